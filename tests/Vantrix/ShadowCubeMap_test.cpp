@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace shadowcubemap_test {
 
 using Matrix = KWMatrix44Tmpl<double>;
@@ -135,6 +137,42 @@ TEST(VxMaterialProperties, DepthExtents)
     }
     VxMaterialProperties m;
     EXPECT_DOUBLE_EQ(m.getZExtent(tilted).second, 11) << "the record's own default bounds";
+}
+
+TEST(VxMaterialProperties, DefaultsAndACopyWithAPolygonOfItsOwn)
+{
+    const VxMaterialProperties fresh;
+    EXPECT_EQ(fresh.shininess, 0.0);
+    EXPECT_TRUE(fresh.flagA);
+    for (bool flag : {fresh.specular, fresh.lit, fresh.flagB, fresh.ignoreAlpha, fresh.castsShadows,
+                      fresh.receivesShadows, fresh.shadowsOnly, fresh.filterCastShadows})
+        EXPECT_FALSE(flag);
+    EXPECT_EQ(fresh.shadowScale.x, 1.0);
+    EXPECT_EQ(fresh.shadowScale.y, 1.0);
+    EXPECT_TRUE(fresh.bounds.isEmpty());
+    EXPECT_EQ(fresh.elementID, 0u);
+    EXPECT_EQ(fresh.polygon.size(), 0);
+
+    auto source = std::make_unique<VxMaterialProperties>();
+    source->polygon.append(KWVector3<double>(0, 0, 0));
+    source->polygon.append(KWVector3<double>(4, 0, 0));
+    source->polygon.append(KWVector3<double>(4, 3, 0));
+    source->castsShadows = true;
+    source->shininess = 50;
+    VxMaterialProperties assigned;
+    {
+        const VxMaterialProperties copy(*source);
+        assigned = copy;
+        EXPECT_EQ(copy.polygon.size(), 3);
+        EXPECT_TRUE(copy.castsShadows);
+    } // the copy goes; the source keeps its polygon
+    EXPECT_EQ(source->polygon.size(), 3);
+    EXPECT_EQ(source->polygon.vertices()[2].pos.x, 4);
+    source->polygon.append(KWVector3<double>(0, 3, 0));
+    source.reset();
+    EXPECT_EQ(assigned.polygon.size(), 3) << "the assigned record has a polygon of its own";
+    EXPECT_EQ(assigned.polygon.pos().size(), 3);
+    EXPECT_EQ(assigned.shininess, 50);
 }
 
 } // namespace shadowcubemap_test

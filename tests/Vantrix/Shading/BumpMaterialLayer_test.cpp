@@ -108,6 +108,139 @@ TEST_F(BumpMaterialLayerGL, TheMapTiltsTheNormalAsItsPathAndGainSay)
         gl.deleteTextures(1, &name);
 }
 
+TEST(BumpMaterialLayer, EachGainMethodStrengthensTheNormalAndScalesTheMoments)
+{
+    // The sample's normal and moments are inputs of the program (uniforms
+    // here), evaluated on the CPU (in single precision) with "bumpMapGain".
+    const VxMaterialLayerUniform& u = VxMaterialLayerUniform::forID(0);
+    const Tintwork::Uniform normal("bumpTestNormal", Tintwork::TypeFloat, Tintwork::ShapeVec3, Tintwork::material);
+    const Tintwork::Uniform moment1("bumpTestMoment1", Tintwork::TypeFloat, Tintwork::ShapeVec2, Tintwork::material);
+    const Tintwork::Uniform moment2("bumpTestMoment2", Tintwork::TypeFloat, Tintwork::ShapeVec3, Tintwork::material);
+    BumpMaterialLayer layer(1, kKWWorkingGamutLinearRec709);
+    const double r = 1 / std::sqrt(2.0);
+    struct Case {
+        const char* what;
+        std::int32_t method;
+        V4 n; // x, y, z of the sample's normal
+        double gain;
+        V4 normal;     // x, y, z wanted
+        double factor; // on both moments
+    };
+    const double u0 = std::sqrt(3 * 0.36); // |Z + (n − Z)·2| = |(0.6, 0.6, 0.6)| for n = (0.3, 0.3, 0.8)
+    const double slope = std::hypot(1.0, 1.0); // |(0.3, 0.3) / 0.3 · 1|
+    const Case cases[] = {
+        {"xy scaled, gain 1 keeps a unit normal", 2, {r, 0, r, 0}, 1.0, {r, 0, r, 0}, 1.0},
+        {"xy scaled, gain 0 gives the plain normal", 2, {r, 0, r, 0}, 0.0, {0, 0, 1, 0}, 0.0},
+        {"xy scaled by 3", 2, {0.6, 0, 0.8, 0}, 3.0, {1.8 / std::hypot(1.8, 0.8), 0, 0.8 / std::hypot(1.8, 0.8), 0}, 3.0},
+        {"away from z by 2", 0, {0.3, 0.3, 0.8, 0}, 2.0, {0.6 / u0, 0.6 / u0, 0.6 / u0, 0}, 2.0 / u0},
+        {"slopes by 1, shorter than 1", 1, {0.3, 0.3, 0.8, 0}, 1.0,
+         {0.375, 0.375, std::sqrt(1 - 2 * 0.375 * 0.375), 0}, 1.0},
+        {"slopes by 1, longer than 1: cut to 1", 1, {0.3, 0.3, 0.3, 0}, 1.0, {1 / slope, 1 / slope, 0, 0}, 1.0},
+        {"slopes, any other method", 5, {0.3, 0.3, 0.5, 0}, 0.5, {0.3, 0.3, std::sqrt(1 - 0.18), 0}, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto valueOf = [&](const Tintwork::VarT<Tintwork::Node>& e) {
+            Tintwork::ValueVisitor visitor;
+            visitor.addResult(u.bumpMapGain.get(), floatValue(Tintwork::ShapeScalar, {c.gain}));
+            visitor.addResult(normal.get(), floatValue(Tintwork::ShapeVec3, {c.n[0], c.n[1], c.n[2]}));
+            visitor.addResult(moment1.get(), floatValue(Tintwork::ShapeVec2, {0.5, 0.25}));
+            visitor.addResult(moment2.get(), floatValue(Tintwork::ShapeVec3, {0.25, 0.125, 0.5}));
+            Tintwork::Value v;
+            e->getValue(v, visitor);
+            std::vector<double> out;
+            for (int k = 0; k < Tintwork::shapeGetWidth(v.shape); ++k)
+                out.push_back(v.elementAsDouble(k));
+            return out;
+        };
+        layer.gainMethod = c.method;
+        BumpMaterialLayer::BumpMapSample sample;
+        sample.normal = Tintwork::VarT<Tintwork::Node>(normal);
+        sample.leanMoment1 = Tintwork::VarT<Tintwork::Node>(moment1);
+        sample.leanMoment2 = Tintwork::VarT<Tintwork::Node>(moment2);
+        sample.isLean = true;
+        layer.adjustBumpMapGain(u, sample);
+        const std::vector<double> n = valueOf(sample.normal);
+        ASSERT_EQ(n.size(), 3u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(n[static_cast<std::size_t>(k)], c.normal[static_cast<std::size_t>(k)], 1e-6) << k;
+        const std::vector<double> m1 = valueOf(sample.leanMoment1);
+        const std::vector<double> m2 = valueOf(sample.leanMoment2);
+        EXPECT_NEAR(m1[0], 0.5 * c.factor, 1e-6);
+        EXPECT_NEAR(m1[1], 0.25 * c.factor, 1e-6);
+        EXPECT_NEAR(m2[2], 0.5 * c.factor, 1e-6);
+        // A bare normal takes the same gain and has no moments to scale.
+        const std::vector<double> bare =
+            valueOf(layer.adjustBumpMapGain(u, Tintwork::VarT<Tintwork::Node>(normal)));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(bare[static_cast<std::size_t>(k)], c.normal[static_cast<std::size_t>(k)], 1e-6) << k;
+    }
+}
+
+TEST_F(BumpMaterialLayerGL, MultiplyScalesTheOffsetOnlyWhereMomentsWereHandedOn)
+{
+    // An Add layer below tilts the normal to n = (0.6, 0, 0.8) (offset
+    // n − N0 = (0.6, 0, −0.2)); a Multiply layer above with a grey texture
+    // (luminance 0.5) scales the offset. With LEAN moments the normal
+    // becomes the scaled offset's direction; without them it keeps its
+    // direction. The light falls from (1, 0, 0), so the output is c · N.x.
+    Rasterine::GL gl;
+    const unsigned normalMap = oneTexel(gl, {0.6, 0, 0.8, 1});
+    const unsigned lean1 = oneTexel(gl, {0.6, 0, 0.8, 0});
+    const unsigned lean2 = oneTexel(gl, {0.75, 0, 0.5625, 0});
+    const unsigned grey = oneTexel(gl, {0.5, 0.5, 0.5, 1});
+    struct Case {
+        const char* what;
+        bool lean, texture;
+        double nx;
+    };
+    const Case cases[] = {
+        {"no texture: nothing changes", true, false, 0.6},
+        {"plain map: the direction stays", false, true, 0.6},
+        {"LEAN moments: along the scaled offset", true, true, 0.6 / std::hypot(0.6, 0.2)},
+    };
+    const V4 c{0.9, 0.6, 0.3, 1};
+    for (const Case& k : cases) {
+        setScene();
+        Tintwork::UniformData::getCurrentContextUniformData().set(VxMaterial::placementMatrix(),
+                                                                  KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        if (k.lean) {
+            bind(m, bu.bumpMapLean1, lean1);
+            bind(m, bu.bumpMapLean2, lean2);
+        } else {
+            bind(m, bu.bumpMap, normalMap);
+        }
+        KWPtr<BumpMaterialLayer> scale(new BumpMaterialLayer(2, kKWWorkingGamutLinearRec709));
+        scale->blendOperator = KWPtr<VxMaterialLayerOperator>(new BumpMaterialLayer::Multiply(scale.get()));
+        m.appendLayer(scale);
+        const VxMaterialLayerUniform& su = *VxMaterialLayerUniform::get(&m, scale->getID());
+        m.addUniformValue(su.textureMapMatrix, KWMatrix44Tmpl<double>());
+        if (k.texture)
+            bind(m, su.textureMap, grey);
+        KWPtr<DiffuseMaterialLayer> paint(new DiffuseMaterialLayer(3));
+        paint->setBlendMode(1);
+        m.appendLayer(paint);
+        const VxMaterialLayerUniform& pu = *VxMaterialLayerUniform::get(&m, paint->getID());
+        m.addUniformValue(pu.color, c[0], c[1], c[2], 1.0);
+        m.addUniformValue(pu.diffuseAlpha, 1.0);
+        m.addUniformValue(pu.diffuseIntensity, 1.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        VxContext context;
+        addDirectional(m, context, 102, 1, 0, 0, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {c[0] * k.nx, c[1] * k.nx, c[2] * k.nx, 1}, 2e-5, k.what);
+    }
+    for (unsigned name : {normalMap, lean1, lean2, grey})
+        gl.deleteTextures(1, &name);
+}
+
 TEST(BumpMaterialLayer, OperatorsHandOnTheMomentsAndAnEmptyOperatorFails)
 {
     VxLayeredMaterial m;

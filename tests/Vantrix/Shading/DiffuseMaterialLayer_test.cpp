@@ -19,6 +19,7 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorLuminance.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/TextureHandle.h>
 #include <kernwell/KWException.h>
@@ -177,6 +178,50 @@ TEST_F(DiffuseMaterialLayerGL, BlendModesOverAHalfCoveredColour)
         }
 }
 
+TEST_F(DiffuseMaterialLayerGL, TheMaskScalesEveryModeButReplaceAndOverWhiteMultiply)
+{
+    // As above, with the upper layer masked by a grey mask map (red 0.5,
+    // "maskAmount" (1, 0, 0, 0)): the layer mask m is 0.5 in every mode's
+    // formula; Replace and OverWhiteMultiply do not read it.
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    Rasterine::GL gl;
+    unsigned mask = 0;
+    gl.genTextures(1, &mask);
+    gl.bindTexture(GLe::kTexture2D, mask);
+    gl.texImage2D(GLe::kTexture2D, 0, GLe::kRGBA32F, 1, 1, 0, GLe::kRGBA, GLe::kFloat, grey);
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, int(GLe::kNearest));
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, int(GLe::kNearest));
+    gl.bindTexture(GLe::kTexture2D, 0);
+    const V4 below{0.8, 0.4, 0.2, 1};
+    const V4 D = below * 0.5;
+    const V4 c{0.2, 0.6, 1.0, 1};
+    const double k = 0.6;
+    for (int mode = 1; mode <= 8; ++mode) {
+        setScene();
+        UniformData& data = UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addLayer(m, 1, below, 0.5);
+        KWPtr<DiffuseMaterialLayer> masked = addLayer(m, mode, c, k);
+        masked->masked = true;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, masked->getID());
+        m.setTexture(u.maskMap, Rasterine::TextureHandle::wrap(mask), KWMatrix44Tmpl<double>());
+        data.set(u.maskMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.maskAmount, 1.0, 0.0, 0.0, 0.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+        VxContext context;
+        context.lightSet.add(ambient);
+        const V4 d = blended(mode, D, c, k, 0.5, 1.0);
+        const V4 want{d[0] * d[3], d[1] * d[3], d[2] * d[3], d[3]};
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-4,
+                         "masked mode " + std::to_string(mode));
+    }
+    gl.deleteTextures(1, &mask);
+}
+
 TEST_F(DiffuseMaterialLayerGL, DirectionalLightIsLambertAlsoForOrenNayarAtRoughnessZero)
 {
     struct Case {
@@ -321,6 +366,190 @@ TEST_F(DiffuseMaterialLayerGL, TexturedLayersSampleInvertAndMask)
             }
     }
     gl.deleteTextures(1, &name);
+}
+
+/// A nearest-filtered RGBA32F texture of w × h texels, row by row from the bottom.
+unsigned makeTexture(Rasterine::GL& gl, int w, int h, const std::vector<float>& texels)
+{
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(GLe::kTexture2D, name);
+    gl.texImage2D(GLe::kTexture2D, 0, GLe::kRGBA32F, w, h, 0, GLe::kRGBA, GLe::kFloat, texels.data());
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, int(GLe::kNearest));
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, int(GLe::kNearest));
+    gl.bindTexture(GLe::kTexture2D, 0);
+    return name;
+}
+
+/// A Replace layer of alpha 1 whose colour is its texture map (or the
+/// plain colour), under a white ambient light: the output is the layer
+/// colour premultiplied by its own alpha.
+struct TexturedLayer {
+    VxLayeredMaterial material;
+    KWPtr<DiffuseMaterialLayer> layer;
+    const VxMaterialLayerUniform* u = nullptr;
+    VxContext context;
+
+    TexturedLayer()
+    {
+        setScene();
+        UniformData::getCurrentContextUniformData().set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        layer = addLayer(material, 1, {0, 0, 0, 1}, 1.0);
+        u = VxMaterialLayerUniform::get(&material, layer->getID());
+        material.addUniformValue(u->textureMapMatrix, KWMatrix44Tmpl<double>());
+        material.addUniformValue(u->extraTextureMapMatrix, KWMatrix44Tmpl<double>());
+        material.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        material.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+        context.lightSet.add(ambient);
+    }
+
+    void bind(const Sampler2D& s, unsigned name, const KWVector4<double>& rect = KWVector4<double>(-1, -1, 2, 2))
+    {
+        material.setTexture(s, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        UniformData::getCurrentContextUniformData().set(s.textureRect, rect);
+    }
+
+    SamplerAttributes& attributes(const Sampler2D& s) { return material.obtainSamplerInfo(s.get())->attributes; }
+
+    std::vector<float> draw(double nx = 0, double ny = 0, double nz = 1)
+    {
+        Rasterine::GL().normal3f(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
+        std::vector<float> pixels = materialtest::drawMaterial(material, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        return pixels;
+    }
+};
+
+/// Compares every pixel with want(quad x, quad y), premultiplied by its alpha.
+void expectLayerColour(const std::vector<float>& pixels, const std::function<V4(double, double)>& want,
+                       const std::string& what)
+{
+    int misses = 0;
+    for (int j = 0; j < kHeight; ++j)
+        for (int i = 0; i < kWidth; ++i) {
+            const V4 w = want(2 * pixelX(i) - 1, 2 * pixelY(j) - 1);
+            const V4 premultiplied{w[0] * w[3], w[1] * w[3], w[2] * w[3], w[3]};
+            for (int k = 0; k < 4; ++k) {
+                const float got = pixels[static_cast<std::size_t>(4 * (j * kWidth + i) + k)];
+                if (!(std::fabs(got - premultiplied[static_cast<std::size_t>(k)]) <= 1e-5) && ++misses <= 3)
+                    ADD_FAILURE() << what << ": pixel (" << i << ", " << j << ") component " << k << " is " << got
+                                  << ", want " << premultiplied[static_cast<std::size_t>(k)];
+            }
+        }
+}
+
+TEST_F(DiffuseMaterialLayerGL, TriplanarSidesTurnAQuarterAndAGradientFollowsTheObjectZ)
+{
+    // A 2 × 2 texture over [−1, 1)²: red bottom left, green bottom right,
+    // blue top left, white top right. The placement sends the quad's
+    // (x, y, 0) to p = (x, y, x), so the projections are pX = (y, x),
+    // pY = (x, x) and pZ = (x, y); the object normal picks the projection.
+    Rasterine::GL gl;
+    const std::vector<float> texels = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+    const unsigned name = makeTexture(gl, 2, 2, texels);
+    auto at = [&texels](double u, double v) {
+        const std::size_t q = static_cast<std::size_t>((v < 0 ? 0 : 2) + (u < 0 ? 0 : 1));
+        return V4{texels[4 * q], texels[4 * q + 1], texels[4 * q + 2], texels[4 * q + 3]};
+    };
+    const KWMatrix44Tmpl<double> placement(1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        bool triplanar, rotate, gradient;
+        std::array<double, 3> normal;
+        std::function<V4(double, double)> want;
+        KWVector4<double> rect;
+    };
+    const KWVector4<double> centred(-1, -1, 2, 2);
+    const Case cases[] = {
+        {"side along x", true, false, false, {1, 0, 0}, [&](double x, double y) { return at(y, x); }, centred},
+        // The quarter turn takes (a, b) to (−b, a).
+        {"side along x, turned", true, true, false, {1, 0, 0}, [&](double x, double y) { return at(-x, y); }, centred},
+        {"side along y, turned", true, true, false, {0, 1, 0}, [&](double x, double) { return at(-x, x); }, centred},
+        {"the cap is never turned", true, true, false, {0, 0, 1}, [&](double x, double y) { return at(x, y); }, centred},
+        {"planar", false, true, false, {1, 0, 0}, [&](double x, double y) { return at(x, y); }, centred},
+        // The gradient coordinate is (p.z, 0): a rectangle lifted by half a
+        // texel row reads the bottom row by x.
+        {"planar gradient along z", false, true, true, {0, 0, 1}, [&](double x, double) { return at(x, -1); },
+         KWVector4<double>(-1, -0.5, 2, 2)},
+        {"a gradient needs the turn switch", false, false, true, {0, 0, 1},
+         [&](double x, double y) { return at(x, y); }, centred},
+    };
+    for (const Case& c : cases) {
+        TexturedLayer t;
+        t.bind(t.u->textureMap, name, c.rect);
+        UniformData::getCurrentContextUniformData().set(VxMaterial::placementMatrix(), placement);
+        SamplerAttributes& a = t.attributes(t.u->textureMap);
+        a.triplanar = c.triplanar;
+        a.rotateSideTexture = c.rotate;
+        a.gradient = c.gradient;
+        expectLayerColour(t.draw(c.normal[0], c.normal[1], c.normal[2]), c.want, c.what);
+    }
+    gl.deleteTextures(1, &name);
+}
+
+TEST_F(DiffuseMaterialLayerGL, MixColourAdjustmentAndDetailTexture)
+{
+    Rasterine::GL gl;
+    const V4 main{0.8, 0.4, 0.2, 0.5};
+    const V4 detail{0.2, 0.6, 0.4, 1};
+    const unsigned mainName = makeTexture(gl, 1, 1, {0.8f, 0.4f, 0.2f, 0.5f});
+    const unsigned greyName = makeTexture(gl, 1, 1, {0.5f, 0.5f, 0.5f, 1.0f});
+    const unsigned detailName = makeTexture(gl, 1, 1, {0.2f, 0.6f, 0.4f, 1.0f});
+    const unsigned blackName = makeTexture(gl, 1, 1, {0.0f, 0.0f, 0.0f, 1.0f});
+    const KWMatrix44Tmpl<double> identity;
+    KWMatrix44Tmpl<double> lumaOnly; // (Y, Cb, Cr, a) → (Y, 0, 0, a)
+    lumaOnly(1, 1) = 0;
+    lumaOnly(2, 2) = 0;
+    const KWMatrix33Tmpl<double> Y = KWGetRec709YCbCrMatrix();
+    const double luma = Y(0, 0) * main[0] + Y(0, 1) * main[1] + Y(0, 2) * main[2];
+    const V4 mixColour{0.0, 1.0, 0.0, 1};
+    struct Case {
+        const char* what;
+        bool adjust, mix;
+        unsigned mainTexture, extraTexture; // 0: none
+        const KWMatrix44Tmpl<double>* adjustMatrix;
+        V4 average; // (Y, Cb, Cr)
+        V4 want;
+    };
+    const V4 none{};
+    const Case cases[] = {
+        {"texture alone", false, false, mainName, 0, nullptr, none, main},
+        {"mixed by a quarter", false, true, mainName, 0, nullptr, none,
+         {0.75 * 0.8, 0.75 * 0.4 + 0.25, 0.75 * 0.2, 0.5}},
+        {"adjusted by the identity", true, false, mainName, 0, &identity, none, main},
+        {"adjusted to its luma", true, false, mainName, 0, &lumaOnly, none, {luma, luma, luma, 0.5}},
+        {"without adjustment the detail texture is not read", false, false, mainName, detailName, nullptr, none, main},
+        {"detail over a main colour equal to its average", true, false, greyName, detailName, nullptr,
+         {0.5, 0, 0, 0}, detail},
+        {"detail over a main colour twice its average", true, false, greyName, detailName, nullptr,
+         {0.25, 0, 0, 0}, {0.4, 1.2, 0.8, 1}},
+        {"detail over a black main colour: black, no division by its brightness", true, false, blackName,
+         detailName, nullptr, {0.25, 0.1, -0.1, 0}, {0, 0, 0, 1}},
+        {"detail mixed, the main colour not", true, true, greyName, detailName, nullptr, {0.5, 0, 0, 0},
+         {0.75 * 0.2, 0.75 * 0.6 + 0.25, 0.75 * 0.4, 1}},
+        {"no texture: the colour, opaque", true, true, 0, detailName, nullptr, none, {0.1, 0.2, 0.3, 1}},
+    };
+    for (const Case& c : cases) {
+        TexturedLayer t;
+        t.layer->colorAdjust = c.adjust;
+        t.layer->colorMix = c.mix;
+        t.material.addUniformValue(t.u->color, 0.1, 0.2, 0.3, 0.5);
+        t.material.addUniformValue(t.u->mixColor,
+                                   shadingtest::floatValue(ShapeVec3, {mixColour[0], mixColour[1], mixColour[2]}));
+        t.material.addUniformValue(t.u->mixColorAmount, 0.25);
+        t.material.addUniformValue(t.u->averageColor,
+                                   shadingtest::floatValue(ShapeVec3, {c.average[0], c.average[1], c.average[2]}));
+        if (c.adjustMatrix)
+            t.material.addUniformValue(t.u->textureColorAdjustMatrix, *c.adjustMatrix);
+        if (c.mainTexture)
+            t.bind(t.u->textureMap, c.mainTexture);
+        if (c.extraTexture)
+            t.bind(t.u->extraTextureMap, c.extraTexture);
+        expectLayerColour(t.draw(), [&c](double, double) { return c.want; }, c.what);
+    }
+    for (unsigned name : {mainName, greyName, detailName, blackName})
+        gl.deleteTextures(1, &name);
 }
 
 /// The sphere harness, answering only the interpolated normal.

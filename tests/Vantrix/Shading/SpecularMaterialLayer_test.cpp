@@ -16,6 +16,7 @@
 #include <kernwell/KWException.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 using namespace layertest;
@@ -186,6 +187,118 @@ TEST_F(SpecularMaterialLayerGL, LeanMomentsWidenWardAndADegenerateSpreadHasNoHig
     }
 }
 
+TEST_F(SpecularMaterialLayerGL, TwoLeanBumpLayersAverageTheirMoments)
+{
+    // LEAN Add layers with flat normals: the first hands on its moments, a
+    // second one averages its own with them half and half. With the light
+    // along the view and no mean slope, the LEAN Ward term is
+    // 0.2 / (4π √det) with det = (0.25 + M.xx)(0.25 + M.yy) at shininess 0.5.
+    struct Case {
+        const char* what;
+        std::vector<V4> lean2; // per bump layer, bottom first: (bx, by, bx², by²)
+        double second;         // the second moments the highlight sees
+    };
+    const Case cases[] = {
+        {"one layer: its moments", {{0, 0, 0.5, 0.5}}, 0.5},
+        {"flat below: half of them", {{0, 0, 0, 0}, {0, 0, 0.5, 0.5}}, 0.25},
+        {"both alike: the same", {{0, 0, 0.5, 0.5}, {0, 0, 0.5, 0.5}}, 0.5},
+    };
+    Rasterine::GL gl;
+    const unsigned lean1 = oneTexel(gl, {0, 0, 1, 0});
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        std::vector<unsigned> names;
+        for (const V4& l2 : c.lean2) {
+            KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+            m.appendLayer(bump);
+            const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+            m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+            m.addUniformValue(bu.bumpMapGain, 1.0);
+            names.push_back(oneTexel(gl, l2));
+            m.setTexture(bu.bumpMapLean1, Rasterine::TextureHandle::wrap(lean1), KWMatrix44Tmpl<double>());
+            m.setTexture(bu.bumpMapLean2, Rasterine::TextureHandle::wrap(names.back()), KWMatrix44Tmpl<double>());
+            for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2})
+                data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 70, 0, 0, 1, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double want = 0.2 / (kFourPi * (0.25 + c.second));
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {want, 0.5 * want, 0.25 * want, 1},
+                         1e-5, c.what);
+        for (unsigned name : names)
+            gl.deleteTextures(1, &name);
+    }
+    gl.deleteTextures(1, &lean1);
+}
+
+TEST_F(SpecularMaterialLayerGL, TheIsotropicGrainFrameTakesZAsTangentNearTheXAxis)
+{
+    // An isotropic layer over LEAN moments with a mean slope (0.5, 0) takes
+    // the anisotropic path on the frame of the isotropic grain: tangent
+    // (0, 0, 1) where the unbumped normal lies within arccos 0.99 of the x
+    // axis, else (1, 0, 0). The mean slope makes the term depend on which
+    // way the tangent points. Light along the normal, view along z.
+    using D3 = std::array<double, 3>;
+    auto dot = [](const D3& a, const D3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto unit = [&dot](const D3& a) {
+        const double l = std::sqrt(dot(a, a));
+        return D3{a[0] / l, a[1] / l, a[2] / l};
+    };
+    auto cross = [](const D3& a, const D3& b) {
+        return D3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    Rasterine::GL gl;
+    const unsigned lean1 = oneTexel(gl, {0, 0, 1, 0});
+    const unsigned lean2 = oneTexel(gl, {0.5, 0, 0.25, 0});
+    for (double nx : {0.995, 0.98}) {
+        const D3 N = unit({nx, 0, std::sqrt(1 - nx * nx)});
+        const D3 V{0, 0, 1};
+        const D3 H = unit({N[0] + V[0], N[1] + V[1], N[2] + V[2]});
+        const D3 T = std::fabs(N[0]) > 0.99 ? D3{0, 0, 1} : D3{1, 0, 0};
+        const double tn = dot(T, N);
+        const D3 Tp = unit({T[0] - tn * N[0], T[1] - tn * N[1], T[2] - tn * N[2]});
+        const D3 Bp = cross(N, Tp);
+        const D3 h = unit({dot(H, Tp), dot(H, Bp), dot(H, N)});
+        const double dx = h[0] / h[2] - 0.5, dy = h[1] / h[2];
+        // Σ = (0.25 + 0.25 − 0.25, 0.25, 0): det 1/16.
+        const double r = (dx * dx + dy * dy) * 0.25 / 0.0625;
+        const double e = std::exp(-2 * r / (1 + dot(N, H)));
+        const double q = std::sqrt(1 / dot(N, V));
+        const double want = std::min(0.2 * q / (kFourPi * 0.25) * e, 1.0);
+
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        m.setTexture(bu.bumpMapLean1, Rasterine::TextureHandle::wrap(lean1), KWMatrix44Tmpl<double>());
+        m.setTexture(bu.bumpMapLean2, Rasterine::TextureHandle::wrap(lean2), KWMatrix44Tmpl<double>());
+        for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2})
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 72, N[0], N[1], N[2], {1, 1, 1, 1});
+        Rasterine::GL().normal3f(static_cast<float>(N[0]), static_cast<float>(N[1]), static_cast<float>(N[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(pixels, {want, 0.5 * want, 0.25 * want, 1}, 1e-5 + 1e-4 * want,
+                         "normal x " + std::to_string(nx));
+    }
+    for (unsigned name : {lean1, lean2})
+        gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToOne)
 {
     // Levels 0.2 (black) and 1.5 (white): a white map gives 1.5, clamped to
@@ -211,6 +324,47 @@ TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToO
     expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-5,
                      "clamped shininess");
     gl.deleteTextures(1, &white);
+}
+
+TEST_F(SpecularMaterialLayerGL, AGreyIntensityMapScalesTheHighlightBetweenItsLevels)
+{
+    // A grey map (luminance 0.5) with levels 0.2 (black) and 1.0 (white)
+    // gives the factor 0.6. On the intensity map it scales the highlight;
+    // read as the shininess map (shininessUsesIntensity) it scales the
+    // shininess, with the shininess map's own levels.
+    Rasterine::GL gl;
+    const unsigned grey = oneTexel(gl, {0.5, 0.5, 0.5, 1});
+    struct Case {
+        const char* what;
+        bool shininessFromIntensity;
+        double shininess, intensity;
+    };
+    const Case cases[] = {{"intensity", false, 0.4, 0.6}, {"shininess from the intensity map", true, 0.4 * 0.6, 0.6}};
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->shininessUsesIntensity = c.shininessFromIntensity;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.specularIntensityMap, Rasterine::TextureHandle::wrap(grey), KWMatrix44Tmpl<double>());
+        data.set(u.specularIntensityMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.specularIntensityMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.specularIntensityBlackLevel, 0.2);
+        m.addUniformValue(u.specularIntensityWhiteLevel, 1.0);
+        m.addUniformValue(u.specularShininessBlackLevel, 0.2);
+        m.addUniformValue(u.specularShininessWhiteLevel, 1.0);
+        VxContext context;
+        addDirectional(m, context, 69, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, c.shininess, 0.6, 0.8}) * c.intensity;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-5,
+                         c.what);
+    }
+    gl.deleteTextures(1, &grey);
 }
 
 TEST_F(SpecularMaterialLayerGL, RadialNoiseDrawsRingsIntoTheHighlight)
@@ -264,6 +418,72 @@ TEST_F(SpecularMaterialLayerGL, RadialNoiseDrawsRingsIntoTheHighlight)
     gl.deleteTextures(1, &name);
 }
 
+TEST_F(SpecularMaterialLayerGL, TriplanarRadialNoiseStreaksTheSidesAndRingsTheCaps)
+{
+    // The noise table of the test above (value floor(distance) / 8), read
+    // through a texture matrix that scales by 4. On a side (object normal
+    // along x) the linear look-up gives streaks along the distance |4 y|
+    // from the projection's centre line; on a cap (normal along z) the
+    // circular one gives rings of radius 4 |(x, y)|. The light falls along
+    // the normal, so the Blinn-Phong term is (N·H)^0.5 at shininess 0.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    std::vector<float> table;
+    for (int k = 0; k < 8; ++k)
+        table.insert(table.end(), {k + 0.5f, k / 8.0f, -1.0f, 1.0f});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 8, 1, 0, gle::kRGBA, gle::kFloat, table.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    KWMatrix44Tmpl<double> four;
+    four.rightScale(4, 4, 1);
+    struct Case {
+        const char* what;
+        double nx, nz;
+        bool side;
+    };
+    for (const Case& c : {Case{"side", 1, 0, true}, Case{"cap", 0, 1, false}}) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.0, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->attenuationOperator =
+            KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(layer.get()));
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.extraTextureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        m.obtainSamplerInfo(u.extraTextureMap.get())->attributes.triplanar = true;
+        data.set(u.extraTextureMap.textureRect, KWVector4<double>(0, 0, 8, 1));
+        m.addUniformValue(u.extraTextureMapMatrix, four);
+        VxContext context;
+        addDirectional(m, context, 67, c.nx, 0, c.nz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(static_cast<float>(c.nx), 0, static_cast<float>(c.nz));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        // H = normalize(N + V): N·H is 1 on the cap and 1/√2 on the side.
+        const double term = c.side ? std::pow(std::sqrt(0.5), 0.5) : 1.0;
+        int checked = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const double d = c.side ? 4 * std::fabs(quadY(j)) : 4 * std::hypot(quadX(i), quadY(j));
+                if (std::fabs(d - std::round(d)) < 0.05)
+                    continue; // on a texel edge
+                ++checked;
+                const double n = std::floor(d) / 8 * term;
+                const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+                EXPECT_NEAR(p[0], n, 1e-5) << c.what << " " << i << ", " << j;
+                EXPECT_NEAR(p[1], 0.5 * n, 1e-5) << c.what << " " << i << ", " << j;
+            }
+        EXPECT_GT(checked, 30) << c.what;
+    }
+    gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
 {
     // Light towards (0.6, 0, 0.8), view along z: H = normalize(0.6, 0, 1.8),
@@ -280,6 +500,299 @@ TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
     const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8}) * std::pow(1 - vh, 5) * 0.8;
     expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-6,
                      "Fresnel-scaled Blinn-Phong");
+}
+
+/// The anisotropic term of a directional light towards (lx, 0, lz) on the
+/// quad facing the eye (N = V = (0, 0, 1)) whose grain tangent lies at φ
+/// (radians) in the surface: tangent (cos φ, sin φ, 0), bitangent
+/// (sin φ, −cos φ, 0), no alignment with the normal.
+double anisotropicTerm(int model, double S, double g, double phi, double lx, double lz)
+{
+    const double len = std::hypot(lx, lz);
+    lx /= len;
+    lz /= len;
+    const double hl = std::hypot(lx, lz + 1);
+    const double hx = lx / hl, hz = (lz + 1) / hl;
+    const double hT = hx * std::cos(phi), hB = hx * std::sin(phi);
+    if (model == SpecularMaterialLayer::Ward) {
+        const double k = 2 * S * (g - 0.5);
+        const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
+        const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
+        const double e = std::exp(-2 * (hT * hT / (ax * ax) + hB * hB / (ay * ay)) / (1 + hz));
+        return std::min(0.2 * std::sqrt(lz) / (kFourPi * ax * ay) * e, 1.0);
+    }
+    const double e = std::pow(2.0, S * 10);
+    const double nu = std::max(2.0, e * (1 - g)), nv = std::max(2.0, e * g);
+    const double x = (nu * hT * hT + nv * hB * hB) / (1 - hz * hz);
+    return std::pow(hz, x) * lz;
+}
+
+TEST_F(SpecularMaterialLayerGL, AnisotropicModelsFollowTheLinearGrain)
+{
+    // The linear grain lays the axis (cos φ, sin φ) into the surface (the
+    // triplanar weights of the normal (0, 0, 1) keep the cap projection).
+    struct Case {
+        int model;
+        double shininess, grooviness, phi; // φ in degrees
+        double lx, lz;
+    };
+    const Case cases[] = {
+        {SpecularMaterialLayer::Ward, 0.5, 0.5, 0, 0.3, 1},  {SpecularMaterialLayer::Ward, 0.5, 0.8, 0, 0.3, 1},
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 90, 0.3, 1}, {SpecularMaterialLayer::Ward, 0.7, 0.2, 30, 0.6, 0.8},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.5, 0, 0.3, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 0, 0.3, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 90, 0.3, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.5, 0.3, 30, 0.6, 0.8},
+    };
+    for (const Case& c : cases) {
+        const double phi = c.phi * 3.141592653589793 / 180;
+        const double term = anisotropicTerm(c.model, c.shininess, c.grooviness, phi, c.lx, c.lz);
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, c.shininess, 1.0, 0.0);
+        layer->specularModel = c.model;
+        layer->anisotropicModel = SpecularMaterialLayer::Linear;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.anisotropicAxis,
+                          shadingtest::floatValue(Tintwork::ShapeVec3, {std::cos(phi), std::sin(phi), 0.0}));
+        m.addUniformValue(u.anisotropicGrooviness, c.grooviness);
+        VxContext context;
+        addDirectional(m, context, 61, c.lx, 0, c.lz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {term, 0.5 * term, 0.25 * term, 1},
+                         2e-5 + 2e-5 * term,
+                         "model " + std::to_string(c.model) + ", grooviness " + std::to_string(c.grooviness) +
+                             ", axis at " + std::to_string(c.phi));
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, TheAngleMapTurnsTheGrain)
+{
+    // The map's luminance a gives θ = 2π a and the direction
+    // (sin θ + cos θ, cos θ − sin θ): the diagonal turned by −θ, so the
+    // grain tangent lies at φ = 45° − 360° a.
+    Rasterine::GL gl;
+    for (double a : {0.0, 0.125, 0.25}) {
+        const unsigned map = oneTexel(gl, {a, a, a, 1});
+        const double phi = (45 - 360 * a) * 3.141592653589793 / 180;
+        const double term = anisotropicTerm(SpecularMaterialLayer::Ward, 0.5, 0.8, phi, 0.3, 1);
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        layer->anisotropicModel = SpecularMaterialLayer::AnisotropicAngleMap;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.specularAnisotropicAngleMap, Rasterine::TextureHandle::wrap(map), KWMatrix44Tmpl<double>());
+        data.set(u.specularAnisotropicAngleMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.specularAnisotropicAngleMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.anisotropicGrooviness, 0.8);
+        VxContext context;
+        addDirectional(m, context, 71, 0.3, 0, 1, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {term, 0.5 * term, 0.25 * term, 1},
+                         2e-5 + 2e-5 * term, "angle " + std::to_string(a));
+        gl.deleteTextures(1, &map);
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, TheCylindricalGrainCirclesItsAxis)
+{
+    // The axis runs along y through (0, 0, −1), behind the quad: at the
+    // quad's point (x, y, 0) the grain tangent is radial, R = (x, 0, 1) / |·|,
+    // and the bitangent A × R = (R.z, 0, −R.x). The point is placed in view
+    // space, or per object through the inverse of the placement bounds
+    // (here a lift by 1 along z, so the point (0, 0, 0) lands at (0, 0, −1)).
+    const double S = 0.5, g = 0.8;
+    const double k = 2 * S * (g - 0.5);
+    const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
+    const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
+    const double lx = 0.6, lz = 0.8;
+    const double hl = std::hypot(lx, lz + 1);
+    const double hx = lx / hl, hz = (lz + 1) / hl;
+    KWMatrix44Tmpl<double> lift;
+    lift.rightTranslate(0, 0, 1);
+    struct Case {
+        const char* what;
+        bool perGlyph;
+        double pointZ;
+    };
+    for (const Case& c : {Case{"in view space", false, -1.0}, Case{"per object", true, 0.0}}) {
+        setScene();
+        Tintwork::UniformData::getCurrentContextUniformData().set(VxMaterial::placementBoundsMatrix(), lift);
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, S, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        layer->anisotropicModel = SpecularMaterialLayer::Cylindrical;
+        layer->cylindricalPerGlyph = c.perGlyph;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.anisotropicAxis, shadingtest::floatValue(Tintwork::ShapeVec3, {0.0, 1.0, 0.0}));
+        m.addUniformValue(u.anisotropicPoint, shadingtest::floatValue(Tintwork::ShapeVec3, {0.0, 0.0, c.pointZ}));
+        m.addUniformValue(u.anisotropicGrooviness, g);
+        VxContext context;
+        addDirectional(m, context, 68, lx, 0, lz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        int misses = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const double x = quadX(i);
+                const double rl = std::hypot(x, 1.0);
+                const double rx = x / rl, rz = 1 / rl;
+                const double hT = hx * rx + hz * rz, hB = hx * rz - hz * rx;
+                const double e = std::exp(-2 * (hT * hT / (ax * ax) + hB * hB / (ay * ay)) / (1 + hz));
+                const double t = std::min(0.2 * std::sqrt(lz) / (kFourPi * ax * ay) * e, 1.0);
+                const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+                const double want[3] = {t, 0.5 * t, 0.25 * t};
+                for (int n = 0; n < 3; ++n)
+                    if (!(std::fabs(p[n] - want[n]) <= 2e-5 + 2e-5 * t) && ++misses <= 3)
+                        ADD_FAILURE() << c.what << ": pixel (" << i << ", " << j << ") component " << n << " is "
+                                      << p[n] << ", want " << want[n];
+            }
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, ColourModelsAndTheAccumulationOperators)
+{
+    // Below: an opaque Replace layer of (0.2, 0.4, 0.6), the blended diffuse
+    // colour the models read. The highlight is a Blinn-Phong term t of a
+    // light towards (0.6, 0, 0.8), coloured by the model's colour.
+    Rasterine::GL gl;
+    const V4 texel{0.3, 0.9, 0.6, 1};
+    const unsigned ramp = oneTexel(gl, texel);
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    struct Case {
+        const char* what;
+        std::int32_t colorModel;
+        double metallic;
+        V4 colour;
+    };
+    const Case cases[] = {
+        {"white to diffuse, metallic 0", VxMaterialLayer::LerpWhiteToDiffuse, 0.0, {1, 1, 1, 1}},
+        {"white to diffuse, metallic 1", VxMaterialLayer::LerpWhiteToDiffuse, 1.0, {0.2, 0.4, 0.6, 1}},
+        {"white to diffuse, metallic 0.5", VxMaterialLayer::LerpWhiteToDiffuse, 0.5, {0.6, 0.7, 0.8, 1}},
+        {"diffuse", VxMaterialLayer::Diffuse, 0.0, {0.2, 0.4, 0.6, 1}},
+        {"map", VxMaterialLayer::Map, 0.0, texel},
+        {"view dependent", VxMaterialLayer::ViewDependent, 0.0, texel},
+    };
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m, 0.2, 0.4, 0.6);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->colorModel = c.colorModel;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.specularMetallicScalar, c.metallic);
+        if (c.colorModel == VxMaterialLayer::Map || c.colorModel == VxMaterialLayer::ViewDependent) {
+            m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(ramp), KWMatrix44Tmpl<double>());
+            data.set(u.textureMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+            m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        }
+        VxContext context;
+        addDirectional(m, context, 62, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        // The layer below is lit too: 0.8 of its colour.
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {c.colour[0] * t + 0.16, c.colour[1] * t + 0.32, c.colour[2] * t + 0.48, 1}, 1e-5, c.what);
+    }
+
+    // An upper layer without a highlight of its own (intensity 0) whose
+    // glossiness slot holds an accumulation operator: Replace clears the
+    // highlight of the layer below, Scale multiplies it by "blendAmount".
+    struct OperatorCase {
+        const char* what;
+        bool scale;
+        double factor;
+    };
+    for (const OperatorCase& o : {OperatorCase{"replace", false, 0.0}, OperatorCase{"scale by 0.25", true, 0.25}}) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> lower = addSpecular(m, 0.4, 1.0, 0.0);
+        lower->specularModel = SpecularMaterialLayer::BlinnPhong;
+        KWPtr<SpecularMaterialLayer> upper = addSpecular(m, 0.4, 0.0, 0.0);
+        upper->specularModel = SpecularMaterialLayer::BlinnPhong;
+        if (o.scale)
+            upper->glossinessOperator =
+                KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ScaleSpecularAccum(upper.get()));
+        else
+            upper->glossinessOperator =
+                KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularAccum(upper.get()));
+        m.addUniformValue(VxMaterialLayerUniform::get(&m, upper->getID())->blendAmount, 0.25);
+        VxContext context;
+        addDirectional(m, context, 63, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double k = t * o.factor;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {k, 0.5 * k, 0.25 * k, 1}, 1e-5, o.what);
+    }
+    gl.deleteTextures(1, &ramp);
+}
+
+TEST_F(SpecularMaterialLayerGL, ADiffuseLayerThatCoversSpecularHidesTheHighlightBelowByItsCoverage)
+{
+    // Below: black, then a Blinn-Phong highlight t · (1, 0.5, 0.25) of a
+    // light towards (0.6, 0, 0.8). Above: an Over diffuse layer of
+    // (0.2, 0.4, 0.6) at alpha 0.5, lit by the same light (N·L = 0.8).
+    // Covering the specular term scales it by 1 − (layer mask × colour
+    // alpha): by 0 unmasked, by 0.5 under a mask of 0.5. A light of no kind
+    // and a disabled light add nothing to the diffuse term.
+    Rasterine::GL gl;
+    const unsigned grey = oneTexel(gl, {0.5, 0.5, 0.5, 1});
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    struct Case {
+        const char* what;
+        bool covers, masked;
+        double keep; // of the highlight
+    };
+    const Case cases[] = {
+        {"not covering", false, false, 1.0}, {"covering", true, false, 0.0}, {"covering under a mask", true, true, 0.5}};
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> highlight = addSpecular(m, 0.4, 1.0, 0.0);
+        highlight->specularModel = SpecularMaterialLayer::BlinnPhong;
+        KWPtr<DiffuseMaterialLayer> paint(new DiffuseMaterialLayer(8));
+        paint->setBlendMode(2);
+        paint->coversSpecular = c.covers;
+        paint->masked = c.masked;
+        m.appendLayer(paint);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, paint->getID());
+        m.addUniformValue(u.color, 0.2, 0.4, 0.6, 1.0);
+        m.addUniformValue(u.diffuseAlpha, 0.5);
+        m.addUniformValue(u.diffuseIntensity, 1.0);
+        m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.maskAmount, 1.0, 0.0, 0.0, 0.0);
+        if (c.masked) {
+            m.setTexture(u.maskMap, Rasterine::TextureHandle::wrap(grey), KWMatrix44Tmpl<double>());
+            data.set(u.maskMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        VxContext context;
+        addDirectional(m, context, 64, 0.6, 0, 0.8, {1, 1, 1, 1});
+        context.lightSet.add(makeLight(65, VxLight::kUnset));
+        VxLight off = makeLight(66, VxLight::kDirectional);
+        off.enabled = false;
+        m.addUniformValue(VxLightInfo::get(off).position, 0.0, 0.0, 1.0, 0.0);
+        m.addUniformValue(VxLightInfo::get(off).diffuse, 1.0, 1.0, 1.0, 1.0);
+        context.lightSet.add(off);
+        Rasterine::GL().normal3f(0, 0, 1);
+        // Over black: D = c·m·0.5 + (1 − 0.5·m)·(0, 0, 0, 1), opaque.
+        const double mask = c.masked ? 0.5 : 1.0;
+        const double d = 0.5 * mask * 0.8;
+        const double h = t * c.keep;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {0.2 * d + h, 0.4 * d + 0.5 * h, 0.6 * d + 0.25 * h, 1}, 1e-5, c.what);
+    }
+    gl.deleteTextures(1, &grey);
 }
 
 TEST(SpecularMaterialLayer, ModelsWithoutAHighlightFailTheBuild)

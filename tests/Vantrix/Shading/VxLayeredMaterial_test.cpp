@@ -316,6 +316,48 @@ TEST(VxMaterialLayer, HashPrintAndTheEmptyOperator)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "----------------\n0 layers:\n----------------\n");
 }
 
+TEST(VxLayeredMaterial, ListingShowsTheLayersBottomUpBeforeUniformsAndTextures)
+{
+    VxLayeredMaterial m;
+    m.name = VxString("lacquer");
+    KWPtr<VxMaterialLayer> bottom(new PlainLayer());
+    KWPtr<VxMaterialLayer> top(new PlainLayer());
+    top->separateEnvResponse = true;
+    m.appendLayer(bottom);
+    m.appendLayer(top);
+    std::ostringstream out;
+    m.print(out, 0);
+    const std::string text = out.str();
+    const std::string layers = "  Layers:\n"
+                               "    (anonymous namespace)::PlainLayer\n"
+                               "    (anonymous namespace)::PlainLayer\n"
+                               "      separateEnvResponse: true\n";
+    EXPECT_EQ(text.find("VxMaterial(\"lacquer\", parts 1"), 0u) << text;
+    const std::size_t at = text.find(layers);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("  Uniforms:\n"), at + layers.size()) << text;
+    EXPECT_NE(text.find("  Textures:\n"), std::string::npos) << text;
+
+    // The sampler lines of each layer's record, by the layer's ID.
+    m.setTexture(VxMaterialLayerUniform::forID(1).bumpMap, Rasterine::TextureHandle::wrap(4), KWMatrix44Tmpl<double>());
+    testing::internal::CaptureStderr();
+    m.debugPrintLayers();
+    const std::string dump = testing::internal::GetCapturedStderr();
+    std::string want = "----------------\n2 layers:\n";
+    for (int id = 0; id < 2; ++id) {
+        want += "(anonymous namespace)::PlainLayer\n";
+        for (const char* label :
+             {"    textureMap                  = ", "    extraTextureMap             = ",
+              "    bumpMap                     = ", "    bumpMapLean1                = ",
+              "    bumpMapLean2                = ", "    specularShininessMap        = ",
+              "    specularIntensityMap        = ", "    specularAnisotropicAngleMap = ",
+              "    emissionMap                 = ", "    maskMap                     = "})
+            want += std::string(label) + (id == 1 && std::string(label).find("bumpMap ") != std::string::npos ? "1" : "0") + "\n";
+    }
+    want += "----------------\n";
+    EXPECT_EQ(dump, want);
+}
+
 } // namespace
 
 // --- The diffuse layer's light and opacity ---------------------------------------

@@ -295,4 +295,50 @@ TEST_F(VxLightPropertiesGL, ShadowColourReplacesTheLightByItsAlpha)
     }
 }
 
+TEST_F(VxLightPropertiesGL, SummedAreaRegionIsTheMeanOfItsSquare)
+{
+    // A 4 × 4 summed-area table of the values v(i, j) = 1 + i + 3 j + i j:
+    // texel (i, j) holds the sum of v over [0, i) × [0, j) (row and column 0
+    // hold zeros). Read at the centre of texel (a, b) with texel size 1/4,
+    // the region of n × n texels averages v over [a, a + n) × [b, b + n)
+    // (a + n and b + n at most 3, inside the table).
+    Rasterine::GL gl;
+    auto v = [](int i, int j) { return 1.0 + i + 3 * j + i * j; };
+    std::vector<float> table;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double sum = 0;
+            for (int y = 0; y < j; ++y)
+                for (int x = 0; x < i; ++x)
+                    sum += v(x, y);
+            table.insert(table.end(), {static_cast<float>(sum), 0.0f, 0.0f, 1.0f});
+        }
+    Rasterine::TextureHandle sat = Rasterine::TextureHandle::create(gl, {GLe::kTexture2D, 4, 4, kRGBA32F});
+    gl.bindTexture(GLe::kTexture2D, sat.getName());
+    gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, 4, 4, GLe::kRGBA, GLe::kFloat, table.data());
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.bindTexture(GLe::kTexture2D, 0);
+    struct Case {
+        int a, b, n;
+    };
+    for (const Case& c : {Case{0, 0, 2}, Case{1, 1, 2}, Case{0, 0, 3}, Case{2, 0, 1}, Case{1, 2, 1}}) {
+        SCOPED_TRACE(std::to_string(c.a) + ", " + std::to_string(c.b) + ", " + std::to_string(c.n));
+        double sum = 0;
+        for (int y = c.b; y < c.b + c.n; ++y)
+            for (int x = c.a; x < c.a + c.n; ++x)
+                sum += v(x, y);
+        const double mean = sum / (c.n * c.n);
+        const Sampler2D sampler;
+        sampler.setTexture(static_cast<int>(sat.getName()));
+        const Var corner = Vec2(Var((c.a + 0.5) / 4), Var((c.b + 0.5) / 4));
+        const Var region = satMapRegion(corner, Vec2(Var(0.25), Var(0.25)), sampler, c.n);
+        KWPtr<Program> program(new Program());
+        program->fragmentProgram.gl_FragColor = Vec4(region, Var(0.0), Var(0.0), Var(1.0));
+        const std::vector<float> pixels = drawProgram(*program);
+        for (std::size_t i = 0; i < pixels.size() / 4; ++i)
+            ASSERT_NEAR(pixels[4 * i], mean, 1e-5) << "pixel " << i;
+    }
+}
+
 } // namespace
