@@ -160,25 +160,42 @@ TEST_F(PrivatePulseServer, WhatPlayedIsTheOfflineMix)
     // has heard what is compared below. A loaded machine may start the
     // playback late, so the recording waits on what it hears, not on a
     // length of time; 60 s of the monitor's audio bound it should nothing
-    // ever be heard.
+    // ever be heard. A player that falls behind for a moment makes the
+    // server play silence until its next samples come (an underrun, which
+    // drops none of them): such runs of silent frames are left out of what
+    // was heard. The tone itself is never silent in two frames running.
     const std::size_t compared = 4000, matched = 32;
     const std::size_t chunkFrames = 4800, mostFrames = 60 * 48000;
-    std::vector<float> recorded;
-    std::size_t first = 0;
+    std::vector<float> heard;
+    std::size_t recordedFrames = 0;
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
     int error = 0;
     pa_simple* recorder = pa_simple_new(_server.c_str(), "plexa test", PA_STREAM_RECORD, "plexa_test.monitor",
                                         "monitor", &spec, nullptr, nullptr, &error);
     ASSERT_NE(recorder, nullptr) << pa_strerror(error);
     std::thread recording([&] {
-        while (recorded.size() / 2 < mostFrames) {
+        bool started = false;
+        std::size_t silent = 0;
+        while (recordedFrames < mostFrames) {
             std::vector<float> chunk(chunkFrames * 2, 0.0f);
             if (pa_simple_read(recorder, chunk.data(), chunk.size() * sizeof(float), &error) < 0)
                 return;
-            recorded.insert(recorded.end(), chunk.begin(), chunk.end());
-            while (first < recorded.size() / 2 && std::fabs(recorded[first * 2]) < 1e-6f)
-                ++first;
-            if (first < recorded.size() / 2 && recorded.size() / 2 - first >= compared + matched)
+            recordedFrames += chunkFrames;
+            for (std::size_t i = 0; i < chunkFrames; ++i) {
+                const float left = chunk[i * 2], right = chunk[i * 2 + 1];
+                if (!started && std::fabs(left) < 1e-6f)
+                    continue;
+                started = true;
+                if (left == 0.0f && right == 0.0f) {
+                    ++silent;
+                    continue;
+                }
+                if (silent == 1)
+                    heard.insert(heard.end(), {0.0f, 0.0f});
+                silent = 0;
+                heard.insert(heard.end(), {left, right});
+            }
+            if (heard.size() / 2 >= compared + matched)
                 return;
         }
     });
@@ -216,21 +233,20 @@ TEST_F(PrivatePulseServer, WhatPlayedIsTheOfflineMix)
 
     // The monitor may start hearing after the start: where the first frame
     // it heard lies in the mix, then compared from there.
-    const std::size_t recordFrames = recorded.size() / 2;
-    ASSERT_LT(first + compared, recordFrames) << "the monitor heard too little";
+    ASSERT_GE(heard.size() / 2, compared + matched) << "the monitor heard too little";
     std::size_t at = 0;
     bool found = false;
     for (; at + compared <= 24000 && !found; ++at) {
         found = true;
         for (std::size_t j = 0; j < matched && found; ++j)
-            found = std::fabs(recorded[(first + j) * 2] - mixed[(at + j) * 2]) < 1e-6f;
+            found = std::fabs(heard[j * 2] - mixed[(at + j) * 2]) < 1e-6f;
         if (found)
             break;
     }
     ASSERT_TRUE(found) << "the recording matches no stretch of the mix";
     for (std::size_t i = 0; i < compared; ++i) {
-        ASSERT_NEAR(recorded[(first + i) * 2], mixed[(at + i) * 2], 1e-6) << i;
-        ASSERT_NEAR(recorded[(first + i) * 2 + 1], mixed[(at + i) * 2 + 1], 1e-6) << i;
+        ASSERT_NEAR(heard[i * 2], mixed[(at + i) * 2], 1e-6) << i;
+        ASSERT_NEAR(heard[i * 2 + 1], mixed[(at + i) * 2 + 1], 1e-6) << i;
     }
 
     QXMixerSetOutputDevice(live, nullptr);
