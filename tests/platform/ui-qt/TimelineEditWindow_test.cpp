@@ -21,6 +21,8 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <widgetry/WGButton.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVTimelineView.h>
+#include <paramlink/QVChannelFlags.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -332,6 +334,115 @@ TEST_F(TimelineEditWindowTest, ARightClickOnATitleKeyframeOffersItsMenuWhoseDele
 
     undoWithKeys();
     EXPECT_EQ(key.channel->getNumberOfKeyframes(), before) << "Ctrl+Z puts it back";
+}
+
+TEST_F(TimelineEditWindowTest, DeleteAllKeyframesFromTheKeyframeMenuClearsTheTitleAndCtrlZPutsThemBack)
+{
+    timeline->layerCoordinator(0)->setShowKeyframes(true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_GE(keys.size(), 2u) << "the title of samples/hello is animated";
+    const CMTime at = keys.begin()->second;
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(at), r.maxY() - 6});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+
+    bool shown = false;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        shown = true;
+        QAction* chosen = nullptr;
+        for (QAction* action : popup->actions())
+            if (!action->isSeparator() && action->text() == "Delete All Keyframes")
+                chosen = action;
+        if (!chosen) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(chosen);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_TRUE(shown) << "no menu was shown";
+    QVTimelineKeyframeTimes after;
+    view->getAllKeyframes(&after, title, nullptr, false);
+    EXPECT_TRUE(after.empty()) << after.size() << " keyframes of the title are left";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-delete-all-keyframes.png");
+
+    undoWithKeys();
+    QVTimelineKeyframeTimes back;
+    view->getAllKeyframes(&back, title, nullptr, false);
+    EXPECT_EQ(back.size(), keys.size()) << "Ctrl+Z puts every one back";
+}
+
+TEST_F(TimelineEditWindowTest, ARightClickWhereTwoObjectsOfTheTitleOverlapListsThemAndChoosingOneSelectsIt)
+{
+    // The title's picture, split at frame 100 and its second part moved 20
+    // frames earlier: the two parts overlap over frames 80 to 99.
+    QVChannelObjectRoot* picture = nullptr;
+    for (QVChannelBase* child : title->getChildren())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(child))
+            if (dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                picture = root;
+    ASSERT_NE(picture, nullptr) << "the title holds its picture";
+    QVTimelineRootSet split{picture};
+    ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(100), &split, true, nullptr, document->getDocument()));
+    QVChannelObjectRoot* later = nullptr;
+    for (QVChannelBase* child : title->getChildren())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(child))
+            if (root != picture && dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                later = root;
+    ASSERT_NE(later, nullptr) << "the split made a second part";
+    view->dragRootsBy({later}, kQVTimelineMoveBar, frames(-20));
+    ASSERT_EQ(frameOf(later->getTimeExtent().start), 80);
+    document->getDocument()->postNotification(0x10);
+    scene->clearSelection();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+
+    // On the title's strip of children (below its group bar), at frame 90.
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(frames(90)), r.minY() + 14 + (r.height() - 14) / 2});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-overlap.png");
+
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            if (!action->isSeparator())
+                titles << action->text();
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-overlap-menu.png"));
+        const QList<QAction*> actions = popup->actions();
+        if (actions.isEmpty()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(actions.front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const QString name = QString::fromStdString(picture->getName().toUTF8());
+    EXPECT_EQ(titles, (QStringList{name, name})) << titles.join(", ").toStdString();
+    // The copy stands first among the title's children: it is the one chosen.
+    EXPECT_TRUE(later->testFlag(kQVChannelFlagSelected)) << "the chosen object is selected";
+    EXPECT_FALSE(picture->testFlag(kQVChannelFlagSelected)) << "alone";
+    EXPECT_FALSE(title->testFlag(kQVChannelFlagSelected));
 }
 
 TEST_F(TimelineEditWindowTest, ARightClickOnEmptyTimeOffersTheGutterMenuWhoseSelectAllSelectsEveryObject)
