@@ -18,6 +18,8 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <paramlink/QVChannelFlags.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
@@ -548,6 +550,94 @@ TEST_F(TimelineDragsTest, SplitDeleteRippleAndInsertTime)
         QVTimelineView::editingDeleteRange(span(30, 15), &roots, false, nullptr, window.getDocument());
     });
     EXPECT_EQ(extent(movie), span(0, 30));
+}
+
+namespace {
+
+/// Keeps the informative texts of the alerts it is shown.
+class AlertLog : public rt::Interaction {
+public:
+    int runAlert(const rt::Alert& alert) override
+    {
+        texts.push_back(alert.informativeText);
+        return 0;
+    }
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST_F(TimelineDragsTest, ASplitPairsEachObjectByWhereTheTimeFalls)
+{
+    struct Case {
+        const char* what;
+        std::int64_t at;
+        bool asFirst;
+        bool asSecond;
+    };
+    const Case cases[] = {
+        {"at its first frame it is all second part", 0, false, true},
+        {"inside its last frame it is cut", 89, true, true},
+        {"after its last frame it is all first part", 90, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVTimelineRootSet roots{root(movie)};
+        QVTimelineView::SplitResults results;
+        QVTimelineView::splitRoots(&roots, frames(c.at), &results, false, nullptr, window.getDocument());
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].first, c.asFirst ? root(movie) : nullptr);
+        if (c.asFirst && c.asSecond) {
+            // A copy takes the part from the time on; it never joined the scene.
+            ASSERT_NE(results[0].second, nullptr);
+            EXPECT_NE(results[0].second, root(movie));
+            EXPECT_EQ(results[0].second->getTimeExtent(), span(c.at, 90 - c.at));
+            EXPECT_EQ(extent(movie), span(0, c.at));
+            delete results[0].second->getManipulator();
+            undo().closeEventGroup();
+            undo().undo();
+        } else {
+            EXPECT_EQ(results[0].second, c.asSecond ? root(movie) : nullptr);
+        }
+        EXPECT_EQ(extent(movie), span(0, 90));
+    }
+
+    // One frame after the start the first part is exactly one frame.
+    roundTrip("split at 1", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(1), &roots, false, nullptr, window.getDocument()));
+    });
+    const std::vector<QVSceneNode*> parts = named("Movie");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(extent(parts[0]), span(0, 1));
+    EXPECT_EQ(extent(parts[1]), span(1, 89));
+}
+
+TEST_F(TimelineDragsTest, ALockedObjectInsideAGroupRefusesSplitAndInsertTimeWithTheirAlerts)
+{
+    auto* group = make<QVGroup>(qvcommandtest::kGroupClass, "Group");
+    scene->addRootNodeAfter(group, still);
+    auto* inner = make<QVSceneNode>(kImageElementClass, "Inner");
+    group->addDescendantAfter(inner, nullptr);
+    place(inner, frames(0), frames(60));
+    place(group, frames(0), frames(60));
+    root(inner)->setFlag(kQVChannelFlagLocked);
+    undo().removeAllActions();
+    AlertLog alerts;
+    rt::Interaction::install(&alerts);
+    const std::string before = xml();
+
+    QVTimelineRootSet roots{root(group)};
+    EXPECT_FALSE(QVTimelineView::editingSplitAt(frames(30), &roots, false, nullptr, window.getDocument()));
+    roots = {root(group)};
+    EXPECT_FALSE(QVTimelineView::editingInsertRange(span(10, 5), &roots, false, nullptr, window.getDocument()));
+    rt::Interaction::install(nullptr);
+
+    EXPECT_EQ(alerts.texts, (std::vector<std::string>{localized("Timeline Split Failed Locked Children"),
+                                                      localized("Timeline Insert Time Failed Locked Children")}));
+    EXPECT_EQ(xml(), before) << "nothing changed";
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), 0u) << "and no undo step";
 }
 
 TEST_F(TimelineDragsTest, DeletingARangeInsideAnObjectLeavesTwoPieces)
