@@ -34,12 +34,14 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
+#include <ui-qt/QtInteraction.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
@@ -50,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
 #include <vector>
 
@@ -381,6 +384,65 @@ TEST_F(TimelineEditWindowTest, DeleteAllKeyframesFromTheKeyframeMenuClearsTheTit
     QVTimelineKeyframeTimes back;
     view->getAllKeyframes(&back, title, nullptr, false);
     EXPECT_EQ(back.size(), keys.size()) << "Ctrl+Z puts every one back";
+}
+
+TEST_F(TimelineEditWindowTest, ADoubleClickOnATitleKeyframeOpensItsValueFieldAndTheTypedValueCtrlZUndoes)
+{
+    timeline->layerCoordinator(0)->setShowKeyframes(true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_GE(keys.size(), 2u) << "the title of samples/hello is animated";
+    const QVTimelineKeyframeDrag key = keys.rbegin()->first;
+    const CMTime at = keys.rbegin()->second;
+    CMTime local = kCMTimeZero;
+    double before = 0;
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, local, before));
+    const double scale = key.channel->getDisplayScale() != 0 ? key.channel->getDisplayScale() : 1.0;
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(at), r.maxY() - 6});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+
+    ui::qt::QtInteraction dialogs;
+    rt::Interaction::install(&dialogs);
+    QString shownText;
+    QTimer::singleShot(0, widget, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || popup->objectName() != "plexa-value-entry")
+            return;
+        auto* edit = popup->findChild<QLineEdit*>();
+        if (!edit) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        shownText = edit->text();
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-keyframe-value.png"));
+        edit->setText("42");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    // A click, then the second press as the double click Qt reports, and its release.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(where), QPointF(widget->mapToGlobal(where)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    rt::Interaction::install(nullptr);
+
+    ASSERT_FALSE(shownText.isEmpty()) << "no value field was shown";
+    EXPECT_NEAR(shownText.toDouble(), before * scale, 1e-6) << "the value as the user sees it";
+    double now = 0;
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, local, now));
+    EXPECT_NEAR(now, 42 / scale, 1e-9) << "the typed value, stored without the display scale";
+
+    undoWithKeys();
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, local, now));
+    EXPECT_NEAR(now, before, 1e-9) << "Ctrl+Z puts the value back";
 }
 
 TEST_F(TimelineEditWindowTest, ARightClickWhereTwoObjectsOfTheTitleOverlapListsThemAndChoosingOneSelectsIt)
