@@ -37,6 +37,7 @@
 #include <ui-qt/QtInteraction.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtCore/QTimer>
@@ -443,6 +444,42 @@ TEST_F(TimelineEditWindowTest, ADoubleClickOnATitleKeyframeOpensItsValueFieldAnd
     undoWithKeys();
     ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, local, now));
     EXPECT_NEAR(now, before, 1e-9) << "Ctrl+Z puts the value back";
+}
+
+TEST_F(TimelineEditWindowTest, HoldingTheSpaceBarADragInTheTimelineScrollsItWithTheHandAndMovesNothing)
+{
+    // Zoomed in, so that there is room to scroll.
+    coordinator->zoomIn();
+    coordinator->zoomIn();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const CMTime startBefore = coordinator->getDisplayRange().start;
+    const KWTimeRange titleBefore = title->getTimeExtent();
+    const bool playingBefore = canvas->isPlaying();
+    const CMTime shown = KW_CMTimeSaferAdd(startBefore, frames(10));
+
+    // The space bar held: its repeats (the first press plays and is not
+    // wanted here).
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QCoreApplication::sendEvent(widget, &held);
+    loop.runUntilIdle();
+    // The hand moves left by 60 points: later times come into view.
+    const QPoint from = pointAt(shown);
+    drag(from, from - QPoint(60, 0));
+    const double moved = CMTimeGetSeconds(KW_CMTimeSaferSubtract(coordinator->getDisplayRange().start, startBefore));
+    const double expected = 60 * CMTimeGetSeconds(view->getSecondsPerPixel());
+    EXPECT_NEAR(moved, expected, CMTimeGetSeconds(frames(1))) << "the display moved with the hand";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-hand-scroll.png");
+    QTest::keyRelease(widget, Qt::Key_Space);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(title->getTimeExtent(), titleBefore) << "no bar was dragged";
+    EXPECT_EQ(canvas->isPlaying(), playingBefore) << "the held space does not play";
+    EXPECT_EQ(view->moving(), 0u);
+    // Released, the same drag on the bar moves it.
+    drag(from, from - QPoint(60, 0));
+    EXPECT_NE(title->getTimeExtent(), titleBefore) << "the bar moved";
 }
 
 TEST_F(TimelineEditWindowTest, ARightClickWhereTwoObjectsOfTheTitleOverlapListsThemAndChoosingOneSelectsIt)
