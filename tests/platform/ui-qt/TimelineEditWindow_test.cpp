@@ -482,6 +482,32 @@ TEST_F(TimelineEditWindowTest, HoldingTheSpaceBarADragInTheTimelineScrollsItWith
     EXPECT_NE(title->getTimeExtent(), titleBefore) << "the bar moved";
 }
 
+TEST_F(TimelineEditWindowTest, CtrlAltDraggingOverTheTitleDrawsATimeRangeOnItsRowAndDeselectsObjects)
+{
+    scene->selectObject(title->getManipulator(), false, false);
+    loop.runUntilIdle();
+    const QPoint from = pointAt(frames(30));
+    const QPoint to = pointAt(frames(90));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, from);
+    loop.runUntilIdle();
+    moveTo(QPoint((from.x() + to.x()) / 2, from.y()));
+    moveTo(to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, to);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-range-drawing.png");
+
+    const KWTimeRange* range = timeline->getTimeRangeSelection();
+    ASSERT_NE(range, nullptr) << "a time range selection was drawn";
+    EXPECT_NEAR(static_cast<double>(frameOf(range->start)), 30.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(frameOf(range->getEnd())), 91.0, 1.0)
+        << "to the frame under the pointer, that frame included";
+    EXPECT_TRUE(view->isRootRangeSelected(title)) << "the title's row takes part";
+    EXPECT_FALSE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected()) << "objects are deselected";
+    EXPECT_EQ(view->moving(), 0u);
+}
+
 TEST_F(TimelineEditWindowTest, ARightClickWhereTwoObjectsOfTheTitleOverlapListsThemAndChoosingOneSelectsIt)
 {
     // The title's picture, split at frame 100 and its second part moved 20
