@@ -10,6 +10,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
@@ -199,6 +200,46 @@ TEST_F(TimelineEditWindowTest, DraggingTheEndEdgeTrimsAndCtrlZPutsItBack)
     EXPECT_NEAR(static_cast<double>(frameOf(before.duration) - frameOf(title->getTimeExtent().duration)), 60.0, 1.0);
     undoWithKeys();
     EXPECT_EQ(title->getTimeExtent(), before);
+}
+
+TEST_F(TimelineEditWindowTest, AltOrAltShiftOnTheEndEdgeOfAStillThatCannotBeRetimedDropsThePress)
+{
+    // The title's picture: a still, without the retiming parameters.
+    QVChannelObjectRoot* picture = nullptr;
+    for (QVChannelBase* child : title->getChildren())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(child))
+            if (dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                picture = root;
+    ASSERT_NE(picture, nullptr);
+    ASSERT_FALSE(QVRetimingUtil::CanRetimeSimple(picture));
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    int row = -1;
+    for (long r = 0; r < list.numberOfRows(); ++r)
+        if (list.rootAtRow(r) == picture)
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0) << "the picture has a row";
+    const KWTimeRange before = picture->getTimeExtent();
+    const ui::Rect r = view->rectOfRow(row);
+    const ui::Point w = view->convertToWindow({view->xForTime(before.getEnd()) - 2, r.minY() + r.height() / 2});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint from(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    const QPoint to(from.x() - static_cast<int>(std::lround(30 * framePixels())), from.y());
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
+        const std::size_t steps = undo.undoCount();
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
+        loop.runUntilIdle();
+        EXPECT_EQ(view->moving(), 0u) << "the press is dropped";
+        moveTo(to);
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, to);
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        EXPECT_EQ(picture->getTimeExtent(), before) << "nothing moved";
+        EXPECT_EQ(undo.undoCount(), steps) << "and nothing was recorded";
+    }
+    // Without Alt the same drag trims.
+    drag(from, to);
+    EXPECT_NEAR(static_cast<double>(frameOf(before.duration) - frameOf(picture->getTimeExtent().duration)), 30.0, 1.0);
 }
 
 TEST_F(TimelineEditWindowTest, DraggingATitleKeyframeMovesItAndCtrlZPutsItBack)
