@@ -670,6 +670,25 @@ void QVTimelineView::getAllKeyframes(QVTimelineKeyframeTimes* keyframes, QVChann
         ::getAllKeyframes(keyframes, folder, range, retiming, scene ? scene->getFrameDuration() : CMTimeMake(1, 30));
 }
 
+void QVTimelineView::getAllChannelsWithKeyframes(std::vector<QVChannel*>* channels, QVChannelFolder* folder)
+{
+    if (!channels || !folder)
+        return;
+    for (QVChannelBase* child : folder->getChildren()) {
+        if (auto* channel = dynamic_cast<QVChannel*>(child)) {
+            if (!channel->testFlag(kQVChannelFlagHidden) && !channel->testFlag(kQVChannelFlagObjectRootMarker) &&
+                channel->getNumberOfKeyframes() > 0)
+                channels->push_back(channel);
+        } else if (auto* sub = dynamic_cast<QVChannelFolder*>(child)) {
+            const bool isRoot = dynamic_cast<QVChannelObjectRoot*>(sub) != nullptr;
+            const bool styles = sub->testFoldFlag(kQVFoldFlagStylesFolder);
+            const bool shown = !sub->testFlag(kQVChannelFlagHidden) && !sub->testFlag(kQVChannelFlagObjectRootMarker);
+            if ((!isRoot || styles) && (styles || shown))
+                getAllChannelsWithKeyframes(channels, sub);
+        }
+    }
+}
+
 void QVTimelineView::openGestureCapture()
 {
     if (_captureOpen || _captureName.empty())

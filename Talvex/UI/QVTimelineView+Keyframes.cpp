@@ -147,17 +147,18 @@ void QVTimelineView::dragKeyframes(ui::Point location, std::uint32_t flags)
         return;
     const CMTime fd = scene->getFrameDuration();
     // The whole delta since the press, to the nearest frame.
-    const CMTime delta = QVFloorToFrame(
+    CMTime delta = QVFloorToFrame(
         KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(getSecondsPerPixel(), location.x - _startingLocation.x),
                           CMTimeMultiplyByFloat64(fd, 0.5)),
         fd);
     if (isSnapping()) {
+        // The keyframe nearest to a snap takes the delta that lands it there;
+        // all keyframes move by it.
         CMTime nearest = kCMTimePositiveInfinity;
-        CMTime nearestDelta = kCMTimeZero;
         bool snapped = false;
         CMTime snappedAt = kCMTimeZero;
         for (const auto& [key, time] : _draggingKeyframes)
-            if (checkSnap(time, delta, 0, &nearest, &nearestDelta)) {
+            if (checkSnap(time, delta, 0, &nearest, &delta)) {
                 snapped = true;
                 snappedAt = KW_CMTimeSaferAdd(time, delta);
             }

@@ -198,12 +198,8 @@ void QVTimelineView::menuKeyframeDeleteAll(ui::MenuItem* item)
     scene->startCaptureModifiedChannels(QVLocalizedString("Timeline Undo Delete All Keyframes"));
     for (QVChannelObjectRoot* root : *box->getRootSet()) {
         // The animated channels of the object, taken from the last.
-        QVTimelineKeyframeTimes keys;
-        getAllKeyframes(&keys, root, nullptr, false);
         std::vector<QVChannel*> channels;
-        for (const auto& [key, time] : keys)
-            if (channels.empty() || channels.back() != key.channel)
-                channels.push_back(key.channel);
+        getAllChannelsWithKeyframes(&channels, root);
         for (auto it = channels.rbegin(); it != channels.rend(); ++it) {
             (*it)->willBeModified(1);
             // The value kept is the one shown at the playhead, in the

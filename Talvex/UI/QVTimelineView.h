@@ -443,6 +443,10 @@ public:
     /// given, without the channels retiming leaves out when `retiming`.
     void getAllKeyframes(QVTimelineKeyframeTimes* keyframes, QVChannelFolder* folder, const KWTimeRange* range,
                          bool retiming) const;
+    /// The shown channels under a folder that hold at least one keyframe,
+    /// walked as `getAllKeyframes` walks them but into every folder it
+    /// would search, including those retiming leaves alone.
+    static void getAllChannelsWithKeyframes(std::vector<QVChannel*>* channels, QVChannelFolder* folder);
     /// The user's wheel multiplier, read once per process (not above zero: 1).
     static double scrollWheelMultiplier();
     /// Applies the wheel events gathered since the first of a burst, once.

@@ -65,6 +65,10 @@ void Application::makeKey(Window* w)
         return;
     Window* previous = _key;
     _key = w;
+    // The release of a key held while another window takes the keys is not
+    // seen: the space bar counts as up again.
+    if (previous != w)
+        _spaceDown = false;
     if (previous && previous != w)
         rt::NotificationCenter::defaultCenter().post(Window::kDidResignKey, previous);
     if (w && w->canBecomeMainWindow()) {

@@ -237,6 +237,11 @@ void Window::sendEvent(const Event& e)
     requireMainThread("Window::sendEvent");
     if (!acceptsEvent(e))
         return;
+    // The application knows whether the space bar is held (views that pan
+    // with it ask at a press); a held key's repeats change nothing.
+    if ((e.type == EventType::keyDown || (e.type == EventType::keyUp && !e.isARepeat)) &&
+        e.charactersIgnoringModifiers == " ")
+        _app.setSpaceDown(e.type == EventType::keyDown);
     // A window under a sheet waits for the sheet.
     if (_sheet && (e.isMouseDown() || e.isMouseDrag() || e.isMouseUp() || e.type == EventType::keyDown ||
                    e.type == EventType::keyUp || e.type == EventType::scrollWheel))

@@ -18,6 +18,8 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <paramlink/QVChannelFlags.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
@@ -550,6 +552,94 @@ TEST_F(TimelineDragsTest, SplitDeleteRippleAndInsertTime)
     EXPECT_EQ(extent(movie), span(0, 30));
 }
 
+namespace {
+
+/// Keeps the informative texts of the alerts it is shown.
+class AlertLog : public rt::Interaction {
+public:
+    int runAlert(const rt::Alert& alert) override
+    {
+        texts.push_back(alert.informativeText);
+        return 0;
+    }
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST_F(TimelineDragsTest, ASplitPairsEachObjectByWhereTheTimeFalls)
+{
+    struct Case {
+        const char* what;
+        std::int64_t at;
+        bool asFirst;
+        bool asSecond;
+    };
+    const Case cases[] = {
+        {"at its first frame it is all second part", 0, false, true},
+        {"inside its last frame it is cut", 89, true, true},
+        {"after its last frame it is all first part", 90, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVTimelineRootSet roots{root(movie)};
+        QVTimelineView::SplitResults results;
+        QVTimelineView::splitRoots(&roots, frames(c.at), &results, false, nullptr, window.getDocument());
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].first, c.asFirst ? root(movie) : nullptr);
+        if (c.asFirst && c.asSecond) {
+            // A copy takes the part from the time on; it never joined the scene.
+            ASSERT_NE(results[0].second, nullptr);
+            EXPECT_NE(results[0].second, root(movie));
+            EXPECT_EQ(results[0].second->getTimeExtent(), span(c.at, 90 - c.at));
+            EXPECT_EQ(extent(movie), span(0, c.at));
+            delete results[0].second->getManipulator();
+            undo().closeEventGroup();
+            undo().undo();
+        } else {
+            EXPECT_EQ(results[0].second, c.asSecond ? root(movie) : nullptr);
+        }
+        EXPECT_EQ(extent(movie), span(0, 90));
+    }
+
+    // One frame after the start the first part is exactly one frame.
+    roundTrip("split at 1", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(1), &roots, false, nullptr, window.getDocument()));
+    });
+    const std::vector<QVSceneNode*> parts = named("Movie");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(extent(parts[0]), span(0, 1));
+    EXPECT_EQ(extent(parts[1]), span(1, 89));
+}
+
+TEST_F(TimelineDragsTest, ALockedObjectInsideAGroupRefusesSplitAndInsertTimeWithTheirAlerts)
+{
+    auto* group = make<QVGroup>(qvcommandtest::kGroupClass, "Group");
+    scene->addRootNodeAfter(group, still);
+    auto* inner = make<QVSceneNode>(kImageElementClass, "Inner");
+    group->addDescendantAfter(inner, nullptr);
+    place(inner, frames(0), frames(60));
+    place(group, frames(0), frames(60));
+    root(inner)->setFlag(kQVChannelFlagLocked);
+    undo().removeAllActions();
+    AlertLog alerts;
+    rt::Interaction::install(&alerts);
+    const std::string before = xml();
+
+    QVTimelineRootSet roots{root(group)};
+    EXPECT_FALSE(QVTimelineView::editingSplitAt(frames(30), &roots, false, nullptr, window.getDocument()));
+    roots = {root(group)};
+    EXPECT_FALSE(QVTimelineView::editingInsertRange(span(10, 5), &roots, false, nullptr, window.getDocument()));
+    rt::Interaction::install(nullptr);
+
+    EXPECT_EQ(alerts.texts, (std::vector<std::string>{localized("Timeline Split Failed Locked Children"),
+                                                      localized("Timeline Insert Time Failed Locked Children")}));
+    EXPECT_EQ(xml(), before) << "nothing changed";
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), 0u) << "and no undo step";
+}
+
 TEST_F(TimelineDragsTest, DeletingARangeInsideAnObjectLeavesTwoPieces)
 {
     roundTrip("delete 30-59", [&] {
@@ -674,6 +764,51 @@ TEST_F(TimelineDragsTest, DraggingKeyframesOneFrameApartMovesThemAllWithoutColli
     view.dragKeyframesTo(97, true);
     EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{9, 10, 11}));
     EXPECT_EQ(values(), (std::vector<double>{10, 11, 12}));
+}
+
+TEST_F(TimelineDragsTest, SnappingDraggedKeyframesLandsTheNearestOneOnTheSnap)
+{
+    QVChannel* channel = valueChannel(movie);
+    ASSERT_NE(channel, nullptr);
+    for (std::int64_t f : {10, 20})
+        channel->getCurve()->setKeyframe(frames(f), double(f));
+    const auto dragBy = [&](double points, bool snapping) {
+        QVTimelineKeyframeTimes keys = keyframesAt(channel, {10, 20});
+        view.updateDraggingKeyframes(&keys, clickWith(0));
+        // One snap of colour at frame 33, one point a frame here.
+        view.snaps().clear();
+        view.snaps().emplace_back(ui::Color{1, 0, 0, 1}, QVTimeSnap::kPoint, frames(33));
+        view.setSnapping(snapping);
+        view.pressKeyframes(kQVTimelineMoveKeyframes, 100);
+        view.dragKeyframesTo(100 + points, false);
+    };
+    struct Case {
+        const char* what;
+        double points;
+        bool snapping;
+        std::vector<std::int64_t> after;
+        std::optional<std::int64_t> snappedAt;
+    };
+    const Case cases[] = {
+        {"twelve frames: the keyframe at 20 is one frame from the snap and lands on it", 12, true, {23, 33}, 33},
+        {"without snapping the drag keeps its own delta", 12, false, {22, 32}, std::nullopt},
+        {"farther than eight points from the snap nothing snaps", 2, true, {12, 22}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dragBy(c.points, c.snapping);
+        EXPECT_EQ(keyframeFrames(channel), c.after);
+        CMTime snapped = kCMTimeZero;
+        const bool isSnapped = view.isSnappedAtTime(&snapped);
+        EXPECT_EQ(isSnapped, c.snappedAt.has_value());
+        if (isSnapped && c.snappedAt) {
+            EXPECT_EQ(frameOf(snapped), *c.snappedAt) << "the snapped line stands on the snap";
+        }
+        view.dragKeyframesTo(100 + c.points, true);
+        undo().closeEventGroup();
+        undo().undo();
+        EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{10, 20}));
+    }
 }
 
 TEST_F(TimelineDragsTest, SqueezingKeyframesScalesTheirTimesAboutTheObjectsStart)
@@ -890,6 +1025,80 @@ TEST_F(TimelineMenusTest, AKeyframesMenuListsTheKeyframeUnderThePointerAndDelete
     roundTrip("Delete All", [&] { menus.perform("menuKeyframeDeleteAll:", menu->items()[5].get()); });
     EXPECT_TRUE(keyframeFrames(channel).empty());
     EXPECT_DOUBLE_EQ(channel->getValueAsDouble(frames(0)), 20.0);
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Delete All Keyframes"));
+}
+
+TEST(QVTimelineChannelsWithKeyframes, TheWalkTakesShownAnimatedChannelsAndStylesButNotNestedObjects)
+{
+    // One animated channel in each kind of place under an object's root;
+    // the walk keeps those it should in child order.
+    QVChannelObjectRoot top(KWString("Top"), nullptr, 1, 0);
+    int nextID = 10;
+    const auto animated = [&](QVChannelFolder* folder, const char* name) {
+        auto* channel = new QVChannelDouble(0.0, KWString(name), folder, std::uint32_t(nextID++), 0);
+        channel->getCurve()->setKeyframe(CMTimeMake(1, 30), 1.0);
+        return channel;
+    };
+    const auto folder = [&](QVChannelFolder* parent, const char* name, std::uint32_t foldFlags, std::uint64_t flags) {
+        auto* made = new QVChannelFolder(nullptr, KWString(name), parent, std::uint32_t(nextID++), flags);
+        made->setFoldFlag(foldFlags);
+        return made;
+    };
+    QVChannel* direct = animated(&top, "direct");
+    new QVChannelDouble(0.0, KWString("still"), &top, std::uint32_t(nextID++), 0);
+    animated(&top, "hidden")->setFlag(kQVChannelFlagHidden);
+    QVChannel* inFolder = animated(folder(&top, "folder", 0, 0), "in folder");
+    QVChannel* notRetimed = animated(folder(&top, "not retimed", kQVFoldFlagNotRetimed, 0), "not retimed");
+    animated(folder(&top, "hidden folder", 0, kQVChannelFlagHidden), "in hidden folder");
+    auto* nested = new QVChannelObjectRoot(KWString("Nested"), &top, std::uint32_t(nextID++), 0);
+    animated(nested, "of a nested object");
+    auto* style = new QVChannelObjectRoot(KWString("Style"), &top, std::uint32_t(nextID++), 0);
+    style->setFoldFlag(kQVFoldFlagStylesFolder);
+    QVChannel* ofStyle = animated(style, "of a style");
+
+    std::vector<QVChannel*> channels;
+    QVTimelineView::getAllChannelsWithKeyframes(&channels, &top);
+    EXPECT_EQ(channels, (std::vector<QVChannel*>{direct, inFolder, notRetimed, ofStyle}));
+
+    // The keyframe gathering leaves the folder retiming skips out; the
+    // channel walk does not.
+    QVTimelineView view(ui::Rect(0, 0, 100, 40));
+    QVTimelineKeyframeTimes keys;
+    view.getAllKeyframes(&keys, &top, nullptr, false);
+    std::vector<QVChannel*> keyed;
+    for (const auto& [key, time] : keys)
+        keyed.push_back(key.channel);
+    EXPECT_EQ(std::count(keyed.begin(), keyed.end(), notRetimed), 0);
+    EXPECT_EQ(std::count(keyed.begin(), keyed.end(), direct), 1);
+
+    QVTimelineView::getAllChannelsWithKeyframes(nullptr, &top);
+    channels.clear();
+    QVTimelineView::getAllChannelsWithKeyframes(&channels, nullptr);
+    EXPECT_TRUE(channels.empty());
+}
+
+TEST_F(TimelineMenusTest, DeleteAllReachesTheChannelsThatRetimingLeavesAlone)
+{
+    // A folder of the movie that retiming skips, with an animated channel.
+    auto* kept = new QVChannelFolder(nullptr, KWString("Kept Timing"), root(movie), 900, 0);
+    kept->setFoldFlag(kQVFoldFlagNotRetimed);
+    auto* inKept = new QVChannelDouble(0.0, KWString("Level"), kept, 901, 0);
+    inKept->getCurve()->setKeyframe(frames(5), 3.0);
+    inKept->getCurve()->setKeyframe(frames(40), 7.0);
+    undo().removeAllActions();
+
+    // The value kept is the one the channel has at the view's current time.
+    const CMTime now = menus.getCurrentTime();
+    const double shown = inKept->getValueAsDouble(now);
+    std::shared_ptr<ui::Menu> menu = rightClick(10, keyframeStripY());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items().size(), 6u);
+    EXPECT_EQ(menu->items()[5]->command(), "menuKeyframeDeleteAll:");
+    roundTrip("Delete All", [&] { menus.perform("menuKeyframeDeleteAll:", menu->items()[5].get()); });
+    EXPECT_TRUE(keyframeFrames(channel).empty());
+    EXPECT_TRUE(keyframeFrames(inKept).empty()) << "the folder retiming skips is cleared too";
+    EXPECT_DOUBLE_EQ(inKept->getValueAsDouble(now), shown) << "the value at the playhead stays";
+    EXPECT_DOUBLE_EQ(inKept->getValueAsDouble(frames(40)), shown) << "and holds everywhere";
     EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Delete All Keyframes"));
 }
 

@@ -10,6 +10,7 @@
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <ui/Event.h>
+#include <ui/Menu.h>
 
 #include <gtest/gtest.h>
 
@@ -565,6 +566,111 @@ TEST(TimelineBarFacetsTest, LoopPiecesComeFromThePieceListOfTheBarsHeightAndFall
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.mini ? " mini" : ""));
         const ui::Image* image = f.getLoopImage(ui::Rect(0, 0, c.width, c.height), 4, 1, c.mini, true, true);
         EXPECT_EQ(image, c.expected ? TimelineBarFacets::imageAt(*c.expected, true, true) : nullptr);
+    }
+}
+
+// ---- Context menus and double clicks ---------------------------------------------------------
+
+namespace {
+
+ui::Event rightClickAt(double x, double y)
+{
+    ui::Event e;
+    e.type = ui::EventType::rightMouseDown;
+    e.locationInWindow = ui::Point{x, y};
+    return e;
+}
+
+std::vector<std::string> menuTitles(const ui::Menu& menu)
+{
+    std::vector<std::string> out;
+    for (const auto& item : menu.items())
+        out.push_back(item->isSeparator() ? "-" : item->title());
+    return out;
+}
+
+} // namespace
+
+TEST_F(TimelineRowFixture, ARowMenuOffersTheOverlappingObjectsThenTheObjectMenuAndNeverTheOverlapsOfTheGroupBar)
+{
+    // A group strip with a and b overlapping over 1-2 s and a locked c alone.
+    QVGroup* g = group("g", span(0, 10));
+    QVSceneNode* a = layer("a", span(0, 2), g);
+    QVSceneNode* b = layer("b", span(1, 2), g);
+    QVSceneNode* c = layer("c", span(5, 1), g);
+    rootOf(c)->setFlag(kQVChannelFlagLocked);
+    view.rows = {rootOf(g)};
+    auto gutter = std::make_shared<ui::Menu>("Gutter");
+    auto object = std::make_shared<ui::Menu>("Object");
+    view.setGutterMenu(gutter, object, nullptr);
+    TestRow row(&view, 0);
+    row.buildout();
+    ASSERT_NE(row.overlaps(), nullptr);
+
+    struct Case {
+        const char* what;
+        double x, y;
+        std::vector<std::string> titles; // empty: the object menu; {"none"}: no menu
+    };
+    // The group bar takes y 0-15 over the first two children, the children's
+    // strip y 14-39; 100 points a second.
+    const Case cases[] = {
+        // In the group's list order (each layer went in at its front).
+        {"in the overlap on the strip: the objects there", 150, 25, {"b", "a"}},
+        {"on the strip away from the overlap: the object menu", 250, 25, {}},
+        {"on the group bar over the overlap: the object menu", 150, 5, {}},
+        {"on the locked stretch of c: the bar is passed over, nothing behind it", 550, 25, {"none"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::shared_ptr<ui::Menu> menu = row.menuForEvent(rightClickAt(k.x, k.y), ui::Point{k.x, k.y});
+        if (k.titles == std::vector<std::string>{"none"}) {
+            EXPECT_EQ(menu, nullptr);
+        } else if (k.titles.empty()) {
+            EXPECT_EQ(menu.get(), object.get());
+        } else {
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menuTitles(*menu), k.titles);
+        }
+    }
+
+    // The object menu selects the row's object first when it is not selected.
+    EXPECT_TRUE(rootOf(g)->testFlag(kQVChannelFlagSelected));
+
+    // Choosing an object of the overlap menu selects it alone.
+    std::shared_ptr<ui::Menu> menu = row.menuForEvent(rightClickAt(150, 25), ui::Point{150, 25});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items().size(), 2u);
+    const std::shared_ptr<ui::MenuItem>& item = menu->items()[0];
+    EXPECT_EQ(item->command(), "menuObjectSelected:");
+    EXPECT_EQ(item->target(), &view);
+    ASSERT_TRUE(view.perform("menuObjectSelected:", item.get()));
+    EXPECT_TRUE(rootOf(b)->testFlag(kQVChannelFlagSelected));
+    EXPECT_FALSE(rootOf(a)->testFlag(kQVChannelFlagSelected));
+    EXPECT_FALSE(rootOf(g)->testFlag(kQVChannelFlagSelected));
+}
+
+TEST_F(TimelineRowFixture, ADoubleClickOnTwoCoincidentKeyframesOffersAMenuToChooseOne)
+{
+    view.keyframes = true;
+    QVSceneNode* a = layer("a", span(0, 5));
+    animate(a, {1.0});
+    animate(a, {1.0});
+    view.rows = {rootOf(a)};
+    TestRow row(&view, 0);
+    row.buildout();
+    // The keyframe strip lies at y 29-38; the keys at 1 s are at x 100.
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 2;
+    e.locationInWindow = ui::Point{100, 33};
+    row.modifySelectedKeyframes(e, ui::Point{100, 33});
+    const std::shared_ptr<ui::Menu>& menu = view.lastContextMenu();
+    ASSERT_NE(menu, nullptr) << "two keyframes under the click: a menu to choose from";
+    ASSERT_EQ(menu->items().size(), 2u) << "one item per keyframe and no Show or Delete items";
+    for (const auto& item : menu->items()) {
+        EXPECT_EQ(item->command(), "menuKeyframeSelected:");
+        EXPECT_EQ(item->target(), &view);
     }
 }
 

@@ -323,6 +323,63 @@ TEST_F(FileDropMenuWindowTest, AStillDroppedOnATimelineRowThroughTheMenuIsAddedW
     }
 }
 
+TEST_F(FileDropMenuWindowTest, TwoFilesOnATimelineRowOfferTheTimingMenuAndSequentialPutsThemOneAfterTheOther)
+{
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    const std::set<std::uint32_t> before = objectIDs();
+    const std::size_t steps = undo.undoCount();
+    IncomingDrag drag;
+    drag.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(samplePath("media/frame.png"))),
+                       QUrl::fromLocalFile(QString::fromStdString(samplePath("hello/hello.png")))});
+    const QPoint p = titleRowPointFor(frames(45));
+    ASSERT_TRUE(hoverUntilOffered(drag, p)) << "the timeline takes the files once they are read";
+    EXPECT_TRUE(view->dropWithMultiItemMenu()) << "two different files: the timing menu";
+    std::vector<std::string> texts;
+    for (const KWString& text : QVDragManager::dragManager().mainTexts())
+        texts.push_back(text.toUTF8());
+    const std::string sequentialText = QVLocalizedString("Timeline Drop Timing Menu Sequential Text").toUTF8();
+    EXPECT_EQ(texts, (std::vector<std::string>{QVLocalizedString("Timeline Drop Timing Menu Composite Text").toUTF8(),
+                                               sequentialText}));
+    ASSERT_TRUE(restUntilTheMenuOpens(drag, p));
+    const KWTimeRange composite = view->getDropRange();
+    ASSERT_GT(CMTimeCompare(composite.duration, kCMTimeZero), 0);
+
+    // The pointer goes over the sequential item; the drop bar keeps its start.
+    QVDropMenuWindow* menuWindow = QVDropMenuManager::manager().dropMenuWindow();
+    ASSERT_NE(menuWindow, nullptr);
+    QWidget* menuWidget = ui::qt::widgetOf(*menuWindow);
+    const QVDropMenuView* item = nullptr;
+    for (const auto& sub : menuWindow->contentView()->subviews())
+        if (auto* candidate = dynamic_cast<const QVDropMenuView*>(sub.get()); candidate && candidate->mainText() == sequentialText)
+            item = candidate;
+    ASSERT_TRUE(menuWidget && item);
+    const QPoint at = centreOf(*item, item->bounds());
+    drag.leave(widget);
+    drag.enter(menuWidget, at);
+    drag.move(menuWidget, at);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(view->getDropRange().start, composite.start);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR")) {
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-file-drop-sequential-window.png");
+        ui::offscreen::writePNG(ui::qt::grabWindow(*menuWindow), std::string(dir) + "/timeline-file-drop-sequential-menu.png");
+    }
+    ASSERT_TRUE(drag.drop(menuWidget, at));
+    loop.advance(0.05);
+    settle();
+
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    const std::vector<QVSceneNode*> first = named(before, "frame.png");
+    const std::vector<QVSceneNode*> second = named(before, "hello.png");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0]->getTimeExtent().start, composite.start) << "the first where the drop bar starts";
+    EXPECT_EQ(second[0]->getTimeExtent().start, first[0]->getTimeExtent().getEnd()) << "the second after it";
+    undoWithKeys();
+    EXPECT_TRUE(added(before).empty()) << "Ctrl+Z takes the drop away";
+}
+
 TEST_F(FileDropMenuWindowTest, ALayeredPictureDroppedOnTheCanvasThroughTheMenuBringsAllItsLayers)
 {
     QVCanvasModule* canvas = controller->mainCanvasModule();

@@ -10,6 +10,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
@@ -21,6 +22,8 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <widgetry/WGButton.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVTimelineView.h>
+#include <paramlink/QVChannelFlags.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -32,12 +35,15 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
+#include <ui-qt/QtInteraction.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
@@ -48,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
 #include <vector>
 
@@ -195,6 +202,46 @@ TEST_F(TimelineEditWindowTest, DraggingTheEndEdgeTrimsAndCtrlZPutsItBack)
     EXPECT_EQ(title->getTimeExtent(), before);
 }
 
+TEST_F(TimelineEditWindowTest, AltOrAltShiftOnTheEndEdgeOfAStillThatCannotBeRetimedDropsThePress)
+{
+    // The title's picture: a still, without the retiming parameters.
+    QVChannelObjectRoot* picture = nullptr;
+    for (QVChannelBase* child : title->getChildren())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(child))
+            if (dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                picture = root;
+    ASSERT_NE(picture, nullptr);
+    ASSERT_FALSE(QVRetimingUtil::CanRetimeSimple(picture));
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    int row = -1;
+    for (long r = 0; r < list.numberOfRows(); ++r)
+        if (list.rootAtRow(r) == picture)
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0) << "the picture has a row";
+    const KWTimeRange before = picture->getTimeExtent();
+    const ui::Rect r = view->rectOfRow(row);
+    const ui::Point w = view->convertToWindow({view->xForTime(before.getEnd()) - 2, r.minY() + r.height() / 2});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint from(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    const QPoint to(from.x() - static_cast<int>(std::lround(30 * framePixels())), from.y());
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
+        const std::size_t steps = undo.undoCount();
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
+        loop.runUntilIdle();
+        EXPECT_EQ(view->moving(), 0u) << "the press is dropped";
+        moveTo(to);
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, to);
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        EXPECT_EQ(picture->getTimeExtent(), before) << "nothing moved";
+        EXPECT_EQ(undo.undoCount(), steps) << "and nothing was recorded";
+    }
+    // Without Alt the same drag trims.
+    drag(from, to);
+    EXPECT_NEAR(static_cast<double>(frameOf(before.duration) - frameOf(picture->getTimeExtent().duration)), 30.0, 1.0);
+}
+
 TEST_F(TimelineEditWindowTest, DraggingATitleKeyframeMovesItAndCtrlZPutsItBack)
 {
     timeline->layerCoordinator(0)->setShowKeyframes(true);
@@ -332,6 +379,236 @@ TEST_F(TimelineEditWindowTest, ARightClickOnATitleKeyframeOffersItsMenuWhoseDele
 
     undoWithKeys();
     EXPECT_EQ(key.channel->getNumberOfKeyframes(), before) << "Ctrl+Z puts it back";
+}
+
+TEST_F(TimelineEditWindowTest, DeleteAllKeyframesFromTheKeyframeMenuClearsTheTitleAndCtrlZPutsThemBack)
+{
+    timeline->layerCoordinator(0)->setShowKeyframes(true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_GE(keys.size(), 2u) << "the title of samples/hello is animated";
+    const CMTime at = keys.begin()->second;
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(at), r.maxY() - 6});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+
+    bool shown = false;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        shown = true;
+        QAction* chosen = nullptr;
+        for (QAction* action : popup->actions())
+            if (!action->isSeparator() && action->text() == "Delete All Keyframes")
+                chosen = action;
+        if (!chosen) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(chosen);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_TRUE(shown) << "no menu was shown";
+    QVTimelineKeyframeTimes after;
+    view->getAllKeyframes(&after, title, nullptr, false);
+    EXPECT_TRUE(after.empty()) << after.size() << " keyframes of the title are left";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-delete-all-keyframes.png");
+
+    undoWithKeys();
+    QVTimelineKeyframeTimes back;
+    view->getAllKeyframes(&back, title, nullptr, false);
+    EXPECT_EQ(back.size(), keys.size()) << "Ctrl+Z puts every one back";
+}
+
+TEST_F(TimelineEditWindowTest, ADoubleClickOnATitleKeyframeOpensItsValueFieldAndTheTypedValueCtrlZUndoes)
+{
+    timeline->layerCoordinator(0)->setShowKeyframes(true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_GE(keys.size(), 2u) << "the title of samples/hello is animated";
+    const QVTimelineKeyframeDrag key = keys.rbegin()->first;
+    const CMTime at = keys.rbegin()->second;
+    CMTime local = kCMTimeZero;
+    double before = 0;
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, local, before));
+    const double scale = key.channel->getDisplayScale() != 0 ? key.channel->getDisplayScale() : 1.0;
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(at), r.maxY() - 6});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+
+    ui::qt::QtInteraction dialogs;
+    rt::Interaction::install(&dialogs);
+    QString shownText;
+    QTimer::singleShot(0, widget, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || popup->objectName() != "plexa-value-entry")
+            return;
+        auto* edit = popup->findChild<QLineEdit*>();
+        if (!edit) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        shownText = edit->text();
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-keyframe-value.png"));
+        edit->setText("42");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    // A click, then the second press as the double click Qt reports, and its release.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(where), QPointF(widget->mapToGlobal(where)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    rt::Interaction::install(nullptr);
+
+    ASSERT_FALSE(shownText.isEmpty()) << "no value field was shown";
+    EXPECT_NEAR(shownText.toDouble(), before * scale, 1e-6) << "the value as the user sees it";
+    double now = 0;
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, local, now));
+    EXPECT_NEAR(now, 42 / scale, 1e-9) << "the typed value, stored without the display scale";
+
+    undoWithKeys();
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, local, now));
+    EXPECT_NEAR(now, before, 1e-9) << "Ctrl+Z puts the value back";
+}
+
+TEST_F(TimelineEditWindowTest, HoldingTheSpaceBarADragInTheTimelineScrollsItWithTheHandAndMovesNothing)
+{
+    // Zoomed in, so that there is room to scroll.
+    coordinator->zoomIn();
+    coordinator->zoomIn();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const CMTime startBefore = coordinator->getDisplayRange().start;
+    const KWTimeRange titleBefore = title->getTimeExtent();
+    const bool playingBefore = canvas->isPlaying();
+    const CMTime shown = KW_CMTimeSaferAdd(startBefore, frames(10));
+
+    // The space bar held: its repeats (the first press plays and is not
+    // wanted here).
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QCoreApplication::sendEvent(widget, &held);
+    loop.runUntilIdle();
+    // The hand moves left by 60 points: later times come into view.
+    const QPoint from = pointAt(shown);
+    drag(from, from - QPoint(60, 0));
+    const double moved = CMTimeGetSeconds(KW_CMTimeSaferSubtract(coordinator->getDisplayRange().start, startBefore));
+    const double expected = 60 * CMTimeGetSeconds(view->getSecondsPerPixel());
+    EXPECT_NEAR(moved, expected, CMTimeGetSeconds(frames(1))) << "the display moved with the hand";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-hand-scroll.png");
+    QTest::keyRelease(widget, Qt::Key_Space);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(title->getTimeExtent(), titleBefore) << "no bar was dragged";
+    EXPECT_EQ(canvas->isPlaying(), playingBefore) << "the held space does not play";
+    EXPECT_EQ(view->moving(), 0u);
+    // Released, the same drag on the bar moves it.
+    drag(from, from - QPoint(60, 0));
+    EXPECT_NE(title->getTimeExtent(), titleBefore) << "the bar moved";
+}
+
+TEST_F(TimelineEditWindowTest, CtrlAltDraggingOverTheTitleDrawsATimeRangeOnItsRowAndDeselectsObjects)
+{
+    scene->selectObject(title->getManipulator(), false, false);
+    loop.runUntilIdle();
+    const QPoint from = pointAt(frames(30));
+    const QPoint to = pointAt(frames(90));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, from);
+    loop.runUntilIdle();
+    moveTo(QPoint((from.x() + to.x()) / 2, from.y()));
+    moveTo(to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, to);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-range-drawing.png");
+
+    const KWTimeRange* range = timeline->getTimeRangeSelection();
+    ASSERT_NE(range, nullptr) << "a time range selection was drawn";
+    EXPECT_NEAR(static_cast<double>(frameOf(range->start)), 30.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(frameOf(range->getEnd())), 91.0, 1.0)
+        << "to the frame under the pointer, that frame included";
+    EXPECT_TRUE(view->isRootRangeSelected(title)) << "the title's row takes part";
+    EXPECT_FALSE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected()) << "objects are deselected";
+    EXPECT_EQ(view->moving(), 0u);
+}
+
+TEST_F(TimelineEditWindowTest, ARightClickWhereTwoObjectsOfTheTitleOverlapListsThemAndChoosingOneSelectsIt)
+{
+    // The title's picture, split at frame 100 and its second part moved 20
+    // frames earlier: the two parts overlap over frames 80 to 99.
+    QVChannelObjectRoot* picture = nullptr;
+    for (QVChannelBase* child : title->getChildren())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(child))
+            if (dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                picture = root;
+    ASSERT_NE(picture, nullptr) << "the title holds its picture";
+    QVTimelineRootSet split{picture};
+    ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(100), &split, true, nullptr, document->getDocument()));
+    QVChannelObjectRoot* later = nullptr;
+    for (QVChannelBase* child : title->getChildren())
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(child))
+            if (root != picture && dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                later = root;
+    ASSERT_NE(later, nullptr) << "the split made a second part";
+    view->dragRootsBy({later}, kQVTimelineMoveBar, frames(-20));
+    ASSERT_EQ(frameOf(later->getTimeExtent().start), 80);
+    document->getDocument()->postNotification(0x10);
+    scene->clearSelection();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+
+    // On the title's strip of children (below its group bar), at frame 90.
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(frames(90)), r.minY() + 14 + (r.height() - 14) / 2});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-overlap.png");
+
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            if (!action->isSeparator())
+                titles << action->text();
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-overlap-menu.png"));
+        const QList<QAction*> actions = popup->actions();
+        if (actions.isEmpty()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(actions.front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const QString name = QString::fromStdString(picture->getName().toUTF8());
+    EXPECT_EQ(titles, (QStringList{name, name})) << titles.join(", ").toStdString();
+    // The copy stands first among the title's children: it is the one chosen.
+    EXPECT_TRUE(later->testFlag(kQVChannelFlagSelected)) << "the chosen object is selected";
+    EXPECT_FALSE(picture->testFlag(kQVChannelFlagSelected)) << "alone";
+    EXPECT_FALSE(title->testFlag(kQVChannelFlagSelected));
 }
 
 TEST_F(TimelineEditWindowTest, ARightClickOnEmptyTimeOffersTheGutterMenuWhoseSelectAllSelectsEveryObject)

@@ -101,6 +101,45 @@ TEST_F(ResponderTest, AWindowThatStopsBeingKeySaysSoOnceWhetherAnotherBecomesKey
     rt::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+TEST_F(ResponderTest, TheApplicationKnowsWhileTheSpaceBarIsHeldUntilItsReleaseOrAnotherWindowTakesTheKeys)
+{
+    Application app(backend, loop);
+    Window first(app, Rect(0, 0, 100, 100));
+    Window second(app, Rect(0, 0, 100, 100));
+    auto field = std::make_shared<Recorder>(Rect(0, 0, 10, 10));
+    first.contentView()->addSubview(field);
+    first.makeKeyAndOrderFront();
+    first.makeFirstResponder(field.get());
+    const auto key = [](EventType type, const char* text, bool repeat) {
+        Event e;
+        e.type = type;
+        e.characters = e.charactersIgnoringModifiers = text;
+        e.isARepeat = repeat;
+        return e;
+    };
+    struct Step {
+        const char* what;
+        Event event;
+        bool down;
+    };
+    const Step steps[] = {
+        {"another key", key(EventType::keyDown, "a", false), false},
+        {"space pressed", key(EventType::keyDown, " ", false), true},
+        {"its repeats", key(EventType::keyDown, " ", true), true},
+        {"a repeat's release", key(EventType::keyUp, " ", true), true},
+        {"another key's release", key(EventType::keyUp, "a", false), true},
+        {"space released", key(EventType::keyUp, " ", false), false},
+        {"space pressed again", key(EventType::keyDown, " ", false), true},
+    };
+    for (const Step& step : steps) {
+        first.sendEvent(step.event);
+        EXPECT_EQ(app.isSpaceDown(), step.down) << step.what;
+    }
+    EXPECT_EQ(field->log.size(), 4u) << "the key downs still reach the first responder";
+    second.makeKeyAndOrderFront();
+    EXPECT_FALSE(app.isSpaceDown()) << "the release goes to the window that took the keys";
+}
+
 // The main window says when it becomes main and when it stops being main
 // (another window becomes main, or it goes); a panel never becomes main. The
 // application says when it becomes active and when it stops being active.
