@@ -804,7 +804,10 @@ void TXGlyphOSC::snapshotState(const ui::Event*)
             const double d = distance ? distance->getValueAsDouble(t) : 0;
             const double a = angle ? angle->getValueAsDouble(t) : 0;
             offsetValue = KWVector3<double>(d * std::cos(a), d * std::sin(a), 0);
-        } else if (mode != kFourCornerGlow) {
+        } else if (mode == kFourCornerGlow) {
+            if (QVChannelPosition* c = getGlowOffsetChannel(&style))
+                c->getValue(t, offsetValue.x, offsetValue.y);
+        } else {
             if (QVChannelPosition3D* c = getOffsetChannel(&style))
                 c->getValue(t, offsetValue.x, offsetValue.y, offsetValue.z);
         }
@@ -1481,7 +1484,22 @@ void TXGlyphOSC::translate(const ui::Event*, std::int32_t, double dx, double dy,
         const std::uint32_t k = GetGlyphMapIndexForTextObject(*h);
         const std::shared_ptr<TXTextStyle> style = h->styleRun ? h->styleRun->style : nullptr;
         KWVector3<double>& start = _startOffset->try_emplace(k, 0, 0, 0).first->second;
-        if (mode == kFourCornerDropShadow) {
+        // Moving a glyph's glow, shadow or (in the face mode) face shows it.
+        if (isGlyphOSC() && style && (mode == kFourCornerFace || mode == kFourCornerGlow || mode == kFourCornerDropShadow)) {
+            const std::uint32_t folder = mode == kFourCornerFace   ? TXTextStyle::kFaceFolderID
+                                         : mode == kFourCornerGlow ? TXTextStyle::kGlowFolderID
+                                                                   : TXTextStyle::kDropShadowFolderID;
+            if (QVChannelBase* f = style->getRootChannel()->getChildWithID(folder))
+                f->enable(true, false);
+        }
+        if (mode == kFourCornerGlow) {
+            const double f = scalePositionByFontSize() ? layer->getSeqPosScaleForChar(h->charIndex, t1) : 1.0;
+            const double s = f != 0 ? f : 1.0;
+            start.x += dx / s;
+            start.y += dy / s;
+            if (QVChannelPosition* O = getGlowOffsetChannel(&style))
+                O->setPosition(t1, start.x, start.y, false);
+        } else if (mode == kFourCornerDropShadow) {
             QVChannelDouble* D = getDropShadowDistanceChannel(&style);
             QVChannelAngle* A = getDropShadowAngleChannel(&style);
             const double q = txGlyphFixedSource(style.get()) ? 1.0 : layer->getScenePixelAspectRatio();
@@ -1491,7 +1509,7 @@ void TXGlyphOSC::translate(const ui::Event*, std::int32_t, double dx, double dy,
                 D->setValue(t1, std::sqrt(start.x * start.x + start.y * start.y), false);
             if (A)
                 A->setValue(t1, std::atan2(start.y, start.x), false);
-        } else if (mode != kFourCornerGlow) {
+        } else {
             const double f = scalePositionByFontSize() ? layer->getSeqPosScaleForChar(h->charIndex, t1) : 1.0;
             const double s = f != 0 ? f : 1.0;
             start.x += dx / s;
@@ -1519,8 +1537,9 @@ void TXGlyphOSC::rotate(const ui::Event*, double angle)
         const std::shared_ptr<TXTextStyle> style = h->styleRun ? h->styleRun->style : nullptr;
         const CMTime t = getRenderState(host, h.get(), false)->getTime();
         const KWVector3<double> start = _startRotation->try_emplace(k, 0, 0, 0).first->second;
+        // The angle shown: what behaviours add to the rotation is taken off.
         if (QVChannelRotation3D* r = getRotationChannel(&style))
-            r->getZ().setValue(t, start.z + angle);
+            r->getZ().setValueOffsetByBehaviors(t, start.z + angle);
     }
 }
 
@@ -1567,9 +1586,9 @@ void TXGlyphOSC::updateRotation(const ui::Event*, const KWQuat<double>& c)
             n[a] += 2 * kTxGlyphPi * txGlyphRound((old[a] - n[a]) / (2 * kTxGlyphPi));
         if (std::isnan(n[0]) || std::isnan(n[1]) || std::isnan(n[2]))
             continue;
-        channel->getX().setValue(t, n[0]);
-        channel->getY().setValue(t, n[1]);
-        channel->getZ().setValue(t, n[2]);
+        channel->getX().setValueOffsetByBehaviors(t, n[0]);
+        channel->getY().setValueOffsetByBehaviors(t, n[1]);
+        channel->getZ().setValueOffsetByBehaviors(t, n[2]);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVCurveNode.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelRotation3D.h>
@@ -628,6 +629,75 @@ TEST_F(TXGlyphOSCTest, ADropShadowMoveDividesItsHorizontalStepByThePixelAspect)
     EXPECT_NEAR(style.getDropShadowDistanceChannel().getValueAsDouble(kCMTimeZero), 10, 1e-9);
     EXPECT_NEAR(style.getDropShadowAngleChannel().getValueAsDouble(kCMTimeZero), std::numbers::pi / 2, 1e-9);
     scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// A move in the glow mode moves the glyph's glow from the offset it had at
+// the drag's start, and switches the glow on; in the drop-shadow and face
+// modes the move switches the shadow or the face on.
+TEST_F(TXGlyphOSCTest, AMoveInTheGlowModeMovesTheGlowAndShowsWhatItMoves)
+{
+    struct Case {
+        std::uint32_t mode;
+        int attribute;
+    };
+    const Case cases[] = {
+        {TXGlyphOSC::kFourCornerGlow, TXTextStyle::kGlow},
+        {TXGlyphOSC::kFourCornerDropShadow, TXTextStyle::kDropShadow},
+        {TXGlyphOSC::kFourCornerFace, TXTextStyle::kFace},
+    };
+    for (const Case& c : cases) {
+        scene()->getSettings().setGlyphOSCMode(c.mode);
+        select({2}, 2);
+        auto control = makeControl();
+        control->setMActivePart(TXGlyphOSC::kOnGlyph);
+        for (const std::shared_ptr<TXTextStyle>& each : layer->getStyleList()) {
+            each->getAttributeFolder(c.attribute)->enable(false, false);
+            each->getGlowOffsetChannel().setPosition(kCMTimeZero, 2, 3);
+        }
+        control->snapshotState(nullptr);
+        TXTextStyle& style = *glyph(2)->styleRun->style;
+        ASSERT_FALSE(style.getAttributeFolder(c.attribute)->isEnabled()) << c.mode;
+        const KWVector3<double> offsetBefore = offsetOf(2);
+        control->translate(nullptr, TXGlyphOSC::kOnGlyph, 10, -4, 0, hostState());
+        control->translate(nullptr, TXGlyphOSC::kOnGlyph, 10, -4, 0, hostState());
+        EXPECT_TRUE(style.getAttributeFolder(c.attribute)->isEnabled()) << c.mode;
+        double gx = 0, gy = 0;
+        style.getGlowOffsetChannel().getValue(kCMTimeZero, gx, gy);
+        if (c.mode == TXGlyphOSC::kFourCornerGlow) {
+            EXPECT_NEAR(gx, 22, 1e-9);
+            EXPECT_NEAR(gy, -5, 1e-9);
+            EXPECT_EQ(offsetOf(2), offsetBefore) << "the glow mode leaves the glyph's own offset";
+        } else {
+            EXPECT_NEAR(gx, 2, 1e-9) << c.mode;
+            EXPECT_NEAR(gy, 3, 1e-9) << c.mode;
+        }
+    }
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// Adds a quarter radian to the rotation: a stand-in for a behaviour.
+class PlusQuarter : public QVCurveNode {
+public:
+    double solveNode(const CMTime&, double, double incoming) override { return incoming + 0.25; }
+    QVCurveNode* cloneNode() const override { return new PlusQuarter(); }
+};
+
+// The rotation handle and the 3D rotate tool set the angle the glyph shows:
+// what a behaviour adds to the rotation channel is taken off the stored value.
+TEST_F(TXGlyphOSCTest, TurningAGlyphSetsTheAngleItShowsOverABehaviour)
+{
+    select({1}, 1);
+    auto control = makeControl();
+    control->snapshotState(nullptr);
+    QVChannelRotation3D& rotation = glyph(1)->styleRun->style->getRotation3DChannel();
+    rotation.getZ().appendCurveProcessingNode(new PlusQuarter());
+    control->rotate(nullptr, 10 * kDeg);
+    EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), 10 * kDeg, 1e-9);
+    EXPECT_NEAR(rotation.getZ().getCurveValue(kCMTimeZero), 10 * kDeg - 0.25, 1e-9);
+    const double s = std::sin(20 * kDeg / 2);
+    control->updateRotation(nullptr, KWQuat<double>(std::cos(20 * kDeg / 2), 0, 0, s));
+    EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), 30 * kDeg, 1e-9);
+    rotation.getZ().deleteCurveProcessingNode(rotation.getZ().enumerateCurveProcessingNodes().front());
 }
 
 // The 3D tools' frame: in world scope the world's axes at the glyph's
