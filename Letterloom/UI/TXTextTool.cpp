@@ -77,6 +77,8 @@
 #include <typeset/TSRichTextWriter.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -307,6 +309,7 @@ void TXTextTool::endWithDocument(QVDocument* document)
         input->dirty();
         input->clearPendingScrollTarget();
     } else if (TXTextGenerator* generator = textGenerator()) {
+        generator->setScrollPosition(0.0, true);
         generator->dirty();
         generator->clearPendingScrollTarget();
     }
@@ -346,6 +349,8 @@ void TXTextTool::setNewObjectDelegateForSceneNode(QVSceneNode* node)
         return;
     auto delegate = std::make_unique<QVOSCObjectDelegate>(node->getRootChannel(), _delegate, _viewDelegate);
     _objDelegate = retainObject(std::move(delegate));
+    // The find window's search starts again from the newly edited layer.
+    QVTextSearchDelegate::getInstance()->didSelectNewObject();
 }
 
 void TXTextTool::postDocument(std::uint32_t flags)
@@ -490,12 +495,16 @@ void TXTextTool::mouseDown(const ui::Event& e)
             const double position = candidate->getScrollPosition();
             candidate->enableScroll(true);
             candidate->dirty();
+            // The clicked character scrolls into view only when the box can
+            // hold it: upwards when its top stands above the box's top.
             if (std::shared_ptr<TXTextObject> object = candidate->getTextObjectForCharIndex(offset)) {
                 const double top = candidate->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
                 const double bottom = candidate->getBottomMarginChannel().getValueAsDouble(kCMTimeZero);
-                (void)top;
-                (void)bottom;
-                candidate->scrollToFitCharOffset(offset, false, 0.0);
+                const KWRect<double>& bounds = object->getTypographicBounds();
+                if (top - bottom > bounds.height) {
+                    const bool upward = object->linePosition.y + bounds.y + bounds.height > top;
+                    candidate->scrollToFitCharOffset(offset, upward, 0.0);
+                }
             }
             postDocument(!wasEnabled || position != candidate->getScrollPosition() ? 0x200008 : 0x200000);
         } else {
@@ -665,7 +674,13 @@ bool TXTextTool::updateCaretPhase()
         _showCursor = !_showCursor;
         _time = now;
     }
-    if (!_canvasIsKey)
+    // No blinking while the canvas has no keyboard focus: its window is
+    // not the key window, or its view is not the window's first responder.
+    bool focused = _canvasIsKey;
+    if (ui::View* view = _viewDelegate ? _viewDelegate->getView() : nullptr)
+        if (ui::Window* window = view->window())
+            focused = focused && window->isKeyWindow() && window->firstResponder() == view;
+    if (!focused)
         _showCursor = true;
     return _showCursor;
 }

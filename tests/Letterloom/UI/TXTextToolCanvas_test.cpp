@@ -187,6 +187,9 @@ protected:
 TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
 {
     TXTextInput& layer = *layers.front();
+    // The caret blinks while the canvas has the keyboard.
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(window.makeFirstResponder(viewer.get()));
     const std::shared_ptr<KWBitmap> withCaret = shot();
     now += 500;  // the caret's hidden phase
     const std::shared_ptr<KWBitmap> withoutCaret = shot();

@@ -14,9 +14,11 @@
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
 #include <gtest/gtest.h>
@@ -185,6 +187,8 @@ TEST_F(TXTextToolTest, KeyBindingsMoveByWordAndLine)
 
 TEST_F(TXTextToolTest, TheCaretBlinksEveryHalfSecond)
 {
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(window.makeFirstResponder(viewer.get()));
     click(0, 0);
     struct Step {
         std::uint32_t at;
@@ -194,9 +198,90 @@ TEST_F(TXTextToolTest, TheCaretBlinksEveryHalfSecond)
         now = 1000 + s.at;
         EXPECT_EQ(tool->updateCaretPhase(), s.shown) << s.at;
     }
+    // Without the keyboard the caret shows steadily: the canvas view is not
+    // its window's first responder, or its window is not the key window.
     now = 2600;
+    window.makeFirstResponder(nullptr);
+    EXPECT_TRUE(tool->updateCaretPhase()) << "the view is not the first responder";
+    window.makeFirstResponder(viewer.get());
+    ui::Window other{application, ui::Rect(0, 0, 200, 100)};
+    other.makeKeyAndOrderFront();
+    now = 3200;
+    EXPECT_TRUE(tool->updateCaretPhase()) << "the window is not key";
+    window.makeKeyAndOrderFront();
+    now = 3800;
+    EXPECT_FALSE(tool->updateCaretPhase()) << "the canvas has the keyboard again";
+    now = 4000;
     tool->setCanvasIsKey(false);
     EXPECT_TRUE(tool->updateCaretPhase());
+}
+
+// A click into a scrolling box scrolls the clicked character into view, but
+// only when the box is taller than the character: a box lower than one line
+// keeps its scroll position.
+TEST_F(TXTextToolTest, AClickScrollsTheCharacterIntoViewOnlyWhenTheBoxCanHoldIt)
+{
+    struct Case {
+        double boxHeight;
+        bool scrolls;
+    } cases[] = {{200, true}, {12, false}};
+    for (const Case& c : cases) {
+        drag(-200, 200, 100, 200 - c.boxHeight);
+        TXTextInput* layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->getLayoutMethod(), 1);
+        for (int line = 0; line < 12; ++line) {
+            type("Line");
+            ASSERT_TRUE(tool->doCommandBySelector("insertNewline:"));
+        }
+        type("End");
+        endEvent();
+        // Ten seconds long: a click finds characters only in an active layer.
+        layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+        layer->setScrollPosition(0.0, true);
+        QVRenderState state(kCMTimeZero);
+        layer->doLayout(state);
+        // On the last glyph, below the box: the caret goes to the last lines.
+        const std::shared_ptr<TXTextObject> last = layer->getTextObjects().back();
+        const KWRect<double>& b = last->getTypographicBounds();
+        KWMatrix44Tmpl<double> m;
+        layer->getTransformMatrix(&m, state);
+        const double lx = last->linePosition.x + b.x + b.width / 2, ly = last->linePosition.y + b.y + b.height / 2;
+        const double w = m(3, 0) * lx + m(3, 1) * ly + m(3, 3);
+        const double x = (m(0, 0) * lx + m(0, 1) * ly + m(0, 3)) / w, y = (m(1, 0) * lx + m(1, 1) * ly + m(1, 3)) / w;
+        tool->mouseDown(at(ui::EventType::leftMouseDown, x, y));
+        tool->mouseUp(at(ui::EventType::leftMouseUp, x, y));
+        EXPECT_GE(layer->getSelectionStart(), layer->getLength() - 5) << c.boxHeight;
+        if (c.scrolls)
+            EXPECT_GT(layer->getScrollPosition(), 0.0) << c.boxHeight;
+        else
+            EXPECT_EQ(layer->getScrollPosition(), 0.0) << c.boxHeight;
+        tool->endWithDocument(document.getDocument());
+        loop.runUntilIdle();
+        tool->beginWithDocument(document.getDocument());
+    }
+}
+
+// Editing moves to another layer: the find window's search starts again
+// from it, so its results are forgotten.
+TEST_F(TXTextToolTest, EditingAnotherLayerRestartsTheFindWindowsSearch)
+{
+    click(0, 0);
+    type("a cat");
+    endEvent();
+    QVTextSearchDelegate* search = QVTextSearchDelegate::getInstance();
+    search->setDocument(document.getDocument());
+    search->setString(KWString("cat"));
+    search->setActive(true);
+    search->goToNextResult();
+    EXPECT_FALSE(search->results().empty());
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    tool->beginWithDocument(document.getDocument());
+    click(0, -300);
+    EXPECT_TRUE(search->results().empty());
+    search->setActive(false);
+    search->setDocument(nullptr);
 }
 
 TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
