@@ -1732,7 +1732,7 @@ bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& ta
             base = TXTextStyleManager::getInstance()->getDefaultStyle();
         if (!target.insert(kCMTimeZero, lo, plain, nullptr, !appIsHosted(), false))
             return true;
-        _msgTracerLogger.logPaste(target.getSelection());
+        _msgTracerLogger.logPaste(plain);
         // Styles: a copy of the insertion style filled from each run.
         for (std::uint32_t m = 0; m < n && base;) {
             auto style = std::make_shared<TXTextStyle>(*base);

@@ -18,6 +18,7 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
@@ -282,6 +283,27 @@ TEST_F(TXTextToolTest, EditingAnotherLayerRestartsTheFindWindowsSearch)
     EXPECT_TRUE(search->results().empty());
     search->setActive(false);
     search->setDocument(nullptr);
+}
+
+// What the tool types is counted per input source and reported to the
+// usage log when the tool ends.
+TEST_F(TXTextToolTest, TypedTextIsCountedAndReportedWhenTheToolEnds)
+{
+    QVMsgTracerEnableSentry on(true);
+    std::vector<std::string> reported;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        if (m.value("domain").value_or("") == "org.plexa.Plexa.text.language")
+            reported.push_back(m.value("signature").value_or("") + " " + m.value("signature2").value_or("") + " " +
+                               m.value("value").value_or(""));
+    });
+    click(0, 0);
+    type("abc");
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    QVMsgTracerSetMessageObserver(nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{TXMsgTracerLogger::currentInputSource() + " TXTextTool 3"});
+    tool->beginWithDocument(document.getDocument());
+    EXPECT_TRUE(tool->logger().counts().empty()) << "beginning again clears the counts";
 }
 
 TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
