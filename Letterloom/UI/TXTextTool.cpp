@@ -1723,8 +1723,9 @@ bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& ta
     bool materials = false;
     {
         std::lock_guard<QVLockingGroupMutex> lock(target.getGroupMutex());
-        // One "Undo Typing" step for the paste, as a typed insertion has.
-        target.setNewUndoGroup(true);
+        // The paste joins the typing's "Undo Typing" step, unless it
+        // replaces a selection or the layer was just clicked or pasted into
+        // (the insertion applies that rule).
         const TXParagraphStyle* at = target.getParagraphStyleContainingCursorOffset(lo);
         const bool intoText = at && at->getLength() != 0;
         std::shared_ptr<TXTextStyle> base = target.getStyleAtInsertionPoint(lo);

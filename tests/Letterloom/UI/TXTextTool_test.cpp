@@ -430,18 +430,22 @@ TEST_F(TXTextToolTest, PastedRTFKeepsItsStylesKerningAndTabs)
     const std::optional<std::string> rtf = copied.dataForType(rt::Pasteboard::kTypeRTF);
     ASSERT_TRUE(rtf.has_value());
 
+    // A paste into a layer just made is a step of its own; one after
+    // typing joins the typing's step.
     struct Case {
         const char* before;
         std::u16string after;
         std::uint32_t at;
         std::size_t tabs;
-    } cases[] = {{"", u"hello", 0, 1}, {"ab", u"ahellob", 1, 0}};
+        std::size_t newSteps;
+    } cases[] = {{"", u"hello", 0, 1, 1}, {"ab", u"ahellob", 1, 0, 0}};
     double y = -200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         tool->endWithDocument(document.getDocument());
         tool->beginWithDocument(document.getDocument());
         click(-300, y);
+        endEvent();
         y += 100;
         TXTextInput* target = tool->text();
         ASSERT_NE(target, nullptr);
@@ -466,7 +470,9 @@ TEST_F(TXTextToolTest, PastedRTFKeepsItsStylesKerningAndTabs)
             EXPECT_NEAR(target->getParagraphStyles().front()->getTabs()[0]->getPosition(), 150.0, 1e-6);
         }
         EXPECT_EQ(target->getSelectionStart(), c.at + 5);
-        EXPECT_EQ(undo().undoCount(), steps + 1);
+        EXPECT_EQ(undo().undoCount(), steps + c.newSteps);
+        undo().undo();
+        EXPECT_EQ(target->getString().utf16(), u"") << "the paste goes with the typing before it";
     }
 }
 
