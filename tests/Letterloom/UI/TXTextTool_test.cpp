@@ -16,6 +16,11 @@
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXRulersOverlay.h>
+#include <Letterloom/UI/TXScrollBarsOverlay.h>
+#include <Letterloom/UI/TXSearchOverlay.h>
+#include <Letterloom/UI/TXTextPathOSC.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
@@ -304,6 +309,122 @@ TEST_F(TXTextToolTest, TypedTextIsCountedAndReportedWhenTheToolEnds)
     EXPECT_EQ(reported, std::vector<std::string>{TXMsgTracerLogger::currentInputSource() + " TXTextTool 3"});
     tool->beginWithDocument(document.getDocument());
     EXPECT_TRUE(tool->logger().counts().empty()) << "beginning again clears the counts";
+}
+
+// The change each editing command announces (the range it replaces, before
+// the change), and in vertical text the arrows that follow the lines.
+TEST_F(TXTextToolTest, EditingCommandsAnnounceTheRangeTheyChange)
+{
+    click(0, 0);
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    using Info = TXTextViewModificationInfo;
+    struct Case {
+        const char* selector;
+        std::uint32_t from, to; // the selection before
+        int action;
+        std::uint32_t offset, length;
+        std::u16string string, after;
+    };
+    const Case cases[] = {
+        {"deleteBackward:", 0, 0, Info::deleted, 0, 0, u"", u"hello"},
+        {"deleteBackward:", 3, 3, Info::deleted, 2, 1, u"", u"helo"},
+        {"deleteBackward:", 1, 4, Info::deleted, 1, 3, u"", u"ho"},
+        {"deleteForward:", 5, 5, Info::deleted, 0, 0, u"", u"hello"},
+        {"deleteForward:", 2, 2, Info::deleted, 2, 1, u"", u"helo"},
+        {"deleteForward:", 1, 3, Info::deleted, 1, 2, u"", u"hlo"},
+        {"insertNewline:", 1, 3, Info::inserted, 1, 2, u"\n", u"h\nlo"},
+        {"insertTab:", 2, 2, Info::inserted, 2, 0, u"\t", u"he\tllo"},
+    };
+    for (const Case& c : cases) {
+        layer->setString(KWString("hello"), false);
+        layer->setSelection(c.from, c.to);
+        ASSERT_TRUE(tool->doCommandBySelector(c.selector)) << c.selector;
+        const Info& info = *TXTextTool::lastModification();
+        EXPECT_EQ(info.action, c.action) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(info.offset, c.offset) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(info.length, c.length) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(info.string.utf16(), c.string) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(string(), c.after) << c.selector << " " << c.from << "-" << c.to;
+    }
+
+    // Vertical text: left, right, up and down move as down, up, left and right.
+    layer->setString(KWString("ab\ncd\nef"), false);
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1);
+    ASSERT_TRUE(layer->isVerticalLayout());
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    struct Arrow {
+        const char* selector;
+        void (TXTextInput::*same)();
+    };
+    const Arrow arrows[] = {
+        {"moveLeft:", &TXTextInput::moveDown},
+        {"moveRight:", &TXTextInput::moveUp},
+        {"moveUp:", &TXTextInput::moveLeft},
+        {"moveDown:", &TXTextInput::moveRight},
+        {"moveLeftAndModifySelection:", &TXTextInput::moveDownAndModifySelection},
+        {"moveUpAndModifySelection:", &TXTextInput::moveLeftAndModifySelection},
+    };
+    for (const Arrow& a : arrows) {
+        layer->setSelection(4, 4);
+        (layer->*a.same)();
+        const TXSelectionRange expected = layer->getSelectionRange();
+        layer->setSelection(4, 4);
+        ASSERT_TRUE(tool->doCommandBySelector(a.selector)) << a.selector;
+        EXPECT_EQ(layer->getSelectionRange().anchor, expected.anchor) << a.selector;
+        EXPECT_EQ(layer->getSelectionRange().moving, expected.moving) << a.selector;
+    }
+}
+
+// The companion controls by layout method: the search highlight always,
+// the path control on a path, the box and the rulers on paragraph and
+// scroll layers (the box alone on a crawl), and the scroll bars unless the
+// text scales to its margins along the scrolling axis.
+TEST_F(TXTextToolTest, TheCompanionControlsFollowTheLayoutMethod)
+{
+    click(0, 0);
+    type("abc");
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    auto* scaling = dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scaling, nullptr);
+    struct Case {
+        int method;
+        int scaleToMargins; // 1 left and right, 2 top and bottom, 3 both
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 0, "search"},
+        {2, 0, "search path"},
+        {1, 0, "search box rulers bars"},
+        {3, 0, "search box rulers bars"},
+        {4, 0, "search box bars"},
+        {1, 3, "search box rulers"},
+        {3, 2, "search box rulers"},
+        {3, 1, "search box rulers bars"},
+        {4, 1, "search box"},
+        {4, 2, "search box bars"},
+    };
+    for (const Case& c : cases) {
+        layer->setLayoutMethod(c.method);
+        scaling->setValue(kCMTimeZero, c.scaleToMargins);
+        std::vector<HKOnScreenControl*> controls;
+        ASSERT_TRUE(tool->updateOnScreenControls(controls));
+        std::string made;
+        for (HKOnScreenControl* control : controls) {
+            const char* kind = dynamic_cast<TXSearchOverlay*>(control)        ? "search"
+                               : dynamic_cast<TXTextPathOSC*>(control)        ? "path"
+                               : dynamic_cast<TXParagraphOSC*>(control)       ? "box"
+                               : dynamic_cast<TXRulersOverlay*>(control)      ? "rulers"
+                               : dynamic_cast<TXScrollBarsOverlay*>(control)  ? "bars"
+                                                                              : "other";
+            made += (made.empty() ? "" : " ") + std::string(kind);
+        }
+        EXPECT_EQ(made, c.expected) << "layout method " << c.method << ", scaling " << c.scaleToMargins;
+    }
+    scaling->setValue(kCMTimeZero, 0);
+    layer->setLayoutMethod(0);
+    viewer->updateOnScreenControls();
 }
 
 TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
