@@ -1094,6 +1094,8 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     _mouseIsDown = true;
     _rotating = _activePart > 200 && _activePart < 205;
     // The kit's tools follow their own drags.
+    if ((HKMove3DOSC::isMovePart(_activePart) && _pos3Dtool) || (HKRotate3DOSC::isRotatePart(_activePart) && _rot3Dtool))
+        showPressReadout(*layer, t);
     if (HKMove3DOSC::isMovePart(_activePart) && _pos3Dtool) {
         _pos3Dtool->setActivePart(_activePart);
         _pos3Dtool->mouseDown(e);
@@ -1173,8 +1175,38 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     for (HKOnScreenControl* c : txGlyphListedControls(this, _viewDelegate))
         if (auto* glyphControl = dynamic_cast<TXGlyphOSC*>(c))
             glyphControl->setMActivePart(_activePart);
+    showPressReadout(*layer, t);
+}
+
+void TXGlyphOSC::showPressReadout(TXTextLayout& layer, const CMTime& t)
+{
+    // Nothing to show while the focused glyph has no glyph object.
+    if (!layer.getGlyphSelection().empty() &&
+        !TXHelperFunctions::GetTextObjectContainingCharIndex(layer, static_cast<std::uint64_t>(layer.getFocusedGlyph())))
+        return;
+    const std::shared_ptr<TXTextObject> focused =
+        TXHelperFunctions::GetTextObjectContainingCharIndex(layer, static_cast<std::uint64_t>(layer.getFocusedGlyph()));
+    const std::shared_ptr<TXTextStyle> focusedStyle = focused && focused->styleRun ? focused->styleRun->style : nullptr;
+    const std::uint32_t mode = getOSCMode();
+    KWVector3<double> v(0, 0, 0);
+    if (_activePart >= kTopLeft && _activePart <= kLeft) {
+        // The glyph's scale in percent; no change yet.
+        double sx = 1, sy = 1, sz = 1;
+        if (QVChannelScale3D* scale = getScaleChannel(&focusedStyle))
+            scale->getValue(t, sx, sy, sz);
+        updateInfoBarWithCornerScale(KWVector2<double>(sx * 100, sy * 100), KWVector2<double>(0, 0));
+    } else if (mode == kTransform && _activePart >= 103 && _activePart <= 105 && !layer.getGlyphSelection().empty()) {
+        if (QVChannelPosition3D* offset = getOffsetChannel(&focusedStyle))
+            offset->getValue(t, v.x, v.y, v.z);
+        updateInfoBarWithPosition(v, KWVector3<double>(0, 0, 0));
+    } else if (mode == kTransform && _activePart > 200 && _activePart < 205) {
+        if (QVChannelRotation3D* rotation = getRotationChannel(&focusedStyle))
+            rotation->getValue(t, v.x, v.y, v.z);
+        updateInfoBarWithRotation(v, KWVector3<double>(0, 0, 0));
+    }
+    // The references the drag's readouts show their change from.
     if (const std::shared_ptr<TXTextObject> g =
-            TXHelperFunctions::GetTextObjectContainingCharIndex(*layer, _curGlyphOffset)) {
+            TXHelperFunctions::GetTextObjectContainingCharIndex(layer, _curGlyphOffset)) {
         const std::shared_ptr<TXTextStyle> style = g->styleRun ? g->styleRun->style : nullptr;
         if (QVChannelRotation3D* r = getRotationChannel(&style))
             r->getValue(t, _OSCStartRot.x, _OSCStartRot.y, _OSCStartRot.z);
@@ -2039,6 +2071,15 @@ void TXGlyphOSC::moveGlyphsByWorldOffset(const KWVector3<double>& delta)
     if (_delegate)
         _delegate->abort(false);
     translate(nullptr, HKMove3DOSC::kMoveFree, d.x, d.y, d.z, host);
+    // The current glyph's offset and its change since the press.
+    const std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
+    const std::shared_ptr<TXTextStyle> style = g && g->styleRun ? g->styleRun->style : nullptr;
+    if (QVChannelPosition3D* offset = getOffsetChannel(&style)) {
+        KWVector3<double> p;
+        offset->getValue(host.getTime(), p.x, p.y, p.z);
+        updateInfoBarWithPosition(p, KWVector3<double>(p.x - _OSCStartTrans.x, p.y - _OSCStartTrans.y,
+                                                       p.z - _OSCStartTrans.z));
+    }
     if (_delegate)
         _delegate->notifyChangeDelta();
 }
@@ -2059,6 +2100,13 @@ void TXGlyphOSC::turnGlyphsByWorldRotation(const KWQuat<double>& change)
     if (_delegate)
         _delegate->abort(false);
     updateRotation(nullptr, q.conjugate() * change * q);
+    // The current glyph's rotation and its change since the press.
+    if (QVChannelRotation3D* r = getRotationChannel(&style)) {
+        KWVector3<double> now;
+        r->getValue(_delegate ? _delegate->getTime() : kCMTimeZero, now.x, now.y, now.z);
+        updateInfoBarWithRotation(now, KWVector3<double>(now.x - _OSCStartRot.x, now.y - _OSCStartRot.y,
+                                                         now.z - _OSCStartRot.z));
+    }
     if (_delegate)
         _delegate->notifyChangeDelta();
 }

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -53,6 +54,37 @@ struct GlyphBoxProbe final : TXGlyphOSC {
     {
         _startX = x0, _startY = y0, _mouseX = x1, _mouseY = y1;
     }
+};
+
+/// Records the info bar's readouts, and presses a given part.
+struct ReadoutProbe final : TXGlyphOSC {
+    using TXGlyphOSC::TXGlyphOSC;
+    void press(std::int32_t part, const ui::Event& e)
+    {
+        _activePart = part;
+        _mActivePart = part;
+        mouseDown(e);
+    }
+    static std::string whole(double v) { return std::to_string(static_cast<long>(std::floor(v + 0.5 + 1e-7))); }
+    std::string updateInfoBarWithPosition(const KWVector3<double>& p, const KWVector3<double>& c) override
+    {
+        shown.push_back("position " + whole(p.x) + " " + whole(p.y) + " " + whole(p.z) + " " + whole(c.x) + " " +
+                        whole(c.y) + " " + whole(c.z));
+        return TXGlyphOSC::updateInfoBarWithPosition(p, c);
+    }
+    std::string updateInfoBarWithRotation(const KWVector3<double>& r, const KWVector3<double>& c) override
+    {
+        const double k = 180 / std::numbers::pi;
+        shown.push_back("rotation " + whole(r.x * k) + " " + whole(r.y * k) + " " + whole(r.z * k) + " " +
+                        whole(c.x * k) + " " + whole(c.y * k) + " " + whole(c.z * k));
+        return TXGlyphOSC::updateInfoBarWithRotation(r, c);
+    }
+    std::string updateInfoBarWithCornerScale(const KWVector2<double>& s, const KWVector2<double>& c) override
+    {
+        shown.push_back("corner " + whole(s.x) + " " + whole(s.y) + " " + whole(c.x) + " " + whole(c.y));
+        return TXGlyphOSC::updateInfoBarWithCornerScale(s, c);
+    }
+    std::vector<std::string> shown;
 };
 
 class TXGlyphOSCTest : public texttooltest::TextToolFixture {
@@ -698,6 +730,41 @@ TEST_F(TXGlyphOSCTest, TurningAGlyphSetsTheAngleItShowsOverABehaviour)
     control->updateRotation(nullptr, KWQuat<double>(std::cos(20 * kDeg / 2), 0, 0, s));
     EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), 30 * kDeg, 1e-9);
     rotation.getZ().deleteCurveProcessingNode(rotation.getZ().enumerateCurveProcessingNodes().front());
+}
+
+// A press shows the pressed part's values in the info bar: the focused
+// glyph's scale for a handle (in every mode), its position for a move arrow
+// and its rotation for a ring (in the transform mode); a press on a glyph
+// shows nothing.
+TEST_F(TXGlyphOSCTest, APressShowsThePressedPartsValuesInTheInfoBar)
+{
+    select({2}, 2);
+    glyph(2)->styleRun->style->getScaleChannel().setValue(kCMTimeZero, 1.5, 2.0, 1.0);
+    glyph(2)->styleRun->style->getOffsetChannel().setPosition(kCMTimeZero, 12, -7, 3);
+    glyph(2)->styleRun->style->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, 30 * kDeg);
+    struct Case {
+        std::uint32_t mode;
+        std::int32_t part;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {TXGlyphOSC::kTransform, 3, {"corner 150 200 0 0"}},
+        {TXGlyphOSC::kFourCornerOutline, 7, {"corner 150 200 0 0"}},
+        {TXGlyphOSC::kTransform, 104, {"position 12 -7 3 0 0 0"}},
+        {TXGlyphOSC::kTransform, 203, {"rotation 0 0 30 0 0 0"}},
+        {TXGlyphOSC::kFourCornerFace, 203, {}},
+        {TXGlyphOSC::kTransform, TXGlyphOSC::kOnGlyph, {}},
+    };
+    for (const Case& c : cases) {
+        scene()->getSettings().setGlyphOSCMode(c.mode);
+        ReadoutProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+        const KWVector3<double> p = framePoint(control, 2, 0.5, 0.5);
+        control.press(c.part, at(ui::EventType::leftMouseDown, p.x, p.y));
+        EXPECT_EQ(control.shown, c.expected) << "mode " << c.mode << ", part " << c.part;
+        control.mouseUp(at(ui::EventType::leftMouseUp, p.x, p.y));
+        endEvent();
+    }
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
 }
 
 // The 3D tools' frame: in world scope the world's axes at the glyph's
