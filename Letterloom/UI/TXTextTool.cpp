@@ -57,11 +57,14 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <handlewick/HKOnScreenControl.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -800,9 +803,15 @@ void TXTextTool::draw()
     for (const MarkedUnderline& u : markedUnderlines()) {
         std::vector<QVQuad3D> quads;
         layer->getRangeRegions(TXSelectionRange{u.start, u.end}, params, quads, false);
-        // The underline takes the caret's white (the face colour's channel
-        // is not read here).
-        const float r = 1, g = 1, b = 1;
+        // In the colour of the text's face where the clause starts (sRGB).
+        float r = 1, g = 1, b = 1;
+        if (std::shared_ptr<TXTextStyle> style = layer->getStyleAtCharOffset(u.start))
+            if (QVChannelColorNoAlpha* face = style->getColorChannel(TXTextStyle::kFace)) {
+                const KWColor c = face->getColorInColorSpace(local.getTime(),
+                                                             KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
+                r = static_cast<float>(c.getRed()), g = static_cast<float>(c.getGreen()),
+                b = static_cast<float>(c.getBlue());
+            }
         if (u.type == 2) {
             gl.color4f(r / 2, g / 2, b / 2, 1.0f);
             gl.lineWidth(4.0f);
