@@ -12,6 +12,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <set>
 
+#include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextObject.h>
@@ -425,6 +426,50 @@ TEST_F(TXTextToolTest, TheCompanionControlsFollowTheLayoutMethod)
     scaling->setValue(kCMTimeZero, 0);
     layer->setLayoutMethod(0);
     viewer->updateOnScreenControls();
+}
+
+// Keys: a generated layer takes every key but Escape and types nothing;
+// Escape leaves for the edit tool. While the text-path control has points
+// selected, keys (but Escape) go on to the canvas.
+TEST_F(TXTextToolTest, AGeneratorSwallowsKeysAndSelectedPathPointsPassThemOn)
+{
+    QVSceneNode* node = theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0);
+    auto* counter = dynamic_cast<TXNumberGenerator*>(node);
+    ASSERT_NE(counter, nullptr);
+    scene()->addRootNode(counter);
+    scene()->selectObject(counter, false, false);
+    viewer->setCurrentTool(tool, false);
+    tool->setText(counter);
+    ASSERT_EQ(tool->textGenerator(), counter);
+    const KWString before = counter->getString();
+    EXPECT_TRUE(tool->keyDownOSC(key('a')));
+    EXPECT_EQ(counter->getString(), before);
+    EXPECT_TRUE(tool->keyDownOSC(key(ui::kEscapeCharacter)));
+    ASSERT_NE(viewer->currentTool(), nullptr);
+    EXPECT_EQ(viewer->currentTool()->getClassID(), TXTextTool::kEditToolClassID);
+
+    // A path layer with a path point selected.
+    viewer->setCurrentTool(tool, false);
+    click(0, 200);
+    type("path");
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    layer->setLayoutMethod(2);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    TXTextPathOSC* path = nullptr;
+    for (HKOnScreenControl* control : controls)
+        if (auto* p = dynamic_cast<TXTextPathOSC*>(control))
+            path = p;
+    ASSERT_NE(path, nullptr);
+    path->setSelection({TXTextPathOSC::Item{1, 0}});
+    ASSERT_TRUE(tool->textPathSelected());
+    EXPECT_FALSE(tool->keyDownOSC(key('x')));
+    EXPECT_EQ(string(), u"path");
+    tool->clearTextPathSelection();
+    EXPECT_FALSE(tool->textPathSelected());
+    EXPECT_TRUE(tool->keyDownOSC(key('x')));
+    EXPECT_EQ(string(), u"pathx");
 }
 
 TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
