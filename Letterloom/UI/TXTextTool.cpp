@@ -78,6 +78,8 @@
 #include <typeset/TSRichTextReader.h>
 #include <typeset/TSTextAttributes.h>
 #include <typeset/TSRichTextWriter.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
@@ -1297,6 +1299,10 @@ ui::Rect TXTextTool::firstRectForCharacterRange(ui::TextRange range)
 
 void TXTextTool::markedTextAbandoned()
 {
+    // The input method drops its composition too.
+    if (ui::View* view = _viewDelegate ? _viewDelegate->getView() : nullptr)
+        if (ui::Window* window = view->window())
+            window->application().backend().abandonMarkedText();
     TXTextLayout* layer = text();
     if (!layer)
         layer = textGenerator();

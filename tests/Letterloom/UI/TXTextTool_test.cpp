@@ -162,6 +162,21 @@ TEST_F(TXTextToolTest, TypingBackspaceAndCompositionAreOneUndoStep)
     EXPECT_EQ(layer->getString().utf16(), u"");
 }
 
+// A click during a composition abandons it: the layer's marked text ends
+// and the input method is told to drop what it composes.
+TEST_F(TXTextToolTest, AClickAbandonsTheInputMethodsComposition)
+{
+    click(0, 0);
+    type("ab");
+    tool->setMarkedText("n", {{0, 1, 1}}, ui::TextRange{1, 0});
+    ASSERT_TRUE(tool->hasMarkedText());
+    const std::size_t before = backend.abandonedCompositions();
+    click(0, 0);
+    EXPECT_FALSE(tool->hasMarkedText());
+    EXPECT_TRUE(tool->markedUnderlines().empty());
+    EXPECT_EQ(backend.abandonedCompositions(), before + 1);
+}
+
 TEST_F(TXTextToolTest, KeyBindingsMoveByWordAndLine)
 {
     click(0, 0);
