@@ -40,6 +40,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/Fonts/QVFontManager.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
@@ -791,12 +792,16 @@ void TXTextTool::draw()
         }
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
-        gl.color4f(0.45f, 0.6f, 0.95f, 0.5f * _alpha);
+        const ui::Color selection = ContextSpecificAdditions::qvTextToolSelectionColor();
+        gl.color4f(static_cast<float>(selection.red), static_cast<float>(selection.green),
+                   static_cast<float>(selection.blue), static_cast<float>(selection.alpha) * _alpha);
         gl.begin(Rasterine::GLenums::kQuads);
         for (std::size_t i = 0; i + 2 < cache.points.size(); i += 3)
             gl.vertex3d(cache.points[i], cache.points[i + 1], cache.points[i + 2]);
         gl.end();
-        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        const ui::Color normal = ContextSpecificAdditions::qvOnScreenControlDefaultColor();
+        gl.color4f(static_cast<float>(normal.red), static_cast<float>(normal.green), static_cast<float>(normal.blue),
+                   static_cast<float>(normal.alpha));
         _showCursor = false;
     }
     // The marked text's underlines.
