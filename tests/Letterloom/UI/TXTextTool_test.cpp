@@ -557,11 +557,19 @@ TEST_F(TXTextToolTest, TheObjectsACopiedLayerRefersToArePastedWithIt)
     tool->endWithDocument(document.getDocument());
     tool->beginWithDocument(document.getDocument());
     click(-300, -200);
+    endEvent();
     ASSERT_NE(tool->text(), source);
+    const std::size_t steps = undo().undoCount();
     ASSERT_TRUE(tool->paste(board));
+    endEvent();
     EXPECT_EQ(tool->text()->getString().utf16(), u"along");
     // The shape came along: a copy of it is in the scene.
     EXPECT_EQ(shapes(), 1u);
+    // The text and the objects it brought are one "Undo Typing" step.
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    undo().undo();
+    EXPECT_EQ(tool->text()->getString().utf16(), u"");
+    EXPECT_EQ(shapes(), 0u);
 }
 
 TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
