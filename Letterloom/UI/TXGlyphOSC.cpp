@@ -804,7 +804,10 @@ void TXGlyphOSC::snapshotState(const ui::Event*)
             const double d = distance ? distance->getValueAsDouble(t) : 0;
             const double a = angle ? angle->getValueAsDouble(t) : 0;
             offsetValue = KWVector3<double>(d * std::cos(a), d * std::sin(a), 0);
-        } else if (mode != kFourCornerGlow) {
+        } else if (mode == kFourCornerGlow) {
+            if (QVChannelPosition* c = getGlowOffsetChannel(&style))
+                c->getValue(t, offsetValue.x, offsetValue.y);
+        } else {
             if (QVChannelPosition3D* c = getOffsetChannel(&style))
                 c->getValue(t, offsetValue.x, offsetValue.y, offsetValue.z);
         }
@@ -1091,6 +1094,8 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     _mouseIsDown = true;
     _rotating = _activePart > 200 && _activePart < 205;
     // The kit's tools follow their own drags.
+    if ((HKMove3DOSC::isMovePart(_activePart) && _pos3Dtool) || (HKRotate3DOSC::isRotatePart(_activePart) && _rot3Dtool))
+        showPressReadout(*layer, t);
     if (HKMove3DOSC::isMovePart(_activePart) && _pos3Dtool) {
         _pos3Dtool->setActivePart(_activePart);
         _pos3Dtool->mouseDown(e);
@@ -1170,8 +1175,38 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     for (HKOnScreenControl* c : txGlyphListedControls(this, _viewDelegate))
         if (auto* glyphControl = dynamic_cast<TXGlyphOSC*>(c))
             glyphControl->setMActivePart(_activePart);
+    showPressReadout(*layer, t);
+}
+
+void TXGlyphOSC::showPressReadout(TXTextLayout& layer, const CMTime& t)
+{
+    // Nothing to show while the focused glyph has no glyph object.
+    if (!layer.getGlyphSelection().empty() &&
+        !TXHelperFunctions::GetTextObjectContainingCharIndex(layer, static_cast<std::uint64_t>(layer.getFocusedGlyph())))
+        return;
+    const std::shared_ptr<TXTextObject> focused =
+        TXHelperFunctions::GetTextObjectContainingCharIndex(layer, static_cast<std::uint64_t>(layer.getFocusedGlyph()));
+    const std::shared_ptr<TXTextStyle> focusedStyle = focused && focused->styleRun ? focused->styleRun->style : nullptr;
+    const std::uint32_t mode = getOSCMode();
+    KWVector3<double> v(0, 0, 0);
+    if (_activePart >= kTopLeft && _activePart <= kLeft) {
+        // The glyph's scale in percent; no change yet.
+        double sx = 1, sy = 1, sz = 1;
+        if (QVChannelScale3D* scale = getScaleChannel(&focusedStyle))
+            scale->getValue(t, sx, sy, sz);
+        updateInfoBarWithCornerScale(KWVector2<double>(sx * 100, sy * 100), KWVector2<double>(0, 0));
+    } else if (mode == kTransform && _activePart >= 103 && _activePart <= 105 && !layer.getGlyphSelection().empty()) {
+        if (QVChannelPosition3D* offset = getOffsetChannel(&focusedStyle))
+            offset->getValue(t, v.x, v.y, v.z);
+        updateInfoBarWithPosition(v, KWVector3<double>(0, 0, 0));
+    } else if (mode == kTransform && _activePart > 200 && _activePart < 205) {
+        if (QVChannelRotation3D* rotation = getRotationChannel(&focusedStyle))
+            rotation->getValue(t, v.x, v.y, v.z);
+        updateInfoBarWithRotation(v, KWVector3<double>(0, 0, 0));
+    }
+    // The references the drag's readouts show their change from.
     if (const std::shared_ptr<TXTextObject> g =
-            TXHelperFunctions::GetTextObjectContainingCharIndex(*layer, _curGlyphOffset)) {
+            TXHelperFunctions::GetTextObjectContainingCharIndex(layer, _curGlyphOffset)) {
         const std::shared_ptr<TXTextStyle> style = g->styleRun ? g->styleRun->style : nullptr;
         if (QVChannelRotation3D* r = getRotationChannel(&style))
             r->getValue(t, _OSCStartRot.x, _OSCStartRot.y, _OSCStartRot.z);
@@ -1481,7 +1516,22 @@ void TXGlyphOSC::translate(const ui::Event*, std::int32_t, double dx, double dy,
         const std::uint32_t k = GetGlyphMapIndexForTextObject(*h);
         const std::shared_ptr<TXTextStyle> style = h->styleRun ? h->styleRun->style : nullptr;
         KWVector3<double>& start = _startOffset->try_emplace(k, 0, 0, 0).first->second;
-        if (mode == kFourCornerDropShadow) {
+        // Moving a glyph's glow, shadow or (in the face mode) face shows it.
+        if (isGlyphOSC() && style && (mode == kFourCornerFace || mode == kFourCornerGlow || mode == kFourCornerDropShadow)) {
+            const std::uint32_t folder = mode == kFourCornerFace   ? TXTextStyle::kFaceFolderID
+                                         : mode == kFourCornerGlow ? TXTextStyle::kGlowFolderID
+                                                                   : TXTextStyle::kDropShadowFolderID;
+            if (QVChannelBase* f = style->getRootChannel()->getChildWithID(folder))
+                f->enable(true, false);
+        }
+        if (mode == kFourCornerGlow) {
+            const double f = scalePositionByFontSize() ? layer->getSeqPosScaleForChar(h->charIndex, t1) : 1.0;
+            const double s = f != 0 ? f : 1.0;
+            start.x += dx / s;
+            start.y += dy / s;
+            if (QVChannelPosition* O = getGlowOffsetChannel(&style))
+                O->setPosition(t1, start.x, start.y, false);
+        } else if (mode == kFourCornerDropShadow) {
             QVChannelDouble* D = getDropShadowDistanceChannel(&style);
             QVChannelAngle* A = getDropShadowAngleChannel(&style);
             const double q = txGlyphFixedSource(style.get()) ? 1.0 : layer->getScenePixelAspectRatio();
@@ -1491,7 +1541,7 @@ void TXGlyphOSC::translate(const ui::Event*, std::int32_t, double dx, double dy,
                 D->setValue(t1, std::sqrt(start.x * start.x + start.y * start.y), false);
             if (A)
                 A->setValue(t1, std::atan2(start.y, start.x), false);
-        } else if (mode != kFourCornerGlow) {
+        } else {
             const double f = scalePositionByFontSize() ? layer->getSeqPosScaleForChar(h->charIndex, t1) : 1.0;
             const double s = f != 0 ? f : 1.0;
             start.x += dx / s;
@@ -1519,8 +1569,9 @@ void TXGlyphOSC::rotate(const ui::Event*, double angle)
         const std::shared_ptr<TXTextStyle> style = h->styleRun ? h->styleRun->style : nullptr;
         const CMTime t = getRenderState(host, h.get(), false)->getTime();
         const KWVector3<double> start = _startRotation->try_emplace(k, 0, 0, 0).first->second;
+        // The angle shown: what behaviours add to the rotation is taken off.
         if (QVChannelRotation3D* r = getRotationChannel(&style))
-            r->getZ().setValue(t, start.z + angle);
+            r->getZ().setValueOffsetByBehaviors(t, start.z + angle);
     }
 }
 
@@ -1567,9 +1618,9 @@ void TXGlyphOSC::updateRotation(const ui::Event*, const KWQuat<double>& c)
             n[a] += 2 * kTxGlyphPi * txGlyphRound((old[a] - n[a]) / (2 * kTxGlyphPi));
         if (std::isnan(n[0]) || std::isnan(n[1]) || std::isnan(n[2]))
             continue;
-        channel->getX().setValue(t, n[0]);
-        channel->getY().setValue(t, n[1]);
-        channel->getZ().setValue(t, n[2]);
+        channel->getX().setValueOffsetByBehaviors(t, n[0]);
+        channel->getY().setValueOffsetByBehaviors(t, n[1]);
+        channel->getZ().setValueOffsetByBehaviors(t, n[2]);
     }
 }
 
@@ -2020,6 +2071,15 @@ void TXGlyphOSC::moveGlyphsByWorldOffset(const KWVector3<double>& delta)
     if (_delegate)
         _delegate->abort(false);
     translate(nullptr, HKMove3DOSC::kMoveFree, d.x, d.y, d.z, host);
+    // The current glyph's offset and its change since the press.
+    const std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
+    const std::shared_ptr<TXTextStyle> style = g && g->styleRun ? g->styleRun->style : nullptr;
+    if (QVChannelPosition3D* offset = getOffsetChannel(&style)) {
+        KWVector3<double> p;
+        offset->getValue(host.getTime(), p.x, p.y, p.z);
+        updateInfoBarWithPosition(p, KWVector3<double>(p.x - _OSCStartTrans.x, p.y - _OSCStartTrans.y,
+                                                       p.z - _OSCStartTrans.z));
+    }
     if (_delegate)
         _delegate->notifyChangeDelta();
 }
@@ -2040,6 +2100,13 @@ void TXGlyphOSC::turnGlyphsByWorldRotation(const KWQuat<double>& change)
     if (_delegate)
         _delegate->abort(false);
     updateRotation(nullptr, q.conjugate() * change * q);
+    // The current glyph's rotation and its change since the press.
+    if (QVChannelRotation3D* r = getRotationChannel(&style)) {
+        KWVector3<double> now;
+        r->getValue(_delegate ? _delegate->getTime() : kCMTimeZero, now.x, now.y, now.z);
+        updateInfoBarWithRotation(now, KWVector3<double>(now.x - _OSCStartRot.x, now.y - _OSCStartRot.y,
+                                                         now.z - _OSCStartRot.z));
+    }
     if (_delegate)
         _delegate->notifyChangeDelta();
 }

@@ -200,6 +200,10 @@ public:
     double rotationHandleAngle(TXTextObject& glyph, bool shift, bool control);
     /// The handle scale factors for the pointer on the current glyph.
     void handleScaleFactors(TXTextObject& glyph, bool option, bool shift, double& sx, double& sy);
+    /// The info bar at a press on the pressed part (the corner scale for a
+    /// handle, in the transform mode the position for a move arrow and the
+    /// rotation for a ring), and the values the drag's readouts start from.
+    void showPressReadout(TXTextLayout& layer, const CMTime& t);
 
     // --- Drawing ----------------------------------------------------------------------------------
     /// The focused glyph's frame with its eight handles (hit parts 1–8 in
@@ -220,10 +224,10 @@ public:
     // --- Info bar -----------------------------------------------------------------------------------
     /// Each shows a localised format with its numbers rounded to integers
     /// (rotations in degrees) in the view's info bar, and returns the text.
-    std::string updateInfoBarWithPosition(const KWVector3<double>& position, const KWVector3<double>& change);
-    std::string updateInfoBarWithRotation(const KWVector3<double>& rotation, const KWVector3<double>& change);
-    std::string updateInfoBarWithSideScale(float scale, float change);
-    std::string updateInfoBarWithCornerScale(const KWVector2<double>& scale, const KWVector2<double>& change);
+    virtual std::string updateInfoBarWithPosition(const KWVector3<double>& position, const KWVector3<double>& change);
+    virtual std::string updateInfoBarWithRotation(const KWVector3<double>& rotation, const KWVector3<double>& change);
+    virtual std::string updateInfoBarWithSideScale(float scale, float change);
+    virtual std::string updateInfoBarWithCornerScale(const KWVector2<double>& scale, const KWVector2<double>& change);
 
     // --- The 3D move and rotate tools ------------------------------------------------------------
     /// Where the tools stand: the focused glyph's pivot on the axes of the

@@ -1,5 +1,9 @@
 #include <Letterloom/UI/TXMsgTracerLogger.h>
 
+#include <Talvex/Application/QVUsageLogging.h>
+
+#include <runtime/UserDefaults.h>
+
 #include <utility>
 
 namespace {
@@ -10,19 +14,12 @@ std::string& inputSource()
     return source;
 }
 
-TXMsgTracerLogger::Sink& sink()
-{
-    static TXMsgTracerLogger::Sink s;
-    return s;
-}
-
 } // namespace
 
 TXMsgTracerLogger::TXMsgTracerLogger(std::string source) : _uiSource(std::move(source)) {}
 
 void TXMsgTracerLogger::setCurrentInputSource(std::string source) { inputSource() = std::move(source); }
 const std::string& TXMsgTracerLogger::currentInputSource() { return inputSource(); }
-void TXMsgTracerLogger::setSink(Sink s) { sink() = std::move(s); }
 
 void TXMsgTracerLogger::logTextInputLength(std::int64_t n)
 {
@@ -33,16 +30,17 @@ void TXMsgTracerLogger::logTextInputLength(std::int64_t n)
 
 void TXMsgTracerLogger::logKeyboardInputSources()
 {
-    if (!_isLogging || !sink())
+    if (!_isLogging)
         return;
     for (const auto& [source, count] : _keyboardInputs)
-        sink()(source, static_cast<std::int32_t>(count), _uiSource, "org.plexa.Plexa");
+        QVMsgTracerLogTextLanguage(source.c_str(), static_cast<std::int32_t>(count), _uiSource.c_str(),
+                                   rt::UserDefaults::kApplicationDomainName);
 }
 
 void TXMsgTracerLogger::logPaste(const KWString& text)
 {
-    // No language tagger stands in on this platform: a paste names no
-    // language and so makes no record. Only the first 512 characters would
-    // be looked at.
+    // The languages of a paste (of its first 512 characters) would be
+    // reported, one record per tagged run; no linguistic tagger stands in
+    // on this platform, so a paste names no language and makes no record.
     (void)text;
 }

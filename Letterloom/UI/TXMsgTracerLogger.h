@@ -5,20 +5,16 @@
 #include <kernwell/KWString.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
 /// Counts, for one text-editing interface, the characters entered with each
 /// keyboard input source, and reports the counts and the languages of
-/// pasted text to usage logging. The system's message tracing and
-/// linguistic tagger have no stand-in here, so the reports go to a sink
-/// that does nothing unless a test installs one.
+/// pasted text to the core's usage logging (QVMsgTracerLogTextLanguage),
+/// which keeps them on this machine. No linguistic tagger stands in here:
+/// a paste names no language and so makes no record.
 class TXUI_EXPORT TXMsgTracerLogger {
 public:
-    /// One report: (language or input source, count, source, application).
-    using Sink = std::function<void(const std::string&, std::int32_t, const std::string&, const std::string&)>;
-
     /// source names the owning interface in every report.
     explicit TXMsgTracerLogger(std::string source);
 
@@ -34,8 +30,6 @@ public:
     /// The input source typing is counted under; empty: none, not counted.
     static void setCurrentInputSource(std::string source);
     static const std::string& currentInputSource();
-    /// The reports' receiver (none: reports are dropped).
-    static void setSink(Sink sink);
 
 private:
     std::map<std::string, std::int64_t> _keyboardInputs;

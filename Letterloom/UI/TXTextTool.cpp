@@ -40,6 +40,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/Fonts/QVFontManager.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
@@ -57,11 +58,14 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <handlewick/HKOnScreenControl.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -75,8 +79,12 @@
 #include <typeset/TSRichTextReader.h>
 #include <typeset/TSTextAttributes.h>
 #include <typeset/TSRichTextWriter.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -307,6 +315,7 @@ void TXTextTool::endWithDocument(QVDocument* document)
         input->dirty();
         input->clearPendingScrollTarget();
     } else if (TXTextGenerator* generator = textGenerator()) {
+        generator->setScrollPosition(0.0, true);
         generator->dirty();
         generator->clearPendingScrollTarget();
     }
@@ -346,6 +355,8 @@ void TXTextTool::setNewObjectDelegateForSceneNode(QVSceneNode* node)
         return;
     auto delegate = std::make_unique<QVOSCObjectDelegate>(node->getRootChannel(), _delegate, _viewDelegate);
     _objDelegate = retainObject(std::move(delegate));
+    // The find window's search starts again from the newly edited layer.
+    QVTextSearchDelegate::getInstance()->didSelectNewObject();
 }
 
 void TXTextTool::postDocument(std::uint32_t flags)
@@ -490,12 +501,16 @@ void TXTextTool::mouseDown(const ui::Event& e)
             const double position = candidate->getScrollPosition();
             candidate->enableScroll(true);
             candidate->dirty();
+            // The clicked character scrolls into view only when the box can
+            // hold it: upwards when its top stands above the box's top.
             if (std::shared_ptr<TXTextObject> object = candidate->getTextObjectForCharIndex(offset)) {
                 const double top = candidate->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
                 const double bottom = candidate->getBottomMarginChannel().getValueAsDouble(kCMTimeZero);
-                (void)top;
-                (void)bottom;
-                candidate->scrollToFitCharOffset(offset, false, 0.0);
+                const KWRect<double>& bounds = object->getTypographicBounds();
+                if (top - bottom > bounds.height) {
+                    const bool upward = object->linePosition.y + bounds.y + bounds.height > top;
+                    candidate->scrollToFitCharOffset(offset, upward, 0.0);
+                }
             }
             postDocument(!wasEnabled || position != candidate->getScrollPosition() ? 0x200008 : 0x200000);
         } else {
@@ -665,7 +680,13 @@ bool TXTextTool::updateCaretPhase()
         _showCursor = !_showCursor;
         _time = now;
     }
-    if (!_canvasIsKey)
+    // No blinking while the canvas has no keyboard focus: its window is
+    // not the key window, or its view is not the window's first responder.
+    bool focused = _canvasIsKey;
+    if (ui::View* view = _viewDelegate ? _viewDelegate->getView() : nullptr)
+        if (ui::Window* window = view->window())
+            focused = focused && window->isKeyWindow() && window->firstResponder() == view;
+    if (!focused)
         _showCursor = true;
     return _showCursor;
 }
@@ -771,12 +792,16 @@ void TXTextTool::draw()
         }
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
-        gl.color4f(0.45f, 0.6f, 0.95f, 0.5f * _alpha);
+        const ui::Color selection = ContextSpecificAdditions::qvTextToolSelectionColor();
+        gl.color4f(static_cast<float>(selection.red), static_cast<float>(selection.green),
+                   static_cast<float>(selection.blue), static_cast<float>(selection.alpha) * _alpha);
         gl.begin(Rasterine::GLenums::kQuads);
         for (std::size_t i = 0; i + 2 < cache.points.size(); i += 3)
             gl.vertex3d(cache.points[i], cache.points[i + 1], cache.points[i + 2]);
         gl.end();
-        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        const ui::Color normal = ContextSpecificAdditions::qvOnScreenControlDefaultColor();
+        gl.color4f(static_cast<float>(normal.red), static_cast<float>(normal.green), static_cast<float>(normal.blue),
+                   static_cast<float>(normal.alpha));
         _showCursor = false;
     }
     // The marked text's underlines.
@@ -785,9 +810,15 @@ void TXTextTool::draw()
     for (const MarkedUnderline& u : markedUnderlines()) {
         std::vector<QVQuad3D> quads;
         layer->getRangeRegions(TXSelectionRange{u.start, u.end}, params, quads, false);
-        // The underline takes the caret's white (the face colour's channel
-        // is not read here).
-        const float r = 1, g = 1, b = 1;
+        // In the colour of the text's face where the clause starts (sRGB).
+        float r = 1, g = 1, b = 1;
+        if (std::shared_ptr<TXTextStyle> style = layer->getStyleAtCharOffset(u.start))
+            if (QVChannelColorNoAlpha* face = style->getColorChannel(TXTextStyle::kFace)) {
+                const KWColor c = face->getColorInColorSpace(local.getTime(),
+                                                             KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
+                r = static_cast<float>(c.getRed()), g = static_cast<float>(c.getGreen()),
+                b = static_cast<float>(c.getBlue());
+            }
         if (u.type == 2) {
             gl.color4f(r / 2, g / 2, b / 2, 1.0f);
             gl.lineWidth(4.0f);
@@ -1273,6 +1304,10 @@ ui::Rect TXTextTool::firstRectForCharacterRange(ui::TextRange range)
 
 void TXTextTool::markedTextAbandoned()
 {
+    // The input method drops its composition too.
+    if (ui::View* view = _viewDelegate ? _viewDelegate->getView() : nullptr)
+        if (ui::Window* window = view->window())
+            window->application().backend().abandonMarkedText();
     TXTextLayout* layer = text();
     if (!layer)
         layer = textGenerator();
@@ -1708,8 +1743,9 @@ bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& ta
     bool materials = false;
     {
         std::lock_guard<QVLockingGroupMutex> lock(target.getGroupMutex());
-        // One "Undo Typing" step for the paste, as a typed insertion has.
-        target.setNewUndoGroup(true);
+        // The paste joins the typing's "Undo Typing" step, unless it
+        // replaces a selection or the layer was just clicked or pasted into
+        // (the insertion applies that rule).
         const TXParagraphStyle* at = target.getParagraphStyleContainingCursorOffset(lo);
         const bool intoText = at && at->getLength() != 0;
         std::shared_ptr<TXTextStyle> base = target.getStyleAtInsertionPoint(lo);
@@ -1717,7 +1753,7 @@ bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& ta
             base = TXTextStyleManager::getInstance()->getDefaultStyle();
         if (!target.insert(kCMTimeZero, lo, plain, nullptr, !appIsHosted(), false))
             return true;
-        _msgTracerLogger.logPaste(target.getSelection());
+        _msgTracerLogger.logPaste(plain);
         // Styles: a copy of the insertion style filled from each run.
         for (std::uint32_t m = 0; m < n && base;) {
             auto style = std::make_shared<TXTextStyle>(*base);

@@ -97,6 +97,10 @@ TXTextViewController::TXTextViewController(QVChannelBase* channel, YNBuildContex
         return shouldChangeTextInRange(location, length, s);
     };
     _textView->doCommand = [this](const std::string& command) { return doCommandBySelector(command); };
+    // A stretch of typing into the box is counted from the moment it takes
+    // the keyboard and reported when it gives the keyboard up.
+    _textView->didBecomeFirstResponder = [this] { _msgTracerLogger.clear(); };
+    _textView->didResignFirstResponder = [this] { _msgTracerLogger.logKeyboardInputSources(); };
     auto lastSelection = std::make_shared<std::pair<std::size_t, std::size_t>>(_textView->selectedRange());
     _textView->didChangeSelection = [this, lastSelection] {
         const auto now = _textView->selectedRange();
@@ -141,6 +145,8 @@ TXTextViewController::~TXTextViewController()
         _textView->shouldChangeTextInRange = nullptr;
         _textView->doCommand = nullptr;
         _textView->didChangeSelection = nullptr;
+        _textView->didBecomeFirstResponder = nullptr;
+        _textView->didResignFirstResponder = nullptr;
     }
 }
 
@@ -220,6 +226,7 @@ bool TXTextViewController::shouldChangeTextInRange(std::size_t location, std::si
     if (document)
         document->postNotification(0x4);
     _isChangingText = false;
+    _msgTracerLogger.logTextInputLength(static_cast<std::int64_t>(s.size()));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Letterloom/UI/LetterloomUIExport.h>
+#include <Letterloom/UI/TXMsgTracerLogger.h>
 
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewController.h>
@@ -65,6 +66,8 @@ public:
     void notify(std::uint32_t flags) override;
     int textOperation() const { return _textOp; }
     WGTextView* txTextView() const { return _textView.get(); }
+    /// The usage count of text typed into the box.
+    TXMsgTracerLogger& logger() { return _msgTracerLogger; }
     bool isInTextInspector() const { return _inTextInspector; }
     void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
@@ -113,6 +116,8 @@ private:
     std::uint64_t _changedObserver = 0;
     std::uint64_t _undoObserver = 0;
     std::uint64_t _deletedObserver = 0;
+    /// Counts the typed text while the box has the keyboard.
+    TXMsgTracerLogger _msgTracerLogger{"TXTextViewController"};
 };
 
 /// The row that labels the text entry box: no brick heading, no separators.

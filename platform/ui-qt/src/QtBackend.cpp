@@ -36,6 +36,7 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethod>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QFont>
@@ -1248,6 +1249,13 @@ std::vector<Screen> QtBackend::screens() const
                        s->devicePixelRatio()});
     }
     return out;
+}
+
+void QtBackend::abandonMarkedText()
+{
+    // The input method's pre-edit text is dropped.
+    if (QInputMethod* method = QGuiApplication::inputMethod())
+        method->reset();
 }
 
 void QtBackend::setCursor(const std::string& name)

@@ -24,6 +24,7 @@ void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
 void Backend::cancelMenu(Menu&) {}
 std::vector<Event> Backend::takeQueuedPenEvents(Window&, std::size_t) { return {}; }
 void Backend::setMouseCoalescingEnabled(bool enabled) { _mouseCoalescing = enabled; }
+void Backend::abandonMarkedText() {}
 
 std::vector<Event> Backend::takeQueuedScrollWheelEvents(Window&) { return {}; }
 

@@ -69,6 +69,7 @@
 #include <ui/Menu.h>
 #include <ui/View.h>
 
+#include <Talvex/Application/QVUsageLogging.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1669,6 +1670,35 @@ TEST_F(TextInspectorTest, TheTextBoxTypesIntoTheLayerAndFollowsChangesMadeElsewh
     EXPECT_EQ(box->text(), nullptr);
     EXPECT_FALSE(view.insertText("q"));
     EXPECT_EQ(first->getString().toUTF8(), "Xabcde\n");
+}
+
+// The text box counts what is typed into it from the moment it takes the
+// keyboard, and reports the count to the usage log when it gives it up.
+TEST_F(TextInspectorTest, TheTextBoxCountsWhatIsTypedWhileItHasTheKeyboard)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    first->setSelection(3, 3);
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    TXTextViewController* box = inspector->formatController()->_textViewCtrl;
+    ASSERT_NE(box, nullptr);
+    WGTextView& view = *box->txTextView();
+    QVMsgTracerEnableSentry on(true);
+    std::vector<std::string> reported;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        if (m.value("domain").value_or("") == "org.plexa.Plexa.text.language")
+            reported.push_back(m.value("signature2").value_or("") + " " + m.value("value").value_or(""));
+    });
+    box->logger().logTextInputLength(7); // from an earlier stretch
+    // What the box's window does as the box takes and gives up the keyboard.
+    ASSERT_TRUE(view.becomeFirstResponder());
+    view.keyDown(textBoxKey("d"));
+    view.keyDown(textBoxKey("e"));
+    EXPECT_EQ(first->getString().toUTF8(), "abcde");
+    EXPECT_TRUE(reported.empty());
+    ASSERT_TRUE(view.resignFirstResponder());
+    QVMsgTracerSetMessageObserver(nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{"TXTextViewController 2"});
 }
 
 TEST_F(TextInspectorTest, TheTextBoxResizesWithinItsBoundsAndRemembersItsHeight)

@@ -27,6 +27,7 @@
 #include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVCurveNode.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelRotation3D.h>
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -52,6 +54,37 @@ struct GlyphBoxProbe final : TXGlyphOSC {
     {
         _startX = x0, _startY = y0, _mouseX = x1, _mouseY = y1;
     }
+};
+
+/// Records the info bar's readouts, and presses a given part.
+struct ReadoutProbe final : TXGlyphOSC {
+    using TXGlyphOSC::TXGlyphOSC;
+    void press(std::int32_t part, const ui::Event& e)
+    {
+        _activePart = part;
+        _mActivePart = part;
+        mouseDown(e);
+    }
+    static std::string whole(double v) { return std::to_string(static_cast<long>(std::floor(v + 0.5 + 1e-7))); }
+    std::string updateInfoBarWithPosition(const KWVector3<double>& p, const KWVector3<double>& c) override
+    {
+        shown.push_back("position " + whole(p.x) + " " + whole(p.y) + " " + whole(p.z) + " " + whole(c.x) + " " +
+                        whole(c.y) + " " + whole(c.z));
+        return TXGlyphOSC::updateInfoBarWithPosition(p, c);
+    }
+    std::string updateInfoBarWithRotation(const KWVector3<double>& r, const KWVector3<double>& c) override
+    {
+        const double k = 180 / std::numbers::pi;
+        shown.push_back("rotation " + whole(r.x * k) + " " + whole(r.y * k) + " " + whole(r.z * k) + " " +
+                        whole(c.x * k) + " " + whole(c.y * k) + " " + whole(c.z * k));
+        return TXGlyphOSC::updateInfoBarWithRotation(r, c);
+    }
+    std::string updateInfoBarWithCornerScale(const KWVector2<double>& s, const KWVector2<double>& c) override
+    {
+        shown.push_back("corner " + whole(s.x) + " " + whole(s.y) + " " + whole(c.x) + " " + whole(c.y));
+        return TXGlyphOSC::updateInfoBarWithCornerScale(s, c);
+    }
+    std::vector<std::string> shown;
 };
 
 class TXGlyphOSCTest : public texttooltest::TextToolFixture {
@@ -627,6 +660,110 @@ TEST_F(TXGlyphOSCTest, ADropShadowMoveDividesItsHorizontalStepByThePixelAspect)
     control->translate(nullptr, TXGlyphOSC::kOnGlyph, -10, 0, 0, hostState());
     EXPECT_NEAR(style.getDropShadowDistanceChannel().getValueAsDouble(kCMTimeZero), 10, 1e-9);
     EXPECT_NEAR(style.getDropShadowAngleChannel().getValueAsDouble(kCMTimeZero), std::numbers::pi / 2, 1e-9);
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// A move in the glow mode moves the glyph's glow from the offset it had at
+// the drag's start, and switches the glow on; in the drop-shadow and face
+// modes the move switches the shadow or the face on.
+TEST_F(TXGlyphOSCTest, AMoveInTheGlowModeMovesTheGlowAndShowsWhatItMoves)
+{
+    struct Case {
+        std::uint32_t mode;
+        int attribute;
+    };
+    const Case cases[] = {
+        {TXGlyphOSC::kFourCornerGlow, TXTextStyle::kGlow},
+        {TXGlyphOSC::kFourCornerDropShadow, TXTextStyle::kDropShadow},
+        {TXGlyphOSC::kFourCornerFace, TXTextStyle::kFace},
+    };
+    for (const Case& c : cases) {
+        scene()->getSettings().setGlyphOSCMode(c.mode);
+        select({2}, 2);
+        auto control = makeControl();
+        control->setMActivePart(TXGlyphOSC::kOnGlyph);
+        for (const std::shared_ptr<TXTextStyle>& each : layer->getStyleList()) {
+            each->getAttributeFolder(c.attribute)->enable(false, false);
+            each->getGlowOffsetChannel().setPosition(kCMTimeZero, 2, 3);
+        }
+        control->snapshotState(nullptr);
+        TXTextStyle& style = *glyph(2)->styleRun->style;
+        ASSERT_FALSE(style.getAttributeFolder(c.attribute)->isEnabled()) << c.mode;
+        const KWVector3<double> offsetBefore = offsetOf(2);
+        control->translate(nullptr, TXGlyphOSC::kOnGlyph, 10, -4, 0, hostState());
+        control->translate(nullptr, TXGlyphOSC::kOnGlyph, 10, -4, 0, hostState());
+        EXPECT_TRUE(style.getAttributeFolder(c.attribute)->isEnabled()) << c.mode;
+        double gx = 0, gy = 0;
+        style.getGlowOffsetChannel().getValue(kCMTimeZero, gx, gy);
+        if (c.mode == TXGlyphOSC::kFourCornerGlow) {
+            EXPECT_NEAR(gx, 22, 1e-9);
+            EXPECT_NEAR(gy, -5, 1e-9);
+            EXPECT_EQ(offsetOf(2), offsetBefore) << "the glow mode leaves the glyph's own offset";
+        } else {
+            EXPECT_NEAR(gx, 2, 1e-9) << c.mode;
+            EXPECT_NEAR(gy, 3, 1e-9) << c.mode;
+        }
+    }
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// Adds a quarter radian to the rotation: a stand-in for a behaviour.
+class PlusQuarter : public QVCurveNode {
+public:
+    double solveNode(const CMTime&, double, double incoming) override { return incoming + 0.25; }
+    QVCurveNode* cloneNode() const override { return new PlusQuarter(); }
+};
+
+// The rotation handle and the 3D rotate tool set the angle the glyph shows:
+// what a behaviour adds to the rotation channel is taken off the stored value.
+TEST_F(TXGlyphOSCTest, TurningAGlyphSetsTheAngleItShowsOverABehaviour)
+{
+    select({1}, 1);
+    auto control = makeControl();
+    control->snapshotState(nullptr);
+    QVChannelRotation3D& rotation = glyph(1)->styleRun->style->getRotation3DChannel();
+    rotation.getZ().appendCurveProcessingNode(new PlusQuarter());
+    control->rotate(nullptr, 10 * kDeg);
+    EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), 10 * kDeg, 1e-9);
+    EXPECT_NEAR(rotation.getZ().getCurveValue(kCMTimeZero), 10 * kDeg - 0.25, 1e-9);
+    const double s = std::sin(20 * kDeg / 2);
+    control->updateRotation(nullptr, KWQuat<double>(std::cos(20 * kDeg / 2), 0, 0, s));
+    EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), 30 * kDeg, 1e-9);
+    rotation.getZ().deleteCurveProcessingNode(rotation.getZ().enumerateCurveProcessingNodes().front());
+}
+
+// A press shows the pressed part's values in the info bar: the focused
+// glyph's scale for a handle (in every mode), its position for a move arrow
+// and its rotation for a ring (in the transform mode); a press on a glyph
+// shows nothing.
+TEST_F(TXGlyphOSCTest, APressShowsThePressedPartsValuesInTheInfoBar)
+{
+    select({2}, 2);
+    glyph(2)->styleRun->style->getScaleChannel().setValue(kCMTimeZero, 1.5, 2.0, 1.0);
+    glyph(2)->styleRun->style->getOffsetChannel().setPosition(kCMTimeZero, 12, -7, 3);
+    glyph(2)->styleRun->style->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, 30 * kDeg);
+    struct Case {
+        std::uint32_t mode;
+        std::int32_t part;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {TXGlyphOSC::kTransform, 3, {"corner 150 200 0 0"}},
+        {TXGlyphOSC::kFourCornerOutline, 7, {"corner 150 200 0 0"}},
+        {TXGlyphOSC::kTransform, 104, {"position 12 -7 3 0 0 0"}},
+        {TXGlyphOSC::kTransform, 203, {"rotation 0 0 30 0 0 0"}},
+        {TXGlyphOSC::kFourCornerFace, 203, {}},
+        {TXGlyphOSC::kTransform, TXGlyphOSC::kOnGlyph, {}},
+    };
+    for (const Case& c : cases) {
+        scene()->getSettings().setGlyphOSCMode(c.mode);
+        ReadoutProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+        const KWVector3<double> p = framePoint(control, 2, 0.5, 0.5);
+        control.press(c.part, at(ui::EventType::leftMouseDown, p.x, p.y));
+        EXPECT_EQ(control.shown, c.expected) << "mode " << c.mode << ", part " << c.part;
+        control.mouseUp(at(ui::EventType::leftMouseUp, p.x, p.y));
+        endEvent();
+    }
     scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
 }
 

@@ -52,6 +52,8 @@
 #include <ui/Application.h>
 #include <ui/Window.h>
 
+#include <kernwell/KWColor.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +189,9 @@ protected:
 TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
 {
     TXTextInput& layer = *layers.front();
+    // The caret blinks while the canvas has the keyboard.
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(window.makeFirstResponder(viewer.get()));
     const std::shared_ptr<KWBitmap> withCaret = shot();
     now += 500;  // the caret's hidden phase
     const std::shared_ptr<KWBitmap> withoutCaret = shot();
@@ -226,6 +231,35 @@ TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
     EXPECT_FALSE(differs(*selected, *withoutCaret, static_cast<int>(outside.x) + 40,
                          static_cast<int>(outside.y) - 4));
     plexa::test::expectGoldenImage(selected, kData + "hello-selection.png", "selection");
+}
+
+// An input method's composition is underlined in the colour of the text's
+// face: here red, so the pixels the underline adds are red.
+TEST_F(TXTextToolCanvasTest, MarkedTextIsUnderlinedInTheColourOfItsFace)
+{
+    TXTextInput& layer = *layers.front();
+    for (const std::shared_ptr<TXTextStyle>& style : layer.getStyleList())
+        style->getColorChannel(TXTextStyle::kFace)
+            ->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, KWColorSpaceCache::sRGB()));
+    tool->setMarkedText("xyz", {{0, 3, 2}}, ui::TextRange{3, 0});
+    ASSERT_TRUE(tool->hasMarkedText());
+    const std::shared_ptr<KWBitmap> marked = shot();
+    tool->unmarkText();
+    const std::shared_ptr<KWBitmap> plain = shot();
+    int red = 0, other = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            if (!differs(*marked, *plain, x, y))
+                continue;
+            const std::uint8_t* p = marked->getRowAddress(y) + 4 * x;
+            if (p[0] > 100 && p[1] < 60 && p[2] < 60)
+                ++red;
+            else if (p[0] > 200 && p[1] > 200 && p[2] > 200)
+                ++other;
+        }
+    // A thick underline (type 2) in half the face colour: (0.5, 0, 0).
+    EXPECT_GT(red, 20) << "no underline in the face's colour";
+    EXPECT_LT(other, 20) << "white pixels where the underline should be red";
 }
 
 TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)

@@ -12,11 +12,20 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <set>
 
+#include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTabStop.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXRulersOverlay.h>
+#include <Letterloom/UI/TXScrollBarsOverlay.h>
+#include <Letterloom/UI/TXSearchOverlay.h>
+#include <Letterloom/UI/TXTextPathOSC.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
 #include <gtest/gtest.h>
@@ -153,6 +162,21 @@ TEST_F(TXTextToolTest, TypingBackspaceAndCompositionAreOneUndoStep)
     EXPECT_EQ(layer->getString().utf16(), u"");
 }
 
+// A click during a composition abandons it: the layer's marked text ends
+// and the input method is told to drop what it composes.
+TEST_F(TXTextToolTest, AClickAbandonsTheInputMethodsComposition)
+{
+    click(0, 0);
+    type("ab");
+    tool->setMarkedText("n", {{0, 1, 1}}, ui::TextRange{1, 0});
+    ASSERT_TRUE(tool->hasMarkedText());
+    const std::size_t before = backend.abandonedCompositions();
+    click(0, 0);
+    EXPECT_FALSE(tool->hasMarkedText());
+    EXPECT_TRUE(tool->markedUnderlines().empty());
+    EXPECT_EQ(backend.abandonedCompositions(), before + 1);
+}
+
 TEST_F(TXTextToolTest, KeyBindingsMoveByWordAndLine)
 {
     click(0, 0);
@@ -185,6 +209,8 @@ TEST_F(TXTextToolTest, KeyBindingsMoveByWordAndLine)
 
 TEST_F(TXTextToolTest, TheCaretBlinksEveryHalfSecond)
 {
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(window.makeFirstResponder(viewer.get()));
     click(0, 0);
     struct Step {
         std::uint32_t at;
@@ -194,9 +220,271 @@ TEST_F(TXTextToolTest, TheCaretBlinksEveryHalfSecond)
         now = 1000 + s.at;
         EXPECT_EQ(tool->updateCaretPhase(), s.shown) << s.at;
     }
+    // Without the keyboard the caret shows steadily: the canvas view is not
+    // its window's first responder, or its window is not the key window.
     now = 2600;
+    window.makeFirstResponder(nullptr);
+    EXPECT_TRUE(tool->updateCaretPhase()) << "the view is not the first responder";
+    window.makeFirstResponder(viewer.get());
+    ui::Window other{application, ui::Rect(0, 0, 200, 100)};
+    other.makeKeyAndOrderFront();
+    now = 3200;
+    EXPECT_TRUE(tool->updateCaretPhase()) << "the window is not key";
+    window.makeKeyAndOrderFront();
+    now = 3800;
+    EXPECT_FALSE(tool->updateCaretPhase()) << "the canvas has the keyboard again";
+    now = 4000;
     tool->setCanvasIsKey(false);
     EXPECT_TRUE(tool->updateCaretPhase());
+}
+
+// A click into a scrolling box scrolls the clicked character into view, but
+// only when the box is taller than the character: a box lower than one line
+// keeps its scroll position.
+TEST_F(TXTextToolTest, AClickScrollsTheCharacterIntoViewOnlyWhenTheBoxCanHoldIt)
+{
+    struct Case {
+        double boxHeight;
+        bool scrolls;
+    } cases[] = {{200, true}, {12, false}};
+    for (const Case& c : cases) {
+        drag(-200, 200, 100, 200 - c.boxHeight);
+        TXTextInput* layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->getLayoutMethod(), 1);
+        for (int line = 0; line < 12; ++line) {
+            type("Line");
+            ASSERT_TRUE(tool->doCommandBySelector("insertNewline:"));
+        }
+        type("End");
+        endEvent();
+        // Ten seconds long: a click finds characters only in an active layer.
+        layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+        layer->setScrollPosition(0.0, true);
+        QVRenderState state(kCMTimeZero);
+        layer->doLayout(state);
+        // On the last glyph, below the box: the caret goes to the last lines.
+        const std::shared_ptr<TXTextObject> last = layer->getTextObjects().back();
+        const KWRect<double>& b = last->getTypographicBounds();
+        KWMatrix44Tmpl<double> m;
+        layer->getTransformMatrix(&m, state);
+        const double lx = last->linePosition.x + b.x + b.width / 2, ly = last->linePosition.y + b.y + b.height / 2;
+        const double w = m(3, 0) * lx + m(3, 1) * ly + m(3, 3);
+        const double x = (m(0, 0) * lx + m(0, 1) * ly + m(0, 3)) / w, y = (m(1, 0) * lx + m(1, 1) * ly + m(1, 3)) / w;
+        tool->mouseDown(at(ui::EventType::leftMouseDown, x, y));
+        tool->mouseUp(at(ui::EventType::leftMouseUp, x, y));
+        EXPECT_GE(layer->getSelectionStart(), layer->getLength() - 5) << c.boxHeight;
+        if (c.scrolls)
+            EXPECT_GT(layer->getScrollPosition(), 0.0) << c.boxHeight;
+        else
+            EXPECT_EQ(layer->getScrollPosition(), 0.0) << c.boxHeight;
+        tool->endWithDocument(document.getDocument());
+        loop.runUntilIdle();
+        tool->beginWithDocument(document.getDocument());
+    }
+}
+
+// Editing moves to another layer: the find window's search starts again
+// from it, so its results are forgotten.
+TEST_F(TXTextToolTest, EditingAnotherLayerRestartsTheFindWindowsSearch)
+{
+    click(0, 0);
+    type("a cat");
+    endEvent();
+    QVTextSearchDelegate* search = QVTextSearchDelegate::getInstance();
+    search->setDocument(document.getDocument());
+    search->setString(KWString("cat"));
+    search->setActive(true);
+    search->goToNextResult();
+    EXPECT_FALSE(search->results().empty());
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    tool->beginWithDocument(document.getDocument());
+    click(0, -300);
+    EXPECT_TRUE(search->results().empty());
+    search->setActive(false);
+    search->setDocument(nullptr);
+}
+
+// What the tool types is counted per input source and reported to the
+// usage log when the tool ends.
+TEST_F(TXTextToolTest, TypedTextIsCountedAndReportedWhenTheToolEnds)
+{
+    QVMsgTracerEnableSentry on(true);
+    std::vector<std::string> reported;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        if (m.value("domain").value_or("") == "org.plexa.Plexa.text.language")
+            reported.push_back(m.value("signature").value_or("") + " " + m.value("signature2").value_or("") + " " +
+                               m.value("value").value_or(""));
+    });
+    click(0, 0);
+    type("abc");
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    QVMsgTracerSetMessageObserver(nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{TXMsgTracerLogger::currentInputSource() + " TXTextTool 3"});
+    tool->beginWithDocument(document.getDocument());
+    EXPECT_TRUE(tool->logger().counts().empty()) << "beginning again clears the counts";
+}
+
+// The change each editing command announces (the range it replaces, before
+// the change), and in vertical text the arrows that follow the lines.
+TEST_F(TXTextToolTest, EditingCommandsAnnounceTheRangeTheyChange)
+{
+    click(0, 0);
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    using Info = TXTextViewModificationInfo;
+    struct Case {
+        const char* selector;
+        std::uint32_t from, to; // the selection before
+        int action;
+        std::uint32_t offset, length;
+        std::u16string string, after;
+    };
+    const Case cases[] = {
+        {"deleteBackward:", 0, 0, Info::deleted, 0, 0, u"", u"hello"},
+        {"deleteBackward:", 3, 3, Info::deleted, 2, 1, u"", u"helo"},
+        {"deleteBackward:", 1, 4, Info::deleted, 1, 3, u"", u"ho"},
+        {"deleteForward:", 5, 5, Info::deleted, 0, 0, u"", u"hello"},
+        {"deleteForward:", 2, 2, Info::deleted, 2, 1, u"", u"helo"},
+        {"deleteForward:", 1, 3, Info::deleted, 1, 2, u"", u"hlo"},
+        {"insertNewline:", 1, 3, Info::inserted, 1, 2, u"\n", u"h\nlo"},
+        {"insertTab:", 2, 2, Info::inserted, 2, 0, u"\t", u"he\tllo"},
+    };
+    for (const Case& c : cases) {
+        layer->setString(KWString("hello"), false);
+        layer->setSelection(c.from, c.to);
+        ASSERT_TRUE(tool->doCommandBySelector(c.selector)) << c.selector;
+        const Info& info = *TXTextTool::lastModification();
+        EXPECT_EQ(info.action, c.action) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(info.offset, c.offset) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(info.length, c.length) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(info.string.utf16(), c.string) << c.selector << " " << c.from << "-" << c.to;
+        EXPECT_EQ(string(), c.after) << c.selector << " " << c.from << "-" << c.to;
+    }
+
+    // Vertical text: left, right, up and down move as down, up, left and right.
+    layer->setString(KWString("ab\ncd\nef"), false);
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1);
+    ASSERT_TRUE(layer->isVerticalLayout());
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    struct Arrow {
+        const char* selector;
+        void (TXTextInput::*same)();
+    };
+    const Arrow arrows[] = {
+        {"moveLeft:", &TXTextInput::moveDown},
+        {"moveRight:", &TXTextInput::moveUp},
+        {"moveUp:", &TXTextInput::moveLeft},
+        {"moveDown:", &TXTextInput::moveRight},
+        {"moveLeftAndModifySelection:", &TXTextInput::moveDownAndModifySelection},
+        {"moveUpAndModifySelection:", &TXTextInput::moveLeftAndModifySelection},
+    };
+    for (const Arrow& a : arrows) {
+        layer->setSelection(4, 4);
+        (layer->*a.same)();
+        const TXSelectionRange expected = layer->getSelectionRange();
+        layer->setSelection(4, 4);
+        ASSERT_TRUE(tool->doCommandBySelector(a.selector)) << a.selector;
+        EXPECT_EQ(layer->getSelectionRange().anchor, expected.anchor) << a.selector;
+        EXPECT_EQ(layer->getSelectionRange().moving, expected.moving) << a.selector;
+    }
+}
+
+// The companion controls by layout method: the search highlight always,
+// the path control on a path, the box and the rulers on paragraph and
+// scroll layers (the box alone on a crawl), and the scroll bars unless the
+// text scales to its margins along the scrolling axis.
+TEST_F(TXTextToolTest, TheCompanionControlsFollowTheLayoutMethod)
+{
+    click(0, 0);
+    type("abc");
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    auto* scaling = dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scaling, nullptr);
+    struct Case {
+        int method;
+        int scaleToMargins; // 1 left and right, 2 top and bottom, 3 both
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 0, "search"},
+        {2, 0, "search path"},
+        {1, 0, "search box rulers bars"},
+        {3, 0, "search box rulers bars"},
+        {4, 0, "search box bars"},
+        {1, 3, "search box rulers"},
+        {3, 2, "search box rulers"},
+        {3, 1, "search box rulers bars"},
+        {4, 1, "search box"},
+        {4, 2, "search box bars"},
+    };
+    for (const Case& c : cases) {
+        layer->setLayoutMethod(c.method);
+        scaling->setValue(kCMTimeZero, c.scaleToMargins);
+        std::vector<HKOnScreenControl*> controls;
+        ASSERT_TRUE(tool->updateOnScreenControls(controls));
+        std::string made;
+        for (HKOnScreenControl* control : controls) {
+            const char* kind = dynamic_cast<TXSearchOverlay*>(control)        ? "search"
+                               : dynamic_cast<TXTextPathOSC*>(control)        ? "path"
+                               : dynamic_cast<TXParagraphOSC*>(control)       ? "box"
+                               : dynamic_cast<TXRulersOverlay*>(control)      ? "rulers"
+                               : dynamic_cast<TXScrollBarsOverlay*>(control)  ? "bars"
+                                                                              : "other";
+            made += (made.empty() ? "" : " ") + std::string(kind);
+        }
+        EXPECT_EQ(made, c.expected) << "layout method " << c.method << ", scaling " << c.scaleToMargins;
+    }
+    scaling->setValue(kCMTimeZero, 0);
+    layer->setLayoutMethod(0);
+    viewer->updateOnScreenControls();
+}
+
+// Keys: a generated layer takes every key but Escape and types nothing;
+// Escape leaves for the edit tool. While the text-path control has points
+// selected, keys (but Escape) go on to the canvas.
+TEST_F(TXTextToolTest, AGeneratorSwallowsKeysAndSelectedPathPointsPassThemOn)
+{
+    QVSceneNode* node = theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0);
+    auto* counter = dynamic_cast<TXNumberGenerator*>(node);
+    ASSERT_NE(counter, nullptr);
+    scene()->addRootNode(counter);
+    scene()->selectObject(counter, false, false);
+    viewer->setCurrentTool(tool, false);
+    tool->setText(counter);
+    ASSERT_EQ(tool->textGenerator(), counter);
+    const KWString before = counter->getString();
+    EXPECT_TRUE(tool->keyDownOSC(key('a')));
+    EXPECT_EQ(counter->getString(), before);
+    EXPECT_TRUE(tool->keyDownOSC(key(ui::kEscapeCharacter)));
+    ASSERT_NE(viewer->currentTool(), nullptr);
+    EXPECT_EQ(viewer->currentTool()->getClassID(), TXTextTool::kEditToolClassID);
+
+    // A path layer with a path point selected.
+    viewer->setCurrentTool(tool, false);
+    click(0, 200);
+    type("path");
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    layer->setLayoutMethod(2);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    TXTextPathOSC* path = nullptr;
+    for (HKOnScreenControl* control : controls)
+        if (auto* p = dynamic_cast<TXTextPathOSC*>(control))
+            path = p;
+    ASSERT_NE(path, nullptr);
+    path->setSelection({TXTextPathOSC::Item{1, 0}});
+    ASSERT_TRUE(tool->textPathSelected());
+    EXPECT_FALSE(tool->keyDownOSC(key('x')));
+    EXPECT_EQ(string(), u"path");
+    tool->clearTextPathSelection();
+    EXPECT_FALSE(tool->textPathSelected());
+    EXPECT_TRUE(tool->keyDownOSC(key('x')));
+    EXPECT_EQ(string(), u"pathx");
 }
 
 TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
@@ -269,11 +557,19 @@ TEST_F(TXTextToolTest, TheObjectsACopiedLayerRefersToArePastedWithIt)
     tool->endWithDocument(document.getDocument());
     tool->beginWithDocument(document.getDocument());
     click(-300, -200);
+    endEvent();
     ASSERT_NE(tool->text(), source);
+    const std::size_t steps = undo().undoCount();
     ASSERT_TRUE(tool->paste(board));
+    endEvent();
     EXPECT_EQ(tool->text()->getString().utf16(), u"along");
     // The shape came along: a copy of it is in the scene.
     EXPECT_EQ(shapes(), 1u);
+    // The text and the objects it brought are one "Undo Typing" step.
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    undo().undo();
+    EXPECT_EQ(tool->text()->getString().utf16(), u"");
+    EXPECT_EQ(shapes(), 0u);
 }
 
 TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
@@ -323,18 +619,22 @@ TEST_F(TXTextToolTest, PastedRTFKeepsItsStylesKerningAndTabs)
     const std::optional<std::string> rtf = copied.dataForType(rt::Pasteboard::kTypeRTF);
     ASSERT_TRUE(rtf.has_value());
 
+    // A paste into a layer just made is a step of its own; one after
+    // typing joins the typing's step.
     struct Case {
         const char* before;
         std::u16string after;
         std::uint32_t at;
         std::size_t tabs;
-    } cases[] = {{"", u"hello", 0, 1}, {"ab", u"ahellob", 1, 0}};
+        std::size_t newSteps;
+    } cases[] = {{"", u"hello", 0, 1, 1}, {"ab", u"ahellob", 1, 0, 0}};
     double y = -200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         tool->endWithDocument(document.getDocument());
         tool->beginWithDocument(document.getDocument());
         click(-300, y);
+        endEvent();
         y += 100;
         TXTextInput* target = tool->text();
         ASSERT_NE(target, nullptr);
@@ -359,7 +659,9 @@ TEST_F(TXTextToolTest, PastedRTFKeepsItsStylesKerningAndTabs)
             EXPECT_NEAR(target->getParagraphStyles().front()->getTabs()[0]->getPosition(), 150.0, 1e-6);
         }
         EXPECT_EQ(target->getSelectionStart(), c.at + 5);
-        EXPECT_EQ(undo().undoCount(), steps + 1);
+        EXPECT_EQ(undo().undoCount(), steps + c.newSteps);
+        undo().undo();
+        EXPECT_EQ(target->getString().utf16(), u"") << "the paste goes with the typing before it";
     }
 }
 

@@ -22,6 +22,8 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/UndoManager.h>
@@ -328,6 +330,94 @@ TEST_F(GlyphControlWindowTest, InTheFaceFourCornerModeTheCornerHandleWarpsTheGly
     EXPECT_EQ(undoManager.undoCount(), 1u) << "the drag is one undo step";
     undo();
     EXPECT_EQ(cornerOf(2, 1).x, 0.0);
+    scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// In the glow mode, a click picks the third glyph and dragging it in the
+// window moves that glyph's glow by the drag on the film, switching its glow
+// on, in one undo step that Edit ▸ Undo takes back; the glyph itself and
+// the other glyphs' glows stay where they were.
+TEST_F(GlyphControlWindowTest, InTheGlowModeDraggingAGlyphMovesItsGlow)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    layer->getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(false, false);
+    scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kFourCornerGlow);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    const auto findControl = [&]() -> TXGlyphOSC* {
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+                return g;
+        return nullptr;
+    };
+    TXGlyphOSC* control = findControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->getOSCMode(), TXGlyphOSC::kFourCornerGlow);
+    QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero);
+    layer->doLayout(state);
+    const std::shared_ptr<TXTextObject> third = layer->getTextObjectWithIndex(2);
+    ASSERT_NE(third, nullptr);
+    const KWRect<double>& b = third->getTypographicBounds();
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *third, QVRenderParams(state), true);
+    const double gx = b.x + b.width / 2, gy = b.y + b.height * 0.4;
+    const double w = m(3, 0) * gx + m(3, 1) * gy + m(3, 3);
+    const KWVector2<float> film(static_cast<float>((m(0, 0) * gx + m(0, 1) * gy + m(0, 3)) / w),
+                                static_cast<float>((m(1, 0) * gx + m(1, 1) * gy + m(1, 3)) / w));
+    const KWVector2<float> pixel = viewer->filmToViewCoords(film);
+    const QPoint on = windowPointOf(*viewer, pixel);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(on), QPointF(widget->mapToGlobal(on)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+    ASSERT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{2}));
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+
+    const float scale = static_cast<float>(viewer->backingScale() > 0 ? viewer->backingScale() : 1.0);
+    const KWVector2<float> to(pixel.x + 40 * scale, pixel.y + 30 * scale);
+    const KWVector2<float> filmFrom = viewer->viewToFilmCoords(pixel), filmTo = viewer->viewToFilmCoords(to);
+    drag(on, windowPointOf(*viewer, to));
+    undoManager.closeEventGroup();
+    settle();
+    shot("glyph-glow-moved.png");
+
+    const auto glowOf = [&](unsigned glyph) {
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        double x = 0, y = 0;
+        layer->getTextObjectWithIndex(glyph)->styleRun->style->getGlowOffsetChannel().getValue(kCMTimeZero, x, y);
+        return KWVector2<double>(x, y);
+    };
+    const auto glowShown = [&](unsigned glyph) {
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer->getTextObjectWithIndex(glyph)->styleRun->style->getAttributeFolder(TXTextStyle::kGlow)->isEnabled();
+    };
+    const KWVector2<double> before = glowOf(3);
+    const KWVector2<double> moved = glowOf(2);
+    EXPECT_NEAR(moved.x - before.x, filmTo.x - filmFrom.x, 1.5);
+    EXPECT_NEAR(moved.y - before.y, filmTo.y - filmFrom.y, 1.5);
+    EXPECT_GT(moved.x - before.x, 5.0) << "the glow went right";
+    EXPECT_TRUE(glowShown(2)) << "moving the glow shows it";
+    EXPECT_FALSE(glowShown(3));
+    EXPECT_EQ(offsetOf(*layer, 2), KWVector3<double>(0, 0, 0)) << "the glyph itself stays";
+    EXPECT_EQ(undoManager.undoCount(), 1u) << "the drag is one undo step";
+    undo();
+    EXPECT_EQ(glowOf(2).x, before.x);
+    EXPECT_EQ(glowOf(2).y, before.y);
+    EXPECT_FALSE(glowShown(2));
     scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
 }
 

@@ -4,6 +4,7 @@
 #include <ui/Backend.h>
 #include <ui/Event.h>
 
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <ui/Image.h>
@@ -59,8 +60,12 @@ public:
     std::size_t queuedEventCount(const Window& window) const;
     std::vector<Event> takeQueuedPenEvents(Window& window, std::size_t max) override;
     std::vector<Event> takeQueuedScrollWheelEvents(Window& window) override;
+    /// How many times the input method was told to drop its composition.
+    void abandonMarkedText() override { ++_abandonedCompositions; }
+    std::size_t abandonedCompositions() const { return _abandonedCompositions; }
 
 private:
+    std::size_t _abandonedCompositions = 0;
     std::map<const Window*, std::deque<Event>> _queued;
     std::vector<Screen> _screens;
     std::string _cursor;

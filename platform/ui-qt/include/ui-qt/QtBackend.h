@@ -54,6 +54,7 @@ public:
     std::unique_ptr<GLViewPeer> makeGLViewPeer(GLView& view) override;
     std::vector<Screen> screens() const override;
     void setCursor(const std::string& name) override;
+    void abandonMarkedText() override;
     Point pointerLocation() const override;
     Point pointerLocationInWindow(const Window& window) const override;
     /// While detached, every move is reported at the last event's point

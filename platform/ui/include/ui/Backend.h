@@ -140,6 +140,9 @@ public:
     /// records every sample of a stroke switches it back on once the stroke
     /// is over. By default only the setting is kept.
     virtual void setMouseCoalescingEnabled(bool enabled);
+    /// The input method drops the text it is composing (a click put the
+    /// insertion point elsewhere). By default nothing.
+    virtual void abandonMarkedText();
     bool isMouseCoalescingEnabled() const { return _mouseCoalescing; }
 
 private:

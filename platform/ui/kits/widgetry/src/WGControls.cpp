@@ -37,6 +37,20 @@ void WGComboBox::selectItemAtIndex(int index)
 WGTextView::WGTextView(const ui::Rect& frame) : ui::View(frame) {}
 WGTextView::~WGTextView() = default;
 
+bool WGTextView::becomeFirstResponder()
+{
+    if (didBecomeFirstResponder)
+        didBecomeFirstResponder();
+    return true;
+}
+
+bool WGTextView::resignFirstResponder()
+{
+    if (didResignFirstResponder)
+        didResignFirstResponder();
+    return true;
+}
+
 void WGTextView::setString(std::string text)
 {
     _text = std::move(text);

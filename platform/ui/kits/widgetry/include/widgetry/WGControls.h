@@ -70,6 +70,9 @@ public:
     /// true when handled, else the view's own handling runs (a line break,
     /// a tab; nothing for a back-tab).
     std::function<bool(const std::string& command)> doCommand;
+    /// The view took or gave up the keyboard focus.
+    std::function<void()> didBecomeFirstResponder;
+    std::function<void()> didResignFirstResponder;
 
     // --- Spelling marks ----------------------------------------------------------------------
 
@@ -93,6 +96,8 @@ public:
     void setGrammarCheckingEnabled(bool on);
 
     bool acceptsFirstResponder() const override { return _editable; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
     /// Typing: characters are inserted, Backspace deletes, Return, Tab and
     /// Shift-Tab go through doCommand, the left and right arrows move the
     /// caret.
