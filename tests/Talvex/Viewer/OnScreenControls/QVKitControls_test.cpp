@@ -556,6 +556,97 @@ TEST_F(KitControlsTest, TheDropShadowsBlurHandlesAreTheRoundImagesAndItsOutlineS
     EXPECT_FALSE(near(shot, rounded(handles[1]), paleBlue));
 }
 
+// The delegate's two deletions, through a host that counts its aborts:
+// the selection's goes as one undo step named "Undo Delete Scene Object",
+// the renders stopped (waiting) first, and a selected element the canvas
+// showed untransformed is shown so no more; the edited object's own goes
+// likewise, an ignored element other than it staying ignored; undo brings
+// each back; without a scene nothing happens.
+TEST_F(KitControlsTest, TheDelegatesDeletionsStopTheRendersReleaseTheIgnoredElementAndCanBeUndone)
+{
+    struct AbortCountingViewer : viewertooltest::CountingViewer {
+        using viewertooltest::CountingViewer::CountingViewer;
+        void abort(bool wait) override
+        {
+            aborts.push_back(wait);
+            viewertooltest::CountingViewer::abort(wait);
+        }
+        std::vector<bool> aborts;
+    };
+    auto host = std::make_shared<AbortCountingViewer>(ui::Rect(0, 0, 200, 200));
+    host->setRenderQueueEnabled(false);
+    host->setDocument(&document);
+    QVFactory* factory = QVFactories::getInstance().findFactory(elementtest::classOf("QVElement_Factory"));
+    ASSERT_NE(factory, nullptr);
+    auto* other = new KitBox(factory, KWRect<double>(0, 0, 10, 10));
+    layer->addDescendantAfter(other, box);
+    const std::uint32_t boxID = box->getInstanceID(), otherID = other->getInstanceID();
+    ASSERT_TRUE(box->isSelected());
+    ASSERT_FALSE(other->isSelected());
+    QVRenderState* state = host->renderState();
+    ASSERT_NE(state, nullptr);
+
+    QVOSCObjectDelegate onBox(box->getRootChannel(), host.get(), host.get());
+    state->setLocalOriginNode(box);
+    onBox.deleteSelectedObjects();
+    EXPECT_EQ(host->aborts, std::vector<bool>{true}) << "the renders stopped first, waiting";
+    EXPECT_EQ(state->getLocalOriginNode(), nullptr) << "the selected element is shown untransformed no more";
+    EXPECT_EQ(scene()->getNode(boxID), nullptr);
+    EXPECT_NE(scene()->getNode(otherID), nullptr) << "only the selection goes";
+    document.getUndoManager()->closeEventGroup();
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(document.getUndoManager()->undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+    undo();
+    ASSERT_NE(scene()->getNode(boxID), nullptr) << "undo brings the selection back";
+    box = dynamic_cast<KitBox*>(scene()->getNode(boxID));
+    document.getUndoManager()->removeAllActions();
+
+    // An ignored element that is not selected stays ignored.
+    host->aborts.clear();
+    scene()->clearSelection();
+    scene()->selectObject(box, false, false);
+    state->setLocalOriginNode(other);
+    QVOSCObjectDelegate again(box->getRootChannel(), host.get(), host.get());
+    again.deleteSelectedObjects();
+    EXPECT_EQ(state->getLocalOriginNode(), other);
+    undo();
+    box = dynamic_cast<KitBox*>(scene()->getNode(boxID));
+    ASSERT_NE(box, nullptr);
+    document.getUndoManager()->removeAllActions();
+
+    // The edited object deletes itself: the ignored element is released
+    // only when it is that object.
+    host->aborts.clear();
+    scene()->clearSelection();
+    QVOSCObjectDelegate onOther(other->getRootChannel(), host.get(), host.get());
+    state->setLocalOriginNode(box);
+    onOther.deleteObject();
+    EXPECT_EQ(host->aborts, std::vector<bool>{true});
+    EXPECT_EQ(state->getLocalOriginNode(), box) << "another element stays ignored";
+    EXPECT_EQ(scene()->getNode(otherID), nullptr) << "unselected, the object goes all the same";
+    EXPECT_NE(scene()->getNode(boxID), nullptr);
+    document.getUndoManager()->closeEventGroup();
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(document.getUndoManager()->undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+    undo();
+    ASSERT_NE(scene()->getNode(otherID), nullptr) << "undo brings the object back";
+    document.getUndoManager()->removeAllActions();
+    QVOSCObjectDelegate onBoxAgain(box->getRootChannel(), host.get(), host.get());
+    onBoxAgain.deleteObject();
+    EXPECT_EQ(state->getLocalOriginNode(), nullptr) << "the ignored element is the deleted object";
+    EXPECT_EQ(scene()->getNode(boxID), nullptr);
+    undo();
+    box = dynamic_cast<KitBox*>(scene()->getNode(boxID));
+    ASSERT_NE(box, nullptr);
+
+    host->aborts.clear();
+    QVOSCObjectDelegate none(nullptr, host.get(), host.get());
+    none.deleteSelectedObjects();
+    none.deleteObject();
+    EXPECT_TRUE(host->aborts.empty()) << "no scene, nothing done";
+    host->setDocument(nullptr);
+}
+
 // With the viewer showing only the controls' outlines (outline flag on,
 // handles off) the drop shadow's control draws the white outline of its
 // element where the element is, neither the moved shadow's outline nor its
