@@ -704,6 +704,42 @@ TEST_F(KitControlsTest, InOutlineOnlyModeTheDropShadowControlOutlinesItsElementA
     EXPECT_EQ(partAt(viewOf(30, 0)), 0) << "nor in the shadow's body";
 }
 
+// A modifier pressed or released during a drag of the shadow's body repeats
+// the last drag step from the snapshot (a value changed meanwhile goes back
+// to what the drag gives) and is taken; outside a drag it is not taken.
+TEST_F(KitControlsTest, AFlagsChangeDuringAShadowDragRepeatsTheLastStep)
+{
+    const CMTime t = kCMTimeZero;
+    box->setDropShadowEnable(true, t);
+    box->setDropShadowDistance(30, t);
+    box->setDropShadowAngle(0, t);
+    box->setDropShadowBlur(0, t);
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* shadow = dynamic_cast<QVDropShadowOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(shadow, nullptr);
+    ui::offscreen::renderToImage(window);
+    const V body = viewOf(30, 0), to = viewOf(50, 0);
+    ASSERT_EQ(partAt(body), 5);
+    ui::Event flags;
+    flags.type = ui::EventType::flagsChanged;
+    flags.modifierFlags = ui::kShiftKeyMask;
+    EXPECT_FALSE(shadow->oscFlagsChanged(flags)) << "no drag going";
+
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, body));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to));
+    const double dragged = box->getDropShadowDistance(t);
+    EXPECT_NEAR(dragged, 50, 0.5) << "the body 20 film pixels further right";
+    box->setDropShadowDistance(99, t);
+    EXPECT_TRUE(shadow->oscFlagsChanged(flags)) << "taken while the drag goes on";
+    EXPECT_NEAR(box->getDropShadowDistance(t), dragged, 1e-9) << "the last step again, from the snapshot";
+    EXPECT_NEAR(box->getDropShadowAngle(t), 0, 1e-9);
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, to));
+    EXPECT_FALSE(shadow->oscFlagsChanged(flags)) << "the drag is over";
+    EXPECT_NEAR(box->getDropShadowDistance(t), dragged, 1e-9);
+}
+
 TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
 {
     auto* footage = new QVFootage(nullptr, "media", 7401);
