@@ -296,8 +296,15 @@ bool QVDocumentKeyResponder::controlsTookSelectionCommand(const std::string& com
 void QVDocumentKeyResponder::deleteSelection()
 {
     QVScene* s = scene();
-    if (!dkrHasSelection(s) || controlsTookSelectionCommand("delete:"))
+    if (!dkrHasSelection(s))
         return;
+    if (controlsTookSelectionCommand("delete:")) {
+        // The control deleted what it edits: the canvas's controls follow.
+        if (QVCanvasModule* module = canvas())
+            if (QVGLViewer* viewer = module->activeView())
+                viewer->updateOnScreenControls();
+        return;
+    }
     clearIgnoredTransformationsOfSelection();
     dkrInUndoGroup(s, "Undo Delete Scene Object",
                    [&] { s->deleteSelected(QVLocalizedString("Undo Delete Scene Object"), 0); });

@@ -753,11 +753,11 @@ std::string QVDropZonePanScanOSC::getCursorWithEvent(const ui::Event& e)
 {
     switch (_activePart) {
     case 1:
-    case 5: return "resizeTopLeft";
+    case 5: return WGCursor::resizeTopLeftCursor();
     case 2:
     case 6: return WGCursor::resizeUpDownCursor();
     case 3:
-    case 7: return "resizeTopRight";
+    case 7: return WGCursor::resizeTopRightCursor();
     case 4:
     case 8: return WGCursor::resizeLeftRightCursor();
     case 9: return WGCursor::JXCursorWithName(JXCursorSpecialSelect);

@@ -1,5 +1,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 
+#include <Talvex/UI/ContextSpecificAdditions.h>
+
 #include <handlewick/HKOnScreenControl.h>
 
 #include <rasterine/Context.h>
@@ -45,12 +47,18 @@ KWVector2<double> arcPoint(double x, double y, double rx, double ry, double a)
     return {x + rx * static_cast<double>(c), y + ry * static_cast<double>(s)};
 }
 
+QVOSCColor oscColor(const ui::Color& c)
+{
+    return {static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+            static_cast<float>(c.alpha)};
+}
+
 bool haveGL() { return Rasterine::currentContext() != nullptr || HKIsSelecting(); }
 
 } // namespace
 
-QVOSCColor QVOSCDefaultLineColor() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
-QVOSCColor QVOSCShadowColor() { return {0.0f, 0.0f, 0.0f, 0.5f}; }
+QVOSCColor QVOSCDefaultLineColor() { return oscColor(ContextSpecificAdditions::qvGLOSCDefaultLineColor()); }
+QVOSCColor QVOSCShadowColor() { return oscColor(ContextSpecificAdditions::qvGLOSCDefaultShadowColor()); }
 
 double QVOSCRoundToPixel(double v) { return std::floor(v + 0.5 + 0.0000001); }
 
@@ -176,8 +184,7 @@ void QVGLSmoothCircle(double x, double y, double rx, double ry, const std::optio
 void QVGLOSCLine(double x1, double y1, double x2, double y2, const std::optional<QVOSCColor>& color,
                  const std::optional<QVOSCColor>& shadow)
 {
-    const QVOSCColor black{0.0f, 0.0f, 0.0f, 1.0f};
-    QVGLSmoothLine(x1 + 1.5, y1 - 1.5, x2 + 1.5, y2 - 1.5, shadow.value_or(black));
+    QVGLSmoothLine(x1 + 1.5, y1 - 1.5, x2 + 1.5, y2 - 1.5, shadow.value_or(QVOSCShadowColor()));
     QVGLSmoothLine(x1 + 0.5, y1 - 0.5, x2 + 0.5, y2 - 0.5, color.value_or(QVOSCDefaultLineColor()));
 }
 

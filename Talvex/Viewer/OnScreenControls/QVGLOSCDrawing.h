@@ -15,7 +15,7 @@ struct QVOSCColor {
 };
 
 /// The onscreen controls' default line colour (white) and shadow colour
-/// (black at half opacity).
+/// (opaque black), the widget kit's shared canvas colours.
 QV_EXPORT QVOSCColor QVOSCDefaultLineColor();
 QV_EXPORT QVOSCColor QVOSCShadowColor();
 

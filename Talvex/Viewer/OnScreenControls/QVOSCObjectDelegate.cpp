@@ -154,6 +154,12 @@ QVTransformNode* QVOSCObjectDelegate::getTransformNode() { return dynamic_cast<Q
 
 QVChannelFolder* QVOSCObjectDelegate::getSceneChannelRoot() { return _scene ? _scene->getRootChannel() : nullptr; }
 
+void QVOSCObjectDelegate::willDeleteChannel(QVChannelBase* channel)
+{
+    if (QVTransformNode* node = getTransformNode())
+        node->willDeleteChannel(channel);
+}
+
 QVChannelPosition3D* QVOSCObjectDelegate::getPositionChannel()
 {
     QVTransformNode* node = getTransformNode();

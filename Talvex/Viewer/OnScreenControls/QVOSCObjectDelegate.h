@@ -98,6 +98,10 @@ public:
     QVChannelFolder* getSceneChannelRoot();
     QVScene* getScene() const { return _scene; }
     std::uint32_t getObjectID() const { return _objectID; }
+    /// A channel of the edited object is about to go: the transform node is
+    /// told (QVSceneNode::willDeleteChannel), so that its behaviours let go of
+    /// it; nothing when the scene node is not a transform node.
+    void willDeleteChannel(QVChannelBase* channel);
     QVChannelPosition3D* getPositionChannel();
     /// The delegate's channel when it is a 3D position itself.
     QVChannelPosition3D* getPositionChannelBH();
@@ -315,7 +319,8 @@ public:
     void drawGeometry(bool filled);
     /// The scene's selection deleted as one undo step ("Undo Delete Scene Object").
     void deleteSelectedObjects();
-    /// The edited object deletes itself.
+    /// The edited object deletes itself, as one undo step ("Undo Delete
+    /// Scene Object") that brings it back.
     void deleteObject();
     /// The current tool gets the press with the edited element.
     void passMouseDownAndObjectToToolWithEvent(const ui::Event& e);

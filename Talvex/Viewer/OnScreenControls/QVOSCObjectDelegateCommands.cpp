@@ -138,6 +138,9 @@ void QVOSCObjectDelegate::deleteObject()
             if (state->getLocalOriginNode() == dynamic_cast<QVTransformNode*>(object))
                 state->setLocalOriginNode(nullptr);
     }
+    // The object deletes itself only: what it leaves to undo is recorded
+    // here, as the object about to go.
+    addToUndoWillDelete(QVLocalizedString(KWString("Undo Delete Scene Object")));
     object->deleteThis(object->getRootChannel());
 }
 

@@ -3,6 +3,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVSceneIterator.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -351,6 +352,17 @@ std::shared_ptr<HKMultiResTexture> QVTransformOSC::getCurrentRotationTexture() c
     if (_moving && _dragPart == kRotate)
         return t.rotate[_rotationSnapped ? qvboxhandles::kHandleDisabled : qvboxhandles::kHandlePressed];
     return t.rotate[qvboxhandles::kHandleNormal];
+}
+
+bool QVTransformOSC::deleteInOSC()
+{
+    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+    QVElement* element = delegate ? delegate->getElement() : nullptr;
+    // The element itself, not one of its effects or behaviours.
+    if (!element || !QVObject::isSelectedObject(element))
+        return false;
+    delegate->deleteSelectedObjects();
+    return true;
 }
 
 std::string QVTransformOSC::getCursorWithEvent(const ui::Event&)

@@ -73,6 +73,9 @@ public:
     bool postRedisplayOnActivePartChange() override { return true; }
     bool isDependentOnBounds() override { return true; }
     bool canEnableTransformPoints() override { return true; }
+    /// The edit menu's Delete (and the Delete key) while the element is
+    /// selected: the canvas's selection goes, the renders stopped first.
+    bool deleteInOSC() override;
 
     /// The element's content rectangle in its own space ((0, 0, −1, −1) without one).
     KWRect<double> getBounds();

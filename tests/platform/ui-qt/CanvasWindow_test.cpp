@@ -25,10 +25,14 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneIterator.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
@@ -86,6 +90,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVMotionPathOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
@@ -142,6 +147,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -1705,6 +1711,200 @@ TEST_F(TransformWindowTest, TheDropShadowsRoundBlurHandleWidensTheBlurInOneUndoS
     undo()->undo();
     settle();
     EXPECT_NEAR(title->getDropShadowBlur(t), before, 1e-9);
+}
+
+// The title and the background selected, each with its shadow on and a
+// drop-shadow control of its own: dragging the body of the title's shadow
+// moves both shadows by the same offset, each in its own element's space,
+// in one undo step that undo takes back for both. Written to the temporary
+// folder to be looked at: drop-shadow-two-elements.png after the drag.
+TEST_F(TransformWindowTest, DraggingOneShadowsBodyMovesEverySelectedElementsShadowByTheSameOffset)
+{
+    QVElement* background = imageOfLayer(scene, "Background");
+    ASSERT_NE(background, nullptr);
+    scene->selectObject(background, true, false);
+    settle();
+    ASSERT_TRUE(title->isSelected() && background->isSelected());
+    const CMTime t = viewer->getTime();
+    title->setDropShadowEnable(true, t);
+    title->setDropShadowDistance(20, t);
+    title->setDropShadowAngle(0, t);
+    title->setDropShadowBlur(0, t);
+    background->setDropShadowEnable(true, t);
+    background->setDropShadowDistance(10, t);
+    background->setDropShadowAngle(std::numbers::pi / 2, t);
+    background->setDropShadowBlur(0, t);
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    settle();
+    QVDropShadowOSC* titleShadow = nullptr;
+    int shadows = 0;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* d = dynamic_cast<QVDropShadowOSC*>(c)) {
+            ++shadows;
+            if (d->objectDelegate()->getSceneNode() == title)
+                titleShadow = d;
+        }
+    ASSERT_EQ(shadows, 2) << "one control for each selected element";
+    ASSERT_NE(titleShadow, nullptr);
+    const auto offset = [&](QVElement* e) {
+        const double d = e->getDropShadowDistance(t), a = e->getDropShadowAngle(t);
+        return KWVector2<double>(d * std::cos(a), d * std::sin(a));
+    };
+    const KWVector2<double> title0 = offset(title), background0 = offset(background);
+
+    // The middle of the title's shadow, in the window.
+    std::array<KWVector2<double>, 4> corners, handles;
+    ASSERT_TRUE(titleShadow->geometry(corners, handles));
+    KWVector2<double> middle(0, 0);
+    for (const KWVector2<double>& c : corners)
+        middle = KWVector2<double>(middle.x + c.x / 4, middle.y + c.y / 4);
+    KWMatrix44Tmpl<double> w, m;
+    viewer->getWorldToView(w);
+    title->getTransformMatrix(&m, *viewer->renderState());
+    const KWMatrix44Tmpl<double> v = w * m;
+    const double h = v(3, 0) * middle.x + v(3, 1) * middle.y + v(3, 3);
+    const QPoint from = windowPointOf(*viewer, (v(0, 0) * middle.x + v(0, 1) * middle.y + v(0, 3)) / h,
+                                      (v(1, 0) * middle.x + v(1, 1) * middle.y + v(1, 3)) / h);
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    drag(from, from + QPoint(30, -12));
+    undo()->closeEventGroup();
+
+    const KWVector2<double> titleMoved(offset(title).x - title0.x, offset(title).y - title0.y);
+    const KWVector2<double> backgroundMoved(offset(background).x - background0.x,
+                                            offset(background).y - background0.y);
+    EXPECT_GT(titleMoved.x, 1.0) << "to the right";
+    EXPECT_GT(titleMoved.y, 0.5) << "and up (the window's y runs down)";
+    EXPECT_NEAR(backgroundMoved.x, titleMoved.x, 1e-6) << "the background's shadow by the same offset";
+    EXPECT_NEAR(backgroundMoved.y, titleMoved.y, 1e-6);
+    EXPECT_NEAR(titleMoved.y / titleMoved.x, 12.0 / 30.0, 0.05) << "along the drag";
+    EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
+
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window),
+                            (std::filesystem::temp_directory_path() / "drop-shadow-two-elements.png").string());
+
+    undo()->undo();
+    settle();
+    EXPECT_NEAR(offset(title).x, title0.x, 1e-9);
+    EXPECT_NEAR(offset(title).y, title0.y, 1e-9);
+    EXPECT_NEAR(offset(background).x, background0.x, 1e-9);
+    EXPECT_NEAR(offset(background).y, background0.y, 1e-9);
+}
+
+namespace {
+
+KWUUID builtInClassOf(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    ADD_FAILURE() << "no built-in factory " << factoryName;
+    return KWUUID();
+}
+
+} // namespace
+
+// The Delete key with the title selected on the canvas: the title's
+// transform control takes the edit menu's Delete, the title goes in one
+// undo step, the canvas drops its control, and Ctrl+Z brings the title back.
+TEST_F(TransformWindowTest, TheDeleteKeyWithTheTitleSelectedDeletesItThroughItsControl)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    const std::uint32_t id = title->getObjectID();
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
+    settle();
+    undo()->closeEventGroup();
+    EXPECT_EQ(scene->getNode(id), nullptr) << "the title is gone";
+    title = nullptr;
+    EXPECT_TRUE(viewer->onScreenControls().empty()) << "and its control with it";
+    EXPECT_EQ(undo()->undoCount(), steps + 1);
+    EXPECT_EQ(undo()->undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_NE(scene->getNode(id), nullptr) << "Ctrl+Z brings it back";
+    application->setMainMenu(nullptr);
+}
+
+// A motion path on the title, the title and its path selected: the canvas
+// shows the path's control, which takes the Delete key, and the behaviour
+// alone goes (the title stays) in one undo step that Ctrl+Z takes back.
+// With the background selected as well the control leaves the command to
+// the document, which deletes the whole selection. Written to the temporary
+// folder to be looked at: motion-path-selected.png, the path before the
+// Delete.
+TEST_F(TransformWindowTest, TheDeleteKeyWithAMotionPathSelectedDeletesTheBehaviourThroughItsControl)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    QVBehavior* path =
+        app.createBehavior(builtInClassOf("QVMotionPathBehavior_Factory"), KWString("Motion Path"), 0);
+    ASSERT_NE(path, nullptr);
+    const std::size_t own = title->getBehaviors().size();
+    title->addBehavior(path, nullptr);
+    const auto selectTitleAndPath = [&] {
+        scene->clearSelection();
+        scene->selectObject(title, false, false);
+        scene->selectObject(path, true, false);
+        viewer->onScreenControlsSelectionChanged();
+        settle();
+    };
+    selectTitleAndPath();
+    ASSERT_TRUE(path->isSelected());
+    const auto pathControls = [&] {
+        int n = 0;
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            n += dynamic_cast<QVMotionPathOSC*>(c) != nullptr;
+        return n;
+    };
+    ASSERT_EQ(pathControls(), 1) << "the path's control is on the canvas";
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window),
+                            (std::filesystem::temp_directory_path() / "motion-path-selected.png").string());
+
+    const std::uint32_t titleID = title->getObjectID();
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
+    settle();
+    undo()->closeEventGroup();
+    ASSERT_NE(scene->getNode(titleID), nullptr) << "the title stays";
+    EXPECT_EQ(title->getBehaviors().size(), own) << "its motion path is gone";
+    for (QVBehavior* b : title->getBehaviors())
+        EXPECT_EQ(dynamic_cast<QVMotionPathBehavior*>(b), nullptr) << "the title's other behaviours stay";
+    EXPECT_EQ(pathControls(), 0);
+    EXPECT_EQ(undo()->undoCount(), steps + 1);
+    EXPECT_EQ(undo()->undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(title->getBehaviors().size(), own + 1) << "Ctrl+Z gives the behaviour back";
+    path = nullptr;
+    for (QVBehavior* b : title->getBehaviors())
+        if (dynamic_cast<QVMotionPathBehavior*>(b))
+            path = b;
+    ASSERT_NE(path, nullptr);
+
+    QVElement* background = imageOfLayer(scene, "Background");
+    ASSERT_NE(background, nullptr);
+    const std::uint32_t backgroundID = background->getObjectID();
+    selectTitleAndPath();
+    scene->selectObject(background, true, false);
+    viewer->onScreenControlsSelectionChanged();
+    settle();
+    ASSERT_EQ(pathControls(), 1);
+    QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
+    settle();
+    EXPECT_EQ(scene->getNode(titleID), nullptr) << "the document deletes the whole selection";
+    EXPECT_EQ(scene->getNode(backgroundID), nullptr);
+    title = nullptr;
+    application->setMainMenu(nullptr);
 }
 
 // ---------------------------------------------------------------------------

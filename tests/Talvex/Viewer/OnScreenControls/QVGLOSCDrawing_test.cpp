@@ -83,7 +83,7 @@ TEST(QVGLOSCDrawing, LinesAreWholeWidthsTimesTheBackingScale)
 
 // On a 64 x 64 target over mid grey: a canvas line is a white line half a
 // pixel right of and below its ends over a black shadow a further pixel
-// down and right; a smooth line without a colour is white; the line
+// down and right, alone or in a batch; a smooth line without a colour is white; the line
 // rectangle takes the colour already set.
 TEST(QVGLOSCDrawing, ACanvasLineIsWhiteOverABlackShadowBelowIt)
 {
@@ -122,6 +122,23 @@ TEST(QVGLOSCDrawing, ACanvasLineIsWhiteOverABlackShadowBelowIt)
         EXPECT_TRUE(dark(at(p, 32, 30))) << "its shadow at y 30.5";
         EXPECT_TRUE(grey(at(p, 32, 33))) << "nothing above the line";
         EXPECT_TRUE(grey(at(p, 32, 28))) << "nothing below the shadow";
+
+        // The shadow is opaque black, the same under one line and under a
+        // batch of outline segments.
+        const auto black = [](const std::uint8_t* q) { return q[0] < 16 && q[1] < 16 && q[2] < 16; };
+        EXPECT_TRUE(black(at(p, 32, 30))) << "the single line's shadow is opaque black: " << int(at(p, 32, 30)[0]);
+        const std::vector<std::uint8_t> single = p;
+        p = draw([] {
+            QVGLOSCLines({{{10, 32}, {54, 32}}, {{32, 10}, {32, 20}}}, std::nullopt);
+        });
+        EXPECT_TRUE(white(at(p, 32, 31))) << "the batch's line at y 31.5";
+        EXPECT_TRUE(black(at(p, 32, 30))) << "the batch's shadow is opaque black: " << int(at(p, 32, 30)[0]);
+        EXPECT_TRUE(black(at(p, 33, 15))) << "the second segment's shadow a pixel and a half right";
+        EXPECT_TRUE(grey(at(p, 32, 33))) << "nothing above the batch's line";
+        for (int x = 12; x < 52; x += 7)
+            for (int y = 29; y < 33; ++y)
+                EXPECT_NEAR(int(at(p, x, y)[0]), int(at(single, x, y)[0]), 2)
+                    << "a batch draws what single lines draw, at " << x << ", " << y;
 
         p = draw([] { QVGLSmoothLine(32.5, 10, 32.5, 54, std::nullopt); });
         EXPECT_TRUE(white(at(p, 32, 32))) << "a smooth line without a colour is white";

@@ -22,6 +22,7 @@
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
 #include <Talvex/Effects/QVEffect.h>
@@ -31,6 +32,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVChannelPositionOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDistortOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
+#include <widgetry/WGCursor.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVScale3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
@@ -554,6 +556,190 @@ TEST_F(KitControlsTest, TheDropShadowsBlurHandlesAreTheRoundImagesAndItsOutlineS
     EXPECT_FALSE(near(shot, rounded(handles[1]), paleBlue));
 }
 
+// The delegate's two deletions, through a host that counts its aborts:
+// the selection's goes as one undo step named "Undo Delete Scene Object",
+// the renders stopped (waiting) first, and a selected element the canvas
+// showed untransformed is shown so no more; the edited object's own goes
+// likewise, an ignored element other than it staying ignored; undo brings
+// each back; without a scene nothing happens.
+TEST_F(KitControlsTest, TheDelegatesDeletionsStopTheRendersReleaseTheIgnoredElementAndCanBeUndone)
+{
+    struct AbortCountingViewer : viewertooltest::CountingViewer {
+        using viewertooltest::CountingViewer::CountingViewer;
+        void abort(bool wait) override
+        {
+            aborts.push_back(wait);
+            viewertooltest::CountingViewer::abort(wait);
+        }
+        std::vector<bool> aborts;
+    };
+    auto host = std::make_shared<AbortCountingViewer>(ui::Rect(0, 0, 200, 200));
+    host->setRenderQueueEnabled(false);
+    host->setDocument(&document);
+    QVFactory* factory = QVFactories::getInstance().findFactory(elementtest::classOf("QVElement_Factory"));
+    ASSERT_NE(factory, nullptr);
+    auto* other = new KitBox(factory, KWRect<double>(0, 0, 10, 10));
+    layer->addDescendantAfter(other, box);
+    const std::uint32_t boxID = box->getInstanceID(), otherID = other->getInstanceID();
+    ASSERT_TRUE(box->isSelected());
+    ASSERT_FALSE(other->isSelected());
+    QVRenderState* state = host->renderState();
+    ASSERT_NE(state, nullptr);
+
+    QVOSCObjectDelegate onBox(box->getRootChannel(), host.get(), host.get());
+    state->setLocalOriginNode(box);
+    onBox.deleteSelectedObjects();
+    EXPECT_EQ(host->aborts, std::vector<bool>{true}) << "the renders stopped first, waiting";
+    EXPECT_EQ(state->getLocalOriginNode(), nullptr) << "the selected element is shown untransformed no more";
+    EXPECT_EQ(scene()->getNode(boxID), nullptr);
+    EXPECT_NE(scene()->getNode(otherID), nullptr) << "only the selection goes";
+    document.getUndoManager()->closeEventGroup();
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(document.getUndoManager()->undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+    undo();
+    ASSERT_NE(scene()->getNode(boxID), nullptr) << "undo brings the selection back";
+    box = dynamic_cast<KitBox*>(scene()->getNode(boxID));
+    document.getUndoManager()->removeAllActions();
+
+    // An ignored element that is not selected stays ignored.
+    host->aborts.clear();
+    scene()->clearSelection();
+    scene()->selectObject(box, false, false);
+    state->setLocalOriginNode(other);
+    QVOSCObjectDelegate again(box->getRootChannel(), host.get(), host.get());
+    again.deleteSelectedObjects();
+    EXPECT_EQ(state->getLocalOriginNode(), other);
+    undo();
+    box = dynamic_cast<KitBox*>(scene()->getNode(boxID));
+    ASSERT_NE(box, nullptr);
+    document.getUndoManager()->removeAllActions();
+
+    // The edited object deletes itself: the ignored element is released
+    // only when it is that object.
+    host->aborts.clear();
+    scene()->clearSelection();
+    QVOSCObjectDelegate onOther(other->getRootChannel(), host.get(), host.get());
+    state->setLocalOriginNode(box);
+    onOther.deleteObject();
+    EXPECT_EQ(host->aborts, std::vector<bool>{true});
+    EXPECT_EQ(state->getLocalOriginNode(), box) << "another element stays ignored";
+    EXPECT_EQ(scene()->getNode(otherID), nullptr) << "unselected, the object goes all the same";
+    EXPECT_NE(scene()->getNode(boxID), nullptr);
+    document.getUndoManager()->closeEventGroup();
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(document.getUndoManager()->undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+    undo();
+    ASSERT_NE(scene()->getNode(otherID), nullptr) << "undo brings the object back";
+    document.getUndoManager()->removeAllActions();
+    QVOSCObjectDelegate onBoxAgain(box->getRootChannel(), host.get(), host.get());
+    onBoxAgain.deleteObject();
+    EXPECT_EQ(state->getLocalOriginNode(), nullptr) << "the ignored element is the deleted object";
+    EXPECT_EQ(scene()->getNode(boxID), nullptr);
+    undo();
+    box = dynamic_cast<KitBox*>(scene()->getNode(boxID));
+    ASSERT_NE(box, nullptr);
+
+    host->aborts.clear();
+    QVOSCObjectDelegate none(nullptr, host.get(), host.get());
+    none.deleteSelectedObjects();
+    none.deleteObject();
+    EXPECT_TRUE(host->aborts.empty()) << "no scene, nothing done";
+    host->setDocument(nullptr);
+}
+
+// With the viewer showing only the controls' outlines (outline flag on,
+// handles off) the drop shadow's control draws the white outline of its
+// element where the element is, neither the moved shadow's outline nor its
+// handles, and offers nothing for picking.
+TEST_F(KitControlsTest, InOutlineOnlyModeTheDropShadowControlOutlinesItsElementAndOffersNothing)
+{
+    const CMTime t = kCMTimeZero;
+    box->setDropShadowEnable(true, t);
+    box->setDropShadowDistance(30, t);
+    box->setDropShadowAngle(0, t);
+    box->setDropShadowBlur(20, t);
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* shadow = dynamic_cast<QVDropShadowOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(shadow, nullptr);
+    std::array<V, 4> corners, handles;
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    const auto rounded = [&](const V& film) {
+        const V v = viewOf(film.x, film.y);
+        return V(std::floor(v.x + 0.5 + 1e-7), std::floor(v.y + 0.5 + 1e-7));
+    };
+    const auto whiteNear = [](const ui::Image& shot, const V& p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* q = shot.row(static_cast<int>(600 - p.y) - 1 + dy) + 4 * (static_cast<int>(p.x) + dx);
+                if (q[0] > 200 && q[1] > 200 && q[2] > 200)
+                    return true;
+            }
+        return false;
+    };
+    // The box is (-100, -50) to (100, 50); its shadow 30 to the right.
+    const V elementLeft = rounded(V(-100, 0)), shadowRight = rounded(V(130, 0));
+
+    ui::Image shot = ui::offscreen::renderToImage(window);
+    ASSERT_EQ(viewer->oscMode() & 5u, 5u);
+    EXPECT_TRUE(whiteNear(shot, shadowRight)) << "the full control: the shadow's outline";
+    EXPECT_TRUE(whiteNear(shot, rounded(handles[0]))) << "and its handles";
+    EXPECT_FALSE(whiteNear(shot, elementLeft)) << "but not the element's own outline";
+    EXPECT_EQ(partAt(rounded(handles[0])), 1);
+
+    QVViewerState* state = document.getViewerState(0);
+    state->setOSCOptions((state->getOSCOptions() & ~0x2u) | 0x4u);
+    ASSERT_EQ(viewer->oscMode() & 5u, 4u) << "outline-only mode";
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u) << "the control stays";
+    shot = ui::offscreen::renderToImage(window);
+    EXPECT_TRUE(whiteNear(shot, elementLeft)) << "the element's left edge in white";
+    EXPECT_TRUE(whiteNear(shot, rounded(V(0, 50)))) << "and its top edge";
+    EXPECT_FALSE(whiteNear(shot, shadowRight)) << "no shadow outline";
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_FALSE(whiteNear(shot, rounded(handles[k]))) << "no handle " << k + 1;
+        EXPECT_EQ(partAt(rounded(handles[k])), 0) << "nothing to pick at handle " << k + 1;
+    }
+    EXPECT_EQ(partAt(viewOf(30, 0)), 0) << "nor in the shadow's body";
+}
+
+// A modifier pressed or released during a drag of the shadow's body repeats
+// the last drag step from the snapshot (a value changed meanwhile goes back
+// to what the drag gives) and is taken; outside a drag it is not taken.
+TEST_F(KitControlsTest, AFlagsChangeDuringAShadowDragRepeatsTheLastStep)
+{
+    const CMTime t = kCMTimeZero;
+    box->setDropShadowEnable(true, t);
+    box->setDropShadowDistance(30, t);
+    box->setDropShadowAngle(0, t);
+    box->setDropShadowBlur(0, t);
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* shadow = dynamic_cast<QVDropShadowOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(shadow, nullptr);
+    ui::offscreen::renderToImage(window);
+    const V body = viewOf(30, 0), to = viewOf(50, 0);
+    ASSERT_EQ(partAt(body), 5);
+    ui::Event flags;
+    flags.type = ui::EventType::flagsChanged;
+    flags.modifierFlags = ui::kShiftKeyMask;
+    EXPECT_FALSE(shadow->oscFlagsChanged(flags)) << "no drag going";
+
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, body));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to));
+    const double dragged = box->getDropShadowDistance(t);
+    EXPECT_NEAR(dragged, 50, 0.5) << "the body 20 film pixels further right";
+    box->setDropShadowDistance(99, t);
+    EXPECT_TRUE(shadow->oscFlagsChanged(flags)) << "taken while the drag goes on";
+    EXPECT_NEAR(box->getDropShadowDistance(t), dragged, 1e-9) << "the last step again, from the snapshot";
+    EXPECT_NEAR(box->getDropShadowAngle(t), 0, 1e-9);
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, to));
+    EXPECT_FALSE(shadow->oscFlagsChanged(flags)) << "the drag is over";
+    EXPECT_NEAR(box->getDropShadowDistance(t), dragged, 1e-9);
+}
+
 TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
 {
     auto* footage = new QVFootage(nullptr, "media", 7401);
@@ -692,6 +878,51 @@ TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
     EXPECT_EQ(taking.offered[0][0], KWVector3<double>(0, 0, 0));
     EXPECT_NEAR(taking.offered[0][1].z, 0.5, 1e-12) << "the turn from the control's start";
     EXPECT_EQ(taking.offered[0][2], plain.getScale());
+}
+
+// The pointer's cursor over each part of the pan-and-scan control: the
+// corner handles the diagonal resize cursors, the edge handles the straight
+// ones, the rotation handle the special select cursor, the content and its
+// rod the open hand (the move cursor while option is held), and the arrow
+// anywhere else.
+TEST_F(KitControlsTest, TheDropZonesCursorFollowsThePartAndTheOptionKey)
+{
+    auto* zone = dynamic_cast<QVImageElement*>(
+        app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("zone"), 7412));
+    ASSERT_NE(zone, nullptr);
+    scene()->addRootNodeBefore(zone, nullptr);
+    zone->setIsDropZone(1);
+    QVOSCObjectDelegate delegate(zone->getRootChannel(), viewer.get(), viewer.get());
+    QVDropZonePanScanOSC osc(viewer.get(), viewer.get(), &delegate, zone->getRootChannel());
+    const std::string topLeft = WGCursor::resizeTopLeftCursor(), upDown = WGCursor::resizeUpDownCursor(),
+                      topRight = WGCursor::resizeTopRightCursor(), leftRight = WGCursor::resizeLeftRightCursor(),
+                      select = WGCursor::JXCursorWithName(JXCursorSpecialSelect),
+                      move = WGCursor::JXCursorWithName(JXCursorMove), hand = WGCursor::openHandCursor(),
+                      arrow = WGCursor::arrowCursor();
+    struct Row {
+        std::int32_t part;
+        std::string plain, withOption;
+    };
+    const Row rows[] = {
+        {1, topLeft, topLeft},     {5, topLeft, topLeft},     {2, upDown, upDown},
+        {6, upDown, upDown},       {3, topRight, topRight},   {7, topRight, topRight},
+        {4, leftRight, leftRight}, {8, leftRight, leftRight}, {9, select, select},
+        {10, hand, move},          {11, hand, move},          {0, arrow, arrow},
+        {12, arrow, arrow},        {-1, arrow, arrow},
+    };
+    ui::Event plain;
+    ui::Event option;
+    option.modifierFlags = ui::kOptionKeyMask;
+    for (const Row& row : rows) {
+        osc.setActivePart(row.part);
+        EXPECT_EQ(osc.getCursorWithEvent(plain), row.plain) << "part " << row.part;
+        EXPECT_EQ(osc.getCursorWithEvent(option), row.withOption) << "part " << row.part << " with option";
+    }
+    EXPECT_EQ(osc.getDefaultCursor(), arrow);
+    // The names are cursors the window layer knows (a shared name outside
+    // the set would have come back as the arrow).
+    EXPECT_NE(select, arrow);
+    EXPECT_NE(move, arrow);
 }
 
 // A generator's placed gradient: its start and end points are points of

@@ -7,6 +7,9 @@
 #include "../../../platform/paramlink/ChannelTestSupport.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -15,6 +18,12 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 
 #include <ui/Event.h>
 #include <ui/Menu.h>
@@ -24,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace qvoscobjectdelegate_test {
 
@@ -450,6 +460,152 @@ TEST_F(QVOSCObjectDelegateTest, PathsCamerasAndGradientsOfAPlainLayer)
     QVOSCObjectDelegate none(nullptr, nullptr, nullptr);
     EXPECT_FALSE(none.switchViewToSelectedCamera());
     EXPECT_FALSE(none.shouldDrawAnimationPath());
+}
+
+// A channel going away is announced to the transform node, which passes it
+// (and, for a folder, every channel below it) to its single-channel
+// behaviours; a delegate without object tells nobody.
+TEST_F(QVOSCObjectDelegateTest, AChannelThatGoesAwayIsAnnouncedToTheNodesBehaviours)
+{
+    struct SingleChannelFactory : QVFactory {
+        SingleChannelFactory() : QVFactory(KWUUID{0x9BC4C1C4u, 0x239011D8u, 0xABA7000Au, 0x95B0025Au}, KWUUID(), 0) {}
+    };
+    static SingleChannelFactory factory;
+    struct Recorder : QVSingleChannelBehavior {
+        Recorder() : QVSingleChannelBehavior(&factory, KWString("recorder"), 0) {}
+        void willDeleteChannel(QVChannelBase* channel) override { announced.push_back(channel); }
+        std::vector<QVChannelBase*> announced;
+    };
+    auto* recorder = new Recorder;
+    element->insertBehaviorBefore(recorder, nullptr);
+    QVOSCObjectDelegate d(element->getRootChannel(), nullptr, nullptr);
+    QVChannelBase* x = &element->getPositionChannel().getX();
+    d.willDeleteChannel(x);
+    EXPECT_EQ(recorder->announced, std::vector<QVChannelBase*>{x});
+    recorder->announced.clear();
+    QVChannelPosition3D& position = element->getPositionChannel();
+    d.willDeleteChannel(&position);
+    EXPECT_EQ(recorder->announced.front(), &position) << "the folder first";
+    EXPECT_NE(std::find(recorder->announced.begin(), recorder->announced.end(), &position.getZ()),
+              recorder->announced.end())
+        << "then the channels below it";
+    recorder->announced.clear();
+    d.willDeleteChannel(nullptr);
+    QVOSCObjectDelegate none(nullptr, nullptr, nullptr);
+    none.willDeleteChannel(x);
+    EXPECT_TRUE(recorder->announced.empty()) << "nothing for no channel, nor from a delegate without object";
+}
+
+// addToUndo: records the object's state (kind 0): undoing gives the values
+// back but not an object deleted afterwards. addToUndoWillDelete: records
+// the object as about to go (kind 2): undoing the deletion brings it back.
+TEST_F(QVOSCObjectDelegateTest, UndoEntriesRecordTheStateOrTheObjectAboutToGo)
+{
+    // Undo records live in a window document's undo manager and act on the
+    // application's current document.
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    auto windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& doc = *windowDocument->getDocument();
+    _app.setCurrentDoc(&doc);
+    rt::UndoManager* undo = doc.getUndoManager();
+    ASSERT_NE(undo, nullptr) << "the window document has no undo manager";
+    QVScene& s = *doc.getScene();
+    auto* image = make<QVElement>("QVImageElement_Factory", "Undone");
+    s.addRootNode(image);
+    image->setTranslation(12, 7, 3, kCMTimeZero);
+    const std::uint32_t id = image->getInstanceID();
+    QVOSCObjectDelegate d(image->getRootChannel(), nullptr, nullptr);
+    const auto step = [&] {
+        loop.runUntilIdle();
+        undo->closeEventGroup();
+    };
+
+    d.addToUndo(KWString("Undo Move"));
+    step();
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), "Undo Move");
+    image->setTranslation(50, 60, 0, kCMTimeZero);
+    undo->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(d.getPosition(), KWVector3<double>(12, 7, 3)) << "kind 0 gives the values back";
+
+    undo->removeAllActions();
+    d.addToUndoWillDelete(KWString("Undo Delete Scene Object"));
+    step();
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), "Undo Delete Scene Object");
+    image->deleteThis(image->getRootChannel());
+    loop.runUntilIdle();
+    EXPECT_EQ(d.getElement(), nullptr);
+    EXPECT_EQ(s.getNode(id), nullptr);
+    undo->undo();
+    loop.runUntilIdle();
+    ASSERT_NE(s.getNode(id), nullptr) << "kind 2 brings the deleted element back";
+    EXPECT_EQ(d.getElement(), s.getNode(id)) << "and the delegate finds it again by identifier";
+    image = d.getElement();
+
+    undo->removeAllActions();
+    d.addToUndo(KWString("Undo Move"));
+    step();
+    image->deleteThis(image->getRootChannel());
+    loop.runUntilIdle();
+    undo->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(s.getNode(id), nullptr) << "kind 0 records no deletion: the element stays gone";
+
+    undo->removeAllActions();
+    QVOSCObjectDelegate none(nullptr, nullptr, nullptr);
+    none.addToUndo(KWString("Undo Move"));
+    none.addToUndoWillDelete(KWString("Undo Move"));
+    step();
+    EXPECT_FALSE(undo->canUndo()) << "no object, no entry";
+
+    _app.setCurrentDoc(nullptr);
+    windowDocument.reset();
+    loop.runUntilIdle();
+    rt::MainLoop::install(nullptr);
+}
+
+// lock/unlock take the locking group of a shape (its object lock when it is
+// in no group) and give it back; an element that locks nothing is left be.
+TEST_F(QVOSCObjectDelegateTest, LockAndUnlockTakeAndGiveBackTheShapesLock)
+{
+    struct CountingShape : QVRotoshape {
+        using QVRotoshape::QVRotoshape;
+        void acquireObjectLock() override
+        {
+            ++taken;
+            QVRotoshape::acquireObjectLock();
+        }
+        void releaseObjectLock() override
+        {
+            ++released;
+            QVRotoshape::releaseObjectLock();
+        }
+        int taken = 0, released = 0;
+    };
+    QVFactory* factory = QVFactories::getInstance().findFactory(elementtest::classOf("QVRotoshape_Factory"));
+    ASSERT_NE(factory, nullptr) << "no shape factory registered";
+    auto* shape = new CountingShape(factory, KWString("Shape"), 0);
+    layer->addDescendantAfter(shape, nullptr);
+    QVOSCObjectDelegate d(shape->getRootChannel(), nullptr, nullptr);
+    ASSERT_EQ(d.getElement(), shape);
+    const int takenBefore = shape->taken, releasedBefore = shape->released;
+    d.lock();
+    EXPECT_EQ(shape->taken, takenBefore + 1);
+    EXPECT_EQ(shape->released, releasedBefore);
+    d.unlock();
+    EXPECT_EQ(shape->taken, takenBefore + 1);
+    EXPECT_EQ(shape->released, releasedBefore + 1);
+
+    QVOSCObjectDelegate image(element->getRootChannel(), nullptr, nullptr);
+    image.lock();
+    image.unlock();
+    QVOSCObjectDelegate none(nullptr, nullptr, nullptr);
+    none.lock();
+    none.unlock();
+    EXPECT_EQ(shape->taken, takenBefore + 1) << "other delegates take nothing";
 }
 
 } // namespace qvoscobjectdelegate_test

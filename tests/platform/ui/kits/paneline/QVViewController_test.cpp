@@ -3,6 +3,7 @@
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVFolderGroupController.h>
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVInspectorComponents.h>
 #include <paneline/QVLabeledParamController.h>
@@ -1031,4 +1032,108 @@ TEST_F(KitTest, AFlagsEditIsBracketedForTheDelegate)
     lone.willSetChannelFlags();
     lone.didSetChannelFlags();
     EXPECT_TRUE(delegate.calls.empty());
+}
+
+// A row's view put inside a box: the box takes the view's frame and its
+// place in the superview, the view sits at the box's origin with its size,
+// and a second call changes nothing; a controller without a view has
+// nothing to enclose.
+TEST_F(KitTest, ARowsViewIsEnclosedInABoxOfItsFrameOnce)
+{
+    QVViewController row(nullptr, &context);
+    auto parent = std::make_shared<ui::View>(ui::Rect(0, 0, 400, 300));
+    std::shared_ptr<ui::View> inner = row.sharedView();
+    ASSERT_NE(inner, nullptr);
+    inner->setFrame(ui::Rect(12, 30, 200, 22));
+    parent->addSubview(inner);
+    ASSERT_FALSE(row.isEnclosedInBox());
+    row.encloseViewInBox();
+    EXPECT_TRUE(row.isEnclosedInBox());
+    ui::View* box = row.view();
+    ASSERT_NE(box, inner.get()) << "the box is the row's view now";
+    EXPECT_EQ(box->frame(), ui::Rect(12, 30, 200, 22)) << "with the view's frame";
+    EXPECT_EQ(box->superview(), parent.get()) << "in the view's place";
+    EXPECT_EQ(inner->superview(), box);
+    EXPECT_EQ(inner->frame(), ui::Rect(0, 0, 200, 22)) << "the view at the box's origin, its size kept";
+    ASSERT_EQ(parent->subviews().size(), 1u) << "the view left its superview for the box";
+
+    row.encloseViewInBox();
+    EXPECT_EQ(row.view(), box) << "once only: no box around the box";
+    EXPECT_EQ(inner->superview(), box);
+
+    // A view that is in no superview yet is boxed all the same.
+    QVViewController loose(nullptr, &context);
+    loose.sharedView()->setFrame(ui::Rect(0, 0, 80, 16));
+    ui::View* before = loose.view();
+    loose.encloseViewInBox();
+    ASSERT_NE(loose.view(), before);
+    EXPECT_EQ(loose.view()->superview(), nullptr);
+    EXPECT_EQ(loose.view()->frame(), ui::Rect(0, 0, 80, 16));
+    EXPECT_EQ(before->superview(), loose.view());
+}
+
+// The width a row asks for its value column is the minimum it was given
+// (none to start with); a later width replaces the earlier one.
+TEST_F(KitTest, ARowsMinimumWidthIsTheValueColumnItAsksFor)
+{
+    QVViewController row(nullptr, &context);
+    EXPECT_EQ(row.minWidth(), 0.0);
+    EXPECT_EQ(row.suggestedMinParamWidth(), 0.0);
+    row.setMinWidth(150);
+    EXPECT_EQ(row.minWidth(), 150.0);
+    EXPECT_EQ(row.suggestedMinParamWidth(), 150.0);
+    row.setMinWidth(54);
+    EXPECT_EQ(row.suggestedMinParamWidth(), 54.0) << "replaced, not widened";
+}
+
+// A folder's heading edits the rows' channels below it when told so; with
+// recurse every folder below takes the setting, also those inside plain
+// groups, and switching it off with recurse clears them all; without
+// recurse only the folder itself changes.
+TEST_F(KitTest, AFolderTargetsTheChannelsOfItsRowsAndTellsTheFoldersBelowWhenAsked)
+{
+    const auto folder = [&](std::vector<std::unique_ptr<QVViewController>> rows) {
+        auto group = std::make_unique<QVViewControllerGroup>(nullptr, &context);
+        for (auto& r : rows)
+            group->addController(std::move(r), true);
+        return std::make_unique<QVFolderGroupController>(std::make_unique<QVViewController>(nullptr, &context),
+                                                         std::move(group), &context);
+    };
+    std::vector<std::unique_ptr<QVViewController>> deepest;
+    deepest.push_back(std::make_unique<QVViewController>(nullptr, &context));
+    auto innermost = folder(std::move(deepest));
+    QVFolderGroupController* c = innermost.get();
+    // A plain group between the middle folder and the innermost one.
+    auto plain = std::make_unique<QVViewControllerGroup>(nullptr, &context);
+    plain->addController(std::move(innermost), true);
+    std::vector<std::unique_ptr<QVViewController>> middleRows;
+    middleRows.push_back(std::make_unique<QVViewController>(nullptr, &context));
+    middleRows.push_back(std::move(plain));
+    auto middle = folder(std::move(middleRows));
+    QVFolderGroupController* b = middle.get();
+    std::vector<std::unique_ptr<QVViewController>> outerRows;
+    outerRows.push_back(std::move(middle));
+    auto outer = folder(std::move(outerRows));
+    QVFolderGroupController* a = outer.get();
+
+    struct Case {
+        QVFolderGroupController* target;
+        bool on, recurse;
+        bool a, b, c;
+        const char* what;
+    };
+    const Case cases[] = {
+        {a, true, false, true, false, false, "the folder alone"},
+        {a, true, true, true, true, true, "every folder below, through the plain group"},
+        {b, false, false, true, false, true, "the middle one alone off"},
+        {b, false, true, true, false, false, "the middle one and those below it off"},
+        {a, false, true, false, false, false, "all off"},
+        {c, true, true, false, false, true, "a folder with no folder below"},
+    };
+    for (const Case& k : cases) {
+        k.target->setIsTargetingSubctlrChans(k.on, k.recurse);
+        EXPECT_EQ(a->isTargetingSubctlrChans(), k.a) << k.what;
+        EXPECT_EQ(b->isTargetingSubctlrChans(), k.b) << k.what;
+        EXPECT_EQ(c->isTargetingSubctlrChans(), k.c) << k.what;
+    }
 }

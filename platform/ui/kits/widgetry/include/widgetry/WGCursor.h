@@ -42,6 +42,10 @@ public:
     static std::string zoomOutCursor() { return "zoomOut"; }
     static std::string resizeLeftRightCursor() { return "resizeLeftRight"; }
     static std::string resizeUpDownCursor() { return "resizeUpDown"; }
+    /// The diagonal resize cursors: top left to bottom right, and top right
+    /// to bottom left.
+    static std::string resizeTopLeftCursor() { return "resizeTopLeft"; }
+    static std::string resizeTopRightCursor() { return "resizeTopRight"; }
 
     /// A shared cursor by its name; a name outside the shared set gives the
     /// arrow, so a misspelt name shows a cursor rather than none.
