@@ -580,8 +580,9 @@ struct ScratchLibraryRoots {
     }
 };
 
-// The format pane's style preview row shows the rendered preview of the
-// layer's style; a text style preset of the user's library (the layer's
+// The style preview row, the first row of the format pane and of the style
+// pane, shows the rendered preview of the layer's style; in each pane a
+// text style preset of the user's library (the layer's
 // style with a red face, saved from the panel) chosen from the row's pop-up
 // reddens the text in the canvas, and Ctrl+Z brings the first picture back.
 TEST_F(TextInspectorWindowTest, TheStylePreviewRowShowsItsPreviewAndAPresetFromItsPopUpChangesTheCanvas)
@@ -603,56 +604,83 @@ TEST_F(TextInspectorWindowTest, TheStylePreviewRowShowsItsPreviewAndAPresetFromI
     ASSERT_NE(text, nullptr);
     WGSegmentedControl* segments = text->segmentedControl();
     ASSERT_NE(segments, nullptr);
-    click(*segments, segments->rectForSegment(QVTextInspectorController::kFormatPane));
-    ASSERT_NE(text->formatController(), nullptr);
-    auto* row = dynamic_cast<TXStylePreviewController*>(text->formatController()->_presetCtrl);
-    ASSERT_NE(row, nullptr) << "the format pane holds the style preview row";
-    text->formatController()->scrollToChannel(row->channel());
-    TXLibraryPresetsButton* button = row->presetsButton();
-    ASSERT_NE(button, nullptr);
-    for (int i = 0; i < 100 && button->presetsCell().previewImage().isNull(); ++i)
-        settleDrawn(false);
-    ASSERT_FALSE(button->presetsCell().previewImage().isNull()) << "the row shows the rendered preview";
-    ASSERT_NE(button->window(), nullptr);
-    ASSERT_TRUE(settleDrawn(false));
-    grab("text-style-preview-row.png");
-    const ui::Image before = grab("text-style-preset-before.png");
-    rt::UndoManager& undo = *document->undoManager();
-    undo.closeEventGroup();
+    // The format pane and the style pane both start with the row.
+    struct Pane {
+        int index;
+        const char* what;
+    };
+    for (const Pane& p : {Pane{QVTextInspectorController::kFormatPane, "format"},
+                          Pane{QVTextInspectorController::kStylePane, "style"}}) {
+        SCOPED_TRACE(p.what);
+        // A preset applied rebuilds the inspector: its switch is a new one.
+        text = textInspector();
+        ASSERT_NE(text, nullptr);
+        segments = text->segmentedControl();
+        ASSERT_NE(segments, nullptr);
+        click(*segments, segments->rectForSegment(p.index));
+        text = textInspector();
+        ASSERT_NE(text, nullptr);
+        QVAutoTextInspectorController* pane =
+            p.index == QVTextInspectorController::kFormatPane
+                ? static_cast<QVAutoTextInspectorController*>(text->formatController())
+                : static_cast<QVAutoTextInspectorController*>(text->styleController());
+        ASSERT_NE(pane, nullptr);
+        QVViewController* shownRow = p.index == QVTextInspectorController::kFormatPane
+                                         ? text->formatController()->_presetCtrl
+                                         : text->styleController()->_stylePreviewCtrl;
+        auto* row = dynamic_cast<TXStylePreviewController*>(shownRow);
+        ASSERT_NE(row, nullptr) << "the pane holds the style preview row";
+        ASSERT_FALSE(pane->controllers().empty());
+        EXPECT_EQ(pane->controllers().front().get(), row) << "as its first row";
+        pane->scrollToChannel(row->channel());
+        TXLibraryPresetsButton* button = row->presetsButton();
+        ASSERT_NE(button, nullptr);
+        for (int i = 0; i < 100 && button->presetsCell().previewImage().isNull(); ++i)
+            settleDrawn(false);
+        ASSERT_FALSE(button->presetsCell().previewImage().isNull()) << "the row shows the rendered preview";
+        ASSERT_NE(button->window(), nullptr);
+        EXPECT_FALSE(button->isHiddenOrHasHiddenAncestor());
+        ASSERT_TRUE(settleDrawn(false));
+        const std::string prefix = std::string("text-style-preview-") + p.what;
+        grab((prefix + "-row.png").c_str());
+        const ui::Image before = grab((prefix + "-before.png").c_str());
+        rt::UndoManager& undo = *document->undoManager();
+        undo.closeEventGroup();
 
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*button, button->bounds()));
-    QMenu* menu = nullptr;
-    for (int i = 0; i < 200 && !menu; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
-            menu = m;
-    }
-    ASSERT_NE(menu, nullptr) << "the presets pop up";
-    QAction* preset = nullptr;
-    int saveItems = 0;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
-        if (a->menu() == nullptr && !a->icon().isNull())
-            preset = a;
-        else
-            ++saveItems;
-    }
-    EXPECT_EQ(saveItems, 3) << "the three save items";
-    ASSERT_NE(preset, nullptr) << "the saved preset, shown as its rendered image";
-    preset->trigger();
-    menu->hide();
-    ASSERT_TRUE(settleDrawn());
-    const ui::Image applied = grab("text-style-preset-applied.png");
-    EXPECT_GT(changedPixels(before, applied, *viewer), 200) << "the canvas shows the preset's red face";
-    const KWColor face = layer->getStyleList().front()->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero);
-    EXPECT_GT(face.getRed(), 0.9f);
-    EXPECT_LT(face.getGreen(), 0.1f);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*button, button->bounds()));
+        QMenu* menu = nullptr;
+        for (int i = 0; i < 200 && !menu; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+                menu = m;
+        }
+        ASSERT_NE(menu, nullptr) << "the presets pop up";
+        QAction* preset = nullptr;
+        int saveItems = 0;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (a->menu() == nullptr && !a->icon().isNull())
+                preset = a;
+            else
+                ++saveItems;
+        }
+        EXPECT_EQ(saveItems, 3) << "the three save items";
+        ASSERT_NE(preset, nullptr) << "the saved preset, shown as its rendered image";
+        preset->trigger();
+        menu->hide();
+        ASSERT_TRUE(settleDrawn());
+        const ui::Image applied = grab((prefix + "-applied.png").c_str());
+        EXPECT_GT(changedPixels(before, applied, *viewer), 200) << "the canvas shows the preset's red face";
+        const KWColor face = layer->getStyleList().front()->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero);
+        EXPECT_GT(face.getRed(), 0.9f);
+        EXPECT_LT(face.getGreen(), 0.1f);
 
-    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(settleDrawn());
-    const ui::Image undone = grab("text-style-preset-undone.png");
-    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the first picture is back";
+        QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(settleDrawn());
+        const ui::Image undone = grab((prefix + "-undone.png").c_str());
+        EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the first picture is back";
+    }
     QVLibraryModule::cleanup();
     TXLibraryPresetsCell::resetSharedCache();
     std::filesystem::remove_all(base);
