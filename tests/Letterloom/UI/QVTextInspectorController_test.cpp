@@ -54,6 +54,7 @@
 #include <Letterloom/UI/TXLibraryPresetsButton.h>
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
+#include <Letterloom/UI/TXTextViewController.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <paramlink/QVChannelFolder.h>
@@ -1041,6 +1042,43 @@ TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
     }
     canvas->setCurrentOSCClass(KWUUID());
     EXPECT_FALSE(inspector->useGlyphTool());
+    inspector.reset();
+    loop.runUntilIdle();
+}
+
+// A selection made in the text entry box selects the same characters of the
+// layer and, while the canvas shows the glyph control, the same glyphs.
+TEST_F(TextInspectorWindowTest, TheTextBoxSelectionSelectsTheGlyphsWhileTheGlyphControlIsShown)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    layer->setText(kCMTimeZero, KWString("abcdef"));
+    scene->addRootNode(layer);
+    // One glyph object per character, as the render graph makes them.
+    layer->setGlyphCount(6);
+    layer->setSelection(0, 0);
+    QVYtViewCtlrDelegate delegate(scene);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->formatController(), nullptr);
+    TXTextViewController* box = inspector->formatController()->_textViewCtrl;
+    ASSERT_NE(box, nullptr);
+    layer->clearGlyphSelection();
+
+    // Without the glyph control: the characters only.
+    box->willChangeSelection(0, 0, 1, 2);
+    EXPECT_EQ(layer->getSelectionRange().min(), 1u);
+    EXPECT_EQ(layer->getSelectionRange().max(), 3u);
+    EXPECT_TRUE(layer->getGlyphSelection().empty());
+
+    canvas->setCurrentOSCClass(QVTextInspectorController::kGlyphOSCClassID);
+    box->willChangeSelection(1, 2, 2, 3);
+    EXPECT_EQ(layer->getSelectionRange().min(), 2u);
+    EXPECT_EQ(layer->getSelectionRange().max(), 5u);
+    std::vector<std::uint32_t> glyphs = layer->getGlyphSelection();
+    std::sort(glyphs.begin(), glyphs.end());
+    EXPECT_EQ(glyphs, (std::vector<std::uint32_t>{2, 3, 4, 5})) << "the characters from start to end";
+    canvas->setCurrentOSCClass(KWUUID());
     inspector.reset();
     loop.runUntilIdle();
 }
