@@ -55,6 +55,7 @@
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
 #include <Letterloom/UI/TXTextViewController.h>
+#include <paneline/YNParamPulldownCtlr.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <paramlink/QVChannelFolder.h>
@@ -218,6 +219,67 @@ TEST_F(TextInspectorTest, OneSizeEditReachesTheSelectedStylesOfBothLayersInOneUn
               QVViewController::undoNameForChannel(&styleAt(*first, 0)->getSizeChannel()).toUTF8());
     window.undoManager()->undo();
     EXPECT_DOUBLE_EQ(sizeAt(*second, 0), before);
+}
+
+// The Basic and Advanced Formatting headings carry the parameter pull-down:
+// its Reset resets the rows of that group only, in the selected style of
+// every layer, as one undo step named after the group; undoing it brings
+// the values back.
+TEST_F(TextInspectorTest, ResettingAFormattingGroupFromItsPullDownIsOneUndoStepOfItsRowsOnly)
+{
+    TXTextInput* first = addLayer("first", "Hello");
+    TXTextInput* second = addLayer("second", "World");
+    first->setSelection(0, 5);
+    second->setSelection(0, 5);
+    inspector = open({first, second});
+    ASSERT_NE(inspector, nullptr);
+    QVAutoTextFormatController* format = inspector->formatController();
+    ASSERT_NE(format, nullptr);
+    struct Group {
+        const char* what;
+        QVFolderGroupController* brick;
+        const char* undoKey;
+    };
+    for (const Group& g : {Group{"basic", format->_basicFormattingOuterCtrl, "Text Basic Formatting Group Undo"},
+                           Group{"advanced", format->_advancedFormattingOuterCtrl, "Text Advanced Formatting Group Undo"}}) {
+        SCOPED_TRACE(g.what);
+        ASSERT_NE(g.brick, nullptr);
+        ASSERT_NE(g.brick->heading(), nullptr);
+        YNParamPulldownCtlr* pullDown = nullptr;
+        for (const auto& c : g.brick->heading()->controllers())
+            if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(c.get()))
+                pullDown = p;
+        ASSERT_NE(pullDown, nullptr) << "the heading's parameter pull-down";
+        std::shared_ptr<ui::Menu> menu = pullDown->parameterMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->items().empty());
+
+        // A value of the group and one outside it, in both layers' styles.
+        std::vector<std::shared_ptr<TXTextStyle>> styles{styleAt(*first, 0), styleAt(*second, 0)};
+        auto inGroup = [&](TXTextStyle& s) -> QVChannel& {
+            return std::string(g.what) == "basic" ? static_cast<QVChannel&>(s.getSizeChannel())
+                                                  : static_cast<QVChannel&>(s.getSlantChannel());
+        };
+        std::vector<double> defaults;
+        for (const auto& s : styles) {
+            defaults.push_back(inGroup(*s).getValueAsDouble(kCMTimeZero));
+            inGroup(*s).setValue(kCMTimeZero, defaults.back() + 7.0);
+            s->getColorChannel(TXTextStyle::kFace)->setColor(kCMTimeZero, KWColor(0.9f, 0.1f, 0.1f, KWColorSpaceCache::sRGB()));
+        }
+        window.undoManager()->removeAllActions();
+
+        pullDown->resetParameter();
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            EXPECT_DOUBLE_EQ(inGroup(*styles[i]).getValueAsDouble(kCMTimeZero), defaults[i]) << i;
+            EXPECT_GT(styles[i]->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getRed(), 0.8f)
+                << i << ": the face is no row of the group";
+        }
+        EXPECT_EQ(undoSteps(), 1u);
+        EXPECT_EQ(window.undoManager()->undoActionName(), QVLocalizedString(KWString(g.undoKey)).toUTF8());
+        window.undoManager()->undo();
+        for (std::size_t i = 0; i < styles.size(); ++i)
+            EXPECT_DOUBLE_EQ(inGroup(*styles[i]).getValueAsDouble(kCMTimeZero), defaults[i] + 7.0) << i;
+    }
 }
 
 // The style's preview channel stays out of the automatic rows (hidden), yet

@@ -74,6 +74,10 @@
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
+#include <paramlink/QVChannelDouble.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <QTimer>
+#include <paneline/YNParamPulldownCtlr.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 
@@ -556,6 +560,95 @@ TEST_F(TextInspectorWindowTest, TheSizeSliderDraggedOnASelectedWordGrowsThatWord
     EXPECT_DOUBLE_EQ(sizeAt(end + 1), after) << "the rest kept its size";
     const ui::Image grown = grab("text-size-grown.png");
     EXPECT_GT(changedPixels(first, grown, *viewer), 200) << "the canvas draws the larger word";
+}
+
+
+// The Basic Formatting heading's parameter pull-down, pressed in the window,
+// pops up the parameter menu; its Reset Parameter puts the group's rows
+// back (the text's size), redrawing the canvas, as one undo step that
+// Ctrl+Z takes back (the sizes and the larger text return).
+TEST_F(TextInspectorWindowTest, TheBasicFormattingHeadingsResetPutsItsRowsBackAndCtrlZUndoesIt)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kFormatPane));
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    QVAutoTextFormatController* format = text->formatController();
+    ASSERT_NE(format, nullptr);
+    QVFolderGroupController* brick = format->_basicFormattingOuterCtrl;
+    ASSERT_NE(brick, nullptr);
+    ASSERT_NE(brick->heading(), nullptr);
+    YNParamPulldownCtlr* pullDown = nullptr;
+    for (const auto& child : brick->heading()->controllers())
+        if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(child.get()))
+            pullDown = p;
+    ASSERT_NE(pullDown, nullptr) << "the heading has its parameter pull-down";
+    ASSERT_NE(pullDown->view(), nullptr);
+    ASSERT_NE(pullDown->view()->window(), nullptr) << "the pull-down is in the window";
+
+    // Every style of the layer larger than its default.
+    std::vector<double> defaults;
+    for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList()) {
+        QVChannelDouble& size = style->getSizeChannel();
+        const double now = size.getValueAsDouble(kCMTimeZero);
+        size.reset();
+        defaults.push_back(size.getValueAsDouble(kCMTimeZero));
+        size.setValue(kCMTimeZero, now * 2);
+    }
+    // Laid out again for the new sizes, as an edit in the size row does.
+    layer->setAllParagraphsDirty();
+    layer->setRecomputeGlyphPositions();
+    document->getDocument()->postNotification(0x8);
+    ASSERT_TRUE(settleDrawn());
+    const double doubled = sizeAt(0);
+    const ui::Image before = grab("text-basic-reset-before.png");
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    const ui::Rect place = pullDown->view()->convertRectToWindow(pullDown->view()->bounds());
+    ASSERT_GT(place.width(), 0) << "the pull-down has its width";
+    const ui::Point mid{place.minX() + place.width() / 2, place.minY() + place.height() / 2};
+    ASSERT_EQ(window->contentView()->hitTest(mid), pullDown->view())
+        << "the pull-down takes the press at " << mid.x << ", " << mid.y;
+    QTest::mouseMove(widget, at(*pullDown->view(), pullDown->view()->bounds()));
+    settleDrawn(false);
+    grab("text-basic-reset-hover.png");
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&titles] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            titles << action->text();
+        if (popup->actions().isEmpty()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*pullDown->view(), pullDown->view()->bounds()));
+    EXPECT_TRUE(settleDrawn());
+    ASSERT_FALSE(titles.isEmpty()) << "a press on the pull-down pops up the parameter menu";
+    EXPECT_EQ(titles.front().toStdString(), "Reset Parameter");
+    std::size_t i = 0;
+    for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList())
+        EXPECT_DOUBLE_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), defaults[i++]);
+    const ui::Image reset = grab("text-basic-reset-after.png");
+    EXPECT_GT(changedPixels(before, reset, *viewer), 200) << "the canvas draws the text at its default size";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString(KWString("Text Basic Formatting Group Undo")).toUTF8());
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_DOUBLE_EQ(sizeAt(0), doubled) << "Ctrl+Z brings the sizes back";
+    const ui::Image undone = grab("text-basic-reset-undone.png");
+    EXPECT_GT(changedPixels(reset, undone, *viewer), 200) << "the canvas draws the larger text again";
 }
 
 // The library's four roots in a temporary folder for one case, put back
