@@ -206,10 +206,11 @@ TEST_F(TXMaterialEditorTest, OneMaterialToOnePerFacetAndBack)
     EXPECT_EQ(f->primaryFacetSelection(), kTXFacetFront);
 }
 
-// Multiple materials asked for by name: the five materials and mode 1 as
-// the pop-up's item gives, the pop-up's selection following; asked again,
-// nothing changes.
-TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsMakesFiveOnceAndTheModeRowFollows)
+// Multiple materials asked for by name set mode 1 on the layer as a value
+// change of the mode channel (the pop-up's selection following, the facet
+// summary back on the front facet); no material is made, unlike the
+// pop-up's item. A mode set by pop-up index takes the same way.
+TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsByNameSetsTheModeAloneAndTheModeRowFollows)
 {
     TXTextInput* layer = addLayer("AB");
     RootController root(&context);
@@ -222,16 +223,28 @@ TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsMakesFiveOnceAndTheModeRowFol
     ASSERT_NE(mode->disclosureButton(), nullptr);
     EXPECT_TRUE(mode->disclosureButton()->isHidden()) << "the mode row hides its triangle from the start";
     EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 0);
-    mode->setUseMultipleMaterials();
     const TXTextStyle& style = *layer->getStyleList().front();
-    ASSERT_EQ(style.getNumberOfMaterials(), 5u);
+    const std::size_t materials = style.getNumberOfMaterials();
+    mode->setUseMultipleMaterials();
+    EXPECT_EQ(style.getNumberOfMaterials(), materials) << "the mode alone changes";
     EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
     EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 1) << "the pop-up shows multiple materials";
-    EXPECT_EQ(root.will, 1);
-    EXPECT_EQ(root.did, 1);
+    EXPECT_EQ(root.will, 0) << "a value change, not a material change";
+    ASSERT_NE(f->materialAssignmentCtrl(), nullptr);
+    EXPECT_EQ(f->materialAssignmentCtrl()->facetSelection(), kTXFacetFront);
+    EXPECT_EQ(f->materialAssignmentCtrl()->primaryFacetSelection(), kTXFacetFront);
     mode->setUseMultipleMaterials();
-    EXPECT_EQ(style.getNumberOfMaterials(), 5u) << "already multiple: no more copies";
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
     EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 1);
+
+    // By pop-up index: 0 one material; the channels being equal, the index
+    // is the value.
+    mode->setMaterialAssignmentMode(0);
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 0u);
+    EXPECT_EQ(style.getNumberOfMaterials(), materials);
+    mode->setMaterialAssignmentMode(1);
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
+    EXPECT_EQ(root.will, 0);
 }
 
 TEST_F(TXMaterialEditorTest, AnExistingMaterialForEveryFacetAndTheMixedItem)
