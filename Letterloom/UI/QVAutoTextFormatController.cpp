@@ -37,6 +37,10 @@
 
 #include <ui/View.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 int formatMethodOf(const TXTextLayout* layer)
@@ -68,19 +72,43 @@ void QVTextCtrlResetDelegate::resetChannel(void*)
             scene = style->getTextLayer()->getScene();
     }
     QVDocument* document = scene ? scene->getDocument() : nullptr;
+    // The group's reset: the channels of its rows (with those of the other
+    // selected styles and layers), not the folder the brick stands on.
     auto reset = [this] {
-        for (QVChannelBase* each : _ctrl->allChannels())
-            if (auto* folder = dynamic_cast<QVChannelFolder*>(each))
-                folder->reset();
+        auto* brick = dynamic_cast<QVFolderGroupController*>(_ctrl);
+        QVViewController* rows = brick ? brick->group() : _ctrl;
+        QVChannelBase* own = _ctrl->channel();
+        std::vector<QVChannelBase*> channels;
+        std::function<void(QVViewController&)> collect = [&](QVViewController& c) {
+            for (const auto& row : c.controllers()) {
+                for (QVChannelBase* each : row->allChannels())
+                    if (each && each != own && std::find(channels.begin(), channels.end(), each) == channels.end())
+                        channels.push_back(each);
+                collect(*row);
+            }
+        };
+        if (rows)
+            collect(*rows);
+        for (QVChannelBase* each : channels) {
+            each->willBeModified(1);
+            each->reset();
+        }
         _ctrl->update();
     };
     if (!document) {
         reset();
         return;
     }
-    document->beginUndoGroup(QVLocalizedString(_undoString));
+    // One undo step: the channels the reset modifies are captured under the
+    // group's name.
+    const KWString name = QVLocalizedString(_undoString);
+    document->beginUndoGroup(name);
+    scene->startCaptureModifiedChannels(name);
     reset();
+    scene->endCaptureModifiedChannels();
     document->endUndoGroup();
+    // The values changed: the canvas and the rows follow.
+    document->postNotification(0x8);
 }
 
 QVAutoTextFormatController::~QVAutoTextFormatController() = default;
@@ -152,6 +180,8 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
         });
     _basicFormatCtrlResetDelegate = std::make_unique<QVTextCtrlResetDelegate>(
         _basicFormattingOuterCtrl, KWString("Text Basic Formatting Group Undo"));
+    installBrickReset(_basicFormattingOuterCtrl, [d = _basicFormatCtrlResetDelegate.get()] { d->resetChannel(nullptr); },
+                      context);
 
     _advancedFormattingOuterCtrl = buildUIBrick(
         QVLocalizedString(KWString("Text Advanced Formatting Header")), root, context, [&](QVViewControllerGroup& g) {
@@ -190,6 +220,8 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
         });
     _advancedFormatCtrlResetDelegate = std::make_unique<QVTextCtrlResetDelegate>(
         _advancedFormattingOuterCtrl, KWString("Text Advanced Formatting Group Undo"));
+    installBrickReset(_advancedFormattingOuterCtrl,
+                      [d = _advancedFormatCtrlResetDelegate.get()] { d->resetChannel(nullptr); }, context);
 
     appendCustomTextUI(node, context);
     const int method = formatMethodOf(_text);

@@ -18,6 +18,7 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
+#include <paneline/YNParamPulldownCtlr.h>
 
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
@@ -36,9 +37,19 @@ public:
         setName(_name, false, context);
     }
     KWString labelTextForChannel(QVChannelBase*) override { return _name; }
+    void setReset(std::function<void()> reset) { _reset = std::move(reset); }
+    /// The heading's Reset: the brick's own reset when it has one.
+    void resetChannel(QVChannelBase* channel) override
+    {
+        if (_reset)
+            _reset();
+        else
+            QVFolderLabelController::resetChannel(channel);
+    }
 
 private:
     KWString _name;
+    std::function<void()> _reset;
 };
 
 } // namespace
@@ -103,6 +114,24 @@ QVFolderGroupController* QVAutoTextInspectorController::buildUIBrick(
     QVFolderGroupController* raw = brick.get();
     addController(std::move(brick), true);
     return raw;
+}
+
+QVViewController* QVAutoTextInspectorController::installBrickReset(QVFolderGroupController* brick,
+                                                                   std::function<void()> reset,
+                                                                   YNBuildContext* context)
+{
+    auto* label = brick ? dynamic_cast<TXBrickLabel*>(brick->heading()) : nullptr;
+    if (!label || !label->view())
+        return nullptr;
+    label->setReset(std::move(reset));
+    const std::size_t before = label->controllers().size();
+    addPulldownControllerToController(label, brick->channel(), context);
+    if (label->controllers().size() == before)
+        return nullptr;
+    auto* pullDown = dynamic_cast<YNParamPulldownCtlr*>(label->controllers().back().get());
+    if (pullDown)
+        pullDown->setResetDelegate(label);
+    return pullDown;
 }
 
 void QVAutoTextInspectorController::bindStyleRow(QVViewController* row,

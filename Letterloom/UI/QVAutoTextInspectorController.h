@@ -33,6 +33,11 @@ public:
     QVFolderGroupController* buildUIBrick(const KWString& heading, QVChannelBase* folder, YNBuildContext* context,
                                           const std::function<void(QVViewControllerGroup& inner)>& fill,
                                           const BrickMaker& make = {});
+    /// Gives the heading of a brick built by buildUIBrick the parameter
+    /// pull-down, whose Reset runs `reset` in place of a reset of the
+    /// brick's folder; the pull-down, or null for another brick.
+    static QVViewController* installBrickReset(QVFolderGroupController* brick, std::function<void()> reset,
+                                               YNBuildContext* context);
     /// The style the pane edits: the insertion style, or in glyph mode the
     /// style of the current glyph.
     std::shared_ptr<TXTextStyle> getCurrentStyle();

@@ -1,5 +1,10 @@
 #include <Letterloom/UI/QVAutoTextStyleController.h>
 
+#include <Letterloom/UI/QVMaterialControllerPlexaDelegate.h>
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXStylePreviewController.h>
+
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
@@ -52,7 +57,13 @@ int styleValueOf(QVChannelBase* channel)
 
 } // namespace
 
-QVAutoTextStyleController::~QVAutoTextStyleController() = default;
+QVAutoTextStyleController::~QVAutoTextStyleController()
+{
+    // The editors (released with the pane's rows, after this body) must not
+    // reach the delegate once it is gone.
+    if (auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(_materialAssignmentFolderCtrl))
+        folder->setMaterialControllerDelegate(nullptr);
+}
 
 QVChannelBase* QVAutoTextStyleController::getRootChan(QVSceneNode* node)
 {
@@ -72,6 +83,13 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
         return;
     TXTextStyle& style = *_style;
     repointChannel(node->getRootChannel(), false);
+    // The style as a whole first: its preview and presets.
+    if (QVChannelBase* preview = TXChannelWithID(style.getRootChannel(), TXTextStyle::kStylePreviewID)) {
+        addController(std::make_unique<TXStylePreviewController>(preview, context, false), true);
+        _stylePreviewCtrl = controllers().back().get();
+        bindStyleRow(_stylePreviewCtrl,
+                     [](TXTextStyle& s) { return TXChannelWithID(s.getRootChannel(), TXTextStyle::kStylePreviewID); });
+    }
     for (std::uint32_t id : kMediaRefIDs)
         if (QVChannelBase* ref = TXChannelWithID(style.getRootChannel(), id)) {
             ref->setFlag(kQVChannelFlagHidden, true);
@@ -106,6 +124,12 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
                                                       TXChannelWithID(&extrusion, QV3D::kAssignmentFolderID), context)) {
             addController(std::move(folder), true);
             _materialAssignmentFolderCtrl = controllers().back().get();
+        }
+        // Its material editors drop presets once per text layer and rebuild
+        // the inspector after a folder reset.
+        if (auto* assignment = dynamic_cast<TXMaterialAssignmentFolderController*>(_materialAssignmentFolderCtrl)) {
+            _materialDelegate = std::make_unique<QVMaterialControllerPlexaDelegate>(_text->getScene());
+            assignment->setMaterialControllerDelegate(_materialDelegate.get());
         }
         bindStyleRow(_materialAssignmentFolderCtrl, [](TXTextStyle& s) {
             return TXChannelWithID(&s.getExtrusionProperties(), QV3D::kAssignmentFolderID);
@@ -180,11 +204,13 @@ void QVAutoTextStyleController::updateHideShowState()
 {
     // The model keeps the assignment folder out of the automatic rows by its
     // hidden flag; here its row follows the folder's other state alone.
+    // So is the style preview's channel (the row shows the style's presets).
     QVChannelBase* folder = _materialAssignmentFolderCtrl ? _materialAssignmentFolderCtrl->channel() : nullptr;
     const bool kept = folder && folder->testFlag(kQVChannelFlagHidden);
     if (kept)
         folder->setFlag(kQVChannelFlagHidden, false);
-    QVAutoTextInspectorController::updateHideShowState();
+    TXStylePreviewController::runHideShowPassShowingRow(_stylePreviewCtrl,
+                                                        [this] { QVAutoTextInspectorController::updateHideShowState(); });
     if (kept)
         folder->setFlag(kQVChannelFlagHidden, true);
 }
@@ -322,4 +348,11 @@ void QVAutoTextStyleController::notify(std::uint32_t flags)
             resetOrAddAssociatedStyle(style, true);
 }
 
-void QVAutoTextStyleController::aboutToChangeMaterialChannel(QVChannelBase*) {}
+TXMaterialAssignmentController* QVAutoTextStyleController::aboutToChangeMaterialChannel(QVChannelBase* channel)
+{
+    auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(_materialAssignmentFolderCtrl);
+    TXMaterialAssignmentController* summary = folder ? folder->materialAssignmentCtrl() : nullptr;
+    if (summary)
+        summary->aboutToChangeMaterialChannel(channel);
+    return summary;
+}

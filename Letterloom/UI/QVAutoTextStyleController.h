@@ -10,7 +10,9 @@
 
 class QV3DExtrusionProperties;
 class QVFolderGroupController;
+class QVMaterialControllerPlexaDelegate;
 class QVSceneNode;
+class TXMaterialAssignmentController;
 
 /// The Style pane: the 3D extrusion and its lighting, the face and outline
 /// of flat text (the material assignment of 3D text), glow and drop shadow,
@@ -36,13 +38,15 @@ public:
     /// The rows' shown state from their channels'; the material assignment
     /// folder's row ignores the flag that keeps it out of automatic rows.
     void updateHideShowState() override;
-    /// A material channel of the style is about to change (the material
-    /// controls' hook; nothing until they are part of the program).
-    void aboutToChangeMaterialChannel(QVChannelBase* channel);
+    /// A material channel of the styles is about to change: the facet
+    /// summary of the material assignment folder hears of it. The summary
+    /// told, or null (flat text, or no summary).
+    TXMaterialAssignmentController* aboutToChangeMaterialChannel(QVChannelBase* channel);
     /// A face, outline, glow or drop-shadow folder built its rows (on its
     /// first opening): they show the attribute's colour source alone.
     void styleAttributeControllerDidCreateEnclosingGroup(QVTXStyleAttributeFolderGroupController* folder) override;
 
+    QVViewController* _stylePreviewCtrl = nullptr;
     QVViewController* _extrusionCtrl = nullptr;
     QVViewController* _lightingCtrl = nullptr;
     QVViewController* _materialAssignmentFolderCtrl = nullptr;
@@ -51,6 +55,8 @@ public:
     QVViewController* _glowCtrl = nullptr;
     QVViewController* _dropShadowCtrl = nullptr;
     QVViewController* materialAssignmentFolderCtrl() const { return _materialAssignmentFolderCtrl; }
+    /// The delegate of the material editors of 3D text (null for flat text).
+    QVMaterialControllerPlexaDelegate* materialControllerDelegate() const { return _materialDelegate.get(); }
     /// The row of a style channel below the pane (null when none shows it).
     QVViewController* rowForStyleChannel(QVChannelBase* channel) { return getControllerForChan(channel); }
 
@@ -65,4 +71,5 @@ private:
     void postDocument(std::uint32_t flags);
     std::shared_ptr<TXTextStyle> _style;
     bool _built3D = false;
+    std::unique_ptr<QVMaterialControllerPlexaDelegate> _materialDelegate;
 };

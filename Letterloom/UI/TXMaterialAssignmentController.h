@@ -222,6 +222,10 @@ public:
     void notify(std::uint32_t flags) override;
     bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     using QVViewController::addOrResetAssociatedChannel;
+    /// A material channel of the shown styles is about to change (a layer
+    /// added or deleted, a material value edited): the summary keeps its
+    /// selection and waits for the change's own refresh.
+    void aboutToChangeMaterialChannel(QVChannelBase*) {}
 
     // --- Names and links ------------------------------------------------------------------------
     void didMouseDownOnTF(TXMaterialAssignmentLabelText*) {}

@@ -300,20 +300,48 @@ void TXMaterialAssignmentLabelController::setChannelValue(std::uint32_t value)
     finishSingleMaterialChange(root);
 }
 
+void TXMaterialAssignmentLabelController::setModeValueOfAllLayers(std::uint32_t value)
+{
+    if (!_folder)
+        return;
+    QVChannelBase* own = pChan;
+    aboutToChangeController();
+    aboutToChangeChannel();
+    willSetChannelValue();
+    for (TXTextLayout* layer : _folder->textLayers())
+        layer->setMaterialAssignmentModeValue(value);
+    didSetChannelValue();
+    didChangeChannel();
+    QVViewCtlrDelegate* d = delegate();
+    channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
+}
+
+void TXMaterialAssignmentLabelController::setMaterialAssignmentMode(int index)
+{
+    auto* modes = dynamic_cast<QVChannelEnum*>(pChan);
+    int value = valueForIndex(index, _areAllChansEqual);
+    if (!modes || value < 0)
+        return;
+    if (modes->hasTags())
+        value = modes->getTag(static_cast<std::uint32_t>(value));
+    setModeValueOfAllLayers(static_cast<std::uint32_t>(value));
+}
+
 void TXMaterialAssignmentLabelController::setUseMultipleMaterials()
 {
     TXTextStyle* own = _folder ? _folder->style() : nullptr;
-    const auto ownMode = [own] {
-        return own ? own->getExtrusionProperties().getAssignmentModeChannel().getValueAsInt(kCMTimeZero) : -1;
-    };
+    if (!own)
+        return;
+    const auto ownMode = [own] { return own->getExtrusionProperties().getAssignmentModeChannel().getValueAsInt(kCMTimeZero); };
     const bool wasMultiple = ownMode() == 1;
-    setChannelValue(1);
+    setModeValueOfAllLayers(1);
     if (wasMultiple != (ownMode() == 1)) {
         recreateMaterialModePopUpMenu();
         update();
         if (_materialModePopUp)
             _materialModePopUp->setNeedsDisplay();
     }
+    _folder->didChangeMaterialAssignmentMode();
 }
 
 void TXMaterialAssignmentLabelController::setExistingMaterial(QVMaterialBase* material)

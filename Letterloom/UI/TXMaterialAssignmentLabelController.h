@@ -65,14 +65,22 @@ public:
     /// not in multiple mode gets four copies of its front material for
     /// facets 2, 4, 8 and 16).
     void setChannelValue(std::uint32_t value);
-    /// Multiple materials (mode 1) for every text layer of the folder, as
-    /// setChannelValue(1); when the own style's mode changes between 1 and
-    /// another mode the pop-up's menu is made again and shown.
+    /// The mode of a pop-up index (the mixed item, while the channels
+    /// differ, does nothing) set on every text layer of the folder as one
+    /// value change of the mode channel; no material is made or deleted.
+    void setMaterialAssignmentMode(int index);
+    /// Multiple materials (mode 1, taken as a value) for every text layer of
+    /// the folder, as setMaterialAssignmentMode sets it; when the own style's
+    /// mode changes between 1 and another mode the pop-up's menu is made
+    /// again and shown; the folder then follows the mode.
     void setUseMultipleMaterials();
     /// Every facet to an existing material of the style (mode n + 2).
     void setExistingMaterial(QVMaterialBase* material);
 
 private:
+    /// The mode value set on every text layer of the folder, bracketed as a
+    /// value change of the own mode channel.
+    void setModeValueOfAllLayers(std::uint32_t value);
     /// The pop-up fitted to its title at the row's right end.
     void placeMaterialModePopUp();
     /// After every facet went to one material: the unused materials are

@@ -2,6 +2,8 @@
 
 #include <paramlink/QVFactory.h>
 
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 #include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
@@ -463,7 +465,12 @@ void TXMaterialController::build(YNBuildContext* context)
             add->setTitle("+");
             add->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
             add->setBordered(false);
-            add->setAction([this, folder](WGButton& sender) { addLayerButtonAction(sender, folder); });
+            add->setAction([this, folder](WGButton& sender) {
+                if (auto* layerFolder = dynamic_cast<TXMaterialLayerFolderGroupController*>(folder))
+                    layerFolder->addLayerButtonAction(sender);
+                else
+                    addLayerButtonAction(sender, folder);
+            });
             heading->setCustomButton(add);
             heading->setDisplayCustomButton(false);
         }
@@ -1081,6 +1088,9 @@ void TXMaterialController::deleteThis()
     }
     if (selected.empty())
         return;
+    if (auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(_materialAssignmentFolderController))
+        if (TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl())
+            summary->aboutToChangeMaterialChannel(associatedChannel());
     TXMaterialControllerDelegate* root = TextInspectorController(this);
     if (root)
         root->willChangeMaterial();
@@ -1097,12 +1107,20 @@ void TXMaterialController::deleteThis()
 
 void TXMaterialController::resetChannel()
 {
-    if (QVChannelBase* channel = associatedChannel())
-        channel->reset();
+    // A folder's reset, told to the delegate around it (the material
+    // delegate of 3D text then rebuilds the inspector).
+    QVChannelBase* own = associatedChannel();
+    QVViewCtlrDelegate* d = own ? delegate() : nullptr;
+    if (d)
+        d->controllerWillResetChannelFolder(this, own, false);
+    if (own)
+        own->reset();
     for (QVChannelBase* channel : associatedChannelList())
         if (channel)
             channel->reset();
     postNotification(0x880008);
+    if (d)
+        d->controllerDidResetChannelFolder(this, own, false);
 }
 
 namespace {

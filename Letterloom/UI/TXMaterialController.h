@@ -234,7 +234,12 @@ public:
     void setRenderMaterialPreviewsOnNextUpdate(bool on) { _renderMaterialPreviewsOnNextUpdate = on; }
     QVViewController* materialAssignmentFolderController() const { return _materialAssignmentFolderController; }
     void setMaterialAssignmentFolderController(QVViewController* folder) { _materialAssignmentFolderController = folder; }
-    void setMaterialCtrlDelegate(QVViewCtlrDelegate* delegate) { _materialCtrlDelegate = delegate; }
+    /// The delegate of the editor and its rows (null: the inherited one).
+    void setMaterialCtrlDelegate(QVViewCtlrDelegate* delegate)
+    {
+        _materialCtrlDelegate = delegate;
+        setDelegate(delegate);
+    }
     QVViewCtlrDelegate* materialCtrlDelegate() const { return _materialCtrlDelegate; }
 
     // --- Commands (each bracketed by the text inspector) ------------------------------------------

@@ -1,5 +1,7 @@
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
@@ -419,6 +421,70 @@ TXMaterialLayerFolderGroupController::TXMaterialLayerFolderGroupController(QVCha
 }
 
 TXMaterialLayerFolderGroupController::~TXMaterialLayerFolderGroupController() { disableViewTracking(); }
+
+namespace {
+
+/// Receives the add-layer menu's items for one layer folder.
+class TxlfAddLayerTarget final : public ui::Responder {
+public:
+    explicit TxlfAddLayerTarget(TXMaterialLayerFolderGroupController& folder) : _folder(folder) {}
+    bool respondsToCommand(const std::string& name) const override
+    {
+        return name == kTXAddLayerCommand || ui::Responder::respondsToCommand(name);
+    }
+    bool perform(const std::string& name, void* sender) override
+    {
+        if (name != kTXAddLayerCommand || !sender)
+            return ui::Responder::perform(name, sender);
+        _folder.addLayer(static_cast<ui::MenuItem*>(sender)->tag());
+        return true;
+    }
+
+private:
+    TXMaterialLayerFolderGroupController& _folder;
+};
+
+} // namespace
+
+void TXMaterialLayerFolderGroupController::select(bool on) { select(on, nullptr); }
+
+void TXMaterialLayerFolderGroupController::select(bool on, QVChannelBase* exclude)
+{
+    QVViewCtlrDelegate* d = delegate();
+    if (!d)
+        return;
+    if (QVChannelBase* own = channel(); own && own != exclude)
+        d->select(on, own);
+    // A copy: selecting may re-point rows.
+    const std::vector<QVChannelBase*> others = associatedChannelList();
+    for (QVChannelBase* other : others)
+        if (other && other != exclude)
+            d->select(on, other);
+}
+
+std::shared_ptr<ui::Menu> TXMaterialLayerFolderGroupController::addLayerButtonAction(ui::View& sender)
+{
+    if (!_addLayerTarget)
+        _addLayerTarget = std::make_unique<TxlfAddLayerTarget>(*this);
+    return AddLayerButtonAction(sender, _addLayerTarget.get());
+}
+
+bool TXMaterialLayerFolderGroupController::addLayer(long tag)
+{
+    if (TXMaterialAssignmentController* summary = materialAssignmentController())
+        summary->aboutToChangeMaterialChannel(channel());
+    TXMaterialController* editor = materialController();
+    return editor && editor->addLayer(tag, this);
+}
+
+TXMaterialAssignmentController* TXMaterialLayerFolderGroupController::materialAssignmentController() const
+{
+    TXMaterialController* editor = materialController();
+    auto* folder = editor ? dynamic_cast<TXMaterialAssignmentFolderController*>(
+                                editor->materialAssignmentFolderController())
+                          : nullptr;
+    return folder ? folder->materialAssignmentCtrl() : nullptr;
+}
 
 void TXMaterialLayerFolderGroupController::didBuildUI() { enableViewTracking(); }
 

@@ -16,10 +16,13 @@
 
 class QVChannelEnum;
 class QVViewControllerGroup;
+class TXMaterialAssignmentController;
 class TXMaterialController;
 class WGPopUpButton;
 class YNBuildContext;
 namespace ui {
+class Menu;
+class Responder;
 class View;
 }
 
@@ -155,8 +158,28 @@ public:
     void mouseEntered(const ui::Event& e) override;
     void mouseExited(const ui::Event& e) override;
 
+    /// Selects (or deselects) the layer through the delegate, then the same
+    /// layer of every further selected text layer (the associated channels),
+    /// so that a command on the selection reaches each of them.
+    void select(bool on);
+    /// The same, leaving `exclude` as it is wherever it comes.
+    void select(bool on, QVChannelBase* exclude);
+    /// The heading's add button: the add-layer menu, its items sent to this
+    /// folder, pops up at sender; the menu.
+    std::shared_ptr<ui::Menu> addLayerButtonAction(ui::View& sender);
+    /// An add-layer item chose `tag`: the facet summary hears that the
+    /// folder's material is about to change, then the editor adds the layer
+    /// at this folder's place. False when no editor holds the folder or the
+    /// editor refuses the tag.
+    bool addLayer(long tag);
+    /// The facet summary of the assignment folder that holds the editor, or
+    /// null.
+    TXMaterialAssignmentController* materialAssignmentController() const;
+
 private:
     std::vector<std::uint32_t> _missingCtrlChanIDs;
+    /// What the add-layer menu's items are sent to.
+    std::unique_ptr<ui::Responder> _addLayerTarget;
     /// The build context the deferred rows are made with.
     std::shared_ptr<YNBuildContext> _context;
 };

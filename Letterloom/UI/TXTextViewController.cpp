@@ -1,5 +1,6 @@
 #include <Letterloom/UI/TXTextViewController.h>
 
+#include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 
@@ -10,6 +11,9 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVKitViews.h>
@@ -244,7 +248,15 @@ void TXTextViewController::willChangeSelection(std::size_t oldLocation, std::siz
     _textOp = kSelectionChange;
     layer->setSelection(from, to);
     _lastSelectionOffset = from;
-    if (QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this))
+    QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this);
+    // With the canvas's glyph control active the glyphs selected follow.
+    if (dynamic_cast<QVYtViewCtlrDelegate*>(delegate()) && document && document->getObjCDocument()) {
+        const auto windows = QVProjectWindowController::controllersOfDocument(document->getObjCDocument());
+        QVCanvasModule* canvas = windows.empty() ? nullptr : windows.front()->mainCanvasModule();
+        if (canvas && canvas->getCurrentOSCClass() == QVTextInspectorController::kGlyphOSCClassID)
+            layer->setGlyphSelection(from, to);
+    }
+    if (document)
         document->postNotification(0x200000);
 }
 

@@ -546,6 +546,20 @@ bool QVYtViewCtlrDelegate::performDrop(rt::Pasteboard& board, QVDropTargetInfo& 
     return QVDragManager::dragManager().performDrop(board, &info);
 }
 
+QVYtViewCtlrDelegate::DropOutcome QVYtViewCtlrDelegate::dropOnChannel(const QVDraggingInfo& info,
+                                                                      QVChannelBase* channel,
+                                                                      std::uint32_t location, bool requireTarget)
+{
+    DropInfo record;
+    if (!setupDropInfo(record, info, channel, location) || (requireTarget && !record.targetObject))
+        return DropOutcome::notPerformed;
+    rt::Pasteboard* board = draggingPasteboard(info);
+    if (!board)
+        return DropOutcome::notPerformed;
+    QVDropTargetInfo target = dropTargetInfo(record);
+    return performDrop(*board, target) ? DropOutcome::succeeded : DropOutcome::failed;
+}
+
 void WriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>& channels,
                                const std::string& pasteboardName)
 {

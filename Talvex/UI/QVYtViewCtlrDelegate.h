@@ -140,6 +140,15 @@ protected:
     /// One drop of a row drop, for the controller's channel and then for
     /// each associated channel: the drag manager's plain drop.
     virtual bool performDrop(rt::Pasteboard& board, QVDropTargetInfo& info);
+    /// What dropOnChannel did: nothing (no object, no pasteboard, or no
+    /// target named where one was required), a drop that failed, or one that
+    /// succeeded.
+    enum class DropOutcome { notPerformed, failed, succeeded };
+    /// The drag dropped onto channel through performDrop (lastDropInfo then
+    /// describes it); with requireTarget only when the description names a
+    /// target object.
+    DropOutcome dropOnChannel(const QVDraggingInfo& info, QVChannelBase* channel, std::uint32_t location,
+                              bool requireTarget);
 
 private:
     QVScene* _pScene;

@@ -51,7 +51,11 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <Letterloom/UI/TXLibraryPresetsButton.h>
+#include <Letterloom/UI/TXLibraryPresetsCell.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
+#include <Letterloom/UI/TXTextViewController.h>
+#include <paneline/YNParamPulldownCtlr.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <paramlink/QVChannelFolder.h>
@@ -218,6 +222,67 @@ TEST_F(TextInspectorTest, OneSizeEditReachesTheSelectedStylesOfBothLayersInOneUn
     EXPECT_DOUBLE_EQ(sizeAt(*second, 0), before);
 }
 
+// The Basic and Advanced Formatting headings carry the parameter pull-down:
+// its Reset resets the rows of that group only, in the selected style of
+// every layer, as one undo step named after the group; undoing it brings
+// the values back.
+TEST_F(TextInspectorTest, ResettingAFormattingGroupFromItsPullDownIsOneUndoStepOfItsRowsOnly)
+{
+    TXTextInput* first = addLayer("first", "Hello");
+    TXTextInput* second = addLayer("second", "World");
+    first->setSelection(0, 5);
+    second->setSelection(0, 5);
+    inspector = open({first, second});
+    ASSERT_NE(inspector, nullptr);
+    QVAutoTextFormatController* format = inspector->formatController();
+    ASSERT_NE(format, nullptr);
+    struct Group {
+        const char* what;
+        QVFolderGroupController* brick;
+        const char* undoKey;
+    };
+    for (const Group& g : {Group{"basic", format->_basicFormattingOuterCtrl, "Text Basic Formatting Group Undo"},
+                           Group{"advanced", format->_advancedFormattingOuterCtrl, "Text Advanced Formatting Group Undo"}}) {
+        SCOPED_TRACE(g.what);
+        ASSERT_NE(g.brick, nullptr);
+        ASSERT_NE(g.brick->heading(), nullptr);
+        YNParamPulldownCtlr* pullDown = nullptr;
+        for (const auto& c : g.brick->heading()->controllers())
+            if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(c.get()))
+                pullDown = p;
+        ASSERT_NE(pullDown, nullptr) << "the heading's parameter pull-down";
+        std::shared_ptr<ui::Menu> menu = pullDown->parameterMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->items().empty());
+
+        // A value of the group and one outside it, in both layers' styles.
+        std::vector<std::shared_ptr<TXTextStyle>> styles{styleAt(*first, 0), styleAt(*second, 0)};
+        auto inGroup = [&](TXTextStyle& s) -> QVChannel& {
+            return std::string(g.what) == "basic" ? static_cast<QVChannel&>(s.getSizeChannel())
+                                                  : static_cast<QVChannel&>(s.getSlantChannel());
+        };
+        std::vector<double> defaults;
+        for (const auto& s : styles) {
+            defaults.push_back(inGroup(*s).getValueAsDouble(kCMTimeZero));
+            inGroup(*s).setValue(kCMTimeZero, defaults.back() + 7.0);
+            s->getColorChannel(TXTextStyle::kFace)->setColor(kCMTimeZero, KWColor(0.9f, 0.1f, 0.1f, KWColorSpaceCache::sRGB()));
+        }
+        window.undoManager()->removeAllActions();
+
+        pullDown->resetParameter();
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            EXPECT_DOUBLE_EQ(inGroup(*styles[i]).getValueAsDouble(kCMTimeZero), defaults[i]) << i;
+            EXPECT_GT(styles[i]->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getRed(), 0.8f)
+                << i << ": the face is no row of the group";
+        }
+        EXPECT_EQ(undoSteps(), 1u);
+        EXPECT_EQ(window.undoManager()->undoActionName(), QVLocalizedString(KWString(g.undoKey)).toUTF8());
+        window.undoManager()->undo();
+        for (std::size_t i = 0; i < styles.size(); ++i)
+            EXPECT_DOUBLE_EQ(inGroup(*styles[i]).getValueAsDouble(kCMTimeZero), defaults[i] + 7.0) << i;
+    }
+}
+
 // The style's preview channel stays out of the automatic rows (hidden), yet
 // the row the format pane and the text HUD build for it shows, below the
 // first pass of hiding and showing rows as after every one; hidden for the
@@ -237,12 +302,22 @@ TEST_F(TextInspectorTest, TheStylePreviewRowShowsInTheFormatPaneAndTheHUDDespite
     auto hud = QVHUDController::make<TXTextHUDController>({layer});
     ASSERT_NE(hud, nullptr);
     hud->buildUIWithObjectList({layer}, hudGroup, context);
+    // The style pane of a second inspector opened on it starts with the row.
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    std::unique_ptr<QVTextInspectorController> styleInspector = open({layer});
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    ASSERT_NE(styleInspector, nullptr);
+    QVAutoTextStyleController* style = styleInspector->styleController();
+    ASSERT_NE(style, nullptr);
+    ASSERT_FALSE(style->controllers().empty());
+    EXPECT_EQ(style->controllers().front().get(), style->_stylePreviewCtrl) << "the style pane's first row";
     struct Case {
         const char* what;
         QVViewControllerGroup* group;
         QVViewController* row;
     };
     for (const Case& c : {Case{"format pane", format, format->_presetCtrl},
+                          Case{"style pane", style, style->_stylePreviewCtrl},
                           Case{"text HUD", &hudGroup, hudGroup._presetCtrl}}) {
         ASSERT_NE(c.row, nullptr) << c.what;
         ASSERT_NE(dynamic_cast<TXStylePreviewController*>(c.row), nullptr) << c.what;
@@ -1030,6 +1105,43 @@ TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
     }
     canvas->setCurrentOSCClass(KWUUID());
     EXPECT_FALSE(inspector->useGlyphTool());
+    inspector.reset();
+    loop.runUntilIdle();
+}
+
+// A selection made in the text entry box selects the same characters of the
+// layer and, while the canvas shows the glyph control, the same glyphs.
+TEST_F(TextInspectorWindowTest, TheTextBoxSelectionSelectsTheGlyphsWhileTheGlyphControlIsShown)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    layer->setText(kCMTimeZero, KWString("abcdef"));
+    scene->addRootNode(layer);
+    // One glyph object per character, as the render graph makes them.
+    layer->setGlyphCount(6);
+    layer->setSelection(0, 0);
+    QVYtViewCtlrDelegate delegate(scene);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->formatController(), nullptr);
+    TXTextViewController* box = inspector->formatController()->_textViewCtrl;
+    ASSERT_NE(box, nullptr);
+    layer->clearGlyphSelection();
+
+    // Without the glyph control: the characters only.
+    box->willChangeSelection(0, 0, 1, 2);
+    EXPECT_EQ(layer->getSelectionRange().min(), 1u);
+    EXPECT_EQ(layer->getSelectionRange().max(), 3u);
+    EXPECT_TRUE(layer->getGlyphSelection().empty());
+
+    canvas->setCurrentOSCClass(QVTextInspectorController::kGlyphOSCClassID);
+    box->willChangeSelection(1, 2, 2, 3);
+    EXPECT_EQ(layer->getSelectionRange().min(), 2u);
+    EXPECT_EQ(layer->getSelectionRange().max(), 5u);
+    std::vector<std::uint32_t> glyphs = layer->getGlyphSelection();
+    std::sort(glyphs.begin(), glyphs.end());
+    EXPECT_EQ(glyphs, (std::vector<std::uint32_t>{2, 3, 4, 5})) << "the characters from start to end";
+    canvas->setCurrentOSCClass(KWUUID());
     inspector.reset();
     loop.runUntilIdle();
 }
@@ -1897,16 +2009,39 @@ TEST_F(TextInspectorTest, TheStylePaneOfThreeDTextIsItsGolden)
     shown.setBackgroundColor(ui::Color::white(0.18));
     pane->view()->setFrame(ui::Rect(0, 0, width, height));
     shown.setContentView(pane->sharedView());
-    // The swatches render when their views join the window.
+    // The swatches render when their views join the window; the style
+    // preview row's picture is rendered on the render queue and shown on
+    // the main loop.
     summary->updateMaterialPreviews();
     loop.runUntilIdle();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
     const ui::Image picture = ui::offscreen::renderToImage(shown);
-    auto bitmap = std::make_shared<KWBitmap>(picture.pixelWidth(), picture.pixelHeight(), KWPixelFormat::kRGBA8,
-                                             KWColorSpaceCache::sRGB());
+    // The pane starts with the style preview row, showing the style's
+    // rendered preview; the golden is the pane without that row's band (the
+    // preview's glyph edges vary by a few levels between renders).
+    ASSERT_NE(pane->_stylePreviewCtrl, nullptr);
+    ASSERT_EQ(pane->controllers().front().get(), pane->_stylePreviewCtrl);
+    auto* preview = dynamic_cast<TXStylePreviewController*>(pane->_stylePreviewCtrl);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->presetsButton(), nullptr);
+    EXPECT_FALSE(preview->presetsButton()->presetsCell().previewImage().isNull()) << "the preview was rendered";
+    ui::View* previewRow = pane->_stylePreviewCtrl->view();
+    ASSERT_NE(previewRow, nullptr);
+    const ui::Rect band = previewRow->convertRectToWindow(previewRow->bounds());
+    const int bandTop = static_cast<int>(std::floor(band.minY()));
+    const int bandBottom = static_cast<int>(std::ceil(band.maxY()));
+    ASSERT_GE(bandTop, 0);
+    ASSERT_GT(bandBottom, bandTop);
+    ASSERT_LT(bandBottom, picture.pixelHeight());
+    auto bitmap = std::make_shared<KWBitmap>(picture.pixelWidth(), picture.pixelHeight() - (bandBottom - bandTop),
+                                             KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    int out = 0;
     for (int y = 0; y < picture.pixelHeight(); ++y)
-        std::copy_n(picture.row(y), 4 * picture.pixelWidth(), bitmap->getRowAddress(y));
+        if (y < bandTop || y >= bandBottom)
+            std::copy_n(picture.row(y), 4 * picture.pixelWidth(), bitmap->getRowAddress(out++));
     plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/UI/text-style-pane-3d.png",
-                                   "the style pane of 3D text");
+                                   "the style pane of 3D text without its style preview row");
 
     // Independently of the golden: the front's swatch holds a picture, not
     // the bare bezel, and the mode row says one material.
@@ -1925,6 +2060,50 @@ TEST_F(TextInspectorTest, TheStylePaneOfThreeDTextIsItsGolden)
     QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
 }
 
+
+// The style pane of 3D text gives its material editors the material
+// delegate (their rows answer to it) and tells the facet summary of a
+// material channel about to change.
+TEST_F(TextInspectorTest, TheStylePaneOfThreeDTextGivesItsMaterialEditorsTheMaterialDelegate)
+{
+    TXTextInput* text = addLayer("Extruded", "3D");
+    std::shared_ptr<TXTextStyle> style = text->getStyleList().front();
+    style->set3D(true);
+    QVLayeredMaterial* material = dynamic_cast<QVLayeredMaterial*>(style->getMaterials()[0]);
+    ASSERT_NE(material, nullptr);
+    while (material->getNumberOfLayers() < 1)
+        material->appendLayer(txtest::newSubstanceLayer("Substance"));
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({text});
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(pane->_materialAssignmentFolderCtrl);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(pane->materialControllerDelegate(), nullptr);
+    EXPECT_EQ(folder->materialControllerDelegate(), pane->materialControllerDelegate());
+    ASSERT_FALSE(folder->materialCtrls().empty());
+    TXMaterialController* editor = folder->materialCtrls().front();
+    EXPECT_EQ(editor->delegate(), pane->materialControllerDelegate());
+    ASSERT_NE(editor->materialOptionsCtrl(), nullptr);
+    EXPECT_EQ(editor->materialOptionsCtrl()->delegate(), pane->materialControllerDelegate()) << "and its rows";
+    EXPECT_EQ(pane->delegate(), &delegate) << "the pane's other rows keep the inspector's";
+
+    // The facet summary hears of material channels about to change.
+    ASSERT_NE(folder->materialAssignmentCtrl(), nullptr);
+    EXPECT_EQ(pane->aboutToChangeMaterialChannel(material->getRootChannel()), folder->materialAssignmentCtrl());
+
+
+    // Flat text: no material delegate, no summary.
+    TXTextInput* flat = addLayer("Flat", "2D");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    std::unique_ptr<QVTextInspectorController> flatInspector = open({flat});
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    ASSERT_NE(flatInspector, nullptr);
+    ASSERT_NE(flatInspector->styleController(), nullptr);
+    EXPECT_EQ(flatInspector->styleController()->materialControllerDelegate(), nullptr);
+    EXPECT_EQ(flatInspector->styleController()->aboutToChangeMaterialChannel(nullptr), nullptr);
+}
 
 /// The frames, in window coordinates, of the shown rows below `c` (the
 /// kit's labelled rows and folder headings), each with its path.

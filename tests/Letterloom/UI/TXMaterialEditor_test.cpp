@@ -26,6 +26,7 @@
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 
 #include <Letterloom/TXTextInput.h>
@@ -205,10 +206,11 @@ TEST_F(TXMaterialEditorTest, OneMaterialToOnePerFacetAndBack)
     EXPECT_EQ(f->primaryFacetSelection(), kTXFacetFront);
 }
 
-// Multiple materials asked for by name: the five materials and mode 1 as
-// the pop-up's item gives, the pop-up's selection following; asked again,
-// nothing changes.
-TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsMakesFiveOnceAndTheModeRowFollows)
+// Multiple materials asked for by name set mode 1 on the layer as a value
+// change of the mode channel (the pop-up's selection following, the facet
+// summary back on the front facet); no material is made, unlike the
+// pop-up's item. A mode set by pop-up index takes the same way.
+TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsByNameSetsTheModeAloneAndTheModeRowFollows)
 {
     TXTextInput* layer = addLayer("AB");
     RootController root(&context);
@@ -221,16 +223,28 @@ TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsMakesFiveOnceAndTheModeRowFol
     ASSERT_NE(mode->disclosureButton(), nullptr);
     EXPECT_TRUE(mode->disclosureButton()->isHidden()) << "the mode row hides its triangle from the start";
     EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 0);
-    mode->setUseMultipleMaterials();
     const TXTextStyle& style = *layer->getStyleList().front();
-    ASSERT_EQ(style.getNumberOfMaterials(), 5u);
+    const std::size_t materials = style.getNumberOfMaterials();
+    mode->setUseMultipleMaterials();
+    EXPECT_EQ(style.getNumberOfMaterials(), materials) << "the mode alone changes";
     EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
     EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 1) << "the pop-up shows multiple materials";
-    EXPECT_EQ(root.will, 1);
-    EXPECT_EQ(root.did, 1);
+    EXPECT_EQ(root.will, 0) << "a value change, not a material change";
+    ASSERT_NE(f->materialAssignmentCtrl(), nullptr);
+    EXPECT_EQ(f->materialAssignmentCtrl()->facetSelection(), kTXFacetFront);
+    EXPECT_EQ(f->materialAssignmentCtrl()->primaryFacetSelection(), kTXFacetFront);
     mode->setUseMultipleMaterials();
-    EXPECT_EQ(style.getNumberOfMaterials(), 5u) << "already multiple: no more copies";
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
     EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 1);
+
+    // By pop-up index: 0 one material; the channels being equal, the index
+    // is the value.
+    mode->setMaterialAssignmentMode(0);
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 0u);
+    EXPECT_EQ(style.getNumberOfMaterials(), materials);
+    mode->setMaterialAssignmentMode(1);
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
+    EXPECT_EQ(root.will, 0);
 }
 
 TEST_F(TXMaterialEditorTest, AnExistingMaterialForEveryFacetAndTheMixedItem)
@@ -948,17 +962,20 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     EXPECT_EQ(shown(), std::make_pair(false, true));
     EXPECT_EQ(editor->ctrlShowingAddLayerButton(), secondHeading);
 
-    // The second heading's button adds at the second layer's place, the
-    // options button at the top.
-    ui::Responder* target = editor->addLayerTarget();
-    auto addEmissive = [&](WGButton& button) {
-        button.performClick();
-        std::shared_ptr<ui::Menu> menu = MakeAddLayerMenu(target);
-        ui::MenuItem* emit = menu->items().back().get();
-        ASSERT_EQ(emit->tag(), kTXAddEmitLayerTag);
-        EXPECT_TRUE(target->perform(emit->command(), emit));
-    };
-    addEmissive(*dynamic_cast<WGButton*>(secondHeading->customButton()));
+    // The second heading's button pops up the second layer folder's menu,
+    // which adds at the second layer's place; the options button adds at
+    // the top.
+    auto* secondFolder = dynamic_cast<TXMaterialLayerFolderGroupController*>(second);
+    ASSERT_NE(secondFolder, nullptr);
+    auto* secondButton = dynamic_cast<WGButton*>(secondHeading->customButton());
+    ASSERT_NE(secondButton, nullptr);
+    secondButton->performClick();
+    std::shared_ptr<ui::Menu> headingMenu = secondFolder->addLayerButtonAction(*secondButton);
+    ASSERT_NE(headingMenu, nullptr);
+    ui::MenuItem* headingEmit = headingMenu->items().back().get();
+    ASSERT_EQ(headingEmit->tag(), kTXAddEmitLayerTag);
+    ASSERT_NE(headingEmit->target(), nullptr);
+    EXPECT_TRUE(headingEmit->target()->perform(headingEmit->command(), headingEmit));
     EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material.getLayer(1)), nullptr);
     // The options button pulls its own menu down: its last item adds at the
     // top, whatever heading's menu came before.
@@ -971,6 +988,149 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     pullDown.pulledMenu()->closed();
     EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material.getLayer(0)), nullptr);
     EXPECT_EQ(root.will, 2);
+}
+
+// A layer folder of an editor that shows the same material of two text
+// layers: selecting it selects that layer in both (or leaves the excluded
+// one), its facet summary is the assignment folder's, and an item of its
+// heading's add-layer menu adds the layer at the folder's place in both
+// materials as one material change.
+TEST_F(TXMaterialEditorTest, ALayerFolderSelectsAndAddsInEveryShownTextLayer)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVLayeredMaterial& ma = layered(a->getStyleList().front(), 0);
+    QVLayeredMaterial& mb = layered(b->getStyleList().front(), 0);
+    // The same layers in both, as layers added through the editor are (the
+    // copies keep their template's identifier).
+    for (const char* name : {"Top", "Bottom"}) {
+        const std::uint32_t id = QVChannelBase::nextID();
+        for (QVLayeredMaterial* material : {&ma, &mb}) {
+            auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(
+                QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), id));
+            ASSERT_NE(layer, nullptr);
+            layer->makeShadingChannels();
+            material->appendLayer(layer);
+        }
+    }
+    ASSERT_EQ(ma.getNumberOfLayers(), mb.getNumberOfLayers());
+    const std::size_t before = ma.getNumberOfLayers();
+    const std::size_t top = before - 2;
+    QVYtViewCtlrDelegate delegate(doc.getDocument()->getScene());
+    RootController root(&context);
+    root.setDelegate(&delegate);
+    root.addController(folderFor({a, b}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    QVChannelBase* own = ma.getLayer(top);
+    QVChannelBase* other = mb.getLayer(top);
+    auto* second = dynamic_cast<TXMaterialLayerFolderGroupController*>(editor->getControllerForLayerChan(own));
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->associatedChannelList(), std::vector<QVChannelBase*>{other});
+
+    // Selection through the delegate, for both layers.
+    for (std::size_t i = 0; i < before; ++i) {
+        ma.getLayer(i)->resetFlag(kQVChannelFlagSelected);
+        mb.getLayer(i)->resetFlag(kQVChannelFlagSelected);
+    }
+    auto selected = [&] {
+        return std::make_pair(own->testFlag(kQVChannelFlagSelected), other->testFlag(kQVChannelFlagSelected));
+    };
+    second->select(true);
+    EXPECT_EQ(selected(), std::make_pair(true, true));
+    EXPECT_FALSE(ma.getLayer(top + 1)->testFlag(kQVChannelFlagSelected)) << "only the folder's layer";
+    second->select(false, other);
+    EXPECT_EQ(selected(), std::make_pair(false, true)) << "the excluded one stays";
+    second->select(false);
+    EXPECT_EQ(selected(), std::make_pair(false, false));
+    second->select(true, own);
+    EXPECT_EQ(selected(), std::make_pair(false, true));
+    second->select(false);
+
+    // The facet summary it tells before a change is the assignment folder's.
+    ASSERT_NE(f->materialAssignmentCtrl(), nullptr);
+    EXPECT_EQ(second->materialAssignmentController(), f->materialAssignmentCtrl());
+
+    // Its heading's menu adds at its place, in both materials, in one change.
+    QVFolderLabelController* heading = TXMaterialController::chanFolderControllerForLayerController(second);
+    ASSERT_NE(heading, nullptr);
+    auto* button = dynamic_cast<WGButton*>(heading->customButton());
+    ASSERT_NE(button, nullptr);
+    std::shared_ptr<ui::Menu> menu = second->addLayerButtonAction(*button);
+    ASSERT_NE(menu, nullptr);
+    ui::MenuItem* emit = menu->items().back().get();
+    ASSERT_EQ(emit->tag(), kTXAddEmitLayerTag);
+    ASSERT_NE(emit->target(), nullptr);
+    const int will = root.will, did = root.did;
+    EXPECT_TRUE(emit->target()->perform(emit->command(), emit));
+    EXPECT_EQ(root.will, will + 1);
+    EXPECT_EQ(root.did, did + 1);
+    ASSERT_EQ(ma.getNumberOfLayers(), before + 1);
+    ASSERT_EQ(mb.getNumberOfLayers(), before + 1);
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(ma.getLayer(top)), nullptr);
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(mb.getLayer(top)), nullptr);
+    EXPECT_EQ(ma.getLayer(top + 1), own) << "the folder's layer moves down one";
+    // A tag of no layer kind adds nothing and closes the change.
+    EXPECT_FALSE(second->addLayer(999));
+    EXPECT_EQ(ma.getNumberOfLayers(), before + 1);
+    EXPECT_EQ(root.did, did + 2);
+}
+
+/// Records the folder resets it is told of.
+class ResetRecordingDelegate final : public QVYtViewCtlrDelegate {
+public:
+    using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+    void controllerWillResetChannelFolder(QVViewController* controller, QVChannelBase* folder, bool) override
+    {
+        calls.push_back({"will", controller, folder});
+    }
+    void controllerDidResetChannelFolder(QVViewController* controller, QVChannelBase* folder, bool) override
+    {
+        calls.push_back({"did", controller, folder});
+    }
+    struct Call {
+        std::string what;
+        QVViewController* controller;
+        QVChannelBase* folder;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+};
+
+// The editors of an assignment folder answer to the folder's material
+// delegate, and the editor's reset is told to it as a folder reset around
+// the reset.
+TEST_F(TXMaterialEditorTest, TheEditorsAnswerToTheFoldersDelegateAndTellItOfTheirReset)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    QVYtViewCtlrDelegate inherited(doc.getDocument()->getScene());
+    ResetRecordingDelegate material(doc.getDocument()->getScene());
+    RootController root(&context);
+    root.setDelegate(&inherited);
+    root.addController(folderFor({a}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->materialOptionsCtrl(), nullptr);
+    EXPECT_EQ(editor->delegate(), &inherited) << "without a material delegate: the inherited one";
+    f->setMaterialControllerDelegate(&material);
+    EXPECT_EQ(editor->delegate(), &material);
+    EXPECT_EQ(editor->materialOptionsCtrl()->delegate(), &material) << "and its rows";
+    EXPECT_EQ(f->delegate(), &inherited) << "the folder itself keeps the inherited one";
+
+    QVChannelBase* folder = editor->associatedChannel();
+    ASSERT_NE(folder, nullptr);
+    editor->resetChannel();
+    const std::vector<ResetRecordingDelegate::Call> expected{{"will", editor, folder}, {"did", editor, folder}};
+    EXPECT_EQ(material.calls, expected);
+
+    f->setMaterialControllerDelegate(nullptr);
+    EXPECT_EQ(editor->delegate(), &inherited);
 }
 
 TEST_F(TXMaterialEditorTest, TheFixedRowsHaveTheirOutletsAndTheLayerFoldersFollowThePointer)

@@ -74,6 +74,10 @@
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
+#include <paramlink/QVChannelDouble.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <QTimer>
+#include <paneline/YNParamPulldownCtlr.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 
@@ -558,6 +562,95 @@ TEST_F(TextInspectorWindowTest, TheSizeSliderDraggedOnASelectedWordGrowsThatWord
     EXPECT_GT(changedPixels(first, grown, *viewer), 200) << "the canvas draws the larger word";
 }
 
+
+// The Basic Formatting heading's parameter pull-down, pressed in the window,
+// pops up the parameter menu; its Reset Parameter puts the group's rows
+// back (the text's size), redrawing the canvas, as one undo step that
+// Ctrl+Z takes back (the sizes and the larger text return).
+TEST_F(TextInspectorWindowTest, TheBasicFormattingHeadingsResetPutsItsRowsBackAndCtrlZUndoesIt)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kFormatPane));
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    QVAutoTextFormatController* format = text->formatController();
+    ASSERT_NE(format, nullptr);
+    QVFolderGroupController* brick = format->_basicFormattingOuterCtrl;
+    ASSERT_NE(brick, nullptr);
+    ASSERT_NE(brick->heading(), nullptr);
+    YNParamPulldownCtlr* pullDown = nullptr;
+    for (const auto& child : brick->heading()->controllers())
+        if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(child.get()))
+            pullDown = p;
+    ASSERT_NE(pullDown, nullptr) << "the heading has its parameter pull-down";
+    ASSERT_NE(pullDown->view(), nullptr);
+    ASSERT_NE(pullDown->view()->window(), nullptr) << "the pull-down is in the window";
+
+    // Every style of the layer larger than its default.
+    std::vector<double> defaults;
+    for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList()) {
+        QVChannelDouble& size = style->getSizeChannel();
+        const double now = size.getValueAsDouble(kCMTimeZero);
+        size.reset();
+        defaults.push_back(size.getValueAsDouble(kCMTimeZero));
+        size.setValue(kCMTimeZero, now * 2);
+    }
+    // Laid out again for the new sizes, as an edit in the size row does.
+    layer->setAllParagraphsDirty();
+    layer->setRecomputeGlyphPositions();
+    document->getDocument()->postNotification(0x8);
+    ASSERT_TRUE(settleDrawn());
+    const double doubled = sizeAt(0);
+    const ui::Image before = grab("text-basic-reset-before.png");
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    const ui::Rect place = pullDown->view()->convertRectToWindow(pullDown->view()->bounds());
+    ASSERT_GT(place.width(), 0) << "the pull-down has its width";
+    const ui::Point mid{place.minX() + place.width() / 2, place.minY() + place.height() / 2};
+    ASSERT_EQ(window->contentView()->hitTest(mid), pullDown->view())
+        << "the pull-down takes the press at " << mid.x << ", " << mid.y;
+    QTest::mouseMove(widget, at(*pullDown->view(), pullDown->view()->bounds()));
+    settleDrawn(false);
+    grab("text-basic-reset-hover.png");
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&titles] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            titles << action->text();
+        if (popup->actions().isEmpty()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*pullDown->view(), pullDown->view()->bounds()));
+    EXPECT_TRUE(settleDrawn());
+    ASSERT_FALSE(titles.isEmpty()) << "a press on the pull-down pops up the parameter menu";
+    EXPECT_EQ(titles.front().toStdString(), "Reset Parameter");
+    std::size_t i = 0;
+    for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList())
+        EXPECT_DOUBLE_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), defaults[i++]);
+    const ui::Image reset = grab("text-basic-reset-after.png");
+    EXPECT_GT(changedPixels(before, reset, *viewer), 200) << "the canvas draws the text at its default size";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString(KWString("Text Basic Formatting Group Undo")).toUTF8());
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_DOUBLE_EQ(sizeAt(0), doubled) << "Ctrl+Z brings the sizes back";
+    const ui::Image undone = grab("text-basic-reset-undone.png");
+    EXPECT_GT(changedPixels(reset, undone, *viewer), 200) << "the canvas draws the larger text again";
+}
+
 // The library's four roots in a temporary folder for one case, put back
 // (and the library's tree let go) when it ends.
 struct ScratchLibraryRoots {
@@ -580,8 +673,9 @@ struct ScratchLibraryRoots {
     }
 };
 
-// The format pane's style preview row shows the rendered preview of the
-// layer's style; a text style preset of the user's library (the layer's
+// The style preview row, the first row of the format pane and of the style
+// pane, shows the rendered preview of the layer's style; in each pane a
+// text style preset of the user's library (the layer's
 // style with a red face, saved from the panel) chosen from the row's pop-up
 // reddens the text in the canvas, and Ctrl+Z brings the first picture back.
 TEST_F(TextInspectorWindowTest, TheStylePreviewRowShowsItsPreviewAndAPresetFromItsPopUpChangesTheCanvas)
@@ -603,56 +697,83 @@ TEST_F(TextInspectorWindowTest, TheStylePreviewRowShowsItsPreviewAndAPresetFromI
     ASSERT_NE(text, nullptr);
     WGSegmentedControl* segments = text->segmentedControl();
     ASSERT_NE(segments, nullptr);
-    click(*segments, segments->rectForSegment(QVTextInspectorController::kFormatPane));
-    ASSERT_NE(text->formatController(), nullptr);
-    auto* row = dynamic_cast<TXStylePreviewController*>(text->formatController()->_presetCtrl);
-    ASSERT_NE(row, nullptr) << "the format pane holds the style preview row";
-    text->formatController()->scrollToChannel(row->channel());
-    TXLibraryPresetsButton* button = row->presetsButton();
-    ASSERT_NE(button, nullptr);
-    for (int i = 0; i < 100 && button->presetsCell().previewImage().isNull(); ++i)
-        settleDrawn(false);
-    ASSERT_FALSE(button->presetsCell().previewImage().isNull()) << "the row shows the rendered preview";
-    ASSERT_NE(button->window(), nullptr);
-    ASSERT_TRUE(settleDrawn(false));
-    grab("text-style-preview-row.png");
-    const ui::Image before = grab("text-style-preset-before.png");
-    rt::UndoManager& undo = *document->undoManager();
-    undo.closeEventGroup();
+    // The format pane and the style pane both start with the row.
+    struct Pane {
+        int index;
+        const char* what;
+    };
+    for (const Pane& p : {Pane{QVTextInspectorController::kFormatPane, "format"},
+                          Pane{QVTextInspectorController::kStylePane, "style"}}) {
+        SCOPED_TRACE(p.what);
+        // A preset applied rebuilds the inspector: its switch is a new one.
+        text = textInspector();
+        ASSERT_NE(text, nullptr);
+        segments = text->segmentedControl();
+        ASSERT_NE(segments, nullptr);
+        click(*segments, segments->rectForSegment(p.index));
+        text = textInspector();
+        ASSERT_NE(text, nullptr);
+        QVAutoTextInspectorController* pane =
+            p.index == QVTextInspectorController::kFormatPane
+                ? static_cast<QVAutoTextInspectorController*>(text->formatController())
+                : static_cast<QVAutoTextInspectorController*>(text->styleController());
+        ASSERT_NE(pane, nullptr);
+        QVViewController* shownRow = p.index == QVTextInspectorController::kFormatPane
+                                         ? text->formatController()->_presetCtrl
+                                         : text->styleController()->_stylePreviewCtrl;
+        auto* row = dynamic_cast<TXStylePreviewController*>(shownRow);
+        ASSERT_NE(row, nullptr) << "the pane holds the style preview row";
+        ASSERT_FALSE(pane->controllers().empty());
+        EXPECT_EQ(pane->controllers().front().get(), row) << "as its first row";
+        pane->scrollToChannel(row->channel());
+        TXLibraryPresetsButton* button = row->presetsButton();
+        ASSERT_NE(button, nullptr);
+        for (int i = 0; i < 100 && button->presetsCell().previewImage().isNull(); ++i)
+            settleDrawn(false);
+        ASSERT_FALSE(button->presetsCell().previewImage().isNull()) << "the row shows the rendered preview";
+        ASSERT_NE(button->window(), nullptr);
+        EXPECT_FALSE(button->isHiddenOrHasHiddenAncestor());
+        ASSERT_TRUE(settleDrawn(false));
+        const std::string prefix = std::string("text-style-preview-") + p.what;
+        grab((prefix + "-row.png").c_str());
+        const ui::Image before = grab((prefix + "-before.png").c_str());
+        rt::UndoManager& undo = *document->undoManager();
+        undo.closeEventGroup();
 
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*button, button->bounds()));
-    QMenu* menu = nullptr;
-    for (int i = 0; i < 200 && !menu; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
-            menu = m;
-    }
-    ASSERT_NE(menu, nullptr) << "the presets pop up";
-    QAction* preset = nullptr;
-    int saveItems = 0;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
-        if (a->menu() == nullptr && !a->icon().isNull())
-            preset = a;
-        else
-            ++saveItems;
-    }
-    EXPECT_EQ(saveItems, 3) << "the three save items";
-    ASSERT_NE(preset, nullptr) << "the saved preset, shown as its rendered image";
-    preset->trigger();
-    menu->hide();
-    ASSERT_TRUE(settleDrawn());
-    const ui::Image applied = grab("text-style-preset-applied.png");
-    EXPECT_GT(changedPixels(before, applied, *viewer), 200) << "the canvas shows the preset's red face";
-    const KWColor face = layer->getStyleList().front()->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero);
-    EXPECT_GT(face.getRed(), 0.9f);
-    EXPECT_LT(face.getGreen(), 0.1f);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*button, button->bounds()));
+        QMenu* menu = nullptr;
+        for (int i = 0; i < 200 && !menu; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+                menu = m;
+        }
+        ASSERT_NE(menu, nullptr) << "the presets pop up";
+        QAction* preset = nullptr;
+        int saveItems = 0;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (a->menu() == nullptr && !a->icon().isNull())
+                preset = a;
+            else
+                ++saveItems;
+        }
+        EXPECT_EQ(saveItems, 3) << "the three save items";
+        ASSERT_NE(preset, nullptr) << "the saved preset, shown as its rendered image";
+        preset->trigger();
+        menu->hide();
+        ASSERT_TRUE(settleDrawn());
+        const ui::Image applied = grab((prefix + "-applied.png").c_str());
+        EXPECT_GT(changedPixels(before, applied, *viewer), 200) << "the canvas shows the preset's red face";
+        const KWColor face = layer->getStyleList().front()->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero);
+        EXPECT_GT(face.getRed(), 0.9f);
+        EXPECT_LT(face.getGreen(), 0.1f);
 
-    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(settleDrawn());
-    const ui::Image undone = grab("text-style-preset-undone.png");
-    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the first picture is back";
+        QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(settleDrawn());
+        const ui::Image undone = grab((prefix + "-undone.png").c_str());
+        EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the first picture is back";
+    }
     QVLibraryModule::cleanup();
     TXLibraryPresetsCell::resetSharedCache();
     std::filesystem::remove_all(base);
