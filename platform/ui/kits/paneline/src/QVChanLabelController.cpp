@@ -253,10 +253,22 @@ void QVFolderLabelController::shiftLabelText(double dx)
 
 void QVFolderLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
 {
-    // A folder's heading spans the row.
+    // A folder's heading spans the row: its name has the room up to the
+    // first thing that sits at its right (the custom button, a parameter
+    // pull-down, the badge), not only the label column.
     QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
-    fitLabelText(labelWidth);
     layOutCustomButton();
+    ui::View* row = view();
+    if (!row || !_pLabelText) {
+        fitLabelText(labelWidth);
+        return;
+    }
+    const double start = _pLabelText->frame().minX();
+    double limit = row->bounds().width();
+    for (const std::shared_ptr<ui::View>& sub : row->subviews())
+        if (sub && sub != _pLabelText && sub != _hoverArea && !sub->isHidden() && sub->frame().minX() > start)
+            limit = std::min(limit, sub->frame().minX());
+    fitLabelText(std::max(labelWidth, limit));
 }
 
 void QVFolderLabelController::setIsDisclosureButtonHidden(bool hidden)
