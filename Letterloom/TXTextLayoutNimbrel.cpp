@@ -451,9 +451,11 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
         }
 
         // F pins the attribute by its four corners (the identity when
-        // nothing is pinned, and always for scroll and crawl).
+        // nothing is pinned, and always for scroll and crawl). Corners that
+        // no projection reaches (a quad pinned flat) show nothing.
         KWMatrix44Tmpl<double> F;
-        glyph->getFourCornerMatrixForAttribute(&F, copy.getRenderState(), attribute);
+        if (!crawl && !scroll && !glyph->getFourCornerMatrixForAttribute(&F, copy.getRenderState(), attribute))
+            continue;
         KWMatrix44Tmpl<double> G;
         if (_glyphTransforms)
             G = (*_glyphTransforms)[glyph->getID()];

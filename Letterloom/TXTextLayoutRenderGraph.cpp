@@ -611,6 +611,9 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& para
     group->compositeOrder = compositeOrder;
     group->setLayerOrder(false);
     std::int32_t position = 0;
+    // Flat precomposed text is lit as one picture afterwards; drop shadows
+    // are never lit.
+    const bool lit = getPrecompType(params.getTime()) != 0 && layer != 3;
     for (const auto& glyph : _textObjects) {
         if (!glyph || isRenderSkippedGlyph(*glyph) || !glyph->visible)
             continue;
@@ -631,6 +634,8 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& para
         object->compositeOrder3 = ++position;
         object->setIndex(counter++);
         group->addChild(KWPtr<VxSceneObject>(object));
+        if (lit)
+            glyph->buildLighting(*object, state.shadowLights, params, attribute);
     }
     return group;
 }
@@ -649,7 +654,6 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForAttribute(const QVRenderParams& 
         return buildSceneObjectForDropShadow(params, state, glyph);
     KWPtr<VxImageSource> source(new TXCachedGlyphRender(this, glyph, params, attribute));
     KWPtr<VxGeode> geode = buildGlyphGeode(source, params, state, *glyph);
-    glyph->buildLighting(*geode, state.shadowLights, params, attribute);
     if (attribute == 2)
         geode->setBlendMode(8, KWPtr<KWBlendOptions>());
     return geode;
@@ -701,7 +705,6 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForDropShadow(const QVRenderParams&
         geode->filters().append(shift.get());
     }
     setGeodeProperties3D(params, state, *geode);
-    glyph->buildLighting(*geode, state.shadowLights, params, 3);
     if (shouldDoLocalRender() || isPrecomposed(kCMTimeZero))
         geode->blurWithDepthOfField = false;
     if (shouldDoLocalRender() && layerValue(kFaceCameraID, time) != 0.0)

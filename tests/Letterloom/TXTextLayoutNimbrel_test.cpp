@@ -435,6 +435,33 @@ TEST_F(TXTextLayoutNimbrelTest, APinnedFaceIsDrawnThroughItsHomographyOnBothRoad
     EXPECT_NEAR(corner.x, box.x + box.width + 30.0, 1e-6) << "the glyph record carries the homography";
 }
 
+// A face whose right corners are pinned onto its left ones has no
+// projection: the pass leaves that face out and draws what is left (the
+// shadows, which are not pinned).
+TEST_F(TXTextLayoutNimbrelTest, AFacePinnedFlatIsLeftOutOfItsPass)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"HH", "DejaVu Sans", 40.0);
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    TXTextObject& glyph = *layer->getTextObjects().front();
+    KWRect<double> box;
+    glyph.getImageBoundsOfAttribute(&box, QVRenderState(kCMTimeZero), 0, true, false, true, 0.0, 0.0, 0.0, 0.0);
+    ASSERT_GT(box.width, 10.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    for (std::uint32_t corner : {1u, 2u})
+        style.getFourCornerChannel(TXTextStyle::kFace).setCorner(corner, kCMTimeZero, -box.width, 0.0);
+    KWMatrix44Tmpl<double> F;
+    ASSERT_FALSE(glyph.getFourCornerMatrixForAttribute(&F, QVRenderState(kCMTimeZero), 0))
+        << "the pinned quad is a line";
+    QVRenderParams params = paramsFor(true, 2);
+    const Built b = build(*layer, params, placement(20, 100), true);
+    auto* blend = dynamic_cast<NBGLMultiBlend*>(b.node.get());
+    ASSERT_NE(blend, nullptr);
+    const auto& layers = blend->GetLayers();
+    ASSERT_EQ(layers.size(), 2u) << "the two shadows; no face";
+    for (const auto& l : layers)
+        EXPECT_EQ(l.op, 15) << "only drop shadows";
+}
+
 // A text layer on its line path with the first segment's normal flipped:
 // the flip is saved with the project, and the reopened layer draws exactly
 // what the flipped one drew (not what the unflipped one draws); a file

@@ -32,6 +32,8 @@
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderer.h>
 
@@ -271,6 +273,65 @@ TEST_F(TXTextLayoutRenderGraphTest, DropShadowsOfAFixedSourceAreObjectsOfTheirOw
                 }
             }
         }
+    }
+}
+
+// Under a light the glyphs' faces are lit in both kinds of layer group;
+// a glyph's own drop-shadow object never is: the shadow layer is built
+// without lighting, and a fixed-source shadow beside its plane is not lit
+// either (the plane's object itself takes the element's lighting).
+TEST_F(TXTextLayoutRenderGraphTest, UnderALightFacesAreLitAndDropShadowsAreNot)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 40.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelFolder* shadow = style.getAttributeFolder(TXTextStyle::kDropShadow);
+    ASSERT_NE(shadow, nullptr);
+    shadow->enable(true);
+    auto* fixedSource = dynamic_cast<QVChannel*>(shadow->getChildWithID(TXTextStyle::kDropShadowFixedSourceID));
+    auto* faceCamera = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kFaceCameraID));
+    ASSERT_TRUE(fixedSource && faceCamera);
+    ASSERT_EQ(layer->getPrecompType(kCMTimeZero), 2) << "drawn in the scene";
+    auto lit = [&](bool faces, bool fixed) {
+        faceCamera->setValue(kCMTimeZero, faces ? 1.0 : 0.0);
+        fixedSource->setValue(kCMTimeZero, fixed ? 1.0 : 0.0);
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        state.shadowLights.lights.push_back(VxLight());
+        layer->buildRenderGraph(params, builder, state);
+        std::vector<std::vector<bool>> out(4);
+        auto* group = dynamic_cast<VxGroup*>(root->child(0).get());
+        EXPECT_NE(group, nullptr);
+        if (!group)
+            return out;
+        for (int l = 0; l < 4; ++l) {
+            auto* attributeLayer = dynamic_cast<VxGroup*>(group->child(l).get());
+            for (int i = 0; attributeLayer && i < attributeLayer->numChildren(); ++i)
+                if (auto* geode = dynamic_cast<VxGeode*>(attributeLayer->child(i).get()))
+                    if (l == 0 || !dynamic_cast<TXGlyphGroupRender*>(geode->texture().get()))
+                        out[static_cast<std::size_t>(l)].push_back(geode->isLit());
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        bool faces, fixed;
+        std::size_t faceObjects, shadowObjects;
+    };
+    for (const Case& c : {Case{"glyphs facing the camera", true, false, 2, 2},
+                          Case{"glyphs facing the camera, fixed source", true, true, 2, 2},
+                          Case{"glyph planes", false, false, 1, 0},
+                          Case{"glyph planes, fixed source", false, true, 1, 2}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::vector<bool>> layers = lit(c.faces, c.fixed);
+        ASSERT_EQ(layers[0].size(), c.faceObjects);
+        ASSERT_EQ(layers[3].size(), c.shadowObjects);
+        for (bool on : layers[0])
+            EXPECT_TRUE(on) << "a face";
+        for (bool on : layers[3])
+            EXPECT_FALSE(on) << "a drop shadow";
     }
 }
 
