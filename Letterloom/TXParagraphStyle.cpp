@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Application/QVLockingGroupMutex.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -247,6 +248,15 @@ void TXParagraphStyle::takeSettingsOf(const TXParagraphStyle& other)
 
 TXParagraphStyle::~TXParagraphStyle()
 {
+    // Behaviours acting on the paragraph's alignment or line spacing let go
+    // of them before they are deleted.
+    if (_layer)
+        for (QVBehavior* behavior : std::vector<QVBehavior*>(_layer->getBehaviors().begin(),
+                                                            _layer->getBehaviors().end()))
+            if (behavior) {
+                behavior->willDeleteChannel(_alignmentChannel);
+                behavior->willDeleteChannel(_lineSpacingChannel);
+            }
     _tabStops.clear();
     if (QVChannelFolder* parent = _headingFolder->getParent())
         parent->deleteDescendant(_headingFolder);

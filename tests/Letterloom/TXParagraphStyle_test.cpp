@@ -9,6 +9,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
@@ -79,6 +82,41 @@ TEST_F(TXParagraphStyleTest, AParagraphHeadsItsChannelsInAFolderOfItsOwnBelowThe
     layer->setString(KWString("single"), false);
     layer->updateDisplayStringAndAffectedState(kCMTimeZero);
     EXPECT_EQ(folder.getNumberOfChildren(), layer->getParagraphStyles().size());
+}
+
+// A behaviour driving a paragraph's line spacing lets go of it when the
+// paragraph goes (its line feed deleted): it no longer names the deleted
+// channel, and evaluating the layer again is safe.
+TEST_F(TXParagraphStyleTest, ABehaviourOnAParagraphsChannelLetsGoWhenTheParagraphGoes)
+{
+    std::unique_ptr<TXTextLayout> layer = makeLayer(u"one\ntwo");
+    ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
+    struct Case {
+        const char* what;
+        bool alignment;
+    };
+    for (const Case& c : {Case{"line spacing", false}, Case{"alignment", true}}) {
+        SCOPED_TRACE(c.what);
+        layer->setString(KWString(u"one\ntwo"), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
+        TXParagraphStyle& second = *layer->getParagraphStyles()[1];
+        QVChannelBase* target = c.alignment ? static_cast<QVChannelBase*>(&second.getAlignmentChannel())
+                                            : static_cast<QVChannelBase*>(&second.getLineSpacingChannel());
+        auto* link =
+            dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+        ASSERT_NE(link, nullptr);
+        link->addToChannel(target);
+        ASSERT_EQ(link->getChanBase(), target);
+        ASSERT_NE(std::find(layer->getBehaviors().begin(), layer->getBehaviors().end(), link),
+                  layer->getBehaviors().end());
+        layer->setString(KWString(u"onetwo"), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        ASSERT_EQ(layer->getParagraphStyles().size(), 1u);
+        EXPECT_EQ(link->getChanBase(), nullptr) << "the deleted channel is forgotten";
+        layer->removeBehavior(link);
+        delete link;
+    }
 }
 
 TEST_F(TXParagraphStyleTest, TabStopsKeepTheirOrderAndMatchPositionsWithinAHundredth)
