@@ -203,6 +203,45 @@ TEST_F(TXParagraphStyleTest, ACopyTakesTheSettingsAndTabsUnderTheNewLayer)
     EXPECT_TRUE(copy.isDirty());
 }
 
+// Before its first layout a new paragraph has one line, two empty line
+// records and one empty right-to-left run at offset 0, and is dirty; a copy
+// has the lines, line ends, runs and width of its source's last layout and
+// the left-to-right base direction.
+TEST_F(TXParagraphStyleTest, ANewParagraphAndACopyBeforeTheirFirstLayout)
+{
+    std::unique_ptr<TXTextLayout> layer = makeLayer(u"a");
+    TXParagraphStyle fresh(layer.get());
+    EXPECT_TRUE(fresh.isDirty());
+    EXPECT_EQ(fresh.getLineCount(), 1u);
+    ASSERT_EQ(fresh.getLineMetrics().size(), 2u);
+    for (const TXLineMetrics& m : fresh.getLineMetrics())
+        EXPECT_EQ(m, TXLineMetrics{});
+    EXPECT_EQ(fresh.getLineMetrics()[0].imageBounds.width, -1.0);
+    ASSERT_EQ(fresh.getDirectionalRuns().size(), 1u);
+    EXPECT_EQ(fresh.getDirectionalRuns()[0], (TXDirectionalRun{0, 0, false}));
+
+    TXParagraphStyle source(layer.get());
+    TXLineMetrics line;
+    line.ascender = 30.0;
+    line.descender = -8.0;
+    source.setLineMetrics({line, line, line});
+    source.setLineCount(3);
+    source.setLineBreaks({4, 9, 12});
+    source.clearDirectionalRuns();
+    source.pushDirectionalRun(0, 4, true);
+    source.pushDirectionalRun(4, 8, false);
+    source.setWidth(120.5);
+    source.setBaseDirection(1);
+    std::unique_ptr<TXTextLayout> target = makeLayer(u"b");
+    TXParagraphStyle copy(target.get(), source);
+    EXPECT_EQ(copy.getLineCount(), 3u);
+    EXPECT_EQ(copy.getLineMetrics(), source.getLineMetrics());
+    EXPECT_EQ(copy.getLineBreaks(), (std::vector<std::uint64_t>{4, 9})) << "the ends of the lines before the last";
+    EXPECT_EQ(copy.getDirectionalRuns(), source.getDirectionalRuns());
+    EXPECT_DOUBLE_EQ(copy.getWidth(), 120.5);
+    EXPECT_EQ(copy.getBaseDirection(), 0);
+}
+
 TEST_F(TXParagraphStyleTest, TheLayoutHashFollowsTheStylesOfTheRunsOverTheParagraph)
 {
     std::unique_ptr<TXTextLayout> layer = makeLayer(u"abcdef");
