@@ -36,6 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace txtextlayoutnimbrel_test {
 
 TEST(TXTextLayoutNimbrel, PassOrderFollowsTheOutlineAndGlowLayerOrders)
@@ -460,6 +465,41 @@ TEST_F(TXTextLayoutNimbrelTest, AFacePinnedFlatIsLeftOutOfItsPass)
     ASSERT_EQ(layers.size(), 2u) << "the two shadows; no face";
     for (const auto& l : layers)
         EXPECT_EQ(l.op, 15) << "only drop shadows";
+
+    // The picture: exactly the layer with its face switched off, on the
+    // processor's multi-blend and in the GL glyph node; the shadows show.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context: " << why;
+    Rasterine::PerThreadContextSentry current;
+    const NBRect rect = NBRectMake4i(0, 0, 200, 160);
+    auto picture = [&](bool cpu, int quality) {
+        QVCacheManager::Instance()->clearImageCache();
+        QVCacheManager::Instance()->clearTextureCache();
+        layer->clearNodeCache();
+        QVRenderParams p = paramsFor(cpu, quality);
+        return pixelsOf(build(*layer, p, placement(20, 100), cpu), rect);
+    };
+    struct Road {
+        const char* what;
+        bool cpu;
+        int quality;
+    };
+    for (const Road& road : {Road{"the processor's multi-blend", true, 2}, Road{"the GL glyph node", false, 0}}) {
+        SCOPED_TRACE(road.what);
+        const std::vector<float> pinned = picture(road.cpu, road.quality);
+        enableFolder(*layer, TXTextStyle::kFaceFolderID, false);
+        const std::vector<float> faceless = picture(road.cpu, road.quality);
+        enableFolder(*layer, TXTextStyle::kFaceFolderID, true);
+        ASSERT_EQ(pinned.size(), faceless.size());
+        double ink = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < pinned.size(); ++i) {
+            difference = std::max(difference, static_cast<double>(std::fabs(pinned[i] - faceless[i])));
+            if (i % 4 == 3)
+                ink += pinned[i];
+        }
+        EXPECT_GT(ink, 100.0) << "the shadows are drawn";
+        EXPECT_LT(difference, 1e-6) << "nothing of the face";
+    }
 }
 
 // A text layer on its line path with the first segment's normal flipped:
