@@ -38,6 +38,7 @@
 #include <Talvex/RenderEngine/QVRBMediaRefRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Fonts/QVFontFace.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -689,6 +690,46 @@ TEST_F(TXTextStyleTest, ATextureFillOfAHostClipShowsTheClipUnderTheGlyph)
         EXPECT_FALSE(layer->makeTextureDecal(glyph, params, TXTextStyle::kFace, false, 1, 1, 0, 0));
     }
     EXPECT_EQ(alive, 0);
+}
+
+// The style's font channel pushes what happens to it into its style: a
+// font name read from a file becomes the style's face, a reset brings the
+// channel's default font back, and an undo that replaced the channel makes
+// the style look its face up again.
+TEST_F(TXTextStyleTest, TheFontChannelTellsItsStyleOfLoadsResetsAndUndos)
+{
+    auto style = makeStyle();
+    TXChannelFont& font = style->getFontChannel();
+    TXFontManager* fonts = TXFontManager::getInstance();
+    const std::shared_ptr<QVFontFace> bold = fonts->getFontFace(KWString("DejaVuSans-Bold"));
+    ASSERT_TRUE(bold);
+    auto idOf = [](const std::shared_ptr<QVFontFace>& face) {
+        return std::dynamic_pointer_cast<QVCoreTextTypeface>(face)->getFontID();
+    };
+
+    // As a file is read: the name arrives, then the channel tells the style.
+    font.setFontName(bold->getSaveName());
+    ASSERT_NE(style->getFontID(), idOf(bold));
+    font.didLoadFontName();
+    EXPECT_EQ(style->getFontID(), idOf(bold));
+    EXPECT_EQ(style->getFontFace()->getSaveName(), bold->getSaveName());
+
+    // A reset: the channel's default font, through the style.
+    const KWString defaultName = font.getDefaultFontName();
+    ASSERT_FALSE(defaultName.utf16().empty());
+    font.reset();
+    const std::shared_ptr<QVFontFace> standard = fonts->getFontFace(defaultName);
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(font.getFontName(), defaultName);
+    EXPECT_EQ(style->getFontID(), idOf(standard));
+
+    // An undo put an older channel state back: the cached face goes, and
+    // the next lookup answers the restored font.
+    ASSERT_EQ(style->getFontFace()->getSaveName(), defaultName);
+    font.setFontName(bold->getSaveName());
+    EXPECT_EQ(style->getFontFace()->getSaveName(), defaultName) << "the cached face until told";
+    font.undoDidReplace();
+    EXPECT_EQ(style->getFontFace()->getSaveName(), bold->getSaveName());
 }
 
 TEST_F(TXTextStyleTest, OffTheHostAStyleHasNoMediaReferences)
