@@ -731,6 +731,8 @@ void TXTextLayout::setGlyphGeodeProperties(const QVRenderParams& params, const Q
     geode.setSmoothEdges(params.getDoHighQualityResampling());
     geode.setReflectivity(0.0);
     geode.doesReflect = geode.doesReflect && state.castsReflection;
+    // The layer's own lighting (a glyph's object adds its place afterwards).
+    buildLighting(geode, state.shadowLights, params);
     setGeodeProperties3D(params, state, geode);
     if (shouldDoLocalRender() || isPrecomposed(kCMTimeZero))
         geode.blurWithDepthOfField = false;

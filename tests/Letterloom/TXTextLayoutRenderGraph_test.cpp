@@ -10,6 +10,7 @@
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTimecodeGenerator.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -20,6 +21,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -37,7 +39,9 @@
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderer.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBox.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelEnum.h>
@@ -332,6 +336,38 @@ TEST_F(TXTextLayoutRenderGraphTest, UnderALightFacesAreLitAndDropShadowsAreNot)
             EXPECT_TRUE(on) << "a face";
         for (bool on : layers[3])
             EXPECT_FALSE(on) << "a drop shadow";
+    }
+}
+
+// A timecode generator's background rectangle takes its layer's lighting:
+// lit under a light, unlit without one.
+TEST_F(TXTextLayoutRenderGraphTest, ABackgroundRectangleIsLitAsItsLayerIs)
+{
+    QVScene* scene = currentDocument().getScene();
+    scene->getSettings().setFrameRate(30.0, false);
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMultiply(scene->getSettings().getFrameDuration(), 30)));
+    auto* generator = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Timecode"), 0));
+    ASSERT_NE(generator, nullptr);
+    scene->addNode(generator, KWString("Timecode"), 0, false, nullptr);
+    ASSERT_TRUE(generator->showBackgroundRect());
+    for (const bool withLight : {false, true}) {
+        SCOPED_TRACE(withLight ? "a light" : "no light");
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        if (withLight)
+            state.shadowLights.lights.push_back(VxLight());
+        generator->buildRenderGraph(params, builder, state);
+        const VxGeode* rect = nullptr;
+        for (int i = 0; i < root->numChildren(); ++i)
+            if (auto* geode = dynamic_cast<VxGeode*>(root->child(i).get()); geode && geode->name == "Background Rect")
+                rect = geode;
+        ASSERT_NE(rect, nullptr) << "the generator shows its background";
+        EXPECT_EQ(rect->isLit(), withLight);
     }
 }
 
