@@ -72,7 +72,7 @@ using NimbrelLock = std::lock_guard<QVLockingGroupMutex>;
 bool styleFolderOn(const TXTextStyle& style, std::uint32_t id)
 {
     QVChannelBase* folder = style.getRootChannel()->getChildWithID(id);
-    return folder && folder->isEnabled();
+    return folder && folder->isEnabled(false, true);
 }
 
 constexpr std::uint32_t kFolders[TXTextLayout::kNumAttributes] = {

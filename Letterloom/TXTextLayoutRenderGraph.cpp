@@ -68,7 +68,7 @@ constexpr std::uint32_t kAttributeFolders[TXTextLayout::kNumAttributes] = {
 bool folderEnabled(const TXTextStyle& style, std::uint32_t id)
 {
     QVChannelBase* folder = style.getRootChannel()->getChildWithID(id);
-    return folder && folder->isEnabled();
+    return folder && folder->isEnabled(false, true);
 }
 
 double styleValue(const TXTextStyle& style, std::uint32_t folderID, std::uint32_t id, const CMTime& time)
@@ -189,7 +189,7 @@ int TXTextLayout::getPrecompType(const CMTime& time)
     }
     bool glow = false;
     if (QVChannelFolder* folder = _sequenceChannels.getFolder(kSequenceGlowFolder))
-        glow = folder->isEnabled();
+        glow = folder->isEnabled(false, true);
     for (const auto& style : _styleList)
         if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))
             glow = true;
@@ -518,7 +518,7 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     group->name = "Text Layer";
     bool glow = false;
     if (QVChannelFolder* folder = _sequenceChannels.getFolder(kSequenceGlowFolder))
-        glow = folder->isEnabled();
+        glow = folder->isEnabled(false, true);
     for (const auto& style : _styleList)
         if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))
             glow = true;

@@ -427,6 +427,16 @@ TEST_F(TXTextLayoutRenderGraphTest, PrecompositionTypes)
         {"a changed opacity", [](TXTextLayout& l) { l.getOpacityChannel().setInitialValue(0.5); }, 1},
         {"a glow", [](TXTextLayout& l) { l.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true); },
          1},
+        // Another attribute soloed: the glow is not drawn and precomposes
+        // nothing.
+        {"a glow while the face is soloed",
+         [](TXTextLayout& l) {
+             TXTextStyle& style = *l.getStyleList().front();
+             style.getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+             style.getAttributeFolder(TXTextStyle::kFace)->solo(true);
+             style.getAttributeFolder(TXTextStyle::kFace)->setChildSolo(true);
+         },
+         2},
         {"flattened", [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setInitialValue(1.0); }, 2},
         {"flattened with a drop shadow",
          [&](TXTextLayout& l) {
