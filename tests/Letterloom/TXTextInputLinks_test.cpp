@@ -258,6 +258,17 @@ TEST_F(TXTextInputLinksTest, ARiggedFontTakesTheFontOfTheCurrentSnapshot)
         EXPECT_EQ(face->getSaveName().toUTF8(), s.font);
         EXPECT_EQ(style.getFontID(), std::dynamic_pointer_cast<QVCoreTextTypeface>(face)->getFontID());
     }
+
+    // Choosing a snapshot on the widget does the same (the widget tells the
+    // layer, which tells the style).
+    style.setFont(KWString("DejaVuSans"), true);
+    ASSERT_EQ(slider->getActiveSnapshotID(), 1u);
+    for (const Step& s : {Step{2, "DejaVuSans-Bold"}, Step{1, "DejaVuSans"}}) {
+        SCOPED_TRACE(std::string("chosen: ") + s.font);
+        slider->setActiveSnapshot(s.snapshot, false);
+        EXPECT_EQ(style.getFontChannel().getFontName().toUTF8(), s.font);
+        EXPECT_EQ(style.getFontFace()->getSaveName().toUTF8(), s.font);
+    }
 }
 
 TEST_F(TXTextInputLinksTest, WithoutANotificationManagerTheDocumentsOwnListOfChangesRedoesTheLines)
