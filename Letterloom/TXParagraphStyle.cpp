@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Application/QVLockingGroupMutex.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -158,13 +159,16 @@ bool TXParagraphStyleFolder::parseElement(KWSerializerReadStream& stream, KWStre
 TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer) : _layer(layer)
 {
     makeChannels(nullptr);
+    // Until its first layout: one line, two empty line records and one
+    // empty right-to-left run at the start.
+    _lineMetrics = {TXLineMetrics{}, TXLineMetrics{}};
+    _directionalRuns.push_back({0, 0, false});
 }
 
 TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer, const TXParagraphStyle& other)
     : _layer(layer),
       _start(other._start),
       _length(other._length),
-      _baseDirection(other._baseDirection),
       _dirty(other._dirty)
 {
     makeChannels(&other);
@@ -173,6 +177,13 @@ TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer, const TXParagraphStyle& 
                                                         static_cast<TXTabType>(tab->getTypeAsIndex())));
         mark();
     }
+    // The lines of the source's last layout, until the copy is laid out.
+    _lineMetrics = other._lineMetrics;
+    _lineCount = other._lineCount;
+    const std::size_t soft = std::min<std::size_t>(_lineCount > 0 ? _lineCount - 1 : 0, other._lineBreaks.size());
+    _lineBreaks.assign(other._lineBreaks.begin(), other._lineBreaks.begin() + static_cast<std::ptrdiff_t>(soft));
+    _directionalRuns = other._directionalRuns;
+    _width = other._width;
 }
 
 void TXParagraphStyle::makeChannels(const TXParagraphStyle* source)
@@ -247,6 +258,15 @@ void TXParagraphStyle::takeSettingsOf(const TXParagraphStyle& other)
 
 TXParagraphStyle::~TXParagraphStyle()
 {
+    // Behaviours acting on the paragraph's alignment or line spacing let go
+    // of them before they are deleted.
+    if (_layer)
+        for (QVBehavior* behavior : std::vector<QVBehavior*>(_layer->getBehaviors().begin(),
+                                                            _layer->getBehaviors().end()))
+            if (behavior) {
+                behavior->willDeleteChannel(_alignmentChannel);
+                behavior->willDeleteChannel(_lineSpacingChannel);
+            }
     _tabStops.clear();
     if (QVChannelFolder* parent = _headingFolder->getParent())
         parent->deleteDescendant(_headingFolder);

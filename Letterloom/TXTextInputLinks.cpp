@@ -132,6 +132,8 @@ void TXTextInput::updateLinkedObjects()
 
 bool TXTextInput::behaviorChangedState(QVBehavior* behavior)
 {
+    if (TXTextLayout::behaviorChangedState(behavior))
+        return true;
     if (!behavior || !(dynamic_cast<QVRigBehavior*>(behavior) || dynamic_cast<QVLinkBehavior*>(behavior)) ||
         !txlkActsOnString(*this, behavior))
         return false;

@@ -1946,6 +1946,10 @@ public:
     /// changed in this pass (all of them while a host has not made the
     /// document ready).
     void updateTextStyles();
+    /// A rig behaviour on a style's font channel changed its snapshot: the
+    /// style takes the snapshot's font and the text is laid out again. True
+    /// when the behaviour drives a style's font.
+    bool behaviorChangedState(QVBehavior* behavior) override;
     /// Under the lock: every paragraph dirty, and the layout.
     void didChangeDisplayAspectRatio() override;
     /// The number of glyphs the shaper makes of a string (ligatures off),

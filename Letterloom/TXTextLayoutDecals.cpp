@@ -10,6 +10,7 @@
 #include <Letterloom/TXTextureDecal.h>
 
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
+#include <Talvex/RenderEngine/QVRBMediaRefRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <paramlink/QVChannelEnum.h>
@@ -43,7 +44,16 @@ KWPtr<TXTextureDecal> TXTextLayout::makeTextureDecal(const TXTextObject& glyph, 
         }
         return decal;
     }
-    // Media references come from a host application, which this platform
-    // never has (hasMediaRef is false).
+    // A clip of the host editing application, by the attribute's media
+    // reference: placed by the glyph as it comes, not centred on itself.
+    if (style->hasMediaRef(attribute)) {
+        KWPtr<VxImageSource> media(
+            new QVRBMediaRefRender(style->getMediaRef(attribute), params, const_cast<TXTextLayout*>(this)));
+        KWPtr<TXTextureDecal> decal(new TXTextureDecal(media));
+        decal->offsetX = image.width * 0.5 + (image.x > 0.0 ? image.x : 0.0);
+        decal->offsetY = (typographic.y + typographic.height) / 3.0;
+        decal->keepPosition = true;
+        return decal;
+    }
     return KWPtr<TXTextureDecal>();
 }

@@ -72,7 +72,7 @@ using NimbrelLock = std::lock_guard<QVLockingGroupMutex>;
 bool styleFolderOn(const TXTextStyle& style, std::uint32_t id)
 {
     QVChannelBase* folder = style.getRootChannel()->getChildWithID(id);
-    return folder && folder->isEnabled();
+    return folder && folder->isEnabled(false, true);
 }
 
 constexpr std::uint32_t kFolders[TXTextLayout::kNumAttributes] = {
@@ -451,9 +451,11 @@ void TXTextLayout::buildNBNodesForLayer(unsigned pass, QVRenderParams& params, V
         }
 
         // F pins the attribute by its four corners (the identity when
-        // nothing is pinned, and always for scroll and crawl).
+        // nothing is pinned, and always for scroll and crawl). Corners that
+        // no projection reaches (a quad pinned flat) show nothing.
         KWMatrix44Tmpl<double> F;
-        glyph->getFourCornerMatrixForAttribute(&F, copy.getRenderState(), attribute);
+        if (!crawl && !scroll && !glyph->getFourCornerMatrixForAttribute(&F, copy.getRenderState(), attribute))
+            continue;
         KWMatrix44Tmpl<double> G;
         if (_glyphTransforms)
             G = (*_glyphTransforms)[glyph->getID()];

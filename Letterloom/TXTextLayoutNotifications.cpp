@@ -317,6 +317,22 @@ void TXTextLayout::updateTextStyles()
     }
 }
 
+bool TXTextLayout::behaviorChangedState(QVBehavior* behavior)
+{
+    auto* rig = dynamic_cast<QVRigBehavior*>(behavior);
+    if (!rig)
+        return false;
+    bool font = false;
+    for (const auto& style : std::vector<std::shared_ptr<TXTextStyle>>(_styleList))
+        if (style && rig->getChanBase() == &style->getFontChannel()) {
+            style->behaviorChangedState(rig);
+            font = true;
+        }
+    if (font)
+        setAllParagraphsDirty();
+    return font;
+}
+
 void TXTextLayout::didChangeDisplayAspectRatio()
 {
     TxnLock lock(getGroupMutex());

@@ -68,7 +68,7 @@ constexpr std::uint32_t kAttributeFolders[TXTextLayout::kNumAttributes] = {
 bool folderEnabled(const TXTextStyle& style, std::uint32_t id)
 {
     QVChannelBase* folder = style.getRootChannel()->getChildWithID(id);
-    return folder && folder->isEnabled();
+    return folder && folder->isEnabled(false, true);
 }
 
 double styleValue(const TXTextStyle& style, std::uint32_t folderID, std::uint32_t id, const CMTime& time)
@@ -189,7 +189,7 @@ int TXTextLayout::getPrecompType(const CMTime& time)
     }
     bool glow = false;
     if (QVChannelFolder* folder = _sequenceChannels.getFolder(kSequenceGlowFolder))
-        glow = folder->isEnabled();
+        glow = folder->isEnabled(false, true);
     for (const auto& style : _styleList)
         if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))
             glow = true;
@@ -518,7 +518,7 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     group->name = "Text Layer";
     bool glow = false;
     if (QVChannelFolder* folder = _sequenceChannels.getFolder(kSequenceGlowFolder))
-        glow = folder->isEnabled();
+        glow = folder->isEnabled(false, true);
     for (const auto& style : _styleList)
         if (style && folderEnabled(*style, TXTextStyle::kGlowFolderID))
             glow = true;
@@ -611,6 +611,9 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& para
     group->compositeOrder = compositeOrder;
     group->setLayerOrder(false);
     std::int32_t position = 0;
+    // Flat precomposed text is lit as one picture afterwards; drop shadows
+    // are never lit.
+    const bool lit = getPrecompType(params.getTime()) != 0 && layer != 3;
     for (const auto& glyph : _textObjects) {
         if (!glyph || isRenderSkippedGlyph(*glyph) || !glyph->visible)
             continue;
@@ -631,6 +634,8 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& para
         object->compositeOrder3 = ++position;
         object->setIndex(counter++);
         group->addChild(KWPtr<VxSceneObject>(object));
+        if (lit)
+            glyph->buildLighting(*object, state.shadowLights, params, attribute);
     }
     return group;
 }
@@ -649,7 +654,6 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForAttribute(const QVRenderParams& 
         return buildSceneObjectForDropShadow(params, state, glyph);
     KWPtr<VxImageSource> source(new TXCachedGlyphRender(this, glyph, params, attribute));
     KWPtr<VxGeode> geode = buildGlyphGeode(source, params, state, *glyph);
-    glyph->buildLighting(*geode, state.shadowLights, params, attribute);
     if (attribute == 2)
         geode->setBlendMode(8, KWPtr<KWBlendOptions>());
     return geode;
@@ -701,7 +705,6 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForDropShadow(const QVRenderParams&
         geode->filters().append(shift.get());
     }
     setGeodeProperties3D(params, state, *geode);
-    glyph->buildLighting(*geode, state.shadowLights, params, 3);
     if (shouldDoLocalRender() || isPrecomposed(kCMTimeZero))
         geode->blurWithDepthOfField = false;
     if (shouldDoLocalRender() && layerValue(kFaceCameraID, time) != 0.0)
@@ -728,6 +731,8 @@ void TXTextLayout::setGlyphGeodeProperties(const QVRenderParams& params, const Q
     geode.setSmoothEdges(params.getDoHighQualityResampling());
     geode.setReflectivity(0.0);
     geode.doesReflect = geode.doesReflect && state.castsReflection;
+    // The layer's own lighting (a glyph's object adds its place afterwards).
+    buildLighting(geode, state.shadowLights, params);
     setGeodeProperties3D(params, state, geode);
     if (shouldDoLocalRender() || isPrecomposed(kCMTimeZero))
         geode.blurWithDepthOfField = false;

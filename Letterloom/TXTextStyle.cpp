@@ -16,6 +16,7 @@
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
@@ -907,14 +908,26 @@ std::shared_ptr<QVFontFace> TXTextStyle::getFontFace()
 
 bool TXTextStyle::behaviorChangedState(QVBehavior* behavior)
 {
-    // The rig library keeps no per-snapshot font channels: the font channel
-    // already holds what the rig chose, and only the face made from it is
-    // stale.
+    // A rig on the font channel: the font of the snapshot the widget shows
+    // now goes into the channel (names and state are not curves the rig
+    // could blend), then the face is looked up again.
     auto* rig = dynamic_cast<QVRigBehavior*>(behavior);
-    if (rig && rig->getChanBase() == _font) {
-        clearCachedFontFace();
-        updateFont();
+    if (!rig || rig->getChanBase() != _font)
+        return true;
+    if (QVRigWidget* widget = rig->getWidget()) {
+        const QVScene* scene = dynamic_cast<const QVScene*>(getScene());
+        const CMTime now = scene ? scene->getCurrentTime() : kCMTimeZero;
+        std::uint32_t lower = 0, upper = 0;
+        double mix = 0.0;
+        widget->getCurrentSnapshotIDs(now, lower, upper, mix);
+        if (auto* snapshot = dynamic_cast<TXChannelFont*>(rig->getChannelForSnapshot(lower));
+            snapshot && snapshot != _font) {
+            std::lock_guard<KWMutex> lock(_fontMutex);
+            _font->assign(snapshot);
+        }
     }
+    clearCachedFontFace();
+    updateFont();
     return true;
 }
 

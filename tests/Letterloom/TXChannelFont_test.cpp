@@ -1,6 +1,7 @@
 // The text framework's font, alignment and collection channels and their
 // factories.
 
+#include <Letterloom/CHChannelTextAlignment.h>
 #include <Letterloom/CHChannelTextFont.h>
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXChannelAlignment_Factory.h>
@@ -124,6 +125,65 @@ TEST(TXChannelAlignment, TwoEnumerationsFromTheStringTable)
     EXPECT_EQ(typed->getVerticalAlignment().getValueAsDouble(kCMTimeZero), 2);
     TXChannelFont font("Font", nullptr, 83, 0);
     EXPECT_FALSE(second.copy(&font, false));
+}
+
+// The wrapper layer's bindings of the two compound text channels: the class
+// test, a new channel of the class, the wrapped channel and the bindings of
+// its two menus; nothing for a channel of another class.
+TEST(CHChannelText, BindingsOfTheFontAndAlignmentChannelsAndTheirMenus)
+{
+    auto& registry = QVChannelWrapperRegistry::getInstance();
+    ASSERT_TRUE(registry.hasWrapper("CHChannelTextAlignment"));
+    // The menus' bindings as the registry makes them: a record of the
+    // enumeration it was made for.
+    const bool hadEnums = registry.hasWrapper("CHChannelEnum");
+    const QVChannelWrapperRegistry::Maker before = registry.findWrapper("CHChannelEnum");
+    registry.registerWrapper("CHChannelEnum", [](QVChannelBase* channel) -> QVChannelWrapperRegistry::Binding {
+        return std::make_shared<QVChannelBase*>(channel);
+    });
+    auto wrapped = [](const QVChannelWrapperRegistry::Binding& binding) {
+        return binding ? *std::static_pointer_cast<QVChannelBase*>(binding) : nullptr;
+    };
+
+    TXChannelAlignment alignment("Text Layout Alignment", nullptr, 373, 0);
+    TXChannelFont font("Text Font Folder", nullptr, 83, 0);
+    QVChannelFolder plain(nullptr, KWString("plain"), 5);
+    EXPECT_TRUE(CHChannelTextAlignment::_isQVChannelClassOK(&alignment));
+    EXPECT_FALSE(CHChannelTextAlignment::_isQVChannelClassOK(nullptr));
+    EXPECT_FALSE(CHChannelTextAlignment::_isQVChannelClassOK(&plain));
+    EXPECT_FALSE(CHChannelTextAlignment::_isQVChannelClassOK(&font));
+    EXPECT_FALSE(CHChannelTextFont::_isQVChannelClassOK(&plain));
+
+    const auto a = std::static_pointer_cast<CHChannelTextAlignment>(CHChannelWrapperForQVChannel(&alignment));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->qvChannel(), &alignment);
+    EXPECT_EQ(wrapped(a->horizontalAlignmentChannel()), &alignment.getHorizontalAlignment());
+    EXPECT_EQ(wrapped(a->verticalAlignmentChannel()), &alignment.getVerticalAlignment());
+    const auto f = std::static_pointer_cast<CHChannelTextFont>(CHChannelWrapperForQVChannel(&font));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(wrapped(f->familyChannel()), &font.getFamilyChannel());
+    EXPECT_EQ(wrapped(f->typefaceChannel()), &font.getTypefaceChannel());
+
+    // A binding over a channel of another class answers nothing.
+    CHChannelTextAlignment other(&font);
+    EXPECT_EQ(other.qvChannel(), nullptr);
+    EXPECT_EQ(other.horizontalAlignmentChannel(), nullptr);
+    EXPECT_EQ(other.verticalAlignmentChannel(), nullptr);
+    CHChannelTextFont none(nullptr);
+    EXPECT_EQ(none.familyChannel(), nullptr);
+    EXPECT_EQ(none.typefaceChannel(), nullptr);
+
+    std::unique_ptr<TXChannelAlignment> made(
+        CHChannelTextAlignment::_newQVChannelWithName(KWString("Made"), 373, 0));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getID(), 373u);
+    EXPECT_EQ(made->getParent(), nullptr);
+    EXPECT_EQ(made->getFactory(), TXChannelAlignment_Factory::getInstance());
+
+    if (hadEnums)
+        registry.registerWrapper("CHChannelEnum", before);
+    else
+        registry.removeWrapper("CHChannelEnum");
 }
 
 TEST(TXCollectionEnum, AnUndoTellsThePickersUnlessHosted)

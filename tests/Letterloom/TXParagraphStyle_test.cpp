@@ -9,6 +9,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
@@ -79,6 +82,41 @@ TEST_F(TXParagraphStyleTest, AParagraphHeadsItsChannelsInAFolderOfItsOwnBelowThe
     layer->setString(KWString("single"), false);
     layer->updateDisplayStringAndAffectedState(kCMTimeZero);
     EXPECT_EQ(folder.getNumberOfChildren(), layer->getParagraphStyles().size());
+}
+
+// A behaviour driving a paragraph's line spacing lets go of it when the
+// paragraph goes (its line feed deleted): it no longer names the deleted
+// channel, and evaluating the layer again is safe.
+TEST_F(TXParagraphStyleTest, ABehaviourOnAParagraphsChannelLetsGoWhenTheParagraphGoes)
+{
+    std::unique_ptr<TXTextLayout> layer = makeLayer(u"one\ntwo");
+    ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
+    struct Case {
+        const char* what;
+        bool alignment;
+    };
+    for (const Case& c : {Case{"line spacing", false}, Case{"alignment", true}}) {
+        SCOPED_TRACE(c.what);
+        layer->setString(KWString(u"one\ntwo"), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
+        TXParagraphStyle& second = *layer->getParagraphStyles()[1];
+        QVChannelBase* target = c.alignment ? static_cast<QVChannelBase*>(&second.getAlignmentChannel())
+                                            : static_cast<QVChannelBase*>(&second.getLineSpacingChannel());
+        auto* link =
+            dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+        ASSERT_NE(link, nullptr);
+        link->addToChannel(target);
+        ASSERT_EQ(link->getChanBase(), target);
+        ASSERT_NE(std::find(layer->getBehaviors().begin(), layer->getBehaviors().end(), link),
+                  layer->getBehaviors().end());
+        layer->setString(KWString(u"onetwo"), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        ASSERT_EQ(layer->getParagraphStyles().size(), 1u);
+        EXPECT_EQ(link->getChanBase(), nullptr) << "the deleted channel is forgotten";
+        layer->removeBehavior(link);
+        delete link;
+    }
 }
 
 TEST_F(TXParagraphStyleTest, TabStopsKeepTheirOrderAndMatchPositionsWithinAHundredth)
@@ -163,6 +201,45 @@ TEST_F(TXParagraphStyleTest, ACopyTakesTheSettingsAndTabsUnderTheNewLayer)
     EXPECT_EQ(copy.getHeadingChannel().getParent(), &paragraphFolder(*target));
     EXPECT_NE(copy.getHeadingChannel().getID(), paragraph.getHeadingChannel().getID());
     EXPECT_TRUE(copy.isDirty());
+}
+
+// Before its first layout a new paragraph has one line, two empty line
+// records and one empty right-to-left run at offset 0, and is dirty; a copy
+// has the lines, line ends, runs and width of its source's last layout and
+// the left-to-right base direction.
+TEST_F(TXParagraphStyleTest, ANewParagraphAndACopyBeforeTheirFirstLayout)
+{
+    std::unique_ptr<TXTextLayout> layer = makeLayer(u"a");
+    TXParagraphStyle fresh(layer.get());
+    EXPECT_TRUE(fresh.isDirty());
+    EXPECT_EQ(fresh.getLineCount(), 1u);
+    ASSERT_EQ(fresh.getLineMetrics().size(), 2u);
+    for (const TXLineMetrics& m : fresh.getLineMetrics())
+        EXPECT_EQ(m, TXLineMetrics{});
+    EXPECT_EQ(fresh.getLineMetrics()[0].imageBounds.width, -1.0);
+    ASSERT_EQ(fresh.getDirectionalRuns().size(), 1u);
+    EXPECT_EQ(fresh.getDirectionalRuns()[0], (TXDirectionalRun{0, 0, false}));
+
+    TXParagraphStyle source(layer.get());
+    TXLineMetrics line;
+    line.ascender = 30.0;
+    line.descender = -8.0;
+    source.setLineMetrics({line, line, line});
+    source.setLineCount(3);
+    source.setLineBreaks({4, 9, 12});
+    source.clearDirectionalRuns();
+    source.pushDirectionalRun(0, 4, true);
+    source.pushDirectionalRun(4, 8, false);
+    source.setWidth(120.5);
+    source.setBaseDirection(1);
+    std::unique_ptr<TXTextLayout> target = makeLayer(u"b");
+    TXParagraphStyle copy(target.get(), source);
+    EXPECT_EQ(copy.getLineCount(), 3u);
+    EXPECT_EQ(copy.getLineMetrics(), source.getLineMetrics());
+    EXPECT_EQ(copy.getLineBreaks(), (std::vector<std::uint64_t>{4, 9})) << "the ends of the lines before the last";
+    EXPECT_EQ(copy.getDirectionalRuns(), source.getDirectionalRuns());
+    EXPECT_DOUBLE_EQ(copy.getWidth(), 120.5);
+    EXPECT_EQ(copy.getBaseDirection(), 0);
 }
 
 TEST_F(TXParagraphStyleTest, TheLayoutHashFollowsTheStylesOfTheRunsOverTheParagraph)

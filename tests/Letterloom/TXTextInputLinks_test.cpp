@@ -6,7 +6,9 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
 
@@ -15,6 +17,8 @@
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/CompositorObject/QVRigSnapshot.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -214,6 +218,57 @@ TEST_F(TXTextInputLinksTest, ARiggedLayerTakesTheTextOfTheCurrentSnapshot)
     rig->getRootChannel()->enable(false);
     slider->setActiveSnapshot(1, true);
     EXPECT_EQ(text(l), "Second\ntitle");
+}
+
+// A rig on a style's font: told that the rig changed, the style takes the
+// font of the snapshot the widget shows now (its name, not only its menus)
+// and looks its face up again.
+TEST_F(TXTextInputLinksTest, ARiggedFontTakesTheFontOfTheCurrentSnapshot)
+{
+    TXTextInput& l = addLayer("Title", u"Fonts");
+    TXTextStyle& style = *l.getStyleList().front();
+    auto* slider = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Weight"), 0));
+    ASSERT_NE(slider, nullptr);
+    slider->setWidgetType(QVRigWidget::kSlider);
+    scene->addRootNode(slider);
+    QVRigBehavior* rig = slider->addChannel(&style.getFontChannel(), nullptr);
+    ASSERT_NE(rig, nullptr);
+    ASSERT_EQ(rig->getChanBase(), &style.getFontChannel());
+    auto* one = dynamic_cast<TXChannelFont*>(rig->getChannelForSnapshot(1));
+    auto* two = dynamic_cast<TXChannelFont*>(rig->getChannelForSnapshot(2));
+    ASSERT_TRUE(one && two) << "each snapshot keeps a font channel of its own";
+    one->validateAndSetFontName(KWString("DejaVuSans"));
+    two->validateAndSetFontName(KWString("DejaVuSans-Bold"));
+    struct Step {
+        std::uint32_t snapshot;
+        const char* font;
+    };
+    for (const Step& s : {Step{2, "DejaVuSans-Bold"}, Step{1, "DejaVuSans"}, Step{2, "DejaVuSans-Bold"}}) {
+        SCOPED_TRACE(s.font);
+        ASSERT_NE(slider->getSnapshotWithID(s.snapshot), nullptr);
+        slider->getValueChannel()->setValue(kCMTimeZero, slider->getSnapshotWithID(s.snapshot)->getPosition(), false);
+        std::uint32_t lower = 0, upper = 0;
+        double mix = 0.0;
+        slider->getCurrentSnapshotIDs(kCMTimeZero, lower, upper, mix);
+        ASSERT_EQ(lower, s.snapshot);
+        EXPECT_TRUE(style.behaviorChangedState(rig));
+        EXPECT_EQ(style.getFontChannel().getFontName().toUTF8(), s.font);
+        const std::shared_ptr<QVFontFace> face = style.getFontFace();
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->getSaveName().toUTF8(), s.font);
+        EXPECT_EQ(style.getFontID(), std::dynamic_pointer_cast<QVCoreTextTypeface>(face)->getFontID());
+    }
+
+    // Choosing a snapshot on the widget does the same (the widget tells the
+    // layer, which tells the style).
+    style.setFont(KWString("DejaVuSans"), true);
+    ASSERT_EQ(slider->getActiveSnapshotID(), 1u);
+    for (const Step& s : {Step{2, "DejaVuSans-Bold"}, Step{1, "DejaVuSans"}}) {
+        SCOPED_TRACE(std::string("chosen: ") + s.font);
+        slider->setActiveSnapshot(s.snapshot, false);
+        EXPECT_EQ(style.getFontChannel().getFontName().toUTF8(), s.font);
+        EXPECT_EQ(style.getFontFace()->getSaveName().toUTF8(), s.font);
+    }
 }
 
 TEST_F(TXTextInputLinksTest, WithoutANotificationManagerTheDocumentsOwnListOfChangesRedoesTheLines)

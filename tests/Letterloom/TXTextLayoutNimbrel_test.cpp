@@ -36,6 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace txtextlayoutnimbrel_test {
 
 TEST(TXTextLayoutNimbrel, PassOrderFollowsTheOutlineAndGlowLayerOrders)
@@ -433,6 +438,68 @@ TEST_F(TXTextLayoutNimbrelTest, APinnedFaceIsDrawnThroughItsHomographyOnBothRoad
     ASSERT_EQ(node->glyphs.size(), 1u);
     const KWVector3<double> corner = node->glyphs[0]->matrixB.transform(KWVector3<double>(box.x + box.width, box.y, 0));
     EXPECT_NEAR(corner.x, box.x + box.width + 30.0, 1e-6) << "the glyph record carries the homography";
+}
+
+// A face whose right corners are pinned onto its left ones has no
+// projection: the pass leaves that face out and draws what is left (the
+// shadows, which are not pinned).
+TEST_F(TXTextLayoutNimbrelTest, AFacePinnedFlatIsLeftOutOfItsPass)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"HH", "DejaVu Sans", 40.0);
+    enableFolder(*layer, TXTextStyle::kDropShadowFolderID, true);
+    TXTextObject& glyph = *layer->getTextObjects().front();
+    KWRect<double> box;
+    glyph.getImageBoundsOfAttribute(&box, QVRenderState(kCMTimeZero), 0, true, false, true, 0.0, 0.0, 0.0, 0.0);
+    ASSERT_GT(box.width, 10.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    for (std::uint32_t corner : {1u, 2u})
+        style.getFourCornerChannel(TXTextStyle::kFace).setCorner(corner, kCMTimeZero, -box.width, 0.0);
+    KWMatrix44Tmpl<double> F;
+    ASSERT_FALSE(glyph.getFourCornerMatrixForAttribute(&F, QVRenderState(kCMTimeZero), 0))
+        << "the pinned quad is a line";
+    QVRenderParams params = paramsFor(true, 2);
+    const Built b = build(*layer, params, placement(20, 100), true);
+    auto* blend = dynamic_cast<NBGLMultiBlend*>(b.node.get());
+    ASSERT_NE(blend, nullptr);
+    const auto& layers = blend->GetLayers();
+    ASSERT_EQ(layers.size(), 2u) << "the two shadows; no face";
+    for (const auto& l : layers)
+        EXPECT_EQ(l.op, 15) << "only drop shadows";
+
+    // The picture: exactly the layer with its face switched off, on the
+    // processor's multi-blend and in the GL glyph node; the shadows show.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context: " << why;
+    Rasterine::PerThreadContextSentry current;
+    const NBRect rect = NBRectMake4i(0, 0, 200, 160);
+    auto picture = [&](bool cpu, int quality) {
+        QVCacheManager::Instance()->clearImageCache();
+        QVCacheManager::Instance()->clearTextureCache();
+        layer->clearNodeCache();
+        QVRenderParams p = paramsFor(cpu, quality);
+        return pixelsOf(build(*layer, p, placement(20, 100), cpu), rect);
+    };
+    struct Road {
+        const char* what;
+        bool cpu;
+        int quality;
+    };
+    for (const Road& road : {Road{"the processor's multi-blend", true, 2}, Road{"the GL glyph node", false, 0}}) {
+        SCOPED_TRACE(road.what);
+        const std::vector<float> pinned = picture(road.cpu, road.quality);
+        enableFolder(*layer, TXTextStyle::kFaceFolderID, false);
+        const std::vector<float> faceless = picture(road.cpu, road.quality);
+        enableFolder(*layer, TXTextStyle::kFaceFolderID, true);
+        ASSERT_EQ(pinned.size(), faceless.size());
+        double ink = 0.0, difference = 0.0;
+        for (std::size_t i = 0; i < pinned.size(); ++i) {
+            difference = std::max(difference, static_cast<double>(std::fabs(pinned[i] - faceless[i])));
+            if (i % 4 == 3)
+                ink += pinned[i];
+        }
+        EXPECT_GT(ink, 100.0) << "the shadows are drawn";
+        EXPECT_LT(difference, 1e-6) << "nothing of the face";
+    }
 }
 
 // A text layer on its line path with the first segment's normal flipped:

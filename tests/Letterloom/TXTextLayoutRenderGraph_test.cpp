@@ -10,6 +10,7 @@
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTimecodeGenerator.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -20,6 +21,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -32,10 +34,14 @@
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderer.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBox.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelEnum.h>
@@ -274,6 +280,97 @@ TEST_F(TXTextLayoutRenderGraphTest, DropShadowsOfAFixedSourceAreObjectsOfTheirOw
     }
 }
 
+// Under a light the glyphs' faces are lit in both kinds of layer group;
+// a glyph's own drop-shadow object never is: the shadow layer is built
+// without lighting, and a fixed-source shadow beside its plane is not lit
+// either (the plane's object itself takes the element's lighting).
+TEST_F(TXTextLayoutRenderGraphTest, UnderALightFacesAreLitAndDropShadowsAreNot)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 40.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelFolder* shadow = style.getAttributeFolder(TXTextStyle::kDropShadow);
+    ASSERT_NE(shadow, nullptr);
+    shadow->enable(true);
+    auto* fixedSource = dynamic_cast<QVChannel*>(shadow->getChildWithID(TXTextStyle::kDropShadowFixedSourceID));
+    auto* faceCamera = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kFaceCameraID));
+    ASSERT_TRUE(fixedSource && faceCamera);
+    ASSERT_EQ(layer->getPrecompType(kCMTimeZero), 2) << "drawn in the scene";
+    auto lit = [&](bool faces, bool fixed) {
+        faceCamera->setValue(kCMTimeZero, faces ? 1.0 : 0.0);
+        fixedSource->setValue(kCMTimeZero, fixed ? 1.0 : 0.0);
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        state.shadowLights.lights.push_back(VxLight());
+        layer->buildRenderGraph(params, builder, state);
+        std::vector<std::vector<bool>> out(4);
+        auto* group = dynamic_cast<VxGroup*>(root->child(0).get());
+        EXPECT_NE(group, nullptr);
+        if (!group)
+            return out;
+        for (int l = 0; l < 4; ++l) {
+            auto* attributeLayer = dynamic_cast<VxGroup*>(group->child(l).get());
+            for (int i = 0; attributeLayer && i < attributeLayer->numChildren(); ++i)
+                if (auto* geode = dynamic_cast<VxGeode*>(attributeLayer->child(i).get()))
+                    if (l == 0 || !dynamic_cast<TXGlyphGroupRender*>(geode->texture().get()))
+                        out[static_cast<std::size_t>(l)].push_back(geode->isLit());
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        bool faces, fixed;
+        std::size_t faceObjects, shadowObjects;
+    };
+    for (const Case& c : {Case{"glyphs facing the camera", true, false, 2, 2},
+                          Case{"glyphs facing the camera, fixed source", true, true, 2, 2},
+                          Case{"glyph planes", false, false, 1, 0},
+                          Case{"glyph planes, fixed source", false, true, 1, 2}}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::vector<bool>> layers = lit(c.faces, c.fixed);
+        ASSERT_EQ(layers[0].size(), c.faceObjects);
+        ASSERT_EQ(layers[3].size(), c.shadowObjects);
+        for (bool on : layers[0])
+            EXPECT_TRUE(on) << "a face";
+        for (bool on : layers[3])
+            EXPECT_FALSE(on) << "a drop shadow";
+    }
+}
+
+// A timecode generator's background rectangle takes its layer's lighting:
+// lit under a light, unlit without one.
+TEST_F(TXTextLayoutRenderGraphTest, ABackgroundRectangleIsLitAsItsLayerIs)
+{
+    QVScene* scene = currentDocument().getScene();
+    scene->getSettings().setFrameRate(30.0, false);
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMultiply(scene->getSettings().getFrameDuration(), 30)));
+    auto* generator = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Timecode"), 0));
+    ASSERT_NE(generator, nullptr);
+    scene->addNode(generator, KWString("Timecode"), 0, false, nullptr);
+    ASSERT_TRUE(generator->showBackgroundRect());
+    for (const bool withLight : {false, true}) {
+        SCOPED_TRACE(withLight ? "a light" : "no light");
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        if (withLight)
+            state.shadowLights.lights.push_back(VxLight());
+        generator->buildRenderGraph(params, builder, state);
+        const VxGeode* rect = nullptr;
+        for (int i = 0; i < root->numChildren(); ++i)
+            if (auto* geode = dynamic_cast<VxGeode*>(root->child(i).get()); geode && geode->name == "Background Rect")
+                rect = geode;
+        ASSERT_NE(rect, nullptr) << "the generator shows its background";
+        EXPECT_EQ(rect->isLit(), withLight);
+    }
+}
+
 TEST_F(TXTextLayoutRenderGraphTest, EachAttributesSceneObjectShowsItsOwnRenderWhileTheStyleShowsIt)
 {
     std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 40.0);
@@ -330,6 +427,16 @@ TEST_F(TXTextLayoutRenderGraphTest, PrecompositionTypes)
         {"a changed opacity", [](TXTextLayout& l) { l.getOpacityChannel().setInitialValue(0.5); }, 1},
         {"a glow", [](TXTextLayout& l) { l.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true); },
          1},
+        // Another attribute soloed: the glow is not drawn and precomposes
+        // nothing.
+        {"a glow while the face is soloed",
+         [](TXTextLayout& l) {
+             TXTextStyle& style = *l.getStyleList().front();
+             style.getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+             style.getAttributeFolder(TXTextStyle::kFace)->solo(true);
+             style.getAttributeFolder(TXTextStyle::kFace)->setChildSolo(true);
+         },
+         2},
         {"flattened", [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setInitialValue(1.0); }, 2},
         {"flattened with a drop shadow",
          [&](TXTextLayout& l) {

@@ -12,7 +12,9 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextureDecal.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <footloom/FLFrameRequest.h>
@@ -33,7 +35,10 @@
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/RenderEngine/QVGradient1D.h>
+#include <Talvex/RenderEngine/QVRBMediaRefRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Fonts/QVFontFace.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -54,6 +59,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -633,6 +639,97 @@ TEST_F(TXTextStyleTest, HostMediaReferencesAreMadeCopiedAndReleased)
             EXPECT_FALSE(style->hasMediaRef(c.index));
     }
     EXPECT_EQ(alive, 0);
+}
+
+// A texture fill whose attribute holds a clip of the host (and no texture
+// layer) shows that clip: the decal draws the host media of the reference,
+// kept where the glyph puts it; without the clip the attribute has no fill.
+TEST_F(TXTextStyleTest, ATextureFillOfAHostClipShowsTheClipUnderTheGlyph)
+{
+    int alive = 0;
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setMediaRefChannelMaker([&alive](QVChannelBase* parent, const std::string&, std::uint32_t id) {
+        return std::make_shared<FakeMediaRef>(parent, id, alive);
+    });
+    HostBridge::Scope scope(host);
+    FakeClip clip;
+    {
+        std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+        layer->setString(KWString(u"Ho"), false);
+        layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+        TXTextStyle& style = *layer->getStyleList().front();
+        style.setFont(KWString("DejaVuSans"));
+        style.getColorSourceChannel(TXTextStyle::kOutline).setValue(kCMTimeZero, 2.0);
+        // The layer's first style copied the default style, made off the
+        // host: the references are made here.
+        style.makeMediaRefs();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        const QVRenderParams params{QVRenderState(kCMTimeZero)};
+        const TXTextObject& glyph = *layer->getTextObjects().front();
+        auto* reference = static_cast<FakeMediaRef*>(style.getMediaRef(TXTextStyle::kOutline));
+        ASSERT_NE(reference, nullptr);
+        EXPECT_FALSE(layer->makeTextureDecal(glyph, params, TXTextStyle::kOutline, false, 1, 1, 0, 0))
+            << "no clip, no texture: no fill";
+        reference->anchored = &clip;
+        ASSERT_TRUE(style.hasMediaRef(TXTextStyle::kOutline));
+        ASSERT_FALSE(style.hasTexture(TXTextStyle::kOutline));
+        KWPtr<TXTextureDecal> decal = layer->makeTextureDecal(glyph, params, TXTextStyle::kOutline, true, 2, 2, 5, 6);
+        ASSERT_TRUE(decal);
+        auto* media = dynamic_cast<QVRBMediaRefRender*>(decal->texture.get());
+        ASSERT_NE(media, nullptr) << "the host's media of the reference";
+        EXPECT_EQ(CMTimeCompare(media->getParams().getTime(), kCMTimeZero), 0);
+        const KWRect<double> image = glyph.getImageBounds(params.getRenderState());
+        const KWRect<double>& box = glyph.getTypographicBounds();
+        EXPECT_DOUBLE_EQ(decal->offsetX, image.width * 0.5 + std::max(image.x, 0.0));
+        EXPECT_DOUBLE_EQ(decal->offsetY, (box.y + box.height) / 3.0);
+        EXPECT_TRUE(decal->keepPosition);
+        EXPECT_EQ(decal->scaleX, 1.0) << "a clip is never scaled with the glow";
+        EXPECT_EQ(decal->pivotX, 0.0);
+        // The other attributes keep their colour fills.
+        EXPECT_FALSE(layer->makeTextureDecal(glyph, params, TXTextStyle::kFace, false, 1, 1, 0, 0));
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+// The style's font channel pushes what happens to it into its style: a
+// font name read from a file becomes the style's face, a reset brings the
+// channel's default font back, and an undo that replaced the channel makes
+// the style look its face up again.
+TEST_F(TXTextStyleTest, TheFontChannelTellsItsStyleOfLoadsResetsAndUndos)
+{
+    auto style = makeStyle();
+    TXChannelFont& font = style->getFontChannel();
+    TXFontManager* fonts = TXFontManager::getInstance();
+    const std::shared_ptr<QVFontFace> bold = fonts->getFontFace(KWString("DejaVuSans-Bold"));
+    ASSERT_TRUE(bold);
+    auto idOf = [](const std::shared_ptr<QVFontFace>& face) {
+        return std::dynamic_pointer_cast<QVCoreTextTypeface>(face)->getFontID();
+    };
+
+    // As a file is read: the name arrives, then the channel tells the style.
+    font.setFontName(bold->getSaveName());
+    ASSERT_NE(style->getFontID(), idOf(bold));
+    font.didLoadFontName();
+    EXPECT_EQ(style->getFontID(), idOf(bold));
+    EXPECT_EQ(style->getFontFace()->getSaveName(), bold->getSaveName());
+
+    // A reset: the channel's default font, through the style.
+    const KWString defaultName = font.getDefaultFontName();
+    ASSERT_FALSE(defaultName.utf16().empty());
+    font.reset();
+    const std::shared_ptr<QVFontFace> standard = fonts->getFontFace(defaultName);
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(font.getFontName(), defaultName);
+    EXPECT_EQ(style->getFontID(), idOf(standard));
+
+    // An undo put an older channel state back: the cached face goes, and
+    // the next lookup answers the restored font.
+    ASSERT_EQ(style->getFontFace()->getSaveName(), defaultName);
+    font.setFontName(bold->getSaveName());
+    EXPECT_EQ(style->getFontFace()->getSaveName(), defaultName) << "the cached face until told";
+    font.undoDidReplace();
+    EXPECT_EQ(style->getFontFace()->getSaveName(), bold->getSaveName());
 }
 
 TEST_F(TXTextStyleTest, OffTheHostAStyleHasNoMediaReferences)
