@@ -63,6 +63,10 @@ protected:
             _oldConfigHome = old;
         setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
         plexatest::installApp(app, previousApp);
+        // The interface components (the canvas's overlays, the tools, the
+        // inspector's controllers) are there before the window, as the
+        // program's start-up registers them.
+        app.addUIComponents();
         rt::MainLoop::install(&loop);
         QVPreferenceManager::Instance()->setDisplayTimecode(true);
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);
