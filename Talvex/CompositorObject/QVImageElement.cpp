@@ -49,6 +49,7 @@
 #include <footloom/FLSequenceClip.h>
 #include <footloom/FLResult.h>
 
+#include <paramlink/QVFactory.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelButton.h>
@@ -712,6 +713,15 @@ double valueAtZero(QVChannelBase* channel)
     return value ? value->getValueAsDouble(kCMTimeZero) : 0.0;
 }
 
+/// Whether the behaviour retimes the element: its factory is of the kind
+/// of the retiming behaviours' factory (by identifier, as the registry ties
+/// the bundles' retime behaviours to it).
+bool isRetimingBehavior(const QVBehavior* behavior)
+{
+    const QVFactory* factory = behavior ? behavior->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(kQVRetimingBehaviorClassID);
+}
+
 /// The version of the file the element's scene was read from.
 bool readFromVersionAtMost(const QVImageElement& element, std::uint32_t major, std::uint32_t minor)
 {
@@ -847,15 +857,16 @@ void QVImageElement::didFinishLoadingIntoScene()
             QVRetimingUtil::SetDefaultRetimingState(root);
             changed = true;
         }
-    }
-    std::vector<QVBehavior*> retiming;
-    for (QVBehavior* behavior : getBehaviors())
-        if (behavior && dynamic_cast<QVRetimingBehavior_Factory*>(behavior->getFactory()))
-            retiming.push_back(behavior);
-    for (QVBehavior* behavior : retiming) {
-        removeBehavior(behavior);
-        delete behavior;
-        changed = true;
+        // Nor do the retime behaviours such a still carries.
+        std::vector<QVBehavior*> retiming;
+        for (QVBehavior* behavior : getBehaviors())
+            if (isRetimingBehavior(behavior))
+                retiming.push_back(behavior);
+        for (QVBehavior* behavior : retiming) {
+            removeBehavior(behavior);
+            delete behavior;
+            changed = true;
+        }
     }
     _loading = false;
     addEXRToneMapIfNecessary();
@@ -1022,7 +1033,7 @@ KWHash128 QVImageElement::getRetimingHash() const
         stream.endElement();
     }
     for (QVBehavior* behavior : getBehaviors())
-        if (behavior && dynamic_cast<QVRetimingBehavior_Factory*>(behavior->getFactory())) {
+        if (isRetimingBehavior(behavior)) {
             behavior->writeHeader(stream, false);
             behavior->writeBody(stream, false, true, true);
             stream.endElement();
