@@ -570,7 +570,10 @@ std::uint32_t QVImageElement::getIconID() const
 
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
-    const bool hadFootage = getFootage() != nullptr;
+    QVFootage* previous = getFootage();
+    const bool hadFootage = previous != nullptr;
+    // The drop size was measured in the pixels of the media shown so far.
+    const double oldPixelAspect = previous ? previous->getPixelAspectRatio() : 1.0;
     // Real media takes the element out of its link group; a placeholder
     // takes the place of its linked partners, which go (undoably).
     if (!flag)
@@ -618,6 +621,23 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
     // A zone given real media counts as replaced; its placeholder does not.
     if (isDropZone())
         _dropReplaced->setValue(kZero, flag ? 0.0 : 1.0);
+    // The new media is fitted into the zone (a plain element takes its size).
+    // A zone whose size was never set (still 1 x 1) takes the media's size
+    // first, as after reading: fitted into one pixel it would vanish.
+    if (footage) {
+        if (isDropZone() && (_dropWidth->getValueAsUint(kZero) == 1 || _dropHeight->getValueAsUint(kZero) == 1)) {
+            QVRenderState state;
+            FLFrameRequest request;
+            request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
+            KWRect<double> texture(0.0, 0.0, -1.0, -1.0);
+            footage->getTextureResolution(texture, state, request);
+            if (texture.width >= 1.0 && texture.height >= 1.0) {
+                _dropWidth->setValue(kZero, texture.width * footage->getPixelAspectRatio() / oldPixelAspect);
+                _dropHeight->setValue(kZero, texture.height);
+            }
+        }
+        resetFitMode(oldPixelAspect, false);
+    }
     // The motion vectors belong to the media: those of the old media are let
     // go, and an element retimed by optical flow opens those of the new.
     closeOpticalFlowCacheFile();
