@@ -23,6 +23,7 @@
 #include <footloom/FLFrameRequest.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
@@ -163,6 +164,33 @@ TEST(QVImageElementTime, ARemappedElementFollowsItsCurveEvenWhenReversed)
     curve->getCurve()->deleteAllKeyframes();
     curve->setInitialValue(8.0);
     EXPECT_EQ(shot.mediaFrameAt(2), 7) << "a flat curve holds its frame";
+}
+
+TEST(QVImageElementTime, TheStateHashTakesTheFootageAtTheMediaFrameShown)
+{
+    Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 60);
+    shot.place(0, 0, 30);
+    auto stateAt = [&](std::int64_t n) {
+        KWHashWriteStream stream;
+        QVRenderParams params;
+        params.setTime(shot.frames(static_cast<double>(n)));
+        QVObjectList visited;
+        return shot.element->getHashForState(stream, params, visited);
+    };
+    // Playing: every scene frame shows another media frame.
+    EXPECT_NE(stateAt(2), stateAt(20));
+    // Held on one media frame by a flat remap curve: one image for all of
+    // them, whatever the scene time.
+    shot.element->getTimeRemap()->setValue(kCMTimeZero, 1.0);
+    QVChannel* curve = shot.element->getRetimeFrame();
+    curve->getCurve()->deleteAllKeyframes();
+    curve->setInitialValue(8.0);
+    ASSERT_EQ(shot.mediaFrameAt(2), shot.mediaFrameAt(20));
+    const KWHash128 held = stateAt(2);
+    EXPECT_EQ(stateAt(20), held);
+    // Another held frame is another image.
+    curve->setInitialValue(9.0);
+    EXPECT_NE(stateAt(2), held);
 }
 
 TEST(QVImageElementTime, CurveValuesNearAWholeOrHalfFrameAreSnappedOntoIt)
