@@ -1277,6 +1277,11 @@ void QVImageElement::writeBody(KWSerializerWriteStream& stream, bool flag1, bool
         stream.writeValue(_pageCount);
         stream.endElement();
     }
+    // Whether the tracks taken of the element still fit its timing: read
+    // back, it decides whether the stored retiming hash is renewed.
+    stream.startElement(kValidTracksElement);
+    stream.writeValue(!hasBeenRetimedFromLastHash());
+    stream.endElement();
     stream.popScope();
     withDefaultLateChannelsUnsaved([&] { QVElement::writeBody(stream, flag1, flag2, flag3); });
 }

@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -221,6 +222,51 @@ TEST_F(FootageFileTest, WritesBothLocationsAndReadsThemBackIdentically)
     ASSERT_NE(open(project, id), nullptr);
     ASSERT_TRUE(resave(project));
     EXPECT_EQ(readText(project), second);
+}
+
+TEST_F(FootageFileTest, AnImageElementSavesWhetherItsTracksStillFitItsTiming)
+{
+    const std::string media = _folder + "/work/media/still.png";
+    writeStill(media);
+    struct Row {
+        const char* what;
+        bool retimedAfterTracks;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"retimed after the tracks were taken", true, "<validTracks>0</validTracks>"},
+        {"tracks taken with the timing it has", false, "<validTracks>1</validTracks>"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string project = _folder + "/work/tracks" + std::to_string(n++) + ".plxn";
+        std::uint32_t elementID = 0;
+        saveProject(project, media, kQVDocumentTypeComposition, [&](QVDocument& document, QVFootage& footage) {
+            const std::set<std::uint32_t>* users = document.getScene()->getDependantNodes(footage.getInstanceID());
+            ASSERT_TRUE(users && !users->empty());
+            for (std::uint32_t id : *users)
+                if (dynamic_cast<QVImageElement*>(document.getScene()->getNode(id)))
+                    elementID = id;
+            auto* element = dynamic_cast<QVImageElement*>(document.getScene()->getNode(elementID));
+            ASSERT_NE(element, nullptr);
+            auto* scale = dynamic_cast<QVChannel*>(
+                element->getPropertiesFolder().getChildWithID(QVImageElement::kTimeScaleID));
+            ASSERT_NE(scale, nullptr);
+            if (!row.retimedAfterTracks)
+                scale->setValue(kCMTimeZero, 2.0);
+            element->resetRetimingHashToCurrent();
+            if (row.retimedAfterTracks)
+                scale->setValue(kCMTimeZero, 2.0);
+            EXPECT_EQ(element->hasBeenRetimedFromLastHash(), row.retimedAfterTracks);
+        });
+        EXPECT_NE(readText(project).find(row.written), std::string::npos);
+        open(project, 0);
+        auto* element = dynamic_cast<QVImageElement*>(_documents.back()->getScene()->getNode(elementID));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->getValidTracks(), !row.retimedAfterTracks);
+        EXPECT_EQ(element->hasBeenRetimedFromLastHash(), row.retimedAfterTracks);
+    }
 }
 
 TEST_F(FootageFileTest, ThePixelAspectRatioIsSavedAndWinsOverTheMediaOnReading)
