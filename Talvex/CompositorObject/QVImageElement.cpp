@@ -733,6 +733,20 @@ double valueAtZero(QVChannelBase* channel)
     return value ? value->getValueAsDouble(kCMTimeZero) : 0.0;
 }
 
+/// A retimed picture made in `made`, delivered as its caller asked: in the
+/// space the caller named (`asked`), or, when it named none, reporting the
+/// space it was made in.
+NBRef<NBNode> deliverRetimed(NBRef<NBNode> node, const KWColorSpaceHandle& made, const KWColorSpaceHandle& asked,
+                             KWColorSpaceHandle& colorSpace)
+{
+    colorSpace = asked;
+    if (node && !asked.isNull() && !made.isNull() && !KWColorSpaceHandle::isSameColorSpace(made, asked))
+        return VxNimbrel::createColorConformNode(node, made, true, asked, true);
+    if (asked.isNull())
+        colorSpace = made;
+    return node;
+}
+
 /// Whether the behaviour retimes the element: its factory is of the kind
 /// of the retiming behaviours' factory (by identifier, as the registry ties
 /// the bundles' retime behaviours to it).
@@ -1677,8 +1691,8 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footag
             node = VxNimbrel::createColorConformNode(node, space, true, working, true);
         records.push_back(QVBlendRecord{node, static_cast<float>(samples[i].weight)});
     }
-    colorSpace = working;
-    return makeBalancedBlendTree(records);
+    // Blended in the working space, delivered in the space asked for.
+    return deliverRetimed(makeBalancedBlendTree(records), working, colorSpace, colorSpace);
 }
 
 void QVImageElement::openOpticalFlowCacheFileWhileRendering()
@@ -1832,6 +1846,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     bool upperField = true;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w, &upperField);
     const bool between = !(w > -1e-7 && w < 1e-7);
+    const KWColorSpaceHandle asked = colorSpace;
     KWColorSpaceHandle working = between ? footageParams.getWorkingColorSpace() : colorSpace;
     if (working.isNull())
         working = colorSpace;
@@ -1934,14 +1949,14 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     flow->SetParameter(2, -1.0f, -1.0f, -1.0f, -1.0f);
     NBRef<NBNode> cut(new NBCrop(0.0f, 0.0f, size.x, size.y));
     cut->SetInput(0, NBRef<NBNode>(flow));
-    colorSpace = working;
-    return cut;
+    return deliverRetimed(cut, working, asked, colorSpace);
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage, const QVRenderParams& footageParams,
                                                    KWColorSpaceHandle& colorSpace,
                                                    KWMatrix44Tmpl<double>& pixelTransform)
 {
+    const KWColorSpaceHandle asked = colorSpace;
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w);
@@ -1967,8 +1982,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage,
     blend->SetInput(1, conform(b, spaceB));
     const float weight = static_cast<float>(w);
     blend->SetParameter(0, weight, weight, weight, weight);
-    colorSpace = working;
-    return blend;
+    return deliverRetimed(blend, working, asked, colorSpace);
 }
 
 KWPtr<VxImageSource> QVImageElement::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,

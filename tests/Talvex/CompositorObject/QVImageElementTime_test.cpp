@@ -536,4 +536,44 @@ TEST(QVImageElementTime, FrameBlendingMixesTheTwoNeighbouringMediaFrames)
     }
 }
 
+TEST(QVImageElementTime, RetimedFramesComeInTheSpaceAskedFor)
+{
+    // At scene frame 1 frame blending mixes media frames 0 (black) and 1
+    // (sRGB grey 100) to sRGB grey 80, motion blur to grey 50, both in the
+    // working space (sRGB); asked for in linear Rec. 709 they come as 0.0801
+    // and 0.0319 linear (20 and 8 of 255).
+    const struct {
+        int sampling;
+        int linear;
+    } rows[] = {{1, 20}, {2, 8}};
+    for (const auto& row : rows) {
+        const int sampling = row.sampling;
+        SCOPED_TRACE(sampling);
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
+        shot.footage->setClipMinimal(std::make_shared<GreyIndexClip>(CMTimeMake(1, 24)));
+        shot.place(0, 0, 60);
+        shot.element->setRetimeSamplingValue(sampling);
+        QVRenderParams params;
+        params.setMotionBlurSamples(2);
+        params.setMotionBlurDuration(1.0);
+        params.setTime(shot.frames(1));
+        params.setShowFrameBlending(true);
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, KWColorSpaceCache::linearRec709()));
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap);
+        const unsigned char* pixel = bitmap->getRowAddress(1) + 4 * 3;
+        EXPECT_NEAR(pixel[0], row.linear, 2);
+        EXPECT_EQ(pixel[3], 255);
+    }
+}
+
 } // namespace qvimageelementtimetest
