@@ -214,6 +214,8 @@ QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
     for (auto [to, from] : std::initializer_list<std::pair<QVChannelBase*, const QVChannelBase*>>{
              {_footageFolder, source._footageFolder},
              {_footage, source._footage},
+             {_legacyFootage, source._legacyFootage},
+             {_hiddenChannel, source._hiddenChannel},
              {_pageNumber, source._pageNumber},
              {_layerNumber, source._layerNumber},
              {_timeScale, source._timeScale},
@@ -313,6 +315,12 @@ void QVImageElement::bindChannels()
     _footage = adopt<QVChanFootageRefWithPicker>(*_footageFolder, kFootageID, [&] {
         return new QVChanFootageRefWithPicker(QVLocalizedString("Channel Image Element Footage"), _footageFolder,
                                               kFootageID, 0);
+    });
+    // Older projects name the footage here; it is only read, and moved
+    // into the footage folder after reading.
+    _legacyFootage = adopt<QVChanFootageRefWithPicker>(properties, kFootageID, [&] {
+        return new QVChanFootageRefWithPicker(QVLocalizedString("Channel Image Element Footage"), &properties,
+                                              kFootageID, kQVChannelFlagHidden | kQVChannelFlagNotSaved);
     });
     _footage->setAllowsDelete(false);
     _footage->setAlwaysUpdateDefaultValue(true);
@@ -450,6 +458,10 @@ void QVImageElement::bindChannels()
         channel->setDefaultColor(KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceHandle()));
         channel->reset();
         return channel;
+    });
+    _hiddenChannel = adopt<QVChannelBool>(object, kHiddenChannelID, [&] {
+        return new QVChannelBool(false, KWString("Hidden Channel"), &object, kHiddenChannelID,
+                                 kQVChannelFlagHidden | kQVChannelFlagNotSaved);
     });
     _dropClear = adopt<QVChannelButton>(object, kDropClearID, [&] {
         return new QVChannelButton(QVLocalizedString("Channel Image Element Drop Clear"), &object, kDropClearID, 0);
@@ -1344,8 +1356,19 @@ bool QVImageElement::parseEnd(KWSerializerReadStream& stream)
     // The retimed frame is never itself retimed, whatever the file says.
     _retimeFrame->setFlag(kQVChannelFlagNotRetimed, true);
     _retimeFrameCache->setFlag(kQVChannelFlagNotRetimed, true);
+    // A project of the older layout named the footage outside the footage
+    // folder: the folder's reference takes it over.
+    if (_legacyFootage && _legacyFootage->getObjectID() != 0 && _footage->getObjectID() == 0) {
+        _footage->assign(_legacyFootage);
+        _footage->resetFlag(kQVChannelFlagHidden, true);
+        _footage->resetFlag(kQVChannelFlagNotSaved, true);
+        _legacyFootage->setObjectID(0);
+        _legacyFootage->setFlag(kQVChannelFlagHidden, true);
+        _legacyFootage->setFlag(kQVChannelFlagNotSaved, true);
+    }
     _loading = false;
-    _hiddenChannelFlag = false;
+    _hiddenChannel->setValue(kZero, 0.0);
+    _hiddenChannelFlag = _hiddenChannel->getValueAsInt(kZero) != 0;
     return true;
 }
 
