@@ -25,6 +25,12 @@ std::function<double(double, double)>& lookup()
     return function;
 }
 
+QVFootageViewerWindow::Presenter& presenter()
+{
+    static QVFootageViewerWindow::Presenter shown;
+    return shown;
+}
+
 } // namespace footageViewer
 
 QVFootageViewerWindow::QVFootageViewerWindow() = default;
@@ -35,13 +41,22 @@ QVFootageViewerWindow& QVFootageViewerWindow::showViewer(const KWURL& url)
     for (const auto& viewer : footageViewer::viewers())
         if (viewer->getURL() == url) {
             ++viewer->_broughtToFront;
+            if (footageViewer::presenter())
+                footageViewer::presenter()(*viewer, false);
             return *viewer;
         }
     footageViewer::viewers().push_back(std::make_unique<QVFootageViewerWindow>());
     QVFootageViewerWindow& viewer = *footageViewer::viewers().back();
     viewer.setURL(url);
+    if (footageViewer::presenter()) {
+        // The window loads: the player is chosen and sizes it.
+        viewer.updateMovie();
+        footageViewer::presenter()(viewer, true);
+    }
     return viewer;
 }
+
+void QVFootageViewerWindow::setPresenter(Presenter presenter) { footageViewer::presenter() = std::move(presenter); }
 
 std::vector<QVFootageViewerWindow*> QVFootageViewerWindow::activeViewers()
 {

@@ -30,8 +30,14 @@ public:
     static constexpr double kMinimumWidth = 132, kMinimumHeight = 64;
 
     /// The viewer showing `url`: the open one, brought to the front, or a new
-    /// one.
+    /// one, which chooses its player. The interface's presenter (when one is
+    /// set) shows a new viewer's window or brings the open one's to the
+    /// front.
     static QVFootageViewerWindow& showViewer(const KWURL& url);
+    /// The interface that shows the viewers' windows: called with the viewer
+    /// and whether it is new. Empty: the viewers exist as models only.
+    using Presenter = std::function<void(QVFootageViewerWindow& viewer, bool isNew)>;
+    static void setPresenter(Presenter presenter);
     /// The open viewers, oldest first.
     static std::vector<QVFootageViewerWindow*> activeViewers();
     /// The window closes: the viewer is freed.

@@ -49,6 +49,7 @@
 #include <footloom/FLSequenceClip.h>
 #include <footloom/FLResult.h>
 
+#include <paramlink/QVFactory.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelButton.h>
@@ -213,6 +214,8 @@ QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
     for (auto [to, from] : std::initializer_list<std::pair<QVChannelBase*, const QVChannelBase*>>{
              {_footageFolder, source._footageFolder},
              {_footage, source._footage},
+             {_legacyFootage, source._legacyFootage},
+             {_hiddenChannel, source._hiddenChannel},
              {_pageNumber, source._pageNumber},
              {_layerNumber, source._layerNumber},
              {_timeScale, source._timeScale},
@@ -312,6 +315,12 @@ void QVImageElement::bindChannels()
     _footage = adopt<QVChanFootageRefWithPicker>(*_footageFolder, kFootageID, [&] {
         return new QVChanFootageRefWithPicker(QVLocalizedString("Channel Image Element Footage"), _footageFolder,
                                               kFootageID, 0);
+    });
+    // Older projects name the footage here; it is only read, and moved
+    // into the footage folder after reading.
+    _legacyFootage = adopt<QVChanFootageRefWithPicker>(properties, kFootageID, [&] {
+        return new QVChanFootageRefWithPicker(QVLocalizedString("Channel Image Element Footage"), &properties,
+                                              kFootageID, kQVChannelFlagHidden | kQVChannelFlagNotSaved);
     });
     _footage->setAllowsDelete(false);
     _footage->setAlwaysUpdateDefaultValue(true);
@@ -450,6 +459,10 @@ void QVImageElement::bindChannels()
         channel->reset();
         return channel;
     });
+    _hiddenChannel = adopt<QVChannelBool>(object, kHiddenChannelID, [&] {
+        return new QVChannelBool(false, KWString("Hidden Channel"), &object, kHiddenChannelID,
+                                 kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+    });
     _dropClear = adopt<QVChannelButton>(object, kDropClearID, [&] {
         return new QVChannelButton(QVLocalizedString("Channel Image Element Drop Clear"), &object, kDropClearID, 0);
     });
@@ -569,7 +582,10 @@ std::uint32_t QVImageElement::getIconID() const
 
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
-    const bool hadFootage = getFootage() != nullptr;
+    QVFootage* previous = getFootage();
+    const bool hadFootage = previous != nullptr;
+    // The drop size was measured in the pixels of the media shown so far.
+    const double oldPixelAspect = previous ? previous->getPixelAspectRatio() : 1.0;
     // Real media takes the element out of its link group; a placeholder
     // takes the place of its linked partners, which go (undoably).
     if (!flag)
@@ -617,6 +633,23 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
     // A zone given real media counts as replaced; its placeholder does not.
     if (isDropZone())
         _dropReplaced->setValue(kZero, flag ? 0.0 : 1.0);
+    // The new media is fitted into the zone (a plain element takes its size).
+    // A zone whose size was never set (still 1 x 1) takes the media's size
+    // first, as after reading: fitted into one pixel it would vanish.
+    if (footage) {
+        if (isDropZone() && (_dropWidth->getValueAsUint(kZero) == 1 || _dropHeight->getValueAsUint(kZero) == 1)) {
+            QVRenderState state;
+            FLFrameRequest request;
+            request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
+            KWRect<double> texture(0.0, 0.0, -1.0, -1.0);
+            footage->getTextureResolution(texture, state, request);
+            if (texture.width >= 1.0 && texture.height >= 1.0) {
+                _dropWidth->setValue(kZero, texture.width * footage->getPixelAspectRatio() / oldPixelAspect);
+                _dropHeight->setValue(kZero, texture.height);
+            }
+        }
+        resetFitMode(oldPixelAspect, false);
+    }
     // The motion vectors belong to the media: those of the old media are let
     // go, and an element retimed by optical flow opens those of the new.
     closeOpticalFlowCacheFile();
@@ -710,6 +743,29 @@ double valueAtZero(QVChannelBase* channel)
 {
     auto* value = dynamic_cast<QVChannel*>(channel);
     return value ? value->getValueAsDouble(kCMTimeZero) : 0.0;
+}
+
+/// A retimed picture made in `made`, delivered as its caller asked: in the
+/// space the caller named (`asked`), or, when it named none, reporting the
+/// space it was made in.
+NBRef<NBNode> deliverRetimed(NBRef<NBNode> node, const KWColorSpaceHandle& made, const KWColorSpaceHandle& asked,
+                             KWColorSpaceHandle& colorSpace)
+{
+    colorSpace = asked;
+    if (node && !asked.isNull() && !made.isNull() && !KWColorSpaceHandle::isSameColorSpace(made, asked))
+        return VxNimbrel::createColorConformNode(node, made, true, asked, true);
+    if (asked.isNull())
+        colorSpace = made;
+    return node;
+}
+
+/// Whether the behaviour retimes the element: its factory is of the kind
+/// of the retiming behaviours' factory (by identifier, as the registry ties
+/// the bundles' retime behaviours to it).
+bool isRetimingBehavior(const QVBehavior* behavior)
+{
+    const QVFactory* factory = behavior ? behavior->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(kQVRetimingBehaviorClassID);
 }
 
 /// The version of the file the element's scene was read from.
@@ -847,15 +903,16 @@ void QVImageElement::didFinishLoadingIntoScene()
             QVRetimingUtil::SetDefaultRetimingState(root);
             changed = true;
         }
-    }
-    std::vector<QVBehavior*> retiming;
-    for (QVBehavior* behavior : getBehaviors())
-        if (behavior && dynamic_cast<QVRetimingBehavior_Factory*>(behavior->getFactory()))
-            retiming.push_back(behavior);
-    for (QVBehavior* behavior : retiming) {
-        removeBehavior(behavior);
-        delete behavior;
-        changed = true;
+        // Nor do the retime behaviours such a still carries.
+        std::vector<QVBehavior*> retiming;
+        for (QVBehavior* behavior : getBehaviors())
+            if (isRetimingBehavior(behavior))
+                retiming.push_back(behavior);
+        for (QVBehavior* behavior : retiming) {
+            removeBehavior(behavior);
+            delete behavior;
+            changed = true;
+        }
     }
     _loading = false;
     addEXRToneMapIfNecessary();
@@ -1022,7 +1079,7 @@ KWHash128 QVImageElement::getRetimingHash() const
         stream.endElement();
     }
     for (QVBehavior* behavior : getBehaviors())
-        if (behavior && dynamic_cast<QVRetimingBehavior_Factory*>(behavior->getFactory())) {
+        if (isRetimingBehavior(behavior)) {
             behavior->writeHeader(stream, false);
             behavior->writeBody(stream, false, true, true);
             stream.endElement();
@@ -1246,6 +1303,11 @@ void QVImageElement::writeBody(KWSerializerWriteStream& stream, bool flag1, bool
         stream.writeValue(_pageCount);
         stream.endElement();
     }
+    // Whether the tracks taken of the element still fit its timing: read
+    // back, it decides whether the stored retiming hash is renewed.
+    stream.startElement(kValidTracksElement);
+    stream.writeValue(!hasBeenRetimedFromLastHash());
+    stream.endElement();
     stream.popScope();
     withDefaultLateChannelsUnsaved([&] { QVElement::writeBody(stream, flag1, flag2, flag3); });
 }
@@ -1294,8 +1356,19 @@ bool QVImageElement::parseEnd(KWSerializerReadStream& stream)
     // The retimed frame is never itself retimed, whatever the file says.
     _retimeFrame->setFlag(kQVChannelFlagNotRetimed, true);
     _retimeFrameCache->setFlag(kQVChannelFlagNotRetimed, true);
+    // A project of the older layout named the footage outside the footage
+    // folder: the folder's reference takes it over.
+    if (_legacyFootage && _legacyFootage->getObjectID() != 0 && _footage->getObjectID() == 0) {
+        _footage->assign(_legacyFootage);
+        _footage->resetFlag(kQVChannelFlagHidden, true);
+        _footage->resetFlag(kQVChannelFlagNotSaved, true);
+        _legacyFootage->setObjectID(0);
+        _legacyFootage->setFlag(kQVChannelFlagHidden, true);
+        _legacyFootage->setFlag(kQVChannelFlagNotSaved, true);
+    }
     _loading = false;
-    _hiddenChannelFlag = false;
+    _hiddenChannel->setValue(kZero, 0.0);
+    _hiddenChannelFlag = _hiddenChannel->getValueAsInt(kZero) != 0;
     return true;
 }
 
@@ -1641,8 +1714,8 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footag
             node = VxNimbrel::createColorConformNode(node, space, true, working, true);
         records.push_back(QVBlendRecord{node, static_cast<float>(samples[i].weight)});
     }
-    colorSpace = working;
-    return makeBalancedBlendTree(records);
+    // Blended in the working space, delivered in the space asked for.
+    return deliverRetimed(makeBalancedBlendTree(records), working, colorSpace, colorSpace);
 }
 
 void QVImageElement::openOpticalFlowCacheFileWhileRendering()
@@ -1796,6 +1869,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     bool upperField = true;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w, &upperField);
     const bool between = !(w > -1e-7 && w < 1e-7);
+    const KWColorSpaceHandle asked = colorSpace;
     KWColorSpaceHandle working = between ? footageParams.getWorkingColorSpace() : colorSpace;
     if (working.isNull())
         working = colorSpace;
@@ -1898,14 +1972,14 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     flow->SetParameter(2, -1.0f, -1.0f, -1.0f, -1.0f);
     NBRef<NBNode> cut(new NBCrop(0.0f, 0.0f, size.x, size.y));
     cut->SetInput(0, NBRef<NBNode>(flow));
-    colorSpace = working;
-    return cut;
+    return deliverRetimed(cut, working, asked, colorSpace);
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage, const QVRenderParams& footageParams,
                                                    KWColorSpaceHandle& colorSpace,
                                                    KWMatrix44Tmpl<double>& pixelTransform)
 {
+    const KWColorSpaceHandle asked = colorSpace;
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w);
@@ -1931,8 +2005,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage,
     blend->SetInput(1, conform(b, spaceB));
     const float weight = static_cast<float>(w);
     blend->SetParameter(0, weight, weight, weight, weight);
-    colorSpace = working;
-    return blend;
+    return deliverRetimed(blend, working, asked, colorSpace);
 }
 
 KWPtr<VxImageSource> QVImageElement::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,

@@ -62,6 +62,8 @@ public:
     enum : std::uint32_t {
         kFootageID = 300,
         kFootageFolderID = 324,
+        /// "Hidden Channel": read from files, cleared after every read.
+        kHiddenChannelID = 330,
         kPageNumberID = 301,
         kTimeRemapID = 303,
         kRetimeFrameID = 304,
@@ -738,6 +740,10 @@ private:
 
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
+    /// Where older projects name the footage (the Properties folder's
+    /// channel 300); moved into the footage folder after reading.
+    QVChanFootageRefWithPicker* _legacyFootage = nullptr;
+    QVChannelBool* _hiddenChannel = nullptr;
     /// A layer enumeration; a copy of the element holds the enumeration
     /// its clone made, which keeps the layer factory.
     QVChannelEnum* _layerNumber = nullptr;

@@ -659,9 +659,29 @@ int QVImageElement::getElementFieldDominance(const CMTime& time, const QVRenderP
 void QVImageElement::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                       QVObjectList& visited, bool withEffects)
 {
-    if (!(getFootage() && !isDropZone()))
-        if (auto* hash = dynamic_cast<KWHashWriteStream*>(&stream))
-            getRenderHashInHost(params, *hash);
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    QVFootage* footage = getFootage();
+    if (footage && !isDropZone() && !footage->isInObjectList(visited)) {
+        // The footage enters at the time of the media frame the element
+        // shows, not at the scene's: a held or slowed clip keys one image
+        // for every scene frame that shows the same media frame.
+        KWHash128 hash = hashStream.getHash();
+        QVRenderParams footageParams(params);
+        footageParams.setTime(globalToFootageTime(params.getTime()));
+        footageParams.clearHashes();
+        hash += footage->getHashForState(hashStream, footageParams, visited);
+        hashStream.reset();
+        // The element's own walk must not add the footage again at the
+        // scene's time.
+        visited.push_back(footage);
+        QVElement::calcHashForState(hashStream, params, visited, withEffects);
+        if (const auto at = std::find(visited.begin(), visited.end(), footage); at != visited.end())
+            visited.erase(at);
+        hash += hashStream.getHash();
+        hashStream.setHash(hash);
+        return;
+    }
+    getRenderHashInHost(params, hashStream);
     QVElement::calcHashForState(stream, params, visited, withEffects);
 }
 

@@ -15,6 +15,7 @@
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelRef.h>
 

@@ -27,6 +27,7 @@
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVFootageViewerPanels.h>
 #include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -691,6 +692,25 @@ void reportReadError(const std::string& file, std::string why)
 }
 
 
+// The footage viewers' windows for as long as the program shows windows:
+// a file opened in the viewer (from the library) shows in a window of its
+// own.
+struct FootageViewersInWindow {
+    FootageViewersInWindow() : on(!QVFootageViewerWindowPanels::isInstalled())
+    {
+        if (on)
+            QVFootageViewerWindowPanels::install();
+    }
+    ~FootageViewersInWindow()
+    {
+        if (on)
+            QVFootageViewerWindowPanels::install(false);
+    }
+    FootageViewersInWindow(const FootageViewersInWindow&) = delete;
+    FootageViewersInWindow& operator=(const FootageViewersInWindow&) = delete;
+    bool on;
+};
+
 // The media import panels of the window (the media open panel, the
 // pick-layer panel) for as long as a person works at it; scripted and
 // screenshot runs keep the plain interaction.
@@ -721,6 +741,7 @@ int runTemplateBrowser(const Options& options, QVDocumentController& documents, 
     // A person at the browser opens media as a project through the media
     // panel with its document settings.
     ImportPanelsInWindow importPanels(options.screenshot.empty() && options.events.empty());
+    FootageViewersInWindow footageViewers;
     bool chosen = false;
     QVTemplateBrowserController::Opener opener;
     opener.openFile = [&](const std::string& path) {
@@ -1360,6 +1381,7 @@ int main(int argc, char** argv)
             }
         } missingMediaDialogs;
         ImportPanelsInWindow importPanels(options.screenshot.empty() && options.events.empty());
+        FootageViewersInWindow footageViewers;
         if (options.screenshot.empty() && options.events.empty() && document->getDocument() &&
             document->getDocument()->getScene()) {
             QVMissingFootageWindowDialogs::install();

@@ -19,6 +19,7 @@
 #include <Behaviors/Retime/QVStrobeRetimeBehavior.h>
 #include <Behaviors/Retime/QVStutterRetimeBehavior.h>
 
+#include <Talvex/Application/Factories/QVRetimingBehavior_Factory.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -212,6 +213,31 @@ TEST_F(RetimeMappings, TheRetimeFrameFollowsEachMappingOnBothPaths)
         settle();
         EXPECT_DOUBLE_EQ(shown(15), 16.0);
     }
+}
+
+TEST_F(RetimeFixture, ARetimeBehaviourOfTheBundleRetimesTheElementForItsTracks)
+{
+    // The bundle's factories are tied to the retiming behaviours' kind by
+    // their parent identifier only.
+    ASSERT_EQ(dynamic_cast<QVRetimingBehavior_Factory*>(QVHoldFrameBehavior_Factory::_instance), nullptr);
+    ASSERT_TRUE(QVHoldFrameBehavior_Factory::_instance->isKindOfClass(kQVRetimingBehaviorClassID));
+    _element->resetRetimingHashToCurrent();
+    ASSERT_FALSE(_element->hasBeenRetimedFromLastHash());
+    const KWHash128 plain = _element->getRetimingHash();
+
+    auto* hold = retime<QVHoldFrameBehavior>(QVHoldFrameBehavior_Factory::_instance);
+    EXPECT_NE(_element->getRetimingHash(), plain) << "adding Hold Frame retimes the clip";
+    EXPECT_TRUE(_element->hasBeenRetimedFromLastHash());
+
+    _element->resetRetimingHashToCurrent();
+    const KWHash128 held = _element->getRetimingHash();
+    hold->getHoldOffsetChannel()->setValue(kCMTimeZero, 7);
+    EXPECT_NE(_element->getRetimingHash(), held) << "the behaviour's settings enter the hash";
+    EXPECT_TRUE(_element->hasBeenRetimedFromLastHash());
+
+    _element->removeBehavior(hold);
+    delete hold;
+    EXPECT_EQ(_element->getRetimingHash(), plain);
 }
 
 TEST_F(RetimeFixture, DisabledBehavioursPassThrough)

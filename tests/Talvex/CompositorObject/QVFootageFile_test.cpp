@@ -26,7 +26,9 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGammaFootage.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <paramlink/QVCurve.h>
 #include <cmtime/CMTime.h>
@@ -44,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -221,6 +224,89 @@ TEST_F(FootageFileTest, WritesBothLocationsAndReadsThemBackIdentically)
     ASSERT_NE(open(project, id), nullptr);
     ASSERT_TRUE(resave(project));
     EXPECT_EQ(readText(project), second);
+}
+
+TEST_F(FootageFileTest, AnImageElementSavesWhetherItsTracksStillFitItsTiming)
+{
+    const std::string media = _folder + "/work/media/still.png";
+    writeStill(media);
+    struct Row {
+        const char* what;
+        bool retimedAfterTracks;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"retimed after the tracks were taken", true, "<validTracks>0</validTracks>"},
+        {"tracks taken with the timing it has", false, "<validTracks>1</validTracks>"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string project = _folder + "/work/tracks" + std::to_string(n++) + ".plxn";
+        std::uint32_t elementID = 0;
+        saveProject(project, media, kQVDocumentTypeComposition, [&](QVDocument& document, QVFootage& footage) {
+            const std::set<std::uint32_t>* users = document.getScene()->getDependantNodes(footage.getInstanceID());
+            ASSERT_TRUE(users && !users->empty());
+            for (std::uint32_t id : *users)
+                if (dynamic_cast<QVImageElement*>(document.getScene()->getNode(id)))
+                    elementID = id;
+            auto* element = dynamic_cast<QVImageElement*>(document.getScene()->getNode(elementID));
+            ASSERT_NE(element, nullptr);
+            auto* scale = dynamic_cast<QVChannel*>(
+                element->getPropertiesFolder().getChildWithID(QVImageElement::kTimeScaleID));
+            ASSERT_NE(scale, nullptr);
+            if (!row.retimedAfterTracks)
+                scale->setValue(kCMTimeZero, 2.0);
+            element->resetRetimingHashToCurrent();
+            if (row.retimedAfterTracks)
+                scale->setValue(kCMTimeZero, 2.0);
+            EXPECT_EQ(element->hasBeenRetimedFromLastHash(), row.retimedAfterTracks);
+        });
+        EXPECT_NE(readText(project).find(row.written), std::string::npos);
+        open(project, 0);
+        auto* element = dynamic_cast<QVImageElement*>(_documents.back()->getScene()->getNode(elementID));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->getValidTracks(), !row.retimedAfterTracks);
+        EXPECT_EQ(element->hasBeenRetimedFromLastHash(), row.retimedAfterTracks);
+    }
+}
+
+TEST_F(FootageFileTest, AnImageElementOfTheOlderLayoutReadsItsFootageIntoTheFootageFolder)
+{
+    const std::string project = _folder + "/work/older.plxn", media = _folder + "/work/media/still.png";
+    writeStill(media);
+    const std::uint32_t footageID = saveProject(project, media);
+    // The older layout: the footage reference straight in the element's
+    // Properties folder, no footage folder.
+    const std::string written = readText(project);
+    const std::regex folder("<parameter name=\"[^\"]*\" id=\"324\"[^>]*>\\s*(<parameter [^>]*id=\"300\"[^>]*/>)\\s*</parameter>");
+    const std::string older = std::regex_replace(written, folder, "$1");
+    ASSERT_NE(older, written) << "the footage folder was in the file";
+    ASSERT_EQ(older.find("id=\"324\""), std::string::npos);
+    writeText(project, older);
+
+    QVFootage* footage = open(project, footageID);
+    ASSERT_NE(footage, nullptr);
+    QVScene* scene = _documents.back()->getScene();
+    const std::set<std::uint32_t>* users = scene->getDependantNodes(footageID);
+    QVImageElement* element = nullptr;
+    if (users)
+        for (std::uint32_t id : *users)
+            if (auto* found = dynamic_cast<QVImageElement*>(scene->getNode(id)))
+                element = found;
+    ASSERT_NE(element, nullptr) << "the element still shows the footage";
+    EXPECT_EQ(element->getFootage(), footage);
+    auto* legacy =
+        dynamic_cast<QVChanFootageRefWithPicker*>(element->getPropertiesFolder().getChildWithID(QVImageElement::kFootageID));
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_EQ(legacy->getObjectID(), 0u) << "the older reference ends empty";
+    EXPECT_TRUE(legacy->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(legacy->testFlag(kQVChannelFlagNotSaved));
+    EXPECT_FALSE(element->getFootageChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_FALSE(element->getFootageChannel().testFlag(kQVChannelFlagNotSaved));
+    // Saved again, the file has the footage folder back.
+    ASSERT_TRUE(resave(project));
+    EXPECT_NE(readText(project).find("id=\"324\""), std::string::npos);
 }
 
 TEST_F(FootageFileTest, ThePixelAspectRatioIsSavedAndWinsOverTheMediaOnReading)

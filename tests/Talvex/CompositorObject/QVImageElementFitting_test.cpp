@@ -155,6 +155,52 @@ TEST(ImageElementFitting, PlainElementsTransitionSourcesAndSizesThatCannotBe)
     }
 }
 
+TEST(ImageElementFitting, BindingMediaFitsItIntoTheZone)
+{
+    struct Row {
+        const char* name;
+        bool dropZone;
+        int type;
+        std::uint32_t mediaWidth, mediaHeight;
+        double mediaAspect;
+        double dropWidth, dropHeight, factorX, factorY, cropX, cropY;
+    };
+    const Row rows[] = {
+        // A 1920 x 1080 background zone filled with new media.
+        {"1000 x 1000 into a zone", true, QVImageElement::kDropZonePlain, 1000, 1000, 1.0, 1920, 1920, 1.92, 1.92, 0, 420},
+        {"4000 x 1000 into a zone", true, QVImageElement::kDropZonePlain, 4000, 1000, 1.0, 4320, 1080, 1.08, 1.08, 1200, 0},
+        // A plain element takes the size of its media.
+        {"640 x 480 plain", false, QVImageElement::kDropZonePlain, 640, 480, 1.0, 640, 480, 1, 1, 0, 0},
+        // A transition source rescales its width by the old media's pixel
+        // aspect over the new one's: 1920 x 1 / 0.9.
+        {"0.9 media into source A", true, QVImageElement::kDropZoneTransitionA, 720, 480, 0.9, 2133, 1080, 1, 1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        Zone zone(1920, 1080);
+        if (row.dropZone) {
+            zone.dropZone(1920, 1080, 0);
+            zone.element->setDropZoneType(row.type);
+        }
+        auto* media = new QVFootage(nullptr, "new media", 7203);
+        zone.scene.addRootNodeBefore(media, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/new.png")));
+        clip->setVideo(row.mediaWidth, row.mediaHeight);
+        media->setClip(clip);
+        media->getPixelAspectRatioChannel().setValue(kCMTimeZero, row.mediaAspect);
+        zone.element->setFootage(media, false, 0);
+        EXPECT_EQ(zone.element->getDropWidthChannel().getValueAsUint(kCMTimeZero), row.dropWidth) << row.name;
+        EXPECT_EQ(zone.element->getDropHeightChannel().getValueAsUint(kCMTimeZero), row.dropHeight) << row.name;
+        double fx = 0, fy = 0;
+        zone.element->getDropFitFactorChannel().getValue(kCMTimeZero, fx, fy);
+        EXPECT_NEAR(fx, row.factorX, 1e-12) << row.name;
+        EXPECT_NEAR(fy, row.factorY, 1e-12) << row.name;
+        const bool cropped = row.cropX != 0 || row.cropY != 0;
+        EXPECT_EQ(zone.element->isCropped(), cropped) << row.name;
+        EXPECT_DOUBLE_EQ(zone.crop(QVChannelCrop::kLeftID), row.cropX) << row.name;
+        EXPECT_DOUBLE_EQ(zone.crop(QVChannelCrop::kTopID), row.cropY) << row.name;
+    }
+}
+
 TEST(ImageElementFitting, GridFitAndTheNominalFrameRounding)
 {
     struct Row {

@@ -7,7 +7,9 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Application/Factories/QVRetimingBehavior_Factory.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Behaviors/QVRetimingBehavior.h>
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
@@ -23,7 +25,9 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVFactory.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -219,6 +223,38 @@ TEST_F(QVImageElementLoadFixupsTest, StillsOfFilesBefore56LoseTheirRetiming)
         readFrom(row.major, row.minor);
         element->didFinishLoadingIntoScene();
         EXPECT_EQ(scale->getValueAsDouble(kCMTimeZero), row.expected);
+    }
+}
+
+TEST_F(QVImageElementLoadFixupsTest, StillsOfFilesBefore56LoseTheRetimeBehavioursOfTheBundleToo)
+{
+    // A retime behaviour as the behaviours bundle makes it: its factory is
+    // tied to the retiming behaviours' kind by its parent identifier alone.
+    const QVFactory bundleKind(KWUUID{0xAD55682Bu, 0xB8C94836u, 0xB20B25CFu, 0xD1636A6Fu}, kQVRetimingBehaviorClassID, 0);
+    ASSERT_TRUE(bundleKind.isKindOfClass(kQVRetimingBehaviorClassID));
+    struct Row {
+        std::uint32_t major, minor;
+        std::uint64_t frames; // of the media
+        bool removed;
+    };
+    const Row rows[] = {{5, 5, 1, true}, {4, 0, 1, true}, {5, 6, 1, false}, {5, 5, 20, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.major << "." << row.minor << " frames " << row.frames);
+        const std::string movie = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/count24.mov");
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(row.frames > 1 ? movie.c_str() : "still")));
+        clip->setVideo(64, 32, row.frames);
+        QVImageElement* element = addElement(clip);
+        auto* hold = new QVRetimingBehavior(const_cast<QVFactory*>(&bundleKind), KWString("Hold Frame"), 0);
+        element->addBehavior(hold, nullptr);
+        readFrom(row.major, row.minor);
+        element->didFinishLoadingIntoScene();
+        const auto& behaviors = element->getBehaviors();
+        const bool kept = std::find(behaviors.begin(), behaviors.end(), hold) != behaviors.end();
+        EXPECT_EQ(!kept, row.removed);
+        if (kept) {
+            element->removeBehavior(hold);
+            delete hold;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include <footloom/FLFrameRequest.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
@@ -163,6 +164,33 @@ TEST(QVImageElementTime, ARemappedElementFollowsItsCurveEvenWhenReversed)
     curve->getCurve()->deleteAllKeyframes();
     curve->setInitialValue(8.0);
     EXPECT_EQ(shot.mediaFrameAt(2), 7) << "a flat curve holds its frame";
+}
+
+TEST(QVImageElementTime, TheStateHashTakesTheFootageAtTheMediaFrameShown)
+{
+    Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 60);
+    shot.place(0, 0, 30);
+    auto stateAt = [&](std::int64_t n) {
+        KWHashWriteStream stream;
+        QVRenderParams params;
+        params.setTime(shot.frames(static_cast<double>(n)));
+        QVObjectList visited;
+        return shot.element->getHashForState(stream, params, visited);
+    };
+    // Playing: every scene frame shows another media frame.
+    EXPECT_NE(stateAt(2), stateAt(20));
+    // Held on one media frame by a flat remap curve: one image for all of
+    // them, whatever the scene time.
+    shot.element->getTimeRemap()->setValue(kCMTimeZero, 1.0);
+    QVChannel* curve = shot.element->getRetimeFrame();
+    curve->getCurve()->deleteAllKeyframes();
+    curve->setInitialValue(8.0);
+    ASSERT_EQ(shot.mediaFrameAt(2), shot.mediaFrameAt(20));
+    const KWHash128 held = stateAt(2);
+    EXPECT_EQ(stateAt(20), held);
+    // Another held frame is another image.
+    curve->setInitialValue(9.0);
+    EXPECT_NE(stateAt(2), held);
 }
 
 TEST(QVImageElementTime, CurveValuesNearAWholeOrHalfFrameAreSnappedOntoIt)
@@ -504,6 +532,46 @@ TEST(QVImageElementTime, FrameBlendingMixesTheTwoNeighbouringMediaFrames)
         const unsigned char* pixel = bitmap->getRowAddress(1) + 4 * 3;
         EXPECT_NEAR(pixel[0], row.grey, 1) << "scene frame " << row.sceneFrame << ", sampling " << row.sampling
                                          << (row.blending ? "" : ", switch off");
+        EXPECT_EQ(pixel[3], 255);
+    }
+}
+
+TEST(QVImageElementTime, RetimedFramesComeInTheSpaceAskedFor)
+{
+    // At scene frame 1 frame blending mixes media frames 0 (black) and 1
+    // (sRGB grey 100) to sRGB grey 80, motion blur to grey 50, both in the
+    // working space (sRGB); asked for in linear Rec. 709 they come as 0.0801
+    // and 0.0319 linear (20 and 8 of 255).
+    const struct {
+        int sampling;
+        int linear;
+    } rows[] = {{1, 20}, {2, 8}};
+    for (const auto& row : rows) {
+        const int sampling = row.sampling;
+        SCOPED_TRACE(sampling);
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
+        shot.footage->setClipMinimal(std::make_shared<GreyIndexClip>(CMTimeMake(1, 24)));
+        shot.place(0, 0, 60);
+        shot.element->setRetimeSamplingValue(sampling);
+        QVRenderParams params;
+        params.setMotionBlurSamples(2);
+        params.setMotionBlurDuration(1.0);
+        params.setTime(shot.frames(1));
+        params.setShowFrameBlending(true);
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, KWColorSpaceCache::linearRec709()));
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap);
+        const unsigned char* pixel = bitmap->getRowAddress(1) + 4 * 3;
+        EXPECT_NEAR(pixel[0], row.linear, 2);
         EXPECT_EQ(pixel[3], 255);
     }
 }

@@ -374,10 +374,22 @@ TEST_F(QVSceneDropZonesTest, ABackgroundConversionRenamesResetsTheLayoutWhenAske
             }
             EXPECT_EQ(scale[0], scale[1]);
             EXPECT_EQ(scale[1], scale[2]);
-        } else {
+        } else if (media) {
             EXPECT_EQ(pairOf(element->getDropFitFactorChannel()), (std::vector<double>{2, 3}));
             EXPECT_EQ(cropOf(*element), (std::vector<double>{1, 2, 3, 4}));
             EXPECT_TRUE(element->isCropped());
+            EXPECT_EQ(scaleOf(*element), (std::vector<double>{3, 3, 3}));
+        } else {
+            // The placeholder it is given is fitted into the zone as any new
+            // media is: filled at one factor, the crop grown from the
+            // zone's own where the picture overhangs.
+            const std::vector<double> fit = pairOf(element->getDropFitFactorChannel());
+            EXPECT_EQ(fit[0], fit[1]);
+            EXPECT_NE(fit, (std::vector<double>{2, 3}));
+            const std::vector<double> crop = cropOf(*element);
+            EXPECT_TRUE(element->isCropped());
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_GE(crop[i], static_cast<double>(i + 1)) << i;
             EXPECT_EQ(scaleOf(*element), (std::vector<double>{3, 3, 3}));
         }
         if (media) {

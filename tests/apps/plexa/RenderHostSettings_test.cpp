@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,33 @@ int pixelDifference(const std::uint8_t* a, const std::uint8_t* b)
     return most;
 }
 
+/// The largest channel difference between a pixel and a colour.
+int colourDifference(const std::uint8_t* a, const double* b)
+{
+    int most = 0;
+    for (int k = 0; k < 4; ++k)
+        most = std::max(most, static_cast<int>(std::lround(std::abs(a[k] - b[k]))));
+    return most;
+}
+
+/// The pixel that the 256 x 64 still shows at (x, y) of the sample's empty
+/// 64 x 40 zone (pixels 120 .. 183, 64 .. 103), which it fills: scaled by
+/// 40 / 64 to 160 x 40 and cropped by 48 on either side, read between its
+/// pixels by bilinear sampling.
+void filledStillPixel(const KWBitmap& still, int x, int y, double* out)
+{
+    const double scale = 40.0 / 64.0;
+    const double sx = std::clamp((x - 120 + 48 + 0.5) / scale - 0.5, 0.0, double(still.getWidth() - 1));
+    const double sy = std::clamp((y - 64 + 0.5) / scale - 0.5, 0.0, double(still.getHeight() - 1));
+    const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+    const int x1 = std::min(x0 + 1, int(still.getWidth()) - 1), y1 = std::min(y0 + 1, int(still.getHeight()) - 1);
+    const double fx = sx - x0, fy = sy - y0;
+    for (int k = 0; k < 4; ++k) {
+        const auto at = [&](int px, int py) { return double(still.getRowAddress(py)[4 * px + k]); };
+        out[k] = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+    }
+}
+
 TEST_F(RenderHostSettingsTest, AStillDroppedIntoATemplatesZoneOnBothPaths)
 {
     const std::string zones = quoted(dataFile("../../samples/media/dropzones.plxn"));
@@ -158,15 +186,18 @@ TEST_F(RenderHostSettingsTest, AStillDroppedIntoATemplatesZoneOnBothPaths)
         ASSERT_NE(got, nullptr);
         ASSERT_EQ(got->getWidth(), 192);
         ASSERT_EQ(got->getHeight(), 108);
-        // The empty 64 x 40 zone shows the still at its size, centred; the
-        // rest is the template as it was.
+        // The empty 64 x 40 zone is filled with the still (scaled to its
+        // height, its sides cropped); the rest is the template as it was.
         int offGolden = 0, offStill = 0, offTemplate = 0;
         for (int y = 0; y < 108; ++y)
             for (int x = 0; x < 192; ++x) {
                 const std::uint8_t* a = got->getRowAddress(y) + 4 * x;
                 offGolden += pixelDifference(a, golden->getRowAddress(y) + 4 * x) > 2;
-                if (x >= 120 && x < 184 && y >= 64 && y < 104)
-                    offStill += pixelDifference(a, source->getRowAddress(y - 64 + 12) + 4 * (x - 120 + 96)) > 2;
+                if (x >= 120 && x < 184 && y >= 64 && y < 104) {
+                    double expected[4];
+                    filledStillPixel(*source, x, y, expected);
+                    offStill += colourDifference(a, expected) > 2;
+                }
                 else
                     offTemplate += pixelDifference(a, template_->getRowAddress(y) + 4 * x) > 2;
             }
@@ -223,8 +254,11 @@ TEST_F(RenderHostSettingsTest, APublishedColourAndADroppedStillTogetherOnBothPat
                 offGolden += pixelDifference(a, golden->getRowAddress(y) + 4 * x) > 2;
                 const bool fill = x >= 8 && x < 104 && y >= 7 && y < 61 && t[0] == 0 && t[1] == 0 && t[2] == 0 &&
                                   t[3] == 255;
-                if (x >= 120 && x < 184 && y >= 64 && y < 104)
-                    offStill += pixelDifference(a, source->getRowAddress(y - 64 + 12) + 4 * (x - 120 + 96)) > 2;
+                if (x >= 120 && x < 184 && y >= 64 && y < 104) {
+                    double expected[4];
+                    filledStillPixel(*source, x, y, expected);
+                    offStill += colourDifference(a, expected) > 2;
+                }
                 else if (fill) {
                     ++filled;
                     offFill += pixelDifference(a, red) > 2;

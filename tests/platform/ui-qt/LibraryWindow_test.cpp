@@ -18,6 +18,8 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/CompositorObject/QVFootageViewerWindow.h>
+#include <Talvex/UI/QVFootageViewerPanels.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVLibraryModule.h>
@@ -631,6 +633,54 @@ TEST_F(LibraryWindowTest, AFileAddedWhileInTheBackgroundShowsWhenTheApplicationB
     ASSERT_TRUE(application->isActive());
     EXPECT_TRUE(listed()) << "read again on becoming active";
     std::filesystem::remove(folder + "/Background.txt");
+}
+
+// A picture of the library opened with a double click shows in a footage
+// viewer window of its own, titled with its name.
+TEST_F(LibraryWindowTest, APictureDoubleClickedInTheListOpensInTheFootageViewer)
+{
+    QVFootageViewerWindowPanels::install();
+    QVFootageViewerWindow::setPresetAspectLookup([](double, double) { return 1.0; });
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    library->setTopEntryByPath("Favorites", true);
+    QVLibraryEntry* favorites = library->getTopEntry();
+    ASSERT_NE(favorites, nullptr);
+    const std::string folder = favorites->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(folder.empty());
+    const std::string picture = folder + "/Viewer Still.png";
+    std::filesystem::copy_file(PLEXA_UI_TEST_DATA_DIR "/../nimbrel/blur.png", picture,
+                               std::filesystem::copy_options::overwrite_existing);
+    // Read again, as when the program becomes active.
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    library->appDidBecomeActive();
+    settle();
+    QVLibraryOutlineView* list = library->outlineView();
+    ASSERT_NE(list, nullptr);
+    long row = -1;
+    for (long r = 0; r < list->numberOfRows(); ++r)
+        if (QVLibraryEntry* entry = QVLibraryModuleBase::entryOfItem(list->itemAtRow(r)))
+            if (entry->getName() == "Viewer Still.png")
+                row = r;
+    ASSERT_GE(row, 0) << "the picture is listed";
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at(*list, list->rectOfRow(row)));
+    settle();
+    const std::vector<QVFootageViewerWindow*> viewers = QVFootageViewerWindow::activeViewers();
+    ASSERT_EQ(viewers.size(), 1u) << "one viewer for the file";
+    EXPECT_EQ(viewers.front()->getURL().getPath().toUTF8(), picture);
+    ui::Window* shown = QVFootageViewerWindowPanels::windowOf(*viewers.front());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->title(), "Viewer Still.png");
+    EXPECT_NE(QVFootageViewerWindowPanels::pictureOf(*viewers.front()), nullptr);
+    QVFootageViewerWindowPanels::install(false);
+    QVFootageViewerWindow::setPresetAspectLookup({});
+    EXPECT_TRUE(QVFootageViewerWindow::activeViewers().empty()) << "its window closed with the panels";
+    std::filesystem::remove(picture);
 }
 
 // The tracking behaviours are added from the window too: Match Move from

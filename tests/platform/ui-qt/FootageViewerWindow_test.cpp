@@ -1,0 +1,124 @@
+// The footage viewer as real windows beside samples/hello's project window:
+// a small still opens in a window of its own, enlarged to 132 x 66 and
+// titled with its name; asking again brings that window to the front; a
+// second file gets a second window; closing a window lets its viewer go.
+// Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+
+#include <Talvex/CompositorObject/QVFootageViewerWindow.h>
+#include <Talvex/UI/QVFootageViewerPanels.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWURL.h>
+#include <ui-offscreen/Offscreen.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace footageviewerwindow_test {
+
+class FootageViewerWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void afterShown() override
+    {
+        folder = std::filesystem::temp_directory_path().string() + "/footage-viewer-window-" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        // Square pixels whatever preset a size would match.
+        QVFootageViewerWindow::setPresetAspectLookup([](double, double) { return 1.0; });
+        QVFootageViewerWindowPanels::install();
+    }
+    void beforeClosing() override
+    {
+        QVFootageViewerWindowPanels::install(false);
+        QVFootageViewerWindow::setPresetAspectLookup({});
+        std::filesystem::remove_all(folder);
+    }
+    /// A still of w x h pixels: its left half red, its right half blue.
+    std::string still(const char* name, int w, int h)
+    {
+        KWBitmap bitmap(w, h, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = bitmap.getRowAddress(y) + 4 * x;
+                const bool left = x < w / 2;
+                p[0] = left ? 255 : 0;
+                p[1] = 0;
+                p[2] = left ? 0 : 255;
+                p[3] = 255;
+            }
+        const std::string path = folder + "/" + name;
+        KWImageIO::writePNG(bitmap, KWURL(KWString(path)));
+        return path;
+    }
+    void shot(ui::Window& w, const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(w), std::string(dir) + "/" + name);
+    }
+    std::string folder;
+};
+
+TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
+{
+    const std::string small = still("small.png", 64, 32);
+    QVFootageViewerWindow& viewer = QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
+    loop.runUntilIdle();
+    ui::Window* window = QVFootageViewerWindowPanels::windowOf(viewer);
+    ASSERT_NE(window, nullptr) << "the viewer shows a window";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->title(), "small.png");
+    // Never smaller than 132 x 64: 64 x 32 is doubled and a little more.
+    EXPECT_EQ(window->contentSize().width, 132);
+    EXPECT_EQ(window->contentSize().height, 66);
+    ASSERT_NE(QVFootageViewerWindowPanels::pictureOf(viewer), nullptr) << "the file's picture";
+
+    // The window shows the picture over its whole content: red on the
+    // left, blue on the right.
+    const ui::Image grab = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(grab.isNull());
+    const double scale = grab.pixelWidth() / window->contentSize().width;
+    auto at = [&](double x, double y) {
+        return grab.row(static_cast<int>(y * scale)) + 4 * static_cast<int>(x * scale);
+    };
+    EXPECT_GT(at(30, 33)[0], 200);
+    EXPECT_LT(at(30, 33)[2], 50);
+    EXPECT_LT(at(100, 33)[0], 50);
+    EXPECT_GT(at(100, 33)[2], 200);
+    shot(*window, "footage-viewer-small.png");
+
+    // Asked again: the same window, brought to the front.
+    QVFootageViewerWindow& again = QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
+    loop.runUntilIdle();
+    EXPECT_EQ(&again, &viewer);
+    EXPECT_EQ(QVFootageViewerWindowPanels::windowOf(again), window);
+    EXPECT_EQ(viewer.timesBroughtToFront(), 1);
+    EXPECT_TRUE(window->isKeyWindow());
+
+    // Another file: a window of its own, at its picture's size.
+    const std::string wide = still("wide.png", 200, 100);
+    QVFootageViewerWindow& second = QVFootageViewerWindow::showViewer(KWURL(KWString(wide)));
+    loop.runUntilIdle();
+    ui::Window* other = QVFootageViewerWindowPanels::windowOf(second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, window);
+    EXPECT_EQ(other->contentSize().width, 200);
+    EXPECT_EQ(other->contentSize().height, 100);
+    EXPECT_EQ(QVFootageViewerWindow::activeViewers().size(), 2u);
+
+    // Closing the first window lets its viewer go.
+    EXPECT_TRUE(window->performClose());
+    loop.runUntilIdle();
+    ASSERT_EQ(QVFootageViewerWindow::activeViewers().size(), 1u);
+    EXPECT_EQ(QVFootageViewerWindow::activeViewers().front(), &second);
+    EXPECT_EQ(QVFootageViewerWindowPanels::windowOf(second), other);
+}
+
+} // namespace footageviewerwindow_test
