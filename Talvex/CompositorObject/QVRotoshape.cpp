@@ -14,6 +14,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
 #include <Talvex/Undo/QVUndoAction.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -538,6 +539,18 @@ void QVRotoshape::filterEditTools(std::vector<KWUUID>& components) const
             removed.push_back(id);
     for (const KWUUID& id : removed)
         components.erase(std::remove(components.begin(), components.end(), id), components.end());
+}
+
+void QVRotoshape::getOnScreenControls(std::vector<QVOnScreenControlComponent*>& list, bool own, bool behaviors,
+                                      bool effects, bool selectedOnly, const QVUIComponents* registry)
+{
+    QVLockingElement::getOnScreenControls(list, own, behaviors, effects, selectedOnly, registry);
+    std::vector<QVOnScreenControlComponent*> removed;
+    for (QVOnScreenControlComponent* component : list)
+        if (component && !offersEditTool(component->getClassID()))
+            removed.push_back(component);
+    for (QVOnScreenControlComponent* component : removed)
+        list.erase(std::remove(list.begin(), list.end(), component), list.end());
 }
 
 bool QVRotoshape::updateHiddenChannels(bool announce)
