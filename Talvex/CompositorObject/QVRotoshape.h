@@ -539,6 +539,9 @@ private:
 
     void completeLoading();
     KWStreamSubtree renumberedKeptEmitter() const;
+    /// A shape style written to a project-file (XML) stream: its channels
+    /// alone, without the element body.
+    bool writesStyleForm(KWSerializerWriteStream& stream) const;
 
     mutable QVYtShape _shape;
     std::uint32_t _loadedVersion = 0;
