@@ -14,6 +14,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
 #include <Talvex/Undo/QVUndoAction.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -38,7 +39,9 @@
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
 
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGradient.h>
@@ -540,6 +543,18 @@ void QVRotoshape::filterEditTools(std::vector<KWUUID>& components) const
         components.erase(std::remove(components.begin(), components.end(), id), components.end());
 }
 
+void QVRotoshape::getOnScreenControls(std::vector<QVOnScreenControlComponent*>& list, bool own, bool behaviors,
+                                      bool effects, bool selectedOnly, const QVUIComponents* registry)
+{
+    QVLockingElement::getOnScreenControls(list, own, behaviors, effects, selectedOnly, registry);
+    std::vector<QVOnScreenControlComponent*> removed;
+    for (QVOnScreenControlComponent* component : list)
+        if (component && !offersEditTool(component->getClassID()))
+            removed.push_back(component);
+    for (QVOnScreenControlComponent* component : removed)
+        list.erase(std::remove(list.begin(), list.end(), component), list.end());
+}
+
 bool QVRotoshape::updateHiddenChannels(bool announce)
 {
     bool changed = false;
@@ -856,12 +871,33 @@ void QVRotoshape::writeBody(KWSerializerWriteStream& stream, bool flag1, bool fl
         stream.endElement();
         stream.popScope();
     }
+    if (writesStyleForm(stream)) {
+        // A style is the look alone: the shape's channels, without where
+        // the shape stands or how it blends.
+        getRootChannel()->serializeSelfOnly(stream, flag1, flag2);
+        QVChannelFolder& object = getObjectFolder();
+        object.writeHeader(stream, false);
+        object.writeBody(stream, false, true, flag3);
+        stream.endElement();
+        return;
+    }
     QVLockingElement::writeBody(stream, flag1, flag2, flag3);
+}
+
+bool QVRotoshape::writesStyleForm(KWSerializerWriteStream& stream) const
+{
+    return _isWritingStyle && dynamic_cast<KWXMLWriteStream*>(&stream) != nullptr;
 }
 
 void QVRotoshape::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
 {
-    QVLockingElement::markFactoriesForSerialization(stream, flag);
+    if (writesStyleForm(stream)) {
+        if (QVFactory* factory = getFactory())
+            factory->setNeedsSaving(true);
+        getRootChannel()->markChannelFactoriesForSerialization(stream);
+    } else {
+        QVLockingElement::markFactoriesForSerialization(stream, flag);
+    }
     if (QVSceneNode* paint = _shape.getParticleNode()) {
         paint->markFactoriesForSerialization(stream, flag);
     } else if (_keptEmitter) {
@@ -1043,6 +1079,16 @@ bool QVRotoshape::parseEnd(KWSerializerReadStream& stream)
         const KWTimeRange its = paint->getTimeExtent();
         if (!(its.start == own.start) || !(its.duration == own.duration))
             _shape.initPPaintTime(own.start, own);
+    }
+    // Files up to version 3 placed the gradient in the element's pixels: its
+    // end points come back to square units.
+    if (getScene() && _loadedVersion > 0 && _loadedVersion <= 3) {
+        const double ratio = getPixelAspectRatio();
+        if (ratio > 0 && ratio != 1.0)
+            if (QVChannelGradientPositioned* gradient = _shape.getGradientChannel()) {
+                gradient->getStartChannel().getX().scaleChannel(1.0 / ratio);
+                gradient->getEndChannel().getX().scaleChannel(1.0 / ratio);
+            }
     }
     if (auto* aspect = dynamic_cast<QVChannel*>(_shape.getChannel(QVShape::kPixelAspectRatioID)))
         aspect->setValue(kCMTimeZero, getPixelAspectRatio());

@@ -454,6 +454,11 @@ public:
     /// the node) every edit-tool component this shape does not offer: all
     /// are gathered first, then each is removed by value.
     void filterEditTools(std::vector<KWUUID>& components) const;
+    /// The scene node's controls, less the edit-tool components this shape
+    /// does not offer (`offersEditTool`): the canvas lists and shows only
+    /// what this answers.
+    void getOnScreenControls(std::vector<QVOnScreenControlComponent*>& list, bool own, bool behaviors, bool effects,
+                             bool selectedOnly, const QVUIComponents* registry = nullptr) override;
     bool acceptsShapeMasks() override;
     /// Image masks of a shape painting in screen space keep their source's
     /// stencil placement.
@@ -534,6 +539,9 @@ private:
 
     void completeLoading();
     KWStreamSubtree renumberedKeptEmitter() const;
+    /// A shape style written to a project-file (XML) stream: its channels
+    /// alone, without the element body.
+    bool writesStyleForm(KWSerializerWriteStream& stream) const;
 
     mutable QVYtShape _shape;
     std::uint32_t _loadedVersion = 0;

@@ -18,7 +18,6 @@
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCropToPolygon.h>
-#include <Vantrix/VxEmptyImage.h>
 #include <Vantrix/VxImagePolygon.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxGraphBuilder.h>
@@ -91,18 +90,16 @@ void QVMaskComp::setMasks(const std::vector<QVSceneNode*>& masks, bool objectSpa
         if (!mask->isActiveAtTime(time, false, true, true))
             continue;
         // Shapes are elements: their opacity scales the mask. A shape faded
-        // out keeps its place in the stack with opacity 0 (and renders no
-        // image), so the masks on either side keep their meaning.
+        // out is left out of the stack, as if it were not there.
         auto* shape = dynamic_cast<QVRotoshape*>(mask);
         float opacity = 1.0f;
-        bool faded = false;
         if (shape) {
             const double value = shape->getOpacity(time);
-            faded = value > -1e-5 && value < 1e-5;
-            opacity = faded ? 0.0f : static_cast<float>(value);
+            if (value > -1e-5 && value < 1e-5)
+                continue;
+            opacity = static_cast<float>(value);
         }
-        KWPtr<VxImageSource> image =
-            faded ? KWPtr<VxImageSource>(new VxEmptyImage()) : node->makeRender(params, graphState, true);
+        KWPtr<VxImageSource> image = node->makeRender(params, graphState, true);
         if (!image)
             continue;
         _maskImages.push_back(image);
@@ -211,6 +208,9 @@ NBRef<NBNode> QVMaskComp::getNimbrel(VxAgent& agent)
     VxImagePolygon accPoly;
     for (std::size_t k = _records.size(); k-- > 0;) {
         const MaskRecord& record = _records[k];
+        // A record that contributes nothing takes no part in the blend.
+        if (record.opacity == 0.0f)
+            continue;
         const std::int32_t mode = validBlendMode(record.blendMode);
         const std::int32_t channel = validColorChannel(record.colorChannel);
         const NBVec4f weights = channelWeights(record.luminance ? 4 : channel);

@@ -63,9 +63,8 @@ public:
     virtual void setRenderParams(const QVRenderParams& params);
 
     /// Renders the masks active at the render time and records how each
-    /// combines. A shape whose opacity is within 1e-5 of zero keeps its
-    /// record at opacity 0 with an empty image, so the masks around it keep
-    /// their meaning; masks that render nothing are left out. Blend modes
+    /// combines. A shape whose opacity is within 1e-5 of zero is left out,
+    /// as are masks that render nothing. Blend modes
     /// outside 0–4 are recorded as add, colour channels outside 0–4 as
     /// alpha. The flag (the element's image is in object space) is kept.
     /// @throws KWAssertionException for a mask that is not an image node

@@ -8,6 +8,7 @@
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxRenderParameters.h>
 
 #include <nimbrel/core/NBNode.h>
 
@@ -54,7 +55,10 @@ bool QVRotoshapeRender::getBoundary(VxAgent& agent, KWRect<double>* out)
 
 bool QVRotoshapeRender::filteredEdges() { return true; }
 
-int QVRotoshapeRender::pixelTransformSupport(const VxRenderParameters&) { return 6; }
+int QVRotoshapeRender::pixelTransformSupport(const VxRenderParameters& parameters)
+{
+    return parameters.fixedScale ? 0 : 6;
+}
 
 NBRef<NBNode> QVRotoshapeRender::getNimbrel(VxAgent& agent)
 {

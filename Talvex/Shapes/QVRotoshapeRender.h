@@ -30,8 +30,8 @@ public:
     /// True: the shape draws its own anti-aliased edges.
     bool filteredEdges() override;
     using VxImageSource::filteredEdges;
-    /// 6: any transform (the renderer parameters carry no switch that asks
-    /// sources to draw untransformed).
+    /// 6 (any transform), or 0 while the renderer parameters' fixed-scale
+    /// switch is on (shadow passes), as the text sources answer.
     int pixelTransformSupport(const VxRenderParameters& rendererParams) override;
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     using VxImageSource::getNimbrel;

@@ -5,6 +5,7 @@
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/Application/QVApplication.h>
@@ -296,9 +297,10 @@ void QVYtShape::dropParticleNode()
     _particlePaint = nullptr;
 }
 
-void QVYtShape::createParticleNode()
+void QVYtShape::createParticleNode(bool evenQuiet)
 {
-    if (!theApp || theApp->hosted || !theApp->factories || !theApp->factories->findFactory(kParticleFactoryID))
+    if (!theApp || (theApp->hosted && !evenQuiet) || !theApp->factories ||
+        !theApp->factories->findFactory(kParticleFactoryID))
         return;
     if (_owner)
         QVChannelBase::updateIDGenerator(_owner->getInstanceID());
@@ -346,9 +348,20 @@ void QVYtShape::completeLoading(std::uint32_t version)
 {
     QVScene* scene = _owner ? _owner->getScene() : nullptr;
     if (!_particleNode) {
-        // An emitter is made only where one can draw: with no emitter type
-        // registered nothing is made.
-        createParticleNode();
+        // A quiet host makes no emitter that could never draw: the stroke
+        // mode neither animated by behaviours nor published, and no
+        // particles at time zero. With no emitter type registered nothing
+        // is made.
+        if (theApp && theApp->hosted) {
+            const QVChannelBase* mode = getStrokeModeChannel();
+            QVShapeRenderState start(kCMTimeZero);
+            start.roundnessQuality = 1;
+            const bool wanted = (mode && QVBehavior::IsChannelAffectedByBehaviors(mode, true)) ||
+                                (mode && scene && scene->isChannelPublished(mode)) || shouldDrawParticles(start);
+            if (!wanted)
+                return;
+        }
+        createParticleNode(true);
         if (!_particleNode)
             return;
         version = 0;

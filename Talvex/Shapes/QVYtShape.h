@@ -92,14 +92,16 @@ public:
     void resetParticlePaint();
     /// A new emitter from the emitter factory, named "Emitter Name", with
     /// the do-not-save mark; nothing when the factory is not registered
-    /// (always here: the emitter is a plug-in's) or the application is a
-    /// quiet host.
-    void createParticleNode();
+    /// (always here: the emitter is a plug-in's) or, unless `evenQuiet`,
+    /// the application is a quiet host.
+    void createParticleNode(bool evenQuiet = false);
     /// The emitter (and its first child) take the offset and the extent.
     void initPPaintTime(const CMTime& offset, const KWTimeRange& range);
     /// After the scene is read: the emitter placed over the owner's extent
     /// for old files, and registered in the owner's scene (renumbered first
-    /// when another object holds its identifier).
+    /// when another object holds its identifier). A shape read without an
+    /// emitter gets one; a quiet host makes one only where the stroke mode
+    /// is animated by behaviours, published, or draws particles.
     void completeLoading(std::uint32_t version);
     /// The emitter renders in screen space (false without one).
     bool rendersInScreenSpace() const;

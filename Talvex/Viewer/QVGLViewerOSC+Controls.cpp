@@ -60,15 +60,26 @@ std::vector<QVSceneNode*> selectedNodes(QVScene* scene)
     return nodes;
 }
 
+/// The components node offers of its own (a shape leaves out the edit
+/// tools of other kinds of shape), in the registry's order.
+std::vector<QVOnScreenControlComponent*> offeredComponents(QVSceneNode* node)
+{
+    std::vector<QVOnScreenControlComponent*> offered;
+    if (node)
+        node->getOnScreenControls(offered, true, false, false, false);
+    return offered;
+}
+
 /// The object components of node: registered for its class or a parent
-/// class, validating against its root channel.
+/// class, offered by the node and validating against its root channel.
 std::vector<QVOnScreenControlComponent*> objectComponents(QVSceneNode* node)
 {
     std::vector<QVOnScreenControlComponent*> all, list;
     QVUIComponents::getInstance().getUIComponents<QVOnScreenControlComponent>(node, all, true);
+    const std::vector<QVOnScreenControlComponent*> offered = offeredComponents(node);
     QVChannelBase* root = node ? node->getRootChannel() : nullptr;
     for (QVOnScreenControlComponent* c : all)
-        if (c->validate(root))
+        if (std::find(offered.begin(), offered.end(), c) != offered.end() && c->validate(root))
             list.push_back(c);
     return list;
 }
@@ -142,9 +153,9 @@ HKOnScreenControl* QVGLViewerOSC::checkOnScreenControl(QVOnScreenControlComponen
 {
     if (!component || !node)
         return nullptr;
-    // The node's class must be the component's target class or derive from it.
-    std::vector<QVOnScreenControlComponent*> own;
-    QVUIComponents::getInstance().getUIComponents<QVOnScreenControlComponent>(node, own, true);
+    // The node's class must be the component's target class or derive from
+    // it, and the node must offer it.
+    const std::vector<QVOnScreenControlComponent*> own = offeredComponents(node);
     if (std::find(own.begin(), own.end(), component) == own.end())
         return nullptr;
     if (!add || !component->validate(node->getRootChannel()))

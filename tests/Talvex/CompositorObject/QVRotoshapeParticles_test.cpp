@@ -8,6 +8,7 @@
 #include "Talvex/CompositorObject/ElementTestSupport.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -36,6 +37,7 @@
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVFactories.h>
 #include <footloom/FLFrameRequest.h>
 #include <pictora/RSNimbrel.h>
 #include <support/GLTestContext.h>
@@ -106,6 +108,68 @@ TEST_F(QVRotoshapeParticlesTest, NoEmitterIsRegisteredSoShapesHaveNone)
     EXPECT_FALSE(shape->areEffectsAppliedInScreenSpace());
     EXPECT_FALSE(shape->isSimulationGroup());
     delete shape;
+}
+
+// The emitter type as a plug-in would register it.
+class TestEmitterFactory : public QVSceneNodeFactory {
+public:
+    TestEmitterFactory() : QVSceneNodeFactory(QVYtShape::kParticleFactoryID, KWUUID(), 0)
+    {
+        QVFactories::getInstance().addFactory(this);
+    }
+    QVSceneNode* createNode(const KWString&, std::uint32_t id) override
+    {
+        auto* emitter = new TestEmitter(this);
+        emitter->getRootChannel()->setID(id);
+        return emitter;
+    }
+    QVSceneNode* createNodeCopy(QVSceneNode*, std::uint32_t) override { return new TestEmitter(this); }
+    QVSceneNode* createNodeInstance(QVSceneNode*) override { return nullptr; }
+};
+
+// A shape read without an emitter gets one when its scene is complete; a
+// quiet host (rendering inside the host application) makes one only where
+// the stroke mode could ever draw particles: animated by behaviours,
+// published, or drawing them at time zero.
+TEST_F(QVRotoshapeParticlesTest, LoadingMakesTheEmitterAQuietHostOnlyWhereItCanDraw)
+{
+    TestEmitterFactory factory;
+    struct Case {
+        bool hosted, particles, published;
+        bool made;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, false, false, false, "a quiet host, a plain shape: none"},
+        {true, true, false, true, "a quiet host, a particle stroke"},
+        {true, false, true, true, "a quiet host, a published stroke mode"},
+        {false, false, false, true, "the application: always"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theApp->hosted = c.hosted;
+        QVRotoshape* shape = square(40);
+        scene().addRootNode(shape);
+        if (!c.hosted) {
+            ASSERT_NE(shape->getShape().getParticleNode(), nullptr) << "made with the shape";
+            shape->getShape().resetParticlePaint();
+        }
+        ASSERT_EQ(shape->getShape().getParticleNode(), nullptr) << "a quiet host's new shape has none";
+        if (c.particles)
+            paint(*shape, false);
+        if (c.published)
+            scene().publishChannel(shape->getShape().getStrokeModeChannel(), true);
+        shape->getShape().completeLoading(5);
+        QVSceneNode* emitter = shape->getShape().getParticleNode();
+        EXPECT_EQ(emitter != nullptr, c.made);
+        if (emitter) {
+            EXPECT_EQ(scene().getNode(emitter->getInstanceID()), emitter) << "registered in the scene";
+            EXPECT_TRUE(emitter->getRootChannel()->testFlag(kQVChannelFlagNotSaved)) << "not saved until chosen";
+        }
+        if (c.published)
+            scene().publishChannel(shape->getShape().getStrokeModeChannel(), false);
+    }
+    theApp->hosted = false;
 }
 
 TEST_F(QVRotoshapeParticlesTest, TheOnscreenControlsReadTheEmittersStrokeChannels)

@@ -18,6 +18,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelRef.h>
@@ -494,6 +495,89 @@ TEST_F(QVShapeFileTest, OldFilesAreReadInTheOldLayoutAndMended)
         EXPECT_FALSE(got->getRootChannel()->testFlag(0x40000000));
         EXPECT_FALSE(r.getCurve()->testFlag(0x40000000));
     }
+}
+
+// Files up to version 3 placed the gradient's end points in the element's
+// pixels: reading one with a pixel aspect ratio of 2 halves their x, while
+// later files and square pixels keep them.
+TEST_F(QVShapeFileTest, OldGradientsComeBackFromTheElementsPixels)
+{
+    struct Case {
+        const char* version;
+        double ratio;
+        double startX, endX;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"3.0", 2.0, 50, -30, "version 3, wide pixels"},
+        {"2.0", 0.5, 200, -120, "version 2, narrow pixels"},
+        {"3.0", 1.0, 100, -60, "version 3, square pixels"},
+        {"4.0", 2.0, 100, -60, "version 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _documents.clear();
+        document = std::make_unique<QVDocument>(false);
+        setUpScene();
+        QVRotoshape* shape = addShape("Old", QVShape::kRectangle);
+        shape->setPixelAspectRatio(c.ratio);
+        QVChannelGradientPositioned* gradient = shape->getShape().getGradientChannel();
+        ASSERT_NE(gradient, nullptr);
+        gradient->getStartChannel().getX().setValue(kCMTimeZero, 100);
+        gradient->getStartChannel().getY().setValue(kCMTimeZero, 40);
+        gradient->getEndChannel().getX().setValue(kCMTimeZero, -60);
+        gradient->getEndChannel().getY().setValue(kCMTimeZero, 20);
+        shape->getShape().reparentChannels(&shape->getObjectFolder(), true);
+        std::string text = replaced(save(*document), "<qvml version=\"5.10\">",
+                                    std::string("<qvml version=\"") + c.version + "\">");
+        QVDocument& doc = read(text);
+        QVRotoshape* got = named(doc, "Old");
+        ASSERT_NE(got, nullptr);
+        EXPECT_DOUBLE_EQ(got->getPixelAspectRatio(), c.ratio);
+        QVChannelGradientPositioned* read = got->getShape().getGradientChannel();
+        ASSERT_NE(read, nullptr);
+        EXPECT_DOUBLE_EQ(read->getStartChannel().getX().getValueAsDouble(kCMTimeZero), c.startX);
+        EXPECT_DOUBLE_EQ(read->getEndChannel().getX().getValueAsDouble(kCMTimeZero), c.endX);
+        EXPECT_DOUBLE_EQ(read->getStartChannel().getY().getValueAsDouble(kCMTimeZero), 40) << "y stays";
+        EXPECT_DOUBLE_EQ(read->getEndChannel().getY().getValueAsDouble(kCMTimeZero), 20) << "y stays";
+    }
+}
+
+// A shape written as a shape style to a project file is its look alone: it
+// says so, and carries its channels but not where it stands.
+TEST_F(QVShapeFileTest, AShapeStyleIsWrittenAsItsChannelsAlone)
+{
+    setUpScene();
+    QVRotoshape* shape = addShape("Styled", QVShape::kRectangle);
+    shape->getPositionChannel().setPosition(kCMTimeZero, 123, 45, 0);
+    shape->getShape().getStrokeWidthChannel()->setValue(kCMTimeZero, 9);
+    const std::string plain = save(*document);
+    shape->setIsWritingStyle(true);
+    const std::string styled = save(*document);
+    shape->setIsWritingStyle(false);
+    const auto section = [](const std::string& text) {
+        const std::size_t open = text.find("<scenenode name=\"Styled\"");
+        return open == std::string::npos ? std::string() : text.substr(open, text.find("</scenenode>", open) - open);
+    };
+    const std::string a = section(plain), b = section(styled);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(a.find("isShapeStyle"), std::string::npos);
+    EXPECT_NE(b.find("<isShapeStyle>1</isShapeStyle>"), std::string::npos);
+    // The element's properties folder holds its transform and blending.
+    EXPECT_NE(a.find("<parameter name=\"Properties\""), std::string::npos) << "the full body places the shape";
+    EXPECT_EQ(b.find("<parameter name=\"Properties\""), std::string::npos) << "a style does not";
+    EXPECT_NE(b.find("<parameter name=\"Object\""), std::string::npos) << "the object folder";
+    EXPECT_NE(b.find("<parameter name=\"Shape Stroke Width\" id=\"105\""), std::string::npos) << "the shape's channels";
+
+    // Read back, it is a style with the look and without the placement.
+    QVDocument& doc = read(styled);
+    QVRotoshape* got = named(doc, "Styled");
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(got->isStyle());
+    EXPECT_EQ(got->getShape().getStrokeWidthChannel()->getValueAsInt(kCMTimeZero), 9);
+    EXPECT_DOUBLE_EQ(got->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), 0);
+    EXPECT_DOUBLE_EQ(got->getPositionChannel().getY().getValueAsDouble(kCMTimeZero), 0);
 }
 
 TEST_F(QVShapeFileTest, OldVertexRecordsNameTheirVerticesByIndex)

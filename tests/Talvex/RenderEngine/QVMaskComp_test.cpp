@@ -3,8 +3,10 @@
 // nodes.
 
 #include "../CompositorObject/ElementTestSupport.h"
+#include "RenderSourceTestKit.h"
 
 #include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/NbMaskCompAdd.h>
 #include <Talvex/RenderEngine/NbMaskCompFirstPass.h>
@@ -28,7 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -75,8 +81,10 @@ TEST_F(QVMaskCompTest, RecordsFollowTheShapeMasks)
         {1, true, 1.0, true, 1, 1.0f, false, "subtract, inverted"},
         {3, false, 0.5, true, 3, 0.5f, false, "intersect at half opacity"},
         {2, false, 1.0, false, -1, 0, false, "an open outline is never an active mask"},
-        {1, false, 0.000005, true, 1, 0.0f, true, "faded out: kept at opacity 0 without an image"},
-        {0, false, 0.0, true, 0, 0.0f, true, "opacity 0 itself"},
+        {1, false, 0.000005, true, -1, 0.0f, false, "faded out: left out entirely"},
+        {0, false, -0.000005, true, -1, 0.0f, false, "faded out below zero: left out"},
+        {0, false, 0.0, true, -1, 0.0f, false, "opacity 0 itself: left out"},
+        {0, false, 0.00002, true, 0, 0.00002f, false, "just above the limit: kept"},
         {7, false, 1.0, true, 0, 1.0f, false, "a blend mode beyond the table acts as add"},
         {-3, false, 1.0, true, 0, 1.0f, false, "a negative blend mode acts as add"},
         {4, false, 1.0, true, 4, 1.0f, false, "blend mode 4 is kept (add)"},
@@ -138,6 +146,107 @@ TEST(QVMaskCompWeights, EachColourChannelWeighsItsOwnLane)
         EXPECT_FLOAT_EQ(w.y, c.expected.y) << c.what;
         EXPECT_FLOAT_EQ(w.z, c.expected.z) << c.what;
         EXPECT_FLOAT_EQ(w.w, c.expected.w) << c.what;
+    }
+}
+
+// A shape mask faded out (opacity within 1e-5 of zero) takes no part in the
+// stack: an element masked by [faded intersect, add square] and by [add
+// square, faded subtract] draws exactly as with the add square alone, on the
+// processor and with GL. (Kept in the stack, the faded intersect would clear
+// the whole element and the faded subtract, as the bottom mask, would let
+// all of it through.)
+class QVMaskCompFrameTest : public rendersourcetest::RenderSourceFixture {
+protected:
+    /// A closed axis-aligned square outline of the given side, centred.
+    template <class Shape>
+    Shape* square(const char* factory, const char* name, double side)
+    {
+        auto* shape = make<Shape>(factory, name);
+        const double h = side / 2;
+        for (const auto& [x, y] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}})
+            shape->addVertex(shape->getNumberOfVertices(), x, y);
+        shape->getClosedChannel().setValue(kCMTimeZero, 1);
+        shape->getRootChannel()->setTimeExtent(kExtent);
+        return shape;
+    }
+    QVRotoMask* addMask(QVRotoshape& layer, double side, std::int32_t blendMode, double opacity)
+    {
+        QVRotoMask* mask = square<QVRotoMask>("QVRotoMask_Factory", "M", side);
+        layer.addMaskBefore(mask, nullptr);
+        mask->getShape().getMaskBlendModeChannel()->setValue(kCMTimeZero, blendMode);
+        mask->getOpacityChannel().setValue(kCMTimeZero, opacity);
+        return mask;
+    }
+    std::shared_ptr<KWBitmap> renderFrame(bool cpu)
+    {
+        QVRenderParams params = frameParams(cpu, 80, 60);
+        params.setCamera(KWPtr<VxCamera>());
+        params.setDisplay3DGrid(false);
+        params.state.time = kCMTimeZero;
+        GLRenderer renderer;
+        EXPECT_EQ(renderer.render(&scene(), params), 0);
+        std::shared_ptr<KWImage> image = params.getRenderedImage();
+        return image ? image->toBitmap() : nullptr;
+    }
+};
+
+TEST_F(QVMaskCompFrameTest, AFadedShapeMaskDrawsAsIfItWereNotThere)
+{
+    scene().setTimeRange(kExtent);
+    QVRotoshape* layer = square<QVRotoshape>("QVRotoshape_Factory", "Layer", 40);
+    scene().addRootNode(layer);
+    for (bool cpu : {true, false}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        if (!cpu)
+            requireGL();
+        QVRotoMask* add = addMask(*layer, 20, 0, 1.0);
+        const std::shared_ptr<KWBitmap> reference = renderFrame(cpu);
+        ASSERT_TRUE(reference);
+        // The add square: the layer's centre shows, its corner (inside the
+        // 40 square, outside the 20 one) does not.
+        const std::array<int, 4> centre = rendersourcetest::pixelAt(*reference, 40, 30);
+        const std::array<int, 4> corner = rendersourcetest::pixelAt(*reference, 40 - 15, 30 - 15);
+        const std::array<int, 4> background = rendersourcetest::pixelAt(*reference, 2, 2);
+        EXPECT_NE(centre, background) << "the masked layer shows at its centre";
+        EXPECT_EQ(corner, background) << "the add square hides the layer's corner";
+
+        struct Case {
+            std::int32_t blendMode;
+            bool onTop;
+            const char* what;
+        } cases[] = {{3, true, "a faded intersect above the add square"},
+                     {1, false, "a faded subtract below the add square"},
+                     {2, true, "a faded replace above the add square"}};
+        for (const Case& c : cases) {
+            QVRotoMask* faded = addMask(*layer, 30, c.blendMode, 0.000005);
+            if (c.onTop) {
+                layer->removeMask(faded);
+                layer->addMaskBefore(faded, add);
+            }
+            const std::shared_ptr<KWBitmap> got = renderFrame(cpu);
+            ASSERT_TRUE(got) << c.what;
+            ASSERT_EQ(got->getWidth(), reference->getWidth());
+            ASSERT_EQ(got->getHeight(), reference->getHeight());
+            // GL draws the shape from its cached texture the second time,
+            // which may round an edge pixel one level apart.
+            const int tolerance = cpu ? 0 : 1;
+            int largest = 0;
+            for (int y = 0; y < got->getHeight(); ++y)
+                for (int x = 0; x < got->getWidth(); ++x) {
+                    const std::array<int, 4> a = rendersourcetest::pixelAt(*got, x, y);
+                    const std::array<int, 4> b = rendersourcetest::pixelAt(*reference, x, y);
+                    for (int k = 0; k < 4; ++k)
+                        largest = std::max(largest, std::abs(a[k] - b[k]));
+                }
+            EXPECT_LE(largest, tolerance) << c.what;
+            if (std::getenv("PLEXA_KEEP_PICTURES"))
+                KWImageIO::writePNG(*got, KWURL(KWString(::testing::TempDir() + "faded-mask-" +
+                                                         std::to_string(c.blendMode) + (cpu ? "-cpu.png" : "-gl.png"))));
+            layer->removeMask(faded);
+            delete faded;
+        }
+        layer->removeMask(add);
+        delete add;
     }
 }
 

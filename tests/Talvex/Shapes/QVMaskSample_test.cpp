@@ -107,9 +107,8 @@ TEST_F(QVMaskSampleTest, masksSample)
 
     // A 60 × 60 square at half opacity subtracted from an add circle of
     // radius 70, over a 100 × 100 square subtracted at opacity 0 at the
-    // bottom of the stack: the faded square still starts the stack (from
-    // full coverage, as a first subtract mask does), so the whole layer
-    // shows but for the half-covered square.
+    // bottom of the stack: the faded square takes no part, so the layer
+    // shows inside the circle but for the half-covered square.
     QVRotoshape* half = addLayer("Faded Subtract", 240, -130);
     QVRotoMask* halfSquare = addMask(*half, "Half Square", QVShape::kRectangle, 60, 60, 1);
     halfSquare->getOpacityChannel().setValue(kCMTimeZero, 0.5);

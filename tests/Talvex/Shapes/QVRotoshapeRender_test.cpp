@@ -7,6 +7,9 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Shapes/QVRotoshapeRender.h>
+
+#include <Vantrix/VxRenderParameters.h>
 
 #include <Contourkit/QVChannelShape.h>
 
@@ -154,6 +157,19 @@ TEST_F(QVRotoshapeRenderTest, shapesSample)
     // Root nodes are listed top layer first.
     EXPECT_EQ(names, (std::vector<std::string>{"Write-on Line:2", "Gradient Bar:0", "Open Curve:4", "Inward Feather:0", "Triangle Outline:3", "Figure Eight:4", "Feathered Disc:0", "Outlined Square:0",
                                                "Star:10"}));
+}
+
+// The shape's image source takes any pixel transform, except in a render at
+// a fixed scale, where it asks for none.
+TEST_F(QVRotoshapeRenderTest, TheImageSourceTakesAnyPixelTransformUnlessTheRenderIsAtAFixedScale)
+{
+    QVRotoshape* shape = addShape("Shape", QVShape::kRectangle, 0, 0);
+    ASSERT_NE(shape, nullptr);
+    KWPtr<QVRotoshapeRender> source(new QVRotoshapeRender(shape, QVRenderParams()));
+    VxRenderParameters parameters;
+    EXPECT_EQ(source->pixelTransformSupport(parameters), 6);
+    parameters.fixedScale = true;
+    EXPECT_EQ(source->pixelTransformSupport(parameters), 0);
 }
 
 } // namespace qvrotoshaperender_test

@@ -1562,12 +1562,12 @@ TEST_F(RenderSamplesTest, MasksCutTheirLayersWhereTheGeometryPutsThem)
         {435, 370, 0, "beyond the feather"},
         // A 60 × 60 square at half opacity subtracted from a circle of
         // radius 70 over a square subtracted at opacity 0: the faded square
-        // starts the stack at full coverage, so the layer shows outside the
-        // circle too.
+        // takes no part, so the circle starts the stack and the layer shows
+        // only inside it.
         {600, 370, 128, "inside the half subtracted square"},
         {650, 370, 255, "inside the circle only"},
-        {680, 370, 255, "outside the circle"},
-        {696, 466, 255, "the layer's corner"},
+        {680, 370, 0, "outside the circle"},
+        {696, 466, 0, "the layer's corner, outside the circle"},
         {705, 370, 0, "beyond the layer"},
     };
     for (bool cpu : {false, true}) {

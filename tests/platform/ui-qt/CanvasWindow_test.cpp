@@ -2221,6 +2221,59 @@ TEST_F(CanvasToolsWindowTest, TheRectangleControlsCornerAndRoundnessDragsAreOneU
     EXPECT_EQ(rect->getShape().getRoundnessChannel()->getValueAsDouble(kCMTimeZero), 0.0);
 }
 
+// A rectangle drawn on the canvas offers the rectangle control and not the
+// control points: the canvas lists and shows only its own kind's control.
+TEST_F(CanvasToolsWindowTest, ARectangleDrawnOnTheCanvasOffersNoControlPoints)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVRectTool"), nullptr, true));
+    const QPoint from = windowPointOf(*viewer, 100, 100), to = windowPointOf(*viewer, 300, 200);
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    auto* rect = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(rect, nullptr);
+    ASSERT_EQ(rect->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), QVShape::kRectangle);
+    ASSERT_TRUE(rect->isSelected());
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    const KWUUID points = QVOSCComponentClassID("QVRotoshapeOnscreenControl_UIComponent");
+    const KWUUID rectangle = QVOSCComponentClassID("QVRectangleOSC_UIComponent");
+    const KWUUID superellipse = QVOSCComponentClassID("QVSuperEllipseOSC_UIComponent");
+    std::vector<QVOnScreenControlComponent*> common;
+    canvas->commonOnScreenControls(common);
+    const auto listed = [&](const KWUUID& id) {
+        return std::any_of(common.begin(), common.end(), [&](QVOnScreenControlComponent* c) { return c->getClassID() == id; });
+    };
+    EXPECT_TRUE(listed(rectangle));
+    EXPECT_FALSE(listed(points));
+    EXPECT_FALSE(listed(superellipse));
+    // Asked for the control points, the canvas shows none on the rectangle.
+    canvas->setCurrentOSCClass(points);
+    viewer->updateOnScreenControls();
+    settle();
+    for (const auto& c : viewer->onScreenControls())
+        EXPECT_EQ(dynamic_cast<QVPlexaRotoOSC*>(c), nullptr) << "no control points on a rectangle";
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/rectangle-without-control-points.png");
+    // Its own control is there when asked for.
+    canvas->setCurrentOSCClass(rectangle);
+    viewer->updateOnScreenControls();
+    settle();
+    bool shown = false;
+    for (const auto& c : viewer->onScreenControls())
+        shown = shown || dynamic_cast<QVPlexaRectangleOSC*>(c) != nullptr;
+    EXPECT_TRUE(shown) << "the rectangle control";
+    const ui::Image withControl = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(withControl, std::string(dir) + "/rectangle-with-its-control.png");
+}
+
 TEST_F(CanvasToolsWindowTest, EachShapeAndMaskToolShowsItsOptionsPanelInTheHUD)
 {
     rt::UserDefaults hudDefaults{""};

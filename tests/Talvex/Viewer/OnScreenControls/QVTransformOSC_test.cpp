@@ -26,6 +26,7 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
+#include <ui/Menu.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -70,6 +71,8 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <string_view>
+#include <typeinfo>
 
 namespace qvtransformosc_test {
 
@@ -1162,6 +1165,75 @@ TEST_F(TransformOSCTest, ADoubleClickOnAShapeSwitchesToItsControlAndOnAnElementS
         EXPECT_EQ(viewer->currentOSCClass(), c.control) << "curve type " << c.curveType;
         EXPECT_TRUE(shape->offersEditTool(viewer->currentOSCClass())) << "curve type " << c.curveType;
     }
+}
+
+// The canvas lists, and its control menu offers, only the edit control of
+// the selected shape's own kind: the control points of a spline, the
+// superellipse of an ellipse, the rectangle of a rectangle.
+TEST_F(TransformOSCTest, TheCanvasListsOnlyTheEditControlOfTheSelectedShapesKind)
+{
+    auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    ASSERT_NE(shape, nullptr);
+    layer->addDescendantAfter(shape, nullptr);
+    scene().clearSelection();
+    scene().selectObject(shape, false, false);
+    ASSERT_TRUE(shape->isSelected());
+    const KWUUID points(0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u);
+    const KWUUID superellipse(0xF4A636EFu, 0x9B72469Du, 0xB001B7E0u, 0x81D8070Du);
+    const KWUUID rectangle(0x65155018u, 0xA0B643ACu, 0xA3FCA8CDu, 0x7F737221u);
+    struct Case {
+        int curveType;
+        bool points, superellipse, rectangle;
+        const char* what;
+    } cases[] = {
+        {0, true, false, false, "linear"},  {1, true, false, false, "Bézier"},
+        {2, true, false, false, "B-spline"}, {4, false, true, false, "ellipse"},
+        {5, false, false, true, "rectangle"},
+    };
+    for (const Case& c : cases) {
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, c.curveType);
+        std::vector<QVOnScreenControlComponent*> common;
+        viewer->commonOnScreenControls(common);
+        const auto listed = [&](const KWUUID& id) {
+            return std::any_of(common.begin(), common.end(),
+                               [&](QVOnScreenControlComponent* o) { return o->getClassID() == id; });
+        };
+        EXPECT_EQ(listed(points), c.points) << c.what;
+        EXPECT_EQ(listed(superellipse), c.superellipse) << c.what;
+        EXPECT_EQ(listed(rectangle), c.rectangle) << c.what;
+        EXPECT_TRUE(listed(KWUUID(0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u))) << c.what << ": the transform";
+
+        // The canvas's control menu: one item per listed control, none for
+        // another kind's edit control.
+        ui::Menu menu("Canvas");
+        viewer->addOnScreenControlMenuItems(menu);
+        std::vector<std::string> titles;
+        for (const std::shared_ptr<ui::MenuItem>& item : menu.items())
+            if (!item->isSeparator())
+                titles.push_back(item->title());
+        ASSERT_EQ(titles.size(), common.size()) << c.what;
+        for (std::size_t i = 0; i < common.size(); ++i)
+            EXPECT_EQ(titles[i], common[i]->getDisplayName().toUTF8()) << c.what;
+    }
+
+    // With the control-point class current, a spline shows its control
+    // points on the canvas and an ellipse does not.
+    const auto showsControlPoints = [&] {
+        // From the transform control: a control-point control already shown
+        // stays while its class is current.
+        viewer->setCurrentOSCClass(KWUUID(0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u));
+        viewer->updateOnScreenControls();
+        viewer->setCurrentOSCClass(points);
+        viewer->updateOnScreenControls();
+        const std::vector<HKOnScreenControl*> shown = viewer->onScreenControls();
+        return std::any_of(shown.begin(), shown.end(), [](HKOnScreenControl* control) {
+            return std::string_view(typeid(*control).name()).find("QVPlexaRotoOSC") != std::string_view::npos;
+        });
+    };
+    shape->getInterpolationModeChannel().setValue(kCMTimeZero, 1);
+    EXPECT_TRUE(showsControlPoints()) << "a Bézier shape";
+    shape->getInterpolationModeChannel().setValue(kCMTimeZero, 4);
+    EXPECT_FALSE(showsControlPoints()) << "an ellipse";
 }
 
 } // namespace qvtransformosc_test
