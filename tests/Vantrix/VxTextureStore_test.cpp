@@ -98,6 +98,17 @@ TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
     EXPECT_EQ(again.textureCount(), 0u);
 }
 
+TEST_F(VxTextureStoreGL, AFailedLoadIsRethrownByEveryRedeemAndStoresNothing)
+{
+    VxTextureStoreToken missing = VxTextureStore::getToken(
+        VxMakeDiffuseTextureFactory(url(redPicture() + ".missing.png"), KWColorSpaceHandle()));
+    ASSERT_FALSE(missing.empty());
+    Rasterine::GL gl;
+    EXPECT_ANY_THROW(missing.redeem(gl));
+    EXPECT_ANY_THROW(missing.redeem(gl)) << "nothing stored for the screen: the failure comes again";
+    EXPECT_EQ(missing.textureCount(), 0u);
+}
+
 TEST(VxTextureStore, UploadsAlignToTheLargestPowerOfTwoOfThePixelUpToEight)
 {
     const int cases[][2] = {{1, 1}, {2, 2}, {3, 1}, {4, 4}, {6, 2}, {8, 8}, {12, 4}, {16, 8}, {32, 8}};
