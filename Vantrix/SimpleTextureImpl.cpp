@@ -33,6 +33,7 @@ void SimpleTextureImpl::upload(Rasterine::GL& gl, unsigned target, const KWBitma
     bool gray = false;
     switch (bitmap.getChannelOrder()) {
     case KWPixelFormat::kRGBA8: format = GLe::kRGBA, type = GLe::kUnsignedByte; break;
+    case KWPixelFormat::kRGB16: format = GLe::kRGB, type = GLe::kUnsignedShort; break;
     case KWPixelFormat::kRGBA16: format = GLe::kRGBA, type = GLe::kUnsignedShort; break;
     case KWPixelFormat::kRGBAHalf: format = GLe::kRGBA, type = GLe::kHalfFloat; break;
     case KWPixelFormat::kRGBAFloat: format = GLe::kRGBA, type = GLe::kFloat; break;
@@ -43,9 +44,7 @@ void SimpleTextureImpl::upload(Rasterine::GL& gl, unsigned target, const KWBitma
     default: KW_THROW(KWException, "a texture of the store has a pixel order GL cannot take");
     }
     const int pixelBytes = bitmap.getPixelFormat().getBytesPerPixel();
-    int alignment = 8;
-    while (alignment > 1 && pixelBytes % alignment != 0)
-        alignment /= 2;
+    const int alignment = unpackAlignment(pixelBytes);
     gl.pixelStorei(GLe::kPackRowLength, 0);
     gl.pixelStorei(GLe::kUnpackRowLength, static_cast<int>(bitmap.getBytesPerRow()) / pixelBytes);
     gl.pixelStorei(GLe::kUnpackAlignment, alignment);
@@ -54,6 +53,14 @@ void SimpleTextureImpl::upload(Rasterine::GL& gl, unsigned target, const KWBitma
     gl.flush();
     gl.pixelStorei(GLe::kUnpackRowLength, 0);
     gl.pixelStorei(GLe::kUnpackAlignment, 4);
+}
+
+int SimpleTextureImpl::unpackAlignment(int bytesPerPixel)
+{
+    int alignment = 8;
+    while (alignment > 1 && (bytesPerPixel <= 0 || bytesPerPixel % alignment != 0))
+        alignment /= 2;
+    return alignment;
 }
 
 int SimpleTextureImpl::magnificationFilter() const { return 0x2601; /* LINEAR */ }

@@ -21,6 +21,9 @@ public:
     /// alignment the largest power of two up to 8 that divides its pixel
     /// size, and back to 4 after.
     static void upload(Rasterine::GL& gl, unsigned target, const KWBitmap& bitmap);
+    /// The unpack alignment an upload uses for pixels of this many bytes:
+    /// the largest power of two up to 8 that divides it.
+    static int unpackAlignment(int bytesPerPixel);
 
     const KWURL file;
     const KWPixelFormat::ChannelOrder order;

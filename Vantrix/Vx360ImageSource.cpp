@@ -1,5 +1,7 @@
 #include <Vantrix/Vx360ImageSource.h>
 
+#include <cstring>
+
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -52,6 +54,8 @@ NBRef<NBNode> Vx360ImageSource::getNimbrel(VxAgent& agent)
     params.angles[0] = 45.0f;
     params.angles[1] = 45.0f;
     params.flipY = false;
+    const float groups[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    std::memcpy(params.groups, groups, sizeof groups);
     params.width = agent.haveROI() ? agent.getROI().width : 0;
     params.height = agent.haveROI() ? agent.getROI().height : 0;
     const VxCamera* camera = parameters ? parameters->camera : nullptr;

@@ -7,17 +7,12 @@ VxNbMix::VxNbMix() = default;
 
 VxNbMix::~VxNbMix() = default;
 
-NBRect VxNbMix::GetDOD(NBRenderer* renderer, int input, NBRect rect)
+NBRect VxNbMix::GetDOD(NBRenderer* renderer, int, NBRect rect)
 {
-    // Called per input with that input's domain; the renderer unites them.
-    switch (input) {
-    case 0:
+    // Whatever the input: the union of the two images' domains.
+    if (!renderer)
         return rect;
-    case 1:
-        return renderer ? NBRectIntersection(rect, renderer->GetDOD(GetInput(2))) : rect;
-    default:
-        return NBRectNull();
-    }
+    return NBRectUnion(renderer->GetDOD(GetInput(0)), renderer->GetDOD(GetInput(1)));
 }
 
 NBRect VxNbMix::GetROI(NBRenderer* renderer, int input, NBRect rect)

@@ -3,9 +3,8 @@
 #include <Vantrix/VxNbMixShader.h>
 
 /// mix(input 0, input 1, alpha of input 2) as the multi-blender uses it.
-/// Its domain is input 0's united with input 1's cut to the mask's (outside
-/// it the output is transparent); images 0 and 1 are asked for the area
-/// inside the union of their domains, the mask for the area itself.
+/// Its domain is the union of the two images' domains; images 0 and 1 are
+/// asked for the area inside that union, the mask for the area itself.
 class VX_EXPORT VxNbMix : public VxNbMixShader {
 public:
     VxNbMix();

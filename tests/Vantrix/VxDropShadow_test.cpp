@@ -5,6 +5,7 @@
 #include "VxNodeTestSupport.h"
 
 #include <Vantrix/VxDropShadow.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 namespace {
 
@@ -79,6 +80,33 @@ TEST(VxDropShadow, BlurSpreadsTheShadow)
     EXPECT_GT(out.at(18, 5).w, 0.0f); // beyond the moved box
     EXPECT_LT(out.at(20, 5).w, 0.25f);
     EXPECT_NEAR(out.at(25, 5).w, 0.25f, 0.01f);
+}
+
+TEST(VxDropShadow, AnAnamorphicFilmNarrowsTheOffsetByItsPixelAspect)
+{
+    // Film-space offsets are meant in square film units: with pixels twice
+    // as wide as high, 20 across becomes 10 pixels.
+    Shadowed s;
+    s.shadow->compositeWithSource = false;
+    KWPtr<VxSimpleCamera> camera = KWMakePtr<VxSimpleCamera>();
+    camera->setPixelAspectRatio(2.0);
+    VxRenderParameters p;
+    p.camera = camera.get();
+    VxAgent root(p, true);
+    NBRef<NBNode> n = root.getNimbrel(s.shadow.get());
+    ASSERT_TRUE(n);
+    Pixels out = vxnodetest::renderPixelsCPU(n.get(), NBRectMake4i(0, 0, 40, 10));
+    EXPECT_EQ(px(out.at(15, 5)), "(0.5000, 0.2500, 0.0000, 0.2500)");
+    EXPECT_EQ(px(out.at(25, 5)), "(0.0000, 0.0000, 0.0000, 0.0000)");
+
+    // Meant in film space only: in the object's own space it stays 20.
+    s.shadow->inFilmSpace = false;
+    VxAgent own(p, true);
+    n = own.getNimbrel(s.shadow.get());
+    ASSERT_TRUE(n);
+    out = vxnodetest::renderPixelsCPU(n.get(), NBRectMake4i(0, 0, 40, 10));
+    EXPECT_EQ(px(out.at(25, 5)), "(0.5000, 0.2500, 0.0000, 0.2500)");
+    EXPECT_EQ(px(out.at(15, 5)), "(0.0000, 0.0000, 0.0000, 0.0000)");
 }
 
 TEST(VxDropShadow, CloneCopiesEveryField)

@@ -13,6 +13,7 @@
 #include <Vantrix/VxPadImage.h>
 #include <Vantrix/VxSolidSource.h>
 
+#include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBCrop.h>
 
 namespace {
@@ -139,6 +140,27 @@ TEST(VxImageProjection, DelegatesToItsInput)
     ASSERT_TRUE(pad.getBoundary(agent, &r));
     EXPECT_EQ(r.width, -1.0); // never set: the empty rectangle
     EXPECT_THROW(pad.clone(), KWUnsupportedOperationException);
+}
+
+TEST(VxPadImage, PadsWithTransparentBlackAndCutsToItsRectangleInPixels)
+{
+    VxRenderParameters p;
+    KWPtr<RecordingSource> input(new RecordingSource());
+    input->node = box(0, 0, 2, 2);
+    KWPtr<VxPadImage> pad(new VxPadImage());
+    pad->setInput(input.get());
+    pad->SetDOD(KWRect<double>(-1.0, -1.0, 3.0, 4.0));
+    // Under a pixel transform scaling by 2 the rectangle is (-2, -2)-(4, 6).
+    const Matrix pixel = scaling(2, 2);
+    VxAgent agent(p, &pixel, true);
+    NBRef<NBNode> n = pad->getNimbrel(agent);
+    ASSERT_TRUE(n);
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    EXPECT_EQ(cpu->GetDOD(n.get()), NBRectMake4i(-2, -2, 4, 6));
+    const vxnodetest::Pixels out = vxnodetest::renderPixelsCPU(n.get(), NBRectMake4i(-4, -4, 8, 8));
+    EXPECT_EQ(px(out.at(1, 1)), "(0.5000, 0.2500, 0.1250, 1.0000)");
+    EXPECT_EQ(px(out.at(-1, 3)), "(0.0000, 0.0000, 0.0000, 0.0000)"); // padding
+    EXPECT_EQ(px(out.at(5, 1)), "(0.0000, 0.0000, 0.0000, 0.0000)");  // cut away
 }
 
 } // namespace

@@ -270,7 +270,7 @@ TEST(VxNbMix, MasksAndDomains)
         for (std::size_t i = 0; i < out.v.size(); ++i)
             ASSERT_NEAR(out.v[i].y, a.v[i].y + alpha * (b.v[i].y - a.v[i].y), 1e-7) << alpha;
     }
-    // The domain: input 0's, united with input 1's cut to the mask's.
+    // The domain: the union of the two images' domains, the mask's aside.
     Pixels small = randomPixels(NBRectMake4i(0, 0, 4, 4), 78);
     Pixels wide = randomPixels(NBRectMake4i(0, 0, 30, 30), 79);
     Pixels mask = randomPixels(NBRectMake4i(10, 10, 20, 20), 80);
@@ -279,14 +279,18 @@ TEST(VxNbMix, MasksAndDomains)
     n->SetInput(1, sourceOf(wide));
     n->SetInput(2, sourceOf(mask));
     NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
-    EXPECT_EQ(cpu->GetDOD(n.get()), NBRectMake4i(0, 0, 20, 20));
+    EXPECT_EQ(cpu->GetDOD(n.get()), NBRectMake4i(0, 0, 30, 30));
+    for (int input : {0, 1, 2, 3})
+        EXPECT_EQ(n->GetDOD(cpu.get(), input, NBRectMake4i(1, 1, 2, 2)), NBRectMake4i(0, 0, 30, 30)) << input;
     EXPECT_EQ(n->GetROI(cpu.get(), 0, NBRectMake4i(-5, -5, 40, 8)), NBRectMake4i(0, 0, 30, 8));
     EXPECT_EQ(n->GetROI(cpu.get(), 2, NBRectMake4i(-5, -5, 40, 8)), NBRectMake4i(-5, -5, 40, 8));
     EXPECT_EQ(n->GetROI(cpu.get(), 3, NBRectMake4i(-5, -5, 40, 8)), NBRectNull());
-    // Exact: outside the domain the output is transparent.
+    // Beyond the mask's domain its alpha is 0: the output is input 0 there,
+    // transparent where input 0 has nothing.
     const Pixels out = renderPixelsCPU(n.get(), NBRectMake4i(0, 0, 30, 30));
     EXPECT_EQ(px(out.at(25, 25)), "(0.0000, 0.0000, 0.0000, 0.0000)");
     EXPECT_EQ(px(out.at(5, 25)), "(0.0000, 0.0000, 0.0000, 0.0000)");
+    EXPECT_EQ(px(out.at(2, 2)), px(small.at(2, 2)));
     expectProgramText(*n);
 }
 

@@ -7,9 +7,11 @@
 #include "support/GLTestContext.h"
 
 #include <Vantrix/CubeTextureImpl.h>
+#include <Vantrix/SimpleTextureImpl.h>
 #include <Vantrix/VxCachingDelegate.h>
 #include <Vantrix/VxTextureStore.h>
 
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <rasterine/Context.h>
@@ -60,6 +62,9 @@ TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
         VxTextureStore::getToken(VxMakeSpecularIntensityTextureFactory(url(redPicture()), linear));
     EXPECT_TRUE(diffuse.sameAs(mask)) << "same file, order and colour space";
     EXPECT_FALSE(diffuse.sameAs(gray)) << "another channel order";
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    EXPECT_FALSE(diffuse.sameAs(VxTextureStore::getToken(VxMakeDiffuseTextureFactory(url(redPicture()), srgb))))
+        << "another colour space";
     EXPECT_TRUE(VxTextureStore::getToken(VxTextureFactory()).empty());
 
     Rasterine::GL gl;
@@ -91,6 +96,51 @@ TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
         VxTextureStore::getToken(VxMakeAbsorbTextureFactory(url(redPicture() + "?other"), KWColorSpaceHandle()));
     EXPECT_EQ(VxTextureStore::entryCount(), before + 1);
     EXPECT_EQ(again.textureCount(), 0u);
+}
+
+TEST_F(VxTextureStoreGL, AFailedLoadIsRethrownByEveryRedeemAndStoresNothing)
+{
+    VxTextureStoreToken missing = VxTextureStore::getToken(
+        VxMakeDiffuseTextureFactory(url(redPicture() + ".missing.png"), KWColorSpaceHandle()));
+    ASSERT_FALSE(missing.empty());
+    Rasterine::GL gl;
+    EXPECT_ANY_THROW(missing.redeem(gl));
+    EXPECT_ANY_THROW(missing.redeem(gl)) << "nothing stored for the screen: the failure comes again";
+    EXPECT_EQ(missing.textureCount(), 0u);
+}
+
+TEST(VxTextureStore, UploadsAlignToTheLargestPowerOfTwoOfThePixelUpToEight)
+{
+    const int cases[][2] = {{1, 1}, {2, 2}, {3, 1}, {4, 4}, {6, 2}, {8, 8}, {12, 4}, {16, 8}, {32, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SimpleTextureImpl::unpackAlignment(c[0]), c[1]) << c[0] << " bytes per pixel";
+}
+
+TEST_F(VxTextureStoreGL, AnUploadReadsOddRowsWholeAndLeavesTheAlignmentAtFour)
+{
+    // Three pixels of 6 bytes (RGB, 16 bits) make rows of 18 bytes, which
+    // the default alignment of 4 would misread from the second row on.
+    std::shared_ptr<KWBitmap> b = KWCreateBitmap(3, 2, KWPixelFormat::kRGB16, KWColorSpaceHandle());
+    auto* px = static_cast<std::uint16_t*>(b->getData());
+    for (int i = 0; i < 3 * 2 * 3; ++i)
+        px[i] = static_cast<std::uint16_t>(1000 * (i + 1));
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(GLe::kTexture2D, 3, 2, GLe::kRGBA16F));
+    gl.bindTexture(GLe::kTexture2D, texture.getName());
+    SimpleTextureImpl::upload(gl, GLe::kTexture2D, *b);
+    int alignment = 0;
+    gl.getIntegerv(GLe::kUnpackAlignment, &alignment);
+    EXPECT_EQ(alignment, 4);
+    std::vector<std::uint16_t> back(3 * 2 * 4);
+    gl.pixelStorei(GLe::kPackAlignment, 1);
+    gl.getTexImage(GLe::kTexture2D, 0, GLe::kRGBA, GLe::kUnsignedShort, back.data());
+    gl.pixelStorei(GLe::kPackAlignment, 4);
+    gl.bindTexture(GLe::kTexture2D, 0);
+    for (int p = 0; p < 6; ++p)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(back[std::size_t(4 * p + c)], 1000 * (3 * p + c + 1), 40) << "pixel " << p << " channel " << c;
+    EXPECT_EQ(gl.getError(), 0u);
 }
 
 TEST_F(VxTextureStoreGL, SpecularAnglesAreOneGrayChannelSampledNearest)

@@ -39,7 +39,9 @@ NBRect NBTextureWrap::GetDOD(NBRenderer* renderer, int input, NBRect rect)
     const NBRect crop = _hasCrop ? _crop : rect;
     const NBRect inside = NBRectIntersection(rect, crop);
     (void)renderer;
-    return _mode == kTransparent || NBRectIsNull(inside) ? inside : NBRectInfinite();
+    // Every mode defines the whole plane (mode 0 as transparent black), so
+    // a crop over the wrap pads its input to the crop's rectangle.
+    return NBRectIsNull(inside) ? inside : NBRectInfinite();
 }
 
 NBRect NBTextureWrap::GetROI(NBRenderer* renderer, int input, NBRect rect)

@@ -128,6 +128,7 @@ inline constexpr unsigned kRepeat = 0x2901;
 inline constexpr unsigned kClampToEdge = 0x812F;
 inline constexpr unsigned kMirroredRepeat = 0x8370;
 inline constexpr unsigned kClampToBorder = 0x812D;
+inline constexpr unsigned kRGB = 0x1907;
 inline constexpr unsigned kRGBA = 0x1908;
 inline constexpr unsigned kRed = 0x1903;
 inline constexpr unsigned kAlpha = 0x1906;

@@ -136,7 +136,7 @@ TEST(NBNeighbourhoodNodes, TextureWrapModes)
         NBRef<NBTextureWrap> w = NBMakeRef<NBTextureWrap>(mode);
         w->SetInput(0, nbtest::source(in));
         NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
-        EXPECT_EQ(NBRectIsInfinite(r->GetDOD(w.get())), mode != 0);
+        EXPECT_TRUE(NBRectIsInfinite(r->GetDOD(w.get()))) << mode; // transparent black counts as defined
         const Image out = nbtest::render(w.get(), NBRectMake4i(-12, -7, 13, 9));
         EXPECT_EQ(nbtest::maxError(out, [&](int x, int y) {
                       if (mode == 0)

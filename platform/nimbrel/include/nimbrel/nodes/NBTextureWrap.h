@@ -3,9 +3,10 @@
 #include <nimbrel/core/NBNode.h>
 
 /// Input 0 inside a crop rectangle (`SetCropRect`; default: the input's
-/// domain) continued over the plane: mode 0 transparent outside (the crop
-/// alone), 1 clamp (edge pixels repeated), 2 repeat (tiles), 3 mirror
-/// (tiles flipped at every edge). Pixels of the crop are read unchanged.
+/// domain) continued over the plane, which every mode defines: mode 0
+/// transparent black outside the crop, 1 clamp (edge pixels repeated),
+/// 2 repeat (tiles), 3 mirror (tiles flipped at every edge). Pixels of the
+/// crop are read unchanged.
 class NB_EXPORT NBTextureWrap : public NBNode {
 public:
     enum Mode { kTransparent = 0, kClamp = 1, kRepeat = 2, kMirror = 3 };
