@@ -547,7 +547,9 @@ TEST(VxLightShadows, AnUnlitReceiverTakesTheShadowCutToTheLightsReach)
             EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(shadow), nullptr) << "the shadow goes in uncut";
             continue;
         }
-        EXPECT_STREQ(shadow->GetClassName(), c.stencil);
+        const bool stencilKind = c.type == VxLight::kPoint ? dynamic_cast<VxNbPointLightStencil*>(shadow) != nullptr
+                                                           : dynamic_cast<VxNbSpotLightStencil*>(shadow) != nullptr;
+        EXPECT_TRUE(stencilKind) << "want " << c.stencil;
         EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(shadow->GetInput(0)), nullptr) << "the stencil cuts the shadow";
         EXPECT_EQ(parameterOf(*shadow, 0), (std::vector<float>{50, 50, -50, 0})) << "the light in eye space";
         EXPECT_EQ(parameterOf(*shadow, 1), (std::vector<float>{0, 0, 1, 0})) << "the receiver's normal";
