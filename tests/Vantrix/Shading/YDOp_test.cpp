@@ -499,12 +499,13 @@ TEST(Operators, TagRulesAreTheOperatorsOwn)
     EXPECT_EQ(text(r), text(I(0)));
     EXPECT_THROW(Divide::simplify(s, I(0), r), KWDivideByZeroException);
 
-    VarT<Const> negated = UnaryOp<Negate>::computeUnary(Const::create(2.5));
+    const VarT<Const> twoAndAHalf(Const::create(2.5)), yes(Const::create(true));
+    VarT<Const> negated = UnaryOp<Negate>::computeUnary(twoAndAHalf.get());
     Value v;
     negated->getValue(v);
     EXPECT_EQ(v.type, TypeFloat);
     EXPECT_EQ(v.elementAsDouble(0), -2.5);
-    VarT<Const> notted = UnaryOp<Not>::computeUnary(Const::create(true));
+    VarT<Const> notted = UnaryOp<Not>::computeUnary(yes.get());
     notted->getValue(v);
     EXPECT_EQ(v.type, TypeBool);
     EXPECT_EQ(v.elementAsDouble(0), 0.0);
