@@ -467,6 +467,7 @@ VxAgent::VxAgent(VxImageSource* s, VxAgent* p)
     filmToDocument = p->filmToDocument;
     worldToGroup = p->worldToGroup;
     rendererFlag = p->rendererFlag;
+    reflectionPass = p->reflectionPass;
     // The source is asked only when there is something to inherit.
     useSourcePixelSpace = p->useSourcePixelSpace && s && s->inheritUseSourcePixelSpace();
 }
@@ -480,7 +481,7 @@ VxAgent::VxAgent(const VxAgent& o)
       filmToImage(o.filmToImage), objectToImage(o.objectToImage), imageToWorld(o.imageToWorld),
       objectToWorld(o.objectToWorld), eyeToWorld(o.eyeToWorld), worldToFilm(o.worldToFilm),
       objectToEye0(o.objectToEye0), filmToDocument(o.filmToDocument), worldToGroup(o.worldToGroup),
-      rendererFlag(o.rendererFlag),
+      rendererFlag(o.rendererFlag), reflectionPass(o.reflectionPass),
       requestedColorSpace(o.requestedColorSpace)
 {
 }

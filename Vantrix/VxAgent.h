@@ -318,6 +318,9 @@ public:
     Matrix* transform = nullptr;
     const Matrix* clientTransform = nullptr;
     bool rendererFlag = false;
+    /// The pull draws a reflection; handed from agent to agent, false for
+    /// agents made from render parameters.
+    bool reflectionPass = false;
     NBRef<NBNode> result;
     VxImagePolygon crop;
     KWVector2<float> filterSize{1.0f, 1.0f};

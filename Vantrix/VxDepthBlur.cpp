@@ -102,16 +102,18 @@ NBRef<NBNode> VxDepthBlur::makeGraph(VxAgent& agent, const NBRef<NBNode>& node)
     const KWMatrix44Tmpl<double> S = CalcEyeSpaceTransform(agent, uniformDepth);
 
     // The aperture is measured in the pixels of the agent at its region's
-    // centre.
-    KWVector3<double> at(0.0, 0.0, 0.0);
-    if (agent.haveROI()) {
-        const KWRect<int>& roi = agent.getROI();
-        const KWVector4<double> c = agent.getInversePixelTransform().transform(
-            KWVector4<double>(roi.x + roi.width / 2.0, roi.y + roi.height / 2.0, 0.0, 1.0));
+    // centre, or at the pixel origin without a region, both taken back
+    // through the pixel transform.
+    if (agent.pixelTransform) {
+        KWVector4<double> pixel(0.0, 0.0, 0.0, 1.0);
+        if (agent.haveROI()) {
+            const KWRect<int>& roi = agent.getROI();
+            pixel = KWVector4<double>(roi.x + roi.width / 2.0, roi.y + roi.height / 2.0, 0.0, 1.0);
+        }
+        KWVector3<double> at(0.0, 0.0, 0.0);
+        const KWVector4<double> c = agent.getInversePixelTransform().transform(pixel);
         if (c.w != 0.0)
             at = KWVector3<double>(c.x / c.w, c.y / c.w, c.z / c.w);
-    }
-    if (agent.pixelTransform) {
         KWMatrix44Tmpl<double> affine = *agent.pixelTransform;
         perspectiveToAffine(*agent.pixelTransform, at, affine);
         KWVector3<double> scale, translate;

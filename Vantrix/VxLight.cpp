@@ -101,15 +101,8 @@ double VxLight::shadowAngleOfView() const
     return 0;
 }
 
-void VxLight::print(std::ostream& out, int indent) const
-{
-    for (int i = 0; i < indent; ++i)
-        out << "  ";
-    out << "VxLight(\"" << name.c_str() << "\"" << ", compositeOrder=";
-    printCompositeOrder(out);
-    out << ", type=" << type << ")\n";
-    printTransform(out, indent);
-}
+// A light leaves no line in a scene print.
+void VxLight::print(std::ostream&, int) const {}
 
 KWWorkingColorVector VxLight::lightColor() const
 {

@@ -732,6 +732,7 @@ void VxRenderInstance::buildShadowRenderer(const VxLight& light, int face, const
     parameters.overrideRenderCamera = true;
     parameters.fixedScale = true;
     parameters.fixedScaleFactor = s;
+    parameters.shadowPass = true;
     if (camera->getAngleOfView() == 0)
         for (int r = 0; r < 3; ++r)
             pixel[r][3] = 0;

@@ -92,6 +92,8 @@ public:
     /// The scale of a fixed-scale render (the caster's resolution scale in
     /// shadow passes).
     double fixedScaleFactor = 1.0;
+    /// The render draws a light's view of the scene for its shadow maps.
+    bool shadowPass = false;
     /// The scene's sharp-scaling setting, as the core hands it in.
     bool sharpScaling = false;
     /// The request renders the full 3D view (equirectangular output).

@@ -10,6 +10,7 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxDofCamera.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxHMDCamera.h>
 #include <Vantrix/VxImageFilter.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxMaterialFilter.h>
@@ -17,6 +18,7 @@
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSceneObject.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWQuat.h>
@@ -48,10 +50,10 @@ namespace {
 
 using Matrix = KWMatrix44Tmpl<double>;
 
-/// The eye-to-pixel matrix of a node: rows x, y and w of the agent's chain
-/// from the eye to its pixels, and a depth row that maps the geometry's
-/// eye-space depth range (with 2 % to spare, never nearer than 0.1 for a
-/// perspective) onto the clip range.
+/// The eye-to-image matrix of a node drawn without any camera: rows x, y
+/// and w of the agent's chain from the eye to its image, and a depth row
+/// that maps the geometry's eye-space depth range (with 2 % to spare, never
+/// nearer than 0.1 for a perspective) onto the clip range.
 Matrix eyeToPixelsWithDepth(const Matrix& eyeToPixels, const KWBox<double>& eyeBox)
 {
     Matrix m = eyeToPixels;
@@ -79,6 +81,44 @@ Matrix eyeToPixelsWithDepth(const Matrix& eyeToPixels, const KWBox<double>& eyeB
         m(2, 3) = w * (-1.0 - k * nearZ);
     }
     return m;
+}
+
+/// A perspective camera's planes hugging the geometry's eye-space box with
+/// 2 % to spare, never nearer than 0.1; with near or far cropping the fades
+/// widen them within the camera's own planes. An orthographic camera, or a
+/// partition without geometry, keeps its planes.
+void fitPlanesToGeometry(VxSimpleCamera& c, const KWBox<double>& box)
+{
+    if (c.getAngleOfView() == 0 || box.isEmpty())
+        return;
+    double farPlane = -1.02 * box.minZ;
+    double nearPlane = std::max(-0.98 * box.maxZ, 0.1);
+    if (c.getCrop() || c.getFarCrop()) {
+        nearPlane -= c.getNearPlaneFade();
+        if (c.getNearPlane() > nearPlane || nearPlane > c.getFarPlane())
+            nearPlane = c.getNearPlane();
+        const double f = farPlane + c.getFarPlaneFade();
+        farPlane = c.getNearPlane() > f ? c.getFarPlane() : std::min(f, c.getFarPlane());
+    }
+    c.setNearPlane(nearPlane);
+    c.setFarPlane(farPlane);
+}
+
+/// The camera's near and far fade points; a pair the camera has not got
+/// is (1, 0, 0) twice.
+VxClipFadeInfo fadePlanesOf(const VxCamera* camera)
+{
+    VxClipFadeInfo fade;
+    for (int far = 0; far < 2; ++far) {
+        KWVector3<double> a(1, 0, 0), b(1, 0, 0);
+        const bool has = camera && (far ? camera->getFarFadePoints(a, b) : camera->getNearFadePoints(a, b));
+        if (!has)
+            a = b = KWVector3<double>(1, 0, 0);
+        double* v = fade.values + far * 6;
+        v[0] = a.x, v[1] = a.y, v[2] = a.z;
+        v[3] = b.x, v[4] = b.y, v[5] = b.z;
+    }
+    return fade;
 }
 
 /// The process-wide context processor renders of partitions draw on, and
@@ -234,17 +274,75 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
         print(std::cerr, 0);
         std::cerr << std::endl;
     }
-    VxCamera* view = camera ? camera.get() : parameters.camera;
     NBRef<VxNbSolidRendererNode> node(new VxNbSolidRendererNode());
+    node->reflectionPass = agent.reflectionPass;
+    VxCamera* const given = camera ? camera.get() : parameters.camera;
     // The materials are built in the partition's working gamut.
     node->workingGamut = workingGamut;
     const Matrix objectToWorld = agent.getObjectToWorldTransform();
-    const Matrix worldToEye = view ? view->worldToEyeMatrix() : Matrix();
-    node->modelView = worldToEye * objectToWorld;
-    node->inverseView.invert(node->modelView, 0.0);
+    node->modelView = (given ? given->worldToEyeMatrix() : Matrix()) * objectToWorld;
     node->objectToWorld = objectToWorld;
+
+    // The planes are refitted on a copy of the camera (a head-mounted
+    // display's camera keeps its own).
+    VxSimpleCamera local;
+    VxCamera* view = given;
+    if (given && !dynamic_cast<VxHMDCamera*>(given)) {
+        if (const auto* simple = dynamic_cast<const VxSimpleCamera*>(given))
+            local = *simple;
+        else
+            local.copy(*given);
+        view = &local;
+    }
+    if (view == &local)
+        fitPlanesToGeometry(local, VxSolidUtils::getBoundsOfGeometry(scene.get(), node->modelView));
+
+    // The camera's depth of field, blurred by the node itself (the layer
+    // renderer leaves this image alone).
+    if (view && view->getApplyDOF()) {
+        setVxDofInfoFromCamera(node->dof, view);
+        node->dof.projection = view->eyeToFilmMatrixRespectFarDepth();
+        node->dof.apply = true;
+    }
+
+    Matrix pixel = agent.pixelTransform ? *agent.pixelTransform : Matrix();
+    Matrix placement = placementMatrix;
+    if (view) {
+        node->projection = view->eyeToFilmMatrixRespectFarDepth();
+        if (camera && parameters.camera)
+            placement = parameters.camera->worldToFilmMatrix() * placement;
+        // The affine part of the placement is drawn by the node itself.
+        if (!placement.is2Didentity()) {
+            Matrix t = placement;
+            for (int i = 0; i < 4; ++i) {
+                t(2, i) = i == 2 ? 1.0 : 0.0;
+                t(i, 2) = i == 2 ? 1.0 : 0.0;
+            }
+            const double d = std::sqrt(t(3, 0) * t(3, 0) + t(3, 1) * t(3, 1) + t(3, 3) * t(3, 3));
+            if (d > 0)
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        t(r, c) /= d;
+            t(3, 0) = t(3, 1) = 0;
+            Matrix inverse;
+            if (inverse.invert(t, 0.0)) {
+                pixel = pixel * t;
+                placement = placement * inverse;
+            }
+        }
+    } else {
+        // Without any camera the eye space is the agent's image space, with
+        // a depth range fitted to the geometry.
+        const KWBox<double> eyeBox = VxSolidUtils::getBoundsOfGeometry(scene.get(), node->modelView);
+        if (eyeBox.isEmpty())
+            return NBRef<NBNode>(new NBNode());
+        node->projection = eyeToPixelsWithDepth(agent.getWorldToImageTransform(), eyeBox);
+    }
+
+    node->inverseView.invert(node->modelView, 0.0);
     node->eyePosition = view ? view->getLocalEyePosition() : KWVector4<double>(0, 0, 1, 0);
     node->cameraAngleOfView = view ? view->getAngleOfView() : 0.0;
+    node->fadePlanes = fadePlanesOf(view);
     node->setScene(scene, parameters);
     for (int i = 0; i < 4; ++i)
         node->clearColor[i] = clearColor[i];
@@ -254,9 +352,19 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
         std::max(parameters.getHighQualityResampling() ? multisampleCount : multisampleCount / 4, 0));
     node->supersampling = supersampling;
     node->filterKernel = filterKernel;
-    node->mode = 0;
-    node->shadowSetting = shadowSetting;
-    node->shadowMapSize = parameters.getHighQualityResampling() ? 2048 : 1024;
+    if (parameters.shadowPass) {
+        // A light's view: the partition draws as casters only.
+        node->mode = 1;
+        node->shadowSetting = 0;
+        if (std::fabs(node->projection(3, 2)) < 1e-7)
+            node->modelView(2, 3) = 0;
+    } else {
+        node->mode = 0;
+        node->shadowSetting = shadowSetting;
+        node->shadowMapSize = parameters.getHighQualityResampling() ? 2048 : 1024;
+    }
+
+    node->setPixelTransform(pixel);
     node->clipSet = agent.getWorldClipPlanes();
     // The filters the render applies to every image reach the partition's
     // pixels through its materials' programs, in chain order.
@@ -269,26 +377,13 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
         node->materialFilters.resize(n + 1, n + 1);
         node->materialFilters[n] = material;
     }
-    // The camera's depth of field, blurred by the node itself (the layer
-    // renderer leaves this image alone). The node turns window depth back
-    // into eye depth through the projection it draws with.
-    if (view && view->getApplyDOF()) {
-        setVxDofInfoFromCamera(node->dof, view);
-        node->dof.apply = true;
-    }
 
-    // The node draws straight into the agent's pixels: the agent's chain from
-    // the eye to its pixels for the picture, with a depth range fitted to
-    // the geometry.
-    const Matrix pixel = agent.pixelTransform ? *agent.pixelTransform : Matrix();
-    Matrix eyeToWorld;
-    if (!eyeToWorld.invert(worldToEye, 1e-12))
-        return NBRef<NBNode>(new NBNode());
-    const Matrix eyeToPixels = pixel * agent.getWorldToImageTransform() * eyeToWorld;
-    const KWBox<double> eyeBox = VxSolidUtils::getBoundsOfGeometry(scene.get(), node->modelView);
-    if (eyeBox.isEmpty())
-        return NBRef<NBNode>(new NBNode());
-    node->projection = eyeToPixelsWithDepth(eyeToPixels, eyeBox);
+    // What the node cannot draw of the placement is left to a transform of
+    // its picture.
+    if (view && !placement.is2Didentity() && agent.pixelTransform) {
+        const Matrix m = *agent.pixelTransform * placement * agent.getInversePixelTransform();
+        return agent.makeNimbrelXForm(m, NBRef<NBNode>(node));
+    }
     return NBRef<NBNode>(node);
 }
 

@@ -677,7 +677,98 @@ Var apply1(const ComponentInfo& ci, const Var& x)
     return applyFunction(ci.info, {x});
 }
 
+const FuncInfo& infoNamed(const char* name)
+{
+    static const FuncInfo* const all[] = {
+        &absInfo.info,       &floorInfo.info,      &sqrtInfo.info,        &sinInfo.info,
+        &cosInfo.info,       &asinInfo.info,       &acosInfo.info,        &atanInfo.info,
+        &expInfo.info,       &powInfo.info,        &minInfo.info,         &maxInfo.info,
+        &stepInfo.info,      &mixInfo.info,        &clampInfo.info,       &smoothstepInfo.info,
+        &equalInfo.info,     &notEqualInfo.info,   &lessThanInfo.info,    &greaterThanInfo.info,
+        &lessThanEqualInfo.info, &greaterThanEqualInfo.info, &dotInfo,    &crossInfo,
+        &lengthInfo,         &normalizeInfo,       &reflectInfo,          &inverseInfo,
+        &transposeInfo,      &condInfo,            &dFdxInfo,             &dFdyInfo,
+        &fwidthInfo,         &ftransformInfo};
+    for (const FuncInfo* info : all)
+        if (name && std::strcmp(info->name, name) == 0)
+            return *info;
+    Error<KWIllegalArgumentException>::raise(VxString("no built-in function ") + (name ? name : "(null)"));
+}
+
 } // namespace
+
+namespace FunctionRules {
+
+VarT<Const> compute(const char* name, std::initializer_list<const Const*> constants)
+{
+    const FuncInfo& info = infoNamed(name);
+    NodeList args;
+    for (const Const* c : constants) {
+        if (!c)
+            throwNullHandle();
+        args.push_back(VarT<Node>(const_cast<Const*>(c)));
+    }
+    if (!info.fold)
+        return VarT<Const>();
+    const VarT<Node> folded = info.fold(args);
+    return VarT<Const>(dynamic_cast<Const*>(folded.get()));
+}
+
+void computeValue(const char* name, const ValueList& args, Value& result)
+{
+    FuncNode node;
+    node.info = &infoNamed(name);
+    node.info->evaluate(node, args, result);
+}
+
+void computeValueIn(const char* name, Type type, const ValueList& args, Value& result)
+{
+    ValueList in;
+    for (const Value& a : args) {
+        Value v = a;
+        if (a.type != TypeNone && a.type != type)
+            v.set(type, a.shape, a.data, a.type);
+        in.push_back(v);
+    }
+    computeValue(name, in, result);
+}
+
+void initType(const char* name, Node* node, std::initializer_list<VarT<Node>*> args)
+{
+    if (!node)
+        throwNullHandle();
+    FuncNode rule;
+    rule.info = &infoNamed(name);
+    for (VarT<Node>* a : args) {
+        if (!a)
+            throwNullHandle();
+        rule.args.push_back(*a);
+    }
+    if (!rule.args.empty()) {
+        rule.type = rule.args[0]->type;
+        rule.shape = rule.args[0]->shape;
+    }
+    if (rule.info->initType)
+        rule.info->initType(rule);
+    std::size_t i = 0;
+    for (VarT<Node>* a : args)
+        *a = rule.args[i++];
+    node->type = rule.type;
+    node->shape = rule.shape;
+}
+
+VxString repr(const char* name, const NodeList& args)
+{
+    const FuncInfo& info = infoNamed(name);
+    return info.print ? info.print(args) : func_repr(info.name, args);
+}
+
+void normalize(const Value& x, Value& result)
+{
+    normalizeValue(x, result);
+}
+
+} // namespace FunctionRules
 
 VarT<Node> relationalFunction(int which, const VarT<Node>& a, const VarT<Node>& b)
 {

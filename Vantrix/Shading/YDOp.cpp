@@ -220,7 +220,7 @@ const Const* constantOf(const VarT<Node>& x)
 }
 
 // Folding of a unary operator on a constant keeps the constant's element type.
-VarT<Node> foldUnary(OpKind kind, const Const* c)
+Const* foldUnary(OpKind kind, const Const* c)
 {
     Value v;
     c->getValue(v);
@@ -250,13 +250,13 @@ VarT<Node> foldUnary(OpKind kind, const Const* c)
         }
         }
     }
-    return VarT<Node>(Const::create(r));
+    return Const::create(r);
 }
 
 VarT<Node> unary(OpKind kind, const VarT<Node>& x)
 {
     if (const Const* c = constantOf(x))
-        return foldUnary(kind, c);
+        return VarT<Node>(foldUnary(kind, c));
     return VarT<Node>(new UnaryOpNode(kind, x.get(), FrequencyFragment));
 }
 
@@ -563,6 +563,55 @@ bool testConstant(const VarT<Node>& x, bool one)
 }
 
 } // namespace
+
+namespace OperatorRules {
+
+bool simplify(OpKind kind, const VarT<Node>& a, const VarT<Node>& b, VarT<Node>& result)
+{
+    return Tintwork::simplify(kind, a, b, result);
+}
+
+VarT<Const> fold(OpKind kind, const Const* c)
+{
+    if (!c)
+        throwNullHandle();
+    return VarT<Const>(foldUnary(kind, c));
+}
+
+void computeUnaryIn(OpKind kind, Type t, const Value& x, Value& result)
+{
+    if (x.type == TypeNone || x.type == t) {
+        Tintwork::computeUnary(kind, x, result);
+        return;
+    }
+    Value in;
+    in.set(t, x.shape, x.data, x.type);
+    Tintwork::computeUnary(kind, in, result);
+}
+
+void computeBinaryIn(OpKind kind, Type t, const Value& a, const Value& b, Value& result)
+{
+    switch (t) {
+    case TypeBool: binaryIn<bool>(kind, a, b, TypeBool, result); break;
+    case TypeInt: binaryIn<std::int32_t>(kind, a, b, TypeInt, result); break;
+    default: binaryIn<double>(kind, a, b, TypeFloat, result); break;
+    }
+}
+
+bool products(const bool* a, const bool* b, const Value& av, const Value& bv, Value& result)
+{
+    return Tintwork::products(a, b, av, bv, TypeBool, result);
+}
+bool products(const std::int32_t* a, const std::int32_t* b, const Value& av, const Value& bv, Value& result)
+{
+    return Tintwork::products(a, b, av, bv, TypeInt, result);
+}
+bool products(const double* a, const double* b, const Value& av, const Value& bv, Value& result)
+{
+    return Tintwork::products(a, b, av, bv, TypeFloat, result);
+}
+
+} // namespace OperatorRules
 
 Shape Multiply::resultShape(Shape a, Shape b)
 {

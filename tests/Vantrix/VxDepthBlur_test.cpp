@@ -385,6 +385,11 @@ TEST(VxDepthBlur, TheApertureIsMeasuredInTheAgentsPixels)
     // quarter of a pixel along x and half of one along y.
     Matrix perspective;
     perspective[3][0] = 0.01;
+    // The same with 50 pixels added along x: the pixel origin comes back from
+    // x = -50 (w = 1/2), where one object unit is two pixels both ways; at the
+    // object origin it would be half a pixel along x and one along y.
+    Matrix shifted = perspective;
+    shifted[0][3] = 50;
     struct Case {
         const char* what;
         Matrix pixel;
@@ -395,6 +400,7 @@ TEST(VxDepthBlur, TheApertureIsMeasuredInTheAgentsPixels)
         {"scaled by 2 and 3: the larger scale", vxagenttest::scaling(2, 3), true, 15},
         {"perspective, no region: at the origin", perspective, false, 5},
         {"perspective, region centred on pixel 50", perspective, true, 2.5f},
+        {"shifted perspective, no region: at the pixel origin", shifted, false, 10},
     };
     NBRef<NBNode> colour(new NBSolidColor(1, 1, 1, 1));
     for (const Case& c : cases) {

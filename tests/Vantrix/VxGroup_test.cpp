@@ -223,8 +223,11 @@ TEST(VxGroup, printGolden)
               "      [1, 0, 0, 0]\n"
               "      [0, 1, 0, 0]\n"
               "      [0, 0, 1, -2]\n"
-              "      [0, 0, 0, 1]\n"
-              "    VxLight(\"key\", compositeOrder=#, type=100)\n");
+              "      [0, 0, 0, 1]\n");
+    // A light prints nothing, at any indent.
+    std::ostringstream lightOut;
+    light->print(lightOut, 3);
+    EXPECT_EQ(lightOut.str(), "");
 }
 
 TEST(VxGroup, widenBoundsRecursesWithTheGroupTransform)

@@ -16,8 +16,10 @@
 #include <Vantrix/VxNbDepthCompare.h>
 #include <Vantrix/VxNbMaxBlend.h>
 #include <Vantrix/VxNbModulatedBlurBuffered.h>
+#include <Vantrix/VxNbPointLightStencil.h>
 #include <Vantrix/VxNbShadowBlendAdd.h>
 #include <Vantrix/VxNbShadowSoft.h>
+#include <Vantrix/VxNbSpotLightStencil.h>
 #include <Vantrix/VxSoftShadow.h>
 
 #include <nimbrel/nodes/NBBlur.h>
@@ -485,6 +487,142 @@ TEST(VxLightShadows, ALitSurfaceUnderAShadowIsFlaggedAsShadowed)
     VxLightSet unshadowed;
     unshadowed.add(plain.light); // no maps: no soft-shadow node
     EXPECT_EQ(unshadowed.getNimbrelGraph(plain.params())->GetFlags(-1) & 2u, 0u);
+}
+
+/// The four components of one of a node's parameters.
+std::vector<float> parameterOf(NBNode& node, int index)
+{
+    float p[4] = {};
+    node.GetParameter(index, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(VxLightShadows, AnUnlitReceiverTakesTheShadowCutToTheLightsReach)
+{
+    // The floor's eye space is world space moved 100 back: the light at
+    // (50, 50, 50) is at (50, 50, -50) there, and the spot's beam, (0, -3, -4)
+    // in world space, points back at the light along (0, 0.6, 0.8).
+    struct Case {
+        const char* what;
+        int type;
+        bool lit, shadowsOnly;
+        const char* stencil; // null: the depth compare itself
+        bool flag;
+    };
+    const Case cases[] = {
+        {"unlit under a point light", VxLight::kPoint, false, false, "VxNbPointLightStencil", true},
+        {"unlit under a spot light", VxLight::kSpot, false, false, "VxNbSpotLightStencil", true},
+        {"unlit under a directional light", VxLight::kDirectional, false, false, nullptr, true},
+        {"lit, shadows only", VxLight::kSpot, true, true, nullptr, true},
+        {"lit", VxLight::kSpot, true, false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Floor f;
+        f.light.type = c.type;
+        f.light.direction = V3(0, -3, -4);
+        f.light.spotAngle = 0.5;
+        f.light.spotPenumbraAngle = 0.25;
+        f.light.shadowColor = KWWorkingColorVector(0.25f, 0.5f, 0.75f, 1);
+        f.material.lit = c.lit;
+        f.material.shadowsOnly = c.shadowsOnly;
+        ShadowMap m = f.card();
+        ASSERT_TRUE(f.light.shadowMaps[0].add(m));
+        NBRef<NBNode> out = f.light.getNimbrelNodeShadows(f.params());
+        auto* soft = dynamic_cast<VxNbShadowSoft*>(out.get());
+        ASSERT_NE(soft, nullptr);
+        EXPECT_EQ(soft->shadowOnly(), c.flag);
+        EXPECT_EQ(parameterOf(*soft, 1), (std::vector<float>{c.flag ? 1.0f : 0.0f, 0, 0, 0}));
+        EXPECT_EQ(parameterOf(*soft, 0), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+        if (c.lit) {
+            EXPECT_EQ(soft->GetInput(0), f.input.get()) << "a lit receiver keeps its light under the shadow";
+        } else {
+            auto* base = dynamic_cast<VxNbLightInitPass*>(soft->GetInput(0));
+            ASSERT_NE(base, nullptr) << "an unlit receiver starts from white";
+            EXPECT_EQ(parameterOf(*base, 0), (std::vector<float>{1, 1, 1, 0}));
+        }
+        NBNode* shadow = soft->GetInput(1);
+        ASSERT_NE(shadow, nullptr);
+        if (!c.stencil) {
+            EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(shadow), nullptr) << "the shadow goes in uncut";
+            continue;
+        }
+        const bool stencilKind = c.type == VxLight::kPoint ? dynamic_cast<VxNbPointLightStencil*>(shadow) != nullptr
+                                                           : dynamic_cast<VxNbSpotLightStencil*>(shadow) != nullptr;
+        EXPECT_TRUE(stencilKind) << "want " << c.stencil;
+        EXPECT_NE(dynamic_cast<VxNbDepthCompare*>(shadow->GetInput(0)), nullptr) << "the stencil cuts the shadow";
+        EXPECT_EQ(parameterOf(*shadow, 0), (std::vector<float>{50, 50, -50, 0})) << "the light in eye space";
+        EXPECT_EQ(parameterOf(*shadow, 1), (std::vector<float>{0, 0, 1, 0})) << "the receiver's normal";
+        const int matrix = c.type == VxLight::kSpot ? 5 : 2;
+        EXPECT_EQ(parameterOf(*shadow, matrix), (std::vector<float>{1, 0, 0, 0}));
+        EXPECT_EQ(parameterOf(*shadow, matrix + 3), (std::vector<float>{0, 0, -100, 1})) << "screen to eye";
+        if (c.type == VxLight::kSpot) {
+            const std::vector<float> d = parameterOf(*shadow, 2);
+            EXPECT_FLOAT_EQ(d[0], 0);
+            EXPECT_FLOAT_EQ(d[1], 0.6f);
+            EXPECT_FLOAT_EQ(d[2], 0.8f);
+            EXPECT_FLOAT_EQ(parameterOf(*shadow, 3)[0], std::cos(0.5f)) << "inside the cone";
+            EXPECT_FLOAT_EQ(parameterOf(*shadow, 4)[0], std::cos(0.75f)) << "to the edge of the penumbra";
+        }
+    }
+}
+
+TEST(VxLightShadows, TheStencilOfAnotherKindOfLightIsItsInput)
+{
+    Floor f;
+    VxLight::NodeParams p = f.params();
+    for (int type : {VxLight::kAmbient, VxLight::kDirectional}) {
+        f.light.type = type;
+        EXPECT_EQ(f.light.stencilShadowByLight(p).get(), f.input.get()) << type;
+    }
+}
+
+TEST(VxLightShadows, TheDepthCompareTakesBothMatricesTheLightsOriginAndItsKind)
+{
+    // B: pixels to the caster's space; A: that space to the light's eye
+    // space, here a scale by 2 and a move by (1, 2, 3), so the light's eye
+    // origin is at (-0.5, -1, -1.5) in the caster's space.
+    Matrix b;
+    b[0][0] = 3;
+    b[0][3] = 7;
+    b[1][2] = 5;
+    Matrix a;
+    a[0][0] = a[1][1] = a[2][2] = 2;
+    a[0][3] = 1;
+    a[1][3] = 2;
+    a[2][3] = 3;
+    Matrix singular = a;
+    singular[2][2] = 0;
+    struct Case {
+        const char* what;
+        bool directional;
+        const Matrix* a;
+        std::vector<float> origin;
+    };
+    const Case cases[] = {
+        {"a spot light", false, &a, {-0.5f, -1, -1.5f, 1}},
+        {"a directional light", true, &a, {-0.5f, -1, -1.5f, 1}},
+        {"a singular A", false, &singular, {0, 0, 0, 0}},
+    };
+    NBRef<NBNode> map(new NBSolidColor(1, 1, 1, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NBRef<VxNbDepthCompare> n(new VxNbDepthCompare(map, c.directional, *c.a, b));
+        EXPECT_EQ(n->GetInput(0), map.get());
+        EXPECT_EQ(parameterOf(*n, 0), (std::vector<float>{3, 0, 0, 0})) << "B's columns first";
+        EXPECT_EQ(parameterOf(*n, 2), (std::vector<float>{0, 5, 1, 0}));
+        EXPECT_EQ(parameterOf(*n, 3), (std::vector<float>{7, 0, 0, 1}));
+        EXPECT_EQ(parameterOf(*n, 4), (std::vector<float>{2, 0, 0, 0})) << "then A's";
+        EXPECT_EQ(parameterOf(*n, 6), (std::vector<float>{0, 0, static_cast<float>((*c.a)[2][2]), 0}));
+        EXPECT_EQ(parameterOf(*n, 7), (std::vector<float>{1, 2, 3, 1}));
+        EXPECT_EQ(parameterOf(*n, 8), c.origin) << "the light's origin";
+        EXPECT_EQ(parameterOf(*n, 9), (std::vector<float>{c.directional ? 1.0f : 0.0f, 0, 0, 0}));
+        const NBRect r = NBRectMake4i(2, 3, 40, 50);
+        EXPECT_EQ(n->GetDOD(nullptr, 0, r), r);
+        EXPECT_EQ(n->GetROI(nullptr, 0, r), r);
+        EXPECT_TRUE(NBRectIsNull(n->GetDOD(nullptr, 1, r)));
+        EXPECT_TRUE(NBRectIsNull(n->GetROI(nullptr, 1, r)));
+    }
 }
 
 } // namespace vxlight_test

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -343,53 +344,206 @@ TEST_F(VxSolidRendererImageSourceGL, TheNodeGetsTheSampleCountForTheResamplingAn
     EXPECT_TRUE(VxSolidRendererImageSource().handlesDepthOfField());
 }
 
-// A perspective camera's planes hug the geometry with a 2 % margin; a
-// partition reaching behind the camera still keeps its near plane at 0.1 or
-// farther.
+/// A red slope of 20 x 20 whose near edge lies at eye depth nearZ and far
+/// edge at farZ (for a camera at the world's origin).
+KWPtr<VxSceneObject> slopeScene(double nearZ, double farZ)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(material(1, 0, 0));
+    KWPtr<VxPolyMesh> slope(new VxPolyMesh());
+    slope->addTriangle(-10, -10, nearZ, 10, -10, nearZ, 10, 10, farZ);
+    slope->addTriangle(-10, -10, nearZ, 10, 10, farZ, -10, 10, farZ);
+    root->addChild(KWPtr<VxSceneObject>(slope));
+    return KWPtr<VxSceneObject>(root);
+}
+
+/// Render parameters on GL for a camera (the renderer kept alive by the
+/// caller).
+VxRenderParameters glParameters(const NBRef<NBRenderer>& renderer, VxCamera* camera)
+{
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(renderer.get());
+    p.camera = camera;
+    return p;
+}
+
+void expectMatrixNear(const Matrix& got, const Matrix& want, double tolerance)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got(r, c), want(r, c), tolerance * std::max(1.0, std::fabs(want(r, c))))
+                << "element (" << r << ", " << c << ")";
+}
+
+// The node draws through the camera's own film matrix (the depth range kept
+// by the far plane) on a copy of the camera whose planes hug the geometry
+// with a 2 % margin; a partition reaching behind the camera keeps its near
+// plane at 0.1 or farther. With near or far cropping on, the fades widen the
+// planes within the camera's own, and a near fade reaching past the
+// geometry's nearest distance gives the camera's own near plane. An
+// orthographic camera keeps its planes. The camera itself is left alone.
 TEST_F(VxSolidRendererImageSourceGL, APerspectiveNearPlaneStaysAtATenthOrFarther)
 {
-    VxSimpleCamera camera;
-    camera.setAngleOfView(40);
-    // The camera's own place moves every depth by the same amount.
-    const double shift = camera.worldToEyeMatrix().transform(KWVector4<double>(0, 0, 0, 1)).z;
-    ASSERT_LT(shift, 10.0);
     struct Case {
         const char* what;
+        double angle;
+        bool crop;
+        double nearFade, farFade;
         double nearZ, farZ; // eye depths of the slope's two edges
         double nearPlane, farPlane;
     };
-    for (const Case& c : {Case{"in front of the camera", -20 - shift, -50 - shift, 19.6, 51},
-                          Case{"reaching behind the camera", 10 - shift, -50 - shift, 0.1, 51}}) {
+    const Case cases[] = {
+        {"in front of the camera", 40, false, 0, 0, -20, -50, 19.6, 51},
+        {"reaching behind the camera", 40, false, 0, 0, 10, -50, 0.1, 51},
+        {"cropped, fades within the planes", 40, true, 5, 20, -20, -50, 14.6, 71},
+        {"cropped, a near fade past the nearest point", 40, true, 25, 0, -20, -50, 2, 51},
+        {"cropped, a far fade past the far plane", 40, true, 0, 600, -20, -50, 19.6, 500},
+        {"orthographic", 0, false, 0, 0, -20, -50, 2, 500},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        KWPtr<VxGroup> root(new VxGroup());
-        root->addChild(material(1, 0, 0));
-        KWPtr<VxPolyMesh> slope(new VxPolyMesh());
-        slope->addTriangle(-10, -10, c.nearZ, 10, -10, c.nearZ, 10, 10, c.farZ);
-        slope->addTriangle(-10, -10, c.nearZ, 10, 10, c.farZ, -10, 10, c.farZ);
-        root->addChild(KWPtr<VxSceneObject>(slope));
+        VxSimpleCamera camera;
+        camera.setAngleOfView(c.angle);
+        camera.setNearPlane(2);
+        camera.setFarPlane(500);
+        camera.setCrop(c.crop);
+        camera.setNearPlaneFade(c.nearFade);
+        camera.setFarPlaneFade(c.farFade);
+        const double shift = camera.worldToEyeMatrix().transform(KWVector4<double>(0, 0, 0, 1)).z;
         VxSolidRendererImageSource source;
-        source.setScene(KWPtr<VxSceneObject>(root));
+        source.setScene(slopeScene(c.nearZ - shift, c.farZ - shift));
         NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
-        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
-        p.setNimbrelRenderer(renderer.get());
-        p.camera = &camera;
+        const VxRenderParameters p = glParameters(renderer, &camera);
         Matrix pixel;
         VxAgent agent(p, &pixel, true);
-        // The render sees the world through the camera's film, as a render
-        // instance hands it to its agents.
-        const Matrix worldToFilm = camera.localToFilmMatrix() * camera.worldToEyeMatrix();
-        agent.worldToFilm = &worldToFilm;
         NBRef<NBNode> node = source.getNimbrel(agent);
         auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
         ASSERT_NE(solid, nullptr);
-        // The depth rows of a perspective projection: z' = s (a z + b), w = -s z
-        // with a = -(f + n) / (f - n), b = -2 f n / (f - n).
-        const Matrix& m = solid->projection;
-        const double s = -m(3, 2);
-        ASSERT_GT(s, 0.0) << "the camera's projection is not a perspective one";
-        const double a = m(2, 2) / s, b = m(2, 3) / s;
-        EXPECT_NEAR(b / (a - 1), c.nearPlane, 1e-4); // the mesh keeps single floats
-        EXPECT_NEAR(b / (a + 1), c.farPlane, 1e-4);
+        VxSimpleCamera fitted(camera);
+        fitted.setNearPlane(c.nearPlane);
+        fitted.setFarPlane(c.farPlane);
+        expectMatrixNear(solid->projection, fitted.eyeToFilmMatrixRespectFarDepth(), 1e-5);
+        EXPECT_EQ(camera.getNearPlane(), 2) << "the camera keeps its planes";
+        EXPECT_EQ(camera.getFarPlane(), 500);
+    }
+}
+
+// The node takes the pass the agent draws (a reflection or not), the
+// camera's fade points ((1, 0, 0) twice for a pair it has not got), the
+// depth of field on the fitted camera's film matrix, and in a light's
+// shadow pass draws casters only, without shadow maps of its own.
+TEST_F(VxSolidRendererImageSourceGL, TheNodeTakesThePassTheFadesAndTheDepthOfFieldOfTheRender)
+{
+    VxSimpleCamera camera;
+    camera.setAngleOfView(40);
+    camera.setNearPlane(2);
+    camera.setFarPlane(500);
+    camera.setApplyDOF(true);
+    camera.setAperture(3);
+    camera.setFarCrop(true);
+    camera.setNearPlaneFade(4);
+    camera.setFarPlaneFade(6);
+    const double shift = camera.worldToEyeMatrix().transform(KWVector4<double>(0, 0, 0, 1)).z;
+    VxSolidRendererImageSource source;
+    source.setScene(slopeScene(-20 - shift, -50 - shift));
+    source.setShadowSetting(3);
+    NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+    VxRenderParameters p = glParameters(renderer, &camera);
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+    EXPECT_FALSE(agent.reflectionPass) << "an agent made from render parameters";
+    agent.reflectionPass = true;
+    VxAgent child(&source, &agent);
+    EXPECT_TRUE(child.reflectionPass) << "handed from agent to agent";
+
+    NBRef<NBNode> node = source.getNimbrel(agent);
+    auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+    ASSERT_NE(solid, nullptr);
+    EXPECT_TRUE(solid->reflectionPass);
+    // The fade points of the camera as fitted to the slope (the fades
+    // widening its planes).
+    VxSimpleCamera fitted(camera);
+    fitted.setNearPlane(19.6 - 4);
+    fitted.setFarPlane(51 + 6);
+    KWVector3<double> a, b, c, d;
+    ASSERT_TRUE(fitted.getNearFadePoints(a, b));
+    ASSERT_TRUE(fitted.getFarFadePoints(c, d));
+    const double want[12] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, d.x, d.y, d.z};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR(solid->fadePlanes.values[i], want[i], 1e-4) << i;
+    EXPECT_EQ(solid->mode, 0);
+    EXPECT_EQ(solid->shadowSetting, 3);
+    ASSERT_TRUE(solid->dof.apply);
+    EXPECT_FLOAT_EQ(solid->dof.aperture, 3.0f);
+    expectMatrixNear(solid->dof.projection, solid->projection, 1e-12);
+    expectMatrixNear(solid->dof.projection, fitted.eyeToFilmMatrixRespectFarDepth(), 1e-5);
+
+    // An orthographic light's view: no fade planes, casters only, and the
+    // model-view loses its depth translation.
+    VxSimpleCamera light;
+    light.setAngleOfView(0);
+    light.setTranslation(KWVector3<double>(1, 2, 30));
+    p.camera = &light;
+    p.shadowPass = true;
+    VxAgent pass(p, &pixel, true);
+    node = source.getNimbrel(pass);
+    solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+    ASSERT_NE(solid, nullptr);
+    EXPECT_FALSE(solid->reflectionPass);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(solid->fadePlanes.values[i], i % 3 == 0 ? 1.0 : 0.0) << i;
+    EXPECT_EQ(solid->mode, 1);
+    EXPECT_EQ(solid->shadowSetting, 0);
+    const Matrix view = light.worldToEyeMatrix();
+    ASSERT_NE(view(2, 3), 0.0);
+    EXPECT_EQ(solid->modelView(2, 3), 0.0);
+    EXPECT_EQ(solid->modelView(0, 3), view(0, 3));
+}
+
+// The placement's affine part is drawn by the node itself, through its pixel
+// transform; only a perspective remainder is left to a transform of the
+// node's picture. An identity placement changes nothing.
+TEST_F(VxSolidRendererImageSourceGL, ThePlacementsAffinePartIsDrawnByTheNode)
+{
+    VxSimpleCamera camera;
+    camera.setAngleOfView(40);
+    const double shift = camera.worldToEyeMatrix().transform(KWVector4<double>(0, 0, 0, 1)).z;
+    Matrix affine;
+    affine(0, 0) = 2;
+    affine(1, 1) = 3;
+    affine(0, 3) = 10;
+    affine(1, 3) = -4;
+    Matrix perspective = affine;
+    perspective(3, 0) = 0.01;
+    struct Case {
+        const char* what;
+        Matrix placement;
+        bool transformed;
+        Matrix pixel; // the node's, the agent's being the identity
+    };
+    const Case cases[] = {
+        {"identity", Matrix(), false, Matrix()},
+        {"affine", affine, false, affine},
+        {"perspective", perspective, true, affine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxSolidRendererImageSource source;
+        source.setScene(slopeScene(-20 - shift, -50 - shift));
+        source.setSceneTransform(c.placement);
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        const VxRenderParameters p = glParameters(renderer, &camera);
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        NBRef<NBNode> node = source.getNimbrel(agent);
+        ASSERT_TRUE(node);
+        auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+        if (c.transformed) {
+            EXPECT_EQ(solid, nullptr) << "a transform of the picture";
+            solid = dynamic_cast<VxNbSolidRendererNode*>(node->GetInput(0));
+        }
+        ASSERT_NE(solid, nullptr);
+        expectMatrixNear(solid->pixelTransform(), c.pixel, 1e-12);
     }
 }
 

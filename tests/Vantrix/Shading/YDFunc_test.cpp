@@ -355,4 +355,96 @@ TEST(Functions, TemplateFormsForwardToTheFreeFunctions)
     EXPECT_EQ(Func<Func_normalize>::eval(unit).get(), unit.get());
 }
 
+
+const Const* constant(const Var& v)
+{
+    return dynamic_cast<const Const*>(v.get());
+}
+
+// The statics of the adapters and traits are the functions' own rules:
+// evaluation in one element type, folding of constants, the type rule with
+// its broadcasts, evaluation on values, normalizing a value and cond's text.
+TEST(Functions, TraitsStaticsAreTheFunctionsOwnRules)
+{
+    const Value three = valueOf(TypeInt, ShapeScalar, {3});
+    const Value two = valueOf(TypeInt, ShapeScalar, {2});
+    Value r;
+    eval_type<min_traits, std::int32_t>(three, two, r);
+    EXPECT_EQ(r.type, TypeInt);
+    EXPECT_EQ(r.elementAsDouble(0), 2.0);
+    eval_type<min_traits, double>(three, two, r);
+    EXPECT_EQ(r.type, TypeFloat) << "evaluated as floats";
+    EXPECT_EQ(r.elementAsDouble(0), 2.0);
+    eval_type<mix_traits, double>(valueOf(TypeFloat, ShapeScalar, {0}), valueOf(TypeFloat, ShapeScalar, {10}),
+                                  valueOf(TypeFloat, ShapeScalar, {0.25}), r);
+    EXPECT_EQ(r.elementAsDouble(0), 2.5);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { eval_type<min_traits, bool>(three, two, r); },
+                                                       "min doesn't apply to bool"));
+    const Value pair = valueOf(TypeFloat, ShapeVec2, {1, 2});
+    EXPECT_THROW((eval_type<max_traits, double>(pair, three, r)), KWUnsupportedOperationException);
+    eval_type<lessThan_traits, double>(two, three, r);
+    EXPECT_EQ(r.type, TypeBool);
+    EXPECT_EQ(r.elementAsDouble(0), 1.0);
+    ScalarFunctionTraits_1<sqrt_traits>::eval(valueOf(TypeFloat, ShapeScalar, {16}), r);
+    EXPECT_EQ(r.elementAsDouble(0), 4.0);
+
+    const Var i2 = I(2), c35 = C(3.5), c5 = C(5), c0 = C(0), c1 = C(1);
+    EXPECT_EQ(text(ScalarFunctionTraits_2<max_traits>::compute(constant(i2), constant(c35))), "3.5");
+    EXPECT_EQ(text(ScalarFunctionTraits_3<clamp_traits>::compute(constant(c5), constant(c0), constant(c1))), "1.");
+    const Var p = vec({1, 5}), q = vec({2, 3});
+    EXPECT_EQ(text(ScalarFunctionTraits_2<lessThan_traits>::compute(constant(p), constant(q))),
+              text(lessThan(p, q)));
+
+    // The type rule: the wider shape, a scalar broadcast to it.
+    Var a = uniform("ta", ShapeVec3);
+    Var s = uniform("ts");
+    Var node = uniform("tn");
+    Var x = a, y = s;
+    ScalarFunctionTraits_2<min_traits>::initType(node.get(), &x, &y);
+    EXPECT_EQ(node->shape, ShapeVec3);
+    EXPECT_EQ(node->type, TypeFloat);
+    EXPECT_EQ(x.get(), a.get());
+    EXPECT_EQ(text(min(a, s)), "min(" + text(a) + ", " + text(y) + ")") << "the scalar made a vec3";
+    Var ex = a, ey = a, ez = a;
+    ScalarFunctionTraits_3<mix_traits>::initType(node.get(), &ex, &ey, &ez);
+    EXPECT_EQ(node->shape, ShapeVec3);
+    Var lx = a, ly = s;
+    ScalarFunctionTraits_2<greaterThan_traits>::initType(node.get(), &lx, &ly);
+    EXPECT_EQ(node->type, TypeBool);
+
+    // Geometric folding and evaluation.
+    const Var u = vec({1, 2, 3}), v = vec({4, 5, 6}), w = vec({3, 4});
+    EXPECT_EQ(text(Func_dot::compute(constant(u), constant(v))), "32.");
+    EXPECT_EQ(text(Func_cross::compute(constant(u), constant(v))), text(cross(u, v)));
+    EXPECT_EQ(text(Func_reflect::compute(constant(u), constant(v))), text(reflect(u, v)));
+    EXPECT_EQ(text(Func_length::compute(constant(w))), "5.");
+    const Var m = Var(Const::create(valueOf(TypeFloat, ShapeMat3, {2, 0, 0, 0, 4, 0, 1, 0, 1})));
+    EXPECT_EQ(text(Func_inverse::compute(constant(m))), text(inverse(m)));
+    EXPECT_EQ(text(Func_transpose::compute(constant(m))), text(transpose(m)));
+    const Value uv = valueOf(TypeFloat, ShapeVec3, {1, 2, 3}), vv = valueOf(TypeFloat, ShapeVec3, {4, 5, 6});
+    Func_dot::computeValue(ValueList{uv, vv}, r);
+    EXPECT_EQ(r.elementAsDouble(0), 32.0);
+    const Value mv = valueOf(TypeFloat, ShapeMat3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    Func_transpose::computeValue(ValueList{mv}, r);
+    EXPECT_EQ(r.elementAsDouble(1), 4.0);
+    Func_inverse::computeValue(ValueList{valueOf(TypeFloat, ShapeMat3, {2, 0, 0, 0, 4, 0, 0, 0, 1})}, r);
+    EXPECT_EQ(r.elementAsDouble(4), 0.25);
+    EXPECT_THROW(Func_cross::computeValue(ValueList{uv, vv}, r), KWUnsupportedOperationException);
+    EXPECT_THROW(Func_reflect::computeValue(ValueList{uv, vv}, r), KWUnsupportedOperationException);
+    EXPECT_THROW(Func_dFdx::computeValue(ValueList{uv}, r), KWUnsupportedOperationException);
+    EXPECT_THROW(Func_dFdy::computeValue(ValueList{uv}, r), KWUnsupportedOperationException);
+    EXPECT_THROW(Func_fwidth::computeValue(ValueList{uv}, r), KWUnsupportedOperationException);
+    EXPECT_THROW(Func_ftransform::computeValue(ValueList{}, r), KWUnsupportedOperationException);
+    Func_normalize::eval(valueOf(TypeFloat, ShapeVec2, {3, 4}), r);
+    EXPECT_NEAR(r.elementAsDouble(0), 0.6, 1e-12);
+    EXPECT_NEAR(r.elementAsDouble(1), 0.8, 1e-12);
+
+    Var n2 = uniform("tr", ShapeVec2);
+    Var ri = a, rn = a;
+    Func_reflect::initType(n2.get(), &ri, &rn);
+    EXPECT_EQ(n2->shape, ShapeVec3) << "the shape of I";
+    Var c = uniform("tc") < C(1);
+    EXPECT_EQ(Func_cond::repr(NodeList{c, a, a}).str(), text(cond(c, a, a)));
+}
+
 } // namespace

@@ -474,4 +474,74 @@ TEST(Operators, TemplateFormsForwardToTheOperators)
     EXPECT_EQ(r.elementAsDouble(1), -2.0);
 }
 
+
+// The tags' static rules are the operators' own: the simplifications, the
+// folding of a unary operator on a constant, the evaluation in one element
+// type and the products of a multiplication.
+TEST(Operators, TagRulesAreTheOperatorsOwn)
+{
+    Var a = uniform("ra", ShapeVec2);
+    Var s = uniform("rs");
+    Var m4 = uniform("rm", ShapeMat4);
+    Var v3 = uniform("rv", ShapeVec3);
+    Var r;
+    EXPECT_TRUE(Add::simplify(a, I(0), r));
+    EXPECT_EQ(r.get(), a.get()) << "x + 0 is x";
+    EXPECT_FALSE(Add::simplify(a, s, r));
+    EXPECT_TRUE(Subtract::simplify(I(0), s, r));
+    EXPECT_EQ(text(r), text(-s)) << "0 - x is -x";
+    EXPECT_TRUE(Multiply::simplify(I(1), a, r));
+    EXPECT_EQ(r.get(), a.get()) << "1 * x is x";
+    EXPECT_TRUE(Multiply::simplify(m4, v3, r));
+    EXPECT_EQ(text(r), text(m4 * v3)) << "a mat4 times a vec3 divides by w";
+    EXPECT_FALSE(Multiply::simplify(a, s, r));
+    EXPECT_TRUE(Divide::simplify(I(0), s, r));
+    EXPECT_EQ(text(r), text(I(0)));
+    EXPECT_THROW(Divide::simplify(s, I(0), r), KWDivideByZeroException);
+
+    const VarT<Const> twoAndAHalf(Const::create(2.5)), yes(Const::create(true));
+    VarT<Const> negated = UnaryOp<Negate>::computeUnary(twoAndAHalf.get());
+    Value v;
+    negated->getValue(v);
+    EXPECT_EQ(v.type, TypeFloat);
+    EXPECT_EQ(v.elementAsDouble(0), -2.5);
+    VarT<Const> notted = UnaryOp<Not>::computeUnary(yes.get());
+    notted->getValue(v);
+    EXPECT_EQ(v.type, TypeBool);
+    EXPECT_EQ(v.elementAsDouble(0), 0.0);
+
+    const Value three = value(TypeInt, ShapeScalar, {3});
+    const Value two = value(TypeInt, ShapeScalar, {2});
+    computeUnaryType<Negate, double>(three, v);
+    EXPECT_EQ(v.type, TypeFloat) << "negated as a float";
+    EXPECT_EQ(v.elementAsDouble(0), -3.0);
+    computeUnaryType<Negate, std::int32_t>(three, v);
+    EXPECT_EQ(v.type, TypeInt);
+    EXPECT_EQ(v.elementAsDouble(0), -3.0);
+    computeBinaryType<Divide, std::int32_t>(three, two, v);
+    EXPECT_EQ(v.type, TypeInt);
+    EXPECT_EQ(v.elementAsDouble(0), 1.0) << "integer division";
+    computeBinaryType<Divide, double>(three, two, v);
+    EXPECT_EQ(v.elementAsDouble(0), 1.5);
+    computeBinaryType<LessThan, double>(two, three, v);
+    EXPECT_EQ(v.type, TypeBool);
+    EXPECT_EQ(v.elementAsDouble(0), 1.0);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>(
+        [&] { computeBinaryType<Add, bool>(value(TypeBool, ShapeScalar, {1}), value(TypeBool, ShapeScalar, {0}), v); },
+        "+ operator doesn't apply to bool"));
+    const Value zero = value(TypeInt, ShapeScalar, {0});
+    EXPECT_THROW((computeBinaryType<Divide, std::int32_t>(three, zero, v)), KWDivideByZeroException);
+
+    // A mat2 times a vec2: the product; two vec2s are left to the
+    // component-wise rule.
+    const Value m = value(TypeFloat, ShapeMat2, {1, 2, 3, 4});
+    const Value x = value(TypeFloat, ShapeVec2, {5, 6});
+    const double me[4] = {1, 2, 3, 4}, xe[2] = {5, 6};
+    ASSERT_TRUE(Multiply::computeBinaryType<double>(me, xe, m, x, v));
+    EXPECT_EQ(v.shape, ShapeVec2);
+    EXPECT_EQ(v.elementAsDouble(0), 17.0);
+    EXPECT_EQ(v.elementAsDouble(1), 39.0);
+    EXPECT_FALSE(Multiply::computeBinaryType<double>(xe, xe, x, x, v));
+}
+
 } // namespace
