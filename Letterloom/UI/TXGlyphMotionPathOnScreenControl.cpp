@@ -29,7 +29,11 @@
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
+#include <paramlink/QVKeyframe.h>
+
 #include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -289,6 +293,10 @@ void TXGlyphAnimationPathOnScreenControl::beginKeyframeMove(int index)
         return;
     KeyStart& s = _starts[static_cast<std::size_t>(index)];
     s.time = _times[static_cast<std::size_t>(index)];
+    // A locked keyframe stays where it is.
+    QVKeyframe key;
+    if (const QVCurve* c = _position->getX().getCurve(); c && c->getKeyframeAt(s.time, key) && key.locked)
+        return;
     _position->getValue(s.time, s.value.x, s.value.y, s.value.z);
     s.filmX = _keyframes[static_cast<std::size_t>(index)].x;
     s.filmY = _keyframes[static_cast<std::size_t>(index)].y;
@@ -355,6 +363,7 @@ void TXGlyphAnimationPathOnScreenControl::menuAdd(void*)
 void TXGlyphAnimationPathOnScreenControl::menuDelete(void*)
 {
     _splitStyleRuns();
+    refreshKeyTimes();
     if (_selectedKeys.empty())
         return;
     if (_delegate)
@@ -366,11 +375,163 @@ void TXGlyphAnimationPathOnScreenControl::menuDelete(void*)
     }
 }
 
-void TXGlyphAnimationPathOnScreenControl::menuSetInterpolation(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuLock(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuDisable(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuBreakTangent(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuAlignTangents(void*) { _splitStyleRuns(); }
+void TXGlyphAnimationPathOnScreenControl::refreshKeyTimes()
+{
+    if (_position)
+        _times = QVAnimationPathOSC::keyframeTimes(*_position);
+}
+
+bool TXGlyphAnimationPathOnScreenControl::editSelectedKeys(const std::function<void(QVKeyframe& key)>& edit)
+{
+    if (!_position || _selectedKeys.empty())
+        return false;
+    std::vector<CMTime> times;
+    for (int index : _selectedKeys)
+        if (index >= 0 && index < static_cast<int>(_times.size()))
+            times.push_back(_times[static_cast<std::size_t>(index)]);
+    if (times.empty())
+        return false;
+    if (_delegate) {
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(kTxPathUndoName)));
+        _delegate->aboutToChangeChannel(_position);
+    }
+    for (const CMTime& t : times)
+        for (QVChannelDouble* c : {&_position->getX(), &_position->getY(), &_position->getZ()}) {
+            QVCurve* curve = c->getCurve();
+            QVKeyframe key;
+            if (!curve || !curve->getKeyframeAt(t, key))
+                continue;
+            edit(key);
+            curve->setKeyframe(key);
+        }
+    if (std::shared_ptr<TXTextObject> g = currentGlyph(); g && g->layout)
+        g->layout->dirty();
+    if (_delegate) {
+        _delegate->endCaptureModifiedChannels();
+        _delegate->notifyChangeDone();
+    }
+    setDirty(true);
+    return true;
+}
+
+namespace {
+
+/// Whether every selected keyframe of the position's X curve answers test.
+bool txPathAllKeys(QVChannelPosition3D* position, const std::vector<int>& selected, const std::vector<CMTime>& times,
+                   bool (*test)(const QVKeyframe&))
+{
+    const QVCurve* curve = position ? position->getX().getCurve() : nullptr;
+    bool all = curve != nullptr;
+    for (int index : selected) {
+        QVKeyframe key;
+        if (index < 0 || index >= static_cast<int>(times.size()) ||
+            !curve->getKeyframeAt(times[static_cast<std::size_t>(index)], key))
+            continue;
+        all = all && test(key);
+    }
+    return all;
+}
+
+} // namespace
+
+void TXGlyphAnimationPathOnScreenControl::menuSetInterpolation(void* sender)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    const auto* item = static_cast<const ui::MenuItem*>(sender);
+    if (!item)
+        return;
+    const auto code = static_cast<std::uint32_t>(item->tag());
+    editSelectedKeys([code](QVKeyframe& key) { key.interpolation = code; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuLock(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    const bool lock = !txPathAllKeys(_position, _selectedKeys, _times, [](const QVKeyframe& k) { return k.locked; });
+    editSelectedKeys([lock](QVKeyframe& key) { key.locked = lock; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuDisable(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    const bool enable = !txPathAllKeys(_position, _selectedKeys, _times, [](const QVKeyframe& k) { return k.enabled; });
+    editSelectedKeys([enable](QVKeyframe& key) { key.enabled = enable; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuBreakTangent(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    editSelectedKeys([](QVKeyframe& key) { key.flags |= kBrokenTangentFlag; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuAlignTangents(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    editSelectedKeys([](QVKeyframe& key) {
+        key.flags &= ~kBrokenTangentFlag;
+        key.inTangentTime = -key.outTangentTime;
+        key.inTangentValue = -key.outTangentValue;
+    });
+}
+
+std::shared_ptr<ui::Menu> TXGlyphAnimationPathOnScreenControl::menuForEvent(const ui::Event&)
+{
+    ui::Responder* target = _owner ? _owner->menuTarget() : nullptr;
+    if (!target)
+        return nullptr;
+    // The keyframe under the pointer is the one the actions edit.
+    const int index = _activePart - kKeyframePartBase;
+    if (index >= 0 && index < static_cast<int>(_keyframes.size()) &&
+        std::find(_selectedKeys.begin(), _selectedKeys.end(), index) == _selectedKeys.end())
+        _selectedKeys.assign(1, index);
+    const auto text = [](const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); };
+    auto menu = std::make_shared<ui::Menu>(std::string());
+    const bool keys = !_selectedKeys.empty();
+    menu->addItem(text("Animation Path OSC Menu Add Point"), "menuAdd:").setTarget(target);
+    ui::MenuItem& del = menu->addItem(text("Animation Path OSC Menu Delete Point"), "menuDelete:");
+    del.setTarget(target);
+    del.setEnabled(keys);
+    auto interpolation = std::make_shared<ui::Menu>(text("Animation Path OSC Menu Interpolation"));
+    const std::pair<const char*, std::uint32_t> codes[] = {
+        {"Animation Path OSC Menu Constant", kQVInterpolationConstant},
+        {"Animation Path OSC Menu Linear", kQVInterpolationLinear},
+        {"Animation Path OSC Menu Bezier", kQVInterpolationBezier},
+        {"Animation Path OSC Menu Ease In", kQVInterpolationEaseIn},
+        {"Animation Path OSC Menu Ease Out", kQVInterpolationEaseOut},
+    };
+    for (const auto& [name, code] : codes) {
+        ui::MenuItem& item = interpolation->addItem(text(name), "menuSetInterpolation:");
+        item.setTarget(target);
+        item.setTag(static_cast<long>(code));
+        item.setEnabled(keys);
+    }
+    ui::MenuItem& sub = menu->addItem(text("Animation Path OSC Menu Interpolation"), std::string());
+    sub.setSubmenu(interpolation);
+    sub.setEnabled(keys);
+    const std::pair<const char*, const char*> rest[] = {
+        {"Animation Path OSC Menu Lock Point", "menuLock:"},
+        {"Animation Path OSC Menu Disable Point", "menuDisable:"},
+        {"Animation Path OSC Menu Break Tangents", "menuBreakTangent:"},
+        {"Animation Path OSC Menu Align Tangents", "menuAlignTangents:"},
+    };
+    for (const auto& [name, command] : rest) {
+        ui::MenuItem& item = menu->addItem(text(name), command);
+        item.setTarget(target);
+        item.setEnabled(keys);
+    }
+    return menu;
+}
+
+void TXGlyphAnimationPathOnScreenControl::mouseUpWithGlyphCoords(double x, double y)
+{
+    _release = KWVector3<double>(x, y, 0.0);
+    endSelectionMove();
+}
 
 void TXGlyphAnimationPathOnScreenControl::_splitStyleRuns()
 {
@@ -420,6 +581,27 @@ TXGlyphMotionPathOnScreenControl::TXGlyphMotionPathOnScreenControl(HKHostDelegat
     : HKOnScreenControl(host, view, object, channel)
 {
     _drawInFilmSpace = true;
+    // A chosen item goes to the focused glyph's path as the paths stand
+    // then (the menu's request may have rebuilt them).
+    _menuTarget = std::make_unique<ui::Responder>();
+    using Action = void (TXGlyphAnimationPathOnScreenControl::*)(void*);
+    const std::pair<const char*, Action> actions[] = {
+        {"menuAdd:", &TXGlyphAnimationPathOnScreenControl::menuAdd},
+        {"menuDelete:", &TXGlyphAnimationPathOnScreenControl::menuDelete},
+        {"menuSetInterpolation:", &TXGlyphAnimationPathOnScreenControl::menuSetInterpolation},
+        {"menuLock:", &TXGlyphAnimationPathOnScreenControl::menuLock},
+        {"menuDisable:", &TXGlyphAnimationPathOnScreenControl::menuDisable},
+        {"menuBreakTangent:", &TXGlyphAnimationPathOnScreenControl::menuBreakTangent},
+        {"menuAlignTangents:", &TXGlyphAnimationPathOnScreenControl::menuAlignTangents},
+    };
+    for (const auto& [command, action] : actions)
+        _menuTarget->addCommand(command, [this, action](void* sender) {
+            for (const auto& p : _paths)
+                if (isFocusedPath(*p)) {
+                    ((*p).*action)(sender);
+                    return;
+                }
+        });
     refreshMotionPaths();
 }
 
@@ -502,12 +684,12 @@ void TXGlyphMotionPathOnScreenControl::getTransformMatrix(KWMatrix44Tmpl<double>
         layer->getTransformMatrix(&m, state);
 }
 
-void TXGlyphMotionPathOnScreenControl::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
+bool TXGlyphMotionPathOnScreenControl::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
                                                              const QVRenderState& state)
 {
     KWMatrix44Tmpl<double> forward;
     getTransformMatrix(forward, glyph, state);
-    m.invert(forward, 0.0);
+    return m.invert(forward, 0.0);
 }
 
 bool TXGlyphMotionPathOnScreenControl::filmPoint(const ui::Event& e, double& x, double& y)
@@ -641,15 +823,17 @@ void TXGlyphMotionPathOnScreenControl::mouseDragged(const ui::Event& e)
     if (!filmPoint(e, x, y))
         return;
     if (_selectedPaths.empty() || _selecting) {
-        // A sweep: the keyframes inside the rectangle, on the paths that
-        // show keyframes (the focused glyph's).
+        // A sweep over every path: the paths with keyframes inside the
+        // rectangle become the selected paths, in path order.
         _selecting = true;
         _sweepX = x;
         _sweepY = y;
         _selectedPaths.clear();
-        for (const auto& p : _paths)
-            if (isFocusedPath(*p) && p->selectKeyframesInRect(_pressX, _pressY, x, y) != 0)
+        for (const auto& p : _paths) {
+            p->update();
+            if (p->selectKeyframesInRect(_pressX, _pressY, x, y) != 0)
                 _selectedPaths.push_back(p.get());
+        }
         return;
     }
     // Each selected path moves its keyframes once per event by the
@@ -660,10 +844,29 @@ void TXGlyphMotionPathOnScreenControl::mouseDragged(const ui::Event& e)
         _delegate->notifyChangeDelta();
 }
 
-void TXGlyphMotionPathOnScreenControl::mouseUp(const ui::Event&)
+void TXGlyphMotionPathOnScreenControl::mouseUp(const ui::Event& e)
 {
-    for (const auto& p : _paths)
-        p->endSelectionMove();
+    double x = 0.0, y = 0.0;
+    filmPoint(e, x, y);
+    const QVRenderState state = txPathHostState(_delegate);
+    // Each path is released at the point in its own glyph's space.
+    for (const auto& p : _paths) {
+        KWMatrix44Tmpl<double> inverse;
+        const std::shared_ptr<TXTextObject> glyph = p->getTextObject();
+        KWVector3<double> at(x, y, 0.0);
+        if (getInvTransformMatrix(inverse, glyph.get(), state)) {
+            at = txPathApply(inverse, x, y, 0.0);
+        } else {
+            // A flat glyph matrix has no inverse: the point of the glyph's
+            // plane that it takes to the release point.
+            KWMatrix44Tmpl<double> forward;
+            getTransformMatrix(forward, glyph.get(), state);
+            double gx = x, gy = y;
+            if (txPathFromFilm(forward, 0.0, x, y, gx, gy))
+                at = KWVector3<double>(gx, gy, 0.0);
+        }
+        p->mouseUpWithGlyphCoords(at.x, at.y);
+    }
     if (_capturing && _delegate) {
         _capturing = false;
         _delegate->endCaptureModifiedChannels();
@@ -686,7 +889,12 @@ std::shared_ptr<ui::Menu> TXGlyphMotionPathOnScreenControl::menuForEvent(const u
     std::shared_ptr<ui::Menu> menu = hit->menuForEvent(e);
     if (hit->didSplitStyleRun()) {
         hit->resetDidSplitStyleRun();
+        // The glyph's new path keeps the keyframes the menu acts on.
+        const std::vector<int> keys = hit->getSelection();
         refreshMotionPaths();
+        for (const auto& p : _paths)
+            if (isFocusedPath(*p))
+                p->setSelection(keys);
     }
     return menu;
 }

@@ -19,10 +19,16 @@
 #include <paramlink/QVChannelRef.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+namespace ui {
+class Responder;
+}
+
 class QVChannelPosition3D;
+struct QVKeyframe;
 class QVRenderState;
 class TXSequenceBehavior;
 class TXTextLayout;
@@ -106,10 +112,13 @@ public:
     bool deleteSelectedKeyframes();
 
     /// The path's context-menu actions. Each first gives the focused glyph a
-    /// run of its own, then acts: Add keys the position at the host's time
-    /// where it stands, Delete removes the selected keyframes; the kit's
-    /// paths have no interpolation, lock, disable or tangent edits, so the
-    /// other five do nothing more.
+    /// run of its own, then acts on the selected keyframes in one undo step:
+    /// Add keys the position at the host's time where it stands, Delete
+    /// removes the selected keyframes, Set Interpolation gives them the
+    /// interpolation code of the sender's tag, Lock and Disable toggle them
+    /// (all on turns all off, else all on), Break Tangent marks their
+    /// tangents as moving independently and Align Tangents makes each in
+    /// tangent the mirror of the out tangent again.
     void menuAdd(void* sender);
     void menuDelete(void* sender);
     void menuSetInterpolation(void* sender);
@@ -120,6 +129,20 @@ public:
 
     /// The keyframes' times in path order (after the last samples).
     const std::vector<CMTime>& keyframeTimes() const { return _times; }
+    /// Key flag of a keyframe whose two tangents move independently.
+    static constexpr std::uint32_t kBrokenTangentFlag = 0x1;
+
+    /// The path's context menu: the seven actions, sent to the owner's menu
+    /// target (which finds the focused glyph's path when one is chosen). A
+    /// keyframe under the pointer that is not selected is selected alone.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
+    /// Replaces the keyframe selection (indices in keyframe order).
+    void setSelection(std::vector<int> keys) { _selectedKeys = std::move(keys); }
+
+    /// The release, at a point in the glyph's own space: ends the keyframe
+    /// moves and keeps the point.
+    void mouseUpWithGlyphCoords(double x, double y);
+    const KWVector3<double>& releasePoint() const { return _release; }
 
 private:
     struct KeyStart {
@@ -130,6 +153,12 @@ private:
     };
     /// Glyph space at time t to film space.
     bool glyphToFilm(const CMTime& t, KWMatrix44Tmpl<double>& m);
+    /// Applies edit to the keys of X, Y and Z at each selected keyframe's
+    /// time, in one undo step; false when nothing was selected.
+    /// The keyframes' times as the channel holds them now (a path made
+    /// since the last drawing has none yet).
+    void refreshKeyTimes();
+    bool editSelectedKeys(const std::function<void(QVKeyframe& key)>& edit);
     /// The glyph at the path's index as the layer holds it now (the stored
     /// one when the layer has none there).
     std::shared_ptr<TXTextObject> currentGlyph() const;
@@ -143,6 +172,7 @@ private:
     TXGlyphMotionPathOnScreenControl* _owner = nullptr;
     std::vector<CMTime> _times;
     std::vector<KeyStart> _starts;
+    KWVector3<double> _release;
 };
 
 /// The canvas control showing the selected glyphs' paths.
@@ -167,7 +197,9 @@ public:
     virtual QVChannelPosition3D* getOffsetChannel(const std::shared_ptr<TXTextStyle>& style);
     /// The glyph's matrix at state (the layer's own without a glyph).
     virtual void getTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph, const QVRenderState& state);
-    virtual void getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
+    /// Its inverse; false (m untouched) when the matrix has none, as a
+    /// glyph's flat matrix has not.
+    virtual bool getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
                                        const QVRenderState& state);
 
     /// The index of the path under the pointer, −1 for none (0 and no
@@ -192,6 +224,9 @@ public:
     const std::vector<std::uint32_t>& glyphSelection() const { return _glyphSelection; }
     /// Whether the path's glyph is the layer's focused glyph.
     bool isFocusedPath(const TXGlyphAnimationPathOnScreenControl& path) const;
+    /// The target of the paths' context-menu items: each command goes to
+    /// the focused glyph's path as the paths stand when it is chosen.
+    ui::Responder* menuTarget() const { return _menuTarget.get(); }
 
 protected:
     /// Makes the path of one glyph (the rebuild's; a subclass may make its own kind).
@@ -210,6 +245,7 @@ private:
     bool _capturing = false;
     double _pressX = 0.0, _pressY = 0.0;
     double _sweepX = 0.0, _sweepY = 0.0;
+    std::unique_ptr<ui::Responder> _menuTarget;
 };
 
 /// Kept for the text framework's exports: does nothing.
