@@ -246,6 +246,7 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
     ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 120));
     ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 150));
+    EXPECT_EQ(viewer->oscCursor(), "SpecialSelect") << "on the ruler: the tab cursor";
     ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
     ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 200));
     ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200));
@@ -265,8 +266,10 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200));
     ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 600));
     EXPECT_TRUE(ruler->deleteTabPending());
+    EXPECT_EQ(viewer->oscCursor(), TXRulersOverlay::kDisappearingItemCursor);
     ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 600));
     EXPECT_TRUE(layer->getTabs().empty());
+    EXPECT_EQ(viewer->oscCursor(), "Arrow") << "the tab is gone";
     EXPECT_EQ(undoSteps(), ++steps);
 
     // A press on a tab without a drag past 3 units changes nothing.
@@ -279,6 +282,9 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 51));
     ASSERT_EQ(layer->getTabs().size(), 1u);
     EXPECT_NEAR(layer->getTabs()[0]->getPosition(), 50, 0.5);
+    // The roving tip of a dragged tab: its place on the ruler and its share
+    // of the paragraph's width, from the string table.
+    EXPECT_EQ(TXRulersOverlay::dragTipText(120.0, 40.0), "Tab: 120.0 (40%)");
 }
 
 TEST_F(TXTextControlsTest, ScrollBarGeometryInBothForms)
