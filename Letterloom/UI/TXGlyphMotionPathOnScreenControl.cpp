@@ -21,6 +21,9 @@
 
 #include <Vantrix/VxCamera.h>
 
+#include <handlewick/HKBrush.h>
+#include <handlewick/HKDrawing.h>
+
 #include <kernwell/KWPlane.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -268,6 +271,138 @@ void TXGlyphAnimationPathOnScreenControl::drawWithVertices(bool vertices)
         HKAnimationPath::draw();
     else
         HKMotionPathBase::draw();
+}
+
+std::vector<TXGlyphAnimationPathOnScreenControl::KeyPointRect>
+TXGlyphAnimationPathOnScreenControl::keyPointRects(const std::vector<KWVector3<double>>& samples,
+                                                   const std::vector<KWVector3<double>>& drawn,
+                                                   const std::vector<bool>& visible, double minUSeconds, int mode,
+                                                   double pixel)
+{
+    std::vector<KeyPointRect> rects;
+    const std::size_t n = samples.size();
+    if (n < 2 || drawn.size() < n)
+        return rects;
+    const auto first = static_cast<std::uint32_t>(std::floor(minUSeconds + 0.5 + 0.0000001));
+    const double half = (mode == 2 ? 5.0 : 1.0) * pixel;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (i >= visible.size() || !visible[i])
+            continue;
+        const KWVector3<double>& a = samples[i];
+        const KWVector3<double>& b = samples[i + 1];
+        if (a.x == b.x && a.y == b.y && a.z == b.z)
+            continue;
+        KeyPointRect r;
+        r.name = first + static_cast<std::uint32_t>(i);
+        r.x0 = drawn[i].x - half;
+        r.y0 = drawn[i].y - half;
+        r.x1 = drawn[i].x + half;
+        r.y1 = drawn[i].y + half;
+        rects.push_back(r);
+    }
+    return rects;
+}
+
+std::vector<std::pair<KWVector3<double>, KWVector3<double>>>
+TXGlyphAnimationPathOnScreenControl::curveLines(const std::vector<KWVector3<double>>& edges,
+                                                const std::vector<bool>& visible)
+{
+    std::vector<std::pair<KWVector3<double>, KWVector3<double>>> lines;
+    const std::size_t n = visible.size();
+    for (std::size_t l = 0; l + 1 < n && 2 * l + 1 < edges.size(); ++l)
+        if (visible[l] || visible[l + 1])
+            lines.emplace_back(edges[2 * l], edges[2 * l + 1]);
+    return lines;
+}
+
+void TXGlyphAnimationPathOnScreenControl::drawCurve(const QVRenderState&, const KWMatrix44Tmpl<double>& view, int mode,
+                                                    bool keyPoints, QVChannelPosition3D* channel)
+{
+    namespace GLenums = Rasterine::GLenums;
+    if (!channel)
+        return;
+    // The base refreshes its keyframes (what hit tests and sweeps see).
+    setDirty(true);
+    update();
+    const std::shared_ptr<TXTextObject> glyph = currentGlyph();
+    const bool driven = QVBehavior::IsChannelAffectedByBehaviors(&channel->getX(), true) ||
+                        QVBehavior::IsChannelAffectedByBehaviors(&channel->getY(), true) ||
+                        QVBehavior::IsChannelAffectedByBehaviors(&channel->getZ(), true);
+    const bool active = driven && glyph && glyph->layout && !glyph->layout->testNodeFlag(kTxPathBehaviorsOff);
+    // The samples in the glyph's space, from the first keyframe to the
+    // last (over the layer's time when behaviours drive a position of
+    // fewer keyframes).
+    std::vector<CMTime> keys = QVAnimationPathOSC::keyframeTimes(*channel);
+    if (keys.size() < 2 && active && glyph && glyph->layout) {
+        const KWTimeRange extent = glyph->layout->getTimeExtent();
+        keys = {extent.start, CMTimeAdd(extent.start, extent.duration)};
+    }
+    if (keys.empty() || (keys.size() < 2 && !active))
+        return;
+    std::vector<CMTime> times;
+    std::vector<KWVector3<double>> local;
+    const int steps = kSamplesPerSegment * samplingResolution();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        times.push_back(keys[k]);
+        if (k + 1 == keys.size())
+            break;
+        const double a = CMTimeGetSeconds(keys[k]), b = CMTimeGetSeconds(keys[k + 1]);
+        for (int i = 1; i < steps; ++i)
+            times.push_back(CMTimeMakeWithSeconds(a + (b - a) * i / steps, 600000));
+    }
+    for (const CMTime& t : times) {
+        KWVector3<double> v;
+        channel->getValue(t, v.x, v.y, v.z);
+        local.push_back(v);
+    }
+    const std::size_t n = local.size();
+    std::vector<KWVector3<double>> world(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        KWMatrix44Tmpl<double> m;
+        if (!getLocalToWorld(m, times[i]))
+            return;
+        world[i] = txPathApply(m, local[i].x, local[i].y, local[i].z);
+    }
+    std::vector<KWVector3<double>> edges;
+    std::vector<bool> visible;
+    clipPath(world, edges, visible);
+    Rasterine::GL gl;
+    gl.lineWidth(static_cast<float>(HKGetBackingScaleFactor()));
+    if (keyPoints && !active && n != 1) {
+        std::vector<KWVector3<double>> drawn;
+        for (const KWVector3<double>& w : world)
+            drawn.push_back(txPathApply(view, w.x, w.y, w.z));
+        double m[16];
+        double pixel = 1.0;
+        if (HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate)) {
+            space->filmToViewGLMatrix(m);
+            const double s = std::hypot(m[0], m[1]);
+            pixel = s > 1e-12 ? 1.0 / s : 1.0;
+        }
+        for (const KeyPointRect& r : keyPointRects(local, drawn, visible, CMTimeGetSeconds(times.front()), mode, pixel)) {
+            HKLoadColor(HKColorNamed("playerOSCMotionPathFrame"));
+            pushName(r.name);
+            pushName(4);
+            gl.begin(GLenums::kQuads);
+            gl.vertex2d(r.x0, r.y0);
+            gl.vertex2d(r.x1, r.y0);
+            gl.vertex2d(r.x1, r.y1);
+            gl.vertex2d(r.x0, r.y1);
+            gl.end();
+            popName();
+            popName();
+        }
+    }
+    HKLoadColor(HKColorNamed("playerOSCMotionPathStroke"));
+    pushName(6);
+    gl.begin(GLenums::kLines);
+    for (const auto& [a, b] : curveLines(edges, visible)) {
+        const KWVector3<double> p = txPathApply(view, a.x, a.y, a.z), q = txPathApply(view, b.x, b.y, b.z);
+        gl.vertex2d(p.x, p.y);
+        gl.vertex2d(q.x, q.y);
+    }
+    gl.end();
+    popName();
 }
 
 void TXGlyphAnimationPathOnScreenControl::drawSelectionRect(double x0, double y0, double x1, double y1)
@@ -733,6 +868,12 @@ void TXGlyphMotionPathOnScreenControl::draw()
         return;
     // Glyph transforms read the layer's per-time glyph properties.
     TxPathLock lock(layer->getGroupMutex());
+    const QVRenderState state = txPathHostState(_delegate);
+    // The control draws in film space: the paths are carried from the
+    // world to the film.
+    KWMatrix44Tmpl<double> worldToFilm;
+    if (_viewDelegate)
+        _viewDelegate->getWorldToFilm(worldToFilm);
     for (const auto& p : _paths) {
         if (isFocusedPath(*p)) {
             p->setPathBrush(&TXGlyphMotionPathOSCBrushes::gTextPathOutlineBrush);
@@ -741,7 +882,7 @@ void TXGlyphMotionPathOnScreenControl::draw()
         } else {
             p->setPathBrush(&TXGlyphMotionPathOSCBrushes::gDeselectedTextPathOutlineBrush);
             p->setSamplingResolution(0);
-            p->drawWithVertices(false);
+            p->drawCurve(state, worldToFilm, 0, false, getOffsetChannel(p->getStyle()));
         }
     }
     if (_selecting && !_selectedPaths.empty())

@@ -96,6 +96,31 @@ public:
     /// The path with its keyframes (vertices) or as a plain curve, in the
     /// brush set by the owner.
     void drawWithVertices(bool vertices);
+    /// A key point's square and its first pick name (the second is 4).
+    struct KeyPointRect {
+        std::uint32_t name = 0;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    /// The key points of a path of n samples (the glyph-space samples, the
+    /// same points where they are drawn, their visible bits): one at each
+    /// visible sample i from 0 to n - 2 that differs from sample i + 1,
+    /// named floor(minU + 0.5) + i, 10 by 10 pixels in mode 2 and 2 by 2
+    /// otherwise (pixel: drawing units per pixel); none for one sample.
+    static std::vector<KeyPointRect> keyPointRects(const std::vector<KWVector3<double>>& samples,
+                                                   const std::vector<KWVector3<double>>& drawn,
+                                                   const std::vector<bool>& visible, double minUSeconds, int mode,
+                                                   double pixel);
+    /// The lines of a clipped path: edge l (points 2l and 2l + 1 of edges)
+    /// for l from 0 to n - 2 when sample l or l + 1 is visible; the closing
+    /// edge is never drawn.
+    static std::vector<std::pair<KWVector3<double>, KWVector3<double>>>
+    curveLines(const std::vector<KWVector3<double>>& edges, const std::vector<bool>& visible);
+    /// One glyph's path as a plain curve through channel, sampled in the
+    /// glyph's space and carried by its transform and view (world to the
+    /// drawing space), with key points when asked for and the position has
+    /// no active behaviours.
+    void drawCurve(const QVRenderState& state, const KWMatrix44Tmpl<double>& view, int mode, bool keyPoints,
+                   QVChannelPosition3D* channel);
     /// The sweep rectangle between two film points.
     void drawSelectionRect(double x0, double y0, double x1, double y1);
     /// Whether a behaviour drives the channel or the layer runs its

@@ -570,6 +570,62 @@ TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysOfEveryPathAndTheNextDragMoves
     EXPECT_GT(std::abs(other->releasePoint().x - focused->releasePoint().x), 1.0);
 }
 
+// The key points of a plain curve: at samples 0 to n - 2 only, none where a
+// sample equals the next one or is not visible, named from the first
+// sample's time rounded (then 4), 10 by 10 pixels in mode 2 and 2 by 2
+// otherwise; none for a single sample. Its lines skip the closing edge.
+TEST(TXGlyphMotionPathKeyPoints, KeyPointsAndLinesOfAPlainCurve)
+{
+    const std::vector<KWVector3<double>> samples = {
+        {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}};
+    std::vector<KWVector3<double>> drawn;
+    for (const KWVector3<double>& p : samples)
+        drawn.emplace_back(p.x * 100 + 10, p.y * 100 + 20, 0);
+    struct Case {
+        std::vector<bool> visible;
+        int mode;
+        double minU;
+        std::vector<std::uint32_t> names;
+        double half;
+    } cases[] = {
+        {{true, true, true, true, true}, 0, 2.4, {2, 4, 5}, 1.0},      // sample 1 equals 2; 4 is the last
+        {{true, true, true, true, true}, 2, 2.5, {3, 5, 6}, 5.0},      // mode 2: 10 by 10
+        {{true, false, true, false, true}, 0, 0.0, {0, 2}, 1.0},      // hidden samples have none
+    };
+    for (const Case& c : cases) {
+        const auto rects = Path::keyPointRects(samples, drawn, c.visible, c.minU, c.mode, 1.0);
+        std::vector<std::uint32_t> names;
+        for (const auto& r : rects) {
+            names.push_back(r.name);
+            EXPECT_DOUBLE_EQ(r.x1 - r.x0, 2 * c.half);
+            EXPECT_DOUBLE_EQ(r.y1 - r.y0, 2 * c.half);
+        }
+        EXPECT_EQ(names, c.names) << c.mode << " " << c.minU;
+        ASSERT_FALSE(rects.empty());
+        EXPECT_DOUBLE_EQ((rects[0].x0 + rects[0].x1) / 2, drawn[c.names[0] - static_cast<std::uint32_t>(
+                                                                     std::floor(c.minU + 0.5 + 1e-7))].x);
+    }
+    EXPECT_TRUE(Path::keyPointRects({{0, 0, 0}}, {{0, 0, 0}}, {true}, 0.0, 2, 1.0).empty()) << "one sample";
+    // Two pixels of the drawing space per pixel give a square twice as big.
+    const auto big = Path::keyPointRects(samples, drawn, std::vector<bool>(5, true), 0.0, 2, 2.0);
+    ASSERT_FALSE(big.empty());
+    EXPECT_DOUBLE_EQ(big[0].x1 - big[0].x0, 20.0);
+
+    // Lines: n - 1 of the n edges when all is visible (the closing edge is
+    // built but not drawn); an edge with one visible end is drawn.
+    std::vector<KWVector3<double>> edges;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        edges.push_back(samples[i]);
+        edges.push_back(samples[(i + 1) % samples.size()]);
+    }
+    EXPECT_EQ(Path::curveLines(edges, std::vector<bool>(5, true)).size(), 4u);
+    const auto some = Path::curveLines(edges, {false, false, true, false, false});
+    ASSERT_EQ(some.size(), 2u) << "edges 1 and 2 touch the visible sample";
+    EXPECT_EQ(some[0].first.x, 1.0);
+    EXPECT_EQ(some[1].first.x, 1.0);
+    EXPECT_EQ(some[1].second.x, 2.0);
+}
+
 /// The item of a menu (or its submenus) that sends command with tag.
 ui::MenuItem* menuItem(const ui::Menu& menu, const std::string& command, long tag = -1)
 {
