@@ -706,7 +706,8 @@ void TXGlyphAnimationPathOnScreenControl::_splitStyleRuns()
 
 const KWUUID& TXGlyphMotionPathOnScreenControl::getClassID()
 {
-    static const KWUUID id{0x5B1D7E20u, 0x93A44C6Fu, 0x8E07D1B2u, 0x4C6A39E1u};
+    // The identifier the canvas asks for the glyph paths by.
+    static const KWUUID id{0xC6551BE9u, 0xBF4C45D6u, 0xAF1F7E02u, 0x801C18AEu};
     return id;
 }
 
@@ -848,15 +849,16 @@ std::int32_t TXGlyphMotionPathOnScreenControl::hitCheck(const ui::Event& e)
         p.setViewerView(viewerView());
         if (p.hitCheck(e) != 0) {
             _currentSelectedPaths.push_back(&p);
-            return _activePart = static_cast<std::int32_t>(i);
+            return _activePart = static_cast<std::int32_t>(i) + 1;
         }
     }
-    return _activePart = -1;
+    // Nothing under the pointer: the canvas passes the event on.
+    return _activePart = 0;
 }
 
 std::string TXGlyphMotionPathOnScreenControl::getCursorWithEvent(const ui::Event& e)
 {
-    if (hitCheck(e) < 0 || _currentSelectedPaths.empty())
+    if (hitCheck(e) <= 0 || _currentSelectedPaths.empty())
         return {};
     return _currentSelectedPaths.front()->getCursorWithEvent(e);
 }

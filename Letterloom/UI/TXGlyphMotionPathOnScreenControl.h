@@ -227,8 +227,8 @@ public:
     virtual bool getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
                                        const QVRenderState& state);
 
-    /// The index of the path under the pointer, −1 for none (0 and no
-    /// change without a text layer).
+    /// The index of the path under the pointer plus one, 0 for none (and
+    /// no change of the hit list without a text layer).
     std::int32_t hitCheck(const ui::Event& e) override;
     std::string getCursorWithEvent(const ui::Event& e) override;
     void draw() override;
