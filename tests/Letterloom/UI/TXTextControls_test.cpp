@@ -980,6 +980,51 @@ TEST_F(TXTextControlsTest, ParagraphBoxHandles)
 
 // Hosted text editing: the undo info of the last group. Nothing is hosted
 // on Linux, so the effect comes from the host fake.
+// The paragraph box's right handle dragged through the control's mouse
+// handlers: every step works from the press, the box's right edge follows
+// the pointer, and the drag is one undo step under the box's name; a press
+// and release without a move changes nothing and records nothing.
+TEST_F(TXTextControlsTest, DraggingTheBoxsRightHandleIsOneUndoStepAndAClickNone)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* box = controlOf<TXParagraphOSC>(controls);
+    ASSERT_NE(box, nullptr);
+    KWRect<double> start;
+    layer->getParagraphBounds(start);
+    std::size_t steps = undoSteps();
+    // Film and object space differ by the layer's position.
+    QVOSCObjectDelegate probe(layer->getRootChannel(), viewer.get(), viewer.get());
+    double ox = 0, oy = 0, oz = 0;
+    probe.projectPointToObject(&ox, &oy, &oz);
+    const double rx = start.x + start.width - ox, my = start.y + start.height / 2 - oy;
+
+    box->setActivePart(4);
+    box->mouseDown(at(ui::EventType::leftMouseDown, rx, my));
+    box->mouseUp(at(ui::EventType::leftMouseUp, rx, my));
+    KWRect<double> now;
+    layer->getParagraphBounds(now);
+    EXPECT_EQ(now.width, start.width);
+    EXPECT_EQ(undoSteps(), steps) << "a click records nothing";
+
+    box->setActivePart(4);
+    box->mouseDown(at(ui::EventType::leftMouseDown, rx, my));
+    for (int i = 1; i <= 3; ++i)
+        box->mouseDragged(at(ui::EventType::leftMouseDragged, rx + 10 * i, my + 5 * i));
+    box->mouseUp(at(ui::EventType::leftMouseUp, rx + 30, my + 15));
+    layer->getParagraphBounds(now);
+    EXPECT_NEAR(now.x, start.x, 1e-6);
+    EXPECT_NEAR(now.width, start.width + 30, 1e-6);
+    EXPECT_NEAR(now.y, start.y, 1e-6) << "the side handle moves one edge";
+    EXPECT_NEAR(now.height, start.height, 1e-6);
+    EXPECT_EQ(undoSteps(), ++steps);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Paragraph On Screen Control Undo Paragraph Bound Change")).toUTF8());
+    EXPECT_EQ(box->getActivePart(), 0);
+}
+
 TEST_F(TXTextControlsTest, HostedTypingJoinsTheGroupOfTheSameTextOfTheSameEffect)
 {
     // Before anything is stored: all zero.
