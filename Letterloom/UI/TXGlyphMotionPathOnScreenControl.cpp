@@ -21,6 +21,9 @@
 
 #include <Vantrix/VxCamera.h>
 
+#include <handlewick/HKBrush.h>
+#include <handlewick/HKDrawing.h>
+
 #include <kernwell/KWPlane.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -29,7 +32,11 @@
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
+#include <paramlink/QVKeyframe.h>
+
 #include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +273,138 @@ void TXGlyphAnimationPathOnScreenControl::drawWithVertices(bool vertices)
         HKMotionPathBase::draw();
 }
 
+std::vector<TXGlyphAnimationPathOnScreenControl::KeyPointRect>
+TXGlyphAnimationPathOnScreenControl::keyPointRects(const std::vector<KWVector3<double>>& samples,
+                                                   const std::vector<KWVector3<double>>& drawn,
+                                                   const std::vector<bool>& visible, double minUSeconds, int mode,
+                                                   double pixel)
+{
+    std::vector<KeyPointRect> rects;
+    const std::size_t n = samples.size();
+    if (n < 2 || drawn.size() < n)
+        return rects;
+    const auto first = static_cast<std::uint32_t>(std::floor(minUSeconds + 0.5 + 0.0000001));
+    const double half = (mode == 2 ? 5.0 : 1.0) * pixel;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (i >= visible.size() || !visible[i])
+            continue;
+        const KWVector3<double>& a = samples[i];
+        const KWVector3<double>& b = samples[i + 1];
+        if (a.x == b.x && a.y == b.y && a.z == b.z)
+            continue;
+        KeyPointRect r;
+        r.name = first + static_cast<std::uint32_t>(i);
+        r.x0 = drawn[i].x - half;
+        r.y0 = drawn[i].y - half;
+        r.x1 = drawn[i].x + half;
+        r.y1 = drawn[i].y + half;
+        rects.push_back(r);
+    }
+    return rects;
+}
+
+std::vector<std::pair<KWVector3<double>, KWVector3<double>>>
+TXGlyphAnimationPathOnScreenControl::curveLines(const std::vector<KWVector3<double>>& edges,
+                                                const std::vector<bool>& visible)
+{
+    std::vector<std::pair<KWVector3<double>, KWVector3<double>>> lines;
+    const std::size_t n = visible.size();
+    for (std::size_t l = 0; l + 1 < n && 2 * l + 1 < edges.size(); ++l)
+        if (visible[l] || visible[l + 1])
+            lines.emplace_back(edges[2 * l], edges[2 * l + 1]);
+    return lines;
+}
+
+void TXGlyphAnimationPathOnScreenControl::drawCurve(const QVRenderState&, const KWMatrix44Tmpl<double>& view, int mode,
+                                                    bool keyPoints, QVChannelPosition3D* channel)
+{
+    namespace GLenums = Rasterine::GLenums;
+    if (!channel)
+        return;
+    // The base refreshes its keyframes (what hit tests and sweeps see).
+    setDirty(true);
+    update();
+    const std::shared_ptr<TXTextObject> glyph = currentGlyph();
+    const bool driven = QVBehavior::IsChannelAffectedByBehaviors(&channel->getX(), true) ||
+                        QVBehavior::IsChannelAffectedByBehaviors(&channel->getY(), true) ||
+                        QVBehavior::IsChannelAffectedByBehaviors(&channel->getZ(), true);
+    const bool active = driven && glyph && glyph->layout && !glyph->layout->testNodeFlag(kTxPathBehaviorsOff);
+    // The samples in the glyph's space, from the first keyframe to the
+    // last (over the layer's time when behaviours drive a position of
+    // fewer keyframes).
+    std::vector<CMTime> keys = QVAnimationPathOSC::keyframeTimes(*channel);
+    if (keys.size() < 2 && active && glyph && glyph->layout) {
+        const KWTimeRange extent = glyph->layout->getTimeExtent();
+        keys = {extent.start, CMTimeAdd(extent.start, extent.duration)};
+    }
+    if (keys.empty() || (keys.size() < 2 && !active))
+        return;
+    std::vector<CMTime> times;
+    std::vector<KWVector3<double>> local;
+    const int steps = kSamplesPerSegment * samplingResolution();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        times.push_back(keys[k]);
+        if (k + 1 == keys.size())
+            break;
+        const double a = CMTimeGetSeconds(keys[k]), b = CMTimeGetSeconds(keys[k + 1]);
+        for (int i = 1; i < steps; ++i)
+            times.push_back(CMTimeMakeWithSeconds(a + (b - a) * i / steps, 600000));
+    }
+    for (const CMTime& t : times) {
+        KWVector3<double> v;
+        channel->getValue(t, v.x, v.y, v.z);
+        local.push_back(v);
+    }
+    const std::size_t n = local.size();
+    std::vector<KWVector3<double>> world(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        KWMatrix44Tmpl<double> m;
+        if (!getLocalToWorld(m, times[i]))
+            return;
+        world[i] = txPathApply(m, local[i].x, local[i].y, local[i].z);
+    }
+    std::vector<KWVector3<double>> edges;
+    std::vector<bool> visible;
+    clipPath(world, edges, visible);
+    Rasterine::GL gl;
+    gl.lineWidth(static_cast<float>(HKGetBackingScaleFactor()));
+    if (keyPoints && !active && n != 1) {
+        std::vector<KWVector3<double>> drawn;
+        for (const KWVector3<double>& w : world)
+            drawn.push_back(txPathApply(view, w.x, w.y, w.z));
+        double m[16];
+        double pixel = 1.0;
+        if (HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate)) {
+            space->filmToViewGLMatrix(m);
+            const double s = std::hypot(m[0], m[1]);
+            pixel = s > 1e-12 ? 1.0 / s : 1.0;
+        }
+        for (const KeyPointRect& r : keyPointRects(local, drawn, visible, CMTimeGetSeconds(times.front()), mode, pixel)) {
+            HKLoadColor(HKColorNamed("playerOSCMotionPathFrame"));
+            pushName(r.name);
+            pushName(4);
+            gl.begin(GLenums::kQuads);
+            gl.vertex2d(r.x0, r.y0);
+            gl.vertex2d(r.x1, r.y0);
+            gl.vertex2d(r.x1, r.y1);
+            gl.vertex2d(r.x0, r.y1);
+            gl.end();
+            popName();
+            popName();
+        }
+    }
+    HKLoadColor(HKColorNamed("playerOSCMotionPathStroke"));
+    pushName(6);
+    gl.begin(GLenums::kLines);
+    for (const auto& [a, b] : curveLines(edges, visible)) {
+        const KWVector3<double> p = txPathApply(view, a.x, a.y, a.z), q = txPathApply(view, b.x, b.y, b.z);
+        gl.vertex2d(p.x, p.y);
+        gl.vertex2d(q.x, q.y);
+    }
+    gl.end();
+    popName();
+}
+
 void TXGlyphAnimationPathOnScreenControl::drawSelectionRect(double x0, double y0, double x1, double y1)
 {
     namespace GLenums = Rasterine::GLenums;
@@ -289,6 +428,10 @@ void TXGlyphAnimationPathOnScreenControl::beginKeyframeMove(int index)
         return;
     KeyStart& s = _starts[static_cast<std::size_t>(index)];
     s.time = _times[static_cast<std::size_t>(index)];
+    // A locked keyframe stays where it is.
+    QVKeyframe key;
+    if (const QVCurve* c = _position->getX().getCurve(); c && c->getKeyframeAt(s.time, key) && key.locked)
+        return;
     _position->getValue(s.time, s.value.x, s.value.y, s.value.z);
     s.filmX = _keyframes[static_cast<std::size_t>(index)].x;
     s.filmY = _keyframes[static_cast<std::size_t>(index)].y;
@@ -355,6 +498,7 @@ void TXGlyphAnimationPathOnScreenControl::menuAdd(void*)
 void TXGlyphAnimationPathOnScreenControl::menuDelete(void*)
 {
     _splitStyleRuns();
+    refreshKeyTimes();
     if (_selectedKeys.empty())
         return;
     if (_delegate)
@@ -366,11 +510,163 @@ void TXGlyphAnimationPathOnScreenControl::menuDelete(void*)
     }
 }
 
-void TXGlyphAnimationPathOnScreenControl::menuSetInterpolation(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuLock(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuDisable(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuBreakTangent(void*) { _splitStyleRuns(); }
-void TXGlyphAnimationPathOnScreenControl::menuAlignTangents(void*) { _splitStyleRuns(); }
+void TXGlyphAnimationPathOnScreenControl::refreshKeyTimes()
+{
+    if (_position)
+        _times = QVAnimationPathOSC::keyframeTimes(*_position);
+}
+
+bool TXGlyphAnimationPathOnScreenControl::editSelectedKeys(const std::function<void(QVKeyframe& key)>& edit)
+{
+    if (!_position || _selectedKeys.empty())
+        return false;
+    std::vector<CMTime> times;
+    for (int index : _selectedKeys)
+        if (index >= 0 && index < static_cast<int>(_times.size()))
+            times.push_back(_times[static_cast<std::size_t>(index)]);
+    if (times.empty())
+        return false;
+    if (_delegate) {
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(kTxPathUndoName)));
+        _delegate->aboutToChangeChannel(_position);
+    }
+    for (const CMTime& t : times)
+        for (QVChannelDouble* c : {&_position->getX(), &_position->getY(), &_position->getZ()}) {
+            QVCurve* curve = c->getCurve();
+            QVKeyframe key;
+            if (!curve || !curve->getKeyframeAt(t, key))
+                continue;
+            edit(key);
+            curve->setKeyframe(key);
+        }
+    if (std::shared_ptr<TXTextObject> g = currentGlyph(); g && g->layout)
+        g->layout->dirty();
+    if (_delegate) {
+        _delegate->endCaptureModifiedChannels();
+        _delegate->notifyChangeDone();
+    }
+    setDirty(true);
+    return true;
+}
+
+namespace {
+
+/// Whether every selected keyframe of the position's X curve answers test.
+bool txPathAllKeys(QVChannelPosition3D* position, const std::vector<int>& selected, const std::vector<CMTime>& times,
+                   bool (*test)(const QVKeyframe&))
+{
+    const QVCurve* curve = position ? position->getX().getCurve() : nullptr;
+    bool all = curve != nullptr;
+    for (int index : selected) {
+        QVKeyframe key;
+        if (index < 0 || index >= static_cast<int>(times.size()) ||
+            !curve->getKeyframeAt(times[static_cast<std::size_t>(index)], key))
+            continue;
+        all = all && test(key);
+    }
+    return all;
+}
+
+} // namespace
+
+void TXGlyphAnimationPathOnScreenControl::menuSetInterpolation(void* sender)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    const auto* item = static_cast<const ui::MenuItem*>(sender);
+    if (!item)
+        return;
+    const auto code = static_cast<std::uint32_t>(item->tag());
+    editSelectedKeys([code](QVKeyframe& key) { key.interpolation = code; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuLock(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    const bool lock = !txPathAllKeys(_position, _selectedKeys, _times, [](const QVKeyframe& k) { return k.locked; });
+    editSelectedKeys([lock](QVKeyframe& key) { key.locked = lock; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuDisable(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    const bool enable = !txPathAllKeys(_position, _selectedKeys, _times, [](const QVKeyframe& k) { return k.enabled; });
+    editSelectedKeys([enable](QVKeyframe& key) { key.enabled = enable; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuBreakTangent(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    editSelectedKeys([](QVKeyframe& key) { key.flags |= kBrokenTangentFlag; });
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuAlignTangents(void*)
+{
+    _splitStyleRuns();
+    refreshKeyTimes();
+    editSelectedKeys([](QVKeyframe& key) {
+        key.flags &= ~kBrokenTangentFlag;
+        key.inTangentTime = -key.outTangentTime;
+        key.inTangentValue = -key.outTangentValue;
+    });
+}
+
+std::shared_ptr<ui::Menu> TXGlyphAnimationPathOnScreenControl::menuForEvent(const ui::Event&)
+{
+    ui::Responder* target = _owner ? _owner->menuTarget() : nullptr;
+    if (!target)
+        return nullptr;
+    // The keyframe under the pointer is the one the actions edit.
+    const int index = _activePart - kKeyframePartBase;
+    if (index >= 0 && index < static_cast<int>(_keyframes.size()) &&
+        std::find(_selectedKeys.begin(), _selectedKeys.end(), index) == _selectedKeys.end())
+        _selectedKeys.assign(1, index);
+    const auto text = [](const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); };
+    auto menu = std::make_shared<ui::Menu>(std::string());
+    const bool keys = !_selectedKeys.empty();
+    menu->addItem(text("Animation Path OSC Menu Add Point"), "menuAdd:").setTarget(target);
+    ui::MenuItem& del = menu->addItem(text("Animation Path OSC Menu Delete Point"), "menuDelete:");
+    del.setTarget(target);
+    del.setEnabled(keys);
+    auto interpolation = std::make_shared<ui::Menu>(text("Animation Path OSC Menu Interpolation"));
+    const std::pair<const char*, std::uint32_t> codes[] = {
+        {"Animation Path OSC Menu Constant", kQVInterpolationConstant},
+        {"Animation Path OSC Menu Linear", kQVInterpolationLinear},
+        {"Animation Path OSC Menu Bezier", kQVInterpolationBezier},
+        {"Animation Path OSC Menu Ease In", kQVInterpolationEaseIn},
+        {"Animation Path OSC Menu Ease Out", kQVInterpolationEaseOut},
+    };
+    for (const auto& [name, code] : codes) {
+        ui::MenuItem& item = interpolation->addItem(text(name), "menuSetInterpolation:");
+        item.setTarget(target);
+        item.setTag(static_cast<long>(code));
+        item.setEnabled(keys);
+    }
+    ui::MenuItem& sub = menu->addItem(text("Animation Path OSC Menu Interpolation"), std::string());
+    sub.setSubmenu(interpolation);
+    sub.setEnabled(keys);
+    const std::pair<const char*, const char*> rest[] = {
+        {"Animation Path OSC Menu Lock Point", "menuLock:"},
+        {"Animation Path OSC Menu Disable Point", "menuDisable:"},
+        {"Animation Path OSC Menu Break Tangents", "menuBreakTangent:"},
+        {"Animation Path OSC Menu Align Tangents", "menuAlignTangents:"},
+    };
+    for (const auto& [name, command] : rest) {
+        ui::MenuItem& item = menu->addItem(text(name), command);
+        item.setTarget(target);
+        item.setEnabled(keys);
+    }
+    return menu;
+}
+
+void TXGlyphAnimationPathOnScreenControl::mouseUpWithGlyphCoords(double x, double y)
+{
+    _release = KWVector3<double>(x, y, 0.0);
+    endSelectionMove();
+}
 
 void TXGlyphAnimationPathOnScreenControl::_splitStyleRuns()
 {
@@ -410,7 +706,8 @@ void TXGlyphAnimationPathOnScreenControl::_splitStyleRuns()
 
 const KWUUID& TXGlyphMotionPathOnScreenControl::getClassID()
 {
-    static const KWUUID id{0x5B1D7E20u, 0x93A44C6Fu, 0x8E07D1B2u, 0x4C6A39E1u};
+    // The identifier the canvas asks for the glyph paths by.
+    static const KWUUID id{0xC6551BE9u, 0xBF4C45D6u, 0xAF1F7E02u, 0x801C18AEu};
     return id;
 }
 
@@ -420,6 +717,27 @@ TXGlyphMotionPathOnScreenControl::TXGlyphMotionPathOnScreenControl(HKHostDelegat
     : HKOnScreenControl(host, view, object, channel)
 {
     _drawInFilmSpace = true;
+    // A chosen item goes to the focused glyph's path as the paths stand
+    // then (the menu's request may have rebuilt them).
+    _menuTarget = std::make_unique<ui::Responder>();
+    using Action = void (TXGlyphAnimationPathOnScreenControl::*)(void*);
+    const std::pair<const char*, Action> actions[] = {
+        {"menuAdd:", &TXGlyphAnimationPathOnScreenControl::menuAdd},
+        {"menuDelete:", &TXGlyphAnimationPathOnScreenControl::menuDelete},
+        {"menuSetInterpolation:", &TXGlyphAnimationPathOnScreenControl::menuSetInterpolation},
+        {"menuLock:", &TXGlyphAnimationPathOnScreenControl::menuLock},
+        {"menuDisable:", &TXGlyphAnimationPathOnScreenControl::menuDisable},
+        {"menuBreakTangent:", &TXGlyphAnimationPathOnScreenControl::menuBreakTangent},
+        {"menuAlignTangents:", &TXGlyphAnimationPathOnScreenControl::menuAlignTangents},
+    };
+    for (const auto& [command, action] : actions)
+        _menuTarget->addCommand(command, [this, action](void* sender) {
+            for (const auto& p : _paths)
+                if (isFocusedPath(*p)) {
+                    ((*p).*action)(sender);
+                    return;
+                }
+        });
     refreshMotionPaths();
 }
 
@@ -502,12 +820,12 @@ void TXGlyphMotionPathOnScreenControl::getTransformMatrix(KWMatrix44Tmpl<double>
         layer->getTransformMatrix(&m, state);
 }
 
-void TXGlyphMotionPathOnScreenControl::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
+bool TXGlyphMotionPathOnScreenControl::getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
                                                              const QVRenderState& state)
 {
     KWMatrix44Tmpl<double> forward;
     getTransformMatrix(forward, glyph, state);
-    m.invert(forward, 0.0);
+    return m.invert(forward, 0.0);
 }
 
 bool TXGlyphMotionPathOnScreenControl::filmPoint(const ui::Event& e, double& x, double& y)
@@ -531,15 +849,16 @@ std::int32_t TXGlyphMotionPathOnScreenControl::hitCheck(const ui::Event& e)
         p.setViewerView(viewerView());
         if (p.hitCheck(e) != 0) {
             _currentSelectedPaths.push_back(&p);
-            return _activePart = static_cast<std::int32_t>(i);
+            return _activePart = static_cast<std::int32_t>(i) + 1;
         }
     }
-    return _activePart = -1;
+    // Nothing under the pointer: the canvas passes the event on.
+    return _activePart = 0;
 }
 
 std::string TXGlyphMotionPathOnScreenControl::getCursorWithEvent(const ui::Event& e)
 {
-    if (hitCheck(e) < 0 || _currentSelectedPaths.empty())
+    if (hitCheck(e) <= 0 || _currentSelectedPaths.empty())
         return {};
     return _currentSelectedPaths.front()->getCursorWithEvent(e);
 }
@@ -551,6 +870,12 @@ void TXGlyphMotionPathOnScreenControl::draw()
         return;
     // Glyph transforms read the layer's per-time glyph properties.
     TxPathLock lock(layer->getGroupMutex());
+    const QVRenderState state = txPathHostState(_delegate);
+    // The control draws in film space: the paths are carried from the
+    // world to the film.
+    KWMatrix44Tmpl<double> worldToFilm;
+    if (_viewDelegate)
+        _viewDelegate->getWorldToFilm(worldToFilm);
     for (const auto& p : _paths) {
         if (isFocusedPath(*p)) {
             p->setPathBrush(&TXGlyphMotionPathOSCBrushes::gTextPathOutlineBrush);
@@ -559,7 +884,7 @@ void TXGlyphMotionPathOnScreenControl::draw()
         } else {
             p->setPathBrush(&TXGlyphMotionPathOSCBrushes::gDeselectedTextPathOutlineBrush);
             p->setSamplingResolution(0);
-            p->drawWithVertices(false);
+            p->drawCurve(state, worldToFilm, 0, false, getOffsetChannel(p->getStyle()));
         }
     }
     if (_selecting && !_selectedPaths.empty())
@@ -641,15 +966,17 @@ void TXGlyphMotionPathOnScreenControl::mouseDragged(const ui::Event& e)
     if (!filmPoint(e, x, y))
         return;
     if (_selectedPaths.empty() || _selecting) {
-        // A sweep: the keyframes inside the rectangle, on the paths that
-        // show keyframes (the focused glyph's).
+        // A sweep over every path: the paths with keyframes inside the
+        // rectangle become the selected paths, in path order.
         _selecting = true;
         _sweepX = x;
         _sweepY = y;
         _selectedPaths.clear();
-        for (const auto& p : _paths)
-            if (isFocusedPath(*p) && p->selectKeyframesInRect(_pressX, _pressY, x, y) != 0)
+        for (const auto& p : _paths) {
+            p->update();
+            if (p->selectKeyframesInRect(_pressX, _pressY, x, y) != 0)
                 _selectedPaths.push_back(p.get());
+        }
         return;
     }
     // Each selected path moves its keyframes once per event by the
@@ -660,10 +987,29 @@ void TXGlyphMotionPathOnScreenControl::mouseDragged(const ui::Event& e)
         _delegate->notifyChangeDelta();
 }
 
-void TXGlyphMotionPathOnScreenControl::mouseUp(const ui::Event&)
+void TXGlyphMotionPathOnScreenControl::mouseUp(const ui::Event& e)
 {
-    for (const auto& p : _paths)
-        p->endSelectionMove();
+    double x = 0.0, y = 0.0;
+    filmPoint(e, x, y);
+    const QVRenderState state = txPathHostState(_delegate);
+    // Each path is released at the point in its own glyph's space.
+    for (const auto& p : _paths) {
+        KWMatrix44Tmpl<double> inverse;
+        const std::shared_ptr<TXTextObject> glyph = p->getTextObject();
+        KWVector3<double> at(x, y, 0.0);
+        if (getInvTransformMatrix(inverse, glyph.get(), state)) {
+            at = txPathApply(inverse, x, y, 0.0);
+        } else {
+            // A flat glyph matrix has no inverse: the point of the glyph's
+            // plane that it takes to the release point.
+            KWMatrix44Tmpl<double> forward;
+            getTransformMatrix(forward, glyph.get(), state);
+            double gx = x, gy = y;
+            if (txPathFromFilm(forward, 0.0, x, y, gx, gy))
+                at = KWVector3<double>(gx, gy, 0.0);
+        }
+        p->mouseUpWithGlyphCoords(at.x, at.y);
+    }
     if (_capturing && _delegate) {
         _capturing = false;
         _delegate->endCaptureModifiedChannels();
@@ -686,7 +1032,12 @@ std::shared_ptr<ui::Menu> TXGlyphMotionPathOnScreenControl::menuForEvent(const u
     std::shared_ptr<ui::Menu> menu = hit->menuForEvent(e);
     if (hit->didSplitStyleRun()) {
         hit->resetDidSplitStyleRun();
+        // The glyph's new path keeps the keyframes the menu acts on.
+        const std::vector<int> keys = hit->getSelection();
         refreshMotionPaths();
+        for (const auto& p : _paths)
+            if (isFocusedPath(*p))
+                p->setSelection(keys);
     }
     return menu;
 }

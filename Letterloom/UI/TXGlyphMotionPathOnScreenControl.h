@@ -19,10 +19,16 @@
 #include <paramlink/QVChannelRef.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+namespace ui {
+class Responder;
+}
+
 class QVChannelPosition3D;
+struct QVKeyframe;
 class QVRenderState;
 class TXSequenceBehavior;
 class TXTextLayout;
@@ -90,6 +96,31 @@ public:
     /// The path with its keyframes (vertices) or as a plain curve, in the
     /// brush set by the owner.
     void drawWithVertices(bool vertices);
+    /// A key point's square and its first pick name (the second is 4).
+    struct KeyPointRect {
+        std::uint32_t name = 0;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    /// The key points of a path of n samples (the glyph-space samples, the
+    /// same points where they are drawn, their visible bits): one at each
+    /// visible sample i from 0 to n - 2 that differs from sample i + 1,
+    /// named floor(minU + 0.5) + i, 10 by 10 pixels in mode 2 and 2 by 2
+    /// otherwise (pixel: drawing units per pixel); none for one sample.
+    static std::vector<KeyPointRect> keyPointRects(const std::vector<KWVector3<double>>& samples,
+                                                   const std::vector<KWVector3<double>>& drawn,
+                                                   const std::vector<bool>& visible, double minUSeconds, int mode,
+                                                   double pixel);
+    /// The lines of a clipped path: edge l (points 2l and 2l + 1 of edges)
+    /// for l from 0 to n - 2 when sample l or l + 1 is visible; the closing
+    /// edge is never drawn.
+    static std::vector<std::pair<KWVector3<double>, KWVector3<double>>>
+    curveLines(const std::vector<KWVector3<double>>& edges, const std::vector<bool>& visible);
+    /// One glyph's path as a plain curve through channel, sampled in the
+    /// glyph's space and carried by its transform and view (world to the
+    /// drawing space), with key points when asked for and the position has
+    /// no active behaviours.
+    void drawCurve(const QVRenderState& state, const KWMatrix44Tmpl<double>& view, int mode, bool keyPoints,
+                   QVChannelPosition3D* channel);
     /// The sweep rectangle between two film points.
     void drawSelectionRect(double x0, double y0, double x1, double y1);
     /// Whether a behaviour drives the channel or the layer runs its
@@ -106,10 +137,13 @@ public:
     bool deleteSelectedKeyframes();
 
     /// The path's context-menu actions. Each first gives the focused glyph a
-    /// run of its own, then acts: Add keys the position at the host's time
-    /// where it stands, Delete removes the selected keyframes; the kit's
-    /// paths have no interpolation, lock, disable or tangent edits, so the
-    /// other five do nothing more.
+    /// run of its own, then acts on the selected keyframes in one undo step:
+    /// Add keys the position at the host's time where it stands, Delete
+    /// removes the selected keyframes, Set Interpolation gives them the
+    /// interpolation code of the sender's tag, Lock and Disable toggle them
+    /// (all on turns all off, else all on), Break Tangent marks their
+    /// tangents as moving independently and Align Tangents makes each in
+    /// tangent the mirror of the out tangent again.
     void menuAdd(void* sender);
     void menuDelete(void* sender);
     void menuSetInterpolation(void* sender);
@@ -120,6 +154,20 @@ public:
 
     /// The keyframes' times in path order (after the last samples).
     const std::vector<CMTime>& keyframeTimes() const { return _times; }
+    /// Key flag of a keyframe whose two tangents move independently.
+    static constexpr std::uint32_t kBrokenTangentFlag = 0x1;
+
+    /// The path's context menu: the seven actions, sent to the owner's menu
+    /// target (which finds the focused glyph's path when one is chosen). A
+    /// keyframe under the pointer that is not selected is selected alone.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
+    /// Replaces the keyframe selection (indices in keyframe order).
+    void setSelection(std::vector<int> keys) { _selectedKeys = std::move(keys); }
+
+    /// The release, at a point in the glyph's own space: ends the keyframe
+    /// moves and keeps the point.
+    void mouseUpWithGlyphCoords(double x, double y);
+    const KWVector3<double>& releasePoint() const { return _release; }
 
 private:
     struct KeyStart {
@@ -130,6 +178,12 @@ private:
     };
     /// Glyph space at time t to film space.
     bool glyphToFilm(const CMTime& t, KWMatrix44Tmpl<double>& m);
+    /// Applies edit to the keys of X, Y and Z at each selected keyframe's
+    /// time, in one undo step; false when nothing was selected.
+    /// The keyframes' times as the channel holds them now (a path made
+    /// since the last drawing has none yet).
+    void refreshKeyTimes();
+    bool editSelectedKeys(const std::function<void(QVKeyframe& key)>& edit);
     /// The glyph at the path's index as the layer holds it now (the stored
     /// one when the layer has none there).
     std::shared_ptr<TXTextObject> currentGlyph() const;
@@ -143,6 +197,7 @@ private:
     TXGlyphMotionPathOnScreenControl* _owner = nullptr;
     std::vector<CMTime> _times;
     std::vector<KeyStart> _starts;
+    KWVector3<double> _release;
 };
 
 /// The canvas control showing the selected glyphs' paths.
@@ -167,11 +222,13 @@ public:
     virtual QVChannelPosition3D* getOffsetChannel(const std::shared_ptr<TXTextStyle>& style);
     /// The glyph's matrix at state (the layer's own without a glyph).
     virtual void getTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph, const QVRenderState& state);
-    virtual void getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
+    /// Its inverse; false (m untouched) when the matrix has none, as a
+    /// glyph's flat matrix has not.
+    virtual bool getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject* glyph,
                                        const QVRenderState& state);
 
-    /// The index of the path under the pointer, −1 for none (0 and no
-    /// change without a text layer).
+    /// The index of the path under the pointer plus one, 0 for none (and
+    /// no change of the hit list without a text layer).
     std::int32_t hitCheck(const ui::Event& e) override;
     std::string getCursorWithEvent(const ui::Event& e) override;
     void draw() override;
@@ -192,6 +249,9 @@ public:
     const std::vector<std::uint32_t>& glyphSelection() const { return _glyphSelection; }
     /// Whether the path's glyph is the layer's focused glyph.
     bool isFocusedPath(const TXGlyphAnimationPathOnScreenControl& path) const;
+    /// The target of the paths' context-menu items: each command goes to
+    /// the focused glyph's path as the paths stand when it is chosen.
+    ui::Responder* menuTarget() const { return _menuTarget.get(); }
 
 protected:
     /// Makes the path of one glyph (the rebuild's; a subclass may make its own kind).
@@ -210,6 +270,7 @@ private:
     bool _capturing = false;
     double _pressX = 0.0, _pressY = 0.0;
     double _sweepX = 0.0, _sweepY = 0.0;
+    std::unique_ptr<ui::Responder> _menuTarget;
 };
 
 /// Kept for the text framework's exports: does nothing.

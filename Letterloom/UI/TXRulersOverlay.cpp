@@ -745,18 +745,21 @@ void TXRulersOverlay::mouseDragged(const ui::Event& e)
     if (QVHUDRovingTip::isTipUp() && !_deleteTab && _selectedTabStop >= 0) {
         const double q = vertical ? (b.y + b.height) - oy : ox - b.x;
         const double extent = vertical ? b.height : b.width;
-        char text[96];
-        std::snprintf(text, sizeof text, "%.1f (%.0f%%)", q, extent != 0.0 ? 100.0 * q / extent : 0.0);
-        QVHUDRovingTip::updateTip(text);
+        QVHUDRovingTip::updateTip(dragTipText(q, extent != 0.0 ? 100.0 * q / extent : 0.0));
     }
     hitCheck(e);
     const bool outside = vertical ? (oy < b.y || oy > b.y + b.height) : (ox < b.x || ox > b.x + b.width);
+    auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
     if (_dragged && _selectedTabStop >= 0 && (_activePart != kRulerPart || outside)) {
         _deleteTab = true;
         if (QVHUDRovingTip::isTipUp())
             QVHUDRovingTip::hideTip();
+        if (viewer)
+            viewer->setCursor(kDisappearingItemCursor);
     } else {
         _deleteTab = false;
+        if (viewer)
+            viewer->setCursor(_tabCursor);
     }
     if (_delegate)
         _delegate->notifyChangeDone();
@@ -787,6 +790,8 @@ void TXRulersOverlay::mouseUp(const ui::Event& e)
             const KWVector2<float> v = _delegate->viewCoords2DForEvent(&e);
             HKPoofAtViewLocation(v.x, v.y, _viewDelegate->getView(), true);
         }
+        if (auto* viewer = dynamic_cast<QVGLViewer*>(_delegate))
+            viewer->setCursor("Arrow");
     } else if (_dragged && _selectedTabStop >= 0) {
         double ox = 0, oy = 0, fx = 0, fy = 0;
         objectPoint(e, ox, oy, fx, fy);
@@ -881,5 +886,18 @@ bool TXRulersOverlay::performCommand(const std::string& command)
     if (!known)
         return false;
     postSelectionChange();
+    if (auto* objects = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate))
+        objects->didSelectContextMenuItem();
     return true;
+}
+
+std::string TXRulersOverlay::dragTipText(double position, double percent)
+{
+    // The format is our own string table's: two doubles.
+    std::string format = QVLocalizedString(KWString("Text Ruler Drag Tab HUD Tip")).toUTF8();
+    if (format.empty() || format == "Text Ruler Drag Tab HUD Tip")
+        format = "%.1f (%.0f%%)";
+    char text[128];
+    std::snprintf(text, sizeof text, format.c_str(), position, percent);
+    return text;
 }

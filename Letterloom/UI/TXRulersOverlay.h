@@ -46,6 +46,11 @@ public:
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// The roving tip's text while a tab is dragged: its position on the
+    /// ruler and that position's share of the paragraph's extent.
+    static std::string dragTipText(double position, double percent);
+    /// The viewer's cursor while a dragged tab is off the ruler.
+    static constexpr const char* kDisappearingItemCursor = "disappearingItem";
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     std::string getCursorWithEvent(const ui::Event& e) override;
     /// The context menu's actions, by command name ("menuCreateLeftTab:" …).

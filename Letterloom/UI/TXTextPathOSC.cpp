@@ -827,8 +827,10 @@ void TXTextPathOSC::mouseDragged(const ui::Event& e)
 
 void TXTextPathOSC::mouseUp(const ui::Event&)
 {
+    // Every release on the path counts as an edit of it: the layer keeps
+    // its control points when its layout method changes.
     TXTextLayout* layer = getTextLayout();
-    if (layer && _capturing)
+    if (layer)
         layer->setTextPathModified(true);
     if (_capturing && _delegate) {
         _delegate->notifyChangeDone();

@@ -335,6 +335,7 @@ Qt::CursorShape cursorShape(const std::string& name)
         {"resizeTopLeft", Qt::SizeFDiagCursor},
         {"resizeTopRight", Qt::SizeBDiagCursor},
         {"JXCursorSpecialSelect", Qt::ArrowCursor},
+        {"disappearingItem", Qt::ForbiddenCursor},
         {"JXCursorEyeDropper", Qt::CrossCursor},
         {"JXCursorWalkCamera", Qt::SizeAllCursor},
         {"JXCursorResizeLeadingEdge", Qt::SizeHorCursor},

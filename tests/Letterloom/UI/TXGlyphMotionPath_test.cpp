@@ -26,6 +26,11 @@
 #include <kernwell/KWPlane.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <ui/Menu.h>
+#include <ui/Responder.h>
 
 #include <rasterine/Context.h>
 
@@ -494,6 +499,243 @@ TEST_F(TXGlyphMotionPathTest, TheSequencePathsShowTheBehavioursPositionInCustomS
         paths.draw();
         EXPECT_EQ(paths.paths().front()->keyframePoints().size(), 2u);
     }
+}
+
+// Two glyphs with runs of their own: a sweep from empty canvas runs over
+// every path, so both glyphs' keys inside the rectangle are selected and
+// both paths become the selected paths in path order; a press on the
+// focused glyph's swept key then drags every swept key by the pointer's
+// offset, in one undo step. The release reaches each path at the point in
+// its own glyph's space.
+TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysOfEveryPathAndTheNextDragMovesThemAll)
+{
+    select({1, 2}, 2);
+    layer->splitStyleRunsInRange(KWRange{glyph(1)->charIndex, 1});
+    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
+    layer->doLayout(hostState());
+    QVChannelPosition3D& first = glyph(1)->styleRun->getStyle()->getOffsetChannel();
+    QVChannelPosition3D& second = glyph(2)->styleRun->getStyle()->getOffsetChannel();
+    ASSERT_NE(&first, &second);
+    keyOffsets(first);
+    keyOffsets(second);
+    make();
+    control->draw();
+    ASSERT_EQ(control->paths().size(), 2u);
+    Path* other = control->paths()[0].get();
+    Path* focused = control->paths()[1].get();
+    ASSERT_TRUE(control->isFocusedPath(*focused));
+    ASSERT_EQ(other->keyframePoints().size(), 2u);
+    ASSERT_EQ(focused->keyframePoints().size(), 2u);
+    const KWVector3<double> a = other->keyframePoints()[1], b = focused->keyframePoints()[1];
+    const KWVector3<double> low(std::min(a.x, b.x) - 20, std::min(a.y, b.y) - 20, 0);
+    const KWVector3<double> high(std::max(a.x, b.x) + 20, std::max(a.y, b.y) + 20, 0);
+    press(high);
+    EXPECT_TRUE(control->selectedPaths().empty());
+    control->mouseDragged(event(ui::EventType::leftMouseDragged, low));
+    EXPECT_TRUE(control->isSelecting());
+    ASSERT_EQ(control->selectedPaths().size(), 2u) << "the sweep runs over every path";
+    EXPECT_EQ(control->selectedPaths()[0], other) << "in path order";
+    EXPECT_EQ(control->selectedPaths()[1], focused);
+    EXPECT_EQ(other->getSelection(), std::vector<int>{1});
+    EXPECT_EQ(focused->getSelection(), std::vector<int>{1});
+    control->mouseUp(event(ui::EventType::leftMouseUp, low));
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 0u) << "a sweep changes no value";
+
+    drag(b, KWVector3<double>(b.x + 40, b.y - 30, 0));
+    ASSERT_EQ(control->selectedPaths().size(), 2u);
+    EXPECT_EQ(control->selectedPaths()[0], focused) << "the pressed path comes first";
+    double x = 0, y = 0, z = 0;
+    for (QVChannelPosition3D* c : {&first, &second}) {
+        c->getValue(two, x, y, z);
+        EXPECT_NEAR(x, 240.0, 1e-6);
+        EXPECT_NEAR(y, 70.0, 1e-6);
+    }
+    EXPECT_EQ(undo().undoCount(), 1u) << "one undo step for both paths";
+
+    // The release point (the drag's end) in each glyph's own space: the
+    // glyph's transform takes it back to the film point, and the two glyphs
+    // see it at different places.
+    const KWVector3<double> end(b.x + 40, b.y - 30, 0);
+    const ui::Event up = event(ui::EventType::leftMouseUp, end);
+    const KWVector2<float> film = viewer->filmCoords2DForEvent(&up);
+    for (const auto& p : control->paths()) {
+        KWMatrix44Tmpl<double> forward;
+        control->getTransformMatrix(forward, p->getTextObject().get(), hostState());
+        const KWVector3<double> r = p->releasePoint();
+        const double w = forward(3, 0) * r.x + forward(3, 1) * r.y + forward(3, 3);
+        EXPECT_NEAR((forward(0, 0) * r.x + forward(0, 1) * r.y + forward(0, 3)) / w, film.x, 1e-3);
+        EXPECT_NEAR((forward(1, 0) * r.x + forward(1, 1) * r.y + forward(1, 3)) / w, film.y, 1e-3);
+    }
+    EXPECT_GT(std::abs(other->releasePoint().x - focused->releasePoint().x), 1.0);
+}
+
+// The key points of a plain curve: at samples 0 to n - 2 only, none where a
+// sample equals the next one or is not visible, named from the first
+// sample's time rounded (then 4), 10 by 10 pixels in mode 2 and 2 by 2
+// otherwise; none for a single sample. Its lines skip the closing edge.
+TEST(TXGlyphMotionPathKeyPoints, KeyPointsAndLinesOfAPlainCurve)
+{
+    const std::vector<KWVector3<double>> samples = {
+        {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 1, 0}};
+    std::vector<KWVector3<double>> drawn;
+    for (const KWVector3<double>& p : samples)
+        drawn.emplace_back(p.x * 100 + 10, p.y * 100 + 20, 0);
+    struct Case {
+        std::vector<bool> visible;
+        int mode;
+        double minU;
+        std::vector<std::uint32_t> names;
+        double half;
+    } cases[] = {
+        {{true, true, true, true, true}, 0, 2.4, {2, 4, 5}, 1.0},      // sample 1 equals 2; 4 is the last
+        {{true, true, true, true, true}, 2, 2.5, {3, 5, 6}, 5.0},      // mode 2: 10 by 10
+        {{true, false, true, false, true}, 0, 0.0, {0, 2}, 1.0},      // hidden samples have none
+    };
+    for (const Case& c : cases) {
+        const auto rects = Path::keyPointRects(samples, drawn, c.visible, c.minU, c.mode, 1.0);
+        std::vector<std::uint32_t> names;
+        for (const auto& r : rects) {
+            names.push_back(r.name);
+            EXPECT_DOUBLE_EQ(r.x1 - r.x0, 2 * c.half);
+            EXPECT_DOUBLE_EQ(r.y1 - r.y0, 2 * c.half);
+        }
+        EXPECT_EQ(names, c.names) << c.mode << " " << c.minU;
+        ASSERT_FALSE(rects.empty());
+        EXPECT_DOUBLE_EQ((rects[0].x0 + rects[0].x1) / 2, drawn[c.names[0] - static_cast<std::uint32_t>(
+                                                                     std::floor(c.minU + 0.5 + 1e-7))].x);
+    }
+    EXPECT_TRUE(Path::keyPointRects({{0, 0, 0}}, {{0, 0, 0}}, {true}, 0.0, 2, 1.0).empty()) << "one sample";
+    // Two pixels of the drawing space per pixel give a square twice as big.
+    const auto big = Path::keyPointRects(samples, drawn, std::vector<bool>(5, true), 0.0, 2, 2.0);
+    ASSERT_FALSE(big.empty());
+    EXPECT_DOUBLE_EQ(big[0].x1 - big[0].x0, 20.0);
+
+    // Lines: n - 1 of the n edges when all is visible (the closing edge is
+    // built but not drawn); an edge with one visible end is drawn.
+    std::vector<KWVector3<double>> edges;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        edges.push_back(samples[i]);
+        edges.push_back(samples[(i + 1) % samples.size()]);
+    }
+    EXPECT_EQ(Path::curveLines(edges, std::vector<bool>(5, true)).size(), 4u);
+    const auto some = Path::curveLines(edges, {false, false, true, false, false});
+    ASSERT_EQ(some.size(), 2u) << "edges 1 and 2 touch the visible sample";
+    EXPECT_EQ(some[0].first.x, 1.0);
+    EXPECT_EQ(some[1].first.x, 1.0);
+    EXPECT_EQ(some[1].second.x, 2.0);
+}
+
+/// The item of a menu (or its submenus) that sends command with tag.
+ui::MenuItem* menuItem(const ui::Menu& menu, const std::string& command, long tag = -1)
+{
+    for (const auto& item : menu.items()) {
+        if (item->command() == command && (tag < 0 || item->tag() == tag))
+            return item.get();
+        if (item->submenu())
+            if (ui::MenuItem* found = menuItem(*item->submenu(), command, tag))
+                return found;
+    }
+    return nullptr;
+}
+
+// The focused glyph's path offers its seven actions on a right press over
+// one of its keys. The request gives the glyph a run of its own first and
+// rebuilds the paths; each chosen action then edits that key on the glyph's
+// own offset, as one undo step: the interpolation of the chosen code, lock
+// and unlock (a locked key does not follow a drag), disable, broken
+// tangents, and tangents aligned again.
+TEST_F(TXGlyphMotionPathTest, ThePathMenuOffersTheSevenActionsAndEachEditsTheKeyUnderThePointer)
+{
+    QVChannelPosition3D& shared = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(shared);
+    select({2}, 2);
+    make();
+    control->draw();
+    const KWVector3<double> key = focusedPath()->keyframePoints()[1];
+    const ui::Event right = event(ui::EventType::rightMouseDown, key);
+    EXPECT_EQ(control->menuForEvent(right), nullptr) << "no path under the pointer at the last hit test";
+    control->hitCheck(right);
+    const std::shared_ptr<ui::Menu> menu = control->menuForEvent(right);
+    ASSERT_NE(menu, nullptr);
+    endEvent();
+    ASSERT_EQ(layer->getStyleRuns().size(), 3u) << "the request split the run";
+    QVChannelPosition3D* own = &glyph(2)->styleRun->getStyle()->getOffsetChannel();
+    ASSERT_NE(own, &shared);
+    ASSERT_NE(focusedPath(), nullptr);
+    EXPECT_EQ(focusedPath()->getPosition(), own);
+    EXPECT_EQ(focusedPath()->getSelection(), std::vector<int>{1}) << "the key under the pointer";
+
+    std::vector<std::string> commands;
+    for (const auto& item : menu->items())
+        commands.push_back(item->submenu() ? "submenu" : item->command());
+    EXPECT_EQ(commands, (std::vector<std::string>{"menuAdd:", "menuDelete:", "submenu", "menuLock:", "menuDisable:",
+                                                  "menuBreakTangent:", "menuAlignTangents:"}));
+    const auto choose = [&](const std::string& command, long tag = -1) {
+        ui::MenuItem* item = menuItem(*menu, command, tag);
+        ASSERT_NE(item, nullptr) << command;
+        ASSERT_NE(item->target(), nullptr) << command << " has a target";
+        EXPECT_TRUE(item->isEnabled()) << command;
+        EXPECT_TRUE(item->target()->perform(item->command(), item)) << command;
+        endEvent();
+    };
+    const auto keyAt2 = [&](QVChannelDouble& c) {
+        QVKeyframe k;
+        EXPECT_TRUE(c.getCurve()->getKeyframeAt(two, k));
+        return k;
+    };
+    const std::size_t steps = undo().undoCount();
+    const std::uint32_t sharedCode = keyAt2(shared.getX()).interpolation;
+
+    struct Case {
+        long code;
+    };
+    for (const Case c : {Case{kQVInterpolationConstant}, Case{kQVInterpolationBezier}, Case{kQVInterpolationEaseIn},
+                         Case{kQVInterpolationEaseOut}, Case{kQVInterpolationLinear}}) {
+        choose("menuSetInterpolation:", c.code);
+        for (QVChannelDouble* ch : {&own->getX(), &own->getY()})
+            EXPECT_EQ(keyAt2(*ch).interpolation, static_cast<std::uint32_t>(c.code)) << c.code;
+        EXPECT_EQ(keyAt2(shared.getX()).interpolation, sharedCode) << "the other glyphs' run is untouched";
+    }
+    EXPECT_EQ(undo().undoCount(), steps + 5) << "one undo step each";
+
+    choose("menuLock:");
+    EXPECT_TRUE(keyAt2(own->getX()).locked);
+    EXPECT_TRUE(keyAt2(own->getY()).locked);
+    control->draw();
+    Path* path = focusedPath();
+    const KWVector3<double> from = path->keyframePoints()[1];
+    drag(from, KWVector3<double>(from.x + 40, from.y, 0));
+    double x = 0, y = 0, z = 0;
+    own->getValue(two, x, y, z);
+    EXPECT_NEAR(x, 200.0, 1e-9) << "a locked key stays";
+    choose("menuLock:");
+    EXPECT_FALSE(keyAt2(own->getX()).locked);
+
+    choose("menuDisable:");
+    EXPECT_FALSE(keyAt2(own->getX()).enabled);
+    choose("menuDisable:");
+    EXPECT_TRUE(keyAt2(own->getX()).enabled);
+
+    QVKeyframe k = keyAt2(own->getX());
+    k.inTangentTime = -0.25;
+    k.inTangentValue = -10.0;
+    k.outTangentTime = 0.5;
+    k.outTangentValue = 30.0;
+    ASSERT_TRUE(own->getX().getCurve()->setKeyframe(k));
+    choose("menuBreakTangent:");
+    EXPECT_EQ(keyAt2(own->getX()).flags & Path::kBrokenTangentFlag, Path::kBrokenTangentFlag);
+    choose("menuAlignTangents:");
+    const QVKeyframe aligned = keyAt2(own->getX());
+    EXPECT_EQ(aligned.flags & Path::kBrokenTangentFlag, 0u);
+    EXPECT_DOUBLE_EQ(aligned.inTangentTime, -0.5);
+    EXPECT_DOUBLE_EQ(aligned.inTangentValue, -30.0);
+
+    choose("menuDelete:");
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*own).size(), 1u);
+    // Add keys the host's time, which holds the remaining key already.
+    choose("menuAdd:");
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*own).size(), 1u);
 }
 
 } // namespace txglyphmotionpath_test

@@ -173,6 +173,53 @@ TEST_F(TXTextControlsTest, TheOverlaysFadeInOverAQuarterSecond)
     TXParagraphOverlay::setClock(nullptr);
 }
 
+// The rulers follow their layer's switch: switched off halfway through a
+// fade in, they turn at once (fading out from where they stood, timed from
+// the switch), and settle at 0 with the timer stopped; a ruler whose switch
+// is off when its text is set never shows.
+TEST_F(TXTextControlsTest, TheRulersFadeTurnsAtOnceWhenTheirSwitchGoesOff)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    auto* rulers = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kShowRulersID));
+    ASSERT_NE(rulers, nullptr);
+    rulers->setValue(kCMTimeZero, 1.0);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* ruler = controlOf<TXRulersOverlay>(controls);
+    ASSERT_NE(ruler, nullptr);
+    ruler->setText(layer);
+    double clock = 100.0;
+    TXParagraphOverlay::setClock([&] { return clock; });
+    for (int step = 0; step < 3; ++step) {
+        clock = 100.0 + step * 0.0375;
+        ruler->setAlphaOfElements();
+    }
+    EXPECT_NEAR(ruler->globalAlpha(), 0.15f, 1e-5);
+    EXPECT_EQ(ruler->fadeState(), TXParagraphOverlay::fadingIn);
+    rulers->setValue(kCMTimeZero, 0.0);
+    const float expected[] = {0.15f, 0.10f, 0.0f};
+    const double times[] = {100.075, 100.1125, 100.2};
+    for (int step = 0; step < 3; ++step) {
+        clock = times[step];
+        ruler->setAlphaOfElements();
+        EXPECT_NEAR(ruler->globalAlpha(), expected[step], 1e-5) << step;
+        EXPECT_EQ(ruler->fadeState(), step < 2 ? TXParagraphOverlay::fadingOut : TXParagraphOverlay::settled) << step;
+    }
+    EXPECT_FALSE(ruler->timerRunning());
+
+    // Off from the start: the first step that measures time ends the fade.
+    ruler->setText(layer);
+    clock = 200.0;
+    ruler->setAlphaOfElements();
+    EXPECT_EQ(ruler->fadeState(), TXParagraphOverlay::fadingOut);
+    clock = 200.01;
+    ruler->setAlphaOfElements();
+    EXPECT_EQ(ruler->fadeState(), TXParagraphOverlay::settled);
+    EXPECT_EQ(ruler->globalAlpha(), 0.0f);
+    TXParagraphOverlay::setClock(nullptr);
+}
+
 TEST_F(TXTextControlsTest, RulerSpacingAtThreeZooms)
 {
     const KWRect<double> box(0, 0, 400, 200);
@@ -246,6 +293,7 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
     ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 120));
     ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 150));
+    EXPECT_EQ(viewer->oscCursor(), "SpecialSelect") << "on the ruler: the tab cursor";
     ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
     ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 200));
     ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200));
@@ -265,8 +313,10 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200));
     ruler->mouseDragged(rulerEvent(ui::EventType::leftMouseDragged, *layer, 600));
     EXPECT_TRUE(ruler->deleteTabPending());
+    EXPECT_EQ(viewer->oscCursor(), TXRulersOverlay::kDisappearingItemCursor);
     ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 600));
     EXPECT_TRUE(layer->getTabs().empty());
+    EXPECT_EQ(viewer->oscCursor(), "Arrow") << "the tab is gone";
     EXPECT_EQ(undoSteps(), ++steps);
 
     // A press on a tab without a drag past 3 units changes nothing.
@@ -279,6 +329,70 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 51));
     ASSERT_EQ(layer->getTabs().size(), 1u);
     EXPECT_NEAR(layer->getTabs()[0]->getPosition(), 50, 0.5);
+    // The roving tip of a dragged tab: its place on the ruler and its share
+    // of the paragraph's width, from the string table.
+    EXPECT_EQ(TXRulersOverlay::dragTipText(120.0, 40.0), "Tab: 120.0 (40%)");
+}
+
+// The ruler's two context menus: on its body the four "create" items make
+// a tab of their type where the menu was opened, each one undo step; on a
+// tab the four types, a separator and Delete retype and remove it.
+TEST_F(TXTextControlsTest, TheRulersMenusCreateRetypeAndDeleteTabs)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    type("ab");
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* ruler = controlOf<TXRulersOverlay>(controls);
+    ASSERT_NE(ruler, nullptr);
+    const auto commandsOf = [](const ui::Menu& menu) {
+        std::vector<std::string> commands;
+        for (const auto& item : menu.items())
+            commands.push_back(item->isSeparator() ? "-" : item->command());
+        return commands;
+    };
+    const auto choose = [&](const ui::Menu& menu, const std::string& command) {
+        for (const auto& item : menu.items())
+            if (item->command() == command) {
+                ASSERT_NE(item->target(), nullptr) << command;
+                EXPECT_TRUE(item->target()->perform(command, item.get())) << command;
+                return;
+            }
+        ADD_FAILURE() << command << " is not in the menu";
+    };
+    std::size_t steps = undoSteps();
+
+    const std::shared_ptr<ui::Menu> body = ruler->menuForEvent(rulerEvent(ui::EventType::rightMouseDown, *layer, 120));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(commandsOf(*body), (std::vector<std::string>{"menuCreateLeftTab:", "menuCreateCenterTab:",
+                                                          "menuCreateRightTab:", "menuCreateDecimalTab:"}));
+    choose(*body, "menuCreateCenterTab:");
+    ASSERT_EQ(layer->getTabs().size(), 1u);
+    EXPECT_NEAR(layer->getTabs()[0]->getPosition(), 120, 0.5);
+    EXPECT_EQ(layer->getTabs()[0]->getTypeAsIndex(), 1);
+    EXPECT_EQ(undoSteps(), ++steps);
+
+    // The tab under the pointer: found by the ruler's own hit test.
+    ui::Event onTab;
+    bool found = false;
+    for (double above = 0; above < 30 && !found; above += 1)
+        for (double p = 110; p < 130 && !found; p += 1) {
+            onTab = rulerEvent(ui::EventType::rightMouseDown, *layer, p, above);
+            found = ruler->hitCheck(onTab) == static_cast<std::int32_t>(TXRulersOverlay::kTabPart);
+        }
+    ASSERT_TRUE(found) << "the tab can be hit";
+    const std::shared_ptr<ui::Menu> tab = ruler->menuForEvent(onTab);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(commandsOf(*tab), (std::vector<std::string>{"menuChangeSelectedToLeft:", "menuChangeSelectedToCenter:",
+                                                         "menuChangeSelectedToRight:", "menuChangeSelectedToDecimal:",
+                                                         "-", "menuDeleteSelectedTab:"}));
+    choose(*tab, "menuChangeSelectedToRight:");
+    EXPECT_EQ(layer->getTabs()[0]->getTypeAsIndex(), 2);
+    EXPECT_EQ(undoSteps(), ++steps);
+    choose(*tab, "menuDeleteSelectedTab:");
+    EXPECT_TRUE(layer->getTabs().empty());
+    EXPECT_EQ(undoSteps(), ++steps);
 }
 
 TEST_F(TXTextControlsTest, ScrollBarGeometryInBothForms)
@@ -866,6 +980,51 @@ TEST_F(TXTextControlsTest, ParagraphBoxHandles)
 
 // Hosted text editing: the undo info of the last group. Nothing is hosted
 // on Linux, so the effect comes from the host fake.
+// The paragraph box's right handle dragged through the control's mouse
+// handlers: every step works from the press, the box's right edge follows
+// the pointer, and the drag is one undo step under the box's name; a press
+// and release without a move changes nothing and records nothing.
+TEST_F(TXTextControlsTest, DraggingTheBoxsRightHandleIsOneUndoStepAndAClickNone)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* box = controlOf<TXParagraphOSC>(controls);
+    ASSERT_NE(box, nullptr);
+    KWRect<double> start;
+    layer->getParagraphBounds(start);
+    std::size_t steps = undoSteps();
+    // Film and object space differ by the layer's position.
+    QVOSCObjectDelegate probe(layer->getRootChannel(), viewer.get(), viewer.get());
+    double ox = 0, oy = 0, oz = 0;
+    probe.projectPointToObject(&ox, &oy, &oz);
+    const double rx = start.x + start.width - ox, my = start.y + start.height / 2 - oy;
+
+    box->setActivePart(4);
+    box->mouseDown(at(ui::EventType::leftMouseDown, rx, my));
+    box->mouseUp(at(ui::EventType::leftMouseUp, rx, my));
+    KWRect<double> now;
+    layer->getParagraphBounds(now);
+    EXPECT_EQ(now.width, start.width);
+    EXPECT_EQ(undoSteps(), steps) << "a click records nothing";
+
+    box->setActivePart(4);
+    box->mouseDown(at(ui::EventType::leftMouseDown, rx, my));
+    for (int i = 1; i <= 3; ++i)
+        box->mouseDragged(at(ui::EventType::leftMouseDragged, rx + 10 * i, my + 5 * i));
+    box->mouseUp(at(ui::EventType::leftMouseUp, rx + 30, my + 15));
+    layer->getParagraphBounds(now);
+    EXPECT_NEAR(now.x, start.x, 1e-6);
+    EXPECT_NEAR(now.width, start.width + 30, 1e-6);
+    EXPECT_NEAR(now.y, start.y, 1e-6) << "the side handle moves one edge";
+    EXPECT_NEAR(now.height, start.height, 1e-6);
+    EXPECT_EQ(undoSteps(), ++steps);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Paragraph On Screen Control Undo Paragraph Bound Change")).toUTF8());
+    EXPECT_EQ(box->getActivePart(), 0);
+}
+
 TEST_F(TXTextControlsTest, HostedTypingJoinsTheGroupOfTheSameTextOfTheSameEffect)
 {
     // Before anything is stored: all zero.

@@ -443,6 +443,11 @@ TEST_F(TXTextPathOSCTest, AHandleDragFollowsThePointersMoveFromThePress)
     pair(control->getEndPointChan()).setValue(kCMTimeZero, 200, 0);
     control->draw();
     const KWVector2<double> end = film(200, 0);
+    // A release marks the path as edited, a click without a move as well.
+    layer->setTextPathModified(false);
+    control->mouseDown(at(ui::EventType::leftMouseDown, end.x + 2, end.y + 1));
+    control->mouseUp(at(ui::EventType::leftMouseUp, end.x + 2, end.y + 1));
+    EXPECT_TRUE(layer->isTextPathModified());
     // Pressed 2 units off the handle's centre.
     control->mouseDown(at(ui::EventType::leftMouseDown, end.x + 2, end.y + 1));
     ASSERT_EQ(control->getSelection().size(), 1u);

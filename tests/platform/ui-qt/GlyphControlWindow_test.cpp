@@ -10,6 +10,7 @@
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/UI/TXGlyphMotionPathOnScreenControl.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 
@@ -19,12 +20,15 @@
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
@@ -419,6 +423,95 @@ TEST_F(GlyphControlWindowTest, InTheGlowModeDraggingAGlyphMovesItsGlow)
     EXPECT_EQ(glowOf(2).y, before.y);
     EXPECT_FALSE(glowShown(2));
     scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// In the glyph mode with the third glyph selected and its offset keyed at
+// 0 s and 2 s, the canvas shows that glyph's motion path; a right click on
+// the path's second key in the window offers the path's seven actions, and
+// choosing Lock Point locks that key on the glyph's own offset (its run
+// split off first); Edit > Undo takes the split and the lock back at once.
+TEST_F(GlyphControlWindowTest, ARightClickOnAGlyphsPathKeyOffersThePathActionsAndLockPointLocksIt)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    QVChannelPosition3D& shared = layer->getStyleList().front()->getOffsetChannel();
+    const CMTime two = CMTimeMake(2, 1);
+    shared.getX().addKeypointAt(kCMTimeZero);
+    shared.getY().addKeypointAt(kCMTimeZero);
+    shared.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+    shared.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    // View ▸ Show Animation Path, as the canvas's options set it.
+    ASSERT_NE(viewer->getViewerState(), nullptr);
+    const std::uint32_t options = viewer->getViewerState()->getOSCOptions();
+    viewer->getViewerState()->setOSCOptions(options | 8u);
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(2);
+    layer->setFocusedGlyphSelection(2);
+    viewer->updateOnScreenControls();
+    settle();
+    TXGlyphMotionPathOnScreenControl* paths = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXGlyphMotionPathOnScreenControl*>(c))
+            paths = p;
+    ASSERT_NE(paths, nullptr) << "the glyph mode shows the selected glyph's motion path";
+    ASSERT_EQ(paths->paths().size(), 1u);
+    viewer->postRedisplay(false);
+    settle();
+    shot("glyph-motion-path.png");
+    const std::vector<KWVector3<double>>& keys = paths->paths()[0]->keyframePoints();
+    ASSERT_EQ(keys.size(), 2u) << "the path was drawn with its two keys";
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+
+    std::shared_ptr<ui::Menu> shown;
+    viewer->setMenuPresenter([&](const std::shared_ptr<ui::Menu>& menu, const ui::Event&) { shown = menu; });
+    const QPoint at = windowPointOf(
+        *viewer, viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(keys[1].x), static_cast<float>(keys[1].y))));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+    settle();
+    viewer->setMenuPresenter({});
+    ASSERT_NE(shown, nullptr) << "the right click opened the path's menu";
+    std::vector<std::string> commands;
+    for (const auto& item : shown->items())
+        commands.push_back(item->submenu() ? "submenu" : item->command());
+    EXPECT_EQ(commands, (std::vector<std::string>{"menuAdd:", "menuDelete:", "submenu", "menuLock:", "menuDisable:",
+                                                  "menuBreakTangent:", "menuAlignTangents:"}));
+    ui::MenuItem* lock = nullptr;
+    for (const auto& item : shown->items())
+        if (item->command() == "menuLock:")
+            lock = item.get();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->isEnabled());
+    EXPECT_TRUE(application->sendAction(lock->command(), lock->target(), lock));
+    undoManager.closeEventGroup();
+    settle();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    QVChannelPosition3D& own = layer->getTextObjectWithIndex(2)->styleRun->style->getOffsetChannel();
+    ASSERT_NE(&own, &shared) << "the glyph has a run of its own";
+    QVKeyframe key;
+    ASSERT_TRUE(own.getX().getCurve()->getKeyframeAt(two, key));
+    EXPECT_TRUE(key.locked);
+    ASSERT_TRUE(shared.getX().getCurve()->getKeyframeAt(two, key));
+    EXPECT_FALSE(key.locked) << "the other glyphs' key is untouched";
+    EXPECT_EQ(undoManager.undoCount(), 1u) << "the click's split and the lock: one step";
+    undo();
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(layer->getStyleRuns().size(), 1u) << "Edit > Undo joins the runs again";
+    EXPECT_EQ(&layer->getTextObjectWithIndex(2)->styleRun->style->getOffsetChannel(), &shared);
 }
 
 } // namespace glyphcontrolwindow_test

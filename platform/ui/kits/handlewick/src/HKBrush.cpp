@@ -36,6 +36,8 @@ const HKNamedColourEntry kHKNamedColours[] = {
     {"playerOSCLineShadow", {0.0f, 0.0f, 0.0f, 0.5f, true}},
     {"playerOSCRed", {0.93f, 0.16f, 0.14f, 1.0f, true}},
     {"playerOSCDeselectedTextMotionPath", {0.75f, 0.55f, 0.55f, 0.8f, true}},
+    {"playerOSCMotionPathFrame", {1.0f, 1.0f, 1.0f, 1.0f, true}},
+    {"playerOSCMotionPathStroke", {0.9f, 0.9f, 0.9f, 0.9f, true}},
     {"playerOSCKeyframePathShadow", {0.0f, 0.0f, 0.0f, 0.45f, true}},
     {"playerOSCTextPathStroke", {0.55f, 0.7f, 0.95f, 0.9f, true}},
 };
