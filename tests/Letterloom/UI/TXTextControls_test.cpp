@@ -346,6 +346,18 @@ TEST_F(TXTextControlsTest, TheRulersMenusCreateRetypeAndDeleteTabs)
     tool->updateOnScreenControls(controls);
     auto* ruler = controlOf<TXRulersOverlay>(controls);
     ASSERT_NE(ruler, nullptr);
+    // The rulers have faded in on a clock of the test's own: a press picks
+    // only what they draw, and they draw nothing while their fade stands
+    // at 0, which the wall clock would leave to chance.
+    double clock = 100.0;
+    TXParagraphOverlay::setClock([&] { return clock; });
+    struct ClockBack {
+        ~ClockBack() { TXParagraphOverlay::setClock(nullptr); }
+    } clockBack;
+    ruler->setAlphaOfElements();
+    clock += 1.0;
+    ruler->setAlphaOfElements();
+    ASSERT_NEAR(ruler->globalAlpha(), 1.0f, 1e-6);
     const auto commandsOf = [](const ui::Menu& menu) {
         std::vector<std::string> commands;
         for (const auto& item : menu.items())
