@@ -1,6 +1,7 @@
 // The glyph source drawn through the layer's node builders: an attribute
 // whose four corners are pinned flat draws nothing, and the attributes that
-// are not pinned draw as before, on the processor and on GL.
+// are not pinned draw as before, on the processor and on GL, at normal and
+// at best quality.
 
 #include "NodeRenderSupport.h"
 #include "TextLayerFixture.h"
@@ -8,6 +9,7 @@
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextObjectRender.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/RenderEngine/QVCacheManager.h>
@@ -58,16 +60,27 @@ TEST_F(TXCachedGlyphRenderTest, AFacePinnedFlatDrawsNothingAndItsShadowDrawsAsBe
     std::string why;
     ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context (EGL surfaceless on llvmpipe): " << why;
     Rasterine::PerThreadContextSentry current;
+    // Turned a little, so that best quality samples the glyph's mipmap.
     KWMatrix44Tmpl<double> place;
+    place(0, 0) = std::cos(0.2), place(0, 1) = -std::sin(0.2);
+    place(1, 0) = std::sin(0.2), place(1, 1) = std::cos(0.2);
     place(0, 3) = 20.0, place(1, 3) = 70.0;
     const NBRect rect = NBRectMake4i(0, 0, 100, 110);
     // The attribute's node on the renderer, and its pixels (none for no node).
-    auto pull = [&](bool cpu, unsigned attribute, std::vector<float>* pixels) {
+    struct Road {
+        const char* what;
+        bool cpu;
+        int quality;
+    };
+    auto pull = [&](const Road& road, unsigned attribute, std::vector<float>* pixels) {
+        const bool cpu = road.cpu;
         QVCacheManager::Instance()->clearImageCache();
         QVCacheManager::Instance()->clearTextureCache();
         QVRenderParams params{QVRenderState(kCMTimeZero)};
+        params.setTextRenderQuality(road.quality);
         VxRenderingTechnology technology = params.getRenderingTechnology();
         technology.setIsCPU(cpu);
+        technology.setSharpText(true);
         params.setRenderingTechnology(technology);
         TXCachedGlyphRender render(layer.get(), glyph, params, attribute);
         NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
@@ -90,11 +103,19 @@ TEST_F(TXCachedGlyphRenderTest, AFacePinnedFlatDrawsNothingAndItsShadowDrawsAsBe
             ink += p[i];
         return ink;
     };
-    for (const bool cpu : {true, false}) {
-        SCOPED_TRACE(cpu ? "processor" : "GL");
+    // At best quality with sharp text the face is sampled from its mipmap;
+    // the shadow still draws while the face's pin is flat.
+    for (const Road& road : {Road{"processor", true, 2}, Road{"GL", false, 2}, Road{"processor at best", true, 6},
+                             Road{"GL at best", false, 6}}) {
+        SCOPED_TRACE(road.what);
         std::vector<float> face, shadow;
-        ASSERT_TRUE(pull(cpu, 0, &face));
-        ASSERT_TRUE(pull(cpu, 3, &shadow));
+        TXTextObjectRender::getMipmapCache().clear();
+        const unsigned builds = TXTextObjectRender::mipmapBuilds();
+        ASSERT_TRUE(pull(road, 0, &face));
+        if (road.quality == 6) {
+            EXPECT_GT(TXTextObjectRender::mipmapBuilds(), builds) << "the face came from its mipmap";
+        }
+        ASSERT_TRUE(pull(road, 3, &shadow));
         EXPECT_GT(inkOf(face), 200.0) << "the unpinned face is drawn";
         EXPECT_GT(inkOf(shadow), 200.0) << "the shadow is drawn";
 
@@ -102,9 +123,9 @@ TEST_F(TXCachedGlyphRenderTest, AFacePinnedFlatDrawsNothingAndItsShadowDrawsAsBe
         KWMatrix44Tmpl<double> F;
         EXPECT_FALSE(glyph->getFourCornerMatrixForAttribute(&F, QVRenderState(kCMTimeZero), 0))
             << "the pinned quad is a line";
-        const bool faceDrawn = static_cast<bool>(pull(cpu, 0, nullptr));
+        const bool faceDrawn = static_cast<bool>(pull(road, 0, nullptr));
         std::vector<float> pinnedShadow;
-        ASSERT_TRUE(pull(cpu, 3, &pinnedShadow));
+        ASSERT_TRUE(pull(road, 3, &pinnedShadow));
         pinFlat(false);
         EXPECT_FALSE(faceDrawn) << "a face pinned flat has nothing to draw";
         ASSERT_EQ(pinnedShadow.size(), shadow.size());
