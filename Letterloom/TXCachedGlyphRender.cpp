@@ -289,8 +289,10 @@ NBRef<NBNode> TXCachedGlyphRender::getNimbrel(VxAgent& agent)
     std::lock_guard<QVLockingGroupMutex> lock(layout->getGroupMutex());
     // F pins the attribute by its four corners (the identity when nothing
     // is pinned); the glyph's transform is in the agent's pixel transform.
+    // Corners that no projection reaches (a quad pinned flat) show nothing.
     KWMatrix44Tmpl<double> F, G, unscale;
-    textObject->getFourCornerMatrixForAttribute(&F, params.getRenderState(), attribute);
+    if (!textObject->getFourCornerMatrixForAttribute(&F, params.getRenderState(), attribute))
+        return NBRef<NBNode>();
     KWMatrix44Tmpl<double> A = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
     QVRenderParams copy(params);
     VxAgent inner(agent);

@@ -162,8 +162,10 @@ NBRef<NBNode> TXGlyphGroupRender::buildGlyphNode(VxAgent& agent, const TXGlyphRe
     QVRenderParams copy(params);
     KWMatrix44Tmpl<double> P = pixel, G = g.transform, F, unscale;
     // F pins the attribute by its four corners (the identity when nothing
-    // is pinned).
-    g.textObject->getFourCornerMatrixForAttribute(&F, params.getRenderState(), g.attribute);
+    // is pinned). Corners that no projection reaches (a quad pinned flat)
+    // leave the glyph's attribute out of the group.
+    if (!g.textObject->getFourCornerMatrixForAttribute(&F, params.getRenderState(), g.attribute))
+        return NBRef<NBNode>();
     switch (g.attribute) {
     case 0: {
         TXTextObjectRenderProperties properties;

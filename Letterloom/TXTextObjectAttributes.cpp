@@ -8,8 +8,10 @@
 
 #include "detail/TXGlyphChannels.h"
 
+#include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -512,8 +514,19 @@ bool TXTextObject::isColorAnimated(int attribute) const
                           QVBehavior::IsChannelAffectedByBehaviors(component, false)))
             return true;
     }
-    // A sequence behaviour animating the attribute's sequence colour joins
-    // here with the sequence behaviours.
+    // A sequence behaviour of the layer that animates the attribute's
+    // sequence colour colours each glyph its own way.
+    if (!layout)
+        return false;
+    const std::uint32_t id = TXSequenceChannels::getColorChannelID(static_cast<std::uint32_t>(attribute));
+    for (QVBehavior* behavior : layout->getBehaviors()) {
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+            if (sequence->isTextSequenceChannelEnabled(id, 0, 0))
+                return true;
+        if (const auto* old = dynamic_cast<const TXTextSequenceBehavior*>(behavior))
+            if (old->isChannelEnabled(id))
+                return true;
+    }
     return false;
 }
 

@@ -37,6 +37,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelGradientPositioned.h>
 
+#include <rasterine/RSInfo.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -499,7 +501,10 @@ KWHash128 TXTextObject::getScaleAndHashForPixelTransform(const QVRenderParams& p
         }
         B.width += 2.0 * w * tt * sx;
         B.height += 2.0 * w * tt * sy;
-        const double side = TXCoreTextGlyph::kMaxImageSide;
+        // The largest texture of the render's screen and depth (the glyph
+        // object's own limit before any context has told it).
+        const int largest = RSInfo::getMaxTextureSize(params.getVirtualScreen(), params.getDepth());
+        const double side = largest > 0 ? static_cast<double>(largest) : TXCoreTextGlyph::kMaxImageSide;
         if (B.width > side || B.height > side) {
             const double m = side / std::max(B.width, B.height);
             B.width *= m, B.height *= m;

@@ -17,6 +17,7 @@
 #include <Talvex/Behaviors/QVReflexiveBehavior.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
 
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -39,6 +40,11 @@
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 
 #include <pictora/RSNimbrel.h>
+
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelQuad.h>
+
+#include <rasterine/Context.h>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +373,92 @@ TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
     const KWRect<double> lit = one.getLightingBounds();
     EXPECT_EQ(lit.x, own.x);
     EXPECT_EQ(lit.width, own.width);
+}
+
+// Faces whose right corners are pinned onto their left ones have no
+// projection: the group leaves those faces out and draws exactly what the
+// same group without them draws (the drop shadows, which are not pinned),
+// on the processor and on GL.
+TEST_F(TXGlyphGroupLayerTest, FacesPinnedFlatAreLeftOutOfTheGroup)
+{
+    auto layer = makeLayer(u"HH", 40.0); // one box, so one pin flattens both faces
+    auto* shadows = dynamic_cast<QVChannelFolder*>(
+        layer->getStyleList().front()->getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID));
+    ASSERT_NE(shadows, nullptr);
+    shadows->enable(true, false);
+    const auto& objects = layer->getTextObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    KWRect<double> box;
+    objects[0]->getImageBoundsOfAttribute(&box, QVRenderState(kCMTimeZero), 0, true, false, true, 0.0, 0.0, 0.0,
+                                          0.0);
+    ASSERT_GT(box.width, 10.0);
+    KWMatrix44Tmpl<double> t0, t1;
+    t0(0, 3) = 10, t0(1, 3) = 60;
+    t1(0, 3) = 48, t1(1, 3) = 60;
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context (EGL surfaceless on llvmpipe): " << why;
+    Rasterine::PerThreadContextSentry current;
+    const NBRect rect = NBRectMake4i(0, 20, 130, 150);
+    // The group of both glyphs (drop shadow, then face) or of their drop
+    // shadows alone, pictured on the renderer.
+    auto picture = [&](bool cpu, bool withFaces, std::size_t* layers) {
+        QVCacheManager::Instance()->clearImageCache();
+        QVCacheManager::Instance()->clearTextureCache();
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(cpu);
+        params.setRenderingTechnology(technology);
+        TXGlyphGroupRender group(layer.get(), params, withFaces ? 4 : 2);
+        for (const auto& [glyph, t] : {std::pair(objects[0], t0), std::pair(objects[1], t1)}) {
+            group.addGlyph(3, glyph, t);
+            if (withFaces)
+                group.addGlyph(0, glyph, t);
+        }
+        group.setGroupTransform(t0);
+        NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+        EXPECT_TRUE(renderer) << (cpu ? "no processor renderer" : "no GL renderer");
+        VxRenderParameters parameters;
+        parameters.setNimbrelRenderer(renderer.get());
+        VxAgent agent(parameters, &t0, true);
+        NBRef<NBNode> node = group.getNimbrel(agent);
+        std::vector<float> pixels;
+        if (auto* blend = dynamic_cast<NBGLMultiBlend*>(node.get()); blend && layers)
+            *layers = blend->GetLayers().size();
+        if (!node || !renderer)
+            return pixels;
+        std::shared_ptr<KWBitmap> image = RSNimbrel::renderNodeToBitmap(
+            renderer.get(), node.get(), rect, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::linearRec709(), 32);
+        EXPECT_TRUE(image);
+        for (int y = 0; image && y < image->getHeight(); ++y) {
+            const float* row = reinterpret_cast<const float*>(image->getRowAddress(y));
+            pixels.insert(pixels.end(), row, row + 4 * image->getWidth());
+        }
+        return pixels;
+    };
+    const auto difference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        double d = a.size() == b.size() ? 0.0 : 1e9;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            d = std::max(d, static_cast<double>(std::abs(a[i] - b[i])));
+        return d;
+    };
+    TXTextStyle& style = *layer->getStyleList().front();
+    for (const bool cpu : {true, false}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::vector<float> shadowsOnly = picture(cpu, false, nullptr);
+        double ink = 0.0;
+        for (std::size_t i = 3; i < shadowsOnly.size(); i += 4)
+            ink += shadowsOnly[i];
+        EXPECT_GT(ink, 100.0) << "the shadows are drawn";
+        EXPECT_GT(difference(picture(cpu, true, nullptr), shadowsOnly), 0.5) << "unpinned faces show";
+        for (std::uint32_t corner : {1u, 2u})
+            style.getFourCornerChannel(TXTextStyle::kFace).setCorner(corner, kCMTimeZero, -box.width, 0.0);
+        std::size_t layers = 0;
+        const std::vector<float> pinned = picture(cpu, true, &layers);
+        for (std::uint32_t corner : {1u, 2u})
+            style.getFourCornerChannel(TXTextStyle::kFace).setCorner(corner, kCMTimeZero, 0.0, 0.0);
+        EXPECT_EQ(layers, 2u) << "the two shadows; no face";
+        EXPECT_LT(difference(pinned, shadowsOnly), 1e-6) << "nothing of the faces";
+    }
 }
 
 TEST_F(TXGlyphGroupLayerTest, AGroupOfMoreGlyphsThanAProcessorTileTakesDrawsEveryGlyph)

@@ -10,6 +10,8 @@
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXSequenceCurveNode.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -461,6 +463,23 @@ TEST_F(TXSequenceBehaviorTest, GlyphValuesBlendByInfluenceThroughTheLayersChanne
     node->solveNode(param);
     for (std::uint32_t i = 0; i < n; ++i)
         EXPECT_EQ(output[i], node->solveNode(frame(i), 3, input[i])) << i;
+}
+
+// A glyph's attribute colour counts as animated while a sequence behaviour
+// animates that attribute's sequence colour, and only for a colour fill.
+TEST_F(TXSequenceBehaviorTest, ASequencedGlowColourAnimatesTheGlyphsGlow)
+{
+    TXTextLayout* layer = makeLayer(u"AB");
+    ASSERT_FALSE(layer->getTextObjects().empty());
+    const TXTextObject& glyph = *layer->getTextObjects().front();
+    SB* b = attach(layer);
+    EXPECT_FALSE(glyph.isColorAnimated(2));
+    b->arAddChannel(b->getSequenceChannels().findChannel(Seq::kGlowColorID, 0, 0));
+    ASSERT_TRUE(b->isTextSequenceChannelEnabled(Seq::kGlowColorID, 0, 0));
+    EXPECT_TRUE(glyph.isColorAnimated(2));
+    EXPECT_FALSE(glyph.isColorAnimated(0)) << "the face colour is not sequenced";
+    layer->getStyleList().front()->getColorSourceChannel(2).setValue(kCMTimeZero, TXTextStyle::kFillGradient);
+    EXPECT_FALSE(glyph.isColorAnimated(2)) << "a gradient glow has no colour to animate";
 }
 
 TEST_F(TXSequenceBehaviorTest, SwitchingChannelsOnAndOff)

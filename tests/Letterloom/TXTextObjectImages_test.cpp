@@ -24,6 +24,7 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 
 #include <rasterine/Context.h>
+#include <rasterine/RSInfo.h>
 #include <rasterine/RSTexture.h>
 #include <rasterine/GLConstants.h>
 
@@ -276,6 +277,43 @@ TEST_F(TXTextObjectImagesTest, TheLayerScaleInTheGlyphsTurnedFrame)
     EXPECT_NEAR(m(1, 1), 3.0, 1e-12);
     EXPECT_EQ(m(0, 1), 0.0);
     EXPECT_TRUE(g.isBaseCharacter());
+}
+
+// An outline too large for the largest texture of the render's depth is
+// drawn at the largest whole number of outline pixels that fits that
+// texture: at 32 bits a channel the side is the texture budget's (8192
+// here), not the glyph object's own limit.
+TEST_F(TXTextObjectImagesTest, AnOutlineTooLargeForTheTextureFitsTheRendersLargestTexture)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for the texture limits: " << why;
+    Rasterine::PerThreadContextSentry current;
+    auto layer = makeLayer(u"O");
+    TXTextObject& g = *layer->getTextObjects().front();
+    TXTextStyle& style = *layer->getStyleList().front();
+    style.getRootChannel()->getChildWithID(TXTextStyle::kOutlineFolderID)->enable(true, false);
+    const double w = 1.5;
+    style.getOutlineWidthChannel().setValue(kCMTimeZero, w);
+    QVRenderParams params;
+    params.setDepth(32);
+    const int side = RSInfo::getMaxTextureSize(params.getVirtualScreen(), params.getDepth());
+    ASSERT_GT(side, 0) << "the GL context gave no texture limits";
+    ASSERT_LT(side, TXCoreTextGlyph::kMaxImageSide) << "the case needs a depth whose texture side is the smaller";
+    // Past the glyph object's own limit; the box scales with the transform.
+    KWMatrix44Tmpl<double> huge;
+    huge(0, 0) = huge(1, 1) = 1024.0;
+    KWMatrix44Tmpl<double> copy = huge;
+    const KWRect<double> box = g.getTextureBounds(params, false, 0.0, copy, true, true);
+    ASSERT_GT(std::max(box.width, box.height), TXCoreTextGlyph::kMaxImageSide);
+    const double perUnit = std::max(box.width, box.height) / 1024.0;
+    double sx = 0, sy = 0;
+    KWRect<int> rect;
+    g.getScaleAndHashForPixelTransform(params, sx, sy, &huge, 1, rect);
+    ASSERT_GT(sx, 0.0);
+    EXPECT_NEAR(w * sx, std::round(w * sx), 1e-9) << "a whole number of outline pixels";
+    const double width = perUnit * sx + 2.0 * w * sx;
+    EXPECT_LE(width, side + 2.0) << "the outline image fits the largest texture";
+    EXPECT_GT(width, 0.9 * side) << "and is no smaller than it needs to be";
 }
 
 } // namespace txtextobjectimages_test

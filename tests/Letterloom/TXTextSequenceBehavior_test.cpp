@@ -7,6 +7,7 @@
 
 #include <Letterloom/TXOldSequenceCurveNode.h>
 #include <Letterloom/TXSequenceInfluenceCurveNode.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextScrollBehavior_Factory.h>
 #include <Letterloom/TXTextStyle.h>
@@ -119,8 +120,15 @@ TEST_F(TXTextSequenceBehaviorTest, ASequencedColourOrOpacityAnimatesTheGlyphImag
     QVChannelColorNoAlpha& color = *style.getColorChannel(0);
     QVChannelPercent& opacity = style.getOpacityChannel(0);
     EXPECT_FALSE(layer->isColorAnimated(color, opacity, 0, Seq::kFaceColorID, Seq::kFaceOpacityID));
+    ASSERT_FALSE(layer->getTextObjects().empty());
+    const TXTextObject& glyph = *layer->getTextObjects().front();
+    EXPECT_FALSE(glyph.isColorAnimated(0));
     b->addChannel(own(b, Seq::kFaceColorID));
     EXPECT_TRUE(layer->isColorAnimated(color, opacity, 0, Seq::kFaceColorID, Seq::kFaceOpacityID));
+    // Each glyph's face colour is the behaviour's: its face images are not
+    // shared between glyphs by colour.
+    EXPECT_TRUE(glyph.isColorAnimated(0));
+    EXPECT_FALSE(glyph.isColorAnimated(1)) << "the outline colour is not sequenced";
     EXPECT_FALSE(layer->isColorAnimated(color, opacity, 1, Seq::kFaceColorID, Seq::kFaceOpacityID))
         << "the colour is not the fill";
     b->addChannel(own(b, Seq::kFormatOpacityID));
