@@ -146,6 +146,8 @@ void QVMaterialBase::assignMaterial(const QVMaterialBase& other)
 
 std::int32_t QVMaterialBase::materialClass() const { return 0; }
 
+void QVMaterialBase::setTransformValuesAsDefaults() {}
+
 QVMaterialBase::~QVMaterialBase() = default;
 
 void QVMaterialBase::bindChannels()

@@ -141,6 +141,8 @@ public:
     /// Appends the IDs of the image nodes the material's channels name;
     /// nothing here.
     virtual void getImageNodeIDList(std::vector<std::uint32_t>& list) const;
+    /// The current texture placements become the defaults; nothing here.
+    virtual void setTransformValuesAsDefaults();
     /// The scene's working colour space, or the library's default without one.
     KWColorSpaceHandle getWorkingColorSpace() const;
     /// The preview object's extent: (−40, −40, 80, 80).

@@ -146,6 +146,16 @@ void QVMaterialEmissiveLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo&
 
 bool QVMaterialEmissiveLayer::anyGradientChannels() const { return _selection->getValueAsInt(kCMTimeZero) == 1; }
 
+void QVMaterialEmissiveLayer::getGradientChannels(std::vector<QVChannelBase*>& list) const
+{
+    list.push_back(_gradient);
+}
+
+void QVMaterialEmissiveLayer::fixupImageChannelsOffsetChannel(QVLayeredMaterial* material)
+{
+    _image->setImageChannelOffsetChannel(material);
+}
+
 QVMaterialLayerSequenceFolder* QVMaterialEmissiveLayer::makeMaterialLayerSequenceChannelFolder() const
 {
     return new QVMaterialEmissiveLayerSequenceFolder(getName(), nullptr, getID(), 0);

@@ -49,7 +49,11 @@ public:
     /// A new emissive sequence folder named and numbered like the layer.
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// Whether the gradient is selected (at time zero).
-    bool anyGradientChannels() const;
+    bool anyGradientChannels() const override;
+    /// The glow gradient: always exactly one entry.
+    void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
+    /// The image map's offset bound against material.
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
     /// The image nodes of the older image, then of the image map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 

@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
 
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
@@ -123,6 +125,8 @@ void QVMaterialFlatLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& inf
 
 bool QVMaterialFlatLayer::anyGradientChannels() const { return _selection->getValueAsInt(kCMTimeZero) == 1; }
 
+void QVMaterialFlatLayer::getGradientChannels(std::vector<QVChannelBase*>& list) const { list.push_back(_gradient); }
+
 QVChannelBase* QVMaterialFlatLayer::intensityDeprecatedChannel() const { return nullptr; }
 QVChannelBase* QVMaterialFlatLayer::imageDeprecatedChannel() const { return nullptr; }
 QVChannelBase* QVMaterialFlatLayer::environmentIntensityChannel() const { return nullptr; }
@@ -130,7 +134,7 @@ QVChannelBase* QVMaterialFlatLayer::alphaChannel() const { return _alpha; }
 QVChannelBase* QVMaterialFlatLayer::colorChannel() const { return _color; }
 QVChannelBase* QVMaterialFlatLayer::gradientChannel() const { return _gradient; }
 QVChannelMaterialLayerMap* QVMaterialFlatLayer::imageChannel() const { return _image; }
-QVChannelBase* QVMaterialFlatLayer::sharedTransformChannel() const { return nullptr; }
+QVChannelBase* QVMaterialFlatLayer::sharedTransformChannel() const { return getSharedMapTransform(); }
 QVChannelBase* QVMaterialFlatLayer::brightnessChannel() const { return nullptr; }
 QVChannelBase* QVMaterialFlatLayer::selectionChannel() const { return _selection; }
 QVChannelBase* QVMaterialFlatLayer::edgeChannel() const { return _edge; }

@@ -50,7 +50,9 @@ public:
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
     /// Whether the gradient is selected (its channel is reported whatever the
     /// selection).
-    bool anyGradientChannels() const;
+    bool anyGradientChannels() const override;
+    /// The gradient, whatever the selection.
+    void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
     /// The image nodes of the older image, then of the image map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 
