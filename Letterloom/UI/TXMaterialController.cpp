@@ -395,6 +395,10 @@ void TXMaterialController::build(YNBuildContext* context)
             if (folded)
                 group->twiddle();
         }
+        // Showing the options leaves the material as it was: its folded
+        // state is part of what it saves.
+        if (folded)
+            options->setFoldFlag(kQVFoldFlagDisplayState);
         // Into the options: the shared texture transform (when the material
         // has one), then the global placement with the owner style's seed.
         if (auto* optionsRows = dynamic_cast<QVFolderGroupController*>(_materialOptionsCtrl);

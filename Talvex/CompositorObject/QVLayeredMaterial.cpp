@@ -164,6 +164,15 @@ void QVLayeredMaterial::setTransformValuesAsDefaults()
             layer->setTransformValuesAsDefaults();
 }
 
+double QVLayeredMaterial::channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value)
+{
+    auto* transform = channel ? dynamic_cast<QVChannelMaterialMapTransform*>(channel->getParent()) : nullptr;
+    if (transform && channel == &transform->getTransformSource())
+        if (auto* map = dynamic_cast<QVChannelMaterialLayerMap*>(transform->getParent()))
+            map->willSetSharedTransform(value, this);
+    return QVMaterialBase::channelValueWillBeSet(channel, t, value);
+}
+
 std::uint32_t QVLayeredMaterial::getSourceOperationMask(QVChannelBase* channel, bool flag)
 {
     if (dynamic_cast<QVMaterialLayerBase*>(channel))

@@ -84,6 +84,9 @@ public:
     /// 1 plus `flag` for a layer (copy, or with `flag` move), 0 for the
     /// options folder, the object manipulator's answer for other channels.
     std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool flag) override;
+    /// Before a map's transform source changes, the map's image is bound to
+    /// the offset it will be placed by; then the base's answer.
+    double channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value) override;
     std::size_t getNumberOfLayers() const;
     QVChannelFolder* getLayer(std::size_t index) const;
     /// The layer's index, 0xFFFFFFFF when it is not in the stack.

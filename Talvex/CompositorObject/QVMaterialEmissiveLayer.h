@@ -35,6 +35,12 @@ public:
     /// No parent folder, flags 0; the channels of a new layer. The name given
     /// is not used.
     QVMaterialEmissiveLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the flags given; named
+    /// "Material Emit Layer" whatever name is given.
+    QVMaterialEmissiveLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                            std::uint64_t flags);
+    /// With the class's factory (made on first use).
+    QVMaterialEmissiveLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialEmissiveLayer(const QVMaterialEmissiveLayer& other, QVChannelFolder* parent);
     ~QVMaterialEmissiveLayer() override;

@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
@@ -40,6 +41,21 @@ QVMaterialFlatLayer::QVMaterialFlatLayer(QVFactory* factory, const KWString& nam
     bindChannels();
     initFlat();
     initBase();
+}
+
+QVMaterialFlatLayer::QVMaterialFlatLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                         std::uint32_t id, std::uint64_t flags)
+    : QVMaterialLayerBase(factory, name, parent, id, flags)
+{
+    bindChannels();
+    initFlat();
+    initBase();
+}
+
+QVMaterialFlatLayer::QVMaterialFlatLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                         std::uint64_t flags)
+    : QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), name, parent, id, flags)
+{
 }
 
 QVMaterialFlatLayer::QVMaterialFlatLayer(const QVMaterialFlatLayer& other, QVChannelFolder* parent)

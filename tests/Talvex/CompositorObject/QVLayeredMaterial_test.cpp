@@ -586,8 +586,10 @@ TEST_F(QVLayeredMaterialTest, TheSharedPlacementShowsWhileALayerFollowsItAndCopi
     EXPECT_EQ(copiedDiffuse->imageChannel()->getImage().getOffsetChannel(), &copy.getSharedTransform()->getOffset());
     EXPECT_EQ(copiedDiffuse->sharedTransformChannel(), copy.getSharedTransform());
     map.getTransform().getTransformSource().setValue(kCMTimeZero, 0.0);
-    m->fixupImageChannelsOffsetChannel();
-    EXPECT_EQ(map.getImage().getOffsetChannel(), &map.getTransform().getOffset()) << "its own again";
+    EXPECT_EQ(map.getImage().getOffsetChannel(), &map.getTransform().getOffset())
+        << "its own again as soon as the source changes";
+    map.getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(map.getImage().getOffsetChannel(), &shared->getOffset()) << "and the shared one";
 }
 
 TEST_F(QVLayeredMaterialTest, TheSourceOperationsOfItsChannels)

@@ -531,4 +531,23 @@ TEST_F(QVMaterialSimpleLayersTest, ADiffuseLayerMadeUnderAFolderIsSetUpAsANewOne
     }
 }
 
+TEST_F(QVMaterialSimpleLayersTest, FlatAndEmissiveLayersMadeUnderAFolderAreSetUpAsNewOnes)
+{
+    QVChannelFolder parent(nullptr, KWString("parent"), 1);
+    auto* flat = new QVMaterialFlatLayer(KWString("f"), &parent, 31, 0);
+    auto* flatByFactory =
+        new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("g"), &parent, 32, 0);
+    auto* emissive = new QVMaterialEmissiveLayer(KWString("any name"), &parent, 33, kQVChannelFlagHidden);
+    ASSERT_EQ(parent.getNumberOfChildren(), 3u);
+    EXPECT_EQ(flat->getFactory(), QVMaterialFlatLayer_Factory::getInstance());
+    EXPECT_EQ(emissive->getFactory(), QVMaterialEmissiveLayer_Factory::getInstance());
+    EXPECT_EQ(emissive->getName(), QVLocalizedString("Material Emit Layer")) << "whatever name is given";
+    EXPECT_TRUE(emissive->testFlag(kQVChannelFlagHidden));
+    for (QVMaterialFlatLayer* layer : {flat, flatByFactory}) {
+        EXPECT_EQ(layer->getParent(), &parent);
+        EXPECT_DOUBLE_EQ(number(layer->imageChannel()->getChildWithID(5)), 1.0) << "wrap mode 1";
+    }
+    EXPECT_DOUBLE_EQ(number(emissive->imageChannel().getChildWithID(5)), 1.0) << "wrap mode 1";
+}
+
 } // namespace qvmaterialsimplelayers_test
