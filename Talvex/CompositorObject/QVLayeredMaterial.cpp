@@ -255,6 +255,22 @@ void QVLayeredMaterial::bindChannels()
 
 void QVLayeredMaterial::copyMaterial(const QVMaterialBase& other)
 {
+    const auto* source = dynamic_cast<const QVLayeredMaterial*>(&other);
+    if (!source || source == this || source->getNumberOfLayers() != getNumberOfLayers() || getNumberOfLayers() == 0)
+        return;
+    for (std::size_t i = 0; i < getNumberOfLayers(); ++i) {
+        QVChannelFolder* layer = getLayer(i);
+        QVChannelFolder* theirs = source->getLayer(i);
+        if (!layer || !theirs)
+            continue;
+        const std::uint32_t id = layer->getID();
+        layer->assign(theirs);
+        layer->setID(id);
+    }
+}
+
+void QVLayeredMaterial::copyMaterialAndParts(const QVMaterialBase& other)
+{
     if (&other == this)
         return;
     if (const auto* source = dynamic_cast<const QVLayeredMaterial*>(&other)) {
@@ -384,7 +400,7 @@ void QVLayeredMaterial::assignMaterial(const QVMaterialBase& other)
     if (&layered == this)
         return;
     const AssignScope assigning(*this);
-    copyMaterial(layered);
+    copyMaterialAndParts(layered);
     QVMaterialBase::assignMaterial(layered);
 }
 

@@ -178,12 +178,17 @@ public:
     /// Every channel identifier is fixed.
     bool shouldRenumberChannel(QVChannelBase* channel) override;
 
+    /// Nothing unless the other is a layered material with as many layers
+    /// (and at least one): then each layer takes the values of the other's
+    /// layer at its index, keeping its own channel ID. The facet assignment
+    /// and the rest of the material stay as they are.
+    void copyMaterial(const QVMaterialBase& other) override;
     /// Takes the other material's settings, its layer stack included: when
     /// the stacks differ (count, a layer's identifier or kind) this
     /// material's layers go, their behaviours told first, and copies of the
     /// other's take their place; layers that match keep their objects and
     /// take the other's values.
-    void copyMaterial(const QVMaterialBase& other) override;
+    void copyMaterialAndParts(const QVMaterialBase& other) override;
     /// The other's layer stack (copies of its layers where the stacks
     /// differ), values and placement, then the base's content. The other
     /// must be a layered material (std::bad_cast otherwise).

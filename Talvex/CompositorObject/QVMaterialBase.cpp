@@ -371,6 +371,8 @@ bool QVMaterialBase::isSimilarToMaterial(const QVMaterialBase& other) const
     return true;
 }
 
+void QVMaterialBase::copyMaterialAndParts(const QVMaterialBase& other) { copyMaterial(other); }
+
 void QVMaterialBase::copyMaterial(const QVMaterialBase& other)
 {
     if (&other == this)

@@ -175,6 +175,10 @@ public:
     virtual bool isSimilarToMaterial(const QVMaterialBase& other) const;
     /// Takes the other material's channel values and animation.
     virtual void copyMaterial(const QVMaterialBase& other);
+    /// Takes the other material's settings and, where a material holds
+    /// parts of its own (a layered material's layers), the other's parts
+    /// where they differ; here the same as copyMaterial.
+    virtual void copyMaterialAndParts(const QVMaterialBase& other);
 
     /// Opens the "material" element: name, id and, unless hashing, the
     /// factory's number in the file.

@@ -659,4 +659,40 @@ TEST_F(QVLayeredMaterialTest, ALayerDragIsOneUndoStepAndTellsTheDocument)
     theApp = previousApp;
 }
 
+TEST_F(QVLayeredMaterialTest, CopyingValuesTakesTheOthersLayerValuesOnlyForAnEqualStack)
+{
+    auto mine = make("mine");
+    auto theirs = make("theirs");
+    auto* own = dynamic_cast<QVMaterialSubstanceLayer*>(mine->getLayer(0));
+    auto* other = dynamic_cast<QVMaterialSubstanceLayer*>(theirs->getLayer(0));
+    ASSERT_TRUE(own && other);
+    const std::uint32_t ownID = own->getID();
+    other->setSubstanceType(QVMaterialSubstanceLayer::kGeneric);
+    theirs->facetAssignmentChannel().setValue(kCMTimeZero, 4.0);
+
+    // A stack of another size: nothing happens.
+    theirs->appendLayer(layer("extra", 61));
+    mine->copyMaterial(*theirs);
+    ASSERT_EQ(mine->getNumberOfLayers(), 1u);
+    EXPECT_EQ(mine->getLayer(0), own);
+    EXPECT_EQ(own->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic) << "different stacks: nothing copied";
+
+    // As many layers: each takes the values of the other's at its index and
+    // keeps its ID; the facets stay.
+    theirs->deleteLayer(1);
+    mine->copyMaterial(*theirs);
+    ASSERT_EQ(mine->getNumberOfLayers(), 1u);
+    EXPECT_EQ(mine->getLayer(0), own) << "the same object";
+    EXPECT_EQ(own->getID(), ownID);
+    EXPECT_EQ(own->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
+    EXPECT_EQ(mine->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 31) << "the facets are not copied";
+
+    // Two empty stacks: nothing either.
+    mine->deleteLayer(0);
+    theirs->deleteLayer(0);
+    mine->facetAssignmentChannel().setValue(kCMTimeZero, 2.0);
+    mine->copyMaterial(*theirs);
+    EXPECT_EQ(mine->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 2);
+}
+
 } // namespace qvlayeredmaterial_test
