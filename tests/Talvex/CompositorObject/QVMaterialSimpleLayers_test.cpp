@@ -548,6 +548,16 @@ TEST_F(QVMaterialSimpleLayersTest, FlatAndEmissiveLayersMadeUnderAFolderAreSetUp
         EXPECT_DOUBLE_EQ(number(layer->imageChannel()->getChildWithID(5)), 1.0) << "wrap mode 1";
     }
     EXPECT_DOUBLE_EQ(number(emissive->imageChannel().getChildWithID(5)), 1.0) << "wrap mode 1";
+    auto* fresnel = new QVMaterialFresnelLayer(KWString("r"), &parent, 34, 0);
+    auto* fresnelByFactory =
+        new QVMaterialFresnelLayer(QVMaterialFresnelLayer_Factory::getInstance(), KWString("s"), &parent, 35, 0);
+    ASSERT_EQ(parent.getNumberOfChildren(), 5u);
+    EXPECT_EQ(parent.getChild(3), fresnel);
+    EXPECT_EQ(parent.getChild(4), fresnelByFactory);
+    EXPECT_EQ(fresnel->getFactory(), QVMaterialFresnelLayer_Factory::getInstance());
+    EXPECT_EQ(fresnel->getNumberOfChildren(), fresnelByFactory->getNumberOfChildren());
+    QVMaterialFresnelLayer plain(QVMaterialFresnelLayer_Factory::getInstance(), KWString("t"), 36);
+    EXPECT_EQ(fresnel->getNumberOfChildren(), plain.getNumberOfChildren()) << "the channels of a new layer";
 }
 
 } // namespace qvmaterialsimplelayers_test
