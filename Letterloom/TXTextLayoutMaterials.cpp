@@ -521,7 +521,7 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
                     continue;
                 QVMaterialBase* own = style->getMaterials().at(index);
                 const double facets = own->facetAssignmentChannel().getValueAsDouble(kCMTimeZero);
-                own->copyMaterial(*material);
+                own->copyMaterialAndParts(*material);
                 own->facetAssignmentChannel().setValue(kCMTimeZero, facets);
             }
             _sequenceChannels.addMaterialChannels(material, index);
@@ -592,7 +592,7 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
             if (!style)
                 continue;
             QVMaterialBase* first = style->getMaterials().at(0);
-            first->copyMaterial(*material);
+            first->copyMaterialAndParts(*material);
             first->facetAssignmentChannel().setValue(kCMTimeZero, 31.0);
             style->didSetFacetAssignmentForMaterial(first);
         }

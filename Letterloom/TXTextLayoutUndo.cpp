@@ -304,7 +304,7 @@ void TXMaterialChangeUndo::restoreMaterials(TXTextLayout& layer, QVScene* scene,
             // The same materials: they take back their settings in place, so
             // whatever refers to them (behaviours, dependencies) still does.
             for (std::size_t i = 0; i < live.size(); ++i) {
-                live[i]->copyMaterial(*copies[i]);
+                live[i]->copyMaterialAndParts(*copies[i]);
                 live[i]->setName(copies[i]->getName(), false);
                 live[i]->setUserNamed(copies[i]->isUserNamed());
             }

@@ -816,14 +816,14 @@ void TXTextStyle::copyStyle(const TXTextStyle& source)
                 const auto& mine = getMaterials();
                 const auto& theirs = source.getMaterials();
                 for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i)
-                    mine[i]->copyMaterial(*theirs[i]);
+                    mine[i]->copyMaterialAndParts(*theirs[i]);
             }
             _extrusionProperties->assign(source._extrusionProperties);
         } else {
             const auto& mine = getMaterials();
             const auto& theirs = source.getMaterials();
             for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i)
-                mine[i]->copyMaterial(*theirs[i]);
+                mine[i]->copyMaterialAndParts(*theirs[i]);
         }
     });
 }

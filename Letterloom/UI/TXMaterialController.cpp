@@ -116,27 +116,8 @@ int txmcValueAtZero(QVChannelBase* channel)
 /// The layer's own texture placement lets the shared transform place it.
 bool txmcUsesSharedTransform(QVChannelBase* layer)
 {
-    if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer))
-        return finish->isAnySharedTransformEnabled();
-    if (auto* distress = dynamic_cast<QVMaterialDistressLayer*>(layer))
-        return distress->isAnySharedTransformEnabled();
-    if (auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(layer)) {
-        QVChannelMaterialMapTransform* own = compound->getMapTransform();
-        return own && !own->testFlag(kHiddenForNow) && own->getTransformSource().getValueAsInt(kCMTimeZero) != 0;
-    }
-    return false;
-}
-
-/// The layer's own transform rows follow its placement choice.
-void txmcUpdateLocalTransformVisibility(QVChannelBase* layer)
-{
-    if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer)) {
-        finish->updateLocalTransformVisibility();
-        return;
-    }
-    if (auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(layer))
-        if (QVChannelMaterialMapTransform* own = compound->getMapTransform())
-            own->updateLocalTransformChannelsVisibility();
+    auto* kind = dynamic_cast<QVMaterialLayerBase*>(layer);
+    return kind && kind->isAnySharedTransformEnabled();
 }
 
 /// The layer kind's own visibility rules (those kinds that have them).
@@ -416,6 +397,10 @@ void TXMaterialController::build(YNBuildContext* context)
             if (folded)
                 group->twiddle();
         }
+        // Showing the options leaves the material as it was: its folded
+        // state is part of what it saves.
+        if (folded)
+            options->setFoldFlag(kQVFoldFlagDisplayState);
         // Into the options: the shared texture transform (when the material
         // has one), then the global placement with the owner style's seed.
         if (auto* optionsRows = dynamic_cast<QVFolderGroupController*>(_materialOptionsCtrl);
@@ -816,11 +801,7 @@ bool TXMaterialController::doAnyLayersUseSharedTransform(const QVLayeredMaterial
 
 void TXMaterialController::updateSharedTransformUIState(QVLayeredMaterial& material)
 {
-    constexpr std::uint64_t kSharedTransformOff = kHiddenForNow | 0x8000;
-    if (QVChannelBase* shared = childWithID(material.getRootChannel(), MaterialTextureTransformer::kSharedTransformID))
-        shared->setFlag(kSharedTransformOff, !doAnyLayersUseSharedTransform(material));
-    for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i)
-        txmcUpdateLocalTransformVisibility(material.getLayer(i));
+    material.updateSharedTransformUIState();
 }
 
 void TXMaterialController::updateTransformVisibilityForMaterialLayerChannels()

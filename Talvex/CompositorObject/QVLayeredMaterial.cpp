@@ -4,6 +4,7 @@
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialLayersFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
@@ -85,6 +86,13 @@ constexpr std::uint32_t kQvPlaceBefore = 2;
 constexpr std::uint32_t kQvPlaceAfter = 3;
 constexpr std::uint32_t kQvJitterSeedElement = 300;
 constexpr std::int32_t kQvRandomizeTags[] = {0, 1, 2, 3};
+constexpr std::uint32_t kQvLayersFoldFlags = 0x480000;
+constexpr std::uint64_t kQvOptionsFlags = 0x2000000000ull;
+constexpr std::uint32_t kQvOptionsFoldFlags = 0x4 | 0x800000;
+constexpr std::uint32_t kQvGlobalPlacementFoldFlags = 0x400000;
+constexpr std::uint32_t kQvSharedTransformFoldInspector = 0x400000;
+constexpr std::uint64_t kQvSharedTransformHiddenFlags = 0x408000;
+constexpr std::uint32_t kQvLayerDragNotification = 0x8000C;
 
 template <class T, class Make>
 T* qvLayeredAdopt(QVChannelFolder& folder, std::uint32_t id, Make make)
@@ -100,10 +108,78 @@ QVLayeredMaterial::QVLayeredMaterial(QVFactory* factory, const KWString& name, s
     : QVMaterialBase(factory, name, objectID)
 {
     bindChannels();
+    setUpFolders();
     _randomizeSelection->setTags(kQvRandomizeTags, std::size(kQvRandomizeTags));
     // A new material holds the default substance layer; reading a file or
     // taking another material's layers replaces it.
     addDefaultLayer();
+    updateSharedTransformUIState();
+}
+
+void QVLayeredMaterial::setUpFolders()
+{
+    getRootChannel()->setParameterCtlrClassName("TXLayeredMaterialRootFolderController");
+    _layers->setFoldFlag(kQvLayersFoldFlags);
+    _layers->setParameterCtlrClassName("QVFolderGroupController");
+    // The shared placement is the one maps choose; it has no choice itself.
+    _sharedTransform->getTransformSource().setFlag(kQVChannelFlagHidden);
+    _options->setParameterCtlrClassName("QVMaterialOptionsFolderGroupController");
+    _options->setFlag(kQvOptionsFlags);
+    _options->setFoldFlag(kQvOptionsFoldFlags);
+    _globalPlacement->setParameterCtlrClassName("QVNonTruncatingFolderGroupController");
+    _globalPlacement->setFoldFlag(kQvGlobalPlacementFoldFlags);
+}
+
+bool QVLayeredMaterial::doAnyLayersUseSharedTransform() const
+{
+    for (QVChannelBase* child : _layers->getChildren())
+        if (auto* layer = dynamic_cast<const QVMaterialLayerBase*>(child); layer && layer->isAnySharedTransformEnabled())
+            return true;
+    return false;
+}
+
+void QVLayeredMaterial::updateSharedTransformUIState()
+{
+    if (doAnyLayersUseSharedTransform())
+        _sharedTransform->resetFlag(kQvSharedTransformHiddenFlags);
+    else
+        _sharedTransform->setFlag(kQvSharedTransformHiddenFlags);
+    for (QVChannelBase* child : _layers->getChildren())
+        if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(child))
+            layer->updateLocalTransformVisibility();
+}
+
+void QVLayeredMaterial::fixupImageChannelsOffsetChannel()
+{
+    for (QVChannelBase* child : _layers->getChildren())
+        if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(child))
+            layer->fixupImageChannelsOffsetChannel(this);
+}
+
+void QVLayeredMaterial::setTransformValuesAsDefaults()
+{
+    _sharedTransform->setCurrentTransformValuesAsDefault();
+    for (QVChannelBase* child : _layers->getChildren())
+        if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(child))
+            layer->setTransformValuesAsDefaults();
+}
+
+double QVLayeredMaterial::channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value)
+{
+    auto* transform = channel ? dynamic_cast<QVChannelMaterialMapTransform*>(channel->getParent()) : nullptr;
+    if (transform && channel == &transform->getTransformSource())
+        if (auto* map = dynamic_cast<QVChannelMaterialLayerMap*>(transform->getParent()))
+            map->willSetSharedTransform(value, this);
+    return QVMaterialBase::channelValueWillBeSet(channel, t, value);
+}
+
+std::uint32_t QVLayeredMaterial::getSourceOperationMask(QVChannelBase* channel, bool flag)
+{
+    if (dynamic_cast<QVMaterialLayerBase*>(channel))
+        return 1u + (flag ? 1u : 0u);
+    if (channel && channel == _options)
+        return 0;
+    return QVMaterialBase::getSourceOperationMask(channel, flag);
 }
 
 void QVLayeredMaterial::addDefaultLayer()
@@ -138,6 +214,11 @@ QVLayeredMaterial::QVLayeredMaterial(const QVLayeredMaterial& source, std::uint3
     : QVMaterialBase(source, copyFlags)
 {
     bindChannels();
+    setUpFolders();
+    _hasLoadedSeed = source._hasLoadedSeed;
+    _loadedSeed = source._loadedSeed;
+    // Maps that follow the shared placement follow this material's copy.
+    fixupImageChannelsOffsetChannel();
 }
 
 QVLayeredMaterial::~QVLayeredMaterial() = default;
@@ -157,6 +238,13 @@ void QVLayeredMaterial::bindChannels()
         });
     };
     _options = folder(root, kOptionsFolderID, KWString("Material Options"));
+    _sharedTransform = qvLayeredAdopt<QVChannelMaterialMapTransform>(root, kSharedTransformID, [&] {
+        // Set up apart from the root, so that making it marks nothing edited.
+        auto* shared = new QVChannelMaterialMapTransform(QVLocalizedString("Material Layer Shared Transform Channel"),
+                                                         nullptr, kSharedTransformID, 0, 0);
+        root.push_back(shared);
+        return shared;
+    });
     _globalPlacement = folder(root, kGlobalPlacementFolderID, QVLocalizedString("Material Global Placement Folder"));
     _randomizeSelection = qvLayeredAdopt<QVChannelEnum>(*_globalPlacement, kRandomizeSelectionID, [&] {
         return new QVChannelEnum(1, QVLocalizedString("Material Randomize Selection Enum"),
@@ -166,6 +254,22 @@ void QVLayeredMaterial::bindChannels()
 }
 
 void QVLayeredMaterial::copyMaterial(const QVMaterialBase& other)
+{
+    const auto* source = dynamic_cast<const QVLayeredMaterial*>(&other);
+    if (!source || source == this || source->getNumberOfLayers() != getNumberOfLayers() || getNumberOfLayers() == 0)
+        return;
+    for (std::size_t i = 0; i < getNumberOfLayers(); ++i) {
+        QVChannelFolder* layer = getLayer(i);
+        QVChannelFolder* theirs = source->getLayer(i);
+        if (!layer || !theirs)
+            continue;
+        const std::uint32_t id = layer->getID();
+        layer->assign(theirs);
+        layer->setID(id);
+    }
+}
+
+void QVLayeredMaterial::copyMaterialAndParts(const QVMaterialBase& other)
 {
     if (&other == this)
         return;
@@ -296,7 +400,7 @@ void QVLayeredMaterial::assignMaterial(const QVMaterialBase& other)
     if (&layered == this)
         return;
     const AssignScope assigning(*this);
-    copyMaterial(layered);
+    copyMaterialAndParts(layered);
     QVMaterialBase::assignMaterial(layered);
 }
 
@@ -374,12 +478,16 @@ bool QVLayeredMaterial::performDragOperation(QVFactoryBase* source, QVChannelBas
               << std::endl;
     auto* scene = dynamic_cast<QVScene*>(getScene());
     QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document && theApp)
+        document = theApp->getCurrentDoc();
     if (document)
         document->startCaptureModifiedChannels(QVLocalizedString("Undo Material Change"));
     if (from != to && (position == kQvPlaceBefore || position == kQvPlaceAfter))
         moveMaterialLayer(from, to, position);
-    if (document)
+    if (document) {
         document->endCaptureModifiedChannels();
+        document->postNotification(kQvLayerDragNotification);
+    }
     return true;
 }
 
@@ -854,6 +962,10 @@ void QVLayeredMaterial::convertDeprecatedImages()
 bool QVLayeredMaterial::parseEnd(KWSerializerReadStream& stream)
 {
     const bool result = QVMaterialBase::parseEnd(stream);
+    _sharedTransform->getTransformSource().setFlag(kQVChannelFlagHidden);
+    _sharedTransform->resetFoldFlag(kQvSharedTransformFoldInspector);
+    _layers->setFoldFlag(0x80000);
+    updateSharedTransformUIState();
     convertDeprecatedImages();
     return result;
 }
@@ -887,6 +999,7 @@ void QVLayeredMaterial::setPresetFromMaterial(const QVMaterialBase& other)
     const auto* layered = dynamic_cast<const QVLayeredMaterial*>(&other);
     if (auto* style = dynamic_cast<QVStyle*>(getOwner()); style && layered && layered->hasLoadedSeed())
         style->getSeedChannel().setValue(kCMTimeZero, static_cast<double>(layered->loadedSeed()));
+    setTransformValuesAsDefaults();
     // Last, so that the values the preset set do not count as edits.
     QVMaterialBase::setPresetFromMaterial(other);
 }

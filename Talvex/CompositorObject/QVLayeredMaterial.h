@@ -18,6 +18,7 @@ class QVMaterialLayerBase;
 class QVChannel2D;
 class QVChannelImageWithTransform;
 class QVChannelMaterialLayerMap;
+class QVChannelMaterialMapTransform;
 class QVChannelRotation3D;
 class QVChannelScale;
 class QVChannelEnum;
@@ -34,8 +35,9 @@ class QVMaterialLayerSequenceFolder;
 
 /// A material made of a stack of material layers: the children of its
 /// "Material Layers Folder" (ID 100), index 0 the top of the stack. Beside the
-/// stack it keeps the "Material Options" folder (107) and the global
-/// placement folder (108) with its randomise choice (109).
+/// stack it keeps the "Material Options" folder (107), the shared texture
+/// placement (106) that layers' maps may follow instead of their own, and
+/// the global placement folder (108) with its randomise choice (109).
 ///
 /// Layers read from a project file are made by the factories the file names
 /// and kept with every channel they carry, so that writing the material
@@ -44,6 +46,7 @@ class QV_EXPORT QVLayeredMaterial : public QVMaterialBase {
 public:
     enum : std::uint32_t {
         kLayersFolderID = 100,
+        kSharedTransformID = 106,
         kOptionsFolderID = 107,
         kGlobalPlacementFolderID = 108,
         kRandomizeSelectionID = 109,
@@ -60,6 +63,30 @@ public:
     ~QVLayeredMaterial() override;
 
     QVMaterialLayersFolder& getLayersFolder() const { return *_layers; }
+    QVChannelFolder& getOptionsFolder() const { return *_options; }
+    QVChannelFolder& getGlobalPlacementFolder() const { return *_globalPlacement; }
+    /// The placement the maps of every layer may follow (channel 106).
+    QVChannelMaterialMapTransform* getSharedTransform() const { return _sharedTransform; }
+
+    /// Whether some layer has a map that follows the shared placement
+    /// (layers asked in stack order, stopping at the first that has).
+    bool doAnyLayersUseSharedTransform() const;
+    /// Shows the shared placement (flags 0x408000 cleared) while a layer
+    /// uses it and hides it (0x408000 set) otherwise; then every layer, in
+    /// stack order, shows or hides its maps' own placement rows.
+    void updateSharedTransformUIState();
+    /// Points the image channels of every layer's maps at the offset they
+    /// are placed by (this material's shared placement where they follow it).
+    void fixupImageChannelsOffsetChannel();
+    /// The shared placement's current values become its defaults, then
+    /// every layer's maps' do.
+    void setTransformValuesAsDefaults() override;
+    /// 1 plus `flag` for a layer (copy, or with `flag` move), 0 for the
+    /// options folder, the object manipulator's answer for other channels.
+    std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool flag) override;
+    /// Before a map's transform source changes, the map's image is bound to
+    /// the offset it will be placed by; then the base's answer.
+    double channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value) override;
     std::size_t getNumberOfLayers() const;
     QVChannelFolder* getLayer(std::size_t index) const;
     /// The layer's index, 0xFFFFFFFF when it is not in the stack.
@@ -151,12 +178,17 @@ public:
     /// Every channel identifier is fixed.
     bool shouldRenumberChannel(QVChannelBase* channel) override;
 
+    /// Nothing unless the other is a layered material with as many layers
+    /// (and at least one): then each layer takes the values of the other's
+    /// layer at its index, keeping its own channel ID. The facet assignment
+    /// and the rest of the material stay as they are.
+    void copyMaterial(const QVMaterialBase& other) override;
     /// Takes the other material's settings, its layer stack included: when
     /// the stacks differ (count, a layer's identifier or kind) this
     /// material's layers go, their behaviours told first, and copies of the
     /// other's take their place; layers that match keep their objects and
     /// take the other's values.
-    void copyMaterial(const QVMaterialBase& other) override;
+    void copyMaterialAndParts(const QVMaterialBase& other) override;
     /// The other's layer stack (copies of its layers where the stacks
     /// differ), values and placement, then the base's content. The other
     /// must be a layered material (std::bad_cast otherwise).
@@ -231,6 +263,9 @@ public:
 
 private:
     void bindChannels();
+    /// The inspector set-up of the material's own folders (the controller
+    /// classes are not copied with the channels, so copies run it too).
+    void setUpFolders();
     /// Raises the assignment depth for its life (however it ends).
     struct AssignScope {
         explicit AssignScope(const QVLayeredMaterial& m) : material(m) { ++material._assignDepth; }
@@ -242,6 +277,7 @@ private:
 
     QVMaterialLayersFolder* _layers = nullptr;
     QVChannelFolder* _options = nullptr;
+    QVChannelMaterialMapTransform* _sharedTransform = nullptr;
     QVChannelFolder* _globalPlacement = nullptr;
     QVChannelEnum* _randomizeSelection = nullptr;
 

@@ -146,6 +146,8 @@ void QVMaterialBase::assignMaterial(const QVMaterialBase& other)
 
 std::int32_t QVMaterialBase::materialClass() const { return 0; }
 
+void QVMaterialBase::setTransformValuesAsDefaults() {}
+
 QVMaterialBase::~QVMaterialBase() = default;
 
 void QVMaterialBase::bindChannels()
@@ -368,6 +370,8 @@ bool QVMaterialBase::isSimilarToMaterial(const QVMaterialBase& other) const
             return false;
     return true;
 }
+
+void QVMaterialBase::copyMaterialAndParts(const QVMaterialBase& other) { copyMaterial(other); }
 
 void QVMaterialBase::copyMaterial(const QVMaterialBase& other)
 {

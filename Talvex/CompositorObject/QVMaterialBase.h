@@ -141,6 +141,8 @@ public:
     /// Appends the IDs of the image nodes the material's channels name;
     /// nothing here.
     virtual void getImageNodeIDList(std::vector<std::uint32_t>& list) const;
+    /// The current texture placements become the defaults; nothing here.
+    virtual void setTransformValuesAsDefaults();
     /// The scene's working colour space, or the library's default without one.
     KWColorSpaceHandle getWorkingColorSpace() const;
     /// The preview object's extent: (−40, −40, 80, 80).
@@ -173,6 +175,10 @@ public:
     virtual bool isSimilarToMaterial(const QVMaterialBase& other) const;
     /// Takes the other material's channel values and animation.
     virtual void copyMaterial(const QVMaterialBase& other);
+    /// Takes the other material's settings and, where a material holds
+    /// parts of its own (a layered material's layers), the other's parts
+    /// where they differ; here the same as copyMaterial.
+    virtual void copyMaterialAndParts(const QVMaterialBase& other);
 
     /// Opens the "material" element: name, id and, unless hashing, the
     /// factory's number in the file.

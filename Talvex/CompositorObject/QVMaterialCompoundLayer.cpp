@@ -34,6 +34,7 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWSpinLock.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -199,6 +200,25 @@ QVChannelEnum* QVMaterialCompoundLayer::getLayerTypeChannel() const
 QVChannelEnum* QVMaterialCompoundLayer::getSubTypeChannel() const
 {
     return dynamic_cast<QVChannelEnum*>(getChildWithID(kSubTypeID));
+}
+
+bool QVMaterialCompoundLayer::isAnySharedTransformEnabled() const
+{
+    QVChannelMaterialMapTransform* own = getMapTransform();
+    return own && !own->testFlag(kQVChannelFlagHiddenForNow) &&
+           own->getTransformSource().getValueAsInt(kCMTimeZero) != 0;
+}
+
+void QVMaterialCompoundLayer::updateLocalTransformVisibility()
+{
+    if (QVChannelMaterialMapTransform* own = getMapTransform())
+        own->updateLocalTransformChannelsVisibility();
+}
+
+void QVMaterialCompoundLayer::setTransformValuesAsDefaults()
+{
+    if (QVChannelMaterialMapTransform* own = getMapTransform())
+        own->setCurrentTransformValuesAsDefault();
 }
 
 QVLayeredMaterial* QVMaterialCompoundLayer::getOwningMaterial() const

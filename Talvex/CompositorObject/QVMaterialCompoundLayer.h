@@ -75,6 +75,13 @@ public:
 
     /// The map transform (200), or null.
     QVChannelMaterialMapTransform* getMapTransform() const;
+    /// Whether the map transform is shown (no 0x400000) and follows the
+    /// shared placement (its source non-zero at time zero).
+    bool isAnySharedTransformEnabled() const override;
+    /// The map transform's own rows follow its source.
+    void updateLocalTransformVisibility() override;
+    /// The map transform's current values become its defaults.
+    void setTransformValuesAsDefaults() override;
     /// The layer type (3) and subtype (4) pop-ups, or null.
     QVChannelEnum* getLayerTypeChannel() const;
     QVChannelEnum* getSubTypeChannel() const;

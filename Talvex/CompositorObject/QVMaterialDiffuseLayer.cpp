@@ -1,8 +1,11 @@
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayerSequenceFolder.h>
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
@@ -39,6 +42,21 @@ QVMaterialDiffuseLayer::QVMaterialDiffuseLayer(QVFactory* factory, const KWStrin
     bindChannels();
     initDiffuse();
     initBase();
+}
+
+QVMaterialDiffuseLayer::QVMaterialDiffuseLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                               std::uint32_t id, std::uint64_t flags)
+    : QVMaterialLayerBase(factory, name, parent, id, flags)
+{
+    bindChannels();
+    initDiffuse();
+    initBase();
+}
+
+QVMaterialDiffuseLayer::QVMaterialDiffuseLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                               std::uint64_t flags)
+    : QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), name, parent, id, flags)
+{
 }
 
 QVMaterialDiffuseLayer::QVMaterialDiffuseLayer(const QVMaterialDiffuseLayer& other, QVChannelFolder* parent)
@@ -147,6 +165,17 @@ void QVMaterialDiffuseLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& 
     AppendDiffuseLayerToLayeredMaterial(*this, info);
 }
 
+void QVMaterialDiffuseLayer::getGradientChannels(std::vector<QVChannelBase*>& list) const
+{
+    if (anyGradientChannels())
+        list.push_back(_gradient);
+}
+
+void QVMaterialDiffuseLayer::fixupImageChannelsOffsetChannel(QVLayeredMaterial* material)
+{
+    _image->setImageChannelOffsetChannel(material);
+}
+
 bool QVMaterialDiffuseLayer::anyGradientChannels() const
 {
     return _gradient->isEnabled() && _selection->getValueAsInt(kCMTimeZero) == 1;
@@ -159,7 +188,7 @@ QVChannelBase* QVMaterialDiffuseLayer::alphaChannel() const { return _alpha; }
 QVChannelBase* QVMaterialDiffuseLayer::colorChannel() const { return _color; }
 QVChannelBase* QVMaterialDiffuseLayer::gradientChannel() const { return _gradient; }
 QVChannelMaterialLayerMap* QVMaterialDiffuseLayer::imageChannel() const { return _image; }
-QVChannelBase* QVMaterialDiffuseLayer::sharedTransformChannel() const { return nullptr; }
+QVChannelBase* QVMaterialDiffuseLayer::sharedTransformChannel() const { return getSharedMapTransform(); }
 QVChannelBase* QVMaterialDiffuseLayer::brightnessChannel() const { return _brightness; }
 QVChannelBase* QVMaterialDiffuseLayer::selectionChannel() const { return _selection; }
 QVChannelBase* QVMaterialDiffuseLayer::edgeChannel() const { return nullptr; }

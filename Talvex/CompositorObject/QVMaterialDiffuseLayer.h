@@ -39,6 +39,11 @@ public:
 
     /// No parent folder, flags 0; the channels of a new layer.
     QVMaterialDiffuseLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the flags given.
+    QVMaterialDiffuseLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                           std::uint64_t flags);
+    /// With the class's factory (made on first use).
+    QVMaterialDiffuseLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialDiffuseLayer(const QVMaterialDiffuseLayer& other, QVChannelFolder* parent);
     ~QVMaterialDiffuseLayer() override;
@@ -63,7 +68,11 @@ public:
     QVChannelBase* getSequenceColorChannelIF() const override;
     QVChannelBase* getSequenceOpacityChannelIF() const override;
     /// Whether the gradient is enabled and selected.
-    bool anyGradientChannels() const;
+    bool anyGradientChannels() const override;
+    /// The gradient when it is enabled and selected; nothing otherwise.
+    void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
+    /// The image map's offset bound against material.
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
     /// The image nodes of the older image, then of the image map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 

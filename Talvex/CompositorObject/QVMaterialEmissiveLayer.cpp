@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
@@ -43,6 +44,21 @@ QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(QVFactory* factory, const KWStr
     bindChannels();
     initEmissive();
     initBase();
+}
+
+QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(QVFactory* factory, const KWString&, QVChannelFolder* parent,
+                                                 std::uint32_t id, std::uint64_t flags)
+    : QVMaterialLayerBase(factory, QVLocalizedString("Material Emit Layer"), parent, id, flags)
+{
+    bindChannels();
+    initEmissive();
+    initBase();
+}
+
+QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                                 std::uint64_t flags)
+    : QVMaterialEmissiveLayer(QVMaterialEmissiveLayer_Factory::getInstance(), name, parent, id, flags)
+{
 }
 
 QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(const QVMaterialEmissiveLayer& other, QVChannelFolder* parent)
@@ -145,6 +161,16 @@ void QVMaterialEmissiveLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo&
 }
 
 bool QVMaterialEmissiveLayer::anyGradientChannels() const { return _selection->getValueAsInt(kCMTimeZero) == 1; }
+
+void QVMaterialEmissiveLayer::getGradientChannels(std::vector<QVChannelBase*>& list) const
+{
+    list.push_back(_gradient);
+}
+
+void QVMaterialEmissiveLayer::fixupImageChannelsOffsetChannel(QVLayeredMaterial* material)
+{
+    _image->setImageChannelOffsetChannel(material);
+}
 
 QVMaterialLayerSequenceFolder* QVMaterialEmissiveLayer::makeMaterialLayerSequenceChannelFolder() const
 {

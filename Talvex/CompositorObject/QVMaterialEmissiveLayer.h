@@ -35,6 +35,12 @@ public:
     /// No parent folder, flags 0; the channels of a new layer. The name given
     /// is not used.
     QVMaterialEmissiveLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the flags given; named
+    /// "Material Emit Layer" whatever name is given.
+    QVMaterialEmissiveLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                            std::uint64_t flags);
+    /// With the class's factory (made on first use).
+    QVMaterialEmissiveLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialEmissiveLayer(const QVMaterialEmissiveLayer& other, QVChannelFolder* parent);
     ~QVMaterialEmissiveLayer() override;
@@ -49,7 +55,11 @@ public:
     /// A new emissive sequence folder named and numbered like the layer.
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// Whether the gradient is selected (at time zero).
-    bool anyGradientChannels() const;
+    bool anyGradientChannels() const override;
+    /// The glow gradient: always exactly one entry.
+    void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
+    /// The image map's offset bound against material.
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
     /// The image nodes of the older image, then of the image map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 

@@ -1,6 +1,9 @@
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
 
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
@@ -38,6 +41,21 @@ QVMaterialFlatLayer::QVMaterialFlatLayer(QVFactory* factory, const KWString& nam
     bindChannels();
     initFlat();
     initBase();
+}
+
+QVMaterialFlatLayer::QVMaterialFlatLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                         std::uint32_t id, std::uint64_t flags)
+    : QVMaterialLayerBase(factory, name, parent, id, flags)
+{
+    bindChannels();
+    initFlat();
+    initBase();
+}
+
+QVMaterialFlatLayer::QVMaterialFlatLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                         std::uint64_t flags)
+    : QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), name, parent, id, flags)
+{
 }
 
 QVMaterialFlatLayer::QVMaterialFlatLayer(const QVMaterialFlatLayer& other, QVChannelFolder* parent)
@@ -123,6 +141,8 @@ void QVMaterialFlatLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& inf
 
 bool QVMaterialFlatLayer::anyGradientChannels() const { return _selection->getValueAsInt(kCMTimeZero) == 1; }
 
+void QVMaterialFlatLayer::getGradientChannels(std::vector<QVChannelBase*>& list) const { list.push_back(_gradient); }
+
 QVChannelBase* QVMaterialFlatLayer::intensityDeprecatedChannel() const { return nullptr; }
 QVChannelBase* QVMaterialFlatLayer::imageDeprecatedChannel() const { return nullptr; }
 QVChannelBase* QVMaterialFlatLayer::environmentIntensityChannel() const { return nullptr; }
@@ -130,7 +150,7 @@ QVChannelBase* QVMaterialFlatLayer::alphaChannel() const { return _alpha; }
 QVChannelBase* QVMaterialFlatLayer::colorChannel() const { return _color; }
 QVChannelBase* QVMaterialFlatLayer::gradientChannel() const { return _gradient; }
 QVChannelMaterialLayerMap* QVMaterialFlatLayer::imageChannel() const { return _image; }
-QVChannelBase* QVMaterialFlatLayer::sharedTransformChannel() const { return nullptr; }
+QVChannelBase* QVMaterialFlatLayer::sharedTransformChannel() const { return getSharedMapTransform(); }
 QVChannelBase* QVMaterialFlatLayer::brightnessChannel() const { return nullptr; }
 QVChannelBase* QVMaterialFlatLayer::selectionChannel() const { return _selection; }
 QVChannelBase* QVMaterialFlatLayer::edgeChannel() const { return _edge; }

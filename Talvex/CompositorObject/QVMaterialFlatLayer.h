@@ -40,6 +40,11 @@ public:
 
     /// No parent folder, flags 0; the channels of a new layer.
     QVMaterialFlatLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the flags given.
+    QVMaterialFlatLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                        std::uint64_t flags);
+    /// With the class's factory (made on first use).
+    QVMaterialFlatLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialFlatLayer(const QVMaterialFlatLayer& other, QVChannelFolder* parent);
     ~QVMaterialFlatLayer() override;
@@ -50,7 +55,9 @@ public:
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
     /// Whether the gradient is selected (its channel is reported whatever the
     /// selection).
-    bool anyGradientChannels() const;
+    bool anyGradientChannels() const override;
+    /// The gradient, whatever the selection.
+    void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
     /// The image nodes of the older image, then of the image map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 

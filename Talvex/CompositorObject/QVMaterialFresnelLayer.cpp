@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
 
+#include <Talvex/Application/Factories/QVMaterialFresnelLayer_Factory.h>
+
 #include <Talvex/CompositorObject/QVMaterialFresnelLayerSequenceFolder.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -30,6 +32,21 @@ QVMaterialFresnelLayer::QVMaterialFresnelLayer(QVFactory* factory, const KWStrin
     bindChannels();
     initFresnel();
     initBase();
+}
+
+QVMaterialFresnelLayer::QVMaterialFresnelLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                               std::uint32_t id, std::uint64_t flags)
+    : QVMaterialLayerBase(factory, name, parent, id, flags)
+{
+    bindChannels();
+    initFresnel();
+    initBase();
+}
+
+QVMaterialFresnelLayer::QVMaterialFresnelLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                               std::uint64_t flags)
+    : QVMaterialFresnelLayer(QVMaterialFresnelLayer_Factory::getInstance(), name, parent, id, flags)
+{
 }
 
 QVMaterialFresnelLayer::QVMaterialFresnelLayer(const QVMaterialFresnelLayer& other, QVChannelFolder* parent)

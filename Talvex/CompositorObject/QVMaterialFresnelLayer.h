@@ -32,6 +32,11 @@ public:
 
     /// No parent folder, flags 0; the channels of a new layer.
     QVMaterialFresnelLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the flags given.
+    QVMaterialFresnelLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                           std::uint64_t flags);
+    /// With the class's factory (made on first use).
+    QVMaterialFresnelLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint64_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialFresnelLayer(const QVMaterialFresnelLayer& other, QVChannelFolder* parent);
     ~QVMaterialFresnelLayer() override;

@@ -25,6 +25,25 @@ QVMaterialLayerBase::QVMaterialLayerBase(QVFactory* factory, const KWString& nam
 {
 }
 
+QVMaterialLayerBase::QVMaterialLayerBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                         std::uint32_t id, std::uint64_t flags)
+    : QVChannelFolder(factory, name, parent, id, flags)
+{
+}
+
+bool QVMaterialLayerBase::isAnySharedTransformEnabled() const { return false; }
+void QVMaterialLayerBase::fixupImageChannelsOffsetChannel(QVLayeredMaterial*) {}
+void QVMaterialLayerBase::updateLocalTransformVisibility() {}
+void QVMaterialLayerBase::setTransformValuesAsDefaults() {}
+bool QVMaterialLayerBase::anyGradientChannels() const { return false; }
+void QVMaterialLayerBase::getGradientChannels(std::vector<QVChannelBase*>&) const {}
+
+QVChannelMaterialMapTransform* QVMaterialLayerBase::getSharedMapTransform() const
+{
+    auto* material = dynamic_cast<QVLayeredMaterial*>(getObjectManipulator());
+    return material ? material->getSharedTransform() : nullptr;
+}
+
 QVMaterialLayerBase::QVMaterialLayerBase(const QVMaterialLayerBase& other, QVChannelFolder* parent)
     : QVChannelFolder(other, parent)
 {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QVMaterialLayerSequenceFolder;
+class QVLayeredMaterial;
 class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelMaterialLayerMap;
@@ -77,6 +78,9 @@ public:
     };
 
     QVMaterialLayerBase(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the channel flags given.
+    QVMaterialLayerBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                        std::uint64_t flags);
     QVMaterialLayerBase(const QVMaterialLayerBase& other, QVChannelFolder* parent);
     ~QVMaterialLayerBase() override;
 
@@ -145,6 +149,28 @@ public:
     /// style; the layer that shades the environment takes it over when the
     /// project is read. Nothing here.
     virtual void copyDeprecatedEnvironmentChannels(QVChannelDouble& reflectivity);
+
+    // --- Texture placement --------------------------------------------------------
+
+    /// Whether one of the maps the layer uses now places itself by the
+    /// layered material's shared placement; false here.
+    virtual bool isAnySharedTransformEnabled() const;
+    /// Points the image channels of the layer's maps at the offset they are
+    /// placed by: the map's own or, when the map follows the shared
+    /// placement, material's. Nothing here.
+    virtual void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material);
+    /// Shows or hides the maps' own placement rows by their transform
+    /// source; nothing here.
+    virtual void updateLocalTransformVisibility();
+    /// The maps' current placements become their defaults; nothing here.
+    virtual void setTransformValuesAsDefaults();
+    /// Whether the layer shades with a gradient now; false here.
+    virtual bool anyGradientChannels() const;
+    /// Appends the gradient channels the layer shades with now; nothing here.
+    virtual void getGradientChannels(std::vector<QVChannelBase*>& list) const;
+    /// The shared placement of the layered material the layer belongs to,
+    /// or null without one.
+    QVChannelMaterialMapTransform* getSharedMapTransform() const;
 
     /// A new sequence folder of the layer's kind, named and numbered like the
     /// layer, without parent, flags 0; the caller owns it. Here the base kind

@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+
 #include <Talvex/CompositorObject/QVMaterialSpecularLayerSequenceFolder.h>
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
@@ -273,7 +275,7 @@ QVChannelMaterialLayerMap* QVMaterialSpecularLayer::specularIntensityImageChanne
 QVChannelMaterialLayerMap* QVMaterialSpecularLayer::specularShininessImageChannel() const { return _shininessImage; }
 QVChannelMaterialLayerMap* QVMaterialSpecularLayer::specularMetallicImageChannel() const { return _metallicImage; }
 QVChannelBase* QVMaterialSpecularLayer::specularMetallicColorChannel() const { return _metallicColor; }
-QVChannelBase* QVMaterialSpecularLayer::sharedTransformChannel() const { return nullptr; }
+QVChannelBase* QVMaterialSpecularLayer::sharedTransformChannel() const { return getSharedMapTransform(); }
 QVChannelFolder* QVMaterialSpecularLayer::sequenceChannels() const { return getSequenceChannels(); }
 QVObjectManipulator* QVMaterialSpecularLayer::objectManipulator() const { return getObjectManipulator(); }
 QVChannelBase* QVMaterialSpecularLayer::specularIntensityImageDeprecatedChannel() const

@@ -532,7 +532,7 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialTakesTheLayerStackOfTheOneItCopies)
 
     // A different stack: the old layer goes (its behaviours told), copies of
     // the other's come.
-    a->copyMaterial(*b);
+    a->copyMaterialAndParts(*b);
     EXPECT_EQ(probe->told, std::vector<std::string>{"layer X"});
     ASSERT_EQ(mine.getNumberOfLayers(), 2u);
     EXPECT_EQ(mine.getLayer(0)->getName().toUTF8(), "Y");
@@ -547,7 +547,7 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialTakesTheLayerStackOfTheOneItCopies)
     QVChannelFolder* kept = mine.getLayer(1);
     substanceOf(theirs, 1)->setSubstanceType(QVMaterialSubstanceLayer::kGeneric);
     probe->told.clear();
-    a->copyMaterial(*b);
+    a->copyMaterialAndParts(*b);
     EXPECT_TRUE(probe->told.empty());
     EXPECT_EQ(mine.getLayer(1), kept);
     EXPECT_EQ(substanceOf(mine, 1)->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);

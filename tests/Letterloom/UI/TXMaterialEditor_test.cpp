@@ -1641,8 +1641,8 @@ TEST_F(TXMaterialEditorTest, TheOptionsHoldTheSharedTransformAndTheGlobalPlaceme
     TXTextInput* a = addLayer("A");
     TXTextInput* b = addLayer("B");
     QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
-    auto* shared = new QVChannelMaterialMapTransform(KWString("Shared"), material.getRootChannel(),
-                                                     MaterialTextureTransformer::kSharedTransformID, 0, 0);
+    QVChannelMaterialMapTransform* shared = material.getSharedTransform();
+    ASSERT_NE(shared, nullptr) << "every layered material has its shared transform";
     auto* finish = dynamic_cast<QVMaterialFinishLayer*>(
         QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("Finish"), QVChannelBase::nextID()));
     ASSERT_NE(finish, nullptr);

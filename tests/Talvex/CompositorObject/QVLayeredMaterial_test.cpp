@@ -22,6 +22,12 @@
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/QVDocument.h>
+#include <paramlink/QVChannelPosition.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
@@ -41,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -511,6 +518,181 @@ TEST_F(QVLayeredMaterialTest, ALayerTakesTheValuesOfChannelsOfItsOwnKindOnly)
     for (const Case& c : cases)
         EXPECT_EQ(flat.allowsAssignment(c.other), c.allowed) << c.what;
     EXPECT_FALSE(orphan.allowsAssignment(&flat)) << "a layer without factory";
+}
+
+TEST_F(QVLayeredMaterialTest, ANewMaterialSetsUpItsSharedPlacementAndItsFolders)
+{
+    auto m = make();
+    QVChannelFolder& root = *m->getRootChannel();
+    auto* shared = dynamic_cast<QVChannelMaterialMapTransform*>(root.getChildWithID(106));
+    ASSERT_TRUE(shared) << "the shared placement, channel 106";
+    EXPECT_EQ(shared, m->getSharedTransform());
+    EXPECT_EQ(shared->getName(), QVLocalizedString("Material Layer Shared Transform Channel"));
+    EXPECT_EQ(root.getNumberOfChildren(), 9u) << "five channels of the base, four of the layered material";
+    EXPECT_TRUE(shared->getTransformSource().testFlag(kQVChannelFlagHidden)) << "it has no source to choose";
+    EXPECT_EQ(shared->getFlags() & 0x408000u, 0x408000u) << "hidden while no layer follows it";
+    EXPECT_EQ(root.getParameterCtlrClassName(), "TXLayeredMaterialRootFolderController");
+    QVChannelFolder& layers = m->getLayersFolder();
+    EXPECT_EQ(layers.getFoldFlags() & 0x480000u, 0x480000u);
+    EXPECT_EQ(layers.getParameterCtlrClassName(), "QVFolderGroupController");
+    QVChannelFolder& options = m->getOptionsFolder();
+    EXPECT_TRUE(options.testFlag(0x2000000000ull));
+    EXPECT_EQ(options.getFoldFlags() & 0x800004u, 0x800004u);
+    EXPECT_EQ(options.getParameterCtlrClassName(), "QVMaterialOptionsFolderGroupController");
+    QVChannelFolder& placement = m->getGlobalPlacementFolder();
+    EXPECT_TRUE(placement.testFoldFlag(0x400000u));
+    EXPECT_EQ(placement.getParameterCtlrClassName(), "QVNonTruncatingFolderGroupController");
+
+    std::unique_ptr<QVMaterialBase> copied(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
+    auto& copy = dynamic_cast<QVLayeredMaterial&>(*copied);
+    ASSERT_TRUE(copy.getSharedTransform());
+    EXPECT_NE(copy.getSharedTransform(), shared) << "the copy has its own";
+    EXPECT_EQ(copy.getRootChannel()->getNumberOfChildren(), 9u) << "and no second one";
+    EXPECT_EQ(copy.getOptionsFolder().getParameterCtlrClassName(), "QVMaterialOptionsFolderGroupController");
+    EXPECT_EQ(copy.getRootChannel()->getParameterCtlrClassName(), "TXLayeredMaterialRootFolderController");
+}
+
+TEST_F(QVLayeredMaterialTest, TheSharedPlacementShowsWhileALayerFollowsItAndCopiesFollowTheirOwn)
+{
+    auto m = make();
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 31);
+    auto* flat = new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("f"), 32);
+    auto* specular = new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("s"), 33);
+    m->appendLayer(diffuse);
+    m->appendLayer(flat);
+    m->appendLayer(specular);
+    QVChannelMaterialMapTransform* shared = m->getSharedTransform();
+    for (QVMaterialGenericSubstanceIF* layer : {static_cast<QVMaterialGenericSubstanceIF*>(diffuse),
+                                                static_cast<QVMaterialGenericSubstanceIF*>(flat)})
+        EXPECT_EQ(layer->sharedTransformChannel(), shared);
+    EXPECT_EQ(specular->sharedTransformChannel(), shared);
+    QVMaterialDiffuseLayer orphan(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("o"), 34);
+    EXPECT_EQ(orphan.sharedTransformChannel(), nullptr) << "no material, no shared placement";
+
+    m->updateSharedTransformUIState();
+    EXPECT_FALSE(m->doAnyLayersUseSharedTransform()) << "the simple kinds never follow it";
+    EXPECT_EQ(shared->getFlags() & 0x408000u, 0x408000u);
+
+    // The diffuse map follows the shared placement: the copy's map must be
+    // placed by the copy's shared offset, not the original's.
+    QVChannelMaterialLayerMap& map = *diffuse->imageChannel();
+    map.getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    m->fixupImageChannelsOffsetChannel();
+    EXPECT_EQ(map.getImage().getOffsetChannel(), &shared->getOffset());
+    std::unique_ptr<QVMaterialBase> copied(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
+    auto& copy = dynamic_cast<QVLayeredMaterial&>(*copied);
+    auto* copiedDiffuse = dynamic_cast<QVMaterialDiffuseLayer*>(copy.getLayer(1));
+    ASSERT_TRUE(copiedDiffuse);
+    EXPECT_EQ(copiedDiffuse->imageChannel()->getImage().getOffsetChannel(), &copy.getSharedTransform()->getOffset());
+    EXPECT_EQ(copiedDiffuse->sharedTransformChannel(), copy.getSharedTransform());
+    map.getTransform().getTransformSource().setValue(kCMTimeZero, 0.0);
+    EXPECT_EQ(map.getImage().getOffsetChannel(), &map.getTransform().getOffset())
+        << "its own again as soon as the source changes";
+    map.getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(map.getImage().getOffsetChannel(), &shared->getOffset()) << "and the shared one";
+}
+
+TEST_F(QVLayeredMaterialTest, TheSourceOperationsOfItsChannels)
+{
+    auto m = make();
+    QVChannelBase* layer0 = m->getLayer(0);
+    const struct {
+        QVChannelBase* channel;
+        bool flag;
+        std::uint32_t mask;
+        const char* what;
+    } cases[] = {
+        {layer0, false, 1u, "a layer: copy"},
+        {layer0, true, 2u, "a layer with the flag: 1 plus 1"},
+        {&m->getOptionsFolder(), false, 0u, "the options folder"},
+        {&m->getOptionsFolder(), true, 0u, "the options folder with the flag"},
+        {&m->facetAssignmentChannel(), false, 1u, "any other channel: the manipulator's copy"},
+        {&m->facetAssignmentChannel(), true, 9u, "any other channel with the flag: copy and link"},
+        {nullptr, false, 0u, "no channel"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m->getSourceOperationMask(c.channel, c.flag), c.mask) << c.what;
+}
+
+namespace {
+
+struct NoticeRecorder : QVNotificationManager::QVInterfaceObserver {
+    std::vector<std::uint32_t> flags;
+    void notify(std::uint32_t f) override { flags.push_back(f); }
+};
+
+} // namespace
+
+TEST_F(QVLayeredMaterialTest, ALayerDragIsOneUndoStepAndTellsTheDocument)
+{
+    QVApplication app;
+    app.noUI = true;
+    QVApplication* previousApp = theApp;
+    theApp = &app;
+    auto document = std::make_unique<QVDocument>(true);
+    app.setCurrentDoc(document.get());
+    ASSERT_NE(document->getNotificationManager(), nullptr);
+    document->getNotificationManager()->setIsProcessingAutomatically(false);
+    NoticeRecorder recorder;
+    document->getNotificationManager()->addObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder),
+                                                    0, QVNotificationManager::QVObserver::interfaceObserver);
+    {
+        auto m = make();
+        auto* a = layer("a", 51);
+        auto* b = layer("b", 52);
+        m->appendLayer(a);
+        m->appendLayer(b);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(m->performDragOperation(b, a, 0, 2, 2, 0, kCMTimeZero));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(m->getLayer(1), b);
+        EXPECT_EQ(m->getLayer(2), a) << "before the target";
+        document->getNotificationManager()->processNotifications();
+    }
+    document->getNotificationManager()->removeObserver(
+        static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder));
+    const bool told = std::any_of(recorder.flags.begin(), recorder.flags.end(),
+                                  [](std::uint32_t f) { return (f & 0x8000Cu) == 0x8000Cu; });
+    EXPECT_TRUE(told) << "notification 0x8000C after the move";
+    app.setCurrentDoc(nullptr);
+    document.reset();
+    theApp = previousApp;
+}
+
+TEST_F(QVLayeredMaterialTest, CopyingValuesTakesTheOthersLayerValuesOnlyForAnEqualStack)
+{
+    auto mine = make("mine");
+    auto theirs = make("theirs");
+    auto* own = dynamic_cast<QVMaterialSubstanceLayer*>(mine->getLayer(0));
+    auto* other = dynamic_cast<QVMaterialSubstanceLayer*>(theirs->getLayer(0));
+    ASSERT_TRUE(own && other);
+    const std::uint32_t ownID = own->getID();
+    other->setSubstanceType(QVMaterialSubstanceLayer::kGeneric);
+    theirs->facetAssignmentChannel().setValue(kCMTimeZero, 4.0);
+
+    // A stack of another size: nothing happens.
+    theirs->appendLayer(layer("extra", 61));
+    mine->copyMaterial(*theirs);
+    ASSERT_EQ(mine->getNumberOfLayers(), 1u);
+    EXPECT_EQ(mine->getLayer(0), own);
+    EXPECT_EQ(own->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic) << "different stacks: nothing copied";
+
+    // As many layers: each takes the values of the other's at its index and
+    // keeps its ID; the facets stay.
+    theirs->deleteLayer(1);
+    mine->copyMaterial(*theirs);
+    ASSERT_EQ(mine->getNumberOfLayers(), 1u);
+    EXPECT_EQ(mine->getLayer(0), own) << "the same object";
+    EXPECT_EQ(own->getID(), ownID);
+    EXPECT_EQ(own->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
+    EXPECT_EQ(mine->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 31) << "the facets are not copied";
+
+    // Two empty stacks: nothing either.
+    mine->deleteLayer(0);
+    theirs->deleteLayer(0);
+    mine->facetAssignmentChannel().setValue(kCMTimeZero, 2.0);
+    mine->copyMaterial(*theirs);
+    EXPECT_EQ(mine->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 2);
 }
 
 } // namespace qvlayeredmaterial_test

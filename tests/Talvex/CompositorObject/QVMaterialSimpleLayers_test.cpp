@@ -9,6 +9,7 @@
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
@@ -460,6 +461,103 @@ TEST_F(QVMaterialSimpleLayersTest, OlderSpecularValuesAreCarriedOverOnce)
         specular->checkDeprecatedChannels();
         EXPECT_NEAR(number(brightness->getChild(1)), 40.0, 1e-9) << "once only";
     }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, TheGradientChannelsEachKindReports)
+{
+    QVMaterialDiffuseLayer diffuse(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 1);
+    QVMaterialFlatLayer flat(QVMaterialFlatLayer_Factory::getInstance(), KWString("f"), 2);
+    QVMaterialEmissiveLayer emissive(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("e"), 3);
+    auto select = [](QVChannelFolder& layer, std::uint32_t id, double value) {
+        dynamic_cast<QVChannel&>(*layer.getChildWithID(id)).setValue(kCMTimeZero, value);
+    };
+    // selection, gradient enabled: whether the gradient is in use and how
+    // many gradients each kind reports.
+    const struct {
+        double selection;
+        bool enabled;
+        bool diffuseAny;
+        std::size_t diffuseCount;
+        bool flatAny;
+        bool emissiveAny;
+    } cases[] = {
+        {0, true, false, 0, false, false},
+        {1, true, true, 1, true, true},
+        {2, true, false, 0, false, false},
+        {1, false, false, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        select(diffuse, QVMaterialDiffuseLayer::kSelectionID, c.selection);
+        select(flat, QVMaterialFlatLayer::kSelectionID, c.selection);
+        select(emissive, QVMaterialEmissiveLayer::kSelectionID, c.selection);
+        diffuse.gradientChannel()->enable(c.enabled, false);
+        QVMaterialLayerBase* layers[] = {&diffuse, &flat, &emissive};
+        std::vector<QVChannelBase*> found[3];
+        for (int i = 0; i < 3; ++i)
+            layers[i]->getGradientChannels(found[i]);
+        EXPECT_EQ(layers[0]->anyGradientChannels(), c.diffuseAny) << c.selection << c.enabled;
+        ASSERT_EQ(found[0].size(), c.diffuseCount) << "diffuse: only when enabled and selected";
+        if (c.diffuseCount) {
+            EXPECT_EQ(found[0][0], diffuse.gradientChannel());
+        }
+        EXPECT_EQ(layers[1]->anyGradientChannels(), c.flatAny) << c.selection;
+        ASSERT_EQ(found[1].size(), 1u) << "flat: the gradient whatever the selection";
+        EXPECT_EQ(found[1][0], flat.gradientChannel());
+        EXPECT_EQ(layers[2]->anyGradientChannels(), c.emissiveAny) << c.selection;
+        ASSERT_EQ(found[2].size(), 1u) << "emissive: always exactly the glow gradient";
+        EXPECT_EQ(found[2][0], &emissive.gradientChannel());
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ADiffuseLayerMadeUnderAFolderIsSetUpAsANewOne)
+{
+    QVChannelFolder parent(nullptr, KWString("parent"), 1);
+    auto* byFactory = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("a"), &parent,
+                                                 21, kQVChannelFlagHidden);
+    auto* byName = new QVMaterialDiffuseLayer(KWString("b"), &parent, 22, 0);
+    ASSERT_EQ(parent.getNumberOfChildren(), 2u);
+    EXPECT_EQ(parent.getChild(0), byFactory);
+    EXPECT_EQ(parent.getChild(1), byName);
+    EXPECT_TRUE(byFactory->testFlag(kQVChannelFlagHidden));
+    EXPECT_EQ(byName->getFactory(), QVMaterialDiffuseLayer_Factory::getInstance());
+    for (QVMaterialDiffuseLayer* layer : {byFactory, byName}) {
+        EXPECT_EQ(layer->getParent(), &parent);
+        EXPECT_EQ(layer->selection(), 0);
+        EXPECT_DOUBLE_EQ(number(layer->imageChannel()->getChildWithID(5)), 1.0) << "wrap mode 1";
+        EXPECT_TRUE(layer->intensityDeprecatedChannel()->testFlag(kQVChannelFlagHidden));
+        auto* brightness = dynamic_cast<QVChannelFolder*>(layer->brightnessChannel());
+        ASSERT_TRUE(brightness);
+        EXPECT_EQ(brightness->getChild(0)->getName(), QVLocalizedString("Material Diffuse Brightness Lights"));
+    }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, FlatAndEmissiveLayersMadeUnderAFolderAreSetUpAsNewOnes)
+{
+    QVChannelFolder parent(nullptr, KWString("parent"), 1);
+    auto* flat = new QVMaterialFlatLayer(KWString("f"), &parent, 31, 0);
+    auto* flatByFactory =
+        new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("g"), &parent, 32, 0);
+    auto* emissive = new QVMaterialEmissiveLayer(KWString("any name"), &parent, 33, kQVChannelFlagHidden);
+    ASSERT_EQ(parent.getNumberOfChildren(), 3u);
+    EXPECT_EQ(flat->getFactory(), QVMaterialFlatLayer_Factory::getInstance());
+    EXPECT_EQ(emissive->getFactory(), QVMaterialEmissiveLayer_Factory::getInstance());
+    EXPECT_EQ(emissive->getName(), QVLocalizedString("Material Emit Layer")) << "whatever name is given";
+    EXPECT_TRUE(emissive->testFlag(kQVChannelFlagHidden));
+    for (QVMaterialFlatLayer* layer : {flat, flatByFactory}) {
+        EXPECT_EQ(layer->getParent(), &parent);
+        EXPECT_DOUBLE_EQ(number(layer->imageChannel()->getChildWithID(5)), 1.0) << "wrap mode 1";
+    }
+    EXPECT_DOUBLE_EQ(number(emissive->imageChannel().getChildWithID(5)), 1.0) << "wrap mode 1";
+    auto* fresnel = new QVMaterialFresnelLayer(KWString("r"), &parent, 34, 0);
+    auto* fresnelByFactory =
+        new QVMaterialFresnelLayer(QVMaterialFresnelLayer_Factory::getInstance(), KWString("s"), &parent, 35, 0);
+    ASSERT_EQ(parent.getNumberOfChildren(), 5u);
+    EXPECT_EQ(parent.getChild(3), fresnel);
+    EXPECT_EQ(parent.getChild(4), fresnelByFactory);
+    EXPECT_EQ(fresnel->getFactory(), QVMaterialFresnelLayer_Factory::getInstance());
+    EXPECT_EQ(fresnel->getNumberOfChildren(), fresnelByFactory->getNumberOfChildren());
+    QVMaterialFresnelLayer plain(QVMaterialFresnelLayer_Factory::getInstance(), KWString("t"), 36);
+    EXPECT_EQ(fresnel->getNumberOfChildren(), plain.getNumberOfChildren()) << "the channels of a new layer";
 }
 
 } // namespace qvmaterialsimplelayers_test
