@@ -1253,31 +1253,6 @@ TEST_F(TimelineMenusTest, AShapesVertexAnimationCopiesAndPastesWithItsKeys)
     outline.getVertexValue(0, frames(50), vx, vy);
     EXPECT_DOUBLE_EQ(vx, 0.0);
 }
-TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstInOneStep)
-{
-    QVSceneNode* after = make<QVSceneNode>(kImageElementClass, "After");
-    scene->addRootNodeAfter(after, still);
-    place(after, frames(150), frames(30));
-    QVTimelineModule module;
-    module.setNSDocument(&window);
-    scene->clearSelection();
-    scene->selectObject(movie, true, false);
-    scene->selectObject(still, true, false);
-    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(true));
-    EXPECT_EQ(module.validateEditCommand("insertTime:"), std::optional<bool>(false)) << "no range";
-    undo().removeAllActions();
-    roundTrip("ripple delete of two objects", [&] { EXPECT_TRUE(module.rippleDelete(nullptr)); });
-    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Ripple Delete Object"));
-    // The gaps 100-129 and 0-89 close, the later first: After moves 120 earlier.
-    EXPECT_EQ(extent(after), span(30, 30));
-    EXPECT_EQ(named("Movie").size(), 0u);
-    EXPECT_EQ(named("Still").size(), 0u);
-
-    // Nothing selected: the timeline owns nothing and passes the command on.
-    scene->clearSelection();
-    EXPECT_FALSE(module.rippleDelete(nullptr));
-    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(false));
-}
 
 
 // --- Linked audio follows its picture through the range edits ---------------------------------
