@@ -123,6 +123,32 @@ protected:
         probe.projectPointToObject(&ox, &oy, &oz);
         return at(type, b.x + p - ox, b.y + b.height + above - oy, clicks);
     }
+    /// The paragraph layer's rulers once "ab" is typed, faded in on a clock
+    /// of the test's own: a press picks only what they draw, and they draw
+    /// nothing while their fade stands at 0, which the wall clock would
+    /// leave to chance. The clock is the wall's again when the test ends.
+    TXRulersOverlay* typedRulers()
+    {
+        type("ab");
+        std::vector<HKOnScreenControl*> controls;
+        tool->updateOnScreenControls(controls);
+        auto* ruler = controlOf<TXRulersOverlay>(controls);
+        if (!ruler)
+            return nullptr;
+        TXParagraphOverlay::setClock([this] { return _fadeClock; });
+        ruler->setAlphaOfElements();
+        _fadeClock += 1.0;
+        ruler->setAlphaOfElements();
+        EXPECT_NEAR(ruler->globalAlpha(), 1.0f, 1e-6) << "the rulers faded in";
+        return ruler;
+    }
+    void TearDown() override
+    {
+        TXParagraphOverlay::setClock(nullptr);
+        texttooltest::TextToolFixture::TearDown();
+    }
+    double _fadeClock = 100.0;
+
     std::size_t undoSteps()
     {
         endEvent();
@@ -269,10 +295,7 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
 {
     TXTextInput* layer = paragraphLayer();
     ASSERT_NE(layer, nullptr);
-    type("ab");
-    std::vector<HKOnScreenControl*> controls;
-    tool->updateOnScreenControls(controls);
-    auto* ruler = controlOf<TXRulersOverlay>(controls);
+    TXRulersOverlay* ruler = typedRulers();
     ASSERT_NE(ruler, nullptr);
     std::size_t steps = undoSteps();
 
@@ -341,23 +364,8 @@ TEST_F(TXTextControlsTest, TheRulersMenusCreateRetypeAndDeleteTabs)
 {
     TXTextInput* layer = paragraphLayer();
     ASSERT_NE(layer, nullptr);
-    type("ab");
-    std::vector<HKOnScreenControl*> controls;
-    tool->updateOnScreenControls(controls);
-    auto* ruler = controlOf<TXRulersOverlay>(controls);
+    TXRulersOverlay* ruler = typedRulers();
     ASSERT_NE(ruler, nullptr);
-    // The rulers have faded in on a clock of the test's own: a press picks
-    // only what they draw, and they draw nothing while their fade stands
-    // at 0, which the wall clock would leave to chance.
-    double clock = 100.0;
-    TXParagraphOverlay::setClock([&] { return clock; });
-    struct ClockBack {
-        ~ClockBack() { TXParagraphOverlay::setClock(nullptr); }
-    } clockBack;
-    ruler->setAlphaOfElements();
-    clock += 1.0;
-    ruler->setAlphaOfElements();
-    ASSERT_NEAR(ruler->globalAlpha(), 1.0f, 1e-6);
     const auto commandsOf = [](const ui::Menu& menu) {
         std::vector<std::string> commands;
         for (const auto& item : menu.items())

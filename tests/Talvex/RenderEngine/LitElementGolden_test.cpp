@@ -71,16 +71,7 @@ protected:
     }
 
     std::shared_ptr<KWBitmap> renderScene(bool cpu)
-    {
-        QVRenderParams params = frameParams(cpu, kWidth, kHeight);
-        params.setCamera(KWPtr<VxCamera>());
-        params.setDisplay3DGrid(false);
-        params.state.time = kCMTimeZero;
-        GLRenderer renderer;
-        EXPECT_EQ(renderer.render(&scene(), params), 0);
-        std::shared_ptr<KWImage> image = params.getRenderedImage();
-        return image ? image->toBitmap() : nullptr;
-    }
+    { return renderSceneFrame(cpu, kWidth, kHeight); }
 };
 
 TEST_F(LitElementGoldenTest, APointLightInFrontLightsTheCardAndItsShadowFalls)

@@ -99,6 +99,21 @@ protected:
         return params;
     }
 
+    /// The scene's frame at time 0 as frameParams sets it up, without a
+    /// camera of its own and without the 3D grid, rendered through the
+    /// application's renderer (on the CPU or GL path) as a bitmap.
+    std::shared_ptr<KWBitmap> renderSceneFrame(bool cpu, int width, int height)
+    {
+        QVRenderParams params = frameParams(cpu, width, height);
+        params.setCamera(KWPtr<VxCamera>());
+        params.setDisplay3DGrid(false);
+        params.state.time = kCMTimeZero;
+        GLRenderer renderer;
+        EXPECT_EQ(renderer.render(&scene(), params), 0);
+        std::shared_ptr<KWImage> image = params.getRenderedImage();
+        return image ? image->toBitmap() : nullptr;
+    }
+
     /// A world of one geode showing source, placed by transform.
     static KWPtr<VxGroup> worldOf(const KWPtr<VxImageSource>& source, const Matrix& transform = Matrix())
     {

@@ -27,16 +27,7 @@ protected:
         return shape;
     }
     std::shared_ptr<KWBitmap> renderFrame(bool cpu)
-    {
-        QVRenderParams params = frameParams(cpu, 80, 60);
-        params.setCamera(KWPtr<VxCamera>());
-        params.setDisplay3DGrid(false);
-        params.state.time = kCMTimeZero;
-        GLRenderer renderer;
-        EXPECT_EQ(renderer.render(&scene(), params), 0);
-        std::shared_ptr<KWImage> image = params.getRenderedImage();
-        return image ? image->toBitmap() : nullptr;
-    }
+    { return renderSceneFrame(cpu, 80, 60); }
 };
 
 TEST_F(QVImageMaskStencilTest, AStencilledSourceStaysWhereItSitsAndAnUnstencilledOneFitsTheOwner)
