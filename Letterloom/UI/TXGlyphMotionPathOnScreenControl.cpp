@@ -730,14 +730,16 @@ TXGlyphMotionPathOnScreenControl::TXGlyphMotionPathOnScreenControl(HKHostDelegat
         {"menuBreakTangent:", &TXGlyphAnimationPathOnScreenControl::menuBreakTangent},
         {"menuAlignTangents:", &TXGlyphAnimationPathOnScreenControl::menuAlignTangents},
     };
-    for (const auto& [command, action] : actions)
-        _menuTarget->addCommand(command, [this, action](void* sender) {
+    for (const auto& entry : actions) {
+        const Action action = entry.second;
+        _menuTarget->addCommand(entry.first, [this, action](void* sender) {
             for (const auto& p : _paths)
                 if (isFocusedPath(*p)) {
                     ((*p).*action)(sender);
                     return;
                 }
         });
+    }
     refreshMotionPaths();
 }
 

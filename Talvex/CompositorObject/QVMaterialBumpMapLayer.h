@@ -43,7 +43,7 @@ public:
     /// Appends the image node IDs of the older image, then of the map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
     /// Binds the map's offset against the material's shared placement.
-    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material);
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
 
     QVChannelMaterialLayerMap* bumpMapImageChannel() const override;
     QVChannelBase* bumpMapDiffuseGainChannel() const override;

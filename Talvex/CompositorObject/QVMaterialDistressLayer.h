@@ -105,9 +105,9 @@ public:
     /// subtype becomes custom bumps.
     void layerUIParameterChanged();
     /// Custom bumps: whether the bump image's transform has a source.
-    bool isAnySharedTransformEnabled() const;
+    bool isAnySharedTransformEnabled() const override;
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
-    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material);
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
 
     bool parseEnd(KWSerializerReadStream& stream) override;
 

@@ -97,7 +97,7 @@ public:
     void convertDeprecatedChannels();
     bool parseEnd(KWSerializerReadStream& stream) override;
     /// Hands the layered material to the four current maps.
-    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material);
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
 
     // The specular-finish role (the hand-made specular kind).
     bool isAnisotropyEnabled() const override;
@@ -168,11 +168,11 @@ public:
     // Texture placements.
     /// Brushed and textured: the compound map transform's source; the
     /// specular kind: the source of the first image in use; false else.
-    bool isAnySharedTransformEnabled() const;
+    bool isAnySharedTransformEnabled() const override;
     /// The step of the compound map transform, then of the intensity,
     /// shininess, metallic and angle images' transforms.
-    void updateLocalTransformVisibility();
-    void setTransformValuesAsDefaults();
+    void updateLocalTransformVisibility() override;
+    void setTransformValuesAsDefaults() override;
     /// The image node IDs of the older intensity and shininess images, the
     /// intensity, shininess, angle and metallic images, in that order.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;

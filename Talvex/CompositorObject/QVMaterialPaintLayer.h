@@ -163,8 +163,8 @@ public:
 
     /// The colour channel when the colour type is 0, else null.
     QVChannelBase* getColorChannelForHUD() const;
-    bool anyGradientChannels() const;
-    void getGradientChannels(std::vector<QVChannelBase*>& list) const;
+    bool anyGradientChannels() const override;
+    void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
 
     /// By kind: watercolor first appends its fallback when it is the first
     /// enabled layer; car paint its coats (type 9 a Fresnel layer); the
