@@ -460,14 +460,20 @@ void TXGlyphAnimationPathOnScreenControl::endKeyframeMove(int index)
         _starts[static_cast<std::size_t>(index)].valid = false;
 }
 
-bool TXGlyphAnimationPathOnScreenControl::deleteSelectedKeyframes()
+std::vector<CMTime> TXGlyphAnimationPathOnScreenControl::selectedKeyTimes() const
 {
-    if (!_position || _selectedKeys.empty())
-        return false;
     std::vector<CMTime> times;
     for (int index : _selectedKeys)
         if (index >= 0 && index < static_cast<int>(_times.size()))
             times.push_back(_times[static_cast<std::size_t>(index)]);
+    return times;
+}
+
+bool TXGlyphAnimationPathOnScreenControl::deleteSelectedKeyframes()
+{
+    if (!_position || _selectedKeys.empty())
+        return false;
+    const std::vector<CMTime> times = selectedKeyTimes();
     for (const CMTime& t : times)
         for (QVChannelDouble* c : {&_position->getX(), &_position->getY(), &_position->getZ()})
             if (c->getCurve())
@@ -520,10 +526,7 @@ bool TXGlyphAnimationPathOnScreenControl::editSelectedKeys(const std::function<v
 {
     if (!_position || _selectedKeys.empty())
         return false;
-    std::vector<CMTime> times;
-    for (int index : _selectedKeys)
-        if (index >= 0 && index < static_cast<int>(_times.size()))
-            times.push_back(_times[static_cast<std::size_t>(index)]);
+    const std::vector<CMTime> times = selectedKeyTimes();
     if (times.empty())
         return false;
     if (_delegate) {

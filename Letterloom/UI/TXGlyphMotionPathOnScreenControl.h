@@ -178,12 +178,14 @@ private:
     };
     /// Glyph space at time t to film space.
     bool glyphToFilm(const CMTime& t, KWMatrix44Tmpl<double>& m);
-    /// Applies edit to the keys of X, Y and Z at each selected keyframe's
-    /// time, in one undo step; false when nothing was selected.
     /// The keyframes' times as the channel holds them now (a path made
     /// since the last drawing has none yet).
     void refreshKeyTimes();
+    /// Applies edit to the keys of X, Y and Z at each selected keyframe's
+    /// time, in one undo step; false when nothing was selected.
     bool editSelectedKeys(const std::function<void(QVKeyframe& key)>& edit);
+    /// The times of the selected keys that still stand in the path.
+    std::vector<CMTime> selectedKeyTimes() const;
     /// The glyph at the path's index as the layer holds it now (the stored
     /// one when the layer has none there).
     std::shared_ptr<TXTextObject> currentGlyph() const;

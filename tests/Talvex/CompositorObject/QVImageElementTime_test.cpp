@@ -463,6 +463,16 @@ TEST(QVImageElementTime, MotionBlurSamplesCrossTheShutterAndMergeOnOneFootageTim
 
 namespace qvimageelementtimetest {
 
+/// The 8 x 4 picture a frame's graph draws on the processor, in floats, as RGBA8.
+std::shared_ptr<KWBitmap> renderedOnTheCPU(const NBRef<NBNode>& node)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderingTechnology technology;
+    technology.setBitDepth(KWBitDepth::k32Bit);
+    return VxNimbrel::renderNodeToBitmap(cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8,
+                                         KWColorSpaceHandle(), technology);
+}
+
 /// A movie whose frame n is solid grey 100 × n (at most 255).
 class GreyIndexClip : public FLTestClip {
 public:
@@ -523,11 +533,7 @@ TEST(QVImageElementTime, FrameBlendingMixesTheTwoNeighbouringMediaFrames)
         KWMatrix44Tmpl<double> transform;
         NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
         ASSERT_TRUE(node) << row.sceneFrame;
-        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
-        VxRenderingTechnology technology;
-        technology.setBitDepth(KWBitDepth::k32Bit);
-        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
-            cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        std::shared_ptr<KWBitmap> bitmap = renderedOnTheCPU(node);
         ASSERT_TRUE(bitmap);
         const unsigned char* pixel = bitmap->getRowAddress(1) + 4 * 3;
         EXPECT_NEAR(pixel[0], row.grey, 1) << "scene frame " << row.sceneFrame << ", sampling " << row.sampling
@@ -564,11 +570,7 @@ TEST(QVImageElementTime, RetimedFramesComeInTheSpaceAskedFor)
         NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
         ASSERT_TRUE(node);
         EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, KWColorSpaceCache::linearRec709()));
-        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
-        VxRenderingTechnology technology;
-        technology.setBitDepth(KWBitDepth::k32Bit);
-        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
-            cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        std::shared_ptr<KWBitmap> bitmap = renderedOnTheCPU(node);
         ASSERT_TRUE(bitmap);
         const unsigned char* pixel = bitmap->getRowAddress(1) + 4 * 3;
         EXPECT_NEAR(pixel[0], row.linear, 2);

@@ -61,6 +61,22 @@
 namespace qvcommandtest {
 namespace {
 
+/// The class identifier of the built-in factory of that name.
+KWUUID classOf(const char* factory)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factory)
+            return row.classID;
+    ADD_FAILURE() << "no built-in factory " << factory;
+    return KWUUID();
+}
+
+/// A scene node the application makes through the built-in factory of that name.
+QVSceneNode* createdNode(const char* factory, const char* name)
+{
+    return dynamic_cast<QVSceneNode*>(theApp->createSceneNode(classOf(factory), KWString(name), 0));
+}
+
 class QVDragManagerTest : public SceneCommandTest {
 protected:
     void SetUp() override
@@ -256,13 +272,6 @@ TEST_F(QVDragManagerTest, PastingTwiceMakesTwoIndependentCopies)
 // belong to: a second behaviour of the same layer is skipped.
 TEST_F(QVDragManagerTest, PastingOntoTwoBehavioursOfOneLayerPastesOnceIntoThatLayer)
 {
-    auto classOf = [](const char* factory) {
-        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-            if (std::string(row.factoryName) == factory)
-                return row.classID;
-        ADD_FAILURE() << "no built-in factory " << factory;
-        return KWUUID();
-    };
     QVEffect* filter = theApp->createEffect(classOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
     ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(layer->addEffect(filter, nullptr));
@@ -785,15 +794,8 @@ TEST_F(QVDragManagerTest, FootageGoesOnlyWhereItsKindFitsAndOneClipReplacesADrop
 // node of the scene is not; nothing is copied onto a camera or a mask.
 TEST_F(QVDragManagerTest, WhichNodesADropAddsDependsOnTheirKindAndWhereTheyLand)
 {
-    auto classOf = [](const char* factory) {
-        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-            if (std::string(row.factoryName) == factory)
-                return row.classID;
-        ADD_FAILURE() << "no built-in factory " << factory;
-        return KWUUID();
-    };
     QVGroup* other = addLayer("Other");
-    auto* camera = dynamic_cast<QVSceneNode*>(theApp->createSceneNode(classOf("QVCamera_Factory"), KWString("Cam"), 0));
+    auto* camera = createdNode("QVCamera_Factory", "Cam");
     ASSERT_NE(camera, nullptr);
     scene->addRootNode(camera);
     QVImageElement* mask = addElement(layer, "Mask element");
@@ -839,12 +841,10 @@ TEST_F(QVDragManagerTest, WhichNodesADropAddsDependsOnTheirKindAndWhereTheyLand)
             QVSceneNode* node = nullptr;
             switch (c.source) {
             case rigWidget:
-                node = dynamic_cast<QVSceneNode*>(
-                    theApp->createSceneNode(classOf("QVRigWidget_Factory"), KWString("Widget"), 0));
+                node = createdNode("QVRigWidget_Factory", "Widget");
                 break;
             case generator:
-                node = dynamic_cast<QVSceneNode*>(
-                    theApp->createSceneNode(classOf("QVImageGenerator_Factory"), KWString("Generator"), 0));
+                node = createdNode("QVImageGenerator_Factory", "Generator");
                 break;
             case newLayer: node = make<QVGroup>(kLayerClass, "New"); break;
             default: {
@@ -878,13 +878,6 @@ TEST_F(QVDragManagerTest, A360GroupTakesNoCameraOrFlatKindAndA360ProjectNoFlatGr
     QVGroup* sphere = addLayer("Sphere");
     sphere->setDimensionType(QVGroup::kDimension360, false);
     QVImageElement* inside = addElement(sphere, "Inside");
-    auto classOf = [](const char* factory) {
-        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-            if (std::string(row.factoryName) == factory)
-                return row.classID;
-        ADD_FAILURE() << "no built-in factory " << factory;
-        return KWUUID();
-    };
     // Nodes that answer to the kind of a text layer, an emitter or a
     // replicator; their own classes live in the plug-ins.
     QVFactory textKind(KWUUID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au}, KWUUID(), 0);
@@ -924,12 +917,10 @@ TEST_F(QVDragManagerTest, A360GroupTakesNoCameraOrFlatKindAndA360ProjectNoFlatGr
         QVSceneNode* node = nullptr;
         switch (c.source) {
         case camera:
-            node = dynamic_cast<QVSceneNode*>(
-                theApp->createSceneNode(classOf("QVCamera_Factory"), KWString("Cam"), 0));
+            node = createdNode("QVCamera_Factory", "Cam");
             break;
         case light:
-            node = dynamic_cast<QVSceneNode*>(
-                theApp->createSceneNode(classOf("QVLight_Factory"), KWString("Lamp"), 0));
+            node = createdNode("QVLight_Factory", "Lamp");
             break;
         case flatGroup: node = make<QVGroup>(kLayerClass, "Flat"); break;
         case group360: {
