@@ -1614,6 +1614,7 @@ bool waitUntilDrawn(Window& window, int timeoutMs)
 {
     QtWindowPeer& peer = peerOf(window);
     QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer nudge(2000);
     while (!deadline.hasExpired()) {
         // What the window was asked to draw is drawn first: its GL views
         // draw on their own, apart from the window's painting.
@@ -1624,8 +1625,33 @@ bool waitUntilDrawn(Window& window, int timeoutMs)
         QWindow* handle = peer.widget->windowHandle();
         if (handle && handle->isExposed() && allDrawn(peer.widget))
             return true;
+        // A request to paint can be lost between the window system and
+        // the toolkit (the window's layout changing as it is shown and made
+        // key): a window still not drawn whole after a while is asked to
+        // paint all of itself again, and its GL views that have no frame yet
+        // to draw one.
+        if (nudge.hasExpired()) {
+            if (peer.widget->isVisible())
+                peer.widget->update();
+            for (GLHost* host : glChildren(peer.widget))
+                if (host->surface && host->widget->isVisible() && host->surface->frames == 0)
+                    host->surface->scheduleRender();
+            nudge.setRemainingTime(2000);
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
+    // What was missing, for the one who reads the failure: the window never
+    // shown or exposed, never painted whole, or a GL view of it without a
+    // frame.
+    auto* top = static_cast<WindowWidget*>(peer.widget);
+    QWindow* handle = top->windowHandle();
+    int withoutFrame = 0;
+    for (GLHost* host : glChildren(top))
+        if (host->widget->isVisible() && (!host->surface || host->surface->frames == 0))
+            ++withoutFrame;
+    qWarning("the window was not drawn in time: visible %d, exposed %d, painted %d times, stale %d, "
+             "%d GL views without a frame",
+             int(top->isVisible()), int(handle && handle->isExposed()), top->paints, int(top->stale), withoutFrame);
     return false;
 }
 
