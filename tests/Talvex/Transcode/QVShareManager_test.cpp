@@ -440,6 +440,10 @@ TEST_F(QVShareManagerTest, SelectionExportWithNothingExportableShowsNoPanel)
     manager->exportSelectionMovieModalForWindow(&sheet);
     EXPECT_EQ(shownKinds.size(), 1u);
     EXPECT_TRUE(manager->isRenderingSelected());
+    // Cancelled, the panel ends the modal export it began.
+    ASSERT_TRUE(completion);
+    completion(0);
+    EXPECT_FALSE(inModalExport());
 }
 
 TEST_F(QVShareManagerTest, BatchesRunOneAfterAnother)
