@@ -4,6 +4,7 @@
 // errors and their alerts, and a cancel in the middle of an analysis.
 
 #include "../CompositorObject/ElementTestSupport.h"
+#include <support/FreshProcess.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -564,7 +565,12 @@ TEST_F(QVOpticalFlowAnalyzerTest, ChoosingOpticalFlowOpensTheCacheFileAndAnalyse
     QVOpticalFlow::Analyzer::shutDownAnalyzer();
 }
 
-TEST_F(QVOpticalFlowAnalyzerTest, TheProcesssAnalyzerIsMadeUnderTheLockSingletonNumberOneHundredThousand)
+// The window hook runs where the process's analyser is made or first given
+// its window: under the analyser's lock either way. Once the window's
+// progress controller is installed (a window test of the same program does
+// it) the process's analyser has its window for good, so the check runs in
+// a process of its own.
+int processAnalyzerIsMadeUnderItsLock()
 {
     using QVOpticalFlow::Private::AnalyzerLock;
     const auto anotherThreadGetsTheLock = [] {
@@ -576,8 +582,6 @@ TEST_F(QVOpticalFlowAnalyzerTest, TheProcesssAnalyzerIsMadeUnderTheLockSingleton
         }).join();
         return got;
     };
-    // The window hook runs where the process's analyser is made or first
-    // given its window: under the analyser's lock either way.
     int made = 0;
     bool heldEveryTime = true;
     QVOpticalFlow::ProgressControllerHooks hooks;
@@ -586,18 +590,37 @@ TEST_F(QVOpticalFlowAnalyzerTest, TheProcesssAnalyzerIsMadeUnderTheLockSingleton
         heldEveryTime = heldEveryTime && !anotherThreadGetsTheLock();
         return std::shared_ptr<QVOpticalFlowProgressController>();
     };
+    int failures = 0;
+    const auto check = [&](bool holds, const char* what) {
+        if (!holds) {
+            std::printf("failed: %s\n", what);
+            ++failures;
+        }
+    };
+    check(!AnalyzerImpl::hasInstance(), "no analyser before the first call");
     AnalyzerImpl::setProgressControllerHooks(hooks);
     AnalyzerImpl::instance();
     AnalyzerImpl::setProgressControllerHooks(hooks);
     AnalyzerImpl::setProgressControllerHooks({});
-    EXPECT_GE(made, 1);
-    EXPECT_TRUE(heldEveryTime);
-    EXPECT_TRUE(AnalyzerImpl::hasInstance());
-    EXPECT_TRUE(anotherThreadGetsTheLock()) << "free again after every call";
-    ASSERT_NE(AnalyzerLock::instance(), nullptr);
-    EXPECT_EQ(AnalyzerLock::instance()->order(), 100000u);
-    EXPECT_TRUE(AnalyzerLock::instance()->isRegistered());
+    check(made >= 1, "the window hook ran");
+    check(heldEveryTime, "under the analyser's lock every time");
+    check(AnalyzerImpl::hasInstance(), "the process's analyser is made");
+    check(anotherThreadGetsTheLock(), "the lock free again after every call");
+    check(AnalyzerLock::instance() != nullptr, "the lock singleton exists");
+    if (AnalyzerLock::instance()) {
+        check(AnalyzerLock::instance()->order() == 100000u, "the lock's order is 100000");
+        check(AnalyzerLock::instance()->isRegistered(), "the lock is registered");
+    }
     QVOpticalFlow::Analyzer::shutDownAnalyzer();
+    return failures;
+}
+const bool processAnalyzerCheckRegistered =
+    plexa::test::registerFreshProcessCheck("OpticalFlow.ProcessAnalyzerUnderItsLock", processAnalyzerIsMadeUnderItsLock);
+
+TEST(QVOpticalFlowProcessAnalyzer, IsMadeUnderTheLockSingletonNumberOneHundredThousand)
+{
+    const plexa::test::FreshProcessRun run = plexa::test::runFreshProcess("OpticalFlow.ProcessAnalyzerUnderItsLock");
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 } // namespace qvopticalflowanalyzertest

@@ -330,6 +330,12 @@ TEST_F(ViewerPlaybackTest, WithoutVerticalSyncTheTimerDrivenModeShowsAFrameAtMos
         {"no vertical sync, 16 ms apart: all three", false, 0.016, 3},
     };
     setPlayMode(1);
+    // The preference is the application's: the tests after this one get
+    // it back as it was.
+    struct KeptTechnology {
+        VxRenderingTechnology kept = QVPreferenceManager::Instance()->getRenderingTechnology();
+        ~KeptTechnology() { QVPreferenceManager::Instance()->setRenderingTechnology(kept); }
+    } keptTechnology;
     // Only the results handed in below are counted: a frame the view asks
     // for itself while it plays (each shown result asks for the next) would
     // come back from the render queue's thread whenever it is done and take
