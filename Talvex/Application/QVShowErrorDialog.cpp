@@ -48,7 +48,10 @@ void QVShowCountedErrorDialog(const KWString& title, const KWString& message, co
         present(title, shownMessage, okButton);
 }
 
-void QVSetErrorDialogPresenter(QVErrorDialogPresenter presenter) { gErrorDialogPresenter.store(presenter); }
+QVErrorDialogPresenter QVSetErrorDialogPresenter(QVErrorDialogPresenter presenter)
+{
+    return gErrorDialogPresenter.exchange(presenter);
+}
 
 std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message)
 {

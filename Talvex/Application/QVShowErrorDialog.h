@@ -31,6 +31,7 @@ QV_EXPORT void QVShowCountedErrorDialog(const KWString& title, const KWString& m
 QV_EXPORT std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message);
 
 /// How a counted alert reaches the user: the interface installs its presenter
-/// when the framework loads; without one nothing is shown.
+/// when the framework loads; without one nothing is shown. Answers the
+/// presenter it replaces (to put back).
 using QVErrorDialogPresenter = void (*)(const KWString& title, const KWString& message, const KWString* okButton);
-QV_EXPORT void QVSetErrorDialogPresenter(QVErrorDialogPresenter presenter);
+QV_EXPORT QVErrorDialogPresenter QVSetErrorDialogPresenter(QVErrorDialogPresenter presenter);

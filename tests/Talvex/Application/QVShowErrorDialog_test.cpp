@@ -46,6 +46,7 @@ TEST_F(QVShowErrorDialogTest, ShowOnceShowsTheFirstRequestOnlyButCountsEvery)
         EXPECT_EQ(_interaction.alerts().size(), c.shown) << c.title;
         EXPECT_EQ(QVErrorDialogRequestCount(c.title, "Footage exceeds ram threshold message"), 3u) << c.title;
     }
+    ASSERT_FALSE(_interaction.alerts().empty());
     const rt::Alert& alert = _interaction.alerts().front();
     EXPECT_EQ(alert.message, "always.png");
     EXPECT_EQ(alert.informativeText, "Footage exceeds ram threshold message");

@@ -637,19 +637,21 @@ std::vector<std::pair<std::string, std::string>> gDialogs;
 
 class SetUpTest : public SharedBaseTest {
 protected:
+    QVErrorDialogPresenter _presenter = nullptr;
     void SetUp() override
     {
         SharedBaseTest::SetUp();
         QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<SetUpProbeRecord>());
         gProbe = {};
         gDialogs.clear();
-        QVSetErrorDialogPresenter([](const KWString& title, const KWString& message, const KWString*) {
+        _presenter = QVSetErrorDialogPresenter([](const KWString& title, const KWString& message, const KWString*) {
             gDialogs.emplace_back(title.toUTF8(), message.toUTF8());
         });
     }
     void TearDown() override
     {
-        QVSetErrorDialogPresenter(nullptr);
+        // The interface's presenter back, for the tests after these.
+        QVSetErrorDialogPresenter(_presenter);
         SharedBaseTest::TearDown();
     }
     std::unique_ptr<CountingInstance> makeCounting(const char* identifier, bool dynamicParams = false)
