@@ -93,6 +93,14 @@ public:
         _captureName = "Timeline Undo Slip";
         initializeDraggingRoots(roots, edgeRange, true, true, false, retime);
     }
+    /// A press that gathers with every switch given (no keyframe carrying).
+    void gather(std::uint32_t mode, const QVTimelineRootSet& roots, const KWTimeRange* range, bool doLinked,
+                bool useRangeForLinked)
+    {
+        _moving = mode;
+        _captureName = "Timeline Undo Slip";
+        initializeDraggingRoots(roots, range, false, doLinked, useRangeForLinked, false);
+    }
     void release()
     {
         closeGestureCapture();
@@ -210,6 +218,24 @@ protected:
             return CMTimeCompare(extent(a).start, extent(b).start) < 0;
         });
         return nodes;
+    }
+
+    /// The top-level objects the view drags, by name in scene order.
+    std::vector<std::string> moving()
+    {
+        std::vector<std::string> names;
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (node && root(node) && view.isRootMoving(root(node)))
+                names.push_back(root(node)->getName().toUTF8());
+        return names;
+    }
+
+    static void link(QVSceneNode* a, QVSceneNode* b)
+    {
+        a->addLinkedID(b->getInstanceID());
+        b->addLinkedID(a->getInstanceID());
+        a->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+        b->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
     }
 
     DragView view;
@@ -492,6 +518,115 @@ TEST_F(TimelineDragsTest, LockedObjectsStayBehind)
     EXPECT_FALSE(view.isRootMoving(root(still)));
     EXPECT_TRUE(QVTimelineView::anyRootsLocked(root(still), true, false));
     EXPECT_TRUE(QVTimelineView::anyRootsInSetLocked({root(movie), root(still)}, false));
+    view.release();
+}
+
+TEST_F(TimelineDragsTest, AnEdgeDraggedInARangeTakesTheObjectsOnThatEdgeAndABarEveryObjectTouchingIt)
+{
+    // The range 100-159 (the pressed still at 100-129 selected with others);
+    // the movie at 0-89 lies well before it.
+    auto add = [&](const char* name, std::int64_t start, std::int64_t length) {
+        QVSceneNode* node = make<QVSceneNode>(kImageElementClass, name);
+        scene->addRootNode(node);
+        place(node, frames(start), frames(length));
+    };
+    add("Before", 70, 30); // ends where the range starts
+    add("Late", 130, 30);  // ends where the range ends
+    add("After", 160, 10); // starts where the range ends
+    add("Far", 161, 10);   // one frame past it
+    const KWTimeRange range = span(100, 60);
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::vector<std::string> moving;
+    };
+    const Case cases[] = {
+        {"start edge: only the objects starting with the range", 0x1000, {"Still"}},
+        {"end edge: only the objects ending with the range", 0x2000, {"Late"}},
+        {"whole bar: every object touching it, both ends included", 0x3400, {"Still", "Before", "Late", "After"}},
+        {"slip: the same touching rule", 0x400, {"Still", "Before", "Late", "After"}},
+    };
+    const QVTimelineRootSet all{root(movie),
+                                root(still),
+                                root(named("Before")[0]),
+                                root(named("Late")[0]),
+                                root(named("After")[0]),
+                                root(named("Far")[0])};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.gather(c.mode, all, &range, false, false);
+        std::vector<std::string> expected = c.moving;
+        std::vector<std::string> got = moving();
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        view.release();
+    }
+    view.gather(0x1000, all, nullptr, false, false);
+    EXPECT_EQ(moving().size(), all.size()) << "without a range every unlocked object is taken";
+    view.release();
+}
+
+TEST_F(TimelineDragsTest, DraggingOneOfTwoLinkedObjectsTakesItsPartnerAlong)
+{
+    link(movie, still);
+    const KWTimeRange movieRange = extent(movie);
+    struct Case {
+        const char* what;
+        bool doLinked, useRangeForLinked, partnerLinkOn, partnerLocked;
+        std::vector<std::string> moving;
+    };
+    const Case cases[] = {
+        {"linked: the partner comes along", true, false, true, false, {"Movie", "Still"}},
+        {"not asked for linked objects", false, false, true, false, {"Movie"}},
+        {"the partner's link switched off", true, false, false, false, {"Movie"}},
+        {"a locked partner stays behind", true, false, true, true, {"Movie"}},
+        {"the range applied to the partner, which lies outside it", true, true, true, false, {"Movie"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.partnerLinkOn)
+            root(still)->setFoldFlag(kQVSceneNodeFoldLinked);
+        else
+            root(still)->resetFoldFlag(kQVSceneNodeFoldLinked);
+        root(still)->setFlag(kQVChannelFlagLocked, c.partnerLocked);
+        view.gather(0x3400, {root(movie)}, &movieRange, c.doLinked, c.useRangeForLinked);
+        EXPECT_EQ(moving(), c.moving);
+        view.release();
+    }
+    root(still)->setFlag(kQVChannelFlagLocked, false);
+    root(still)->setFoldFlag(kQVSceneNodeFoldLinked);
+    undo().removeAllActions();
+    roundTrip("drag the movie five frames right", [&] {
+        view.gather(0x3400, {root(movie)}, nullptr, true, false);
+        view.moveRoots(frames(5), 0x800);
+        view.moveRoots(frames(5), 0x1000);
+        view.release();
+    });
+    EXPECT_EQ(extent(movie), span(5, 90));
+    EXPECT_EQ(extent(still), span(105, 30)) << "its partner moved as far in the same step";
+}
+
+TEST_F(TimelineDragsTest, APartnerWithALockedDescendantKeepsTheLinkedObjectBehind)
+{
+    auto* group = make<QVGroup>(qvcommandtest::kGroupClass, "Group");
+    scene->addRootNodeAfter(group, still);
+    auto* inner = make<QVSceneNode>(kImageElementClass, "Inner");
+    group->addDescendantAfter(inner, nullptr);
+    place(inner, frames(200), frames(30));
+    place(group, frames(200), frames(30));
+    link(movie, group);
+    root(inner)->setFlag(kQVChannelFlagLocked);
+    ASSERT_FALSE(root(group)->isLocked(true)) << "the partner itself is not locked";
+    EXPECT_TRUE(QVTimelineView::anyRootsLocked(root(movie), true, false)) << "its locked descendant counts";
+    EXPECT_FALSE(QVTimelineView::anyRootsLocked(root(movie), false, false)) << "not without the linked check";
+    EXPECT_TRUE(QVTimelineView::anyRootsInSetLocked({root(still), root(movie)}, false));
+    view.gather(0x3400, {root(movie), root(still)}, nullptr, true, false);
+    EXPECT_EQ(moving(), std::vector<std::string>{"Still"}) << "the other selected object still moves";
+    view.release();
+    root(inner)->setFlag(kQVChannelFlagLocked, false);
+    view.gather(0x3400, {root(movie), root(still)}, nullptr, true, false);
+    EXPECT_EQ(moving(), (std::vector<std::string>{"Movie", "Still", "Group"})) << "unlocked, the partner comes along";
     view.release();
 }
 
