@@ -9,6 +9,8 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -1489,6 +1491,61 @@ TEST_F(TimelineLinkedAudioTest, CopyingARangeTakesTheLinkedSoundTrimmedToTheRang
     copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->size(), 1u);
+}
+
+TEST_F(TimelineLinkedAudioTest, SplittingAnUnlinkedTrackAddsItsSecondPartToTheAudioLayerInOneStep)
+{
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    auto* music = make<QVAudioTrack>(audioTrackClass, "Music");
+    scene->addNode(music, KWString(), 0, false, nullptr);
+    place(music, frames(0), frames(90));
+    undo().removeAllActions();
+    roundTrip("split the music at 45", [&] {
+        QVTimelineRootSet roots{root(music)};
+        ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(45), &roots, false, nullptr, window.getDocument()));
+    });
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Split"));
+    EXPECT_EQ(extent(music), span(0, 45));
+    QVSceneNode* second = nullptr;
+    for (QVSceneNode* track : otherTracks())
+        if (track != music && track->getName() == KWString("Music"))
+            second = track;
+    ASSERT_NE(second, nullptr) << "the second part stands among the audio layer's tracks";
+    EXPECT_EQ(second->getParent(), music->getParent());
+    EXPECT_EQ(extent(second), span(45, 45));
+    EXPECT_EQ(extent(sound), span(0, 90)) << "the sound was not asked";
+}
+
+TEST_F(TimelineDragsTest, ATrackSplitOutsideTheAudioLayerHasItsSecondPartPutWhereTheSceneKeepsTracks)
+{
+    // A track among the top-level objects (as a file may hold it): the copy
+    // goes through the scene, which makes the audio layer and its master
+    // track and puts the copy there.
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    auto* music = make<QVAudioTrack>(audioTrackClass, "Music");
+    scene->addRootNode(music);
+    place(music, frames(0), frames(90));
+    ASSERT_EQ(music->getParent(), nullptr);
+    undo().removeAllActions();
+    QVTimelineRootSet roots{root(music)};
+    ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(45), &roots, false, nullptr, window.getDocument()));
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), 1u) << "one step";
+    QVSceneNode* second = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* layer = dynamic_cast<QVAudioLayer*>(node))
+            for (auto it = layer->begin_descendants(); it != layer->end_descendants(); ++it)
+                if (dynamic_cast<QVAudioTrack*>(*it) && !dynamic_cast<QVAudioMasterTrack*>(*it))
+                    second = *it;
+    ASSERT_NE(second, nullptr) << "the copy is in the scene's audio layer";
+    EXPECT_EQ(extent(second), span(45, 45));
+    EXPECT_EQ(extent(music), span(0, 45));
+    bool master = false;
+    for (auto it = second->getParent()->begin_descendants(); it != second->getParent()->end_descendants(); ++it)
+        master = master || dynamic_cast<QVAudioMasterTrack*>(*it) != nullptr;
+    EXPECT_TRUE(master) << "with the master track the scene makes";
+    undo().undo();
+    EXPECT_EQ(extent(music), span(0, 90)) << "undone";
 }
 
 } // namespace timelinedrags_test
