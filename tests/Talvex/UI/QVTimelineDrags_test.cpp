@@ -388,6 +388,23 @@ TEST_F(TimelineDragsTest, TrimmingAnEffectsEndByHalfRescalesItsKeyframes)
     EXPECT_EQ(frameOf(keys[1].time), 20);
 }
 
+TEST_F(TimelineDragsTest, AnEffectGetsNoRecordInAScaleDragButOneInATrim)
+{
+    QVFactory* factory = _app.factories->findFactory(KWUUID{0x6EFA7B80u, 0xF69C11D6u, 0x9F120003u, 0x93670732u});
+    ASSERT_NE(factory, nullptr) << "the effect factory";
+    auto* effect = new QVEffect(factory, KWString("Effect"), 0);
+    ASSERT_TRUE(movie->addEffect(effect, nullptr));
+    auto* effectRoot = dynamic_cast<QVChannelObjectRoot*>(effect->getRootChannel());
+    ASSERT_NE(effectRoot, nullptr);
+    effectRoot->setTimeExtent(span(0, 60), true);
+    view.press(0x1002000, {effectRoot}, span(0, 60), true);
+    EXPECT_FALSE(view.isRootMoving(effectRoot)) << "a scale drag leaves an effect out";
+    view.release();
+    view.press(0x2000, {effectRoot}, span(0, 60), true);
+    EXPECT_TRUE(view.isRootMoving(effectRoot)) << "a trim takes it";
+    view.release();
+}
+
 TEST_F(TimelineDragsTest, AScaleDragToHalfTheLengthDoublesTheTimeScale)
 {
     if (!QVRetimingUtil::CanRetimeSimple(root(still)))
