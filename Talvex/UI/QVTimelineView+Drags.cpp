@@ -189,9 +189,8 @@ void QVTimelineView::addFolderToDraggingRoots(QVChannelFolder* folder, const KWT
         if (!root->isLocked(true)) {
             if (isKindOf(object, kTextStyleClassID)) {
                 add = true;
-            } else if (root->testFlag(kQVChannelFlagHidden) || root->testFlag(kQVChannelFlagSubChannel)) {
-                // (Every object root carries the root marker 0x20 here, so it
-                // cannot tell undraggable roots apart and is not asked.)
+            } else if (root->testFlag(kQVChannelFlagHidden) || root->testFlag(kQVChannelFlagSubChannel) ||
+                       root->testFlag(kQVChannelFlagObjectRootMarker)) {
                 add = false;
             } else if (!range) {
                 add = true;

@@ -352,7 +352,7 @@ void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInf
     // from a file lasts the still duration; the objects' own extents say
     // nothing for footage).
     _dropCompositeDuration = info.compositeDuration;
-    _dropSequentialDuration = info.dropRange.duration;
+    _dropSequentialDuration = info.sequentialDuration;
     _dropItemCount = info.itemCount;
     // 2.
     _dropWithMenu = (info.targetKinds & kTimelineDropMediaBits) != 0;

@@ -147,7 +147,8 @@ bool hasParent(QVChannelObjectRoot* root)
     return root && root->getParent();
 }
 
-/// Puts the copy into the scene just before the object it was copied from.
+/// Puts the copy into the scene just before the object it was copied from
+/// (an audio track where the scene keeps its tracks).
 void insertDuplicate(QVChannelObjectRoot* first, QVChannelObjectRoot* second)
 {
     if (!first || !second || hasParent(second))
@@ -159,6 +160,12 @@ void insertDuplicate(QVChannelObjectRoot* first, QVChannelObjectRoot* second)
         QVScene* scene = source ? source->getScene() : nullptr;
         if (!source || !scene)
             return;
+        if (dynamic_cast<QVAudioTrack*>(node)) {
+            // The scene places a track in its audio layer itself.
+            scene->addNode(node, QVLocalizedString("Timeline Undo Duplicate"), QVScene::kAddNodeRecordUndo, false,
+                           nullptr);
+            return;
+        }
         if (QVSceneNode* parent = source->getParent()) {
             if (source->isMask())
                 parent->addMaskBefore(node, source);

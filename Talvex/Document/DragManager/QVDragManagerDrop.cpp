@@ -90,6 +90,43 @@ bool dropListIsAllFootage(const QVPasteList& list)
     return allFootage;
 }
 
+/// What every dropped entry's time is read against.
+struct DropTimes {
+    QVScene* scene = nullptr;
+    CMTime frameDuration;
+    CMTime stillDuration;
+    bool allFootage = true;
+};
+
+DropTimes dropTimesOf(const QVPasteList& list, QVScene* scene)
+{
+    DropTimes times;
+    times.scene = scene;
+    times.frameDuration = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    times.stillDuration = preferences ? preferences->getDefaultStillDuration(times.frameDuration) : times.frameDuration;
+    if (scene && preferences && preferences->getUseProjectDurationForStills())
+        times.stillDuration = scene->getTimeRange().duration;
+    times.allFootage = dropListIsAllFootage(list);
+    return times;
+}
+
+/// The span an entry's node takes in a drop (a still from a file lasts the
+/// still duration, an object of no length the project's), or nothing for
+/// footage that goes in as a media item beside other objects.
+std::optional<KWTimeRange> droppedExtent(const QVPasteEntry& entry, QVSceneNode& node, const DropTimes& times)
+{
+    if (dynamic_cast<QVFootage*>(&node) && !times.allFootage && (entry.getFlags() & 0x2))
+        return std::nullopt;
+    KWTimeRange extent = node.getRootChannel()->getTimeExtent();
+    if (!(entry.getFlags() & 0x2) && (node.getNaturalDurationFlags() & 0x6) &&
+        (CMTimeCompare(extent.duration, kCMTimeZero) == 0 || CMTimeCompare(extent.duration, times.frameDuration) == 0))
+        extent.duration = times.stillDuration;
+    if (CMTimeCompare(extent.duration, kCMTimeZero) == 0 && times.scene)
+        extent.duration = times.scene->getTimeRange().duration;
+    return extent;
+}
+
 } // namespace
 
 // --- What a paste list holds -----------------------------------------------------------------
@@ -123,14 +160,8 @@ void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, co
                                    double center[3])
 {
     QVScene* scene = info.scene;
-    const CMTime frameDuration = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
-    // 1. The still duration.
-    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
-    CMTime stillDuration = preferences ? preferences->getDefaultStillDuration(frameDuration) : frameDuration;
-    if (scene && preferences && preferences->getUseProjectDurationForStills())
-        stillDuration = scene->getTimeRange().duration;
-    // 2. All footage?
-    const bool allFootage = dropListIsAllFootage(list);
+    // 1. The still duration; 2. all footage?
+    const DropTimes times = dropTimesOf(list, scene);
     // 3. Per entry.
     std::vector<KWString> order;
     bool haveBox = false;
@@ -155,15 +186,10 @@ void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, co
                 }
                 haveBox = true;
             }
-        const bool mediaItem = dynamic_cast<QVFootage*>(node) && !allFootage && (entry->getFlags() & 0x2);
-        if (mediaItem)
+        const std::optional<KWTimeRange> dropped = droppedExtent(*entry, *node, times);
+        if (!dropped)
             continue;
-        KWTimeRange extent = node->getRootChannel()->getTimeExtent();
-        if (!(entry->getFlags() & 0x2) && (node->getNaturalDurationFlags() & 0x6) &&
-            (CMTimeCompare(extent.duration, kCMTimeZero) == 0 || CMTimeCompare(extent.duration, frameDuration) == 0))
-            extent.duration = stillDuration;
-        if (CMTimeCompare(extent.duration, kCMTimeZero) == 0 && scene)
-            extent.duration = scene->getTimeRange().duration;
+        const KWTimeRange extent = *dropped;
         const KWString key = entry->getLibraryPath() ? *entry->getLibraryPath() : KWString();
         const CMTime minusStart = CMTimeMultiply(extent.start, -1);
         auto it = offsets.find(key);
@@ -438,6 +464,31 @@ void QVDragManager::computeDropRange(const QVPasteList& list, QVDropTargetInfo& 
         info.dropRange.duration = KW_CMTimeSaferAdd(info.dropRange.duration, times.second);
         info.compositeDuration = CMTimeMaximum(info.compositeDuration, times.second);
     }
+    // One after another, as a sequential drop lays them: footage (the
+    // dropped files) each in its own turn, whatever library path it has
+    // (files have none), the other objects by library item as the offsets
+    // group them.
+    const DropTimes times = dropTimesOf(list, info.scene);
+    std::map<KWString, CMTime> items;
+    info.sequentialDuration = kCMTimeZero;
+    for (const auto& entry : list.getEntries()) {
+        auto* node = entry ? dynamic_cast<QVSceneNode*>(entry->getInstance()) : nullptr;
+        const std::optional<KWTimeRange> extent = node ? droppedExtent(*entry, *node, times) : std::nullopt;
+        if (!extent)
+            continue;
+        if (dynamic_cast<QVFootage*>(node)) {
+            info.sequentialDuration = KW_CMTimeSaferAdd(info.sequentialDuration, extent->duration);
+            continue;
+        }
+        const KWString key = entry->getLibraryPath() ? *entry->getLibraryPath() : KWString();
+        auto it = items.find(key);
+        if (it == items.end())
+            items.emplace(key, extent->duration);
+        else
+            it->second = CMTimeMaximum(it->second, extent->duration);
+    }
+    for (const auto& [key, duration] : items)
+        info.sequentialDuration = KW_CMTimeSaferAdd(info.sequentialDuration, duration);
 }
 
 bool QVDragManager::validateDropEntries(const QVPasteList& list, QVDropTargetInfo& info, DropValidation& tally)

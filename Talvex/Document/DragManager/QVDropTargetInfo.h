@@ -68,9 +68,12 @@ public:
     std::uint32_t contents = 0;
     KWTimeRange dropRange{kCMTimeZero, kCMTimeZero};
     /// What validation found the dropped items to last laid over one
-    /// another (the longest of them; dropRange's duration has them one
-    /// after another).
+    /// another (the longest of them; dropRange's duration sums them by
+    /// library item).
     CMTime compositeDuration = kCMTimeZero;
+    /// What they last laid one after another as a sequential drop lays
+    /// them (each dropped file in its own turn).
+    CMTime sequentialDuration = kCMTimeZero;
     std::int32_t itemCount = 0;
     std::int32_t layerChoice = 0;
     bool convertShapeToMask = false;

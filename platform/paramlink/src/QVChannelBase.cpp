@@ -238,7 +238,14 @@ std::uint64_t QVChannelBase::getWrittenFlags(bool hashing) const
     // name-unset mark, so files leave the mark out too: the file holds what
     // reading it gives.
     const std::uint64_t unwritten = kQVChannelFlagInHUD | (hashing ? 0 : kQVChannelFlagNameUnset);
-    return getFlags() & ~unwritten;
+    std::uint64_t word = getFlags() & ~unwritten;
+    // Object roots carried the never-dragged mark 0x20 from their creation
+    // once; files, freeze keys and cache names hold it on every root. It is
+    // written the same on every root so that those stay valid, and reading
+    // leaves it to the root's class (readAttributes).
+    if (dynamic_cast<const QVChannelObjectRootBase*>(this))
+        word |= kQVChannelFlagObjectRootMarker;
+    return word;
 }
 
 void QVChannelBase::setFlag(std::uint64_t mask, bool on)
@@ -599,9 +606,12 @@ void QVChannelBase::readAttributes(KWSerializerReadStream& stream, const KWStrea
         // not-saved mark would drop a value read from the file at the next
         // writing.
         // Whether it is offered in the HUD is its class's too (the bit is not
-        // written: see getWrittenFlags).
+        // written: see getWrittenFlags), and so is an object root's
+        // never-dragged mark (every root writes it: see getWrittenFlags).
         constexpr std::uint64_t kOwnBits = kQVChannelFlagFolder | kQVChannelFlagNotSaved | kQVChannelFlagInHUD;
-        setFlags((flags & ~kOwnBits) | (getFlags() & kOwnBits));
+        const bool root = dynamic_cast<const QVChannelObjectRootBase*>(this) != nullptr;
+        const std::uint64_t own = kOwnBits | (root ? kQVChannelFlagObjectRootMarker : 0);
+        setFlags((flags & ~own) | (getFlags() & own));
     }
     std::string_view name;
     if (stream.findAttributeText(element, kQVParameterName, name)) {

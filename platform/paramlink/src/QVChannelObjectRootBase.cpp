@@ -38,7 +38,10 @@ const KWScope kRootTimingScope[] = {
     {nullptr, 0, 0},
 };
 
-constexpr std::uint64_t kRootFlags = kQVChannelFlagObjectRootMarker | kQVChannelFlagObjectRoot;
+// What makes a root a root. The marker bit 0x20 is not among them: a root
+// carrying it is one the timeline neither drags nor lists keys of, which only
+// the classes that want it (text styles) set.
+constexpr std::uint64_t kRootFlags = kQVChannelFlagObjectRoot;
 
 } // namespace
 

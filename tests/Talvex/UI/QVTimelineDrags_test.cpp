@@ -9,6 +9,8 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVAudioLayer.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -92,6 +94,14 @@ public:
         _startRange = barRange;
         _captureName = "Timeline Undo Slip";
         initializeDraggingRoots(roots, edgeRange, true, true, false, retime);
+    }
+    /// A press that gathers with every switch given (no keyframe carrying).
+    void gather(std::uint32_t mode, const QVTimelineRootSet& roots, const KWTimeRange* range, bool doLinked,
+                bool useRangeForLinked)
+    {
+        _moving = mode;
+        _captureName = "Timeline Undo Slip";
+        initializeDraggingRoots(roots, range, false, doLinked, useRangeForLinked, false);
     }
     void release()
     {
@@ -210,6 +220,24 @@ protected:
             return CMTimeCompare(extent(a).start, extent(b).start) < 0;
         });
         return nodes;
+    }
+
+    /// The top-level objects the view drags, by name in scene order.
+    std::vector<std::string> moving()
+    {
+        std::vector<std::string> names;
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (node && root(node) && view.isRootMoving(root(node)))
+                names.push_back(root(node)->getName().toUTF8());
+        return names;
+    }
+
+    static void link(QVSceneNode* a, QVSceneNode* b)
+    {
+        a->addLinkedID(b->getInstanceID());
+        b->addLinkedID(a->getInstanceID());
+        a->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+        b->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
     }
 
     DragView view;
@@ -360,6 +388,23 @@ TEST_F(TimelineDragsTest, TrimmingAnEffectsEndByHalfRescalesItsKeyframes)
     EXPECT_EQ(frameOf(keys[1].time), 20);
 }
 
+TEST_F(TimelineDragsTest, AnEffectGetsNoRecordInAScaleDragButOneInATrim)
+{
+    QVFactory* factory = _app.factories->findFactory(KWUUID{0x6EFA7B80u, 0xF69C11D6u, 0x9F120003u, 0x93670732u});
+    ASSERT_NE(factory, nullptr) << "the effect factory";
+    auto* effect = new QVEffect(factory, KWString("Effect"), 0);
+    ASSERT_TRUE(movie->addEffect(effect, nullptr));
+    auto* effectRoot = dynamic_cast<QVChannelObjectRoot*>(effect->getRootChannel());
+    ASSERT_NE(effectRoot, nullptr);
+    effectRoot->setTimeExtent(span(0, 60), true);
+    view.press(0x1002000, {effectRoot}, span(0, 60), true);
+    EXPECT_FALSE(view.isRootMoving(effectRoot)) << "a scale drag leaves an effect out";
+    view.release();
+    view.press(0x2000, {effectRoot}, span(0, 60), true);
+    EXPECT_TRUE(view.isRootMoving(effectRoot)) << "a trim takes it";
+    view.release();
+}
+
 TEST_F(TimelineDragsTest, AScaleDragToHalfTheLengthDoublesTheTimeScale)
 {
     if (!QVRetimingUtil::CanRetimeSimple(root(still)))
@@ -492,6 +537,115 @@ TEST_F(TimelineDragsTest, LockedObjectsStayBehind)
     EXPECT_FALSE(view.isRootMoving(root(still)));
     EXPECT_TRUE(QVTimelineView::anyRootsLocked(root(still), true, false));
     EXPECT_TRUE(QVTimelineView::anyRootsInSetLocked({root(movie), root(still)}, false));
+    view.release();
+}
+
+TEST_F(TimelineDragsTest, AnEdgeDraggedInARangeTakesTheObjectsOnThatEdgeAndABarEveryObjectTouchingIt)
+{
+    // The range 100-159 (the pressed still at 100-129 selected with others);
+    // the movie at 0-89 lies well before it.
+    auto add = [&](const char* name, std::int64_t start, std::int64_t length) {
+        QVSceneNode* node = make<QVSceneNode>(kImageElementClass, name);
+        scene->addRootNode(node);
+        place(node, frames(start), frames(length));
+    };
+    add("Before", 70, 30); // ends where the range starts
+    add("Late", 130, 30);  // ends where the range ends
+    add("After", 160, 10); // starts where the range ends
+    add("Far", 161, 10);   // one frame past it
+    const KWTimeRange range = span(100, 60);
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::vector<std::string> moving;
+    };
+    const Case cases[] = {
+        {"start edge: only the objects starting with the range", 0x1000, {"Still"}},
+        {"end edge: only the objects ending with the range", 0x2000, {"Late"}},
+        {"whole bar: every object touching it, both ends included", 0x3400, {"Still", "Before", "Late", "After"}},
+        {"slip: the same touching rule", 0x400, {"Still", "Before", "Late", "After"}},
+    };
+    const QVTimelineRootSet all{root(movie),
+                                root(still),
+                                root(named("Before")[0]),
+                                root(named("Late")[0]),
+                                root(named("After")[0]),
+                                root(named("Far")[0])};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.gather(c.mode, all, &range, false, false);
+        std::vector<std::string> expected = c.moving;
+        std::vector<std::string> got = moving();
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        view.release();
+    }
+    view.gather(0x1000, all, nullptr, false, false);
+    EXPECT_EQ(moving().size(), all.size()) << "without a range every unlocked object is taken";
+    view.release();
+}
+
+TEST_F(TimelineDragsTest, DraggingOneOfTwoLinkedObjectsTakesItsPartnerAlong)
+{
+    link(movie, still);
+    const KWTimeRange movieRange = extent(movie);
+    struct Case {
+        const char* what;
+        bool doLinked, useRangeForLinked, partnerLinkOn, partnerLocked;
+        std::vector<std::string> moving;
+    };
+    const Case cases[] = {
+        {"linked: the partner comes along", true, false, true, false, {"Movie", "Still"}},
+        {"not asked for linked objects", false, false, true, false, {"Movie"}},
+        {"the partner's link switched off", true, false, false, false, {"Movie"}},
+        {"a locked partner stays behind", true, false, true, true, {"Movie"}},
+        {"the range applied to the partner, which lies outside it", true, true, true, false, {"Movie"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.partnerLinkOn)
+            root(still)->setFoldFlag(kQVSceneNodeFoldLinked);
+        else
+            root(still)->resetFoldFlag(kQVSceneNodeFoldLinked);
+        root(still)->setFlag(kQVChannelFlagLocked, c.partnerLocked);
+        view.gather(0x3400, {root(movie)}, &movieRange, c.doLinked, c.useRangeForLinked);
+        EXPECT_EQ(moving(), c.moving);
+        view.release();
+    }
+    root(still)->setFlag(kQVChannelFlagLocked, false);
+    root(still)->setFoldFlag(kQVSceneNodeFoldLinked);
+    undo().removeAllActions();
+    roundTrip("drag the movie five frames right", [&] {
+        view.gather(0x3400, {root(movie)}, nullptr, true, false);
+        view.moveRoots(frames(5), 0x800);
+        view.moveRoots(frames(5), 0x1000);
+        view.release();
+    });
+    EXPECT_EQ(extent(movie), span(5, 90));
+    EXPECT_EQ(extent(still), span(105, 30)) << "its partner moved as far in the same step";
+}
+
+TEST_F(TimelineDragsTest, APartnerWithALockedDescendantKeepsTheLinkedObjectBehind)
+{
+    auto* group = make<QVGroup>(qvcommandtest::kGroupClass, "Group");
+    scene->addRootNodeAfter(group, still);
+    auto* inner = make<QVSceneNode>(kImageElementClass, "Inner");
+    group->addDescendantAfter(inner, nullptr);
+    place(inner, frames(200), frames(30));
+    place(group, frames(200), frames(30));
+    link(movie, group);
+    root(inner)->setFlag(kQVChannelFlagLocked);
+    ASSERT_FALSE(root(group)->isLocked(true)) << "the partner itself is not locked";
+    EXPECT_TRUE(QVTimelineView::anyRootsLocked(root(movie), true, false)) << "its locked descendant counts";
+    EXPECT_FALSE(QVTimelineView::anyRootsLocked(root(movie), false, false)) << "not without the linked check";
+    EXPECT_TRUE(QVTimelineView::anyRootsInSetLocked({root(still), root(movie)}, false));
+    view.gather(0x3400, {root(movie), root(still)}, nullptr, true, false);
+    EXPECT_EQ(moving(), std::vector<std::string>{"Still"}) << "the other selected object still moves";
+    view.release();
+    root(inner)->setFlag(kQVChannelFlagLocked, false);
+    view.gather(0x3400, {root(movie), root(still)}, nullptr, true, false);
+    EXPECT_EQ(moving(), (std::vector<std::string>{"Movie", "Still", "Group"})) << "unlocked, the partner comes along";
     view.release();
 }
 
@@ -1354,6 +1508,61 @@ TEST_F(TimelineLinkedAudioTest, CopyingARangeTakesTheLinkedSoundTrimmedToTheRang
     copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->size(), 1u);
+}
+
+TEST_F(TimelineLinkedAudioTest, SplittingAnUnlinkedTrackAddsItsSecondPartToTheAudioLayerInOneStep)
+{
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    auto* music = make<QVAudioTrack>(audioTrackClass, "Music");
+    scene->addNode(music, KWString(), 0, false, nullptr);
+    place(music, frames(0), frames(90));
+    undo().removeAllActions();
+    roundTrip("split the music at 45", [&] {
+        QVTimelineRootSet roots{root(music)};
+        ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(45), &roots, false, nullptr, window.getDocument()));
+    });
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Split"));
+    EXPECT_EQ(extent(music), span(0, 45));
+    QVSceneNode* second = nullptr;
+    for (QVSceneNode* track : otherTracks())
+        if (track != music && track->getName() == KWString("Music"))
+            second = track;
+    ASSERT_NE(second, nullptr) << "the second part stands among the audio layer's tracks";
+    EXPECT_EQ(second->getParent(), music->getParent());
+    EXPECT_EQ(extent(second), span(45, 45));
+    EXPECT_EQ(extent(sound), span(0, 90)) << "the sound was not asked";
+}
+
+TEST_F(TimelineDragsTest, ATrackSplitOutsideTheAudioLayerHasItsSecondPartPutWhereTheSceneKeepsTracks)
+{
+    // A track among the top-level objects (as a file may hold it): the copy
+    // goes through the scene, which makes the audio layer and its master
+    // track and puts the copy there.
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    auto* music = make<QVAudioTrack>(audioTrackClass, "Music");
+    scene->addRootNode(music);
+    place(music, frames(0), frames(90));
+    ASSERT_EQ(music->getParent(), nullptr);
+    undo().removeAllActions();
+    QVTimelineRootSet roots{root(music)};
+    ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(45), &roots, false, nullptr, window.getDocument()));
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), 1u) << "one step";
+    QVSceneNode* second = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* layer = dynamic_cast<QVAudioLayer*>(node))
+            for (auto it = layer->begin_descendants(); it != layer->end_descendants(); ++it)
+                if (dynamic_cast<QVAudioTrack*>(*it) && !dynamic_cast<QVAudioMasterTrack*>(*it))
+                    second = *it;
+    ASSERT_NE(second, nullptr) << "the copy is in the scene's audio layer";
+    EXPECT_EQ(extent(second), span(45, 45));
+    EXPECT_EQ(extent(music), span(0, 45));
+    bool master = false;
+    for (auto it = second->getParent()->begin_descendants(); it != second->getParent()->end_descendants(); ++it)
+        master = master || dynamic_cast<QVAudioMasterTrack*>(*it) != nullptr;
+    EXPECT_TRUE(master) << "with the master track the scene makes";
+    undo().undo();
+    EXPECT_EQ(extent(music), span(0, 90)) << "undone";
 }
 
 } // namespace timelinedrags_test

@@ -809,6 +809,50 @@ TEST_F(TimelineHelloDropTest, InsertFromTheDropMenuMakesRoomInTheGroupAndDropsTh
     EXPECT_EQ(xml(), after);
 }
 
+TEST_F(TimelineHelloDropTest, OverwriteFromTheDropMenuClearsTheDropRangeInTheGroupAndDropsThereInOneStep)
+{
+    const std::string before = xml();
+    const std::set<std::uint32_t> ids = objectIDs();
+    const KWTimeRange pictureBefore = picture->getTimeExtent();
+    ASSERT_GT(CMTimeCompare(pictureBefore.getEnd(), CMTimeMake(3, 1)), 0) << "the picture lasts past 3 s";
+    ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+    session.begin(0);
+    EXPECT_NE(hover(session, dropPoint(title, 45)), ui::kDragOperationNone);
+    ASSERT_TRUE(view->dropCanOverwrite());
+    QVDragManager& manager = QVDragManager::dragManager();
+    ASSERT_EQ(manager.dropMenuItemCount(), 3u) << "composite, insert, overwrite";
+    view->dropMenuEntered();
+    session.cancel();
+    manager.setDropMenuPasteboard(&rt::Pasteboard::drag());
+    view->dropMenuExited();
+    manager.chooseDropMenuItem(2);
+    document->undoManager()->closeEventGroup();
+    EXPECT_EQ(document->undoManager()->undoCount(), 1u);
+    EXPECT_EQ(document->undoManager()->undoActionName(), QVLocalizedString("Timeline Undo Overwrite Drop").toUTF8());
+    // The dropped second lies over frames 45-74: the picture keeps 0-44 and
+    // its part from frame 75 stays where it was.
+    EXPECT_EQ(picture->getTimeExtent().start, pictureBefore.start);
+    EXPECT_EQ(picture->getTimeExtent().getEnd(), CMTimeMake(45, 30));
+    const std::vector<QVSceneNode*> made = added(ids);
+    ASSERT_EQ(made.size(), 2u) << "the picture's part after the range and the dropped copy";
+    std::vector<KWTimeRange> extents;
+    for (QVSceneNode* node : made) {
+        EXPECT_EQ(node->getParent(), title->getManipulator());
+        extents.push_back(node->getTimeExtent());
+    }
+    std::sort(extents.begin(), extents.end(),
+              [](const KWTimeRange& a, const KWTimeRange& b) { return CMTimeCompare(a.start, b.start) < 0; });
+    EXPECT_EQ(extents[0], KWTimeRange(CMTimeMake(45, 30), CMTimeMake(1, 1))) << "the dropped copy";
+    EXPECT_EQ(extents[1].start, CMTimeMake(75, 30)) << "nothing moved: the range was cleared";
+    EXPECT_EQ(extents[1].getEnd(), pictureBefore.getEnd());
+    scene->clearSelection();
+    const std::string after = xml();
+    document->undoManager()->undo();
+    EXPECT_EQ(xml(), before);
+    document->undoManager()->redo();
+    EXPECT_EQ(xml(), after);
+}
+
 TEST_F(TimelineHelloDropTest, AMenuChoiceWhoseDropAddsNothingLeavesNoUndoStep)
 {
     struct Case {

@@ -9,6 +9,8 @@
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
+#include <paramlink/QVChannelDecibel.h>
+
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
@@ -671,6 +673,56 @@ TEST_F(TimelineRowFixture, ADoubleClickOnTwoCoincidentKeyframesOffersAMenuToChoo
     for (const auto& item : menu->items()) {
         EXPECT_EQ(item->command(), "menuKeyframeSelected:");
         EXPECT_EQ(item->target(), &view);
+    }
+}
+
+TEST_F(TimelineRowFixture, AKeyframeItemNamesTheObjectOfAKeyFromANestedObjectAndShowsDecibelsRounded)
+{
+    // A group keyed at 6 s, with a level keyed at 8 s, holding an object
+    // whose keys count with the group's (keyed at 3 s).
+    QVGroup* g = group("g", span(0, 10));
+    QVSceneNode* c = layer("c", span(0, 10), g);
+    rootOf(c)->setFoldFlag(0x80000);
+    animate(c, {3});
+    animate(g, {6});
+    auto* level = new QVChannelDecibel(1.0, "Level", rootOf(g), QVChannelBase::nextID(), 0);
+    level->getCurve()->setKeyframe(rootOf(g)->globalToLocalTime(sec(8)), 0.5);
+    view.keyframes = true;
+    view.rows = {rootOf(g)};
+    TestRow row(&view, 0);
+    row.buildout();
+    ASSERT_FALSE(row.bars().empty());
+    const QVTimelineBar& keys = row.bars().back();
+    ASSERT_EQ(keys.kind, kQVTimelineBarKindKeyframes);
+    ASSERT_EQ(keys.objectID, rootOf(g)->getID()) << "the group's own keyframe bar";
+    const ui::Rect strip = row.barRectFrom(keys, view.rectOfRow(0), kPixelsPerSecond);
+    const double y = strip.minY() + strip.height() / 2;
+
+    struct Case {
+        const char* what;
+        std::uint64_t nestedFlags;
+        double seconds;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"a key of the nested object: prefixed with its name", 0, 3, "c.Test: 1.00"},
+        {"the nested object hidden: the group is the nearest shown, and it is the bar's", kQVChannelFlagHidden, 3,
+         "Test: 1.00"},
+        {"the nested object marked as never dragged: the same", kQVChannelFlagObjectRootMarker, 3, "Test: 1.00"},
+        {"the bar's own key: no prefix", 0, 6, "Test: 1.00"},
+        {"a level: its amplitude of 0.5 in whole decibels", 0, 8, "Level: -6.00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        rootOf(c)->setFlag(kQVChannelFlagHidden | kQVChannelFlagObjectRootMarker, false);
+        if (k.nestedFlags)
+            rootOf(c)->setFlag(k.nestedFlags);
+        const double x = k.seconds * kPixelsPerSecond;
+        std::shared_ptr<ui::Menu> menu = row.menuForEvent(rightClickAt(x, y), ui::Point{x, y});
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->items().empty());
+        EXPECT_EQ(menu->items().front()->title(), k.title);
+        EXPECT_EQ(menu->items().front()->command(), "menuKeyframeSelected:");
     }
 }
 

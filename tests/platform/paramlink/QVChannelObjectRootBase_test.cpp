@@ -37,8 +37,8 @@ public:
 TEST(QVChannelObjectRootBase, CarriesTheRootFlags)
 {
     QVChannelObjectRootBase root(nullptr, "r", 1);
-    EXPECT_TRUE(root.testFlag(kQVChannelFlagObjectRootMarker));
     EXPECT_TRUE(root.testFlag(kQVChannelFlagObjectRoot));
+    EXPECT_FALSE(root.testFlag(kQVChannelFlagObjectRootMarker)) << "a plain root is draggable and lists its keys";
     EXPECT_TRUE(root.testFlag(kQVChannelFlagFolder));
     EXPECT_FALSE(root.isStateModified());
 }

@@ -146,6 +146,32 @@ TEST(QVChannelSerialization, RootTimingRoundTrips)
     EXPECT_EQ(write(loaded), first);
 }
 
+TEST(QVChannelSerialization, ARootsNeverDraggedMarkIsWrittenAsBeforeAndLeftToItsClassOnReading)
+{
+    // Files made when every root carried the mark hold it on every root; the
+    // word written stays that one, and reading neither adds nor drops it.
+    constexpr std::uint64_t kMark = kQVChannelFlagObjectRootMarker;
+    QVChannelObjectRootBase plain(nullptr, "Layer", 10001);
+    ASSERT_FALSE(plain.testFlag(kMark));
+    const std::string written = write(plain);
+    const std::uint64_t word = kQVChannelFlagFolder | kQVChannelFlagObjectRoot | kMark;
+    EXPECT_NE(written.find("flags=\"" + std::to_string(word) + "\""), std::string::npos) << written;
+
+    QVChannelObjectRootBase loaded(nullptr, "Layer", 10001);
+    ASSERT_TRUE(read(written, loaded));
+    EXPECT_FALSE(loaded.testFlag(kMark)) << "a plain root stays draggable";
+    EXPECT_EQ(write(loaded), written);
+
+    QVChannelObjectRootBase marked(nullptr, "Style", nullptr, 10002, kMark);
+    std::string cleared = write(marked);
+    const std::string from = "flags=\"" + std::to_string(word) + "\"";
+    ASSERT_NE(cleared.find(from), std::string::npos) << cleared;
+    cleared.replace(cleared.find(from), from.size(),
+                    "flags=\"" + std::to_string(kQVChannelFlagFolder | kQVChannelFlagObjectRoot) + "\"");
+    ASSERT_TRUE(read(cleared, marked));
+    EXPECT_TRUE(marked.testFlag(kMark)) << "a root whose class marks it keeps the mark";
+}
+
 TEST(QVChannelSerialization, SerializeSelfOnlyLeavesTheChildrenOut)
 {
     QVChannelObjectRootBase root(nullptr, "Layer", 10001);

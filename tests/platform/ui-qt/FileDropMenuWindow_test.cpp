@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -360,6 +361,10 @@ TEST_F(FileDropMenuWindowTest, TwoFilesOnATimelineRowOfferTheTimingMenuAndSequen
     loop.runUntilIdle();
     ui::qt::processEvents();
     EXPECT_EQ(view->getDropRange().start, composite.start);
+    // Both are stills of the still duration: the bar stretches over the two.
+    const KWTimeRange stretched = view->getDropRange();
+    EXPECT_EQ(stretched.duration, KW_CMTimeSaferAdd(composite.duration, composite.duration))
+        << "highlighting Sequential shows the files one after the other";
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR")) {
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-file-drop-sequential-window.png");
         ui::offscreen::writePNG(ui::qt::grabWindow(*menuWindow), std::string(dir) + "/timeline-file-drop-sequential-menu.png");
@@ -376,8 +381,81 @@ TEST_F(FileDropMenuWindowTest, TwoFilesOnATimelineRowOfferTheTimingMenuAndSequen
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(first[0]->getTimeExtent().start, composite.start) << "the first where the drop bar starts";
     EXPECT_EQ(second[0]->getTimeExtent().start, first[0]->getTimeExtent().getEnd()) << "the second after it";
+    EXPECT_EQ(second[0]->getTimeExtent().getEnd(), stretched.getEnd()) << "where the stretched bar ended";
     undoWithKeys();
     EXPECT_TRUE(added(before).empty()) << "Ctrl+Z takes the drop away";
+}
+
+TEST_F(FileDropMenuWindowTest, AStillDroppedOnThePicturesRowThroughReplaceShowsOverTheDropRangeInOneStep)
+{
+    QVChannelObjectRoot* picture = titlePicture();
+    ASSERT_NE(picture, nullptr);
+    auto* element = dynamic_cast<QVImageElement*>(picture->getManipulator());
+    ASSERT_NE(element, nullptr) << "the title's picture is an image layer";
+    QVFootage* media = element->getFootage();
+    ASSERT_NE(media, nullptr);
+    const KWTimeRange pictureBefore = picture->getTimeExtent();
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    int row = -1;
+    for (long r = 0; r < list.numberOfRows(); ++r)
+        if (list.rootAtRow(r) == picture)
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0) << "the picture has its own row";
+    const ui::Rect rect = view->rectOfRow(row);
+    const ui::Point w = view->convertToWindow({view->xForTime(frames(45)) + 20, rect.minY() + rect.height() / 2});
+    const QPoint p(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + menuBar());
+
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    const std::set<std::uint32_t> before = objectIDs();
+    const std::size_t steps = undo.undoCount();
+    IncomingDrag drag;
+    drag.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(samplePath("media/frame.png")))});
+    ASSERT_TRUE(hoverUntilOffered(drag, p)) << "the timeline takes the file once it is read";
+    const std::string replaceText = QVLocalizedString("Timeline Drop Menu Replace Text").toUTF8();
+    // The file's picture is bound to its footage on the main loop after the
+    // conversion: until then the footage shows nothing to replace with.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        texts.clear();
+        for (const KWString& text : QVDragManager::dragManager().mainTexts())
+            texts.push_back(text.toUTF8());
+        if (std::find(texts.begin(), texts.end(), replaceText) != texts.end())
+            break;
+        loop.runUntilIdle();
+        std::this_thread::yield();
+        drag.move(widget, p);
+    }
+    std::string offered;
+    for (const std::string& text : texts)
+        offered += text + "; ";
+    ASSERT_NE(std::find(texts.begin(), texts.end(), replaceText), texts.end())
+        << "a picture's media can be replaced; offered: " << offered;
+    ASSERT_TRUE(restUntilTheMenuOpens(drag, p));
+    const KWTimeRange range = view->getDropRange();
+    ASSERT_TRUE(dropOntoMenuItem(drag, replaceText, "timeline-file-drop-replace"));
+    for (int i = 0; i < 100 && added(before).empty(); ++i)
+        settle();
+
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    // The piece of the picture over the drop range shows the file; what
+    // lies before it keeps the picture's own media.
+    EXPECT_EQ(picture->getTimeExtent().start, pictureBefore.start);
+    EXPECT_EQ(picture->getTimeExtent().getEnd(), range.start) << "the picture ends where the drop range starts";
+    EXPECT_EQ(element->getFootage(), media);
+    QVImageElement* shown = nullptr;
+    for (auto it = scene->begin_t<QVImageElement>(); it != scene->end_t<QVImageElement>(); ++it)
+        if (*it && (*it)->getFootage() && (*it)->getFootage()->getName() == KWString("frame.png"))
+            shown = *it;
+    ASSERT_NE(shown, nullptr) << "an image layer shows the dropped file";
+    EXPECT_EQ(shown->getTimeExtent().start, range.start) << "over the drop range";
+    EXPECT_EQ(shown->getParent(), title->getManipulator()) << "in the title's group";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-file-drop-replaced.png");
+
+    undoWithKeys();
+    EXPECT_EQ(picture->getTimeExtent(), pictureBefore) << "Ctrl+Z puts the picture back whole";
+    EXPECT_TRUE(added(before).empty()) << "and takes the piece away";
 }
 
 TEST_F(FileDropMenuWindowTest, ALayeredPictureDroppedOnTheCanvasThroughTheMenuBringsAllItsLayers)

@@ -50,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -676,6 +677,67 @@ TEST_F(TimelineEditWindowTest, ARightClickOnEmptyTimeOffersTheGutterMenuWhoseSel
     EXPECT_EQ(selected, rows);
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-gutter-select-all.png");
+}
+
+TEST_F(TimelineEditWindowTest, ARightClickOnTheTitlesBarOffersTheObjectMenuWithItsBlendModesFilledIn)
+{
+    // On the title's group bar, at a time well away from its keyframes.
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    const KWTimeRange extent = title->getTimeExtent();
+    CMTime at = extent.start;
+    double farthest = -1;
+    for (CMTime t = extent.start; CMTimeCompare(t, extent.getEnd()) < 0; t = KW_CMTimeSaferAdd(t, frames(1))) {
+        double nearest = 1e9;
+        for (const auto& [key, time] : keys)
+            nearest = std::min(nearest, std::fabs(view->xForTime(time) - view->xForTime(t)));
+        if (nearest > farthest) {
+            farthest = nearest;
+            at = t;
+        }
+    }
+    ASSERT_GT(farthest, 15) << "the title's bar has room away from its keyframes";
+    ui::Menu* blend = view->getObjectBlendMenu();
+    ASSERT_NE(blend, nullptr) << "the timeline's object menu has a blend-mode menu";
+    blend->removeAllItems();
+    scene->clearSelection();
+    loop.runUntilIdle();
+
+    QStringList titles;
+    QStringList modes;
+    QString checked;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions()) {
+            if (action->isSeparator())
+                continue;
+            titles << action->text();
+            if (action->text() == "Blend Mode" && action->menu())
+                for (QAction* mode : action->menu()->actions())
+                    if (!mode->isSeparator()) {
+                        modes << mode->text();
+                        if (mode->isChecked())
+                            checked = mode->text();
+                    }
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-bar-object-menu.png"));
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, pointAt(at));
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_FALSE(titles.isEmpty()) << "no menu was shown";
+    EXPECT_TRUE(titles.contains("Blend Mode")) << titles.join(", ").toStdString();
+    EXPECT_TRUE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected()) << "the bar's object alone";
+    // The blend menu was emptied before the click: the menu filled it for
+    // the newly selected title, its own mode checked.
+    EXPECT_FALSE(blend->items().empty()) << "the blend menu was brought up to date";
+    EXPECT_FALSE(modes.isEmpty()) << "and shown so";
+    EXPECT_TRUE(modes.contains("Normal")) << modes.join(", ").toStdString();
+    EXPECT_FALSE(checked.isEmpty()) << "the title's mode is checked";
 }
 
 TEST_F(TimelineEditWindowTest, ARightClickOnATitleRowOfTheLayerListOffersTheObjectMenu)

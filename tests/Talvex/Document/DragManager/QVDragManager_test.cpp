@@ -472,6 +472,74 @@ TEST_F(QVDragManagerTest, OffsetsPlaceItemsStackedOrOneAfterAnother)
     }
 }
 
+TEST_F(QVDragManagerTest, ValidationGivesTheLengthsStackedAndOneAfterAnotherEachFileInItsOwnTurn)
+{
+    // Two movies lasting 40 and 70 frames dropped as files (no library path),
+    // and objects from library items (two of one item, one of another).
+    const KWURL shortURL{KWString("drag-length-short.mov")};
+    const KWURL longURL{KWString("drag-length-long.mov")};
+    auto shortClip = std::make_shared<FLTestClip>(shortURL);
+    shortClip->setVideo(8, 8, 40);
+    auto longClip = std::make_shared<FLTestClip>(longURL);
+    longClip->setVideo(8, 8, 70);
+    FLMediaManager::getInstance().registerClip(shortURL, shortClip);
+    FLMediaManager::getInstance().registerClip(longURL, longClip);
+    struct Unregister {
+        KWURL a, b;
+        ~Unregister()
+        {
+            FLMediaManager::getInstance().unregisterClip(a);
+            FLMediaManager::getInstance().unregisterClip(b);
+        }
+    } unregister{shortURL, longURL};
+
+    rt::Pasteboard board("drop-lengths");
+    struct Case {
+        const char* name;
+        bool files;
+        std::int64_t composite, sequential, range;
+    };
+    const Case cases[] = {
+        {"two files: one after the other", true, 70, 110, 70},
+        {"library items: the objects of one item together", false, 90, 150, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVPasteList list;
+        std::vector<CMTime> lengths;
+        if (c.files) {
+            for (const auto& [url, length] : {std::pair{&shortURL, 40}, std::pair{&longURL, 70}}) {
+                auto* footage = make<QVFootage>(kFootageClass, "file");
+                ASSERT_EQ(footage->openURL(*url), 0);
+                footage->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frames(length)), true);
+                QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+                entry->setOwnedByPasteboard(true);
+                list.append(entry);
+                lengths.push_back(footage->getRootChannel()->getTimeExtent().duration);
+            }
+            ASSERT_EQ(frameOf(lengths[0]), 40);
+            ASSERT_EQ(frameOf(lengths[1]), 70);
+        } else {
+            const std::pair<const char*, int> items[] = {{"/lib/a", 30}, {"/lib/a", 60}, {"/lib/b", 90}};
+            for (const auto& [path, length] : items) {
+                auto* node = make<QVGroup>(kLayerClass, path);
+                place(node, frames(0), frames(length));
+                list.append(new QVPasteEntry(node, node->getSerializer(), nullptr, KWString(), KWString(path),
+                                             kQVPasteEntryOwnsObject));
+            }
+        }
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.dropLocation = 1;
+        info.targetKinds = 0x58;
+        ASSERT_NE(manager().validateDrop(board, &info), 0u);
+        EXPECT_EQ(frameOf(info.compositeDuration), c.composite) << "the longest";
+        EXPECT_EQ(frameOf(info.sequentialDuration), c.sequential) << "one after another";
+        EXPECT_EQ(frameOf(info.dropRange.duration), c.range) << "summed by library item";
+    }
+}
+
 TEST_F(QVDragManagerTest, PastedObjectsKeepTheirOffsetsAroundTheDropPoint)
 {
     // Three layers side by side, copied together and dropped at a point.
