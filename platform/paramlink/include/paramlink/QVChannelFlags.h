@@ -21,7 +21,8 @@ inline constexpr std::uint64_t kQVChannelFlagLocked = 0x4;
 /// Not saved: a folder does not write children carrying it.
 inline constexpr std::uint64_t kQVChannelFlagNotSaved = 0x8;
 inline constexpr std::uint64_t kQVChannelFlagInHUD = 0x10;
-/// Set on object roots; roots are never dragged.
+/// Roots marked so are never dragged (a text style sets it on its own root;
+/// files and hashes carry it for every object root, as they always have).
 inline constexpr std::uint64_t kQVChannelFlagObjectRootMarker = 0x20;
 /// The name was never set (cleared when a name is set or read).
 inline constexpr std::uint64_t kQVChannelFlagNameUnset = 0x40;
