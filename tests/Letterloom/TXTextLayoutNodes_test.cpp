@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -367,6 +368,42 @@ TEST_F(TXTextLayoutNodesTest, AGlyphLandingBetweenPixelsIsDrawnThereNotResampled
                     << (pass ? "from the cache" : "drawn");
             }
         }
+}
+
+// A glyph keeps its weight wherever it lands between pixels: the coverage a
+// viewer sees (encoded for display) of a glyph moved by a fraction of a
+// pixel is that of the glyph on whole pixels, as its own rasterisation
+// gives. A cached image moved by resampling spreads its edges over the
+// pixels beside them and looks heavier.
+TEST_F(TXTextLayoutNodesTest, AGlyphKeepsItsWeightWhereverItLandsBetweenPixels)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    Rasterine::PerThreadContextSentry current;
+    const NBRect rect{0, 0, 130, 130};
+    const auto weight = [](const std::vector<float>& pixels) {
+        double w = 0.0;
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            w += std::pow(std::clamp(static_cast<double>(pixels[i]), 0.0, 1.0), 1.0 / 2.2);
+        return w;
+    };
+    QVRenderParams params = paramsFor(true);
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    ASSERT_TRUE(renderer);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(renderer.get());
+    VxAgent agent(parameters, true);
+    const double whole = weight(pixelsOf(build(0, params, agent, nullptr, translate(40.0, 60.0)).get(), rect, true));
+    ASSERT_GT(whole, 200.0);
+    for (const double fraction : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << fraction);
+        const KWMatrix44Tmpl<double> P = translate(40.0 + fraction, 60.0 + fraction);
+        const double drawn = weight(pixelsOf(reference(0, P).get(), rect, true));
+        EXPECT_NEAR(drawn, whole, 0.02 * whole) << "the rasterisation keeps the weight";
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_NEAR(weight(pixelsOf(build(0, params, agent, nullptr, P).get(), rect, true)), drawn, 0.01 * drawn)
+                << (pass ? "from the cache" : "drawn");
+    }
 }
 
 TEST_F(TXTextLayoutNodesTest, EachAttributeShowsOnlyWhenVisibleAndTheRegionOfInterestCulls)
