@@ -554,20 +554,6 @@ TXDirectionalRun TXParagraphStyle::directionalRunForCharacterOffset(std::int64_t
     return {-1, 0, true};
 }
 
-TXDirectionalRun TXParagraphStyle::directionalRunForCursorOffset(std::int64_t offset) const
-{
-    if (_directionalRuns.empty())
-        return {static_cast<std::int64_t>(_start), 0, (_baseDirection == 0)};
-    const TXDirectionalRun* ending = nullptr;
-    for (const TXDirectionalRun& run : _directionalRuns) {
-        if (run.start <= offset && offset < run.start + run.length)
-            return run;
-        if (run.start + run.length == offset)
-            ending = &run;
-    }
-    return ending ? *ending : _directionalRuns.front();
-}
-
 namespace {
 
 void txShift(std::vector<std::uint64_t>& offsets, std::int64_t count)

@@ -204,10 +204,6 @@ public:
     /// The run with start <= offset < end, else (start -1, length 0, left
     /// to right).
     TXDirectionalRun directionalRunForCharacterOffset(std::int64_t offset) const;
-    /// The run a cursor offset belongs to: the run that holds it, or the run
-    /// that ends at it (the last such run), else the first run; a paragraph
-    /// without runs answers one empty run at its start in its direction.
-    TXDirectionalRun directionalRunForCursorOffset(std::int64_t offset) const;
     /// The first run with start <= offset < end, its position in index
     /// (left alone when none matches; the no-run value is answered then).
     TXDirectionalRun directionalRunForCharacterOffset(double offset, long* index) const;
@@ -216,7 +212,7 @@ public:
     /// other direction with both excluded. Without a match index gets the
     /// position of the last run that ends the paragraph (-1: none) and the
     /// first run is answered (the no-run value with no runs, index -1).
-    TXDirectionalRun directionalRunForCursorOffset(double offset, long* index) const;
+    TXDirectionalRun directionalRunForCursorOffset(double offset, long* index = nullptr) const;
     /// Run i (out of range past the end).
     TXDirectionalRun directionalRunAtIndex(unsigned i) const { return _directionalRuns.at(i); }
     /// The first and last runs, or the no-run value {-1, 0, left to right}.

@@ -20,10 +20,13 @@
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
+
+#include <nimbrel/nodes/NBXForm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +193,10 @@ NBRef<NBNode> addNBColor(NBRef<NBNode> node, const KWColor& color, unsigned colo
 
 namespace {
 
+// The clip distance of a placement node in a render that asks for
+// high-quality resampling.
+constexpr float kNodePlacementClipDistance = 0.001f;
+
 // Whether a and b are equal within the builders' tolerance.
 bool nodeSameMatrix(const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b)
 {
@@ -283,12 +290,16 @@ NBRef<NBNode> nodeCachedImage(NodeBuild& b, const KWMatrix44Tmpl<double>& G, con
         const KWMatrix44Tmpl<double> M = moveOnly ? nodeTranslation(std::round(M2(0, 3) - phase.x),
                                                                     std::round(M2(1, 3) - phase.y))
                                                   : M2;
-        if (!TXTextLayout::isScaledIdentity(M))
+        if (!TXTextLayout::isScaledIdentity(M)) {
             node = b.agent.makeNimbrelXForm(
                 M,
                 KWVector2<float>(static_cast<float>(rect.x + rect.width * 0.5),
                                  static_cast<float>(rect.y + rect.height * 0.5)),
                 node);
+            if (b.agent.renderParameters && b.agent.renderParameters->getHighQualityResampling())
+                if (auto* xform = dynamic_cast<NBXForm*>(node.get()))
+                    xform->SetClipDistance(kNodePlacementClipDistance);
+        }
     }
     return node;
 }
@@ -405,7 +416,7 @@ NBRef<NBNode> TXTextLayout::outlineNodeFromTextObject(const std::shared_ptr<TXTe
                                                       const KWMatrix44Tmpl<double>* transform, KWRect<int>* dodOut)
 {
     bool ok = true;
-    KWPtr<VxImageSource> source = getVxImageSourceForOutline(params, glyph, outlineFlag, color, width, &ok, false);
+    KWPtr<VxImageSource> source = getVxImageSourceForOutline(params, glyph, outlineFlag, color, width, &ok, uncolored);
     if (!ok || !source)
         return NBRef<NBNode>();
     NodeBuild b(*this, glyph, params, agent);
@@ -546,7 +557,10 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForGlow(const std::shared_ptr<TXTextObjec
     }
     if (!node)
         return node;
-    const bool white = color.getRed() == 1.0f && color.getGreen() == 1.0f && color.getBlue() == 1.0f;
+    // Any glow but an opaque one is faded by its alpha, a white one too (the
+    // glow filter paints the colour opaque).
+    const bool white = color.getRed() == 1.0f && color.getGreen() == 1.0f && color.getBlue() == 1.0f &&
+                       color.getAlpha() == 1.0f;
     if (!white && color.getAlpha() != 1.0f) {
         NBRef<NbcTXAlpha> fade = NBMakeRef<NbcTXAlpha>();
         fade->SetInput(0, node.get());

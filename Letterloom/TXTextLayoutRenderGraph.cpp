@@ -617,10 +617,13 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayer(const QVRenderParams& para
     for (const auto& glyph : _textObjects) {
         if (!glyph || isRenderSkippedGlyph(*glyph) || !glyph->visible)
             continue;
-        if (glyph->glyphBounds.width == 0.0 || glyph->glyphBounds.height == 0.0)
+        const KWRect<double> image = glyph->getImageBounds(params.getRenderState());
+        if (image.width == 0.0 || image.height == 0.0)
             continue;
+        // The scale it is drawn at, the layer's and the render's pixel
+        // scale included: a glyph squashed flat on the film draws nothing.
         double sx = 1.0, sy = 1.0, sz = 1.0;
-        glyph->getScale(params, sx, sy, sz, true, true);
+        glyph->getScale(params, sx, sy, sz, true, true, true, false, false);
         if (nearZero(sx) || nearZero(sy) || nearZero(sz))
             continue;
         unsigned o = 0, g = 0;
@@ -731,6 +734,8 @@ void TXTextLayout::setGlyphGeodeProperties(const QVRenderParams& params, const Q
     geode.setSmoothEdges(params.getDoHighQualityResampling());
     geode.setReflectivity(0.0);
     geode.doesReflect = geode.doesReflect && state.castsReflection;
+    geode.visibleOutsideReflection = geode.visibleOutsideReflection && state.showsDirectly;
+    geode.depthClip = state.depthClip;
     // The layer's own lighting (a glyph's object adds its place afterwards).
     buildLighting(geode, state.shadowLights, params);
     setGeodeProperties3D(params, state, geode);

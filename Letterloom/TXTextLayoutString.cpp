@@ -526,7 +526,12 @@ void TXTextLayout::setCursorDrawingOffset(std::uint64_t, std::uint64_t offset)
             paragraph = _paragraphStyles.back().get();
     }
     const auto o = static_cast<std::int64_t>(offset);
-    const TXDirectionalRun run = paragraph->directionalRunForCursorOffset(o);
+    // A paragraph the layout has not reached yet has no runs: the caret
+    // stands in an empty run at its start, in its direction.
+    const TXDirectionalRun run =
+        paragraph->getDirectionalRuns().empty()
+            ? TXDirectionalRun{static_cast<std::int64_t>(paragraph->getStart()), 0, !paragraph->isRightToLeft()}
+            : paragraph->directionalRunForCursorOffset(static_cast<double>(o));
     const std::int64_t end = run.start + std::max<std::int64_t>(run.length, 1);
     if (o == run.start)
         _caretAtRunEdge = run.start != static_cast<std::int64_t>(paragraph->getStart());

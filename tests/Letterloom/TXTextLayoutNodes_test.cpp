@@ -29,6 +29,7 @@
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBXForm.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -368,6 +370,42 @@ TEST_F(TXTextLayoutNodesTest, AGlyphLandingBetweenPixelsIsDrawnThereNotResampled
         }
 }
 
+// A glyph keeps its weight wherever it lands between pixels: the coverage a
+// viewer sees (encoded for display) of a glyph moved by a fraction of a
+// pixel is that of the glyph on whole pixels, as its own rasterisation
+// gives. A cached image moved by resampling spreads its edges over the
+// pixels beside them and looks heavier.
+TEST_F(TXTextLayoutNodesTest, AGlyphKeepsItsWeightWhereverItLandsBetweenPixels)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    Rasterine::PerThreadContextSentry current;
+    const NBRect rect{0, 0, 130, 130};
+    const auto weight = [](const std::vector<float>& pixels) {
+        double w = 0.0;
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            w += std::pow(std::clamp(static_cast<double>(pixels[i]), 0.0, 1.0), 1.0 / 2.2);
+        return w;
+    };
+    QVRenderParams params = paramsFor(true);
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    ASSERT_TRUE(renderer);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(renderer.get());
+    VxAgent agent(parameters, true);
+    const double whole = weight(pixelsOf(build(0, params, agent, nullptr, translate(40.0, 60.0)).get(), rect, true));
+    ASSERT_GT(whole, 200.0);
+    for (const double fraction : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << fraction);
+        const KWMatrix44Tmpl<double> P = translate(40.0 + fraction, 60.0 + fraction);
+        const double drawn = weight(pixelsOf(reference(0, P).get(), rect, true));
+        EXPECT_NEAR(drawn, whole, 0.02 * whole) << "the rasterisation keeps the weight";
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_NEAR(weight(pixelsOf(build(0, params, agent, nullptr, P).get(), rect, true)), drawn, 0.01 * drawn)
+                << (pass ? "from the cache" : "drawn");
+    }
+}
+
 TEST_F(TXTextLayoutNodesTest, EachAttributeShowsOnlyWhenVisibleAndTheRegionOfInterestCulls)
 {
     QVRenderParams params = paramsFor(true);
@@ -400,6 +438,134 @@ TEST_F(TXTextLayoutNodesTest, EachAttributeShowsOnlyWhenVisibleAndTheRegionOfInt
     }
     for (std::uint32_t folder : folders)
         enableFolder(folder, folder == folders[0]);
+}
+
+// The node that places an attribute's image, and only that, takes a clip
+// distance of 0.001 when the render asks for high-quality resampling.
+TEST_F(TXTextLayoutNodesTest, APlacementInAHighQualityRenderTakesItsClipDistance)
+{
+    QVRenderParams params = paramsFor(true);
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    ASSERT_TRUE(renderer);
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    const std::uint32_t folders[4] = {TXTextStyle::kFaceFolderID, TXTextStyle::kOutlineFolderID,
+                                      TXTextStyle::kGlowFolderID, TXTextStyle::kDropShadowFolderID};
+    const auto placement = [](NBNode* node) -> NBXForm* {
+        // Below the colour node, when there is one.
+        for (; node; node = node->GetNumInputs() > 0 ? node->GetInput(0) : nullptr)
+            if (auto* xform = dynamic_cast<NBXForm*>(node))
+                return xform;
+        return nullptr;
+    };
+    for (unsigned attribute = 0; attribute < 4; ++attribute) {
+        for (std::uint32_t folder : folders)
+            enableFolder(folder, folder == folders[attribute]);
+        for (const bool highQuality : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "attribute " << attribute << (highQuality ? ", high quality" : ""));
+            VxRenderParameters parameters;
+            parameters.setNimbrelRenderer(renderer.get());
+            parameters.setHighQualityResampling(highQuality);
+            VxAgent agent(parameters, true);
+            NBRef<NBNode> node = build(attribute, params, agent, nullptr, P);
+            ASSERT_TRUE(node);
+            NBXForm* xform = placement(node.get());
+            ASSERT_NE(xform, nullptr) << "placed by a transform node";
+            EXPECT_FLOAT_EQ(xform->GetClipDistance(), highQuality ? 0.001f : 0.0f);
+        }
+    }
+    for (std::uint32_t folder : folders)
+        enableFolder(folder, folder == folders[0]);
+}
+
+// An outline left uncoloured for a later colour node is coloured by its
+// render instead; asked coloured, this step paints it itself.
+TEST_F(TXTextLayoutNodesTest, AnOutlineLeftToALaterColourNodeIsDrawnInItsColourByItsRender)
+{
+    enableFolder(TXTextStyle::kOutlineFolderID, true);
+    layer->getStyleList().front()->getOutlineMethodChannel().setValue(kCMTimeZero, 1.0);
+    QVRenderParams params = paramsFor(true);
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    ASSERT_TRUE(renderer);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(renderer.get());
+    VxAgent agent(parameters, true);
+    const KWColor red(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::linearRec709());
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    for (const bool uncolored : {false, true}) {
+        SCOPED_TRACE(uncolored ? "left to a later colour node" : "coloured here");
+        bool outlineFlag = false;
+        NBRef<NBNode> node =
+            layer->outlineNodeFromTextObject(glyph, params, agent, outlineFlag, 3.0, uncolored, red, &P, nullptr);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(dynamic_cast<NbcTXColor*>(node.get()) != nullptr, !uncolored) << "this step's colour node";
+        const std::vector<float> pixels = pixelsOf(node.get(), NBRect{0, 0, 130, 130}, true);
+        int inked = 0;
+        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            if (pixels[i + 3] < 0.5f)
+                continue;
+            ++inked;
+            EXPECT_NEAR(pixels[i], pixels[i + 3], 2.0 / 255.0) << "red";
+            EXPECT_NEAR(pixels[i + 1], 0.0f, 2.0 / 255.0) << "no green";
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(inked, 50) << "the outline has ink";
+    }
+}
+
+// A glow is faded by its colour's alpha unless that colour is opaque: a
+// white glow of half opacity is drawn at half, as a coloured one is.
+TEST_F(TXTextLayoutNodesTest, AGlowOfAnyColourButOpaqueIsFadedByItsAlpha)
+{
+    enableFolder(TXTextStyle::kFaceFolderID, false);
+    enableFolder(TXTextStyle::kGlowFolderID, true);
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVRenderParams params = paramsFor(true);
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    ASSERT_TRUE(renderer);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(renderer.get());
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    const NBRect rect{-40, -40, 220, 220};
+    struct Case {
+        float r, g, b;
+        double opacity;
+        bool faded;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 1.0f, 1.0, false},
+        {1.0f, 1.0f, 1.0f, 0.5, true},
+        {1.0f, 0.0f, 0.0f, 1.0, false},
+        {1.0f, 0.0f, 0.0f, 0.5, true},
+    };
+    double opaqueInk = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour (" << c.r << ", " << c.g << ", " << c.b << "), opacity " << c.opacity);
+        style.getGlowColor()->setColor(kCMTimeZero, KWColor(c.r, c.g, c.b, 1.0f, KWColorSpaceCache::linearRec709()));
+        style.getOpacityChannel(TXTextStyle::kGlow).setValue(kCMTimeZero, c.opacity);
+        KWColor seen;
+        ASSERT_TRUE(glyph->isGlowVisible(kCMTimeZero, &seen, nullptr, nullptr));
+        ASSERT_FLOAT_EQ(seen.getAlpha(), static_cast<float>(c.opacity));
+        VxAgent agent(parameters, true);
+        NBRef<NBNode> node = build(2, params, agent, nullptr, P);
+        ASSERT_TRUE(node);
+        auto* fade = dynamic_cast<NbcTXAlpha*>(node.get());
+        ASSERT_EQ(fade != nullptr, c.faded);
+        if (fade) {
+            float p[4] = {0, 0, 0, 0};
+            fade->GetParameter(0, p);
+            EXPECT_FLOAT_EQ(p[3], static_cast<float>(c.opacity));
+        }
+        const double ink = sum(pixelsOf(node.get(), rect, true));
+        if (c.opacity == 1.0) {
+            opaqueInk = ink;
+            EXPECT_GT(ink, 50.0);
+        } else {
+            EXPECT_NEAR(ink, 0.5 * opaqueInk, 0.01 * opaqueInk) << "drawn at half";
+        }
+    }
+    enableFolder(TXTextStyle::kGlowFolderID, false);
+    enableFolder(TXTextStyle::kFaceFolderID, true);
 }
 
 TEST_F(TXTextLayoutNodesTest, ARecordTakesThePlacementInsteadOfATransform)

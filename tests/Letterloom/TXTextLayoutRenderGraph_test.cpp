@@ -173,6 +173,93 @@ TEST_F(TXTextLayoutRenderGraphTest, GlyphObjectsCarryTheirLayerTheirPlaceInItAnd
     EXPECT_EQ(index, 16u);
 }
 
+// While the glyphs face the camera each attribute layer leaves out a glyph
+// whose image box is empty in one direction or which the film squashes flat
+// (its pixel scale included), and every glyph object keeps the reflection
+// and depth-clip flags only as far as the graph state lets it.
+TEST_F(TXTextLayoutRenderGraphTest, FaceCameraLayersLeaveOutFlatGlyphsAndTakeTheGraphStatesReflectionFlags)
+{
+    TXTextInput& layer = styledSample();
+    auto* faceCamera = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kFaceCameraID));
+    ASSERT_NE(faceCamera, nullptr);
+    faceCamera->setValue(kCMTimeZero, 1.0);
+    // The glyph objects of each attribute layer of one build.
+    const auto geodes = [&](const QVRenderParams& params, QVRenderGraphState state) {
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        state.graphBuilder = &builder;
+        layer.buildRenderGraph(params, builder, state);
+        std::vector<std::vector<VxGeode*>> layers;
+        const KWPtr<VxGroup> world = builder.worldRoot();
+        EXPECT_EQ(world->numChildren(), 1);
+        if (world->numChildren() != 1)
+            return layers;
+        auto* group = dynamic_cast<VxGroup*>(world->child(0).get());
+        EXPECT_NE(group, nullptr);
+        for (int l = 0; group && l < group->numChildren(); ++l) {
+            auto* attributeLayer = dynamic_cast<VxGroup*>(group->child(l).get());
+            layers.emplace_back();
+            for (int i = 0; attributeLayer && i < attributeLayer->numChildren(); ++i)
+                layers.back().push_back(dynamic_cast<VxGeode*>(attributeLayer->child(i).get()));
+        }
+        return layers;
+    };
+    const auto counts = [](const std::vector<std::vector<VxGeode*>>& layers) {
+        std::vector<std::size_t> n;
+        for (const auto& l : layers)
+            n.push_back(l.size());
+        return n;
+    };
+    const std::vector<std::size_t> all{11, 0, 4, 0};
+
+    struct Scale {
+        double x, y;
+        std::vector<std::size_t> expected;
+    };
+    for (const Scale& c : {Scale{1.0, 1.0, all}, Scale{2.0, 0.5, all}, Scale{0.0, 1.0, {0, 0, 0, 0}},
+                           Scale{1.0, 1e-8, {0, 0, 0, 0}}}) {
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        KWMatrix44Tmpl<double> pixel;
+        pixel(0, 0) = c.x;
+        pixel(1, 1) = c.y;
+        params.setPixelTransform(pixel);
+        EXPECT_EQ(counts(geodes(params, QVRenderGraphState())), c.expected) << "pixel scale " << c.x << " x " << c.y;
+    }
+
+    const QVRenderParams params{QVRenderState(kCMTimeZero)};
+    for (const auto& l : geodes(params, QVRenderGraphState()))
+        for (VxGeode* geode : l) {
+            ASSERT_NE(geode, nullptr);
+            EXPECT_TRUE(geode->doesReflect);
+            EXPECT_TRUE(geode->visibleOutsideReflection);
+            EXPECT_TRUE(geode->depthClip);
+        }
+    struct Flags {
+        bool casts, shows, clip;
+    };
+    for (const Flags& f : {Flags{false, true, true}, Flags{true, false, true}, Flags{true, true, false}}) {
+        QVRenderGraphState state;
+        state.castsReflection = f.casts;
+        state.showsDirectly = f.shows;
+        state.depthClip = f.clip;
+        const auto layers = geodes(params, state);
+        ASSERT_EQ(counts(layers), all);
+        for (const auto& l : layers)
+            for (VxGeode* geode : l) {
+                EXPECT_EQ(geode->doesReflect, f.casts);
+                EXPECT_EQ(geode->visibleOutsideReflection, f.shows) << "a layer that only casts its reflection";
+                EXPECT_EQ(geode->depthClip, f.clip);
+            }
+    }
+
+    // A glyph whose image box has no width draws in no layer.
+    layer.doLayout(QVRenderState(kCMTimeZero));
+    const std::shared_ptr<TXTextObject> first = layer.getTextObjects().front();
+    ASSERT_GT(first->glyphBounds.width, 0.0);
+    first->glyphBounds.width = 0.0;
+    EXPECT_EQ(counts(geodes(params, QVRenderGraphState())), (std::vector<std::size_t>{10, 0, 4, 0}));
+}
+
 TEST_F(TXTextLayoutRenderGraphTest, DropShadowsOfAFixedSourceAreObjectsOfTheirOwnMovedByTheirFilter)
 {
     std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 40.0);

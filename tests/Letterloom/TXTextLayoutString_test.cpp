@@ -4,7 +4,9 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXWordTokenizer.h>
 
@@ -270,6 +272,52 @@ TEST_F(TXTextLayoutStringTest, CursorFlagsTakeTheParagraphAfterALineBreak)
     auto alone = makeLayer(u"xy");
     alone->setCursorDrawingOffset(0, 0);
     EXPECT_FALSE(alone->isCursorAtStart());
+}
+
+// The caret takes its run by the cursor rule of its paragraph: a run of the
+// paragraph's direction holds both its ends, a run of the other direction
+// neither, and past every run the first run (in display order) answers. So
+// at the end of a left-to-right paragraph whose last run goes right to left
+// the caret is not at a run edge, and between the two runs it stands at the
+// end of the run of the paragraph's direction.
+TEST_F(TXTextLayoutStringTest, CursorFlagsFollowTheParagraphsCursorRuleAtRunBoundaries)
+{
+    QVDocument& document = currentDocument();
+    struct Row {
+        std::uint64_t offset;
+        bool edge;
+    };
+    struct Case {
+        std::u16string text;
+        bool rightToLeft;
+        std::vector<TXDirectionalRun> runs;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {u"abc\u05D0\u05D1\u05D2", false, {{0, 3, true}, {3, 3, false}},
+         {{0, false}, {2, false}, {3, true}, {4, false}, {5, false}, {6, false}}},
+        // The runs stand in display order: here the first is the last one
+        // in the text, and past every run it answers at the end.
+        {u"\u05D0\u05D1\u05D2abc", true, {{3, 3, true}, {0, 3, false}},
+         {{0, false}, {2, false}, {3, true}, {4, false}, {5, false}, {6, true}}},
+    };
+    for (const Case& c : cases) {
+        TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+        document.getScene()->addNode(layer, KWString("Text"), 0, false, nullptr);
+        layer->setText(kCMTimeZero, KWString(c.text));
+        layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(c.text.size()));
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        const TXParagraphStyle* paragraph = layer->getParagraphStyleAtIndex(0);
+        ASSERT_NE(paragraph, nullptr);
+        ASSERT_EQ(paragraph->isRightToLeft(), c.rightToLeft);
+        ASSERT_EQ(paragraph->getDirectionalRuns(), c.runs) << "the layout's runs";
+        for (const Row& r : c.rows) {
+            layer->setCursorDrawingOffset(0, r.offset);
+            EXPECT_EQ(layer->isCaretAtRunEdge(), r.edge)
+                << (c.rightToLeft ? "right-to-left" : "left-to-right") << " paragraph, offset " << r.offset;
+        }
+    }
 }
 
 TEST_F(TXTextLayoutStringTest, ResettingLeavesOneEmptyParagraphAndRun)

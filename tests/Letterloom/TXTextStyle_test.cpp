@@ -6,6 +6,8 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include "TextStyleFiles.h"
 
+#include <Contourkit/QVGradientGroupShader.h>
+
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXFontManager.h>
@@ -911,6 +913,51 @@ TEST_F(TXTextStyleTest, EachTimeGetsItsOwnGradient)
     EXPECT_GT(before, 0.5f);
     EXPECT_LT(blue->getSamples()[0], 0.5f);
     EXPECT_GT(blue->getSamples()[2], 0.5f);
+}
+
+// Bringing the gradients up to a time touches only the attributes filled
+// with a gradient whose shader exists, face, outline, glow and drop shadow
+// alike.
+TEST_F(TXTextStyleTest, UpdatingTheGradientsBringsOnlyGradientFillsToTheTime)
+{
+    auto style = makeStyle();
+    const int attributes[] = {TXTextStyle::kFace, TXTextStyle::kOutline, TXTextStyle::kGlow,
+                              TXTextStyle::kDropShadow};
+    const int fills[] = {TXTextStyle::kFillGradient, TXTextStyle::kFillColor, TXTextStyle::kFillGradient,
+                         TXTextStyle::kFillTexture};
+    const CMTime later = CMTimeMake(2, 1);
+    for (int i = 0; i < 4; ++i) {
+        QVChannelGradientPositioned& gradient = *style->getGradientChannel(attributes[i]);
+        gradient.setColorStops({{0.0, 1.0, 0.0, 0.0}, {1.0, 1.0, 0.0, 0.0}});
+        style->getColorSourceChannel(attributes[i]).setValue(kCMTimeZero, fills[i]);
+        ASSERT_EQ(style->getFillType(attributes[i]), fills[i]);
+        ASSERT_NE(style->getGradientShader(attributes[i]), nullptr);
+        EXPECT_EQ(style->getGradientShader(attributes[i])->getCurrentGradient(), nullptr) << "not updated yet";
+    }
+    style->updateGradient(later);
+    for (int i = 0; i < 4; ++i) {
+        const QVGradient1D* current = style->getGradientShader(attributes[i])->getCurrentGradient();
+        if (fills[i] != TXTextStyle::kFillGradient) {
+            EXPECT_EQ(current, nullptr) << "attribute " << attributes[i] << " is not filled with its gradient";
+            continue;
+        }
+        ASSERT_NE(current, nullptr) << "attribute " << attributes[i];
+        EXPECT_GT(current->getSamples()[0], 0.5f) << "red at the time";
+    }
+    // A second update follows the channel; the other fills stay untouched.
+    for (const int attribute : attributes)
+        style->getGradientChannel(attribute)->setColorStops({{0.0, 0.0, 0.0, 1.0}, {1.0, 0.0, 0.0, 1.0}});
+    style->updateGradient(later);
+    for (int i = 0; i < 4; ++i) {
+        const QVGradient1D* current = style->getGradientShader(attributes[i])->getCurrentGradient();
+        if (fills[i] != TXTextStyle::kFillGradient) {
+            EXPECT_EQ(current, nullptr);
+            continue;
+        }
+        ASSERT_NE(current, nullptr);
+        EXPECT_LT(current->getSamples()[0], 0.5f) << "attribute " << attributes[i];
+        EXPECT_GT(current->getSamples()[2], 0.5f) << "attribute " << attributes[i];
+    }
 }
 
 TEST_F(TXTextStyleTest, WritingReadingAndWritingAgainGivesTheSameBytes)
