@@ -239,6 +239,53 @@ TEST(VxLayeredMaterial, HashFollowsWhatChangesTheProgram)
         << "same layers, other IDs: the programs read other uniforms";
 }
 
+TEST(VxLayeredMaterial, EverySamplersAttributesReachTheHashButTheMaskMaps)
+{
+    auto twoLayers = [] {
+        auto* m = new VxLayeredMaterial();
+        m->appendLayer(KWPtr<VxMaterialLayer>(new DiffuseMaterialLayer(1)));
+        m->appendLayer(KWPtr<VxMaterialLayer>(new DiffuseMaterialLayer(1)));
+        // As the core does: each layer's record gives the samplers their attributes.
+        VxMaterialLayerUniform::get(m, 0);
+        VxMaterialLayerUniform::get(m, 1);
+        return KWPtr<VxLayeredMaterial>(m);
+    };
+    const VxMaterialLayerUniform& top = VxMaterialLayerUniform::forID(1);
+    struct Case {
+        const char* what;
+        const Tintwork::Sampler* sampler;
+        std::function<void(SamplerAttributes&)> change;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"texture map triplanar", &top.textureMap, [](SamplerAttributes& a) { a.triplanar = true; }, false},
+        {"texture map wrap", &top.textureMap, [](SamplerAttributes& a) { a.wrapMode = Tintwork::WrapRepeat; }, false},
+        {"emission map basis", &top.emissionMap, [](SamplerAttributes& a) { a.placementBasis = 1; }, false},
+        {"angle map mipmap", &top.specularAnisotropicAngleMap, [](SamplerAttributes& a) { a.mipmap = true; }, false},
+        {"second LEAN map side turn", &top.bumpMapLean2, [](SamplerAttributes& a) { a.rotateSideTexture = true; }, false},
+        {"blurred cube invert", &VxLayeredMaterial::textureSpecEnvCubeMapBlurHigh(),
+         [](SamplerAttributes& a) { a.invert = true; }, false},
+        {"diffuse gradient last flag", &VxLayeredMaterial::textureDiffEnvGradient(),
+         [](SamplerAttributes& a) { a.lastFlag = !a.lastFlag; }, false},
+        {"mask map triplanar", &top.maskMap, [](SamplerAttributes& a) { a.triplanar = true; }, true},
+        {"texture map set to what it was", &top.textureMap, [](SamplerAttributes& a) { a.triplanar = false; }, true},
+    };
+    const KWHash128 base = twoLayers()->getHash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxLayeredMaterial> m = twoLayers();
+        KWPtr<VxLayeredMaterial> twin = twoLayers();
+        for (VxLayeredMaterial* each : {m.get(), twin.get()}) {
+            VxMaterialSamplerInfo* info = each->obtainSamplerInfo(c.sampler->get());
+            ASSERT_NE(info, nullptr);
+            ASSERT_TRUE(info->hasAttributes);
+            c.change(info->attributes);
+        }
+        EXPECT_EQ(m->getHash() == base, c.same);
+        EXPECT_EQ(m->getHash(), twin->getHash()) << "equal attributes hash equally";
+    }
+}
+
 TEST(VxLayeredMaterial, SamplersInUseAndTheEnvironment)
 {
     VxLayeredMaterial fresh;
