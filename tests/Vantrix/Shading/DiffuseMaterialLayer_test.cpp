@@ -488,6 +488,73 @@ TEST_F(DiffuseMaterialLayerGL, TriplanarSidesTurnAQuarterAndAGradientFollowsTheO
     gl.deleteTextures(1, &name);
 }
 
+TEST_F(DiffuseMaterialLayerGL, PlacementBasisAndJitterMoveTheSampledCoordinate)
+{
+    // The 2 × 2 texture of the test above over [−1, 1)², black outside
+    // (no wrapping). Placement basis 0 reads "placementMatrix" (p = (x + 1/4,
+    // y, x)), basis 1 "placementBoundsMatrix" (p = (x, y, x) / 2), any other
+    // the vertex (x, y, 0) itself. Each jitter switch adds its own offset to its own
+    // projection only: "placementJitterX" (0.25, 0.5) to pX, "placementJitterY"
+    // (−0.5, 0.25) to pY, "placementJitterZ" (0.5, −0.25) to pZ.
+    Rasterine::GL gl;
+    const std::vector<float> texels = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+    const unsigned name = makeTexture(gl, 2, 2, texels);
+    auto at = [&texels](double u, double v) {
+        if (u < -1 || u >= 1 || v < -1 || v >= 1)
+            return V4{0, 0, 0, 0};
+        const std::size_t q = static_cast<std::size_t>((v < 0 ? 0 : 2) + (u < 0 ? 0 : 1));
+        return V4{texels[4 * q], texels[4 * q + 1], texels[4 * q + 2], texels[4 * q + 3]};
+    };
+    const KWMatrix44Tmpl<double> placement(1, 0, 0, 0.25, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1);
+    const KWMatrix44Tmpl<double> half(0.5, 0, 0, 0, 0, 0.5, 0, 0, 0.5, 0, 0, 0, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        std::int32_t basis;
+        bool triplanar;
+        KWVector3<bool> jitter;
+        std::array<double, 3> normal;
+        std::function<V4(double, double)> want;
+    };
+    const Case cases[] = {
+        {"basis 0", 0, false, {false, false, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.25, y); }},
+        {"basis 1 reads the bounds matrix", 1, false, {false, false, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x / 2, y / 2); }},
+        {"basis 1, side along x", 1, true, {false, false, false}, {1, 0, 0},
+         [&](double x, double y) { return at(y / 2, x / 2); }},
+        {"basis 2 reads the vertex", 2, false, {false, false, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x, y); }},
+        {"planar, z jitter", 0, false, {false, false, true}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.75, y - 0.25); }},
+        {"planar, x and y jitter leave the cap", 0, false, {true, true, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.25, y); }},
+        {"side along x, x jitter", 0, true, {true, false, false}, {1, 0, 0},
+         [&](double x, double y) { return at(y + 0.25, x + 0.5); }},
+        {"side along x, y and z jitter leave it", 0, true, {false, true, true}, {1, 0, 0},
+         [&](double x, double y) { return at(y, x); }},
+        {"side along y, y jitter", 0, true, {false, true, false}, {0, 1, 0},
+         [&](double x, double) { return at(x - 0.25, x + 0.25); }},
+        {"triplanar cap, every jitter", 0, true, {true, true, true}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.75, y - 0.25); }},
+    };
+    for (const Case& c : cases) {
+        TexturedLayer t;
+        t.bind(t.u->textureMap, name);
+        UniformData& data = UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), placement);
+        data.set(VxMaterial::placementBoundsMatrix(), half);
+        data.set(VxMaterial::placementJitterX(), KWVector2<double>(0.25, 0.5));
+        data.set(VxMaterial::placementJitterY(), KWVector2<double>(-0.5, 0.25));
+        data.set(VxMaterial::placementJitterZ(), KWVector2<double>(0.5, -0.25));
+        t.material.jitterAxes = c.jitter;
+        SamplerAttributes& a = t.attributes(t.u->textureMap);
+        a.placementBasis = c.basis;
+        a.triplanar = c.triplanar;
+        expectLayerColour(t.draw(c.normal[0], c.normal[1], c.normal[2]), c.want, c.what);
+    }
+    gl.deleteTextures(1, &name);
+}
+
 TEST_F(DiffuseMaterialLayerGL, MixColourAdjustmentAndDetailTexture)
 {
     Rasterine::GL gl;

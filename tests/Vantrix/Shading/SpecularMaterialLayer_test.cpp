@@ -484,6 +484,115 @@ TEST_F(SpecularMaterialLayerGL, TriplanarRadialNoiseStreaksTheSidesAndRingsTheCa
     gl.deleteTextures(1, &name);
 }
 
+TEST_F(SpecularMaterialLayerGL, NoiseShiftsItsOffsetBelowTheThresholdAndReadsTheIndexRow)
+{
+    // A noise table of two rows of 16 texels over [0, 16) × [−0.5, 1.5)
+    // (rectangle (0, −0.5, 16, 2)), so row v reads texel row v: texel k of
+    // row v has offset k + 0.5, value (k + 16 v) / 32 and threshold 2.5.
+    // Through a texture matrix that scales by 4, a side (normal along x)
+    // reads the linear look-up at d = |4 y|: below the threshold the offset
+    // moves on by 3. A cap (normal along z) reads the circular one at
+    // c = 4 (x, y): from the radius 3 on, while the angle lies below the
+    // threshold, the offset moves on by the angle itself.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    constexpr double kThreshold = 2.5;
+    std::vector<float> table;
+    for (int v = 0; v < 2; ++v)
+        for (int k = 0; k < 16; ++k)
+            table.insert(table.end(), {k + 0.5f, (k + 16 * v) / 32.0f, static_cast<float>(kThreshold), 1.0f});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 16, 2, 0, gle::kRGBA, gle::kFloat, table.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    const double pi = 3.141592653589793;
+    // The value the look-up reads at the table offset u of row v, or NaN on
+    // a texel edge.
+    auto value = [](double u, int v) {
+        return std::fabs(u - std::round(u)) < 0.02 ? std::nan("") : (std::floor(u) + 16 * v) / 32;
+    };
+    auto linear = [&](double x, double y, int v) {
+        (void)x;
+        const double d = std::fabs(4 * y);
+        if (std::fabs(d - std::round(d)) < 0.02)
+            return std::nan("");
+        return value((d < kThreshold ? 3.0 : 0.0) + std::floor(d) + 0.5, v);
+    };
+    auto circular = [&](double x, double y, int v) {
+        const double r = 4 * std::hypot(x, y);
+        const double angle = std::atan(y / x) + pi / 2 + (x < 0 ? pi : 0.0);
+        if (std::fabs(r - std::round(r)) < 0.02 || std::fabs(angle - kThreshold) < 0.02)
+            return std::nan("");
+        const double k = std::floor(r / 3) * angle;
+        return value((angle < kThreshold ? k : 0.0) + std::floor(r) + 0.5, v);
+    };
+    struct Case {
+        const char* what;
+        bool side, triplanar;
+        std::int32_t basis;
+        int index;
+        int row;
+    };
+    const Case cases[] = {
+        {"side, placement basis 0 reads row 0 whatever the index", true, true, 0, 1, 0},
+        {"side, basis 1 reads the index row", true, true, 1, 1, 1},
+        {"cap, basis 1, index 0", false, true, 1, 0, 0},
+        {"cap, basis 1, index 1", false, true, 1, 1, 1},
+        {"planar, basis 0", false, false, 0, 1, 0},
+    };
+    KWMatrix44Tmpl<double> four;
+    four.rightScale(4, 4, 1);
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        data.set(VxMaterial::placementBoundsMatrix(), KWMatrix44Tmpl<double>());
+        data.set(VxMaterial::index(), c.index);
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.0, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->attenuationOperator =
+            KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(layer.get()));
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.extraTextureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        SamplerAttributes& a = m.obtainSamplerInfo(u.extraTextureMap.get())->attributes;
+        a.triplanar = c.triplanar;
+        a.placementBasis = c.basis;
+        data.set(u.extraTextureMap.textureRect, KWVector4<double>(0, -0.5, 16, 2));
+        m.addUniformValue(u.extraTextureMapMatrix, four);
+        VxContext context;
+        const double nx = c.side ? 1 : 0, nz = c.side ? 0 : 1;
+        addDirectional(m, context, 71, nx, 0, nz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(static_cast<float>(nx), 0, static_cast<float>(nz));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        // Blinn-Phong at shininess 0 with the light along the normal: (N·H)^0.5.
+        const double term = c.side ? std::pow(std::sqrt(0.5), 0.5) : 1.0;
+        int checked = 0, shifted = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const double x = quadX(i), y = quadY(j);
+                const double n = c.side ? linear(x, y, c.row) : circular(x, y, c.row);
+                if (std::isnan(n))
+                    continue;
+                ++checked;
+                const double unshifted = c.side ? std::floor(std::fabs(4 * y)) : std::floor(4 * std::hypot(x, y));
+                shifted += std::fabs(n - (unshifted + 16 * c.row) / 32) > 1e-9;
+                const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+                EXPECT_NEAR(p[0], n * term, 1e-5) << c.what << " " << i << ", " << j;
+                EXPECT_NEAR(p[1], 0.5 * n * term, 1e-5) << c.what << " " << i << ", " << j;
+            }
+        EXPECT_GT(checked, 20) << c.what;
+        EXPECT_GT(shifted, 4) << c.what << ": the shift below the threshold is taken";
+        EXPECT_LT(shifted, checked) << c.what << ": and not taken above it";
+    }
+    gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
 {
     // Light towards (0.6, 0, 0.8), view along z: H = normalize(0.6, 0, 1.8),
