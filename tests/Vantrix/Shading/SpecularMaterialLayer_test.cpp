@@ -844,6 +844,150 @@ TEST_F(SpecularMaterialLayerGL, ColourModelsAndTheAccumulationOperators)
     gl.deleteTextures(1, &ramp);
 }
 
+/// A nearest-filtered RGBA32F texture of one row of texels.
+unsigned rowTexture(Rasterine::GL& gl, const std::vector<V4>& texels)
+{
+    namespace gle = Rasterine::GLenums;
+    std::vector<float> data;
+    for (const V4& t : texels)
+        data.insert(data.end(), {float(t[0]), float(t[1]), float(t[2]), float(t[3])});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, static_cast<int>(texels.size()), 1, 0, gle::kRGBA, gle::kFloat,
+                  data.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    return name;
+}
+
+TEST_F(SpecularMaterialLayerGL, TheMapColourFollowsItsPlacementAndTheViewDependentOneTheViewAngle)
+{
+    // A ramp of 8 texels over u in [−1, 1) (rectangle (−1, −1, 2, 2)) and a
+    // texture matrix that halves u and moves it on by 1/4. "Map" reads the
+    // ramp at the placed coordinate u = x/2 + 1/4 (through the matrix and
+    // the attributes), whatever the view; "ViewDependent" reads it at
+    // 1 − N·V, through the rectangle alone. The light falls along the
+    // normal and the shininess is 0, so the Blinn-Phong term is
+    // ((1 + N·V) / 2)^(1/4) on a black base.
+    Rasterine::GL gl;
+    std::vector<V4> ramp;
+    for (int k = 0; k < 8; ++k)
+        ramp.push_back({k / 8.0 + 1 / 16.0, 1 - k / 8.0, 0.25 + k / 32.0, 1});
+    const unsigned name = rowTexture(gl, ramp);
+    auto texel = [&ramp](double u) { return ramp[static_cast<std::size_t>(std::floor((u + 1) / 2 * 8))]; };
+    const KWMatrix44Tmpl<double> halve(0.5, 0, 0, 0.25, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        std::int32_t colorModel;
+        bool invert;
+        std::array<double, 3> normal;
+        std::function<V4(double)> colour; // from the quad's x
+    };
+    const Case cases[] = {
+        {"map, facing", VxMaterialLayer::Map, false, {0, 0, 1}, [&](double x) { return texel(x / 2 + 0.25); }},
+        {"map, tilted: the view does not move it", VxMaterialLayer::Map, false, {0.6, 0, 0.8},
+         [&](double x) { return texel(x / 2 + 0.25); }},
+        {"map, inverted", VxMaterialLayer::Map, true, {0, 0, 1},
+         [&](double x) {
+             const V4 t = texel(x / 2 + 0.25);
+             return V4{1 - t[0], 1 - t[1], 1 - t[2], t[3]};
+         }},
+        {"view dependent at N·V 0.8", VxMaterialLayer::ViewDependent, false, {0.6, 0, 0.8},
+         [&](double) { return texel(0.2); }},
+        {"view dependent at N·V 0.28, not inverted", VxMaterialLayer::ViewDependent, true, {0.96, 0, 0.28},
+         [&](double) { return texel(0.72); }},
+    };
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.0, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->colorModel = c.colorModel;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        m.obtainSamplerInfo(u.textureMap.get())->attributes.invert = c.invert;
+        data.set(u.textureMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.textureMapMatrix, halve);
+        VxContext context;
+        addDirectional(m, context, 64, c.normal[0], c.normal[1], c.normal[2], {1, 1, 1, 1});
+        Rasterine::GL().normal3f(float(c.normal[0]), float(c.normal[1]), float(c.normal[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double term = std::pow((1 + c.normal[2]) / 2, 0.25);
+        expectPixels(
+            pixels,
+            [&](int i, int) {
+                const V4 k = c.colour(quadX(i));
+                return V4{k[0] * term, k[1] * term, k[2] * term, 1};
+            },
+            1e-5, c.what);
+    }
+    gl.deleteTextures(1, &name);
+}
+
+TEST_F(SpecularMaterialLayerGL, ASeparateEnvironmentResponseTakesItsOwnShininessAndIntensity)
+{
+    // Three one-texel specular environment gradients: sharp A, blurred B and
+    // C. At glossiness g the look-up fades them by the level L = 8 (1 − g):
+    // A (1 − T) + B T (1 − U) + C U with T = clamp(L − 1, 0, 1.5) / 1.5 and
+    // U = clamp(L − 4.5, 0, 1.5) / 1.5. No light: the output is the
+    // environment term, its intensity times the fade, times the layer's
+    // solid colour (1, 0.5, 0.25). The light values are "shininess" 0.9
+    // (L 0.8: A alone) and "specularIntensity" 0.25; the environment's own
+    // "envShininess" 0.75 (L 2) and "envIntensity" 0.5.
+    Rasterine::GL gl;
+    const V4 A{0.8, 0.2, 0.4, 1}, B{0.2, 0.6, 1.0, 1}, C{0.5, 0.5, 0.5, 1};
+    const unsigned names[3] = {rowTexture(gl, {A}), rowTexture(gl, {B}), rowTexture(gl, {C})};
+    auto fade = [&](double g) {
+        const double L = std::clamp(8 * (1 - g), 0.0, 8.0);
+        const double T = std::clamp(L - 1, 0.0, 1.5) / 1.5, U = std::clamp(L - 4.5, 0.0, 1.5) / 1.5;
+        V4 r;
+        for (std::size_t k = 0; k < 3; ++k)
+            r[k] = A[k] * (1 - T) + B[k] * T * (1 - U) + C[k] * U;
+        return r;
+    };
+    for (bool separate : {false, true}) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.9, 0.25, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        layer->separateEnvResponse = separate;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.envShininess, 0.75);
+        m.addUniformValue(u.envIntensity, 0.5);
+        int n = 0;
+        for (const Tintwork::Sampler* s :
+             {static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvGradient()),
+              static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvGradientBlurLow()),
+              static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvGradientBlurHigh())}) {
+            m.setTexture(*s, Rasterine::TextureHandle::wrap(names[n++]), KWMatrix44Tmpl<double>());
+            Tintwork::UniformData::getCurrentContextUniformData().set(s->textureRect, KWVector4<double>(0, 0, 1, 1));
+        }
+        m.addUniformValue(VxLayeredMaterial::environmentMatrix(), KWMatrix44Tmpl<double>());
+        for (const Tintwork::Uniform* e :
+             {&VxLayeredMaterial::environmentGamma(), &VxLayeredMaterial::environmentNormalization(),
+              &VxLayeredMaterial::environmentIntensity(), &VxLayeredMaterial::environmentQuality()})
+            m.addUniformValue(*e, 1.0);
+        VxContext context;
+        // Tilted, so that the reflected direction leaves the gradient's poles.
+        Rasterine::GL().normal3f(0.6f, 0, 0.8f);
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        const V4 f = separate ? fade(0.75) : fade(0.9);
+        const double intensity = separate ? 0.5 : 0.25;
+        expectEverywhere(pixels, {f[0] * intensity, f[1] * intensity * 0.5, f[2] * intensity * 0.25, 1}, 1e-5,
+                         separate ? "separate response" : "the light's response");
+    }
+    for (unsigned name : names)
+        gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, ADiffuseLayerThatCoversSpecularHidesTheHighlightBelowByItsCoverage)
 {
     // Below: black, then a Blinn-Phong highlight t · (1, 0.5, 0.25) of a
