@@ -988,6 +988,39 @@ TEST_F(SpecularMaterialLayerGL, ASeparateEnvironmentResponseTakesItsOwnShininess
         gl.deleteTextures(1, &name);
 }
 
+TEST_F(SpecularMaterialLayerGL, AnOverUnderLayerAttenuatesTheHighlightBelowByOverAndOcclusion)
+{
+    // A Blinn-Phong highlight t of a light towards (0.6, 0, 0.8) over a black
+    // base; above it a black OverUnder layer of alpha 0.8, which leaves the
+    // colour black and multiplies the highlight by 1 − 0.8·"over"·"occlusion".
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    struct Case {
+        double over, occlusion;
+    };
+    for (const Case& c : {Case{1, 1}, Case{0.5, 0.5}, Case{0, 1}, Case{1, 0}, Case{1, 0.25}}) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> specular = addSpecular(m, 0.4, 1.0, 0.0);
+        specular->specularModel = SpecularMaterialLayer::BlinnPhong;
+        KWPtr<DiffuseMaterialLayer> top(new DiffuseMaterialLayer(4));
+        top->setBlendMode(4);
+        m.appendLayer(top);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, top->getID());
+        m.addUniformValue(u.color, 0.0, 0.0, 0.0, 1.0);
+        m.addUniformValue(u.diffuseAlpha, 0.8);
+        m.addUniformValue(u.diffuseIntensity, 1.0);
+        m.addUniformValue(u.over, c.over);
+        m.addUniformValue(u.occlusion, c.occlusion);
+        VxContext context;
+        addDirectional(m, context, 65, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double k = t * (1 - 0.8 * c.over * c.occlusion);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {k, 0.5 * k, 0.25 * k, 1}, 1e-5,
+                         "over " + std::to_string(c.over) + ", occlusion " + std::to_string(c.occlusion));
+    }
+}
+
 TEST_F(SpecularMaterialLayerGL, ADiffuseLayerThatCoversSpecularHidesTheHighlightBelowByItsCoverage)
 {
     // Below: black, then a Blinn-Phong highlight t · (1, 0.5, 0.25) of a

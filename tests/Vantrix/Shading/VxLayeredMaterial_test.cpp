@@ -110,6 +110,7 @@ TEST(FresnelLayer, OpaqueOnlyWhenBothForegroundsAreOne)
 // --- Uniform records, stack, hash and queries ---------------------------------------
 
 #include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/VxTextureEvaluator.h>
 #include <Vantrix/Shading/LayerContext.h>
 #include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/VxMaterialLayerOperator.h>
@@ -420,8 +421,17 @@ TEST(VxLayeredMaterial, ListingShowsTheLayersBottomUpBeforeUniformsAndTextures)
 
 namespace {
 
+/// Answers every opacity question about a texture alike.
+class FixedTextureEvaluator : public VxTextureEvaluator {
+public:
+    explicit FixedTextureEvaluator(bool opaque) : opaque(opaque) {}
+    bool isTextureOpaque(const Tintwork::SamplerNode*) const override { return opaque; }
+    bool opaque;
+};
+
 TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
 {
+    enum Evaluator { kNoEvaluator, kSaysOpaque, kSaysTransparent };
     struct Case {
         const char* what;
         std::int32_t mode;
@@ -430,6 +440,9 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
         bool masked;
         bool start;
         bool expected;
+        bool onlyWhereOpaque = false;
+        bool textured = false; // a texture bound to "textureMap"
+        Evaluator evaluator = kNoEvaluator;
     };
     const std::vector<Case> cases = {
         {"over, alpha 1", 2, true, 1.0, false, false, true},
@@ -440,18 +453,38 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
         {"no diffuseAlpha value leaves it (clear)", 2, false, 0.0, false, false, false},
         {"simple multiply, alpha 1: unchanged", 6, true, 1.0, false, true, true},
         {"simple multiply, alpha 0.5 clears it", 6, true, 0.5, false, true, false},
+        {"over, only where opaque leaves it (clear)", 2, true, 1.0, false, false, false, true},
+        {"over, only where opaque leaves it (set)", 2, true, 1.0, false, true, true, true},
+        {"over, a texture the evaluator calls opaque sets it", 2, true, 1.0, false, false, true, false, true,
+         kSaysOpaque},
+        {"over, a texture the evaluator calls transparent leaves it", 2, true, 1.0, false, false, false, false, true,
+         kSaysTransparent},
+        {"over, a texture without an evaluator leaves it", 2, true, 1.0, false, false, false, false, true},
+        {"replace, a transparent texture never clears it", 1, true, 1.0, false, true, true, false, true,
+         kSaysTransparent},
+        {"simple multiply, a transparent texture clears it", 6, true, 1.0, false, true, false, false, true,
+         kSaysTransparent},
+        {"simple multiply, an opaque texture leaves it", 6, true, 1.0, false, true, true, false, true, kSaysOpaque},
+        {"simple multiply ignores only where opaque", 6, true, 0.5, false, true, false, true},
     };
+    const FixedTextureEvaluator saysOpaque(true), saysTransparent(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VxLayeredMaterial m;
         KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(0));
         layer->setBlendMode(c.mode);
         layer->masked = c.masked;
+        layer->onlyWhereOpaque = c.onlyWhereOpaque;
         m.appendLayer(layer);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer);
         if (c.hasAlpha)
-            m.addUniformValue(VxMaterialLayerUniform::get(&m, layer)->diffuseAlpha, c.alpha);
+            m.addUniformValue(u.diffuseAlpha, c.alpha);
+        if (c.textured)
+            m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(7), KWMatrix44Tmpl<double>());
+        const VxTextureEvaluator* evaluator =
+            c.evaluator == kSaysOpaque ? &saysOpaque : c.evaluator == kSaysTransparent ? &saysTransparent : nullptr;
         bool opaque = c.start;
-        layer->isOpaque(opaque, &m, nullptr);
+        layer->isOpaque(opaque, &m, evaluator);
         EXPECT_EQ(opaque, c.expected);
     }
 }
