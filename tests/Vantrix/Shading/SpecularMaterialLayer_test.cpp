@@ -237,6 +237,77 @@ TEST_F(SpecularMaterialLayerGL, TwoLeanBumpLayersAverageTheirMoments)
     gl.deleteTextures(1, &lean1);
 }
 
+TEST_F(SpecularMaterialLayerGL, TriplanarLeanMapsWeighTheirMomentsByTheObjectNormal)
+{
+    // Flat LEAN maps whose second moments are 0.5 on both axes where the
+    // map coordinate u < 0 and 0 from 0 on. The object normal (1, 0, 1)/√2
+    // weighs the side along x and the cap by one half each; with the
+    // placement p = (x, y, x) the side reads u = y (u = −x turned a quarter),
+    // the cap u = x. The light at the mirror direction (1, 0, 0) of the view
+    // about that normal makes the LEAN Ward term 0.2 / (4π (0.25 + M)) with
+    // M the weighted second moment; the moments are not turned.
+    Rasterine::GL gl;
+    const unsigned lean1 = oneTexel(gl, {0, 0, 1, 0});
+    unsigned lean2 = 0;
+    {
+        namespace gle = Rasterine::GLenums;
+        const float texels[8] = {0, 0, 0.5f, 0.5f, 0, 0, 0, 0};
+        gl.genTextures(1, &lean2);
+        gl.bindTexture(gle::kTexture2D, lean2);
+        gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 2, 1, 0, gle::kRGBA, gle::kFloat, texels);
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+        gl.bindTexture(gle::kTexture2D, 0);
+    }
+    auto moment = [](double u) { return u < 0 ? 0.5 : 0.0; };
+    struct Case {
+        const char* what;
+        bool triplanar, rotate;
+        std::function<double(double, double)> M; // at quad (x, y)
+    };
+    const Case cases[] = {
+        {"planar: the cap's alone", false, false, [&](double x, double) { return moment(x); }},
+        {"triplanar: side and cap by half", true, false,
+         [&](double x, double y) { return 0.5 * moment(y) + 0.5 * moment(x); }},
+        {"triplanar, sides turned", true, true, [&](double x, double) { return 0.5 * moment(-x) + 0.5 * moment(x); }},
+    };
+    const double r = 1 / std::sqrt(2.0);
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>(1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1));
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        m.setTexture(bu.bumpMapLean1, Rasterine::TextureHandle::wrap(lean1), KWMatrix44Tmpl<double>());
+        m.setTexture(bu.bumpMapLean2, Rasterine::TextureHandle::wrap(lean2), KWMatrix44Tmpl<double>());
+        for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2})
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        SamplerAttributes& a = m.obtainSamplerInfo(bu.bumpMapLean1.get())->attributes;
+        a.triplanar = c.triplanar;
+        a.rotateSideTexture = c.rotate;
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 72, 1, 0, 0, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(float(r), 0, float(r));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectPixels(
+            pixels,
+            [&](int i, int j) {
+                const double w = 0.2 / (kFourPi * (0.25 + c.M(quadX(i), quadY(j))));
+                return V4{w, 0.5 * w, 0.25 * w, 1};
+            },
+            1e-5, c.what);
+    }
+    for (unsigned name : {lean1, lean2})
+        gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, TheIsotropicGrainFrameTakesZAsTangentNearTheXAxis)
 {
     // An isotropic layer over LEAN moments with a mean slope (0.5, 0) takes
