@@ -747,6 +747,136 @@ TEST_F(SpecularMaterialLayerGL, AnisotropicModelsFollowTheLinearGrain)
     }
 }
 
+TEST_F(SpecularMaterialLayerGL, AnisotropicHighlightsFadeToIsotropicAsTheGrainAxisNearsTheNormal)
+{
+    // The object and shading normal N = (1, 0, 1)/√2 weighs the side along x
+    // and the cap by one half each, so the linear axis (cos φ, sin φ) spreads
+    // to a = normalize(cos φ / 2, sin φ, cos φ / 2), which leans towards N as
+    // φ shrinks: c = |a·N| is 0.38 at 60°, 0.78 at 30° (inside 0.6..0.99)
+    // and 0.993 at 5° (above). The fade s = smoothstep(0.6, 0.99, c) mixes
+    // each model towards its isotropic form. Worked out here in double.
+    using V3 = std::array<double, 3>;
+    auto dot = [](const V3& p, const V3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+    auto cross = [](const V3& p, const V3& q) {
+        return V3{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+    };
+    auto unit = [&](const V3& p) {
+        const double l = std::sqrt(dot(p, p));
+        return V3{p[0] / l, p[1] / l, p[2] / l};
+    };
+    auto smoothstep = [](double e0, double e1, double x) {
+        const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    };
+    const double r = 1 / std::sqrt(2.0);
+    const V3 N{r, 0, r}, V{0, 0, 1};
+    const V3 L = unit({0.6, 0.3, 0.9});
+    const V3 H = unit({V[0] + L[0], V[1] + L[1], V[2] + L[2]});
+    struct Case {
+        int model;
+        double shininess, grooviness, phi; // φ in degrees
+        double from, to;                   // where the fade s must lie
+    };
+    const Case cases[] = {
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 60, 0, 0},
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 30, 0.3, 0.7},
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 5, 1, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 60, 0, 0},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 30, 0.3, 0.7},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 5, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "model " + std::to_string(c.model) + ", axis at " + std::to_string(c.phi);
+        const double phi = c.phi * 3.141592653589793 / 180;
+        const V3 a = unit({std::cos(phi) / 2, std::sin(phi), std::cos(phi) / 2});
+        const double align = std::fabs(dot(a, N));
+        const double s = smoothstep(0.6, 0.99, align);
+        EXPECT_GE(s, c.from) << what;
+        EXPECT_LE(s, c.to) << what;
+        const V3 B = unit(cross(a, N));
+        const V3 T = unit(cross(N, B));
+        const double NH = dot(N, H), NL = dot(N, L), HT = dot(H, T), HB = dot(H, B);
+        const double S = c.shininess, g = c.grooviness;
+        double term = 0;
+        if (c.model == SpecularMaterialLayer::Ward) {
+            const double k = 2 * S * (g - 0.5);
+            const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
+            const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
+            const double ix = 1 / ax, iy = 1 / ay, m = std::max(ix, iy);
+            const double ix2 = ix + (m - ix) * s, iy2 = iy + (m - iy) * s;
+            const double q = std::sqrt(std::max(0.0, std::max(0.0, NL) / dot(N, V)));
+            const double ea = std::exp(-2 * ((HT * ix2) * (HT * ix2) + (HB * iy2) * (HB * iy2)) / (1 + NH));
+            const double ei = std::exp(-(m * m) / (NH * NH) + m * m);
+            term = std::min(0.2 * q / (kFourPi * ax * ay) * std::max(0.0, ea + (ei - ea) * s), 1.0);
+        } else {
+            const double e = std::pow(2.0, S * 10);
+            const double nu = std::max(2.0, e * (1 - g)), nv = std::max(2.0, e * g);
+            const double x = (nu * HT * HT + nv * HB * HB) / (1 - NH * NH);
+            const double x2 = std::max(0.0, x) + ((nu + nv) / 2 - std::max(0.0, x)) * s;
+            term = std::pow(std::fabs(NH), x2) * std::max(0.0, NL);
+        }
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, c.shininess, 1.0, 0.0);
+        layer->specularModel = c.model;
+        layer->anisotropicModel = SpecularMaterialLayer::Linear;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.anisotropicAxis,
+                          shadingtest::floatValue(Tintwork::ShapeVec3, {std::cos(phi), std::sin(phi), 0.0}));
+        m.addUniformValue(u.anisotropicGrooviness, c.grooviness);
+        VxContext context;
+        addDirectional(m, context, 73, L[0], L[1], L[2], {1, 1, 1, 1});
+        Rasterine::GL().normal3f(float(N[0]), float(N[1]), float(N[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(pixels, {term, 0.5 * term, 0.25 * term, 1}, 2e-5 + 2e-5 * term, what);
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, AWideLightWidensOnlyTheWardNormalisation)
+{
+    // Isotropic Ward at shininess 0.5 (a = 0.25) on the quad facing the eye,
+    // lit by a directional light of angular radius ρ: the normalisation
+    // takes aw = a + ρ/2, the exponent a. At the mirror direction (0, 0, 1)
+    // the exponent is 1; off it, at 0.2915 rad towards x, the light's
+    // specular direction turns by ρ towards the mirror. Every case lights
+    // with the same light, so one that gains a size must not draw with the
+    // program made while it had none.
+    struct Case {
+        double lx, lz, radius;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{0, 1, 0.1}, Case{0, 1, 0.4}, Case{0.3, 1, 0}, Case{0.3, 1, 0.1}}) {
+        const double a = 0.25, aw = a + 0.5 * c.radius;
+        const double angle = std::atan2(c.lx, c.lz);
+        const double turned = angle - std::min(angle, c.radius); // of Ls from the mirror direction
+        const double delta = turned / 2;                         // of H from the normal
+        const double q = std::sqrt(std::cos(turned));
+        const double e = std::exp(-std::tan(delta) * std::tan(delta) / (a * a));
+        const double term = std::min(0.2 * q / (kFourPi * aw * aw) * e, 1.0);
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        VxLight light = makeLight(74, VxLight::kDirectional);
+        light.radius = c.radius;
+        VxLightInfo& info = VxLightInfo::get(light);
+        const double len = std::hypot(c.lx, c.lz);
+        m.addUniformValue(info.position, c.lx / len, 0.0, c.lz / len, 0.0);
+        m.addUniformValue(info.diffuse, 1.0, 1.0, 1.0, 1.0);
+        m.addUniformValue(info.attenuation, shadingtest::floatValue(Tintwork::ShapeVec3, {1, 0, 0}));
+        m.addUniformValue(info.radius, c.radius);
+        VxContext context;
+        context.lightSet.add(light);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {term, 0.5 * term, 0.25 * term, 1},
+                         2e-5,
+                         "light towards (" + std::to_string(c.lx) + ", 0, " + std::to_string(c.lz) + "), radius " +
+                             std::to_string(c.radius));
+    }
+}
+
 TEST_F(SpecularMaterialLayerGL, TheAngleMapTurnsTheGrain)
 {
     // The map's luminance a gives θ = 2π a and the direction
