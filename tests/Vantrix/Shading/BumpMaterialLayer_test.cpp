@@ -123,16 +123,7 @@ TEST_F(BumpMaterialLayerGL, SideProjectionsAndATurnedBumpMatrixCarryTheTiltIntoT
     using V3 = std::array<double, 3>;
     Rasterine::GL gl;
     const V3 a{0.6, 0, 0.8}, b{0, 0.6, 0.8};
-    unsigned map = 0;
-    {
-        const float texels[8] = {0.6f, 0, 0.8f, 1, 0, 0.6f, 0.8f, 1};
-        gl.genTextures(1, &map);
-        gl.bindTexture(gle::kTexture2D, map);
-        gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 2, 1, 0, gle::kRGBA, gle::kFloat, texels);
-        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
-        gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
-        gl.bindTexture(gle::kTexture2D, 0);
-    }
+    const unsigned map = texelTexture(gl, 2, 1, {{a[0], a[1], a[2], 1}, {b[0], b[1], b[2], 1}});
     auto back = [](const V3& n) { return V3{n[1], -n[0], n[2]}; };
     const KWMatrix44Tmpl<double> quarter(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     struct Case {

@@ -7,6 +7,9 @@
 #include <Vantrix/Shading/EmissiveMaterialLayer.h>
 #include <Vantrix/Shading/FlatMaterialLayer.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
+#include <Vantrix/VxTextureEvaluator.h>
+
+#include <rasterine/TextureHandle.h>
 
 using namespace layertest;
 
@@ -157,6 +160,115 @@ TEST_F(FlatMaterialLayerGL, EdgeModeStepsHardOnAFlatFaceAndEmissionAddsUp)
     // Emission (0.25 + 0.5, 0.125 + 0.25, 0.0625 + 0.25) over coverage 1.
     const VxContext context;
     expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {0.75, 0.375, 0.3125, 1}, 1e-5, "emission");
+}
+
+/// Four texels over the quad's [−1, 1)², one per quadrant, and the one
+/// under the quad point (x, y).
+const std::vector<V4> kQuadrants = {{0.8, 0.2, 0.4, 1}, {0.2, 0.6, 0.0, 1}, {0.0, 0.4, 1.0, 1}, {1.0, 1.0, 0.5, 1}};
+V4 quadrantTexel(double x, double y) { return kQuadrants[static_cast<std::size_t>((y < 0 ? 0 : 2) + (x < 0 ? 0 : 1))]; }
+
+void bindQuadrants(VxLayeredMaterial& m, const Tintwork::Sampler2D& s, const Tintwork::Uniform& matrix, unsigned name)
+{
+    m.setTexture(s, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(s.textureRect, KWVector4<double>(-1, -1, 2, 2));
+    data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+    m.addUniformValue(matrix, KWMatrix44Tmpl<double>());
+}
+
+TEST_F(FlatMaterialLayerGL, ATexturedFlatColourAndAnEmissionMapShowTheirTexture)
+{
+    // A flat Replace layer with a texture paints the texel times
+    // (I, I, I, 1) times "diffuseAlpha" k in place of its plain colour and
+    // hides the highlight below: the output is that colour times its own
+    // coverage k. An emission map adds texel · (E, E, E, "emissionAlpha").
+    Rasterine::GL gl;
+    const unsigned name = texelTexture(gl, 2, 2, kQuadrants);
+    for (double k : {1.0, 0.5}) {
+        setScene();
+        VxLayeredMaterial m;
+        VxContext context;
+        addLitBase(m, context);
+        KWPtr<FlatMaterialLayer> flat = addFlat(m, 0, {0.9, 0.1, 0.3, 1}, k);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, flat->getID());
+        m.addUniformValue(u.diffuseIntensity, 0.5);
+        bindQuadrants(m, u.textureMap, u.textureMapMatrix, name);
+        expectPixels(
+            materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+            [&](int i, int j) {
+                const V4 t = quadrantTexel(quadX(i), quadY(j));
+                return V4{t[0] * 0.5 * k * k, t[1] * 0.5 * k * k, t[2] * 0.5 * k * k, k};
+            },
+            2e-5, "flat texture, alpha " + std::to_string(k));
+    }
+
+    setScene();
+    VxLayeredMaterial m;
+    addOpaqueBase(m);
+    KWPtr<EmissiveMaterialLayer> glow(new EmissiveMaterialLayer(5));
+    m.appendLayer(glow);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, glow->getID());
+    m.addUniformValue(u.emissionColor, shadingtest::floatValue(Tintwork::ShapeVec3, {0.9, 0.1, 0.3}));
+    m.addUniformValue(u.emissionIntensity, 0.75);
+    m.addUniformValue(u.emissionAlpha, 1.0);
+    bindQuadrants(m, u.emissionMap, u.emissionMapMatrix, name);
+    const VxContext context;
+    expectPixels(
+        materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+        [&](int i, int j) {
+            const V4 t = quadrantTexel(quadX(i), quadY(j));
+            return V4{t[0] * 0.75, t[1] * 0.75, t[2] * 0.75, 1};
+        },
+        2e-5, "emission map");
+    gl.deleteTextures(1, &name);
+}
+
+/// Answers every opacity question about a texture alike.
+class FixedTextureEvaluator : public VxTextureEvaluator {
+public:
+    explicit FixedTextureEvaluator(bool opaque) : opaque(opaque) {}
+    bool isTextureOpaque(const Tintwork::SamplerNode*) const override { return opaque; }
+    bool opaque;
+};
+
+TEST(FlatMaterialLayer, OpacityFollowsAlphaTextureAndSwitchesAndNeverClears)
+{
+    enum Evaluator { kNoEvaluator, kSaysOpaque, kSaysTransparent };
+    struct Case {
+        const char* what;
+        double alpha;
+        bool edgeMode, onlyWhereOpaque, textured;
+        Evaluator evaluator;
+        bool start, expected;
+    };
+    const Case cases[] = {
+        {"plain colour at alpha 1 sets it", 1.0, false, false, false, kNoEvaluator, false, true},
+        {"alpha within 1e-7 of 1", 1.0 - 5e-8, false, false, false, kNoEvaluator, false, true},
+        {"alpha 0.5 leaves it", 0.5, false, false, false, kNoEvaluator, false, false},
+        {"alpha 0.5 never clears it", 0.5, false, false, false, kNoEvaluator, true, true},
+        {"edge mode leaves it", 1.0, true, false, false, kNoEvaluator, false, false},
+        {"only where opaque leaves it", 1.0, false, true, false, kNoEvaluator, false, false},
+        {"a texture the evaluator calls opaque", 1.0, false, false, true, kSaysOpaque, false, true},
+        {"a texture the evaluator calls transparent", 1.0, false, false, true, kSaysTransparent, false, false},
+        {"a texture without an evaluator", 1.0, false, false, true, kNoEvaluator, false, false},
+        {"a transparent texture never clears it", 1.0, false, false, true, kSaysTransparent, true, true},
+    };
+    const FixedTextureEvaluator saysOpaque(true), saysTransparent(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxLayeredMaterial m;
+        KWPtr<FlatMaterialLayer> flat = addFlat(m, 1, {1, 1, 1, 1}, c.alpha);
+        flat->edgeMode = c.edgeMode;
+        flat->onlyWhereOpaque = c.onlyWhereOpaque;
+        if (c.textured)
+            m.setTexture(VxMaterialLayerUniform::get(&m, flat->getID())->textureMap, Rasterine::TextureHandle::wrap(7),
+                         KWMatrix44Tmpl<double>());
+        const VxTextureEvaluator* evaluator =
+            c.evaluator == kSaysOpaque ? &saysOpaque : c.evaluator == kSaysTransparent ? &saysTransparent : nullptr;
+        bool opaque = c.start;
+        flat->isOpaque(opaque, &m, evaluator);
+        EXPECT_EQ(opaque, c.expected);
+    }
 }
 
 TEST(FlatMaterialLayer, OpacityAndHash)

@@ -81,6 +81,23 @@ inline VxLight addAmbient(VxLayeredMaterial& m, VxContext& context, int id, doub
     return light;
 }
 
+/// A nearest-filtered RGBA32F texture of w × h texels, rows from the bottom.
+inline unsigned texelTexture(Rasterine::GL& gl, int w, int h, const std::vector<V4>& texels)
+{
+    namespace gle = Rasterine::GLenums;
+    std::vector<float> data;
+    for (const V4& t : texels)
+        data.insert(data.end(), {float(t[0]), float(t[1]), float(t[2]), float(t[3])});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, w, h, 0, gle::kRGBA, gle::kFloat, data.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    return name;
+}
+
 /// The quad's eye-space x and y at the centre of pixel (i, j).
 inline double quadX(int i) { return -1.0 + (2.0 * i + 1.0) / shadingtest::kWidth; }
 inline double quadY(int j) { return -1.0 + (2.0 * j + 1.0) / shadingtest::kHeight; }

@@ -248,17 +248,7 @@ TEST_F(SpecularMaterialLayerGL, TriplanarLeanMapsWeighTheirMomentsByTheObjectNor
     // M the weighted second moment; the moments are not turned.
     Rasterine::GL gl;
     const unsigned lean1 = oneTexel(gl, {0, 0, 1, 0});
-    unsigned lean2 = 0;
-    {
-        namespace gle = Rasterine::GLenums;
-        const float texels[8] = {0, 0, 0.5f, 0.5f, 0, 0, 0, 0};
-        gl.genTextures(1, &lean2);
-        gl.bindTexture(gle::kTexture2D, lean2);
-        gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 2, 1, 0, gle::kRGBA, gle::kFloat, texels);
-        gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
-        gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
-        gl.bindTexture(gle::kTexture2D, 0);
-    }
+    const unsigned lean2 = texelTexture(gl, 2, 1, {{0, 0, 0.5, 0.5}, {0, 0, 0, 0}});
     auto moment = [](double u) { return u < 0 ? 0.5 : 0.0; };
     struct Case {
         const char* what;
@@ -1045,24 +1035,6 @@ TEST_F(SpecularMaterialLayerGL, ColourModelsAndTheAccumulationOperators)
     gl.deleteTextures(1, &ramp);
 }
 
-/// A nearest-filtered RGBA32F texture of one row of texels.
-unsigned rowTexture(Rasterine::GL& gl, const std::vector<V4>& texels)
-{
-    namespace gle = Rasterine::GLenums;
-    std::vector<float> data;
-    for (const V4& t : texels)
-        data.insert(data.end(), {float(t[0]), float(t[1]), float(t[2]), float(t[3])});
-    unsigned name = 0;
-    gl.genTextures(1, &name);
-    gl.bindTexture(gle::kTexture2D, name);
-    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, static_cast<int>(texels.size()), 1, 0, gle::kRGBA, gle::kFloat,
-                  data.data());
-    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
-    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
-    gl.bindTexture(gle::kTexture2D, 0);
-    return name;
-}
-
 TEST_F(SpecularMaterialLayerGL, TheMapColourFollowsItsPlacementAndTheViewDependentOneTheViewAngle)
 {
     // A ramp of 8 texels over u in [−1, 1) (rectangle (−1, −1, 2, 2)) and a
@@ -1076,7 +1048,7 @@ TEST_F(SpecularMaterialLayerGL, TheMapColourFollowsItsPlacementAndTheViewDepende
     std::vector<V4> ramp;
     for (int k = 0; k < 8; ++k)
         ramp.push_back({k / 8.0 + 1 / 16.0, 1 - k / 8.0, 0.25 + k / 32.0, 1});
-    const unsigned name = rowTexture(gl, ramp);
+    const unsigned name = texelTexture(gl, 8, 1, ramp);
     auto texel = [&ramp](double u) { return ramp[static_cast<std::size_t>(std::floor((u + 1) / 2 * 8))]; };
     const KWMatrix44Tmpl<double> halve(0.5, 0, 0, 0.25, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     struct Case {
@@ -1143,7 +1115,7 @@ TEST_F(SpecularMaterialLayerGL, ASeparateEnvironmentResponseTakesItsOwnShininess
     // "envShininess" 0.75 (L 2) and "envIntensity" 0.5.
     Rasterine::GL gl;
     const V4 A{0.8, 0.2, 0.4, 1}, B{0.2, 0.6, 1.0, 1}, C{0.5, 0.5, 0.5, 1};
-    const unsigned names[3] = {rowTexture(gl, {A}), rowTexture(gl, {B}), rowTexture(gl, {C})};
+    const unsigned names[3] = {texelTexture(gl, 1, 1, {A}), texelTexture(gl, 1, 1, {B}), texelTexture(gl, 1, 1, {C})};
     auto fade = [&](double g) {
         const double L = std::clamp(8 * (1 - g), 0.0, 8.0);
         const double T = std::clamp(L - 1, 0.0, 1.5) / 1.5, U = std::clamp(L - 4.5, 0.0, 1.5) / 1.5;
