@@ -7,7 +7,6 @@
 #include <Vantrix/Shading/EmissiveMaterialLayer.h>
 #include <Vantrix/Shading/FlatMaterialLayer.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
-#include <Vantrix/VxTextureEvaluator.h>
 
 #include <rasterine/TextureHandle.h>
 
@@ -222,14 +221,6 @@ TEST_F(FlatMaterialLayerGL, ATexturedFlatColourAndAnEmissionMapShowTheirTexture)
         2e-5, "emission map");
     gl.deleteTextures(1, &name);
 }
-
-/// Answers every opacity question about a texture alike.
-class FixedTextureEvaluator : public VxTextureEvaluator {
-public:
-    explicit FixedTextureEvaluator(bool opaque) : opaque(opaque) {}
-    bool isTextureOpaque(const Tintwork::SamplerNode*) const override { return opaque; }
-    bool opaque;
-};
 
 TEST(FlatMaterialLayer, OpacityFollowsAlphaTextureAndSwitchesAndNeverClears)
 {

@@ -9,6 +9,7 @@
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightInfo.h>
+#include <Vantrix/VxTextureEvaluator.h>
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
@@ -80,6 +81,14 @@ inline VxLight addAmbient(VxLayeredMaterial& m, VxContext& context, int id, doub
     context.lightSet.add(light);
     return light;
 }
+
+/// Answers every opacity question about a texture alike.
+class FixedTextureEvaluator : public VxTextureEvaluator {
+public:
+    explicit FixedTextureEvaluator(bool answer) : opaque(answer) {}
+    bool isTextureOpaque(const Tintwork::SamplerNode*) const override { return opaque; }
+    bool opaque;
+};
 
 /// A nearest-filtered RGBA32F texture of w × h texels, rows from the bottom.
 inline unsigned texelTexture(Rasterine::GL& gl, int w, int h, const std::vector<V4>& texels)

@@ -109,8 +109,9 @@ TEST(FresnelLayer, OpaqueOnlyWhenBothForegroundsAreOne)
 
 // --- Uniform records, stack, hash and queries ---------------------------------------
 
+#include "LayerTestSupport.h"
+
 #include <Vantrix/VxMaterialSamplerInfo.h>
-#include <Vantrix/VxTextureEvaluator.h>
 #include <Vantrix/Shading/LayerContext.h>
 #include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/VxMaterialLayerOperator.h>
@@ -421,14 +422,6 @@ TEST(VxLayeredMaterial, ListingShowsTheLayersBottomUpBeforeUniformsAndTextures)
 
 namespace {
 
-/// Answers every opacity question about a texture alike.
-class FixedTextureEvaluator : public VxTextureEvaluator {
-public:
-    explicit FixedTextureEvaluator(bool opaque) : opaque(opaque) {}
-    bool isTextureOpaque(const Tintwork::SamplerNode*) const override { return opaque; }
-    bool opaque;
-};
-
 TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
 {
     enum Evaluator { kNoEvaluator, kSaysOpaque, kSaysTransparent };
@@ -467,7 +460,7 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
         {"simple multiply, an opaque texture leaves it", 6, true, 1.0, false, true, true, false, true, kSaysOpaque},
         {"simple multiply ignores only where opaque", 6, true, 0.5, false, true, false, true},
     };
-    const FixedTextureEvaluator saysOpaque(true), saysTransparent(false);
+    const layertest::FixedTextureEvaluator saysOpaque(true), saysTransparent(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VxLayeredMaterial m;
