@@ -10,6 +10,9 @@
 
 #include <rasterine/TextureHandle.h>
 
+#include <algorithm>
+#include <array>
+
 using namespace layertest;
 
 namespace flattest {
@@ -159,6 +162,66 @@ TEST_F(FlatMaterialLayerGL, EdgeModeStepsHardOnAFlatFaceAndEmissionAddsUp)
     // Emission (0.25 + 0.5, 0.125 + 0.25, 0.0625 + 0.25) over coverage 1.
     const VxContext context;
     expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {0.75, 0.375, 0.3125, 1}, 1e-5, "emission");
+}
+
+TEST_F(FlatMaterialLayerGL, EdgeModeBlendsOverABandAsWideAsTheCosineChangesPerPixel)
+{
+    // The normal turns across the quad from (−0.8, 0, 0.6) to (0.8, 0, 0.6)
+    // (constant along y), so the cosine x = N·V of pixel column i is
+    // 0.6 / sqrt(0.64 s² + 0.36) at its centre s, and the band half-width w
+    // is |x| changing between the two columns of its 2 × 2 block. With the
+    // threshold 0.8 the step f = smoothstep(0.8 − w, 0.8 + w, x) is partial
+    // in the columns at s = ±0.625 and mixes the lit colour below with the
+    // flat one; the highlight below keeps the share f.
+    const V4 F{0.9, 0.1, 0.3, 1};
+    const V4 C{0.2, 0.4, 0.6, 1};
+    auto cosine = [](int i) {
+        const double s = quadX(i);
+        return 0.6 / std::sqrt(0.64 * s * s + 0.36);
+    };
+    auto smoothstep = [](double e0, double e1, double v) {
+        const double t = std::clamp((v - e0) / (e1 - e0), 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    };
+    int partial = 0;
+    for (int i = 0; i < shadingtest::kWidth; ++i) {
+        const double w = std::fabs(cosine(i | 1) - cosine(i & ~1));
+        const double f = smoothstep(0.8 - w, 0.8 + w, cosine(i));
+        partial += f > 0.05 && f < 0.95;
+    }
+    ASSERT_EQ(partial, 2) << "the fixture puts two columns into the band";
+    setScene();
+    VxLayeredMaterial m;
+    VxContext context;
+    addLitBase(m, context);
+    KWPtr<FlatMaterialLayer> flat = addFlat(m, 1, F, 1);
+    flat->edgeMode = true;
+    m.addUniformValue(VxMaterialLayerUniform::get(&m, flat->getID())->shininess, 0.8);
+    const std::vector<float> pixels =
+        materialtest::drawMaterialWith(m, {}, 0, context, shadingtest::kWidth, shadingtest::kHeight, [](Rasterine::GL& gl) {
+            gl.begin(Rasterine::GLenums::kQuads);
+            for (const auto& v : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+                gl.normal3f(0.8f * v[0], 0, 0.6f);
+                gl.vertex3f(v[0], v[1], 0);
+            }
+            gl.end();
+            gl.normal3f(0, 0, 1);
+        });
+    expectPixels(
+        pixels,
+        [&](int i, int) {
+            const double x = cosine(i);
+            const double w = std::fabs(cosine(i | 1) - cosine(i & ~1));
+            const double f = smoothstep(0.8 - w, 0.8 + w, x);
+            // Below: the colour lit along the view (C·x) and a Blinn-Phong
+            // highlight 0.5·x^16 (N·H = x).
+            const double highlight = 0.5 * std::pow(x, 16);
+            V4 want{0, 0, 0, 1};
+            for (std::size_t k = 0; k < 3; ++k)
+                want[k] = C[k] * x * f + F[k] * (1 - f) + highlight * f;
+            return want;
+        },
+        5e-4, "soft edge band");
 }
 
 /// Four texels over the quad's [−1, 1)², one per quadrant, and the one
