@@ -6,6 +6,8 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 
+#include <cmath>
+
 VxContext::VxContext() = default;
 VxContext::~VxContext() = default;
 
@@ -21,6 +23,8 @@ KWHash128 VxContext::getHash() const
         out.writeValue(light.uniformSoftness);
         out.writeValue(light.shadowSoftness > 0);
         out.writeValue(VxLightInfo::get(light).pointShadowIn2D.get());
+        // A light with a size turns its highlight direction in the program.
+        out.writeValue(std::fabs(light.radius) >= 1e-7);
     }
     out.writeValue(static_cast<std::int32_t>(getClipPlaneCount()));
     out.writeValue(static_cast<std::int32_t>(depthPeel.currentLayer > 0 ? 1 : 0));

@@ -183,13 +183,12 @@ bool VxLayeredMaterial::isOpaque(const VxTextureEvaluator* evaluator) const
 KWHash128 VxLayeredMaterial::getHash() const
 {
     auto* self = const_cast<VxLayeredMaterial*>(this);
-    // The attributes go into the one stream field by field (the same items
-    // as their own hashes, without a digest each).
+    // Each sampler contributes its attributes' own hash.
     KWHashWriteStream out;
     const SamplerAttributes none;
     auto attributesHash = [this, &out, &none](const Tintwork::Sampler& s) {
         const VxMaterialSamplerInfo* info = getSamplerInfo(s.get());
-        (info ? info->attributes : none).writeHash(out);
+        out.writeValue((info ? info->attributes : none).getHash());
     };
     const int count = static_cast<int>(layers.size());
     for (int i = 0; i < count; ++i) {

@@ -128,6 +128,8 @@ TEST(VxContext, HashTakesWhatChangesAProgram)
         {"no shadow", hashOf([](VxContext&, VxLight& l) { l.castsShadows = false; }), false},
         {"peel layer 1 of 2", hashOf([](VxContext& c, VxLight&) { c.depthPeel = {2, 1}; }), false},
         {"per-object colour", hashOf([](VxContext& c, VxLight&) { c.perInstance.flag0 = true; }), false},
+        {"a light with a size", hashOf([](VxContext&, VxLight& l) { l.radius = 0.1; }), false},
+        {"a size below 1e-7 is none", hashOf([](VxContext&, VxLight& l) { l.radius = 1e-8; }), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.hash == base, c.same) << c.what;
@@ -138,6 +140,8 @@ TEST(VxContext, HashTakesWhatChangesAProgram)
     EXPECT_NE(peel(2, 1), peel(2, 0));
     auto soft = [&](double s) { return hashOf([=](VxContext&, VxLight& l) { l.shadowSoftness = s; }); };
     EXPECT_EQ(soft(0.5), soft(2.0));
+    auto sized = [&](double r) { return hashOf([=](VxContext&, VxLight& l) { l.radius = r; }); };
+    EXPECT_EQ(sized(0.1), sized(-2.0)) << "only whether the light has a size";
     auto ambient = [&](bool casts) {
         return hashOf([=](VxContext&, VxLight& l) {
             l.type = VxLight::kAmbient;

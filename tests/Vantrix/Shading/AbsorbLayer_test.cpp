@@ -11,6 +11,9 @@
 #include <Vantrix/Shading/YDProgram.h>
 
 #include <kernwell/KWHashWriteStream.h>
+#include <rasterine/TextureHandle.h>
+
+#include <algorithm>
 
 using namespace layertest;
 
@@ -66,6 +69,70 @@ TEST_F(AbsorbLayerGL, ExponentsGrowWithTheIntensitiesAndZeroAbsorbsNothing)
         expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 2e-4,
                          "intensities " + std::to_string(c.d) + ", " + std::to_string(c.s));
     }
+}
+
+TEST_F(AbsorbLayerGL, ATextureLiesOverThePlainColourAndTheLevelsRemapIt)
+{
+    // As above, with diffuse intensity 0.5 (exponent 1: the colour itself)
+    // and specular 0 (no absorption): the output is 0.6 c + 0.6 per channel.
+    // A texture of four texels of partial alpha over the quad's [−1, 1)²
+    // gives c = t + (1 − t.a) "color"; the levels remap c to
+    // clamp(mix(black, white, c), 0, 1).
+    const std::vector<V4> texels = {{0.5, 0.2, 0.0, 0.5}, {0.0, 0.4, 0.8, 0.25}, {0.9, 0.9, 0.9, 1}, {0, 0, 0, 0}};
+    const V4 colour{0.2, 0.6, 1.0, 1};
+    Rasterine::GL gl;
+    const unsigned name = texelTexture(gl, 2, 2, texels);
+    struct Case {
+        const char* what;
+        bool textured, remap;
+        double black, white;
+    };
+    const Case cases[] = {
+        {"texture over the colour", true, false, 0, 1},
+        {"levels 0.2 to 0.7", true, true, 0.2, 0.7},
+        {"inverted levels, clamped", true, true, 1.2, -0.3},
+        {"plain colour remapped", false, true, 0.2, 0.7},
+    };
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<FlatMaterialLayer> flat(new FlatMaterialLayer(3));
+        flat->blendOperator = KWPtr<VxMaterialLayerOperator>(new FlatMaterialLayer::Multiply(flat.get()));
+        m.appendLayer(flat);
+        const VxMaterialLayerUniform& fu = *VxMaterialLayerUniform::get(&m, flat->getID());
+        m.addUniformValue(fu.color, 0.6, 0.6, 0.6, 1.0);
+        m.addUniformValue(fu.diffuseIntensity, 1.0);
+        m.addUniformValue(fu.diffuseAlpha, 1.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        KWPtr<AbsorbLayer> absorb = addAbsorb(m, colour, 0.5, 0.0, 0.0);
+        absorb->remapLevels = c.remap;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, absorb->getID());
+        m.addUniformValue(u.specularIntensityBlackLevel, c.black);
+        m.addUniformValue(u.specularIntensityWhiteLevel, c.white);
+        if (c.textured) {
+            m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+            data.set(u.textureMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+            m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        }
+        const VxContext context;
+        expectPixels(
+            materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+            [&](int i, int j) {
+                const V4 t = texels[static_cast<std::size_t>((quadY(j) < 0 ? 0 : 2) + (quadX(i) < 0 ? 0 : 1))];
+                V4 want{0, 0, 0, 1};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    double v = c.textured ? t[k] + (1 - t[3]) * colour[k] : colour[k];
+                    if (c.remap)
+                        v = std::clamp(c.black + (c.white - c.black) * v, 0.0, 1.0);
+                    want[k] = 0.6 * v + 0.6;
+                }
+                return want;
+            },
+            2e-5, c.what);
+    }
+    gl.deleteTextures(1, &name);
 }
 
 TEST_F(AbsorbLayerGL, DiffuseAlphaMakesTheDiffuseResultOpaque)

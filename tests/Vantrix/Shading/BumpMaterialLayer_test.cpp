@@ -108,6 +108,89 @@ TEST_F(BumpMaterialLayerGL, TheMapTiltsTheNormalAsItsPathAndGainSay)
         gl.deleteTextures(1, &name);
 }
 
+TEST_F(BumpMaterialLayerGL, SideProjectionsAndATurnedBumpMatrixCarryTheTiltIntoTheirFrames)
+{
+    // A map of two texels over u in [−1, 1): tangent-space normal a =
+    // (0.6, 0, 0.8) where u < 0, b = (0, 0.6, 0.8) from 0 on. The placement
+    // sends the quad's (x, y, 0) to p = (x, y, x), so the projections read
+    // u = y (side along x), u = x (side along y, cap); a quarter turn of the
+    // side coordinates makes both u = −x, and the sampled side normal n
+    // turns back to (n.y, −n.x, n.z). The side frames are (0, T0.x, T0.y),
+    // (0, B0.x, B0.y) about the normal (1, 0, 0) and (T0.x, 0, T0.y),
+    // (B0.x, 0, B0.y) about (0, 1, 0), with T0, B0 the images of x and y
+    // under the inverse of "bumpMapMatrix". A Lambert layer above shows
+    // c · max(0, N·L) of the bumped normal.
+    using V3 = std::array<double, 3>;
+    Rasterine::GL gl;
+    const V3 a{0.6, 0, 0.8}, b{0, 0.6, 0.8};
+    const unsigned map = texelTexture(gl, 2, 1, {{a[0], a[1], a[2], 1}, {b[0], b[1], b[2], 1}});
+    auto back = [](const V3& n) { return V3{n[1], -n[0], n[2]}; };
+    const KWMatrix44Tmpl<double> quarter(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        bool triplanar, rotate, turnedMatrix;
+        V3 geometric, light;
+        std::function<double(double, double)> u;  // the map coordinate at quad (x, y)
+        std::function<V3(const V3&)> eyeNormal;     // from the sampled tangent-space normal
+    };
+    const Case cases[] = {
+        {"side along x", true, false, false, {1, 0, 0}, {3, 2, 1}, [](double, double y) { return y; },
+         [](const V3& n) { return V3{n[2], n[0], n[1]}; }},
+        {"side along x, turned", true, true, false, {1, 0, 0}, {3, 2, 1}, [](double x, double) { return -x; },
+         [&](const V3& n) { const V3 t = back(n); return V3{t[2], t[0], t[1]}; }},
+        {"side along y", true, false, false, {0, 1, 0}, {2, 3, 1}, [](double x, double) { return x; },
+         [](const V3& n) { return V3{n[0], n[2], n[1]}; }},
+        {"side along y, turned", true, true, false, {0, 1, 0}, {2, 3, 1}, [](double x, double) { return -x; },
+         [&](const V3& n) { const V3 t = back(n); return V3{t[0], t[2], t[1]}; }},
+        {"the cap is never turned", true, true, false, {0, 0, 1}, {1, 2, 3}, [](double x, double) { return x; },
+         [](const V3& n) { return n; }},
+        // "bumpMapMatrix" a quarter turn: the cap reads (−y, x), T0 = (0, −1, 0), B0 = (1, 0, 0).
+        {"planar under a turned bump matrix", false, false, true, {0, 0, 1}, {1, 2, 3},
+         [](double, double y) { return -y; }, [](const V3& n) { return V3{n[1], -n[0], n[2]}; }},
+        // The side along x reads (−x, y); its frame is (0, 0, −1), (0, 1, 0).
+        {"side along x under a turned bump matrix", true, false, true, {1, 0, 0}, {3, 2, 1},
+         [](double x, double) { return -x; }, [](const V3& n) { return V3{n[2], n[1], -n[0]}; }},
+    };
+    const V4 c{0.9, 0.6, 0.3, 1};
+    for (const Case& k : cases) {
+        setScene();
+        Tintwork::UniformData::getCurrentContextUniformData().set(
+            VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>(1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1));
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, k.turnedMatrix ? quarter : KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        bind(m, bu.bumpMap, map, k.triplanar);
+        m.obtainSamplerInfo(bu.bumpMap.get())->attributes.rotateSideTexture = k.rotate;
+        KWPtr<DiffuseMaterialLayer> paint(new DiffuseMaterialLayer(2));
+        paint->setBlendMode(1);
+        m.appendLayer(paint);
+        const VxMaterialLayerUniform& pu = *VxMaterialLayerUniform::get(&m, paint->getID());
+        m.addUniformValue(pu.color, c[0], c[1], c[2], 1.0);
+        m.addUniformValue(pu.diffuseAlpha, 1.0);
+        m.addUniformValue(pu.diffuseIntensity, 1.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        VxContext context;
+        addDirectional(m, context, 102, k.light[0], k.light[1], k.light[2], {1, 1, 1, 1});
+        const double len = std::sqrt(k.light[0] * k.light[0] + k.light[1] * k.light[1] + k.light[2] * k.light[2]);
+        Rasterine::GL().normal3f(float(k.geometric[0]), float(k.geometric[1]), float(k.geometric[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectPixels(
+            pixels,
+            [&](int i, int j) {
+                const V3 N = k.eyeNormal(k.u(quadX(i), quadY(j)) < 0 ? a : b);
+                const double f =
+                    std::max(0.0, (N[0] * k.light[0] + N[1] * k.light[1] + N[2] * k.light[2]) / len);
+                return V4{c[0] * f, c[1] * f, c[2] * f, 1};
+            },
+            2e-5, k.what);
+    }
+    gl.deleteTextures(1, &map);
+}
+
 TEST(BumpMaterialLayer, EachGainMethodStrengthensTheNormalAndScalesTheMoments)
 {
     // The sample's normal and moments are inputs of the program (uniforms

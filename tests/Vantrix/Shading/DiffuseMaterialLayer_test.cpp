@@ -121,8 +121,8 @@ void setScene()
 }
 
 /// A diffuse layer of the mode with plain colour c (its alpha is not read),
-/// alpha k, "over" and "occlusion" 1, intensity 1.
-KWPtr<DiffuseMaterialLayer> addLayer(VxLayeredMaterial& m, int mode, const V4& c, double k)
+/// alpha k, "over" (1 unless given) and "occlusion" 1, intensity 1.
+KWPtr<DiffuseMaterialLayer> addLayer(VxLayeredMaterial& m, int mode, const V4& c, double k, double over = 1.0)
 {
     KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(mode));
     layer->setBlendMode(mode);
@@ -131,7 +131,7 @@ KWPtr<DiffuseMaterialLayer> addLayer(VxLayeredMaterial& m, int mode, const V4& c
     m.addUniformValue(u.color, c[0], c[1], c[2], 0.25);
     m.addUniformValue(u.diffuseAlpha, k);
     m.addUniformValue(u.diffuseIntensity, 1.0);
-    m.addUniformValue(u.over, 1.0);
+    m.addUniformValue(u.over, over);
     m.addUniformValue(u.occlusion, 1.0);
     m.addUniformValue(u.roughness, 0.0);
     m.addUniformValue(u.soften, 0.0);
@@ -176,6 +176,96 @@ TEST_F(DiffuseMaterialLayerGL, BlendModesOverAHalfCoveredColour)
             expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-4,
                              "mode " + std::to_string(mode) + ", k " + std::to_string(k));
         }
+}
+
+TEST_F(DiffuseMaterialLayerGL, OverUnderMixesUnderAndOverByOver)
+{
+    // The half-covered colour below of the test above; an OverUnder layer
+    // of alpha 0.6 with "over" 0 goes under it, with 0.5 halfway, with 1
+    // over it.
+    const V4 below{0.8, 0.4, 0.2, 1};
+    const V4 D = below * 0.5;
+    const V4 c{0.2, 0.6, 1.0, 1};
+    const double k = 0.6;
+    for (double over : {0.0, 0.5, 1.0}) {
+        setScene();
+        VxLayeredMaterial m;
+        addLayer(m, 1, below, 0.5);
+        addLayer(m, 4, c, k, over);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+        VxContext context;
+        context.lightSet.add(ambient);
+        const V4 s = c * k;
+        const V4 under = s * (1 - D[3]) + D;
+        const V4 overed = s + D * (1 - s[3]);
+        const V4 d = under + (overed - under) * over;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {d[0] * d[3], d[1] * d[3], d[2] * d[3], d[3]},
+                         1e-4, "over " + std::to_string(over));
+    }
+}
+
+TEST_F(DiffuseMaterialLayerGL, OrenNayarAddsTheAzimuthTermOffTheNormal)
+{
+    // The surface normal (0.6, 0, 0.8) against the view along z: NV = 0.8,
+    // so g is not 0 and the B term shows where the light's azimuth about the
+    // normal lies on the side of the view's.
+    struct Case {
+        double lx, ly, lz; // towards the light
+        double roughness, soften;
+    };
+    const Case cases[] = {
+        {-0.6, 0.4, 0.8, 0.5, 0.0}, {-0.6, 0.4, 0.8, 0.5, 0.3}, {0.0, 0.0, 1.0, 0.8, 0.1},
+        {1.0, 0.2, 0.5, 0.5, 0.0},  // azimuth opposite the view's: A alone
+        {-0.6, 0.4, 0.8, 0.0, 0.3}, // roughness 0: Lambert
+    };
+    const std::array<double, 3> N{0.6, 0, 0.8};
+    const std::array<double, 3> V{0, 0, 1};
+    auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    auto azimuth = [&](const std::array<double, 3>& v, double nv) {
+        std::array<double, 3> p{v[0] - N[0] * nv, v[1] - N[1] * nv, v[2] - N[2] * nv};
+        const double len = std::sqrt(dot(p, p));
+        for (double& e : p)
+            e /= len;
+        return p;
+    };
+    const V4 colour{0.9, 0.5, 0.25, 1};
+    const V4 sun{1.0, 0.8, 0.5, 1};
+    for (const Case& c : cases) {
+        setScene();
+        VxLayeredMaterial m;
+        KWPtr<DiffuseMaterialLayer> layer = addLayer(m, 2, colour, 1.0);
+        layer->orenNayar = true;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.roughness, c.roughness);
+        m.addUniformValue(u.soften, c.soften);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight directional = makeLight(kSunLight, VxLight::kDirectional);
+        const double len = std::sqrt(c.lx * c.lx + c.ly * c.ly + c.lz * c.lz);
+        const std::array<double, 3> L{c.lx / len, c.ly / len, c.lz / len};
+        m.addUniformValue(VxLightInfo::get(directional).position, L[0], L[1], L[2], 0.0);
+        m.addUniformValue(VxLightInfo::get(directional).diffuse, sun[0], sun[1], sun[2], sun[3]);
+        m.addUniformValue(VxLightInfo::get(directional).attenuation, floatValue(ShapeVec3, {1, 0, 0}));
+        VxContext context;
+        context.lightSet.add(directional);
+        const double NL = dot(N, L), NV = dot(N, V);
+        const double s2 = c.roughness * c.roughness;
+        const double A = 1 - 0.5 * s2 / (s2 + 0.33), B = 0.45 * s2 / (s2 + 0.09);
+        const double ca = std::min(NL, NV), cb = std::max(NL, NV);
+        const double g = std::sqrt((1 - ca * ca) * (1 - cb * cb)) / (c.soften + cb);
+        const double cosPhi = dot(azimuth(V, NV), azimuth(L, NL));
+        const double f = std::max(0.0, NL) * (A + B * g * std::max(0.0, cosPhi)) * (1 + 0.61 * c.roughness);
+        const V4 want{colour[0] * sun[0] * f, colour[1] * sun[1] * f, colour[2] * sun[2] * f, 1};
+        Rasterine::GL().normal3f(float(N[0]), float(N[1]), float(N[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(pixels, want, 1e-5,
+                         "light (" + std::to_string(c.lx) + ", " + std::to_string(c.ly) + ", " + std::to_string(c.lz) +
+                             "), roughness " + std::to_string(c.roughness) + ", soften " + std::to_string(c.soften));
+    }
 }
 
 TEST_F(DiffuseMaterialLayerGL, TheMaskScalesEveryModeButReplaceAndOverWhiteMultiply)
@@ -483,6 +573,73 @@ TEST_F(DiffuseMaterialLayerGL, TriplanarSidesTurnAQuarterAndAGradientFollowsTheO
         a.triplanar = c.triplanar;
         a.rotateSideTexture = c.rotate;
         a.gradient = c.gradient;
+        expectLayerColour(t.draw(c.normal[0], c.normal[1], c.normal[2]), c.want, c.what);
+    }
+    gl.deleteTextures(1, &name);
+}
+
+TEST_F(DiffuseMaterialLayerGL, PlacementBasisAndJitterMoveTheSampledCoordinate)
+{
+    // The 2 × 2 texture of the test above over [−1, 1)², black outside
+    // (no wrapping). Placement basis 0 reads "placementMatrix" (p = (x + 1/4,
+    // y, x)), basis 1 "placementBoundsMatrix" (p = (x, y, x) / 2), any other
+    // the vertex (x, y, 0) itself. Each jitter switch adds its own offset to its own
+    // projection only: "placementJitterX" (0.25, 0.5) to pX, "placementJitterY"
+    // (−0.5, 0.25) to pY, "placementJitterZ" (0.5, −0.25) to pZ.
+    Rasterine::GL gl;
+    const std::vector<float> texels = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
+    const unsigned name = makeTexture(gl, 2, 2, texels);
+    auto at = [&texels](double u, double v) {
+        if (u < -1 || u >= 1 || v < -1 || v >= 1)
+            return V4{0, 0, 0, 0};
+        const std::size_t q = static_cast<std::size_t>((v < 0 ? 0 : 2) + (u < 0 ? 0 : 1));
+        return V4{texels[4 * q], texels[4 * q + 1], texels[4 * q + 2], texels[4 * q + 3]};
+    };
+    const KWMatrix44Tmpl<double> placement(1, 0, 0, 0.25, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1);
+    const KWMatrix44Tmpl<double> half(0.5, 0, 0, 0, 0, 0.5, 0, 0, 0.5, 0, 0, 0, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        std::int32_t basis;
+        bool triplanar;
+        KWVector3<bool> jitter;
+        std::array<double, 3> normal;
+        std::function<V4(double, double)> want;
+    };
+    const Case cases[] = {
+        {"basis 0", 0, false, {false, false, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.25, y); }},
+        {"basis 1 reads the bounds matrix", 1, false, {false, false, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x / 2, y / 2); }},
+        {"basis 1, side along x", 1, true, {false, false, false}, {1, 0, 0},
+         [&](double x, double y) { return at(y / 2, x / 2); }},
+        {"basis 2 reads the vertex", 2, false, {false, false, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x, y); }},
+        {"planar, z jitter", 0, false, {false, false, true}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.75, y - 0.25); }},
+        {"planar, x and y jitter leave the cap", 0, false, {true, true, false}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.25, y); }},
+        {"side along x, x jitter", 0, true, {true, false, false}, {1, 0, 0},
+         [&](double x, double y) { return at(y + 0.25, x + 0.5); }},
+        {"side along x, y and z jitter leave it", 0, true, {false, true, true}, {1, 0, 0},
+         [&](double x, double y) { return at(y, x); }},
+        {"side along y, y jitter", 0, true, {false, true, false}, {0, 1, 0},
+         [&](double x, double) { return at(x - 0.25, x + 0.25); }},
+        {"triplanar cap, every jitter", 0, true, {true, true, true}, {0, 0, 1},
+         [&](double x, double y) { return at(x + 0.75, y - 0.25); }},
+    };
+    for (const Case& c : cases) {
+        TexturedLayer t;
+        t.bind(t.u->textureMap, name);
+        UniformData& data = UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), placement);
+        data.set(VxMaterial::placementBoundsMatrix(), half);
+        data.set(VxMaterial::placementJitterX(), KWVector2<double>(0.25, 0.5));
+        data.set(VxMaterial::placementJitterY(), KWVector2<double>(-0.5, 0.25));
+        data.set(VxMaterial::placementJitterZ(), KWVector2<double>(0.5, -0.25));
+        t.material.jitterAxes = c.jitter;
+        SamplerAttributes& a = t.attributes(t.u->textureMap);
+        a.placementBasis = c.basis;
+        a.triplanar = c.triplanar;
         expectLayerColour(t.draw(c.normal[0], c.normal[1], c.normal[2]), c.want, c.what);
     }
     gl.deleteTextures(1, &name);

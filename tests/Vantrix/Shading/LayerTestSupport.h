@@ -9,6 +9,7 @@
 #include <Vantrix/VxContext.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightInfo.h>
+#include <Vantrix/VxTextureEvaluator.h>
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
@@ -79,6 +80,31 @@ inline VxLight addAmbient(VxLayeredMaterial& m, VxContext& context, int id, doub
     m.addUniformValue(VxLightInfo::get(light).ambient, level, level, level, 1.0);
     context.lightSet.add(light);
     return light;
+}
+
+/// Answers every opacity question about a texture alike.
+class FixedTextureEvaluator : public VxTextureEvaluator {
+public:
+    explicit FixedTextureEvaluator(bool answer) : opaque(answer) {}
+    bool isTextureOpaque(const Tintwork::SamplerNode*) const override { return opaque; }
+    bool opaque;
+};
+
+/// A nearest-filtered RGBA32F texture of w × h texels, rows from the bottom.
+inline unsigned texelTexture(Rasterine::GL& gl, int w, int h, const std::vector<V4>& texels)
+{
+    namespace gle = Rasterine::GLenums;
+    std::vector<float> data;
+    for (const V4& t : texels)
+        data.insert(data.end(), {float(t[0]), float(t[1]), float(t[2]), float(t[3])});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, w, h, 0, gle::kRGBA, gle::kFloat, data.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    return name;
 }
 
 /// The quad's eye-space x and y at the centre of pixel (i, j).

@@ -237,6 +237,67 @@ TEST_F(SpecularMaterialLayerGL, TwoLeanBumpLayersAverageTheirMoments)
     gl.deleteTextures(1, &lean1);
 }
 
+TEST_F(SpecularMaterialLayerGL, TriplanarLeanMapsWeighTheirMomentsByTheObjectNormal)
+{
+    // Flat LEAN maps whose second moments are 0.5 on both axes where the
+    // map coordinate u < 0 and 0 from 0 on. The object normal (1, 0, 1)/√2
+    // weighs the side along x and the cap by one half each; with the
+    // placement p = (x, y, x) the side reads u = y (u = −x turned a quarter),
+    // the cap u = x. The light at the mirror direction (1, 0, 0) of the view
+    // about that normal makes the LEAN Ward term 0.2 / (4π (0.25 + M)) with
+    // M the weighted second moment; the moments are not turned.
+    Rasterine::GL gl;
+    const unsigned lean1 = oneTexel(gl, {0, 0, 1, 0});
+    const unsigned lean2 = texelTexture(gl, 2, 1, {{0, 0, 0.5, 0.5}, {0, 0, 0, 0}});
+    auto moment = [](double u) { return u < 0 ? 0.5 : 0.0; };
+    struct Case {
+        const char* what;
+        bool triplanar, rotate;
+        std::function<double(double, double)> M; // at quad (x, y)
+    };
+    const Case cases[] = {
+        {"planar: the cap's alone", false, false, [&](double x, double) { return moment(x); }},
+        {"triplanar: side and cap by half", true, false,
+         [&](double x, double y) { return 0.5 * moment(y) + 0.5 * moment(x); }},
+        {"triplanar, sides turned", true, true, [&](double x, double) { return 0.5 * moment(-x) + 0.5 * moment(x); }},
+    };
+    const double r = 1 / std::sqrt(2.0);
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>(1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1));
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        m.setTexture(bu.bumpMapLean1, Rasterine::TextureHandle::wrap(lean1), KWMatrix44Tmpl<double>());
+        m.setTexture(bu.bumpMapLean2, Rasterine::TextureHandle::wrap(lean2), KWMatrix44Tmpl<double>());
+        for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2})
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        SamplerAttributes& a = m.obtainSamplerInfo(bu.bumpMapLean1.get())->attributes;
+        a.triplanar = c.triplanar;
+        a.rotateSideTexture = c.rotate;
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 72, 1, 0, 0, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(float(r), 0, float(r));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectPixels(
+            pixels,
+            [&](int i, int j) {
+                const double w = 0.2 / (kFourPi * (0.25 + c.M(quadX(i), quadY(j))));
+                return V4{w, 0.5 * w, 0.25 * w, 1};
+            },
+            1e-5, c.what);
+    }
+    for (unsigned name : {lean1, lean2})
+        gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, TheIsotropicGrainFrameTakesZAsTangentNearTheXAxis)
 {
     // An isotropic layer over LEAN moments with a mean slope (0.5, 0) takes
@@ -484,6 +545,115 @@ TEST_F(SpecularMaterialLayerGL, TriplanarRadialNoiseStreaksTheSidesAndRingsTheCa
     gl.deleteTextures(1, &name);
 }
 
+TEST_F(SpecularMaterialLayerGL, NoiseShiftsItsOffsetBelowTheThresholdAndReadsTheIndexRow)
+{
+    // A noise table of two rows of 16 texels over [0, 16) × [−0.5, 1.5)
+    // (rectangle (0, −0.5, 16, 2)), so row v reads texel row v: texel k of
+    // row v has offset k + 0.5, value (k + 16 v) / 32 and threshold 2.5.
+    // Through a texture matrix that scales by 4, a side (normal along x)
+    // reads the linear look-up at d = |4 y|: below the threshold the offset
+    // moves on by 3. A cap (normal along z) reads the circular one at
+    // c = 4 (x, y): from the radius 3 on, while the angle lies below the
+    // threshold, the offset moves on by the angle itself.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    constexpr double kThreshold = 2.5;
+    std::vector<float> table;
+    for (int v = 0; v < 2; ++v)
+        for (int k = 0; k < 16; ++k)
+            table.insert(table.end(), {k + 0.5f, (k + 16 * v) / 32.0f, static_cast<float>(kThreshold), 1.0f});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 16, 2, 0, gle::kRGBA, gle::kFloat, table.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    const double pi = 3.141592653589793;
+    // The value the look-up reads at the table offset u of row v, or NaN on
+    // a texel edge.
+    auto value = [](double u, int v) {
+        return std::fabs(u - std::round(u)) < 0.02 ? std::nan("") : (std::floor(u) + 16 * v) / 32;
+    };
+    auto linear = [&](double x, double y, int v) {
+        (void)x;
+        const double d = std::fabs(4 * y);
+        if (std::fabs(d - std::round(d)) < 0.02)
+            return std::nan("");
+        return value((d < kThreshold ? 3.0 : 0.0) + std::floor(d) + 0.5, v);
+    };
+    auto circular = [&](double x, double y, int v) {
+        const double r = 4 * std::hypot(x, y);
+        const double angle = std::atan(y / x) + pi / 2 + (x < 0 ? pi : 0.0);
+        if (std::fabs(r - std::round(r)) < 0.02 || std::fabs(angle - kThreshold) < 0.02)
+            return std::nan("");
+        const double k = std::floor(r / 3) * angle;
+        return value((angle < kThreshold ? k : 0.0) + std::floor(r) + 0.5, v);
+    };
+    struct Case {
+        const char* what;
+        bool side, triplanar;
+        std::int32_t basis;
+        int index;
+        int row;
+    };
+    const Case cases[] = {
+        {"side, placement basis 0 reads row 0 whatever the index", true, true, 0, 1, 0},
+        {"side, basis 1 reads the index row", true, true, 1, 1, 1},
+        {"cap, basis 1, index 0", false, true, 1, 0, 0},
+        {"cap, basis 1, index 1", false, true, 1, 1, 1},
+        {"planar, basis 0", false, false, 0, 1, 0},
+    };
+    KWMatrix44Tmpl<double> four;
+    four.rightScale(4, 4, 1);
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        data.set(VxMaterial::placementBoundsMatrix(), KWMatrix44Tmpl<double>());
+        data.set(VxMaterial::index(), c.index);
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.0, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->attenuationOperator =
+            KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(layer.get()));
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.extraTextureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        SamplerAttributes& a = m.obtainSamplerInfo(u.extraTextureMap.get())->attributes;
+        a.triplanar = c.triplanar;
+        a.placementBasis = c.basis;
+        data.set(u.extraTextureMap.textureRect, KWVector4<double>(0, -0.5, 16, 2));
+        m.addUniformValue(u.extraTextureMapMatrix, four);
+        VxContext context;
+        const double nx = c.side ? 1 : 0, nz = c.side ? 0 : 1;
+        addDirectional(m, context, 71, nx, 0, nz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(static_cast<float>(nx), 0, static_cast<float>(nz));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        // Blinn-Phong at shininess 0 with the light along the normal: (N·H)^0.5.
+        const double term = c.side ? std::pow(std::sqrt(0.5), 0.5) : 1.0;
+        int checked = 0, shifted = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const double x = quadX(i), y = quadY(j);
+                const double n = c.side ? linear(x, y, c.row) : circular(x, y, c.row);
+                if (std::isnan(n))
+                    continue;
+                ++checked;
+                const double unshifted = c.side ? std::floor(std::fabs(4 * y)) : std::floor(4 * std::hypot(x, y));
+                shifted += std::fabs(n - (unshifted + 16 * c.row) / 32) > 1e-9;
+                const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+                EXPECT_NEAR(p[0], n * term, 1e-5) << c.what << " " << i << ", " << j;
+                EXPECT_NEAR(p[1], 0.5 * n * term, 1e-5) << c.what << " " << i << ", " << j;
+            }
+        EXPECT_GT(checked, 20) << c.what;
+        EXPECT_GT(shifted, 4) << c.what << ": the shift below the threshold is taken";
+        EXPECT_LT(shifted, checked) << c.what << ": and not taken above it";
+    }
+    gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
 {
     // Light towards (0.6, 0, 0.8), view along z: H = normalize(0.6, 0, 1.8),
@@ -564,6 +734,136 @@ TEST_F(SpecularMaterialLayerGL, AnisotropicModelsFollowTheLinearGrain)
                          2e-5 + 2e-5 * term,
                          "model " + std::to_string(c.model) + ", grooviness " + std::to_string(c.grooviness) +
                              ", axis at " + std::to_string(c.phi));
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, AnisotropicHighlightsFadeToIsotropicAsTheGrainAxisNearsTheNormal)
+{
+    // The object and shading normal N = (1, 0, 1)/√2 weighs the side along x
+    // and the cap by one half each, so the linear axis (cos φ, sin φ) spreads
+    // to a = normalize(cos φ / 2, sin φ, cos φ / 2), which leans towards N as
+    // φ shrinks: c = |a·N| is 0.38 at 60°, 0.78 at 30° (inside 0.6..0.99)
+    // and 0.993 at 5° (above). The fade s = smoothstep(0.6, 0.99, c) mixes
+    // each model towards its isotropic form. Worked out here in double.
+    using V3 = std::array<double, 3>;
+    auto dot = [](const V3& p, const V3& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+    auto cross = [](const V3& p, const V3& q) {
+        return V3{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+    };
+    auto unit = [&](const V3& p) {
+        const double l = std::sqrt(dot(p, p));
+        return V3{p[0] / l, p[1] / l, p[2] / l};
+    };
+    auto smoothstep = [](double e0, double e1, double x) {
+        const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    };
+    const double r = 1 / std::sqrt(2.0);
+    const V3 N{r, 0, r}, V{0, 0, 1};
+    const V3 L = unit({0.6, 0.3, 0.9});
+    const V3 H = unit({V[0] + L[0], V[1] + L[1], V[2] + L[2]});
+    struct Case {
+        int model;
+        double shininess, grooviness, phi; // φ in degrees
+        double from, to;                   // where the fade s must lie
+    };
+    const Case cases[] = {
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 60, 0, 0},
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 30, 0.3, 0.7},
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 5, 1, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 60, 0, 0},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 30, 0.3, 0.7},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 5, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "model " + std::to_string(c.model) + ", axis at " + std::to_string(c.phi);
+        const double phi = c.phi * 3.141592653589793 / 180;
+        const V3 a = unit({std::cos(phi) / 2, std::sin(phi), std::cos(phi) / 2});
+        const double align = std::fabs(dot(a, N));
+        const double s = smoothstep(0.6, 0.99, align);
+        EXPECT_GE(s, c.from) << what;
+        EXPECT_LE(s, c.to) << what;
+        const V3 B = unit(cross(a, N));
+        const V3 T = unit(cross(N, B));
+        const double NH = dot(N, H), NL = dot(N, L), HT = dot(H, T), HB = dot(H, B);
+        const double S = c.shininess, g = c.grooviness;
+        double term = 0;
+        if (c.model == SpecularMaterialLayer::Ward) {
+            const double k = 2 * S * (g - 0.5);
+            const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
+            const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
+            const double ix = 1 / ax, iy = 1 / ay, m = std::max(ix, iy);
+            const double ix2 = ix + (m - ix) * s, iy2 = iy + (m - iy) * s;
+            const double q = std::sqrt(std::max(0.0, std::max(0.0, NL) / dot(N, V)));
+            const double ea = std::exp(-2 * ((HT * ix2) * (HT * ix2) + (HB * iy2) * (HB * iy2)) / (1 + NH));
+            const double ei = std::exp(-(m * m) / (NH * NH) + m * m);
+            term = std::min(0.2 * q / (kFourPi * ax * ay) * std::max(0.0, ea + (ei - ea) * s), 1.0);
+        } else {
+            const double e = std::pow(2.0, S * 10);
+            const double nu = std::max(2.0, e * (1 - g)), nv = std::max(2.0, e * g);
+            const double x = (nu * HT * HT + nv * HB * HB) / (1 - NH * NH);
+            const double x2 = std::max(0.0, x) + ((nu + nv) / 2 - std::max(0.0, x)) * s;
+            term = std::pow(std::fabs(NH), x2) * std::max(0.0, NL);
+        }
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, c.shininess, 1.0, 0.0);
+        layer->specularModel = c.model;
+        layer->anisotropicModel = SpecularMaterialLayer::Linear;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.anisotropicAxis,
+                          shadingtest::floatValue(Tintwork::ShapeVec3, {std::cos(phi), std::sin(phi), 0.0}));
+        m.addUniformValue(u.anisotropicGrooviness, c.grooviness);
+        VxContext context;
+        addDirectional(m, context, 73, L[0], L[1], L[2], {1, 1, 1, 1});
+        Rasterine::GL().normal3f(float(N[0]), float(N[1]), float(N[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(pixels, {term, 0.5 * term, 0.25 * term, 1}, 2e-5 + 2e-5 * term, what);
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, AWideLightWidensOnlyTheWardNormalisation)
+{
+    // Isotropic Ward at shininess 0.5 (a = 0.25) on the quad facing the eye,
+    // lit by a directional light of angular radius ρ: the normalisation
+    // takes aw = a + ρ/2, the exponent a. At the mirror direction (0, 0, 1)
+    // the exponent is 1; off it, at 0.2915 rad towards x, the light's
+    // specular direction turns by ρ towards the mirror. Every case lights
+    // with the same light, so one that gains a size must not draw with the
+    // program made while it had none.
+    struct Case {
+        double lx, lz, radius;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{0, 1, 0.1}, Case{0, 1, 0.4}, Case{0.3, 1, 0}, Case{0.3, 1, 0.1}}) {
+        const double a = 0.25, aw = a + 0.5 * c.radius;
+        const double angle = std::atan2(c.lx, c.lz);
+        const double turned = angle - std::min(angle, c.radius); // of Ls from the mirror direction
+        const double delta = turned / 2;                         // of H from the normal
+        const double q = std::sqrt(std::cos(turned));
+        const double e = std::exp(-std::tan(delta) * std::tan(delta) / (a * a));
+        const double term = std::min(0.2 * q / (kFourPi * aw * aw) * e, 1.0);
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        VxLight light = makeLight(74, VxLight::kDirectional);
+        light.radius = c.radius;
+        VxLightInfo& info = VxLightInfo::get(light);
+        const double len = std::hypot(c.lx, c.lz);
+        m.addUniformValue(info.position, c.lx / len, 0.0, c.lz / len, 0.0);
+        m.addUniformValue(info.diffuse, 1.0, 1.0, 1.0, 1.0);
+        m.addUniformValue(info.attenuation, shadingtest::floatValue(Tintwork::ShapeVec3, {1, 0, 0}));
+        m.addUniformValue(info.radius, c.radius);
+        VxContext context;
+        context.lightSet.add(light);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {term, 0.5 * term, 0.25 * term, 1},
+                         2e-5,
+                         "light towards (" + std::to_string(c.lx) + ", 0, " + std::to_string(c.lz) + "), radius " +
+                             std::to_string(c.radius));
     }
 }
 
@@ -733,6 +1033,165 @@ TEST_F(SpecularMaterialLayerGL, ColourModelsAndTheAccumulationOperators)
         expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {k, 0.5 * k, 0.25 * k, 1}, 1e-5, o.what);
     }
     gl.deleteTextures(1, &ramp);
+}
+
+TEST_F(SpecularMaterialLayerGL, TheMapColourFollowsItsPlacementAndTheViewDependentOneTheViewAngle)
+{
+    // A ramp of 8 texels over u in [−1, 1) (rectangle (−1, −1, 2, 2)) and a
+    // texture matrix that halves u and moves it on by 1/4. "Map" reads the
+    // ramp at the placed coordinate u = x/2 + 1/4 (through the matrix and
+    // the attributes), whatever the view; "ViewDependent" reads it at
+    // 1 − N·V, through the rectangle alone. The light falls along the
+    // normal and the shininess is 0, so the Blinn-Phong term is
+    // ((1 + N·V) / 2)^(1/4) on a black base.
+    Rasterine::GL gl;
+    std::vector<V4> ramp;
+    for (int k = 0; k < 8; ++k)
+        ramp.push_back({k / 8.0 + 1 / 16.0, 1 - k / 8.0, 0.25 + k / 32.0, 1});
+    const unsigned name = texelTexture(gl, 8, 1, ramp);
+    auto texel = [&ramp](double u) { return ramp[static_cast<std::size_t>(std::floor((u + 1) / 2 * 8))]; };
+    const KWMatrix44Tmpl<double> halve(0.5, 0, 0, 0.25, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        std::int32_t colorModel;
+        bool invert;
+        std::array<double, 3> normal;
+        std::function<V4(double)> colour; // from the quad's x
+    };
+    const Case cases[] = {
+        {"map, facing", VxMaterialLayer::Map, false, {0, 0, 1}, [&](double x) { return texel(x / 2 + 0.25); }},
+        {"map, tilted: the view does not move it", VxMaterialLayer::Map, false, {0.6, 0, 0.8},
+         [&](double x) { return texel(x / 2 + 0.25); }},
+        {"map, inverted", VxMaterialLayer::Map, true, {0, 0, 1},
+         [&](double x) {
+             const V4 t = texel(x / 2 + 0.25);
+             return V4{1 - t[0], 1 - t[1], 1 - t[2], t[3]};
+         }},
+        {"view dependent at N·V 0.8", VxMaterialLayer::ViewDependent, false, {0.6, 0, 0.8},
+         [&](double) { return texel(0.2); }},
+        {"view dependent at N·V 0.28, not inverted", VxMaterialLayer::ViewDependent, true, {0.96, 0, 0.28},
+         [&](double) { return texel(0.72); }},
+    };
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.0, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->colorModel = c.colorModel;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        m.obtainSamplerInfo(u.textureMap.get())->attributes.invert = c.invert;
+        data.set(u.textureMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.textureMapMatrix, halve);
+        VxContext context;
+        addDirectional(m, context, 64, c.normal[0], c.normal[1], c.normal[2], {1, 1, 1, 1});
+        Rasterine::GL().normal3f(float(c.normal[0]), float(c.normal[1]), float(c.normal[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double term = std::pow((1 + c.normal[2]) / 2, 0.25);
+        expectPixels(
+            pixels,
+            [&](int i, int) {
+                const V4 k = c.colour(quadX(i));
+                return V4{k[0] * term, k[1] * term, k[2] * term, 1};
+            },
+            1e-5, c.what);
+    }
+    gl.deleteTextures(1, &name);
+}
+
+TEST_F(SpecularMaterialLayerGL, ASeparateEnvironmentResponseTakesItsOwnShininessAndIntensity)
+{
+    // Three one-texel specular environment gradients: sharp A, blurred B and
+    // C. At glossiness g the look-up fades them by the level L = 8 (1 − g):
+    // A (1 − T) + B T (1 − U) + C U with T = clamp(L − 1, 0, 1.5) / 1.5 and
+    // U = clamp(L − 4.5, 0, 1.5) / 1.5. No light: the output is the
+    // environment term, its intensity times the fade, times the layer's
+    // solid colour (1, 0.5, 0.25). The light values are "shininess" 0.9
+    // (L 0.8: A alone) and "specularIntensity" 0.25; the environment's own
+    // "envShininess" 0.75 (L 2) and "envIntensity" 0.5.
+    Rasterine::GL gl;
+    const V4 A{0.8, 0.2, 0.4, 1}, B{0.2, 0.6, 1.0, 1}, C{0.5, 0.5, 0.5, 1};
+    const unsigned names[3] = {texelTexture(gl, 1, 1, {A}), texelTexture(gl, 1, 1, {B}), texelTexture(gl, 1, 1, {C})};
+    auto fade = [&](double g) {
+        const double L = std::clamp(8 * (1 - g), 0.0, 8.0);
+        const double T = std::clamp(L - 1, 0.0, 1.5) / 1.5, U = std::clamp(L - 4.5, 0.0, 1.5) / 1.5;
+        V4 r;
+        for (std::size_t k = 0; k < 3; ++k)
+            r[k] = A[k] * (1 - T) + B[k] * T * (1 - U) + C[k] * U;
+        return r;
+    };
+    for (bool separate : {false, true}) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.9, 0.25, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        layer->separateEnvResponse = separate;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.envShininess, 0.75);
+        m.addUniformValue(u.envIntensity, 0.5);
+        int n = 0;
+        for (const Tintwork::Sampler* s :
+             {static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvGradient()),
+              static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvGradientBlurLow()),
+              static_cast<const Tintwork::Sampler*>(&VxLayeredMaterial::textureSpecEnvGradientBlurHigh())}) {
+            m.setTexture(*s, Rasterine::TextureHandle::wrap(names[n++]), KWMatrix44Tmpl<double>());
+            Tintwork::UniformData::getCurrentContextUniformData().set(s->textureRect, KWVector4<double>(0, 0, 1, 1));
+        }
+        m.addUniformValue(VxLayeredMaterial::environmentMatrix(), KWMatrix44Tmpl<double>());
+        for (const Tintwork::Uniform* e :
+             {&VxLayeredMaterial::environmentGamma(), &VxLayeredMaterial::environmentNormalization(),
+              &VxLayeredMaterial::environmentIntensity(), &VxLayeredMaterial::environmentQuality()})
+            m.addUniformValue(*e, 1.0);
+        VxContext context;
+        // Tilted, so that the reflected direction leaves the gradient's poles.
+        Rasterine::GL().normal3f(0.6f, 0, 0.8f);
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        const V4 f = separate ? fade(0.75) : fade(0.9);
+        const double intensity = separate ? 0.5 : 0.25;
+        expectEverywhere(pixels, {f[0] * intensity, f[1] * intensity * 0.5, f[2] * intensity * 0.25, 1}, 1e-5,
+                         separate ? "separate response" : "the light's response");
+    }
+    for (unsigned name : names)
+        gl.deleteTextures(1, &name);
+}
+
+TEST_F(SpecularMaterialLayerGL, AnOverUnderLayerAttenuatesTheHighlightBelowByOverAndOcclusion)
+{
+    // A Blinn-Phong highlight t of a light towards (0.6, 0, 0.8) over a black
+    // base; above it a black OverUnder layer of alpha 0.8, which leaves the
+    // colour black and multiplies the highlight by 1 − 0.8·"over"·"occlusion".
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    struct Case {
+        double over, occlusion;
+    };
+    for (const Case& c : {Case{1, 1}, Case{0.5, 0.5}, Case{0, 1}, Case{1, 0}, Case{1, 0.25}}) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> specular = addSpecular(m, 0.4, 1.0, 0.0);
+        specular->specularModel = SpecularMaterialLayer::BlinnPhong;
+        KWPtr<DiffuseMaterialLayer> top(new DiffuseMaterialLayer(4));
+        top->setBlendMode(4);
+        m.appendLayer(top);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, top->getID());
+        m.addUniformValue(u.color, 0.0, 0.0, 0.0, 1.0);
+        m.addUniformValue(u.diffuseAlpha, 0.8);
+        m.addUniformValue(u.diffuseIntensity, 1.0);
+        m.addUniformValue(u.over, c.over);
+        m.addUniformValue(u.occlusion, c.occlusion);
+        VxContext context;
+        addDirectional(m, context, 65, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double k = t * (1 - 0.8 * c.over * c.occlusion);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {k, 0.5 * k, 0.25 * k, 1}, 1e-5,
+                         "over " + std::to_string(c.over) + ", occlusion " + std::to_string(c.occlusion));
+    }
 }
 
 TEST_F(SpecularMaterialLayerGL, ADiffuseLayerThatCoversSpecularHidesTheHighlightBelowByItsCoverage)

@@ -109,6 +109,8 @@ TEST(FresnelLayer, OpaqueOnlyWhenBothForegroundsAreOne)
 
 // --- Uniform records, stack, hash and queries ---------------------------------------
 
+#include "LayerTestSupport.h"
+
 #include <Vantrix/VxMaterialSamplerInfo.h>
 #include <Vantrix/Shading/LayerContext.h>
 #include <Vantrix/Shading/SurfaceProperties.h>
@@ -237,6 +239,53 @@ TEST(VxLayeredMaterial, HashFollowsWhatChangesTheProgram)
     EXPECT_EQ(bound(3), bound(4)) << "which texture is bound stays out";
     EXPECT_NE(twoLayers(true)->getHash(), base)
         << "same layers, other IDs: the programs read other uniforms";
+}
+
+TEST(VxLayeredMaterial, EverySamplersAttributesReachTheHashButTheMaskMaps)
+{
+    auto twoLayers = [] {
+        auto* m = new VxLayeredMaterial();
+        m->appendLayer(KWPtr<VxMaterialLayer>(new DiffuseMaterialLayer(1)));
+        m->appendLayer(KWPtr<VxMaterialLayer>(new DiffuseMaterialLayer(1)));
+        // As the core does: each layer's record gives the samplers their attributes.
+        VxMaterialLayerUniform::get(m, 0);
+        VxMaterialLayerUniform::get(m, 1);
+        return KWPtr<VxLayeredMaterial>(m);
+    };
+    const VxMaterialLayerUniform& top = VxMaterialLayerUniform::forID(1);
+    struct Case {
+        const char* what;
+        const Tintwork::Sampler* sampler;
+        std::function<void(SamplerAttributes&)> change;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"texture map triplanar", &top.textureMap, [](SamplerAttributes& a) { a.triplanar = true; }, false},
+        {"texture map wrap", &top.textureMap, [](SamplerAttributes& a) { a.wrapMode = Tintwork::WrapRepeat; }, false},
+        {"emission map basis", &top.emissionMap, [](SamplerAttributes& a) { a.placementBasis = 1; }, false},
+        {"angle map mipmap", &top.specularAnisotropicAngleMap, [](SamplerAttributes& a) { a.mipmap = true; }, false},
+        {"second LEAN map side turn", &top.bumpMapLean2, [](SamplerAttributes& a) { a.rotateSideTexture = true; }, false},
+        {"blurred cube invert", &VxLayeredMaterial::textureSpecEnvCubeMapBlurHigh(),
+         [](SamplerAttributes& a) { a.invert = true; }, false},
+        {"diffuse gradient last flag", &VxLayeredMaterial::textureDiffEnvGradient(),
+         [](SamplerAttributes& a) { a.lastFlag = !a.lastFlag; }, false},
+        {"mask map triplanar", &top.maskMap, [](SamplerAttributes& a) { a.triplanar = true; }, true},
+        {"texture map set to what it was", &top.textureMap, [](SamplerAttributes& a) { a.triplanar = false; }, true},
+    };
+    const KWHash128 base = twoLayers()->getHash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxLayeredMaterial> m = twoLayers();
+        KWPtr<VxLayeredMaterial> twin = twoLayers();
+        for (VxLayeredMaterial* each : {m.get(), twin.get()}) {
+            VxMaterialSamplerInfo* info = each->obtainSamplerInfo(c.sampler->get());
+            ASSERT_NE(info, nullptr);
+            ASSERT_TRUE(info->hasAttributes);
+            c.change(info->attributes);
+        }
+        EXPECT_EQ(m->getHash() == base, c.same);
+        EXPECT_EQ(m->getHash(), twin->getHash()) << "equal attributes hash equally";
+    }
 }
 
 TEST(VxLayeredMaterial, SamplersInUseAndTheEnvironment)
@@ -375,6 +424,7 @@ namespace {
 
 TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
 {
+    enum Evaluator { kNoEvaluator, kSaysOpaque, kSaysTransparent };
     struct Case {
         const char* what;
         std::int32_t mode;
@@ -383,6 +433,9 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
         bool masked;
         bool start;
         bool expected;
+        bool onlyWhereOpaque = false;
+        bool textured = false; // a texture bound to "textureMap"
+        Evaluator evaluator = kNoEvaluator;
     };
     const std::vector<Case> cases = {
         {"over, alpha 1", 2, true, 1.0, false, false, true},
@@ -393,18 +446,38 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
         {"no diffuseAlpha value leaves it (clear)", 2, false, 0.0, false, false, false},
         {"simple multiply, alpha 1: unchanged", 6, true, 1.0, false, true, true},
         {"simple multiply, alpha 0.5 clears it", 6, true, 0.5, false, true, false},
+        {"over, only where opaque leaves it (clear)", 2, true, 1.0, false, false, false, true},
+        {"over, only where opaque leaves it (set)", 2, true, 1.0, false, true, true, true},
+        {"over, a texture the evaluator calls opaque sets it", 2, true, 1.0, false, false, true, false, true,
+         kSaysOpaque},
+        {"over, a texture the evaluator calls transparent leaves it", 2, true, 1.0, false, false, false, false, true,
+         kSaysTransparent},
+        {"over, a texture without an evaluator leaves it", 2, true, 1.0, false, false, false, false, true},
+        {"replace, a transparent texture never clears it", 1, true, 1.0, false, true, true, false, true,
+         kSaysTransparent},
+        {"simple multiply, a transparent texture clears it", 6, true, 1.0, false, true, false, false, true,
+         kSaysTransparent},
+        {"simple multiply, an opaque texture leaves it", 6, true, 1.0, false, true, true, false, true, kSaysOpaque},
+        {"simple multiply ignores only where opaque", 6, true, 0.5, false, true, false, true},
     };
+    const layertest::FixedTextureEvaluator saysOpaque(true), saysTransparent(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VxLayeredMaterial m;
         KWPtr<DiffuseMaterialLayer> layer(new DiffuseMaterialLayer(0));
         layer->setBlendMode(c.mode);
         layer->masked = c.masked;
+        layer->onlyWhereOpaque = c.onlyWhereOpaque;
         m.appendLayer(layer);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer);
         if (c.hasAlpha)
-            m.addUniformValue(VxMaterialLayerUniform::get(&m, layer)->diffuseAlpha, c.alpha);
+            m.addUniformValue(u.diffuseAlpha, c.alpha);
+        if (c.textured)
+            m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(7), KWMatrix44Tmpl<double>());
+        const VxTextureEvaluator* evaluator =
+            c.evaluator == kSaysOpaque ? &saysOpaque : c.evaluator == kSaysTransparent ? &saysTransparent : nullptr;
         bool opaque = c.start;
-        layer->isOpaque(opaque, &m, nullptr);
+        layer->isOpaque(opaque, &m, evaluator);
         EXPECT_EQ(opaque, c.expected);
     }
 }
