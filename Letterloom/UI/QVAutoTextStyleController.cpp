@@ -42,6 +42,18 @@ constexpr std::array<std::uint32_t, 4> kSourceIDs{TXTextStyle::kFaceColorSourceI
                                                   TXTextStyle::kGlowColorSourceID, TXTextStyle::kDropShadowColorSourceID};
 constexpr std::array<std::uint32_t, 4> kMediaRefIDs{TXTextStyle::kFaceMediaRefID, TXTextStyle::kOutlineMediaRefID,
                                                     TXTextStyle::kGlowMediaRefID, TXTextStyle::kDropShadowMediaRefID};
+
+/// The media references a style keeps for its four texture sources: hidden
+/// (flag 2), and not waiting to be shown (0x400000 cleared).
+void hideMediaRefs(TXTextStyle& style)
+{
+    for (std::uint32_t id : kMediaRefIDs)
+        if (QVChannelBase* ref = TXChannelWithID(style.getRootChannel(), id)) {
+            ref->setFlag(kQVChannelFlagHidden, true);
+            ref->setFlag(kQVChannelFlagHiddenForNow, false);
+        }
+}
+
 constexpr std::array<std::uint32_t, 8> kExtrusionRows{QV3D::kDepthID,       QV3D::kDirectionID,    QV3D::kWeightID,
                                                       QV3D::kFrontProfileID, QV3D::kFrontSizeID,   QV3D::kBackProfileID,
                                                       QV3D::kBackSizeID,     QV3D::kCornerStyleID};
@@ -90,11 +102,7 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
         bindStyleRow(_stylePreviewCtrl,
                      [](TXTextStyle& s) { return TXChannelWithID(s.getRootChannel(), TXTextStyle::kStylePreviewID); });
     }
-    for (std::uint32_t id : kMediaRefIDs)
-        if (QVChannelBase* ref = TXChannelWithID(style.getRootChannel(), id)) {
-            ref->setFlag(kQVChannelFlagHidden, true);
-            ref->setFlag(kQVChannelFlagHiddenForNow, false);
-        }
+    hideMediaRefs(style);
     QV3D& extrusion = style.getExtrusionProperties();
     _extrusionCtrl = buildUIBrick(extrusion.getName(), &extrusion, context, [&](QVViewControllerGroup& g) {
         for (std::uint32_t id : kExtrusionRows) {
@@ -273,14 +281,11 @@ void QVAutoTextStyleController::resetOrAddAssociatedStyle(const std::shared_ptr<
     if (!style)
         return;
     QVAutoTextInspectorController::resetOrAddAssociatedStyle(style, reset);
-    if (reset) {
+    if (reset)
         _style = style;
-        for (std::uint32_t id : kMediaRefIDs)
-            if (QVChannelBase* ref = TXChannelWithID(style->getRootChannel(), id)) {
-                ref->setFlag(kQVChannelFlagHidden, true);
-                ref->setFlag(kQVChannelFlagHiddenForNow, false);
-            }
-    }
+    // Every style the pane comes to edit, added or the pane's own, keeps its
+    // texture sources' media references out of the rows.
+    hideMediaRefs(*style);
     for (int attribute = 0; attribute < 4; ++attribute)
         applyColorSourceRule(*style, attribute);
 }

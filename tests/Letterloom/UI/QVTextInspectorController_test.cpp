@@ -59,6 +59,10 @@
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelBool.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <Letterloom/UI/TXTextPathVerticesController.h>
 #include <paramlink/QVChannelPercent.h>
 
 #include <pictora/RSNBRenderQueue.h>
@@ -563,6 +567,77 @@ TEST_F(TextInspectorTest, TheFormatPaneByLayoutMethodAndFormatVersion)
               &inspector->associatedStyles().front()->getOldTrackingChannel());
 }
 
+/// A host's media reference: a plain channel in the style's folder.
+class InspectorMediaRef final : public RBMediaRefChannel {
+public:
+    InspectorMediaRef(QVChannelBase* parent, std::uint32_t id)
+        : _channel(new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0))
+    {
+    }
+    ~InspectorMediaRef() override
+    {
+        if (!_channel->getParent())
+            delete _channel;
+    }
+    RBAnchoredObject* anchoredObject() const override { return nullptr; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime&, int, int, int, int, RBGraphBuildInformation*, int) override
+    {
+        return nullptr;
+    }
+    QVChannelBase* qvChannel() const override { return _channel; }
+    std::shared_ptr<RBMediaRefChannel> copyWithZone() const override
+    {
+        return std::make_shared<InspectorMediaRef>(nullptr, _channel->getID());
+    }
+    void setMediaRefChannelDelegate(std::shared_ptr<RBPlexaEffect>) override {}
+
+private:
+    QVChannelBase* _channel;
+};
+
+// The style pane of two text layers: the style of the second layer, added
+// to the pane's association, keeps its four media references out of the
+// rows as the pane's own style does (hidden, not waiting to be shown),
+// whatever their flags were before.
+TEST_F(TextInspectorTest, TheStylePaneHidesTheMediaReferencesOfAnAddedLayersStyleToo)
+{
+    // Styles keep media references where a host makes them.
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setMediaRefChannelMaker([](QVChannelBase* parent, const std::string&, std::uint32_t id) {
+        return std::make_shared<InspectorMediaRef>(parent, id);
+    });
+    HostBridge::Scope scope(host);
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "def");
+    const std::uint32_t refs[] = {TXTextStyle::kFaceMediaRefID, TXTextStyle::kOutlineMediaRefID,
+                                  TXTextStyle::kGlowMediaRefID, TXTextStyle::kDropShadowMediaRefID};
+    int found = 0;
+    for (TXTextInput* text : {first, second})
+        for (std::uint32_t id : refs) {
+            QVChannelBase* ref = TXChannelWithID(text->getStyleList().front()->getRootChannel(), id);
+            if (!ref)
+                continue;
+            ++found;
+            ref->setFlag(kQVChannelFlagHidden, false);
+            ref->setFlag(kQVChannelFlagHiddenForNow, true);
+        }
+    ASSERT_EQ(found, 8) << "each style keeps its four media references";
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first, second});
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->styleController(), nullptr);
+    for (TXTextInput* text : {first, second})
+        for (std::uint32_t id : refs) {
+            SCOPED_TRACE(text->getName().toUTF8() + " media reference " + std::to_string(id));
+            QVChannelBase* ref = TXChannelWithID(text->getStyleList().front()->getRootChannel(), id);
+            if (!ref)
+                continue;
+            EXPECT_TRUE(ref->testFlag(kQVChannelFlagHidden));
+            EXPECT_FALSE(ref->testFlag(kQVChannelFlagHiddenForNow));
+        }
+}
+
 TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
 {
     TXTextInput* first = addLayer("first", "abc");
@@ -739,6 +814,23 @@ TEST_F(TextInspectorTest, TheStylePanesRowsStackWithoutOverlapWhateverIsOpenOrHi
         pane->channelChanged(source, kCMTimeZero, 0);
         expectRowsStacked(*pane, "style, colour source " + std::to_string(value), pane->_faceCtrl->view()->superview());
     }
+}
+
+// The path brick's vertex list of a line path is told to open once the
+// brick is in the pane: its rows shown, one per vertex.
+TEST_F(TextInspectorTest, TheLayoutPanesVertexListOfALinePathIsOpen)
+{
+    TXTextInput* text = addLayer("first", "abc");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kLayoutPane);
+    inspector = open({text});
+    QVAutoTextLayoutController* pane = inspector->layoutController();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->_pVerticesController, nullptr) << "a line path has its vertex list";
+    QVVerticesController* vertices = pane->_pVerticesController;
+    ASSERT_NE(vertices->rows(), nullptr);
+    EXPECT_FALSE(vertices->rows()->view()->isHidden()) << "the list is open";
+    EXPECT_EQ(vertices->rows()->controllers().size(),
+              vertices->getNumberOfVertices(TXChannelWithID(text->getRootChannel(), TXTextLayout::kLinePathID)));
 }
 
 TEST_F(TextInspectorTest, TheLayoutPanesMethodAndPathShapeTables)

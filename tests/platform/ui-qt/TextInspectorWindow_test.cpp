@@ -9,7 +9,8 @@
 // outline's enable box draws the outline in the canvas; the layout method pop-up set to Path shows the path rows; the text
 // HUD's tracking slider spreads the letters in the canvas (the HUD compared
 // with its golden); on 3D text, a layer added to the sides' material through
-// its editor changes the canvas and Ctrl+Z brings it back. Screenshots with
+// its editor changes the canvas and Ctrl+Z brings it back, and a layer
+// heading clicked and the Delete key take that layer out. Screenshots with
 // PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -1145,6 +1146,60 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerAddedToTheSidesMaterialChangesTheC
             if (auto* layered = dynamic_cast<QVLayeredMaterial*>(m)) {
                 EXPECT_EQ(layered->getNumberOfLayers(), sideLayers) << "the layer is gone";
             }
+}
+
+// The front material's first layer heading clicked on its name: the layer
+// is selected and its heading drawn in the selection colour; the Delete key
+// (the edit menu's Delete, through the inspector that took the keyboard)
+// takes the layer out of the material and the canvas changes; one Ctrl+Z
+// brings the layer and the first picture back.
+TEST_F(ExtrudedTextInspectorWindowTest, AClickedLayerHeadingSelectsTheLayerAndTheDeleteKeyRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
+    application->setMainMenu(QVMakeMainMenu());
+    TXMaterialAssignmentFolderController* folder = assignment();
+    ASSERT_NE(folder, nullptr);
+    TXMaterialController* editor = folder->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    auto* material = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_NE(material, nullptr);
+    const std::size_t layers = material->getNumberOfLayers();
+    ASSERT_GT(layers, 0u);
+    QVChannelBase* first = material->getLayer(0);
+    first->resetFlag(kQVChannelFlagSelected);
+    QVFolderLabelController* heading = editor->firstLayerChanFolderController();
+    ASSERT_NE(heading, nullptr);
+    QVLabelText* name = heading->labelText();
+    ASSERT_NE(name, nullptr);
+    textInspector()->styleController()->scrollToChannel(first);
+    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_NE(name->window(), nullptr);
+    ASSERT_FALSE(name->isHiddenOrHasHiddenAncestor()) << "the layer's heading is shown";
+    const ui::Image before = grab("text-materials-layer-before.png");
+
+    click(*name, ui::Rect(6, name->bounds().height() / 2, 0, 0));
+    EXPECT_TRUE(first->testFlag(kQVChannelFlagSelected)) << "the click selects the layer";
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image selected = grab("text-materials-layer-selected.png");
+    const ui::Point corner = heading->view()->convertToWindow(ui::Point{2, 2});
+    const std::uint8_t* px = selected.row(int(corner.y * selected.scale())) + 4 * int(corner.x * selected.scale());
+    const ui::Color drawn = ui::Color::bytes(px[0], px[1], px[2], px[3]);
+    const ui::Color want = QVFlippedView::selectionHighlightColor();
+    EXPECT_LT(std::fabs(drawn.red - want.red) + std::fabs(drawn.green - want.green) + std::fabs(drawn.blue - want.blue),
+              9.0 / 255)
+        << "the heading in the selection colour";
+
+    QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(material->getNumberOfLayers(), layers - 1) << "the Delete key takes the selected layer out";
+    const ui::Image deleted = grab("text-materials-layer-deleted.png");
+    EXPECT_GT(changedPixels(before, deleted, *viewer), 50) << "the canvas draws the text without the layer";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(material->getNumberOfLayers(), layers) << "Ctrl+Z brings the layer back";
+    const ui::Image undone = grab("text-materials-layer-undone.png");
+    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }
 
 // In the glyph mode the text HUD of the 3D title holds the glyph tool's
