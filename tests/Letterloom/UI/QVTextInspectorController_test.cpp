@@ -614,6 +614,8 @@ TEST_F(TextInspectorTest, TheStylePaneHidesTheMediaReferencesOfAnAddedLayersStyl
                                   TXTextStyle::kGlowMediaRefID, TXTextStyle::kDropShadowMediaRefID};
     int found = 0;
     for (TXTextInput* text : {first, second})
+        text->getStyleList().front()->makeMediaRefs();
+    for (TXTextInput* text : {first, second})
         for (std::uint32_t id : refs) {
             QVChannelBase* ref = TXChannelWithID(text->getStyleList().front()->getRootChannel(), id);
             if (!ref)
