@@ -3,6 +3,7 @@
 #include <Letterloom/UI/QVMaterialControllerPlexaDelegate.h>
 #include <Letterloom/UI/TXMaterialAssignmentController.h>
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
 
 #include <Letterloom/TXTextLayout.h>
@@ -109,10 +110,21 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
             QVViewController* row = appendRow(g, TXChannelWithID(&extrusion, id), context);
             bindStyleRow(row, [id](TXTextStyle& s) { return TXChannelWithID(&s.getExtrusionProperties(), id); });
         }
-    }, [&](std::unique_ptr<QVViewController> heading, std::unique_ptr<QVViewControllerGroup> inner) {
+    }, [&](std::unique_ptr<QVViewController> brickLabel, std::unique_ptr<QVViewControllerGroup> inner) {
+        // The heading is the 3D switch: its enable box turns the selected
+        // text layers to extruded text and back.
+        auto heading = std::make_unique<TX3DExtrusionPropsLabelController>(&extrusion, context);
+        heading->setName(extrusion.getName(), true, context);
+        if (brickLabel && brickLabel->view() && heading->view()) {
+            const ui::Rect f = heading->view()->frame();
+            heading->view()->setFrame(ui::Rect(f.minX(), f.minY(), brickLabel->view()->frame().width(), f.height()));
+        }
         return std::make_unique<QV3DExtrusionPropertiesFolderGroupController>(&extrusion, std::move(heading),
                                                                              std::move(inner), context);
     });
+    // Both bricks' headings carry their folder's parameter pull-down (its
+    // Reset resets that folder).
+    installBrickReset(dynamic_cast<QVFolderGroupController*>(_extrusionCtrl), nullptr, context);
     bindStyleRow(_extrusionCtrl, [](TXTextStyle& s) { return static_cast<QVChannelBase*>(&s.getExtrusionProperties()); });
     QVChannelFolder& lighting = extrusion.getLightingFolder();
     _lightingCtrl = buildUIBrick(lighting.getName(), &lighting, context, [&](QVViewControllerGroup& g) {
@@ -122,6 +134,7 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
             bindStyleRow(row, [id](TXTextStyle& s) { return TXChannelWithID(&s.getExtrusionProperties(), id); });
         }
     });
+    installBrickReset(dynamic_cast<QVFolderGroupController*>(_lightingCtrl), nullptr, context);
     bindStyleRow(_lightingCtrl, [](TXTextStyle& s) { return static_cast<QVChannelBase*>(&s.getExtrusionProperties().getLightingFolder()); });
     _built3D = style.is3D();
     if (_built3D) {

@@ -56,6 +56,8 @@
 #include <Letterloom/UI/TXStylePreviewController.h>
 #include <Letterloom/UI/TXTextViewController.h>
 #include <paneline/YNParamPulldownCtlr.h>
+#include <widgetry/WGButton.h>
+#include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <paramlink/QVChannelFolder.h>
@@ -1264,6 +1266,51 @@ TEST_F(TextInspectorWindowTest, APresetLoadedIntoAMaterialTellsTheCanvasOfTheSel
 #include <Talvex/Application/QVNotificationManager.h>
 
 namespace textinspectortest {
+
+// The style pane's extrusion heading is the 3D switch: its enable box,
+// clicked on flat text, makes both selected layers extruded (the scene
+// counts them) and posts the rebuild; both the extrusion and the lighting
+// headings carry their folder's parameter pull-down.
+TEST_F(TextInspectorTest, TheStylePanesExtrusionHeadingIsTheThreeDSwitchAndBothBricksHaveTheirPullDowns)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "xyz");
+    ASSERT_FALSE(first->is3D());
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first, second});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    auto* extrusion = dynamic_cast<QVFolderGroupController*>(pane->_extrusionCtrl);
+    auto* lighting = dynamic_cast<QVFolderGroupController*>(pane->_lightingCtrl);
+    ASSERT_NE(extrusion, nullptr);
+    ASSERT_NE(lighting, nullptr);
+    for (QVFolderGroupController* brick : {extrusion, lighting}) {
+        SCOPED_TRACE(brick->channel()->getName().toUTF8());
+        ASSERT_NE(brick->heading(), nullptr);
+        YNParamPulldownCtlr* pullDown = nullptr;
+        for (const auto& part : brick->heading()->controllers())
+            if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(part.get()))
+                pullDown = p;
+        ASSERT_NE(pullDown, nullptr) << "the heading's parameter pull-down";
+        EXPECT_EQ(pullDown->channel(), brick->channel()) << "on the brick's folder";
+    }
+    auto* heading = dynamic_cast<TX3DExtrusionPropsLabelController*>(extrusion->heading());
+    ASSERT_NE(heading, nullptr) << "the extrusion heading is the 3D switch";
+    ASSERT_NE(heading->enableButton(), nullptr);
+    ASSERT_EQ(heading->associatedChannelList().size(), 1u) << "the second layer's folder is edited with it";
+    EXPECT_EQ(heading->enableButton()->state(), WGButton::kOffState);
+    auto* scene = dynamic_cast<QVScene*>(first->getScene());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(scene->has3DTextObjects());
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+
+    heading->enableButton()->performClick();
+    EXPECT_TRUE(first->is3D());
+    EXPECT_TRUE(second->is3D()) << "the associated layer too";
+    EXPECT_TRUE(scene->has3DTextObjects());
+    EXPECT_TRUE(manager->getPendingFlags() & 0x80000) << "the rebuild is posted";
+}
 
 TEST_F(TextInspectorTest, TurningThreeDOnRebuildsTheInspectorAndTheAlignmentRowEditsEveryLayer)
 {
