@@ -10,7 +10,8 @@
 // HUD's tracking slider spreads the letters in the canvas (the HUD compared
 // with its golden); on 3D text, a layer added to the sides' material through
 // its editor changes the canvas and Ctrl+Z brings it back, and a layer
-// heading clicked and the Delete key take that layer out. Screenshots with
+// heading clicked and the Delete key take that layer out; the 3D Text
+// heading's box makes flat text extruded. Screenshots with
 // PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -889,6 +890,62 @@ TEST_F(TextInspectorWindowTest, TheTextHUDsTrackingSliderSpreadsTheLettersAsItsG
         << "the drag spread the letters";
     const ui::Image spread = grab("text-hud-tracking.png");
     EXPECT_GT(changedPixels(first, spread, *viewer), 200) << "the canvas draws the letters further apart";
+}
+
+// The style pane of the flat title: a click on the 3D Text heading's enable
+// box makes the title extruded (the canvas draws it so), and the pane is
+// built again with the material assignment of 3D text; the box of the new
+// pane makes the title flat again.
+TEST_F(TextInspectorWindowTest, TheThreeDTextHeadingsBoxMakesTheTitleExtrudedAndFlatAgain)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    ASSERT_FALSE(layer->is3D());
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+    QVAutoTextStyleController* style = textInspector()->styleController();
+    ASSERT_NE(style, nullptr);
+    auto* extrusion = dynamic_cast<QVFolderGroupController*>(style->_extrusionCtrl);
+    ASSERT_NE(extrusion, nullptr);
+    auto* heading = dynamic_cast<QVFolderLabelController*>(extrusion->heading());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->isKindOfClass("TX3DExtrusionPropsLabelController")) << "the heading is the 3D switch";
+    WGButton* box = heading->enableButton();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr) << "the 3D switch is in the window";
+    ASSERT_FALSE(box->isHiddenOrHasHiddenAncestor());
+    EXPECT_EQ(box->state(), WGButton::kOffState);
+    EXPECT_EQ(style->_materialAssignmentFolderCtrl, nullptr) << "flat text has no material assignment";
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image flat = grab("text-3d-switch-flat.png");
+
+    framesShown = 0;
+    click(*box, box->bounds());
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_TRUE(layer->is3D()) << "the box makes the title extruded";
+    const ui::Image extruded = grab("text-3d-switch-on.png");
+    EXPECT_GT(changedPixels(flat, extruded, *viewer), 200) << "the canvas draws the extruded title";
+    style = textInspector()->styleController();
+    ASSERT_NE(style, nullptr);
+    EXPECT_NE(style->_materialAssignmentFolderCtrl, nullptr) << "the pane is built again for 3D text";
+
+    // The box again, in the pane built for 3D text: flat once more.
+    heading = dynamic_cast<QVFolderLabelController*>(
+        dynamic_cast<QVFolderGroupController*>(style->_extrusionCtrl)->heading());
+    ASSERT_NE(heading, nullptr);
+    box = heading->enableButton();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr);
+    style->scrollToChannel(style->_extrusionCtrl->channel());
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(box->state(), WGButton::kOnState);
+    framesShown = 0;
+    click(*box, box->bounds());
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_FALSE(layer->is3D()) << "the box makes the title flat again";
+    const ui::Image again = grab("text-3d-switch-off.png");
+    EXPECT_LT(changedPixels(flat, again, *viewer), 50) << "the canvas as before";
 }
 
 /// The same window on samples/text/extruded.plxn: 3D text, whose style pane
