@@ -243,11 +243,15 @@ void TXTextViewController::willChangeSelection(std::size_t oldLocation, std::siz
     if (oldLocation == location && oldLength == length)
         return;
     const std::string& shown = _textView->string();
+    const std::uint32_t was = textViewUnitsOfBytes(shown, oldLocation);
     const std::uint32_t from = textViewUnitsOfBytes(shown, location);
     const std::uint32_t to = textViewUnitsOfBytes(shown, location + length);
     _textOp = kSelectionChange;
+    // The canvas's caret moves with the selection's start. The offset last
+    // synchronised stays until the layer's selection is next taken over
+    // (textSelectionChanged), whose paragraph check compares with it.
+    layer->setCursorDrawingOffset(was, from);
     layer->setSelection(from, to);
-    _lastSelectionOffset = from;
     QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this);
     // With the canvas's glyph control active the glyphs selected follow.
     if (dynamic_cast<QVYtViewCtlrDelegate*>(delegate()) && document && document->getObjCDocument()) {

@@ -74,6 +74,10 @@ public:
     // --- The view's delegate (byte ranges of the view's UTF-8 text) ----------------------------
 
     bool shouldChangeTextInRange(std::size_t location, std::size_t length, const std::string& replacement);
+    /// The view's selection moves: the layer's caret (its cursor drawing
+    /// offset) moves from the old start to the new one and the layer selects
+    /// the same characters (the same glyphs too while the glyph control is
+    /// shown).
     void willChangeSelection(std::size_t oldLocation, std::size_t oldLength, std::size_t location, std::size_t length);
     /// Return inserts a line break, Tab a tab; Back-Tab is swallowed.
     bool doCommandBySelector(const std::string& command);
@@ -98,6 +102,8 @@ public:
     void resizeTextView(double y);
     void stopResizeTextView(double y);
     double textViewHeight() const;
+    /// The start of the layer's selection when the box last took it over.
+    std::uint32_t lastSelectionOffset() const { return _lastSelectionOffset; }
 
 private:
     void syncSelectionFromLayer(TXTextInput& layer);

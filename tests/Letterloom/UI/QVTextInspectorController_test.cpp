@@ -1242,6 +1242,44 @@ TEST_F(TextInspectorWindowTest, TheTextBoxSelectionSelectsTheGlyphsWhileTheGlyph
     loop.runUntilIdle();
 }
 
+// A selection made in the text entry box moves the layer's caret with its
+// start (the caret at the very start of the text, then after it) and leaves
+// the offset the box last took over from the layer; a selection changed
+// elsewhere is taken over with its start.
+TEST_F(TextInspectorWindowTest, TheTextBoxSelectionMovesTheCaretAndTheLastTakenOffsetStays)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Caret"), 0);
+    layer->setText(kCMTimeZero, KWString("abcdef"));
+    scene->addRootNode(layer);
+    layer->setSelection(3, 3);
+    layer->setCursorDrawingOffset(0, 3);
+    ASSERT_FALSE(layer->isCursorAtStart());
+    QVYtViewCtlrDelegate delegate(scene);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->formatController(), nullptr);
+    TXTextViewController* box = inspector->formatController()->_textViewCtrl;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->lastSelectionOffset(), 3u) << "taken over when bound";
+
+    box->willChangeSelection(3, 0, 0, 0);
+    EXPECT_EQ(layer->getSelectionRange().min(), 0u);
+    EXPECT_TRUE(layer->isCursorAtStart()) << "the caret moved to the start";
+    EXPECT_EQ(box->lastSelectionOffset(), 3u) << "the box's own selection is not taken over";
+    box->willChangeSelection(0, 0, 2, 1);
+    EXPECT_EQ(layer->getSelectionRange().min(), 2u);
+    EXPECT_EQ(layer->getSelectionRange().max(), 3u);
+    EXPECT_FALSE(layer->isCursorAtStart()) << "the caret moved after the start";
+    EXPECT_EQ(box->lastSelectionOffset(), 3u);
+
+    layer->setSelection(5, 5);
+    box->textSelectionChanged();
+    EXPECT_EQ(box->lastSelectionOffset(), 5u) << "a selection made elsewhere is taken over";
+    inspector.reset();
+    loop.runUntilIdle();
+}
+
 TEST_F(TextInspectorWindowTest, APresetLoadedIntoAMaterialTellsTheCanvasOfTheSelectionKeepingItsTool)
 {
     TXTextInput* layer = TXTextInput::create(KWString("Preset"), 0);
