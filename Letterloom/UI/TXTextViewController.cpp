@@ -18,6 +18,7 @@
 
 #include <paneline/QVKitViews.h>
 #include <paneline/YNBuildContext.h>
+#include <paneline/YNParamPulldownCtlr.h>
 
 #include <paramlink/QVChannelBase.h>
 
@@ -473,4 +474,17 @@ TXTextViewLabelController::TXTextViewLabelController(QVChannelBase* channel, YNB
 {
     buildRow(context, true, false);
     setIsBrick(false);
+    if (ui::View* row = view()) {
+        const ui::Rect f = row->frame();
+        row->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), kHeight));
+        _viewHeight = kHeight;
+    }
+    addPulldownControllerToController(this, channel, context);
+}
+
+void TXTextViewLabelController::didBuildUI()
+{
+    setIsBrick(false);
+    if (auto* flipped = dynamic_cast<QVFlippedView*>(view()))
+        flipped->setIsSecondarySeparatorEnabled(false);
 }

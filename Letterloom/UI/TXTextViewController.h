@@ -126,8 +126,13 @@ private:
     TXMsgTracerLogger _msgTracerLogger{"TXTextViewController"};
 };
 
-/// The row that labels the text entry box: no brick heading, no separators.
+/// The row that labels the text entry box: no brick heading, no separators;
+/// the string's name, and at its right end the string's parameter pull-down,
+/// in a row 26 points high.
 class TXUI_EXPORT TXTextViewLabelController : public QVLabeledParamController {
 public:
+    static constexpr double kHeight = 26.0;
     TXTextViewLabelController(QVChannelBase* channel, YNBuildContext* context);
+    /// Not a brick heading; the view shows no separator.
+    void didBuildUI();
 };

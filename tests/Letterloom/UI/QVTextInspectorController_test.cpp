@@ -1896,6 +1896,38 @@ ui::Event textBoxKey(const std::string& characters, ui::ModifierFlags modifiers 
     return e;
 }
 
+// The text entry brick's heading is the box's label row: on the layer's
+// string, 26 points high, not a brick heading, with the string's parameter
+// pull-down at its right end; the box follows below it.
+TEST_F(TextInspectorTest, TheTextEntryBricksHeadingIsTheBoxsLabelRowWithTheStringsPullDown)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    QVAutoTextFormatController* format = inspector->formatController();
+    ASSERT_NE(format, nullptr);
+    QVFolderGroupController* brick = format->_textEntryOuterCtrl;
+    ASSERT_NE(brick, nullptr);
+    auto* heading = dynamic_cast<TXTextViewLabelController*>(brick->heading());
+    ASSERT_NE(heading, nullptr) << "the heading is the box's label row";
+    EXPECT_EQ(heading->channel(), &first->getStringChannel());
+    EXPECT_FALSE(heading->isBrick());
+    EXPECT_EQ(heading->view()->frame().height(), TXTextViewLabelController::kHeight);
+    ASSERT_NE(heading->labelController(), nullptr);
+    YNParamPulldownCtlr* pullDown = nullptr;
+    for (const auto& part : heading->controllers())
+        if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(part.get()))
+            pullDown = p;
+    ASSERT_NE(pullDown, nullptr) << "the string's parameter pull-down";
+    EXPECT_EQ(pullDown->channel(), &first->getStringChannel());
+    ASSERT_NE(brick->group(), nullptr);
+    ASSERT_FALSE(brick->group()->controllers().empty());
+    EXPECT_EQ(brick->group()->controllers().front().get(), format->_textViewCtrl) << "the box below it";
+    const ui::Rect h = heading->view()->convertRectToWindow(heading->view()->bounds());
+    const ui::Rect b = format->_textViewCtrl->view()->convertRectToWindow(format->_textViewCtrl->view()->bounds());
+    EXPECT_LE(h.maxY(), b.minY());
+}
+
 TEST_F(TextInspectorTest, TheTextBoxTypesIntoTheLayerAndFollowsChangesMadeElsewhere)
 {
     TXTextInput* first = addLayer("first", "abc");
