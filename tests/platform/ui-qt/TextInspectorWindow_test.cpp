@@ -506,6 +506,19 @@ TEST_F(TextInspectorWindowTest, TypingInTheTextBoxChangesTheCanvasAndCtrlZBrings
     // Into view (the box ends the pane), then a click in it gives it the keys.
     text->formatController()->scrollToChannel(box->channel());
     settleDrawn(false);
+    // The box's label row heads it, the string's name shown.
+    {
+        QVFolderGroupController* brick = text->formatController()->_textEntryOuterCtrl;
+        ASSERT_NE(brick, nullptr);
+        auto* heading = dynamic_cast<TXTextViewLabelController*>(brick->heading());
+        ASSERT_NE(heading, nullptr);
+        ASSERT_NE(heading->view()->window(), nullptr);
+        const ui::Rect h = heading->view()->convertRectToWindow(heading->view()->bounds());
+        const ui::Rect b = box->view()->convertRectToWindow(box->view()->bounds());
+        EXPECT_LE(h.maxY(), b.minY()) << "the heading above the box";
+        EXPECT_FALSE(heading->view()->isHiddenOrHasHiddenAncestor());
+        grab("text-box-heading.png");
+    }
     click(*view, ui::Rect(4, 4, 0, 0));
     ASSERT_EQ(view->window()->firstResponder(), view) << "the click gave the box the keys";
     view->setSelectedRange(0, 0);
