@@ -247,6 +247,15 @@ void QVAutoTextFormatController::buildTextView(YNBuildContext* context)
         auto box = std::make_unique<TXTextViewController>(string, context, true);
         _textViewCtrl = box.get();
         g.addController(std::move(box), true);
+    }, [&](std::unique_ptr<QVViewController> brickLabel, std::unique_ptr<QVViewControllerGroup> inner) {
+        // The heading is the box's label row, with the string's pull-down.
+        auto heading = std::make_unique<TXTextViewLabelController>(string, context);
+        if (brickLabel && brickLabel->view() && heading->view()) {
+            const ui::Rect f = heading->view()->frame();
+            heading->view()->setFrame(ui::Rect(f.minX(), f.minY(), brickLabel->view()->frame().width(), f.height()));
+        }
+        heading->didBuildUI();
+        return std::make_unique<QVFolderGroupController>(std::move(heading), std::move(inner), context);
     });
 }
 

@@ -120,10 +120,11 @@ QVViewController* QVAutoTextInspectorController::installBrickReset(QVFolderGroup
                                                                    std::function<void()> reset,
                                                                    YNBuildContext* context)
 {
-    auto* label = brick ? dynamic_cast<TXBrickLabel*>(brick->heading()) : nullptr;
+    auto* label = brick ? dynamic_cast<QVFolderLabelController*>(brick->heading()) : nullptr;
     if (!label || !label->view())
         return nullptr;
-    label->setReset(std::move(reset));
+    if (auto* own = dynamic_cast<TXBrickLabel*>(label))
+        own->setReset(std::move(reset));
     const std::size_t before = label->controllers().size();
     addPulldownControllerToController(label, brick->channel(), context);
     if (label->controllers().size() == before)

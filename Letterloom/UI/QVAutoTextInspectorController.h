@@ -35,7 +35,9 @@ public:
                                           const BrickMaker& make = {});
     /// Gives the heading of a brick built by buildUIBrick the parameter
     /// pull-down, whose Reset runs `reset` in place of a reset of the
-    /// brick's folder; the pull-down, or null for another brick.
+    /// brick's folder (a heading of the brick's own class; one of another
+    /// class, or a null `reset`, resets the folder); the pull-down, or null
+    /// for a brick without a folder heading.
     static QVViewController* installBrickReset(QVFolderGroupController* brick, std::function<void()> reset,
                                                YNBuildContext* context);
     /// The style the pane edits: the insertion style, or in glyph mode the

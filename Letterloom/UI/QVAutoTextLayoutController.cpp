@@ -156,6 +156,9 @@ void QVAutoTextLayoutController::buildUI(QVSceneNode* node, YNBuildContext* cont
             g.addController(std::move(vertices), true);
         }
     });
+    // The vertex list opens or stays closed as its path was left.
+    if (_pVerticesController)
+        _pVerticesController->twiddle();
     context->setShouldDisplayAnimIndicator(true);
     context->setShouldDisplayParameterMenu(true);
     _marginsCtrl = buildUIBrick(QVLocalizedString(KWString("Text Margins Header")), root, context,

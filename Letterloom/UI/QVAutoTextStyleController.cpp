@@ -3,6 +3,7 @@
 #include <Letterloom/UI/QVMaterialControllerPlexaDelegate.h>
 #include <Letterloom/UI/TXMaterialAssignmentController.h>
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
 
 #include <Letterloom/TXTextLayout.h>
@@ -42,6 +43,18 @@ constexpr std::array<std::uint32_t, 4> kSourceIDs{TXTextStyle::kFaceColorSourceI
                                                   TXTextStyle::kGlowColorSourceID, TXTextStyle::kDropShadowColorSourceID};
 constexpr std::array<std::uint32_t, 4> kMediaRefIDs{TXTextStyle::kFaceMediaRefID, TXTextStyle::kOutlineMediaRefID,
                                                     TXTextStyle::kGlowMediaRefID, TXTextStyle::kDropShadowMediaRefID};
+
+/// The media references a style keeps for its four texture sources: hidden
+/// (flag 2), and not waiting to be shown (0x400000 cleared).
+void hideMediaRefs(TXTextStyle& style)
+{
+    for (std::uint32_t id : kMediaRefIDs)
+        if (QVChannelBase* ref = TXChannelWithID(style.getRootChannel(), id)) {
+            ref->setFlag(kQVChannelFlagHidden, true);
+            ref->setFlag(kQVChannelFlagHiddenForNow, false);
+        }
+}
+
 constexpr std::array<std::uint32_t, 8> kExtrusionRows{QV3D::kDepthID,       QV3D::kDirectionID,    QV3D::kWeightID,
                                                       QV3D::kFrontProfileID, QV3D::kFrontSizeID,   QV3D::kBackProfileID,
                                                       QV3D::kBackSizeID,     QV3D::kCornerStyleID};
@@ -90,21 +103,28 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
         bindStyleRow(_stylePreviewCtrl,
                      [](TXTextStyle& s) { return TXChannelWithID(s.getRootChannel(), TXTextStyle::kStylePreviewID); });
     }
-    for (std::uint32_t id : kMediaRefIDs)
-        if (QVChannelBase* ref = TXChannelWithID(style.getRootChannel(), id)) {
-            ref->setFlag(kQVChannelFlagHidden, true);
-            ref->setFlag(kQVChannelFlagHiddenForNow, false);
-        }
+    hideMediaRefs(style);
     QV3D& extrusion = style.getExtrusionProperties();
     _extrusionCtrl = buildUIBrick(extrusion.getName(), &extrusion, context, [&](QVViewControllerGroup& g) {
         for (std::uint32_t id : kExtrusionRows) {
             QVViewController* row = appendRow(g, TXChannelWithID(&extrusion, id), context);
             bindStyleRow(row, [id](TXTextStyle& s) { return TXChannelWithID(&s.getExtrusionProperties(), id); });
         }
-    }, [&](std::unique_ptr<QVViewController> heading, std::unique_ptr<QVViewControllerGroup> inner) {
+    }, [&](std::unique_ptr<QVViewController> brickLabel, std::unique_ptr<QVViewControllerGroup> inner) {
+        // The heading is the 3D switch: its enable box turns the selected
+        // text layers to extruded text and back.
+        auto heading = std::make_unique<TX3DExtrusionPropsLabelController>(&extrusion, context);
+        heading->setName(extrusion.getName(), true, context);
+        if (brickLabel && brickLabel->view() && heading->view()) {
+            const ui::Rect f = heading->view()->frame();
+            heading->view()->setFrame(ui::Rect(f.minX(), f.minY(), brickLabel->view()->frame().width(), f.height()));
+        }
         return std::make_unique<QV3DExtrusionPropertiesFolderGroupController>(&extrusion, std::move(heading),
                                                                              std::move(inner), context);
     });
+    // Both bricks' headings carry their folder's parameter pull-down (its
+    // Reset resets that folder).
+    installBrickReset(dynamic_cast<QVFolderGroupController*>(_extrusionCtrl), nullptr, context);
     bindStyleRow(_extrusionCtrl, [](TXTextStyle& s) { return static_cast<QVChannelBase*>(&s.getExtrusionProperties()); });
     QVChannelFolder& lighting = extrusion.getLightingFolder();
     _lightingCtrl = buildUIBrick(lighting.getName(), &lighting, context, [&](QVViewControllerGroup& g) {
@@ -114,6 +134,7 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
             bindStyleRow(row, [id](TXTextStyle& s) { return TXChannelWithID(&s.getExtrusionProperties(), id); });
         }
     });
+    installBrickReset(dynamic_cast<QVFolderGroupController*>(_lightingCtrl), nullptr, context);
     bindStyleRow(_lightingCtrl, [](TXTextStyle& s) { return static_cast<QVChannelBase*>(&s.getExtrusionProperties().getLightingFolder()); });
     _built3D = style.is3D();
     if (_built3D) {
@@ -273,14 +294,11 @@ void QVAutoTextStyleController::resetOrAddAssociatedStyle(const std::shared_ptr<
     if (!style)
         return;
     QVAutoTextInspectorController::resetOrAddAssociatedStyle(style, reset);
-    if (reset) {
+    if (reset)
         _style = style;
-        for (std::uint32_t id : kMediaRefIDs)
-            if (QVChannelBase* ref = TXChannelWithID(style->getRootChannel(), id)) {
-                ref->setFlag(kQVChannelFlagHidden, true);
-                ref->setFlag(kQVChannelFlagHiddenForNow, false);
-            }
-    }
+    // Every style the pane comes to edit, added or the pane's own, keeps its
+    // texture sources' media references out of the rows.
+    hideMediaRefs(*style);
     for (int attribute = 0; attribute < 4; ++attribute)
         applyColorSourceRule(*style, attribute);
 }

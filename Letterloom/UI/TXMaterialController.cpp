@@ -1075,6 +1075,12 @@ void TXMaterialController::deleteThis()
     TXMaterialControllerDelegate* root = TextInspectorController(this);
     if (root)
         root->willChangeMaterial();
+    // The layer folders let go of their layers first: the text layers free
+    // the deleted ones (in every style run), and the rows show nothing until
+    // the inspector is built again for what is left.
+    for (QVViewController* folder : _materialLayerCtrls)
+        if (folder)
+            folder->resetAssociatedChannel(nullptr);
     // The text layer deletes the layer in every style and its sequence
     // folders; the later layers of a material go first so that the earlier
     // indexes stay right.

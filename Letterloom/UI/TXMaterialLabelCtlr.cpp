@@ -123,6 +123,13 @@ bool TX3DExtrusionPropsLabelController::isKindOfClass(const std::string& name) c
     return name == "TX3DExtrusionPropsLabelController" || QVFolderLabelController::isKindOfClass(name);
 }
 
+void TX3DExtrusionPropsLabelController::setName(const KWString& name, bool hasEnableButton, YNBuildContext* context)
+{
+    QVFolderLabelController::setName(name, hasEnableButton, context);
+    if (WGButton* box = enableButton())
+        box->setAction([this](WGButton& b) { setEnable(b.state() != WGButton::kOffState); });
+}
+
 void TX3DExtrusionPropsLabelController::setEnable(bool on)
 {
     willSetChannelFlags();

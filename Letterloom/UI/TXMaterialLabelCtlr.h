@@ -67,6 +67,9 @@ class TXUI_EXPORT TX3DExtrusionPropsLabelController : public QVFolderLabelContro
 public:
     using QVFolderLabelController::QVFolderLabelController;
     bool isKindOfClass(const std::string& name) const override;
+    /// The kit's folder label; its enable box, when it has one, switches 3D
+    /// (setEnable) instead of only enabling the folder.
+    void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context) override;
     /// 3D on or off for the row's folder and every associated folder: each
     /// text layer whose state really changes moves its scene's count by one.
     /// Turning on warns about graphics memory; the host's effects showing

@@ -446,15 +446,12 @@ private:
 
 } // namespace
 
-void TXMaterialLayerFolderGroupController::select(bool on) { select(on, nullptr); }
-
 void TXMaterialLayerFolderGroupController::select(bool on, QVChannelBase* exclude)
 {
+    QVChanFolderController::select(on, exclude);
     QVViewCtlrDelegate* d = delegate();
     if (!d)
         return;
-    if (QVChannelBase* own = channel(); own && own != exclude)
-        d->select(on, own);
     // A copy: selecting may re-point rows.
     const std::vector<QVChannelBase*> others = associatedChannelList();
     for (QVChannelBase* other : others)

@@ -79,9 +79,11 @@ public:
     /// layer of the other selected text layers, at most one per text layout.
     /// False, with nothing added, when the layer is not selected, the
     /// delegate refuses or the heading is not shown.
-    bool doDrag(std::vector<QVChannelBase*>& channels, std::vector<ui::View*>& views);
+    bool doDrag(std::vector<QVChannelBase*>& channels, std::vector<ui::View*>& views) override;
     /// The editor's delete of the selected layers.
     void deleteThis();
+    /// The edit menu's Delete on the layer's row.
+    void deleteThisHelper() override { deleteThis(); }
     /// The nearest editor above, or null.
     TXMaterialController* materialController() const;
 
@@ -158,12 +160,15 @@ public:
     void mouseEntered(const ui::Event& e) override;
     void mouseExited(const ui::Event& e) override;
 
+    /// A click on the heading's name selects the layer (the kit's click
+    /// selection), so that Delete and a drag act on it.
+    bool acceptsClickSelection() const override { return true; }
     /// Selects (or deselects) the layer through the delegate, then the same
     /// layer of every further selected text layer (the associated channels),
-    /// so that a command on the selection reaches each of them.
-    void select(bool on);
-    /// The same, leaving `exclude` as it is wherever it comes.
-    void select(bool on, QVChannelBase* exclude);
+    /// so that a command on the selection reaches each of them; `exclude`
+    /// is left as it is wherever it comes.
+    void select(bool on, QVChannelBase* exclude) override;
+    using QVChanFolderController::select;
     /// The heading's add button: the add-layer menu, its items sent to this
     /// folder, pops up at sender; the menu.
     std::shared_ptr<ui::Menu> addLayerButtonAction(ui::View& sender);

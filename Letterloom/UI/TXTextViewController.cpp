@@ -18,6 +18,7 @@
 
 #include <paneline/QVKitViews.h>
 #include <paneline/YNBuildContext.h>
+#include <paneline/YNParamPulldownCtlr.h>
 
 #include <paramlink/QVChannelBase.h>
 
@@ -243,11 +244,15 @@ void TXTextViewController::willChangeSelection(std::size_t oldLocation, std::siz
     if (oldLocation == location && oldLength == length)
         return;
     const std::string& shown = _textView->string();
+    const std::uint32_t was = textViewUnitsOfBytes(shown, oldLocation);
     const std::uint32_t from = textViewUnitsOfBytes(shown, location);
     const std::uint32_t to = textViewUnitsOfBytes(shown, location + length);
     _textOp = kSelectionChange;
+    // The canvas's caret moves with the selection's start. The offset last
+    // synchronised stays until the layer's selection is next taken over
+    // (textSelectionChanged), whose paragraph check compares with it.
+    layer->setCursorDrawingOffset(was, from);
     layer->setSelection(from, to);
-    _lastSelectionOffset = from;
     QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this);
     // With the canvas's glyph control active the glyphs selected follow.
     if (dynamic_cast<QVYtViewCtlrDelegate*>(delegate()) && document && document->getObjCDocument()) {
@@ -469,4 +474,17 @@ TXTextViewLabelController::TXTextViewLabelController(QVChannelBase* channel, YNB
 {
     buildRow(context, true, false);
     setIsBrick(false);
+    if (ui::View* row = view()) {
+        const ui::Rect f = row->frame();
+        row->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), kHeight));
+        _viewHeight = kHeight;
+    }
+    addPulldownControllerToController(this, channel, context);
+}
+
+void TXTextViewLabelController::didBuildUI()
+{
+    setIsBrick(false);
+    if (auto* flipped = dynamic_cast<QVFlippedView*>(view()))
+        flipped->setIsSecondarySeparatorEnabled(false);
 }

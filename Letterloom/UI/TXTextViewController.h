@@ -74,6 +74,10 @@ public:
     // --- The view's delegate (byte ranges of the view's UTF-8 text) ----------------------------
 
     bool shouldChangeTextInRange(std::size_t location, std::size_t length, const std::string& replacement);
+    /// The view's selection moves: the layer's caret (its cursor drawing
+    /// offset) moves from the old start to the new one and the layer selects
+    /// the same characters (the same glyphs too while the glyph control is
+    /// shown).
     void willChangeSelection(std::size_t oldLocation, std::size_t oldLength, std::size_t location, std::size_t length);
     /// Return inserts a line break, Tab a tab; Back-Tab is swallowed.
     bool doCommandBySelector(const std::string& command);
@@ -98,6 +102,8 @@ public:
     void resizeTextView(double y);
     void stopResizeTextView(double y);
     double textViewHeight() const;
+    /// The start of the layer's selection when the box last took it over.
+    std::uint32_t lastSelectionOffset() const { return _lastSelectionOffset; }
 
 private:
     void syncSelectionFromLayer(TXTextInput& layer);
@@ -120,8 +126,13 @@ private:
     TXMsgTracerLogger _msgTracerLogger{"TXTextViewController"};
 };
 
-/// The row that labels the text entry box: no brick heading, no separators.
+/// The row that labels the text entry box: no brick heading, no separators;
+/// the string's name, and at its right end the string's parameter pull-down,
+/// in a row 26 points high.
 class TXUI_EXPORT TXTextViewLabelController : public QVLabeledParamController {
 public:
+    static constexpr double kHeight = 26.0;
     TXTextViewLabelController(QVChannelBase* channel, YNBuildContext* context);
+    /// Not a brick heading; the view shows no separator.
+    void didBuildUI();
 };

@@ -56,9 +56,15 @@
 #include <Letterloom/UI/TXStylePreviewController.h>
 #include <Letterloom/UI/TXTextViewController.h>
 #include <paneline/YNParamPulldownCtlr.h>
+#include <widgetry/WGButton.h>
+#include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelBool.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <Letterloom/UI/TXTextPathVerticesController.h>
 #include <paramlink/QVChannelPercent.h>
 
 #include <pictora/RSNBRenderQueue.h>
@@ -563,6 +569,79 @@ TEST_F(TextInspectorTest, TheFormatPaneByLayoutMethodAndFormatVersion)
               &inspector->associatedStyles().front()->getOldTrackingChannel());
 }
 
+/// A host's media reference: a plain channel in the style's folder.
+class InspectorMediaRef final : public RBMediaRefChannel {
+public:
+    InspectorMediaRef(QVChannelBase* parent, std::uint32_t id)
+        : _channel(new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0))
+    {
+    }
+    ~InspectorMediaRef() override
+    {
+        if (!_channel->getParent())
+            delete _channel;
+    }
+    RBAnchoredObject* anchoredObject() const override { return nullptr; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime&, int, int, int, int, RBGraphBuildInformation*, int) override
+    {
+        return nullptr;
+    }
+    QVChannelBase* qvChannel() const override { return _channel; }
+    std::shared_ptr<RBMediaRefChannel> copyWithZone() const override
+    {
+        return std::make_shared<InspectorMediaRef>(nullptr, _channel->getID());
+    }
+    void setMediaRefChannelDelegate(std::shared_ptr<RBPlexaEffect>) override {}
+
+private:
+    QVChannelBase* _channel;
+};
+
+// The style pane of two text layers: the style of the second layer, added
+// to the pane's association, keeps its four media references out of the
+// rows as the pane's own style does (hidden, not waiting to be shown),
+// whatever their flags were before.
+TEST_F(TextInspectorTest, TheStylePaneHidesTheMediaReferencesOfAnAddedLayersStyleToo)
+{
+    // Styles keep media references where a host makes them.
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setMediaRefChannelMaker([](QVChannelBase* parent, const std::string&, std::uint32_t id) {
+        return std::make_shared<InspectorMediaRef>(parent, id);
+    });
+    HostBridge::Scope scope(host);
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "def");
+    const std::uint32_t refs[] = {TXTextStyle::kFaceMediaRefID, TXTextStyle::kOutlineMediaRefID,
+                                  TXTextStyle::kGlowMediaRefID, TXTextStyle::kDropShadowMediaRefID};
+    int found = 0;
+    for (TXTextInput* text : {first, second})
+        text->getStyleList().front()->makeMediaRefs();
+    for (TXTextInput* text : {first, second})
+        for (std::uint32_t id : refs) {
+            QVChannelBase* ref = TXChannelWithID(text->getStyleList().front()->getRootChannel(), id);
+            if (!ref)
+                continue;
+            ++found;
+            ref->setFlag(kQVChannelFlagHidden, false);
+            ref->setFlag(kQVChannelFlagHiddenForNow, true);
+        }
+    ASSERT_EQ(found, 8) << "each style keeps its four media references";
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first, second});
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->styleController(), nullptr);
+    for (TXTextInput* text : {first, second})
+        for (std::uint32_t id : refs) {
+            SCOPED_TRACE(text->getName().toUTF8() + " media reference " + std::to_string(id));
+            QVChannelBase* ref = TXChannelWithID(text->getStyleList().front()->getRootChannel(), id);
+            if (!ref)
+                continue;
+            EXPECT_TRUE(ref->testFlag(kQVChannelFlagHidden));
+            EXPECT_FALSE(ref->testFlag(kQVChannelFlagHiddenForNow));
+        }
+}
+
 TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
 {
     TXTextInput* first = addLayer("first", "abc");
@@ -739,6 +818,23 @@ TEST_F(TextInspectorTest, TheStylePanesRowsStackWithoutOverlapWhateverIsOpenOrHi
         pane->channelChanged(source, kCMTimeZero, 0);
         expectRowsStacked(*pane, "style, colour source " + std::to_string(value), pane->_faceCtrl->view()->superview());
     }
+}
+
+// The path brick's vertex list of a line path is told to open once the
+// brick is in the pane: its rows shown, one per vertex.
+TEST_F(TextInspectorTest, TheLayoutPanesVertexListOfALinePathIsOpen)
+{
+    TXTextInput* text = addLayer("first", "abc");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kLayoutPane);
+    inspector = open({text});
+    QVAutoTextLayoutController* pane = inspector->layoutController();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->_pVerticesController, nullptr) << "a line path has its vertex list";
+    QVVerticesController* vertices = pane->_pVerticesController;
+    ASSERT_NE(vertices->rows(), nullptr);
+    EXPECT_FALSE(vertices->rows()->view()->isHidden()) << "the list is open";
+    EXPECT_EQ(vertices->rows()->controllers().size(),
+              vertices->getNumberOfVertices(TXChannelWithID(text->getRootChannel(), TXTextLayout::kLinePathID)));
 }
 
 TEST_F(TextInspectorTest, TheLayoutPanesMethodAndPathShapeTables)
@@ -1146,6 +1242,44 @@ TEST_F(TextInspectorWindowTest, TheTextBoxSelectionSelectsTheGlyphsWhileTheGlyph
     loop.runUntilIdle();
 }
 
+// A selection made in the text entry box moves the layer's caret with its
+// start (the caret at the very start of the text, then after it) and leaves
+// the offset the box last took over from the layer; a selection changed
+// elsewhere is taken over with its start.
+TEST_F(TextInspectorWindowTest, TheTextBoxSelectionMovesTheCaretAndTheLastTakenOffsetStays)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Caret"), 0);
+    layer->setText(kCMTimeZero, KWString("abcdef"));
+    scene->addRootNode(layer);
+    layer->setSelection(3, 3);
+    layer->setCursorDrawingOffset(0, 3);
+    ASSERT_FALSE(layer->isCursorAtStart());
+    QVYtViewCtlrDelegate delegate(scene);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->formatController(), nullptr);
+    TXTextViewController* box = inspector->formatController()->_textViewCtrl;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->lastSelectionOffset(), 3u) << "taken over when bound";
+
+    box->willChangeSelection(3, 0, 0, 0);
+    EXPECT_EQ(layer->getSelectionRange().min(), 0u);
+    EXPECT_TRUE(layer->isCursorAtStart()) << "the caret moved to the start";
+    EXPECT_EQ(box->lastSelectionOffset(), 3u) << "the box's own selection is not taken over";
+    box->willChangeSelection(0, 0, 2, 1);
+    EXPECT_EQ(layer->getSelectionRange().min(), 2u);
+    EXPECT_EQ(layer->getSelectionRange().max(), 3u);
+    EXPECT_FALSE(layer->isCursorAtStart()) << "the caret moved after the start";
+    EXPECT_EQ(box->lastSelectionOffset(), 3u);
+
+    layer->setSelection(5, 5);
+    box->textSelectionChanged();
+    EXPECT_EQ(box->lastSelectionOffset(), 5u) << "a selection made elsewhere is taken over";
+    inspector.reset();
+    loop.runUntilIdle();
+}
+
 TEST_F(TextInspectorWindowTest, APresetLoadedIntoAMaterialTellsTheCanvasOfTheSelectionKeepingItsTool)
 {
     TXTextInput* layer = TXTextInput::create(KWString("Preset"), 0);
@@ -1170,6 +1304,51 @@ TEST_F(TextInspectorWindowTest, APresetLoadedIntoAMaterialTellsTheCanvasOfTheSel
 #include <Talvex/Application/QVNotificationManager.h>
 
 namespace textinspectortest {
+
+// The style pane's extrusion heading is the 3D switch: its enable box,
+// clicked on flat text, makes both selected layers extruded (the scene
+// counts them) and posts the rebuild; both the extrusion and the lighting
+// headings carry their folder's parameter pull-down.
+TEST_F(TextInspectorTest, TheStylePanesExtrusionHeadingIsTheThreeDSwitchAndBothBricksHaveTheirPullDowns)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "xyz");
+    ASSERT_FALSE(first->is3D());
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first, second});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    auto* extrusion = dynamic_cast<QVFolderGroupController*>(pane->_extrusionCtrl);
+    auto* lighting = dynamic_cast<QVFolderGroupController*>(pane->_lightingCtrl);
+    ASSERT_NE(extrusion, nullptr);
+    ASSERT_NE(lighting, nullptr);
+    for (QVFolderGroupController* brick : {extrusion, lighting}) {
+        SCOPED_TRACE(brick->channel()->getName().toUTF8());
+        ASSERT_NE(brick->heading(), nullptr);
+        YNParamPulldownCtlr* pullDown = nullptr;
+        for (const auto& part : brick->heading()->controllers())
+            if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(part.get()))
+                pullDown = p;
+        ASSERT_NE(pullDown, nullptr) << "the heading's parameter pull-down";
+        EXPECT_EQ(pullDown->channel(), brick->channel()) << "on the brick's folder";
+    }
+    auto* heading = dynamic_cast<TX3DExtrusionPropsLabelController*>(extrusion->heading());
+    ASSERT_NE(heading, nullptr) << "the extrusion heading is the 3D switch";
+    ASSERT_NE(heading->enableButton(), nullptr);
+    ASSERT_EQ(heading->associatedChannelList().size(), 1u) << "the second layer's folder is edited with it";
+    EXPECT_EQ(heading->enableButton()->state(), WGButton::kOffState);
+    auto* scene = dynamic_cast<QVScene*>(first->getScene());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(scene->has3DTextObjects());
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+
+    heading->enableButton()->performClick();
+    EXPECT_TRUE(first->is3D());
+    EXPECT_TRUE(second->is3D()) << "the associated layer too";
+    EXPECT_TRUE(scene->has3DTextObjects());
+    EXPECT_TRUE(manager->getPendingFlags() & 0x80000) << "the rebuild is posted";
+}
 
 TEST_F(TextInspectorTest, TurningThreeDOnRebuildsTheInspectorAndTheAlignmentRowEditsEveryLayer)
 {
@@ -1715,6 +1894,38 @@ ui::Event textBoxKey(const std::string& characters, ui::ModifierFlags modifiers 
     e.charactersIgnoringModifiers = characters;
     e.modifierFlags = modifiers;
     return e;
+}
+
+// The text entry brick's heading is the box's label row: on the layer's
+// string, 26 points high, not a brick heading, with the string's parameter
+// pull-down at its right end; the box follows below it.
+TEST_F(TextInspectorTest, TheTextEntryBricksHeadingIsTheBoxsLabelRowWithTheStringsPullDown)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    QVAutoTextFormatController* format = inspector->formatController();
+    ASSERT_NE(format, nullptr);
+    QVFolderGroupController* brick = format->_textEntryOuterCtrl;
+    ASSERT_NE(brick, nullptr);
+    auto* heading = dynamic_cast<TXTextViewLabelController*>(brick->heading());
+    ASSERT_NE(heading, nullptr) << "the heading is the box's label row";
+    EXPECT_EQ(heading->channel(), &first->getStringChannel());
+    EXPECT_FALSE(heading->isBrick());
+    EXPECT_EQ(heading->view()->frame().height(), TXTextViewLabelController::kHeight);
+    ASSERT_NE(heading->labelController(), nullptr);
+    YNParamPulldownCtlr* pullDown = nullptr;
+    for (const auto& part : heading->controllers())
+        if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(part.get()))
+            pullDown = p;
+    ASSERT_NE(pullDown, nullptr) << "the string's parameter pull-down";
+    EXPECT_EQ(pullDown->channel(), &first->getStringChannel());
+    ASSERT_NE(brick->group(), nullptr);
+    ASSERT_FALSE(brick->group()->controllers().empty());
+    EXPECT_EQ(brick->group()->controllers().front().get(), format->_textViewCtrl) << "the box below it";
+    const ui::Rect h = heading->view()->convertRectToWindow(heading->view()->bounds());
+    const ui::Rect b = format->_textViewCtrl->view()->convertRectToWindow(format->_textViewCtrl->view()->bounds());
+    EXPECT_LE(h.maxY(), b.minY());
 }
 
 TEST_F(TextInspectorTest, TheTextBoxTypesIntoTheLayerAndFollowsChangesMadeElsewhere)

@@ -2174,6 +2174,10 @@ TEST_F(TXMaterialEditorTest, TheMaterialsHeadingKeepsItsDisclosureTriangle)
 
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVKitViews.h>
+#include <paneline/QVViewCtlrRoot.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
+#include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Image.h>
@@ -2344,6 +2348,160 @@ TEST_F(TXMaterialEditorTest, LayerHeadingsDrawTheSelectionHighlightOfTheirSelect
         for (std::size_t i = 0; i < 2; ++i)
             material.getLayer(i)->resetFlag(0x1);
     }
+}
+
+
+/// A pane root that answers the material bracket (counted), as the text
+/// inspector's panes do.
+class SelectionRoot final : public QVViewCtlrRoot, public TXMaterialControllerDelegate {
+public:
+    explicit SelectionRoot(YNBuildContext* context)
+        : QVViewCtlrRoot(std::make_shared<QVInspectorKeyView>(ui::Rect(0, 0, 400, 0)), context)
+    {
+        static_cast<QVInspectorKeyView*>(view())->setRootCtlr(this);
+    }
+    void willChangeMaterial() override { ++will; }
+    void didChangeMaterial(bool) override { ++did; }
+    void update() override {}
+    void rebuildInspector() override {}
+    void setInhibitUpdates(bool) override {}
+    bool isInhibitingUpdates() override { return false; }
+    void reassociateAllStyles() override {}
+    void didCreateNewMaterialLayerControllers() override {}
+    int will = 0, did = 0;
+};
+
+/// A mouse event at the centre of a view, with keys.
+ui::Event txmeMouse(ui::EventType type, const ui::View& view, unsigned modifiers = 0, double dx = 0)
+{
+    ui::Event e;
+    e.type = type;
+    e.clickCount = type == ui::EventType::leftMouseDragged ? 0 : 1;
+    e.modifierFlags = modifiers;
+    const ui::Point p = view.convertToWindow(ui::Point{view.bounds().width() / 2 + dx, view.bounds().height() / 2});
+    e.locationInWindow = p;
+    return e;
+}
+
+// A click on a layer heading's name selects that layer in every text layer
+// the editor shows, the heading draws it and the pane's document view takes
+// the keyboard; a plain click on another heading moves the selection there
+// (the first layer deselected in both), Shift adds to it and takes out
+// again. The pane root's Delete (the edit menu's) removes the selected
+// layers from both materials as one material change. A drag from a selected
+// heading puts one layer per text layout on the drag board.
+TEST_F(TXMaterialEditorTest, AClickedLayerHeadingSelectsTheLayerThatDeleteAndADragTake)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVLayeredMaterial& ma = layered(a->getStyleList().front(), 0);
+    QVLayeredMaterial& mb = layered(b->getStyleList().front(), 0);
+    // Two layers added as the editor adds them (the text layers keep copies
+    // and their sequence folders).
+    for (const char* name : {"Top", "Bottom"}) {
+        std::unique_ptr<QVChannelBase> made(
+            QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
+        auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(made.get());
+        ASSERT_NE(layer, nullptr);
+        layer->makeShadingChannels();
+        for (TXTextInput* text : {a, b}) {
+            const std::size_t end = layered(text->getStyleList().front(), 0).getNumberOfLayers();
+            text->addNewMaterialLayer(layer, static_cast<std::uint32_t>(end), 0);
+        }
+    }
+    ASSERT_EQ(ma.getNumberOfLayers(), mb.getNumberOfLayers());
+    const std::size_t before = ma.getNumberOfLayers();
+    for (std::size_t i = 0; i < before; ++i) {
+        ma.getLayer(i)->resetFlag(kQVChannelFlagSelected);
+        mb.getLayer(i)->resetFlag(kQVChannelFlagSelected);
+    }
+    QVChannelBase* topA = ma.getLayer(before - 2);
+    QVChannelBase* topB = mb.getLayer(before - 2);
+    QVChannelBase* bottomA = ma.getLayer(before - 1);
+    QVChannelBase* bottomB = mb.getLayer(before - 1);
+    QVYtViewCtlrDelegate delegate(doc.getDocument()->getScene());
+    SelectionRoot root(&context);
+    root.setDelegate(&delegate);
+    root.addController(folderFor({a, b}), true);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    ui::Window shown(application, ui::Rect(0, 0, 400, 1200));
+    shown.setContentView(root.sharedView());
+    auto headingOf = [&](QVChannelBase* layer) {
+        QVViewController* folder = editor->getControllerForLayerChan(layer);
+        return folder ? TXMaterialController::chanFolderControllerForLayerController(folder) : nullptr;
+    };
+    QVFolderLabelController* top = headingOf(topA);
+    QVFolderLabelController* bottom = headingOf(bottomA);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_NE(top->labelText(), nullptr);
+    ASSERT_NE(bottom->labelText(), nullptr);
+    auto flags = [](std::initializer_list<QVChannelBase*> layers) {
+        std::vector<bool> out;
+        for (QVChannelBase* l : layers)
+            out.push_back(l->testFlag(kQVChannelFlagSelected));
+        return out;
+    };
+    auto highlighted = [](QVViewController* heading) {
+        auto* v = dynamic_cast<QVFlippedView*>(heading->view());
+        return v && v->isSelected();
+    };
+
+    top->labelText()->mouseDown(txmeMouse(ui::EventType::leftMouseDown, *top->labelText()));
+    top->labelText()->mouseUp(txmeMouse(ui::EventType::leftMouseUp, *top->labelText()));
+    EXPECT_EQ(flags({topA, topB, bottomA, bottomB}), (std::vector<bool>{true, true, false, false}))
+        << "the clicked layer, in both text layers";
+    EXPECT_TRUE(highlighted(top));
+    EXPECT_FALSE(highlighted(bottom));
+    EXPECT_EQ(shown.firstResponder(), root.view()) << "the pane's document view takes the keyboard";
+
+    bottom->labelText()->mouseDown(txmeMouse(ui::EventType::leftMouseDown, *bottom->labelText()));
+    bottom->labelText()->mouseUp(txmeMouse(ui::EventType::leftMouseUp, *bottom->labelText()));
+    EXPECT_EQ(flags({topA, topB, bottomA, bottomB}), (std::vector<bool>{false, false, true, true}))
+        << "a plain click moves the selection";
+    EXPECT_FALSE(highlighted(top));
+    EXPECT_TRUE(highlighted(bottom));
+
+    top->labelText()->mouseDown(txmeMouse(ui::EventType::leftMouseDown, *top->labelText(), ui::kShiftKeyMask));
+    EXPECT_EQ(flags({topA, topB, bottomA, bottomB}), (std::vector<bool>{true, true, true, true})) << "Shift adds";
+    top->labelText()->mouseDown(txmeMouse(ui::EventType::leftMouseDown, *top->labelText(), ui::kCommandKeyMask));
+    EXPECT_EQ(flags({topA, topB, bottomA, bottomB}), (std::vector<bool>{false, false, true, true}))
+        << "and takes out again";
+
+    // A drag of 10 points from the selected heading: one layer per text
+    // layout on the drag board; cancelled, nothing moves.
+    bottom->labelText()->mouseDown(txmeMouse(ui::EventType::leftMouseDown, *bottom->labelText()));
+    bottom->labelText()->mouseDragged(txmeMouse(ui::EventType::leftMouseDragged, *bottom->labelText(), 0, 2));
+    EXPECT_EQ(bottom->dragSession(), nullptr) << "not yet a drag";
+    bottom->labelText()->mouseDragged(txmeMouse(ui::EventType::leftMouseDragged, *bottom->labelText(), 0, 10));
+    ui::DragSession* session = bottom->dragSession();
+    ASSERT_NE(session, nullptr) << "the heading's drag";
+    EXPECT_EQ(&session->pasteboard(), &rt::Pasteboard::drag());
+    std::unique_ptr<QVPasteList> dragged = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->size(), 2u) << "the layer of each text layer";
+    session->cancel();
+    loop.runUntilIdle();
+    EXPECT_EQ(bottom->dragSession(), nullptr);
+    EXPECT_EQ(ma.getLayer(before - 1), bottomA);
+
+    // The edit menu's Delete, sent to the pane's document view: the selected
+    // layers go from both materials, in one change.
+    const int will = root.will, did = root.did;
+    ASSERT_NE(shown.firstResponder(), nullptr);
+    EXPECT_TRUE(shown.firstResponder()->perform("delete:", nullptr));
+    EXPECT_EQ(root.will, will + 1);
+    EXPECT_EQ(root.did, did + 1);
+    ASSERT_EQ(ma.getNumberOfLayers(), before - 1);
+    ASSERT_EQ(mb.getNumberOfLayers(), before - 1);
+    EXPECT_EQ(ma.getLayer(before - 2), topA) << "the unselected layer stays";
+    EXPECT_EQ(mb.getLayer(before - 2), topB);
 }
 
 } // namespace txmaterialeditor_test

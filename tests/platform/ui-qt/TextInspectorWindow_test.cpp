@@ -9,7 +9,9 @@
 // outline's enable box draws the outline in the canvas; the layout method pop-up set to Path shows the path rows; the text
 // HUD's tracking slider spreads the letters in the canvas (the HUD compared
 // with its golden); on 3D text, a layer added to the sides' material through
-// its editor changes the canvas and Ctrl+Z brings it back. Screenshots with
+// its editor changes the canvas and Ctrl+Z brings it back, and a layer
+// heading clicked and the Delete key take that layer out; the 3D Text
+// heading's box makes flat text extruded. Screenshots with
 // PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -504,6 +506,19 @@ TEST_F(TextInspectorWindowTest, TypingInTheTextBoxChangesTheCanvasAndCtrlZBrings
     // Into view (the box ends the pane), then a click in it gives it the keys.
     text->formatController()->scrollToChannel(box->channel());
     settleDrawn(false);
+    // The box's label row heads it, the string's name shown.
+    {
+        QVFolderGroupController* brick = text->formatController()->_textEntryOuterCtrl;
+        ASSERT_NE(brick, nullptr);
+        auto* heading = dynamic_cast<TXTextViewLabelController*>(brick->heading());
+        ASSERT_NE(heading, nullptr);
+        ASSERT_NE(heading->view()->window(), nullptr);
+        const ui::Rect h = heading->view()->convertRectToWindow(heading->view()->bounds());
+        const ui::Rect b = box->view()->convertRectToWindow(box->view()->bounds());
+        EXPECT_LE(h.maxY(), b.minY()) << "the heading above the box";
+        EXPECT_FALSE(heading->view()->isHiddenOrHasHiddenAncestor());
+        grab("text-box-heading.png");
+    }
     click(*view, ui::Rect(4, 4, 0, 0));
     ASSERT_EQ(view->window()->firstResponder(), view) << "the click gave the box the keys";
     view->setSelectedRange(0, 0);
@@ -890,6 +905,62 @@ TEST_F(TextInspectorWindowTest, TheTextHUDsTrackingSliderSpreadsTheLettersAsItsG
     EXPECT_GT(changedPixels(first, spread, *viewer), 200) << "the canvas draws the letters further apart";
 }
 
+// The style pane of the flat title: a click on the 3D Text heading's enable
+// box makes the title extruded (the canvas draws it so), and the pane is
+// built again with the material assignment of 3D text; the box of the new
+// pane makes the title flat again.
+TEST_F(TextInspectorWindowTest, TheThreeDTextHeadingsBoxMakesTheTitleExtrudedAndFlatAgain)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    ASSERT_FALSE(layer->is3D());
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+    QVAutoTextStyleController* style = textInspector()->styleController();
+    ASSERT_NE(style, nullptr);
+    auto* extrusion = dynamic_cast<QVFolderGroupController*>(style->_extrusionCtrl);
+    ASSERT_NE(extrusion, nullptr);
+    auto* heading = dynamic_cast<QVFolderLabelController*>(extrusion->heading());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->isKindOfClass("TX3DExtrusionPropsLabelController")) << "the heading is the 3D switch";
+    WGButton* box = heading->enableButton();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr) << "the 3D switch is in the window";
+    ASSERT_FALSE(box->isHiddenOrHasHiddenAncestor());
+    EXPECT_EQ(box->state(), WGButton::kOffState);
+    EXPECT_EQ(style->_materialAssignmentFolderCtrl, nullptr) << "flat text has no material assignment";
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image flat = grab("text-3d-switch-flat.png");
+
+    framesShown = 0;
+    click(*box, box->bounds());
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_TRUE(layer->is3D()) << "the box makes the title extruded";
+    const ui::Image extruded = grab("text-3d-switch-on.png");
+    EXPECT_GT(changedPixels(flat, extruded, *viewer), 200) << "the canvas draws the extruded title";
+    style = textInspector()->styleController();
+    ASSERT_NE(style, nullptr);
+    EXPECT_NE(style->_materialAssignmentFolderCtrl, nullptr) << "the pane is built again for 3D text";
+
+    // The box again, in the pane built for 3D text: flat once more.
+    heading = dynamic_cast<QVFolderLabelController*>(
+        dynamic_cast<QVFolderGroupController*>(style->_extrusionCtrl)->heading());
+    ASSERT_NE(heading, nullptr);
+    box = heading->enableButton();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr);
+    style->scrollToChannel(style->_extrusionCtrl->channel());
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(box->state(), WGButton::kOnState);
+    framesShown = 0;
+    click(*box, box->bounds());
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_FALSE(layer->is3D()) << "the box makes the title flat again";
+    const ui::Image again = grab("text-3d-switch-off.png");
+    EXPECT_LT(changedPixels(flat, again, *viewer), 50) << "the canvas as before";
+}
+
 /// The same window on samples/text/extruded.plxn: 3D text, whose style pane
 /// holds the material assignment.
 class ExtrudedTextInspectorWindowTest : public TextInspectorWindowTest {
@@ -1145,6 +1216,60 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerAddedToTheSidesMaterialChangesTheC
             if (auto* layered = dynamic_cast<QVLayeredMaterial*>(m)) {
                 EXPECT_EQ(layered->getNumberOfLayers(), sideLayers) << "the layer is gone";
             }
+}
+
+// The front material's first layer heading clicked on its name: the layer
+// is selected and its heading drawn in the selection colour; the Delete key
+// (the edit menu's Delete, through the inspector that took the keyboard)
+// takes the layer out of the material and the canvas changes; one Ctrl+Z
+// brings the layer and the first picture back.
+TEST_F(ExtrudedTextInspectorWindowTest, AClickedLayerHeadingSelectsTheLayerAndTheDeleteKeyRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
+    application->setMainMenu(QVMakeMainMenu());
+    TXMaterialAssignmentFolderController* folder = assignment();
+    ASSERT_NE(folder, nullptr);
+    TXMaterialController* editor = folder->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    auto* material = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_NE(material, nullptr);
+    const std::size_t layers = material->getNumberOfLayers();
+    ASSERT_GT(layers, 0u);
+    QVChannelBase* first = material->getLayer(0);
+    first->resetFlag(kQVChannelFlagSelected);
+    QVFolderLabelController* heading = editor->firstLayerChanFolderController();
+    ASSERT_NE(heading, nullptr);
+    QVLabelText* name = heading->labelText();
+    ASSERT_NE(name, nullptr);
+    textInspector()->styleController()->scrollToChannel(first);
+    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_NE(name->window(), nullptr);
+    ASSERT_FALSE(name->isHiddenOrHasHiddenAncestor()) << "the layer's heading is shown";
+    const ui::Image before = grab("text-materials-layer-before.png");
+
+    click(*name, ui::Rect(6, name->bounds().height() / 2, 0, 0));
+    EXPECT_TRUE(first->testFlag(kQVChannelFlagSelected)) << "the click selects the layer";
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image selected = grab("text-materials-layer-selected.png");
+    const ui::Point corner = heading->view()->convertToWindow(ui::Point{2, 2});
+    const std::uint8_t* px = selected.row(int(corner.y * selected.scale())) + 4 * int(corner.x * selected.scale());
+    const ui::Color drawn = ui::Color::bytes(px[0], px[1], px[2], px[3]);
+    const ui::Color want = QVFlippedView::selectionHighlightColor();
+    EXPECT_LT(std::fabs(drawn.red - want.red) + std::fabs(drawn.green - want.green) + std::fabs(drawn.blue - want.blue),
+              9.0 / 255)
+        << "the heading in the selection colour";
+
+    QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(material->getNumberOfLayers(), layers - 1) << "the Delete key takes the selected layer out";
+    const ui::Image deleted = grab("text-materials-layer-deleted.png");
+    EXPECT_GT(changedPixels(before, deleted, *viewer), 50) << "the canvas draws the text without the layer";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(material->getNumberOfLayers(), layers) << "Ctrl+Z brings the layer back";
+    const ui::Image undone = grab("text-materials-layer-undone.png");
+    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }
 
 // In the glyph mode the text HUD of the 3D title holds the glyph tool's

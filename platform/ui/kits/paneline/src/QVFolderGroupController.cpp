@@ -31,6 +31,12 @@ void targetBelow(QVViewController& controller, bool on)
 
 } // namespace
 
+void QVFolderGroupController::deleteThisHelper()
+{
+    if (_heading)
+        _heading->deleteThisHelper();
+}
+
 void QVFolderGroupController::setIsTargetingSubctlrChans(bool on, bool recurse)
 {
     _targetsSubctlrChans = on;

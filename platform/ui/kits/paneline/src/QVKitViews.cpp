@@ -77,11 +77,39 @@ QVLabelText::QVLabelText(const ui::Rect& frame) : WGTextField(frame)
 
 void QVLabelText::mouseDown(const ui::Event& e)
 {
+    _mayDrag = false;
     if (e.clickCount == 2 && _doubleClick) {
         _doubleClick(*this);
         return;
     }
+    if (e.clickCount <= 1 && _controller && _controller->clickSelect(e.modifierFlags)) {
+        _mouseDownPoint = e.locationInWindow;
+        _mayDrag = true;
+        return;
+    }
     WGTextField::mouseDown(e);
+}
+
+void QVLabelText::mouseDragged(const ui::Event& e)
+{
+    if (!_mayDrag) {
+        WGTextField::mouseDragged(e);
+        return;
+    }
+    if (std::abs(e.locationInWindow.x - _mouseDownPoint.x) < 4 && std::abs(e.locationInWindow.y - _mouseDownPoint.y) < 4)
+        return;
+    _mayDrag = false;
+    if (_controller)
+        _controller->beginDragFromLabel(*this, e);
+}
+
+void QVLabelText::mouseUp(const ui::Event& e)
+{
+    if (_mayDrag) {
+        _mayDrag = false;
+        return;
+    }
+    WGTextField::mouseUp(e);
 }
 
 namespace {

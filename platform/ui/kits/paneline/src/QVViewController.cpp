@@ -1,4 +1,5 @@
 #include <paneline/QVViewController.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrRoot.h>
 
 #include <paneline/QVViewCtlrDelegate.h>
@@ -9,9 +10,15 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
 
+#include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
+
+#include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/Event.h>
 #include <ui/Responder.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 
@@ -57,6 +64,9 @@ QVViewController::~QVViewController()
 {
     // The view can outlive the controller in a window's tree.
     enableViewTrackingArea(nullptr);
+    // A drag still under way ends without telling a controller that is gone.
+    if (_labelDrag)
+        _labelDrag->ended = nullptr;
 }
 
 void QVViewController::enableViewTrackingArea(QVViewController* owner)
@@ -407,6 +417,94 @@ void QVViewController::getSelectedControllers(std::vector<QVViewController*>& se
     }
     for (const auto& child : _controllers)
         child->getSelectedControllers(selected, doShallowSearch);
+}
+
+// --- Selection and dragging by the label ------------------------------------------------------
+
+bool QVViewController::isSelected() const { return pChan && pChan->testFlag(kQVChannelFlagSelected); }
+
+void QVViewController::showSelectionState()
+{
+    const bool on = isSelected();
+    if (auto* own = dynamic_cast<QVFlippedView*>(pView.get()))
+        own->setIsSelected(on);
+    for (const auto& part : _controllers)
+        if (part->pChan == pChan)
+            part->showSelectionState();
+}
+
+void QVViewController::select(bool on, QVChannelBase* exclude)
+{
+    QVViewCtlrDelegate* d = delegate();
+    if (d && pChan && pChan != exclude)
+        d->select(on, pChan);
+    showSelectionState();
+}
+
+std::vector<QVViewController*> QVViewController::clickSelectedControllers()
+{
+    std::vector<QVViewController*> selected;
+    getSelectedControllers(selected, false);
+    // A part of a row (a folder's heading) answers for its row.
+    std::vector<QVViewController*> rows;
+    for (QVViewController* found : selected) {
+        QVViewController* row = found->topChannelController();
+        if (row->acceptsClickSelection() && std::find(rows.begin(), rows.end(), row) == rows.end())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+bool QVViewController::clickSelect(unsigned modifierFlags)
+{
+    QVViewController* row = topChannelController();
+    if (!row->acceptsClickSelection())
+        return false;
+    const bool extend = (modifierFlags & (ui::kShiftKeyMask | ui::kCommandKeyMask)) != 0;
+    if (extend) {
+        row->select(!row->isSelected(), nullptr);
+    } else {
+        for (QVViewController* other : rootCtlr()->clickSelectedControllers())
+            if (other != row)
+                other->select(false, row->pChan);
+        row->select(true, nullptr);
+    }
+    // The tree's document view takes the keyboard: the edit menu's commands
+    // and the Delete key go to the tree's root.
+    for (ui::View* v = row->view(); v; v = v->superview())
+        if (dynamic_cast<YNRootView*>(v)) {
+            if (ui::Window* w = v->window())
+                w->makeFirstResponder(v);
+            break;
+        }
+    return true;
+}
+
+bool QVViewController::doDrag(std::vector<QVChannelBase*>&, std::vector<ui::View*>&) { return false; }
+
+bool QVViewController::beginDragFromLabel(ui::View& source, const ui::Event& e)
+{
+    QVViewCtlrDelegate* d = delegate();
+    if (!d || _labelDrag)
+        return false;
+    std::vector<QVChannelBase*> channels;
+    std::vector<ui::View*> views;
+    if (!doDrag(channels, views) || channels.empty())
+        return false;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    d->controllerWriteChannelsToPasteboard(this, channels, board.name());
+    _labelDrag = std::make_unique<ui::DragSession>(board, &source,
+                                                   d->controllerDraggingSourceOperationMask(this, pChan, true),
+                                                   d->controllerDraggingSourceOperationMask(this, pChan, false));
+    _labelDrag->ended = [this, d](ui::DragOperation) {
+        d->controllerFinishedDrag(this);
+        // The session is let go once its callbacks have returned.
+        std::shared_ptr<ui::DragSession> done(_labelDrag.release());
+        if (ui::Application* app = ui::Application::shared())
+            app->loop().post([done] {});
+    };
+    _labelDrag->begin(e.modifierFlags);
+    return true;
 }
 
 void QVViewController::addCustomItemsToParameterPulldown(ui::Menu&) {}

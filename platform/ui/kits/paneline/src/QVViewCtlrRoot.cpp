@@ -23,6 +23,13 @@ void QVViewCtlrRoot::Supervisor::aboutToChangeChannel(QVChannelBase*, QVViewCont
 
 QVViewCtlrRoot::~QVViewCtlrRoot() = default;
 
+void QVViewCtlrRoot::deleteThisHelper()
+{
+    const std::vector<QVViewController*> selected = clickSelectedControllers();
+    if (!selected.empty())
+        selected.front()->deleteThisHelper();
+}
+
 void QVViewCtlrRoot::didBuildUI()
 {
     updateHideShowState();

@@ -20,6 +20,9 @@ public:
     void setIsTargetingSubctlrChans(bool on, bool recurse);
     bool isTargetingSubctlrChans() const { return _targetsSubctlrChans; }
 
+    /// The edit menu's Delete on a folder row is its heading's.
+    void deleteThisHelper() override;
+
 protected:
     /// Puts in the group of a folder built without one (its rows made on
     /// first opening); nothing when it has one.

@@ -78,7 +78,12 @@ public:
     /// edited starts the edit); unset, the click goes on like any other.
     using DoubleClickAction = std::function<void(QVLabelText& text)>;
     void setDoubleClickAction(DoubleClickAction action) { _doubleClick = std::move(action); }
+    /// A single click selects the controller's row where it takes click
+    /// selection (QVViewController::clickSelect); a drag of 4 points or
+    /// more from there is the row's drag (beginDragFromLabel).
     void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
 
     std::vector<std::string> registeredDraggedTypes() const override;
     ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
@@ -90,6 +95,9 @@ private:
     QVViewController* _controller = nullptr;
     bool _parameterMenu = true;
     DoubleClickAction _doubleClick;
+    /// Where a click that may become a drag went down (window coordinates).
+    ui::Point _mouseDownPoint;
+    bool _mayDrag = false;
 };
 
 /// The kit's colour well.

@@ -18,6 +18,7 @@ class QVViewCtlrDelegate;
 class YNBuildContext;
 
 namespace ui {
+class DragSession;
 class Menu;
 class Responder;
 class View;
@@ -167,6 +168,46 @@ public:
     /// searched.
     virtual void getSelectedControllers(std::vector<QVViewController*>& selected, bool doShallowSearch);
 
+    // --- Selection and dragging by the label ------------------------------------------------
+
+    /// Whether a click on the row's label selects the row (rows that stand
+    /// for an object the edit menu's commands and drags act on); no by
+    /// default: such clicks go on like any other.
+    virtual bool acceptsClickSelection() const { return false; }
+    /// Whether the row's channel is selected (kQVChannelFlagSelected).
+    bool isSelected() const;
+    /// Selects (or deselects) the row's channel through the delegate, unless
+    /// it is `exclude`; the row's flipped views (its own and those of the
+    /// parts sharing its channel) show the channel's state.
+    virtual void select(bool on, QVChannelBase* exclude);
+    void select(bool on) { select(on, nullptr); }
+    /// Shows the channel's selected state in the row's flipped views.
+    void showSelectionState();
+    /// A click on the label of this row's part: the row (topChannelController)
+    /// that accepts click selection becomes the selection of its tree. A
+    /// plain click deselects the tree's other click-selected rows (leaving
+    /// this row's channel as it is, should they share it) and selects the
+    /// row; with Shift or Command the row is added to the selection, or
+    /// taken out when it was in. The document view of the tree takes the
+    /// keyboard, so that the edit menu's commands and the Delete key reach
+    /// the tree. False when no row of this one takes click selection.
+    bool clickSelect(unsigned modifierFlags);
+    /// The rows at or below this one that the click selection selected, in
+    /// tree order (getSelectedControllers, a row's part standing for its
+    /// row).
+    std::vector<QVViewController*> clickSelectedControllers();
+    /// What a drag from the row's label carries: the row appends its
+    /// channels and their views; false (nothing dragged) by default.
+    virtual bool doDrag(std::vector<QVChannelBase*>& channels, std::vector<ui::View*>& views);
+    /// The pointer dragged from the label `source` of this row: the channels
+    /// doDrag gives are written to the drag pasteboard by the delegate and a
+    /// drag session offers the delegate's operations for them; the delegate
+    /// hears controllerFinishedDrag when it ends. False when nothing is
+    /// dragged.
+    bool beginDragFromLabel(ui::View& source, const ui::Event& e);
+    /// The drag under way from this row's label, or null.
+    ui::DragSession* dragSession() const { return _labelDrag.get(); }
+
     // --- The row's parameter menu and button ---------------------------------------------
 
     /// The row's own items of its parameter menu (after the kit's items);
@@ -286,6 +327,7 @@ private:
 
     std::vector<std::unique_ptr<QVViewController>> _controllers;
     std::shared_ptr<ui::View> _rowButton;
+    std::unique_ptr<ui::DragSession> _labelDrag;
     std::unique_ptr<ui::Responder> _viewTrackingOwner;
     std::weak_ptr<ui::View> _trackedView;
     int _viewTrackingTag = 0;

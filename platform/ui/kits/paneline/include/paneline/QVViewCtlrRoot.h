@@ -51,6 +51,11 @@ public:
     void addAnimation(const Animation& animation);
     const std::vector<Animation>& animations() const { return _animations; }
 
+    /// The edit menu's Delete: the first row the click selection selected
+    /// (clickSelectedControllers) deletes what it stands for; nothing when
+    /// no row is selected so.
+    void deleteThisHelper() override;
+
     /// The supervisor (not owned; null: none).
     void setSupervisor(Supervisor* supervisor) { _supervisor = supervisor; }
     Supervisor* supervisor() const { return _supervisor; }
