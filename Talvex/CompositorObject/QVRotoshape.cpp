@@ -1194,6 +1194,20 @@ void QVRotoshape::getTransformedSamples(const QVRenderState& state, std::vector<
     _shape.getTransformedSamples(shapeRenderState(state), xs, ys, zs, matrix);
 }
 
+bool QVRotoshape::windingIsRelied(const CMTime& t) const
+{
+    // Behaviours of the shape address its vertices by their index, and a
+    // write-on or a stroke drawn in part runs along their order: turning the
+    // outline round under them would change what the saved project draws.
+    if (_shape.hasShapeBehaviors() || _shape.hasWriteOnBehavior())
+        return true;
+    const auto away = [&](std::uint32_t id, double rest) {
+        const auto* channel = dynamic_cast<const QVChannel*>(_shape.getChannel(id));
+        return channel && (channel->getNumberOfKeyframes() > 0 || channel->getValueAsDouble(t) != rest);
+    };
+    return away(QVShape::kStrokeInID, 0) || away(QVShape::kStrokeOutID, 1) || away(QVShape::kStrokeOffsetID, 0);
+}
+
 void QVRotoshape::completeLoading()
 {
     const QVScene* scene = getScene();
@@ -1212,9 +1226,11 @@ void QVRotoshape::completeLoading()
         const KWVector2<double> origin = _shape.getRecentringTranslation();
         _shape.setOrigin(origin.x, origin.y);
         _shape.didSetInterpolation();
-        _shape.checkWindingOrder(state, _shape.getCurrentRenderParams(state), nullptr, true);
-        if (_shape.getClosedChannel()->getValueAsInt(t) != 0)
-            _shape.closeCurve(t);
+        if (!windingIsRelied(t)) {
+            _shape.checkWindingOrder(state, _shape.getCurrentRenderParams(state), nullptr, true);
+            if (_shape.getClosedChannel()->getValueAsInt(t) != 0)
+                _shape.closeCurve(t);
+        }
     }
     // The channels shown follow the role read and the features the node
     // has where it now stands (files may come from before either).

@@ -539,6 +539,10 @@ private:
     QVChannelFolder* vertices() const { return _shape.getCurve()->getVerticesFolder(); }
 
     void completeLoading();
+    /// Whether what the shape draws at t follows its vertex order (shape or
+    /// write-on behaviours, a stroke drawn in part), so that a read outline
+    /// keeps the order it was saved in.
+    bool windingIsRelied(const CMTime& t) const;
     KWStreamSubtree renumberedKeptEmitter() const;
     /// A shape style written to a project-file (XML) stream: its channels
     /// alone, without the element body.

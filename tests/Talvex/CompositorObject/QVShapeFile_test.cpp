@@ -623,16 +623,21 @@ double windingOf(const QVRotoshape& shape)
 // A shape saved before it was finished, or with its outline closed by its
 // switch alone, is read back as the tools finish one: complete, placed where
 // it is (marked centred), its interpolation on its curve, and, when closed,
-// wound as closing an outline winds it.
+// wound as closing an outline winds it; unless what it draws runs along its
+// vertex order (a stroke drawn in part, or behaviours that address vertices
+// by index), which the saved project keeps.
 TEST_F(QVShapeFileTest, AReadShapeIsFinishedAndAClosedOneWoundAsClosingWindsIt)
 {
     setUpScene();
     struct Case {
         const char* name;
         bool closed;
+        double strokeOut;
         double readWinding; // its sign
     };
-    const Case cases[] = {{"Closed", true, -1}, {"Open", false, 1}};
+    const Case cases[] = {{"Closed", true, 1, -1},
+                          {"Open", false, 1, 1},
+                          {"Closed, its stroke drawn to half its length", true, 0.5, 1}};
     for (const Case& c : cases) {
         auto* shape = make<QVRotoshape>("QVRotoshape_Factory", c.name);
         scene().addRootNode(shape);
@@ -640,6 +645,7 @@ TEST_F(QVShapeFileTest, AReadShapeIsFinishedAndAClosedOneWoundAsClosingWindsIt)
         for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {50.0, 80.0}})
             shape->addVertex(shape->getNumberOfVertices(), x, y);
         shape->getClosedChannel().setValue(kCMTimeZero, c.closed ? 1 : 0);
+        dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kStrokeOutID))->setValue(kCMTimeZero, c.strokeOut);
         ASSERT_GT(windingOf(*shape), 0) << "drawn counter-clockwise";
         ASSERT_FALSE(shape->getShape().isRecentred());
     }
