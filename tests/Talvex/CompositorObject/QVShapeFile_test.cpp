@@ -645,7 +645,8 @@ TEST_F(QVShapeFileTest, AReadShapeIsFinishedAndAClosedOneWoundAsClosingWindsIt)
         for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {50.0, 80.0}})
             shape->addVertex(shape->getNumberOfVertices(), x, y);
         shape->getClosedChannel().setValue(kCMTimeZero, c.closed ? 1 : 0);
-        dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kStrokeOutID))->setValue(kCMTimeZero, c.strokeOut);
+        auto* strokeOut = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kStrokeOutID));
+        strokeOut->setValue(kCMTimeZero, c.strokeOut);
         ASSERT_GT(windingOf(*shape), 0) << "drawn counter-clockwise";
         ASSERT_FALSE(shape->getShape().isRecentred());
     }
