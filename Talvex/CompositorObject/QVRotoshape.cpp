@@ -1217,20 +1217,18 @@ void QVRotoshape::completeLoading()
     // another shape's size takes that shape's group lock): the whole group is
     // locked here, in the group's order, never this shape's lock alone first.
     std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
-    {
-        std::lock_guard<KWRecursiveMutex> shapeLock(_shape.getLock());
-        _shape.syncCurveClosed();
-        // A read outline is a finished one, placed where the file has it,
-        // its interpolation on the curve, wound as a closed outline is.
-        _shape.completeCurve();
-        const KWVector2<double> origin = _shape.getRecentringTranslation();
-        _shape.setOrigin(origin.x, origin.y);
-        _shape.didSetInterpolation();
-        if (!windingIsRelied(t)) {
-            _shape.checkWindingOrder(state, _shape.getCurrentRenderParams(state), nullptr, true);
-            if (_shape.getClosedChannel()->getValueAsInt(t) != 0)
-                _shape.closeCurve(t);
-        }
+    std::lock_guard<KWRecursiveMutex> shapeLock(_shape.getLock());
+    _shape.syncCurveClosed();
+    // A read outline is a finished one, placed where the file has it, its
+    // interpolation on the curve, wound as a closed outline is.
+    _shape.completeCurve();
+    const KWVector2<double> origin = _shape.getRecentringTranslation();
+    _shape.setOrigin(origin.x, origin.y);
+    _shape.didSetInterpolation();
+    if (!windingIsRelied(t)) {
+        _shape.checkWindingOrder(state, _shape.getCurrentRenderParams(state), nullptr, true);
+        if (_shape.getClosedChannel()->getValueAsInt(t) != 0)
+            _shape.closeCurve(t);
     }
     // The channels shown follow the role read and the features the node
     // has where it now stands (files may come from before either).
