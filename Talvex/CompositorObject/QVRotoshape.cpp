@@ -398,6 +398,10 @@ void QVRotoshape::setDirty(bool dirty, bool /*propagate*/)
 QVShapeRenderState QVRotoshape::shapeRenderState(const QVRenderState& state)
 {
     QVShapeRenderState s(state.time);
+    // Thumbnail and preview renders draw from the shape's current parameter
+    // set and pass by its image cache.
+    s.alternateSet = state._isPreview;
+    s.flag3 = state.applyFourCornerPin;
     s.scaleX = state.resolution.x;
     s.scaleY = state.resolution.y;
     s.roundnessQuality = 1;
@@ -863,14 +867,13 @@ void QVRotoshape::writeBody(KWSerializerWriteStream& stream, bool flag1, bool fl
         else
             renumberedKeptEmitter().write(stream);
     }
-    // A shape written as a shape style says so, and reads back as one.
-    if (_isWritingStyle && !stream.isHashStream()) {
-        stream.pushScope(QVRotoshapeScope);
-        stream.startElement(kRsIsShapeStyle);
-        stream.writeValue(true);
-        stream.endElement();
-        stream.popScope();
-    }
+    // Whether the shape is written as a shape style: a style reads back as
+    // one, and a style and a plain shape of the same channels hash apart.
+    stream.pushScope(QVRotoshapeScope);
+    stream.startElement(kRsIsShapeStyle);
+    stream.writeValue(_isWritingStyle);
+    stream.endElement();
+    stream.popScope();
     if (writesStyleForm(stream)) {
         // A style is the look alone: the shape's channels, without where
         // the shape stands or how it blends.
@@ -1007,6 +1010,10 @@ bool QVRotoshape::parseElement(KWSerializerReadStream& stream, KWStreamElement& 
                 _legacyVertices[index] = vertex;
             }
             _currentVertex = _readingCurveY ? vertex.y : vertex.x;
+            // The record's switches (its tangents broken or weighted) are
+            // the fold flags of the coordinate's folder.
+            if (_currentVertex)
+                _currentVertex->setFoldFlags(flags);
             break;
         }
         case kRsVertexFolder:
@@ -1187,6 +1194,20 @@ void QVRotoshape::getTransformedSamples(const QVRenderState& state, std::vector<
     _shape.getTransformedSamples(shapeRenderState(state), xs, ys, zs, matrix);
 }
 
+bool QVRotoshape::windingIsRelied(const CMTime& t) const
+{
+    // Behaviours of the shape address its vertices by their index, and a
+    // write-on or a stroke drawn in part runs along their order: turning the
+    // outline round under them would change what the saved project draws.
+    if (_shape.hasShapeBehaviors() || _shape.hasWriteOnBehavior())
+        return true;
+    const auto away = [&](std::uint32_t id, double rest) {
+        const auto* channel = dynamic_cast<const QVChannel*>(_shape.getChannel(id));
+        return channel && (channel->getNumberOfKeyframes() > 0 || channel->getValueAsDouble(t) != rest);
+    };
+    return away(QVShape::kStrokeInID, 0) || away(QVShape::kStrokeOutID, 1) || away(QVShape::kStrokeOffsetID, 0);
+}
+
 void QVRotoshape::completeLoading()
 {
     const QVScene* scene = getScene();
@@ -1196,9 +1217,19 @@ void QVRotoshape::completeLoading()
     // another shape's size takes that shape's group lock): the whole group is
     // locked here, in the group's order, never this shape's lock alone first.
     std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
-    // The outline, its completion and its vertex order are kept as the file
-    // has them: a file read and written again is written as it was read.
+    std::lock_guard<KWRecursiveMutex> shapeLock(_shape.getLock());
     _shape.syncCurveClosed();
+    // A read outline is a finished one, placed where the file has it, its
+    // interpolation on the curve, wound as a closed outline is.
+    _shape.completeCurve();
+    const KWVector2<double> origin = _shape.getRecentringTranslation();
+    _shape.setOrigin(origin.x, origin.y);
+    _shape.didSetInterpolation();
+    if (!windingIsRelied(t)) {
+        _shape.checkWindingOrder(state, _shape.getCurrentRenderParams(state), nullptr, true);
+        if (_shape.getClosedChannel()->getValueAsInt(t) != 0)
+            _shape.closeCurve(t);
+    }
     // The channels shown follow the role read and the features the node
     // has where it now stands (files may come from before either).
     if (isMask())

@@ -411,8 +411,9 @@ public:
                           bool withEffects) override;
     /// The shape lets go of its cached image, outlines and gradient shader.
     void reloadResources(RSContext* context) override;
-    /// The shape render state of a render state: its time and scale factors,
-    /// sample factor 1.
+    /// The shape render state of a render state: its time, its preview flag
+    /// (as the shape's output-render flag), its four-corner flag and its scale
+    /// factors, sample factor 1.
     static QVShapeRenderState shapeRenderState(const QVRenderState& state);
 
     /// The shape's own part of its image-cache key at the parameters' time:
@@ -538,6 +539,10 @@ private:
     QVChannelFolder* vertices() const { return _shape.getCurve()->getVerticesFolder(); }
 
     void completeLoading();
+    /// Whether what the shape draws at t follows its vertex order (shape or
+    /// write-on behaviours, a stroke drawn in part), so that a read outline
+    /// keeps the order it was saved in.
+    bool windingIsRelied(const CMTime& t) const;
     KWStreamSubtree renumberedKeptEmitter() const;
     /// A shape style written to a project-file (XML) stream: its channels
     /// alone, without the element body.

@@ -102,7 +102,6 @@ void QVMaskComp::setMasks(const std::vector<QVSceneNode*>& masks, bool objectSpa
         KWPtr<VxImageSource> image = node->makeRender(params, graphState, true);
         if (!image)
             continue;
-        _maskImages.push_back(image);
 
         MaskRecord record;
         if (auto* imageMask = dynamic_cast<QVImageMask*>(mask)) {
@@ -122,8 +121,16 @@ void QVMaskComp::setMasks(const std::vector<QVSceneNode*>& masks, bool objectSpa
         }
         record.colorChannel = validColorChannel(record.colorChannel);
         record.luminance = record.colorChannel == 4;
-        _records.push_back(record);
+        addMaskImage(image, record);
     }
+}
+
+void QVMaskComp::addMaskImage(const KWPtr<VxImageSource>& image, const MaskRecord& record)
+{
+    if (!image)
+        return;
+    _maskImages.push_back(image);
+    _records.push_back(record);
 }
 
 namespace {

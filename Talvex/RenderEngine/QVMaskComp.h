@@ -70,6 +70,10 @@ public:
     /// @throws KWAssertionException for a mask that is not an image node
     ///         (the masks before it stay collected).
     void setMasks(const std::vector<QVSceneNode*>& masks, bool objectSpace);
+    /// Appends a mask image below the ones collected so far, combined as
+    /// the record says (the record's values are taken as they are); a null
+    /// image is left out.
+    void addMaskImage(const KWPtr<VxImageSource>& image, const MaskRecord& record);
     /// The element whose masks these are (not owned).
     void setMaskedElement(QVElement* element) { _element = element; }
     QVElement* getMaskedElement() const { return _element; }

@@ -591,6 +591,8 @@ void QVYtShape::particleBounds(KWRect<double>& rect, const QVShapeRenderState& s
     }
     QVRenderState renderState;
     renderState.time = state.time;
+    renderState._isPreview = state.alternateSet;
+    renderState.applyFourCornerPin = state.flag3;
     renderState.resolution = KWVector2<double>(state.scaleX, state.scaleY);
     _particlePaint->boundsForState(rect, renderState);
 }
@@ -660,9 +662,22 @@ void QVYtShape::boundsForState(KWRect<double>& rect, const QVShapeRenderState& s
     getShapeBounds(&rect, state, &params);
 }
 
-// The shape state carries no four-corner switch of its own, so the bounds
-// of the image and those of the interface are taken the same way.
-void QVYtShape::getOriginalBounds(KWRect<double>& rect, const QVShapeRenderState& state) { boundsForState(rect, state); }
+// The image's own bounds leave the element's four-corner distortion out of
+// the geometry; particles are measured for the state as it is.
+void QVYtShape::getOriginalBounds(KWRect<double>& rect, const QVShapeRenderState& state)
+{
+    QVShapeRenderState unpinned = state;
+    unpinned.flag3 = false;
+    std::unique_lock<KWRecursiveMutex> lock(getLock());
+    QVShapeRenderParams& params = getCurrentRenderParams(state);
+    validateChannels(unpinned, params, false, true);
+    if (params.brushStroke && params.fillEnabled == 0) {
+        lock.unlock();
+        particleBounds(rect, state);
+        return;
+    }
+    getShapeBounds(&rect, unpinned, &params);
+}
 
 void QVYtShape::getUIBounds(KWRect<double>& rect, const QVShapeRenderState& state) { boundsForState(rect, state); }
 

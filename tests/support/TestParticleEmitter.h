@@ -35,6 +35,7 @@ public:
     {
         ++calls["boundsForState"];
         boundsTime = state.time;
+        boundsState = state;
         if (onBounds)
             onBounds();
         rect = bounds;
@@ -121,6 +122,8 @@ public:
     QVSceneNode* owner = nullptr;
     KWRect<double> bounds{-5, -5, 10, 10};
     CMTime boundsTime = kCMTimeInvalid;
+    /// The render state boundsForState was asked for last.
+    QVRenderState boundsState;
     /// Run inside boundsForState (to look at what the caller holds).
     std::function<void()> onBounds;
     bool screenSpace = false;

@@ -5,7 +5,10 @@
 #include "ElementTestSupport.h"
 
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <Contourkit/QVChannelShape.h>
 
@@ -32,6 +35,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 using elementtest::ElementFixture;
@@ -202,6 +207,72 @@ TEST_F(QVRotoshapeCanvasTest, SelectedShapesAreNotHitWithFlag4)
     node->getRootChannel()->setFlag(kQVChannelFlagSelected);
     KWVector3<double> hit;
     EXPECT_EQ(node->hitCheck(KWVector2<float>(0, 0), QVRenderState(), nullptr, hit, 4), nullptr);
+}
+
+// Picking works in the canvas's viewport: a 128 x 128 target here, the
+// square's corners at 20 and 100 and the element moved by (10, 5), so that
+// the screen point of (x, y) on the element is (x + 10, y + 5).
+TEST_F(QVRotoshapeCanvasTest, AnOutlineOnlyShapeIsHitOnItsOutlineAndAFilledOneInside)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    struct Case {
+        const char* what;
+        bool filled;
+        double x, y;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"outline only, on its right edge", false, 100, 60, true},
+        {"outline only, inside", false, 60, 60, false},
+        {"outline only, where an open outline has no edge", false, 20, 60, false},
+        {"filled, inside", true, 60, 60, true},
+        {"filled, on its edge", true, 100, 60, true},
+        {"filled, outside", true, 115, 115, false},
+    };
+    scene().getSettings().setFrameRate(25, false);
+    // A camera whose frame plane z = 0 shows the frame unscaled.
+    VxSimpleCamera camera;
+    camera.setFilmback(KWVector2<double>(scene().getSettings().width, scene().getSettings().height));
+    {
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget canvas(gl, 128, 128);
+        canvas.bind(gl);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto* node = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+            for (const auto& [x, y] : {std::pair{20.0, 20.0}, {100.0, 20.0}, {100.0, 100.0}, {20.0, 100.0}})
+                node->addVertex(node->getNumberOfVertices(), x, y);
+            node->getClosedChannel().setValue(kCMTimeZero, c.filled ? 1 : 0);
+            node->getShape().getFillFolder()->enable(c.filled, false);
+            node->getShape().getStrokeFolder()->enable(!c.filled, false);
+            node->getPositionChannel().getX().setValue(kCMTimeZero, 10);
+            node->getPositionChannel().getY().setValue(kCMTimeZero, 5);
+            scene().addRootNode(node);
+            node->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMake(10, 1)});
+            const KWVector2<float> point(static_cast<float>(c.x + 10), static_cast<float>(c.y + 5));
+            KWVector3<double> hit(-1, -1, -1);
+            EXPECT_EQ(node->hitCheck(point, QVRenderState(), &camera, hit, 0) == node, c.hit);
+            if (c.hit && !c.filled) {
+                // The point on the outline, back on the screen.
+                EXPECT_NEAR(hit.x, c.x + 10, 1e-9);
+                EXPECT_NEAR(hit.y, c.y + 5, 1e-9);
+                EXPECT_NEAR(hit.z, 0, 1e-9);
+            }
+            if (!c.hit)
+                continue;
+            // With bit 2 a node is hit only at a time it is active at: not
+            // after its extent; without bit 2, then too.
+            const QVRenderState after(CMTimeMake(20, 1));
+            EXPECT_EQ(node->hitCheck(point, QVRenderState(), &camera, hit, 2), node);
+            EXPECT_EQ(node->hitCheck(point, after, &camera, hit, 2), nullptr);
+            EXPECT_EQ(node->hitCheck(point, after, &camera, hit, 0), node);
+        }
+        Rasterine::Framebuffer::unbind(gl);
+    }
+    Rasterine::Context::clearCurrent();
 }
 
 // The outline as an onscreen control, drawn into a 200 x 200 target with an

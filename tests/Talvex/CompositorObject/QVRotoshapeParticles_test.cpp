@@ -9,6 +9,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/CompositorObject/QVParticlePaintIF.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -135,15 +136,16 @@ TEST_F(QVRotoshapeParticlesTest, LoadingMakesTheEmitterAQuietHostOnlyWhereItCanD
 {
     TestEmitterFactory factory;
     struct Case {
-        bool hosted, particles, published;
+        bool hosted, particles, published, behavior;
         bool made;
         const char* what;
     };
     const Case cases[] = {
-        {true, false, false, false, "a quiet host, a plain shape: none"},
-        {true, true, false, true, "a quiet host, a particle stroke"},
-        {true, false, true, true, "a quiet host, a published stroke mode"},
-        {false, false, false, true, "the application: always"},
+        {true, false, false, false, false, "a quiet host, a plain shape: none"},
+        {true, true, false, false, true, "a quiet host, a particle stroke"},
+        {true, false, true, false, true, "a quiet host, a published stroke mode"},
+        {true, false, false, true, true, "a quiet host, a stroke mode under a behaviour"},
+        {false, false, false, false, true, "the application: always"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,6 +161,11 @@ TEST_F(QVRotoshapeParticlesTest, LoadingMakesTheEmitterAQuietHostOnlyWhereItCanD
             paint(*shape, false);
         if (c.published)
             scene().publishChannel(shape->getShape().getStrokeModeChannel(), true);
+        if (c.behavior) {
+            auto* behavior = new QVSingleChannelBehavior(nullptr, KWString("Stroke Mode Driver"), 0);
+            behavior->addToChannel(shape->getShape().getStrokeModeChannel());
+            ASSERT_TRUE(QVBehavior::IsChannelAffectedByBehaviors(shape->getShape().getStrokeModeChannel(), true));
+        }
         shape->getShape().completeLoading(5);
         QVSceneNode* emitter = shape->getShape().getParticleNode();
         EXPECT_EQ(emitter != nullptr, c.made);
@@ -684,7 +691,7 @@ class QVRotoshapeCacheTest : public QVRotoshapeParticlesTest {
 protected:
     /// The shape drawn for a processor agent that places its centre at
     /// (offset, offset).
-    NBRef<NBNode> draw(QVRotoshape& shape, double offset)
+    NBRef<NBNode> draw(QVRotoshape& shape, double offset, const QVRenderState& state = QVRenderState())
     {
         KWMatrix44Tmpl<double> pixel;
         pixel[0][3] = offset;
@@ -692,7 +699,7 @@ protected:
         VxRenderParameters vx;
         VxAgent agent(vx, &pixel, true);
         VxAgentRendererSentry sentry(agent, cpu.get());
-        return shape.getNimbrel(QVRenderState(), agent, true, params);
+        return shape.getNimbrel(state, agent, true, params);
     }
     int domainWidth(const NBRef<NBNode>& node)
     {
@@ -793,6 +800,31 @@ TEST_F(QVRotoshapeCacheTest, TheAlternateParameterSetPassesByTheCache)
         EXPECT_TRUE(shape->getShape().getCachedNimbrel(state, a, b, true, params, agent));
     EXPECT_TRUE(shape->getShape().getCacheKey() == KWHash128{});
     EXPECT_FALSE(shape->getShape().hasCachedBitmap());
+    delete shape;
+}
+
+// Thumbnails and previews (the lists, the timeline, drag images) draw the
+// shape without touching the image the canvas keeps of it.
+TEST_F(QVRotoshapeCacheTest, PreviewRendersPassByTheImageCache)
+{
+    QVRotoshape* shape = square(40);
+    const NBRef<NBNode> canvas = draw(*shape, 50);
+    draw(*shape, 50);
+    ASSERT_TRUE(shape->getShape().hasCachedBitmap());
+    const KWHash128 key = shape->getShape().getCacheKey();
+
+    QVRenderState preview;
+    preview._isPreview = true;
+    for (const double offset : {50.0, 70.0}) {
+        SCOPED_TRACE(offset);
+        const NBRef<NBNode> thumbnail = draw(*shape, offset, preview);
+        ASSERT_TRUE(thumbnail) << "a preview still draws the shape";
+        EXPECT_EQ(domainWidth(thumbnail), domainWidth(canvas));
+        EXPECT_TRUE(shape->getShape().getCacheKey() == key) << "the cache is not re-keyed";
+        EXPECT_TRUE(shape->getShape().hasCachedBitmap()) << "the canvas's image stays cached";
+    }
+    draw(*shape, 50);
+    EXPECT_TRUE(shape->getShape().hasCachedBitmap()) << "the canvas's next request is still a hit";
     delete shape;
 }
 
@@ -1015,6 +1047,48 @@ TEST_F(QVRotoshapeParticlesTest, BoundsComeFromTheGeometryOrFromTheParticlesOfAP
         }
         delete shape;
     }
+}
+
+// What the shape is asked for carries the render state's preview and
+// four-corner switches, and so does the emitter's bounds request.
+TEST_F(QVRotoshapeParticlesTest, TheShapeStateTakesTheRenderStatesPreviewAndFourCornerSwitches)
+{
+    QVRotoshape* shape = square(40);
+    TestEmitter* emitter = attach(*shape);
+    paint(*shape, false);
+    struct Case {
+        bool preview, pinned;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "preview " << c.preview << " pinned " << c.pinned);
+        QVRenderState state(CMTimeMake(7, 30));
+        state._isPreview = c.preview;
+        state.applyFourCornerPin = c.pinned;
+        state.resolution = KWVector2<double>(0.5, 0.25);
+        const QVShapeRenderState s = QVRotoshape::shapeRenderState(state);
+        EXPECT_TRUE(s.time == state.time);
+        EXPECT_EQ(s.alternateSet, c.preview);
+        EXPECT_EQ(s.flag3, c.pinned);
+        EXPECT_FALSE(s.polygonFill);
+        EXPECT_DOUBLE_EQ(s.scaleX, 0.5);
+        EXPECT_DOUBLE_EQ(s.scaleY, 0.25);
+        EXPECT_EQ(s.roundnessQuality, 1);
+
+        KWRect<double> rect;
+        using Bounds = std::function<void()>;
+        for (const Bounds& bounds : {Bounds([&] { shape->getOriginalBounds(rect, state); }),
+                                     Bounds([&] { shape->getUIBounds(&rect, state); })}) {
+            emitter->boundsState = QVRenderState();
+            bounds();
+            const QVRenderState& asked = emitter->boundsState;
+            EXPECT_TRUE(asked.time == state.time);
+            EXPECT_EQ(asked._isPreview, c.preview);
+            EXPECT_EQ(asked.applyFourCornerPin, c.pinned) << "particles are measured for the state as it is";
+            EXPECT_DOUBLE_EQ(asked.resolution.x, 0.5);
+            EXPECT_DOUBLE_EQ(asked.resolution.y, 0.25);
+        }
+    }
+    delete shape;
 }
 
 TEST_F(QVRotoshapeParticlesTest, ImageBoundsHoldTheElementsLockAndInterfaceBoundsNone)

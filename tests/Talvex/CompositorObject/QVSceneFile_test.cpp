@@ -27,6 +27,7 @@
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneDescription.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -242,7 +243,10 @@ TEST_F(QVSceneFileTest, AFullSceneIsWrittenBackWithTheSameBytes)
     auto* image = make<QVElement>("QVImageElement_Factory", "Image");
     inner->addDescendantAfter(image, nullptr);
     image->addMaskAfter(make("QVImageMask_Factory", "Mask 1"), nullptr);
-    image->addMaskAfter(make("QVRotoMask_Factory", "Mask 2"), nullptr);
+    // A shape mask as the tools leave one: finished (a read shape is).
+    auto* shapeMask = make<QVRotoshape>("QVRotoMask_Factory", "Mask 2");
+    shapeMask->completeCurve();
+    image->addMaskAfter(shapeMask, nullptr);
     image->setFlags(kQVSceneNodeEffectsOff);
 
     QVEffect* key = _app.createEffect(sftClassOf("QVPrimatteRT_Factory"), KWString("Key"), 0);

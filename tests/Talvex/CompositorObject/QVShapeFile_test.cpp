@@ -27,6 +27,7 @@
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVCurve.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -80,11 +81,15 @@ protected:
         scene().setPlayRange(KWTimeRange{kCMTimeZero, CMTimeMake(6144 * 100, 153600)});
     }
 
+    /// A shape as the tools leave one: its interpolation set through the
+    /// shape (which shows the channels of its kind), its drawing finished.
     QVRotoshape* addShape(const char* name, std::int32_t kind)
     {
         auto* shape = make<QVRotoshape>("QVRotoshape_Factory", name);
         scene().addRootNode(shape);
         shape->getInterpolationModeChannel().setValue(kCMTimeZero, kind);
+        shape->getShape().didSetInterpolation();
+        shape->getShape().completeCurve();
         return shape;
     }
 
@@ -111,9 +116,10 @@ void changeEveryChannel(QVRotoshape& node)
         if (!value || node.getOutlineChannel().getVertexIndexForChannel(channel) >= 0)
             continue;
         // The role and the node's pixel aspect ratio are the node's own: a
-        // read shape takes them from the node.
+        // read shape takes them from the node. A read shape is a finished
+        // one.
         if (channel->getID() == QVShape::kInterpolationID || channel->getID() == QVShape::kIsMaskID ||
-            channel->getID() == QVShape::kPixelAspectRatioID)
+            channel->getID() == QVShape::kPixelAspectRatioID || channel->getID() == QVShape::kDrawingCompletedID)
             continue;
         const double now = value->getValueAsDouble(t);
         const double other = now == 0 ? 1 : (now == 1 ? 0 : now / 2);
@@ -131,9 +137,10 @@ TEST_F(QVShapeFileTest, everyKindComesBackByteForByte)
     for (std::int32_t kind : kinds) {
         const std::string name = "Shape " + std::to_string(kind);
         QVRotoshape* shape = addShape(name.c_str(), kind);
+        // Wound clockwise, as a closed outline is kept.
         shape->addVertex(0, 0, 0);
-        shape->addVertex(1, 100, 0);
-        shape->addVertex(2, 50, 80);
+        shape->addVertex(1, 50, 80);
+        shape->addVertex(2, 100, 0);
         QVChannelShape& curve = shape->getOutlineChannel();
         curve.setOutputTangent(0, kCMTimeZero, 10, 5);
         curve.setInputTangent(2, kCMTimeZero, -7, 3);
@@ -142,8 +149,8 @@ TEST_F(QVShapeFileTest, everyKindComesBackByteForByte)
         curve.weightTangents(2, true);
         // Animated points.
         QVCurve* x = curve.getVertex(2).x->getValueChannel()->getCurve();
-        x->setKeyframe(kCMTimeZero, 50);
-        x->setKeyframe(CMTimeMake(1, 1), 60);
+        x->setKeyframe(kCMTimeZero, 100);
+        x->setKeyframe(CMTimeMake(1, 1), 110);
         if (kind == 1)
             changeEveryChannel(*shape);
     }
@@ -205,6 +212,8 @@ TEST_F(QVShapeFileTest, TheChannelsShownAfterReadingFollowTheRoleAndTheFeatures)
     QVRotoshape* layer = addShape("Layer", QVShape::kRectangle);
     auto* mask = make<QVRotoMask>("QVRotoMask_Factory", "Mask");
     mask->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kEllipse);
+    mask->getShape().didSetInterpolation();
+    mask->getShape().completeCurve();
     layer->addMaskBefore(mask, nullptr);
     ASSERT_TRUE(mask->getBlendModeChannel().testFlag(kQVChannelFlagHidden));
     ASSERT_TRUE(mask->getReflectionFolder().testFlag(kQVChannelFlagHidden));
@@ -562,7 +571,7 @@ TEST_F(QVShapeFileTest, AShapeStyleIsWrittenAsItsChannelsAlone)
     const std::string a = section(plain), b = section(styled);
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
-    EXPECT_EQ(a.find("isShapeStyle"), std::string::npos);
+    EXPECT_NE(a.find("<isShapeStyle>0</isShapeStyle>"), std::string::npos) << "a plain shape says so too";
     EXPECT_NE(b.find("<isShapeStyle>1</isShapeStyle>"), std::string::npos);
     // The element's properties folder holds its transform and blending.
     EXPECT_NE(a.find("<parameter name=\"Properties\""), std::string::npos) << "the full body places the shape";
@@ -578,6 +587,84 @@ TEST_F(QVShapeFileTest, AShapeStyleIsWrittenAsItsChannelsAlone)
     EXPECT_EQ(got->getShape().getStrokeWidthChannel()->getValueAsInt(kCMTimeZero), 9);
     EXPECT_DOUBLE_EQ(got->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), 0);
     EXPECT_DOUBLE_EQ(got->getPositionChannel().getY().getValueAsDouble(kCMTimeZero), 0);
+
+    // Hashed, a style and a plain shape of the same channels differ.
+    const auto hashOf = [&] {
+        KWHashWriteStream stream;
+        shape->writeBody(stream, false, true, false);
+        return stream.getHash();
+    };
+    const KWHash128 plainHash = hashOf();
+    shape->setIsWritingStyle(true);
+    const KWHash128 styleHash = hashOf();
+    shape->setIsWritingStyle(false);
+    EXPECT_FALSE(plainHash == styleHash);
+    EXPECT_TRUE(hashOf() == plainHash);
+}
+
+namespace {
+
+/// Twice the signed area of the polygon of a shape's points at time zero.
+double windingOf(const QVRotoshape& shape)
+{
+    double sum = 0;
+    const std::size_t n = shape.getNumberOfVertices();
+    for (std::size_t i = 0; i < n; ++i) {
+        double x0, y0, x1, y1;
+        shape.getVertex(i, kCMTimeZero, x0, y0);
+        shape.getVertex((i + 1) % n, kCMTimeZero, x1, y1);
+        sum += x0 * y1 - x1 * y0;
+    }
+    return sum;
+}
+
+} // namespace
+
+// A shape saved before it was finished, or with its outline closed by its
+// switch alone, is read back as the tools finish one: complete, placed where
+// it is (marked centred), its interpolation on its curve, and, when closed,
+// wound as closing an outline winds it; unless what it draws runs along its
+// vertex order (a stroke drawn in part, or behaviours that address vertices
+// by index), which the saved project keeps.
+TEST_F(QVShapeFileTest, AReadShapeIsFinishedAndAClosedOneWoundAsClosingWindsIt)
+{
+    setUpScene();
+    struct Case {
+        const char* name;
+        bool closed;
+        double strokeOut;
+        double readWinding; // its sign
+    };
+    const Case cases[] = {{"Closed", true, 1, -1},
+                          {"Open", false, 1, 1},
+                          {"Closed, its stroke drawn to half its length", true, 0.5, 1}};
+    for (const Case& c : cases) {
+        auto* shape = make<QVRotoshape>("QVRotoshape_Factory", c.name);
+        scene().addRootNode(shape);
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, QVShape::kLinear);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {50.0, 80.0}})
+            shape->addVertex(shape->getNumberOfVertices(), x, y);
+        shape->getClosedChannel().setValue(kCMTimeZero, c.closed ? 1 : 0);
+        auto* strokeOut = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kStrokeOutID));
+        strokeOut->setValue(kCMTimeZero, c.strokeOut);
+        ASSERT_GT(windingOf(*shape), 0) << "drawn counter-clockwise";
+        ASSERT_FALSE(shape->getShape().isRecentred());
+    }
+    QVDocument& doc = read(save(*document));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVRotoshape* got = named(doc, c.name);
+        ASSERT_NE(got, nullptr);
+        QVYtShape& s = got->getShape();
+        EXPECT_EQ(dynamic_cast<QVChannel*>(s.getChannel(QVShape::kDrawingCompletedID))->getValueAsInt(kCMTimeZero), 1);
+        EXPECT_TRUE(s.isRecentred());
+        EXPECT_DOUBLE_EQ(s.getRecentringTranslation().x, 0) << "marked centred, not moved";
+        EXPECT_DOUBLE_EQ(s.getRecentringTranslation().y, 0);
+        EXPECT_EQ(got->getOutlineChannel().getCurveKind(), 1u) << "linear interpolation draws a linear curve";
+        ASSERT_EQ(got->getNumberOfVertices(), 3u);
+        EXPECT_EQ(windingOf(*got) > 0 ? 1 : -1, c.readWinding);
+        EXPECT_EQ(got->getOutlineChannel().isClosed(), c.closed);
+    }
 }
 
 TEST_F(QVShapeFileTest, OldVertexRecordsNameTheirVerticesByIndex)
@@ -590,10 +677,11 @@ TEST_F(QVShapeFileTest, OldVertexRecordsNameTheirVerticesByIndex)
         return "<vertex_folder><parameter name=\"Vertex\" id=\"2\" flags=\"0\" factoryID=\"25\" value=\"" +
                std::to_string(value) + "\"/></vertex_folder>\n";
     };
-    // Two vertices, one with an index no array could hold; a record
-    // without its attributes; a folder with no record before it.
+    // Two vertices, one with an index no array could hold, the other with
+    // its tangents broken (fold flag 0x1000000); a record without its
+    // attributes; a folder with no record before it.
     const std::string records =
-        "<curve_X>\n<vertex index=\"7\" flags=\"0\"/>" + folder(30) +
+        "<curve_X>\n<vertex index=\"7\" flags=\"16777216\"/>" + folder(30) +
         "<vertex index=\"4000000000\" flags=\"0\"/>" + folder(50) + "<vertex index=\"9\"/>" + folder(99) +
         "</curve_X>\n<curve_Y>\n<vertex index=\"7\" flags=\"0\"/>" + folder(40) +
         "<vertex index=\"4000000000\" flags=\"0\"/>" + folder(60) + "</curve_Y>\n";
@@ -611,6 +699,9 @@ TEST_F(QVShapeFileTest, OldVertexRecordsNameTheirVerticesByIndex)
     got->getVertex(1, kCMTimeZero, x, y);
     EXPECT_DOUBLE_EQ(x, 50);
     EXPECT_DOUBLE_EQ(y, 60);
+    // A record's flags are its vertex's: the first one's tangents broken.
+    EXPECT_TRUE(got->getOutlineChannel().areTangentsBroken(0));
+    EXPECT_FALSE(got->getOutlineChannel().areTangentsBroken(1));
 }
 
 TEST_F(QVShapeFileTest, OldChannelReferencesFindTheShapesChannelsInTheirOldLayout)

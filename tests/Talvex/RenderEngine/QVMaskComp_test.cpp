@@ -19,6 +19,9 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/VxEmptyImage.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxImagePolygon.h>
+#include <Vantrix/VxAgent.h>
 
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -316,6 +320,162 @@ TEST(QVMaskCompNodes, DomainsFollowWhatEachNodeCanMakeNonZero)
     }
     NBRef<NBNode> f = first();
     EXPECT_EQ(f->GetROI(renderer.get(), 1, a), NBRectNull()) << "the first pass reads one input";
+}
+
+// ---- The crop side of the compositing, on a processor agent ----------------------------------
+
+/// An image of a fixed domain that may hand a crop polygon up to the agent
+/// that pulls it, as a cropped layer or mask does.
+class CroppedSource : public VxImageSource {
+public:
+    CroppedSource(NBRect domain, const KWRect<double>& crop) : domain(domain), crop(crop) {}
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override
+    {
+        if (!crop.isEmpty() && agent.parent) {
+            VxImagePolygon p;
+            p.set(crop, VxImagePolygon::kSoftEdge);
+            agent.outCrop(p);
+        }
+        return over(domain);
+    }
+    NBRect domain;
+    KWRect<double> crop;
+};
+
+const KWRect<double> kNoCrop(0, 0, -1, -1);
+const NBRect kElementDomain = NBRectMake4i(0, 0, 100, 100);
+
+struct PulledMask {
+    std::int32_t blendMode;
+    bool invert;
+    NBRect domain;
+    KWRect<double> crop;
+};
+
+/// The compositor over an element of kElementDomain (handing up
+/// `elementCrop`), with `masks` in mask-list order.
+KWPtr<QVMaskComp> compositorOver(const KWRect<double>& elementCrop, const std::vector<PulledMask>& masks)
+{
+    KWPtr<QVMaskComp> compositor(new QVMaskComp());
+    compositor->setRenderParams(QVRenderParams());
+    compositor->setInput(new CroppedSource(kElementDomain, elementCrop));
+    for (const PulledMask& m : masks) {
+        QVMaskComp::MaskRecord record;
+        record.blendMode = m.blendMode;
+        record.invert = m.invert;
+        compositor->addMaskImage(KWPtr<VxImageSource>(new CroppedSource(m.domain, m.crop)), record);
+    }
+    return compositor;
+}
+
+class QVMaskCompPullTest : public ::testing::Test {
+protected:
+    /// The compositor pulled through a processor agent, which keeps the
+    /// crop handed up to it in `handedUp`.
+    NBRef<NBNode> pull(QVMaskComp& compositor)
+    {
+        VxRenderParameters vx;
+        VxAgent agent(vx, true);
+        VxAgentRendererSentry sentry(agent, cpu.get());
+        NBRef<NBNode> node = agent.getNimbrel(&compositor);
+        handedUp = agent.getCrop();
+        return node;
+    }
+    NBRect domain(const NBRef<NBNode>& node) { return node ? cpu->GetDOD(node.get()) : NBRectNull(); }
+
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxImagePolygon handedUp;
+};
+
+// Crops are kept as polygons and applied only where they change pixels;
+// what is left over is handed up to the agent instead of being drawn.
+TEST_F(QVMaskCompPullTest, CropsAreDeferredDroppedOrHandedUpByWhatTheyChange)
+{
+    const NBRect whole = kElementDomain;
+    struct Case {
+        const char* what;
+        KWRect<double> elementCrop;
+        PulledMask mask;
+        bool maskCroppedAtOnce;
+        KWRect<int> handedUp; // (0, 0, -1, -1): nothing handed up
+        bool nothingLeft;     // the result covers nothing
+    };
+    const Case cases[] = {
+        {"one add mask: its crop is handed up, the mask left uncropped", kNoCrop,
+         {0, false, whole, {10, 10, 40, 40}}, false, {10, 10, 40, 40}, false},
+        {"an inverted add mask: cropped at once, nothing handed up", kNoCrop,
+         {0, true, whole, {10, 10, 40, 40}}, true, {0, 0, -1, -1}, false},
+        {"a subtract mask: cropped at once", kNoCrop, {1, false, whole, {10, 10, 40, 40}}, true,
+         {0, 0, -1, -1}, false},
+        {"a crop holding every domain changes nothing and is dropped", kNoCrop,
+         {0, false, whole, {-50, -50, 300, 300}}, false, {0, 0, -1, -1}, false},
+        {"the element's crop meets the mask's", {0, 0, 30, 30}, {0, false, whole, {20, 10, 40, 40}}, false,
+         {20, 10, 10, 20}, false},
+        {"the element's crop and the mask's do not meet", {0, 0, 30, 30}, {0, false, whole, {60, 60, 30, 30}},
+         false, {0, 0, -1, -1}, true},
+        {"a crop outside the element's domain leaves nothing", kNoCrop,
+         {0, false, whole, {200, 200, 10, 10}}, false, {0, 0, -1, -1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<QVMaskComp> compositor = compositorOver(c.elementCrop, {c.mask});
+        const NBRef<NBNode> node = pull(*compositor);
+        ASSERT_TRUE(node);
+        const KWRect<int> handed = handedUp.isEmpty() ? KWRect<int>(0, 0, -1, -1) : handedUp.getDOD(0.0);
+        EXPECT_TRUE(handed == c.handedUp)
+            << handed.x << ", " << handed.y << ", " << handed.width << ", " << handed.height;
+        if (c.nothingLeft) {
+            EXPECT_EQ(NBRectArea(NBRectCanonical(domain(node))), 0);
+            continue;
+        }
+        auto* applied = dynamic_cast<NbMaskElem*>(node.get());
+        ASSERT_NE(applied, nullptr) << "the element times the mask";
+        auto* first = dynamic_cast<NbMaskCompFirstPass*>(applied->GetInput(1));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(dynamic_cast<NBSolidColor*>(first->GetInput(0)) == nullptr, c.maskCroppedAtOnce)
+            << "the mask image under a crop of its own";
+    }
+}
+
+// Masks [add a, replace r, subtract c] in list order: the subtract at the
+// bottom would let the whole element through; the replace above it drops
+// it, so only what a and r cover is left.
+TEST_F(QVMaskCompPullTest, AReplaceMaskInTheMiddleDropsWhatIsBelowIt)
+{
+    const NBRect a = NBRectMake4i(0, 0, 20, 20);
+    const NBRect r = NBRectMake4i(50, 50, 70, 70);
+    const NBRect c = NBRectMake4i(10, 10, 90, 90);
+    KWPtr<QVMaskComp> compositor =
+        compositorOver(kNoCrop, {{0, false, a, kNoCrop}, {2, false, r, kNoCrop}, {1, false, c, kNoCrop}});
+    const NBRef<NBNode> node = pull(*compositor);
+    auto* applied = dynamic_cast<NbMaskElem*>(node.get());
+    ASSERT_NE(applied, nullptr);
+    auto* add = dynamic_cast<NbMaskCompAdd*>(applied->GetInput(1));
+    ASSERT_NE(add, nullptr) << "the first mask is applied last";
+    auto* replace = dynamic_cast<NbMaskCompReplace*>(add->GetInput(1));
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(replace->GetInput(1), nullptr) << "the replace takes nothing from below";
+    EXPECT_EQ(domain(node), NBRectCanonical(NBRectUnion(a, r)));
+
+    // Without the replace the subtract's inverse covers everything.
+    KWPtr<QVMaskComp> plain = compositorOver(kNoCrop, {{0, false, a, kNoCrop}, {1, false, c, kNoCrop}});
+    EXPECT_EQ(domain(pull(*plain)), NBRectCanonical(kElementDomain));
+}
+
+TEST_F(QVMaskCompPullTest, NoMaskImageGivesAnEmptyNodeAndNoElementNone)
+{
+    KWPtr<QVMaskComp> compositor = compositorOver(kNoCrop, {});
+    const NBRef<NBNode> node = pull(*compositor);
+    ASSERT_TRUE(node) << "an empty node, not none";
+    EXPECT_TRUE(NBRectIsNull(domain(node)));
+    EXPECT_EQ(node->GetNumInputs(), 0);
+
+    KWPtr<QVMaskComp> bare(new QVMaskComp());
+    bare->setRenderParams(QVRenderParams());
+    bare->setInput(new CroppedSource(NBRectNull(), kNoCrop));
+    bare->addMaskImage(KWPtr<VxImageSource>(new CroppedSource(kElementDomain, kNoCrop)), {});
+    EXPECT_EQ(domain(pull(*bare)), NBRectNull()) << "an element of no domain stays empty";
 }
 
 } // namespace

@@ -414,7 +414,8 @@ TEST_F(BuiltInLibraryTest, TheShippedPresetsAppliedToHelloAreDrawn)
     EXPECT_EQ(right[0], right[2]);
     EXPECT_GT(left[0], 120);
     EXPECT_GT(right[0], left[0] + 20);
-    EXPECT_EQ(plexatest::contents(ramped).find("isShapeStyle"), std::string::npos);
+    EXPECT_EQ(plexatest::contents(ramped).find("<isShapeStyle>1</isShapeStyle>"), std::string::npos);
+    EXPECT_NE(plexatest::contents(ramped).find("<isShapeStyle>0</isShapeStyle>"), std::string::npos);
 
     // A text style onto a title: the glow around its letters, nothing else.
     const std::string titled = apply("Content/Titles/Headline", hello(), "headline", "");
