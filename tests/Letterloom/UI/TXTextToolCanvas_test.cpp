@@ -189,6 +189,11 @@ protected:
 TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
 {
     TXTextInput& layer = *layers.front();
+    // The caret inverts what lies under it: over the project's mid grey it
+    // would change the picture by a level, so the title is looked at over
+    // black here.
+    document->getDocument()->getScene()->getSettings().backgroundColor =
+        KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB());
     // The caret blinks while the canvas has the keyboard.
     window.makeKeyAndOrderFront();
     ASSERT_TRUE(window.makeFirstResponder(viewer.get()));
@@ -214,6 +219,21 @@ TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
     ASSERT_GE(maxX, 0) << "no caret was drawn";
     EXPECT_LE(std::abs((minX + maxX) / 2.0 - a.x), 1.5) << minX << " " << maxX << " caret at " << a.x;
     EXPECT_LE(maxX - minX, 2);
+    // Each pixel of the caret is the inverse of the one under it.
+    int inverted = 0, drawn = 0;
+    for (int y = static_cast<int>(std::min(a.y, b.y)) + 2; y < static_cast<int>(std::max(a.y, b.y)) - 2; ++y)
+        for (int x = minX; x <= maxX; ++x) {
+            if (!differs(*withCaret, *withoutCaret, x, y))
+                continue;
+            ++drawn;
+            const std::uint8_t* p = withCaret->getRowAddress(y) + 4 * x;
+            const std::uint8_t* q = withoutCaret->getRowAddress(y) + 4 * x;
+            if (std::abs(p[0] - (255 - q[0])) <= 2 && std::abs(p[1] - (255 - q[1])) <= 2 &&
+                std::abs(p[2] - (255 - q[2])) <= 2 && p[3] == 255)
+                ++inverted;
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(inverted, drawn) << "the caret inverts the canvas, which stays opaque";
     plexa::test::expectGoldenImage(withCaret, kData + "hello-caret.png", "caret");
 
     // The selection of "ell": it covers those glyphs' boxes.
@@ -592,6 +612,9 @@ TEST_F(TXTextToolCanvasTest, AFlippedPathNormalTurnsTheGlyphsOverAndUndoTurnsThe
 TEST_F(TXTextToolCanvasTest, TheCaretFollowsTheLayoutWhenNoFrameIsRenderedAfterAnEdit)
 {
     TXTextInput& layer = *layers.front();
+    // Over black, where the inverting caret shows.
+    document->getDocument()->getScene()->getSettings().backgroundColor =
+        KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB());
     layer.setText(kCMTimeZero, KWString("Hello"));
     layer.setLayoutMethod(2);
     layer.setCursorPosition(static_cast<std::uint64_t>(2));
