@@ -444,6 +444,40 @@ TEST_F(TXTextToolTest, TypedTextIsCountedAndReportedWhenTheToolEnds)
     EXPECT_TRUE(tool->logger().counts().empty()) << "beginning again clears the counts";
 }
 
+// A paste reports the language of the pasted text: one record of its
+// language, the tool named with "Paste", and the text's length.
+TEST_F(TXTextToolTest, APasteReportsTheLanguageOfWhatItPastes)
+{
+    click(0, 0);
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    const std::u16string french = u"Nous sommes allés au marché ce matin pour acheter du pain frais et du fromage.";
+    ASSERT_EQ(french.size(), 78u);
+    layer->setText(kCMTimeZero, KWString(french));
+    layer->setSelection(0, static_cast<std::uint32_t>(french.size()));
+    rt::Pasteboard copied("plexa-test-paste-language-source");
+    ASSERT_TRUE(tool->copy(copied));
+    const std::optional<std::string> rtf = copied.dataForType(rt::Pasteboard::kTypeRTF);
+    ASSERT_TRUE(rtf.has_value());
+    // Styled text from another application.
+    rt::Pasteboard board("plexa-test-paste-language");
+    board.declareTypes({rt::Pasteboard::kTypeRTF});
+    board.setData(*rtf, rt::Pasteboard::kTypeRTF);
+    QVMsgTracerEnableSentry on(true);
+    std::vector<std::string> reported;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        if (m.value("domain").value_or("") == "org.plexa.Plexa.text.language")
+            reported.push_back(m.value("signature").value_or("") + " " + m.value("signature2").value_or("") + " " +
+                               m.value("value").value_or(""));
+    });
+    layer->setSelection(static_cast<std::uint32_t>(french.size()), static_cast<std::uint32_t>(french.size()));
+    const bool pasted = tool->paste(board);
+    QVMsgTracerSetMessageObserver(nullptr);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(string(), french + french);
+    EXPECT_EQ(reported, std::vector<std::string>{"fr TXTextToolPaste 78"});
+}
+
 // The change each editing command announces (the range it replaces, before
 // the change), and in vertical text the arrows that follow the lines.
 TEST_F(TXTextToolTest, EditingCommandsAnnounceTheRangeTheyChange)
