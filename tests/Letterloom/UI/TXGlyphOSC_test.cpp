@@ -1105,7 +1105,7 @@ TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
     ASSERT_TRUE(info.toView(KWVector3<double>(info.centre.x + info.axes[0].x * length, info.centre.y + info.axes[0].y * length,
                                               info.centre.z + info.axes[0].z * length),
                             tip));
-    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, tip)), HKMove3DOSC::kMoveX);
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, tip)), 103) << "the X arrow";
     dragView(tip, KWVector2<double>(tip.x + 30, tip.y + 20));
     const KWVector3<double> moved = offsetOf(4);
     EXPECT_NEAR(moved.x, 30 * info.pixelSize, 0.5);
@@ -1122,14 +1122,82 @@ TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
     ASSERT_TRUE(info.toView(info.centre, centre));
     const double radius = HKRotate3DOSC::kSphereRadius * info.backingScale;
     const KWVector2<double> grip(centre.x + radius * 0.7071, centre.y - radius * 0.7071);
-    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, grip)), HKRotate3DOSC::kRotateZ);
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, grip)), 204) << "the Z ring";
     dragView(grip, KWVector2<double>(centre.x + radius * 0.7071, centre.y + radius * 0.7071));
-    EXPECT_NEAR(std::abs(rotationOf(4).z) / kDeg, 90, 1.0);
+    EXPECT_NEAR(std::abs(rotationOf(4).z) / kDeg, 90, 1.0) << rotationOf(4).x << " " << rotationOf(4).y << " " << rotationOf(4).z;
     EXPECT_NEAR(rotationOf(4).x, 0, 1e-6);
     EXPECT_EQ(undo().undoCount(), 2u);
     EXPECT_EQ(undo().undoActionName(),
               QVLocalizedString(KWString("Transform On Screen Control Undo Rotation Change")).toUTF8());
     HKSetPickMode(HKPickMode::automatic);
+}
+
+// The move arrows follow the transform scope. On 3D text turned a quarter
+// about Z, the focused glyph's X arrow moves it along its own X in local
+// scope (the layer's Y), along the world's X in world scope and along the
+// view's x in view scope, each by the drag; in view scope the Z arrow,
+// which points along the view, does not move it, and the move tool's
+// centre and plane squares (101, 102) move nothing in any scope.
+TEST_F(TXGlyphOSCTest, TheMoveArrowsMoveAlongTheAxesOfTheTransformScope)
+{
+    layer->didToggleIs3D(true, true);
+    const double s = std::sqrt(0.5);
+    layer->getStyleList().front()->getRotation3DChannel().setValueAsQuatd(kCMTimeZero, KWQuat<double>(s, 0, 0, s));
+    layer->doLayout(hostState());
+    select({4}, 4);
+    ReadoutProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    control.hitCheck(atView(ui::EventType::mouseMoved, KWVector2<double>(0, 0)));
+    QVPreferenceManager& preferences = *QVPreferenceManager::Instance();
+    const unsigned scopeBefore = preferences.getTransformScope();
+    struct Case {
+        const char* name;
+        unsigned scope;
+        std::int32_t part;
+        int axis; // the arrow dragged along, -1: along the view's x
+        KWVector3<double> change;
+    } cases[] = {
+        {"local, the X arrow", TXGlyphOSC::kLocal, 103, 0, {0, 1, 0}},
+        {"world, the X arrow", TXGlyphOSC::kWorld, 103, 0, {1, 0, 0}},
+        {"world, the Y arrow", TXGlyphOSC::kWorld, 104, 1, {0, 1, 0}},
+        {"view, the X arrow", TXGlyphOSC::kView, 103, 0, {1, 0, 0}},
+        {"view, the Z arrow along the view", TXGlyphOSC::kView, 105, -1, {0, 0, 0}},
+        {"local, the centre", TXGlyphOSC::kLocal, 101, -1, {0, 0, 0}},
+        {"world, a plane square", TXGlyphOSC::kWorld, 102, -1, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.setTransformScope(c.scope);
+        HKTransformInfo info;
+        ASSERT_TRUE(control.toolTransformInfo(info));
+        KWVector2<double> centre, tip;
+        ASSERT_TRUE(info.toView(info.centre, centre));
+        KWVector2<double> from = centre, along(1, 0);
+        if (c.axis >= 0) {
+            const KWVector3<double>& a = info.axes[c.axis];
+            const double l = info.worldLength(HKMove3DOSC::kArrowLength) * 0.8;
+            ASSERT_TRUE(info.toView(KWVector3<double>(info.centre.x + a.x * l, info.centre.y + a.y * l,
+                                                      info.centre.z + a.z * l),
+                                    tip));
+            from = tip;
+            const double n = std::hypot(tip.x - centre.x, tip.y - centre.y);
+            ASSERT_GT(n, 10) << "the arrow stands across the view";
+            along = KWVector2<double>((tip.x - centre.x) / n, (tip.y - centre.y) / n);
+        }
+        const KWVector3<double> before = offsetOf(4);
+        control.press(c.part, atView(ui::EventType::leftMouseDown, from));
+        for (int i = 1; i <= 4; ++i)
+            control.mouseDragged(atView(ui::EventType::leftMouseDragged,
+                                        KWVector2<double>(from.x + along.x * 30 * i / 4, from.y + along.y * 30 * i / 4)));
+        control.mouseUp(atView(ui::EventType::leftMouseUp, KWVector2<double>(from.x + along.x * 30, from.y + along.y * 30)));
+        endEvent();
+        layer->doLayout(hostState());
+        const KWVector3<double> after = offsetOf(4);
+        const double k = 30 * (c.scope == TXGlyphOSC::kView ? 1.0 : info.pixelSize);
+        EXPECT_NEAR(after.x - before.x, c.change.x * k, 0.5);
+        EXPECT_NEAR(after.y - before.y, c.change.y * k, 0.5);
+        EXPECT_NEAR(after.z - before.z, c.change.z * k, 0.5);
+    }
+    preferences.setTransformScope(scopeBefore);
 }
 
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
