@@ -627,6 +627,15 @@ void TXGlyphOSC::clipPoints(const TXTextObject& glyph, const VxCamera* camera, c
 std::int32_t TXGlyphOSC::hitCheck(const ui::Event& e)
 {
     std::int32_t part = txGlyphPartFromKit(HKOnScreenControl::hitCheck(e));
+    // The frame's handles stand in front of the 3D tools: a handle under
+    // the pointer wins over a tool's part there.
+    if ((part > 100 && part < 106) || (part > 200 && part < 205)) {
+        _pickingWithoutTools = true;
+        const std::int32_t under = HKOnScreenControl::hitCheck(e);
+        _pickingWithoutTools = false;
+        if (under >= kTopLeft && under <= kLeft)
+            part = under;
+    }
     if (part == 0) {
         if (TXTextLayout* layer = getElement()) {
             const KWVector2<float> point = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
@@ -1952,10 +1961,9 @@ void TXGlyphOSC::draw()
         }
         QVGLOSCLines(lines, QVOSCColor{0.5f, 0.5f, 0.5f, 1.0f});
     }
-    // The 3D tools at the glyph's pivot (the rings first: the arrows win
-    // where they cross), on 3D text: on flat text they would cover the
-    // frame's handles and the glyph the press selects.
-    if ((flags & 1) && mode == kTransform && is3D) {
+    // The 3D tools at the glyph's pivot, on flat and 3D text alike (the
+    // rings first: the arrows win where they cross).
+    if ((flags & 1) && mode == kTransform && !_pickingWithoutTools) {
         HKTransformInfo info;
         if (toolTransformInfo(info)) {
             KWVector2<double> centre;
@@ -1964,7 +1972,7 @@ void TXGlyphOSC::draw()
                 const std::int32_t active = txGlyphKitPart(_activePart);
                 if (_rot3Dtool) {
                     _rot3Dtool->enableAxes(true, true, true);
-                    _rot3Dtool->drawGeometry(info, active);
+                    _rot3Dtool->drawGeometry(info, _cmdKeyDown, _rotating, active);
                 } else {
                     HKRotate3DOSC::drawRotateParts(info, active);
                 }

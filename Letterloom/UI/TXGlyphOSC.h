@@ -338,6 +338,8 @@ protected:
     bool _firstDrag = true;
     std::vector<KWVector2<double>> _handlePoints;
     std::vector<bool> _handleVisible;
+    /// Set while the hit test looks for a handle under a 3D tool's part.
+    bool _pickingWithoutTools = false;
 
 private:
     bool _observing = false;

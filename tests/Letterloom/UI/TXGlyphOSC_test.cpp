@@ -147,6 +147,19 @@ protected:
             r[i] = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
         return KWVector3<double>(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
     }
+    /// A film point of glyph i's frame that the control hits as the glyph:
+    /// the 3D tools at the focused glyph's pivot take presses before the
+    /// glyphs under them.
+    KWVector3<double> onGlyph(TXGlyphOSC& control, unsigned i)
+    {
+        for (const auto& [fx, fy] : {std::pair{0.5, 0.4}, {0.2, 0.6}, {0.8, 0.6}, {0.2, 0.3}, {0.8, 0.3}}) {
+            const KWVector3<double> p = framePoint(control, i, fx, fy);
+            if (control.hitCheck(at(ui::EventType::mouseMoved, p.x, p.y)) == TXGlyphOSC::kOnGlyph)
+                return p;
+        }
+        ADD_FAILURE() << "every point tried of glyph " << i << " lies under the 3D tools";
+        return framePoint(control, i, 0.5, 0.4);
+    }
     std::vector<std::uint32_t> selection() const { return layer->getGlyphSelection(); }
     KWVector3<double> offsetOf(unsigned i)
     {
@@ -535,7 +548,7 @@ TEST_F(TXGlyphOSCTest, ClicksSelectExtendAndToggleGlyphs)
     };
     for (const Case& c : cases) {
         select(c.before, c.focused);
-        const KWVector3<double> on = framePoint(*control, c.clicked, 0.5, 0.4);
+        const KWVector3<double> on = onGlyph(*control, c.clicked);
         control->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y));
         control->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y, 1, c.flags));
         control->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y, 1, c.flags));
@@ -904,8 +917,8 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
         const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(float(film.x), float(film.y)));
         return KWVector2<double>(v.x, v.y);
     };
-    const KWVector2<double> centre = viewOf(framePoint(*control, 4, 0.5, 0.5));
-    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, centre)), TXGlyphOSC::kOnGlyph);
+    const KWVector2<double> inside = viewOf(onGlyph(*control, 4));
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, inside)), TXGlyphOSC::kOnGlyph);
     const struct {
         double fx, fy;
         std::int32_t part;

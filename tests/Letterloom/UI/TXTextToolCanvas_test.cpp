@@ -920,9 +920,11 @@ TEST_F(TXTextToolCanvasTest, ASearchHighlightFrame)
 }
 
 // The glyph control in its transform mode on the title's third glyph, with
-// the edit tool current: the frame with its eight handles. Checked without
-// the golden: each handle is white around the point the layout and the
-// view's transforms give for that corner or side of the glyph's frame.
+// the edit tool current: the frame with its eight handles and the 3D move
+// and rotate tools at the glyph's pivot. Checked without the golden: each
+// handle stands on the point the layout and the view's transforms give for
+// that corner or side of the glyph's frame and is picked there, white
+// around it or in a tool's colour where a tool crosses it.
 TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
 {
     TXTextInput& layer = *layers.front();
@@ -952,6 +954,10 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
         const std::uint8_t* p = picture->getRowAddress(y) + 4 * x;
         return p[0] > 200 && p[1] > 200 && p[2] > 200;
     };
+    const auto toolColour = [&](int x, int y) {
+        const std::uint8_t* p = picture->getRowAddress(y) + 4 * x;
+        return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+    };
     for (int i = 0; i < 8; ++i) {
         const KWVector2<double> expected =
             toImage(layer, KWVector3<double>(at.x + b.x + fx[i] * b.width, at.y + b.y + fy[i] * b.height, 0));
@@ -961,11 +967,19 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
         // depth, which the perspective would spread from the view's centre).
         EXPECT_NEAR(drawn.x, expected.x, 1.0) << "handle " << i;
         EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.0) << "handle " << i;
+        // The 3D tools at the glyph's pivot are drawn over the handles they
+        // cross (in their axes' colours); a handle is picked before them.
+        ui::Event over;
+        over.type = ui::EventType::mouseMoved;
+        over.locationInWindow = ui::Point{drawn.x, 600 - drawn.y};
+        EXPECT_EQ(glyphs->hitCheck(over), i + 1) << "handle " << i;
         int lit = 0;
         for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                lit += white(static_cast<int>(std::lround(expected.x)) + dx,
-                             static_cast<int>(std::lround(expected.y)) + dy - 1);
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = static_cast<int>(std::lround(expected.x)) + dx;
+                const int y = static_cast<int>(std::lround(expected.y)) + dy - 1;
+                lit += white(x, y) || toolColour(x, y);
+            }
         EXPECT_GE(lit, 7) << "handle " << i << " at " << expected.x << ", " << expected.y;
     }
     plexa::test::expectGoldenImage(picture, kData + "hello-glyph-control.png", "glyph control");

@@ -47,6 +47,14 @@ void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, std::int32_t activ
     drawRotateParts(info, _rotating ? _dragPart : active, _enabledAxes);
 }
 
+void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, bool showAll, bool rotating, std::int32_t active)
+{
+    unsigned axes = _enabledAxes;
+    if (rotating && !showAll)
+        axes &= active >= kRotateX && active <= kRotateZ ? 1u << (active - kRotateX) : 0u;
+    drawRotateParts(info, active, axes);
+}
+
 void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t active, unsigned axes)
 {
     KWVector2<double> centre;

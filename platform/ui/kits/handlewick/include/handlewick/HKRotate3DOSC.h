@@ -69,6 +69,10 @@ public:
     /// The tool's parts for info with the enabled axes, the drag's part
     /// highlighted while one runs, else active.
     void drawGeometry(const HKTransformInfo& info, std::int32_t active);
+    /// The same for a control that follows the drag itself: while rotating
+    /// (a ring pressed) only the active ring and the view circle are drawn,
+    /// so that what turns stays in sight, unless showAll.
+    void drawGeometry(const HKTransformInfo& info, bool showAll, bool rotating, std::int32_t active);
     /// Whether ray meets the sphere of info (radius kSphereRadius points).
     static bool hitsSphere(const HKTransformInfo& info, const KWRay3<double>& ray, KWVector3<double>* point = nullptr);
     /// Where ray meets the part: a ring's plane through the centre, the
