@@ -1119,7 +1119,7 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
         beginBoxSelection((m & ui::kShiftKeyMask) != 0);
     else
         _boxSelect = _toggleBoxSelect = false;
-    if (_mActivePart != kMove && _mActivePart != kOnGlyph && !prepare3DTools(*layer, e, P, t))
+    if (_mActivePart != kMove && _mActivePart != kOnGlyph && !prepare3DTools(*layer, e, P))
         return;
 
     if (_mActivePart == kMove || _mActivePart == kOnGlyph) {
@@ -1402,7 +1402,7 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
             }
         }
         if (part > 200 && part < 205)
-            updateRotation(&e, rotate3DChange(*layer, e, cur));
+            updateRotation(&e, rotate3DChange(*layer, e));
         else if ((part >= kMove && part <= 12) || (part >= 103 && part <= 105))
             translate(&e, part, d.x, d.y, d.z, R0);
         show3DToolReadout(*layer, *g);
@@ -2031,7 +2031,7 @@ bool TXGlyphOSC::toolTransformInfo(HKTransformInfo& info)
     return true;
 }
 
-bool TXGlyphOSC::prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P, const CMTime& t)
+bool TXGlyphOSC::prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P)
 {
     const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
     if (_activePart > 100 && _activePart < 106 && _pos3Dtool) {
@@ -2063,7 +2063,6 @@ bool TXGlyphOSC::prepare3DTools(TXTextLayout& layer, const ui::Event& e, const K
         }
         _rot3Dtool->reset(KWVector3<double>(P.x, P.y, 0), Q);
     }
-    (void)t;
     return true;
 }
 
@@ -2136,7 +2135,7 @@ KWVector3<double> TXGlyphOSC::move3DIncrement(TXTextLayout& layer, const KWVecto
     }
 }
 
-KWQuat<double> TXGlyphOSC::rotate3DChange(TXTextLayout& layer, const ui::Event& e, const KWVector3<double>&)
+KWQuat<double> TXGlyphOSC::rotate3DChange(TXTextLayout& layer, const ui::Event& e)
 {
     KWQuat<double> c(1, 0, 0, 0);
     const std::shared_ptr<TXTextObject> g2 = layer.getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));

@@ -237,7 +237,7 @@ public:
     /// the eye's space by transform scope, or the rotate tool's start on
     /// its sphere; NO (the press goes no further) for the rotate tool
     /// without a focused glyph object.
-    bool prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P, const CMTime& t);
+    bool prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P);
     /// One drag step of the move tool's arrow (parts 103 to 105) from the
     /// canvas point prev to cur, in the layer's space, by transform scope:
     /// local along the glyph's own axis, world along the world's, view the
@@ -245,9 +245,10 @@ public:
     /// along the view).
     KWVector3<double> move3DIncrement(TXTextLayout& layer, const KWVector3<double>& prev,
                                       const KWVector3<double>& cur);
-    /// One drag step of the rotate tool (parts 201 to 204): the turn since
-    /// the previous step in the current glyph's own frame.
-    KWQuat<double> rotate3DChange(TXTextLayout& layer, const ui::Event& e, const KWVector3<double>& cur);
+    /// One drag step of the rotate tool (parts 201 to 204) for the event's
+    /// pointer: the turn since the previous step in the current glyph's
+    /// own frame.
+    KWQuat<double> rotate3DChange(TXTextLayout& layer, const ui::Event& e);
     /// The info bar during a 3D tool's drag: the current glyph's offset or
     /// rotation and its change since the press.
     void show3DToolReadout(TXTextLayout& layer, const TXTextObject& g);

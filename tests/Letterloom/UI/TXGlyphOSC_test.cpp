@@ -1213,6 +1213,68 @@ TEST_F(TXGlyphOSCTest, TheMoveArrowsMoveAlongTheAxesOfTheTransformScope)
     preferences.setTransformScope(scopeBefore);
 }
 
+// The rotate tool's view ring turns the glyph about the view's direction
+// in every transform scope: a glyph turned 30° about Y, turned a quarter
+// anticlockwise on the view ring, has its X axis (cos 30°, 0, −sin 30°)
+// swung to (0, cos 30°, −sin 30°) and its Y axis from the world's Y to −X,
+// one undo step each.
+TEST_F(TXGlyphOSCTest, TheViewRingTurnsTheGlyphAboutTheViewInEveryScope)
+{
+    layer->didToggleIs3D(true, true);
+    QVPreferenceManager& preferences = *QVPreferenceManager::Instance();
+    const unsigned scopeBefore = preferences.getTransformScope();
+    const auto axis = [&](int k) {
+        KWMatrix44Tmpl<double> m;
+        ReadoutProbe probe(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+        QVRenderState unflattened = hostState();
+        unflattened.setIncludeFlattenTransform(false);
+        probe.getTransformMatrix(m, *glyph(4), QVRenderParams(unflattened), true);
+        const KWVector3<double> v(m(0, k), m(1, k), m(2, k));
+        const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return KWVector3<double>(v.x / l, v.y / l, v.z / l);
+    };
+    for (unsigned scope : {TXGlyphOSC::kLocal, TXGlyphOSC::kWorld, TXGlyphOSC::kView}) {
+        SCOPED_TRACE(scope);
+        preferences.setTransformScope(scope);
+        // The glyph's own style (its runs were split by the previous turn).
+        layer->doLayout(hostState());
+        glyph(4)->styleRun->style->getRotation3DChannel().setValueAsQuatd(
+            kCMTimeZero, KWQuat<double>(std::cos(std::numbers::pi / 12), 0, std::sin(std::numbers::pi / 12), 0));
+        layer->doLayout(hostState());
+        select({4}, 4);
+        ReadoutProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+        const KWVector3<double> x0 = axis(0), y0 = axis(1);
+        ASSERT_NEAR(x0.x, std::cos(std::numbers::pi / 6), 1e-6);
+        ASSERT_NEAR(x0.z, -0.5, 1e-6);
+        ASSERT_NEAR(y0.y, 1, 1e-6);
+        undo().removeAllActions();
+        HKTransformInfo info;
+        ASSERT_TRUE(control.toolTransformInfo(info));
+        KWVector2<double> centre;
+        ASSERT_TRUE(info.toView(info.centre, centre));
+        const double r = HKRotate3DOSC::kSphereRadius * HKRotate3DOSC::kViewRingFactor * info.backingScale;
+        const auto onRing = [&](double degrees) {
+            const double a = degrees * std::numbers::pi / 180;
+            return KWVector2<double>(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+        };
+        control.press(201, atView(ui::EventType::leftMouseDown, onRing(45)));
+        for (int i = 1; i <= 6; ++i)
+            control.mouseDragged(atView(ui::EventType::leftMouseDragged, onRing(45 + 15 * i)));
+        control.mouseUp(atView(ui::EventType::leftMouseUp, onRing(135)));
+        endEvent();
+        layer->doLayout(hostState());
+        const KWVector3<double> x1 = axis(0), y1 = axis(1);
+        EXPECT_NEAR(x1.x, 0, 1e-3);
+        EXPECT_NEAR(x1.y, std::cos(std::numbers::pi / 6), 1e-3) << "X swung a quarter, anticlockwise as seen";
+        EXPECT_NEAR(x1.z, -0.5, 1e-3);
+        EXPECT_NEAR(y1.x, -1, 1e-3);
+        EXPECT_NEAR(y1.y, 0, 1e-3);
+        EXPECT_NEAR(y1.z, 0, 1e-3);
+        EXPECT_EQ(undo().undoCount(), 1u);
+    }
+    preferences.setTransformScope(scopeBefore);
+}
+
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
 {
     auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(TXGlyphOSC::getClassID());
