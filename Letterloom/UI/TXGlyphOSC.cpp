@@ -129,7 +129,8 @@ bool txGlyphViewRay(HKHostDelegate* host, HKViewDelegate* view, const ui::Event&
     return ray.direction.x != 0 || ray.direction.y != 0 || ray.direction.z != 0;
 }
 
-/// The kit's move arrows at the focused glyph, moving the selected glyphs.
+/// The kit's move arrows at the focused glyph. The control follows their
+/// drags itself (press, drag and release of the glyph control).
 class TxGlyphMoveTool final : public HKMove3DOSC {
 public:
     TxGlyphMoveTool(TXGlyphOSC& owner, HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
@@ -142,24 +143,13 @@ public:
     {
         return txGlyphViewRay(_delegate, _viewDelegate, e, ray);
     }
-    bool beginMove(std::int32_t, const HKTransformInfo&) override
-    {
-        _last = KWVector3<double>(0, 0, 0);
-        return _owner.beginToolDrag("Transform On Screen Control Undo Offset Change");
-    }
-    void moveBy(const KWVector3<double>& offset, const ui::Event&) override
-    {
-        _owner.moveGlyphsByWorldOffset(KWVector3<double>(offset.x - _last.x, offset.y - _last.y, offset.z - _last.z));
-        _last = offset;
-    }
-    void endMove() override { _owner.endToolDrag(); }
 
 private:
     TXGlyphOSC& _owner;
-    KWVector3<double> _last;
 };
 
-/// The kit's rotate rings at the focused glyph, turning the selected glyphs.
+/// The kit's rotate rings at the focused glyph; the control follows their
+/// drags itself.
 class TxGlyphRotateTool final : public HKRotate3DOSC {
 public:
     TxGlyphRotateTool(TXGlyphOSC& owner, HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
@@ -172,27 +162,48 @@ public:
     {
         return txGlyphViewRay(_delegate, _viewDelegate, e, ray);
     }
-    bool beginRotate(std::int32_t, const HKTransformInfo&) override
-    {
-        _last = KWQuat<double>();
-        return _owner.beginToolDrag("Transform On Screen Control Undo Rotation Change");
-    }
-    void rotateBy(const KWVector3<double>& axis, double angle, int, const ui::Event&) override
-    {
-        // The kit gives the whole turn since the press: the change since the
-        // previous step is now × last⁻¹.
-        const KWVector3<double> a = txGlyphUnit(axis);
-        const double s = std::sin(angle / 2);
-        const KWQuat<double> now(std::cos(angle / 2), a.x * s, a.y * s, a.z * s);
-        _owner.turnGlyphsByWorldRotation(now * _last.conjugate());
-        _last = now;
-    }
-    void endRotate() override { _owner.endToolDrag(); }
 
 private:
     TXGlyphOSC& _owner;
-    KWQuat<double> _last;
 };
+
+/// The control's parts of the 3D tools from the kit's: the move tool's
+/// arrows X, Y, Z are 103, 104, 105, its centre 101 and its plane squares
+/// 102 (these two move nothing); the rotate tool's view ring is 201, its
+/// X, Y, Z rings 202, 203, 204.
+std::int32_t txGlyphPartFromKit(std::int32_t kit)
+{
+    switch (kit) {
+    case HKMove3DOSC::kMoveFree: return 101;
+    case HKMove3DOSC::kMoveXY:
+    case HKMove3DOSC::kMoveZX: return 102;
+    case HKMove3DOSC::kMoveX: return 103;
+    case HKMove3DOSC::kMoveY: return 104;
+    case HKMove3DOSC::kMoveZ: return 105;
+    case HKRotate3DOSC::kRotateView: return 201;
+    case HKRotate3DOSC::kRotateX: return 202;
+    case HKRotate3DOSC::kRotateY: return 203;
+    case HKRotate3DOSC::kRotateZ: return 204;
+    default: return kit;
+    }
+}
+
+/// The kit's part of a control part of the 3D tools (the other way).
+std::int32_t txGlyphKitPart(std::int32_t part)
+{
+    switch (part) {
+    case 101: return HKMove3DOSC::kMoveFree;
+    case 102: return HKMove3DOSC::kMoveXY;
+    case 103: return HKMove3DOSC::kMoveX;
+    case 104: return HKMove3DOSC::kMoveY;
+    case 105: return HKMove3DOSC::kMoveZ;
+    case 201: return HKRotate3DOSC::kRotateView;
+    case 202: return HKRotate3DOSC::kRotateX;
+    case 203: return HKRotate3DOSC::kRotateY;
+    case 204: return HKRotate3DOSC::kRotateZ;
+    default: return part;
+    }
+}
 
 constexpr double kTxGlyphPi = 3.141592653589793;
 
@@ -615,7 +626,16 @@ void TXGlyphOSC::clipPoints(const TXTextObject& glyph, const VxCamera* camera, c
 
 std::int32_t TXGlyphOSC::hitCheck(const ui::Event& e)
 {
-    std::int32_t part = HKOnScreenControl::hitCheck(e);
+    std::int32_t part = txGlyphPartFromKit(HKOnScreenControl::hitCheck(e));
+    // The frame's handles stand in front of the 3D tools: a handle under
+    // the pointer wins over a tool's part there.
+    if ((part > 100 && part < 106) || (part > 200 && part < 205)) {
+        _pickingWithoutTools = true;
+        const std::int32_t under = HKOnScreenControl::hitCheck(e);
+        _pickingWithoutTools = false;
+        if (under >= kTopLeft && under <= kLeft)
+            part = under;
+    }
     if (part == 0) {
         if (TXTextLayout* layer = getElement()) {
             const KWVector2<float> point = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
@@ -1093,25 +1113,14 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     }
     _mouseIsDown = true;
     _rotating = _activePart > 200 && _activePart < 205;
-    // The kit's tools follow their own drags.
-    if ((HKMove3DOSC::isMovePart(_activePart) && _pos3Dtool) || (HKRotate3DOSC::isRotatePart(_activePart) && _rot3Dtool))
-        showPressReadout(*layer, t);
-    if (HKMove3DOSC::isMovePart(_activePart) && _pos3Dtool) {
-        _pos3Dtool->setActivePart(_activePart);
-        _pos3Dtool->mouseDown(e);
-        return;
-    }
-    if (HKRotate3DOSC::isRotatePart(_activePart) && _rot3Dtool) {
-        _rot3Dtool->setActivePart(_activePart);
-        _rot3Dtool->mouseDown(e);
-        return;
-    }
     const ui::ModifierFlags m = e.modifierFlags;
     const KWVector2<float> P = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
     if (_mActivePart == kEmptyCanvas && getOSCMode() == kTransform)
         beginBoxSelection((m & ui::kShiftKeyMask) != 0);
     else
         _boxSelect = _toggleBoxSelect = false;
+    if (_mActivePart != kMove && _mActivePart != kOnGlyph && !prepare3DTools(*layer, e, P))
+        return;
 
     if (_mActivePart == kMove || _mActivePart == kOnGlyph) {
         QVRenderState R = txGlyphHostState(_delegate);
@@ -1303,14 +1312,6 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
         _scale3D->mouseDragged(e);
         return;
     }
-    if (_pos3Dtool && _pos3Dtool->isMoving()) {
-        _pos3Dtool->mouseDragged(e);
-        return;
-    }
-    if (_rot3Dtool && _rot3Dtool->isRotating()) {
-        _rot3Dtool->mouseDragged(e);
-        return;
-    }
     const std::uint32_t mode = getOSCMode();
     // One capture per drag, opened before the snapshot splits style runs:
     // undoing the drag then joins the runs again too.
@@ -1367,6 +1368,8 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
         }
         else if (part == kRotateZ)
             angle = rotationHandleAngle(*g, _shiftKeyDown, (e.modifierFlags & ui::kControlKeyMask) != 0);
+        else if (part >= 103 && part <= 105 && !layer->getGlyphSelection().empty())
+            d = move3DIncrement(*layer, prev, cur);
         else if (part >= kMove && part <= 12 && !layer->getGlyphSelection().empty()) {
             const TXTextStyle* style = g->styleRun ? g->styleRun->style.get() : nullptr;
             if (mode == kFourCornerGlow || (mode == kFourCornerDropShadow && !txGlyphFixedSource(style)))
@@ -1398,8 +1401,11 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
                     glyphControl->rotate(&e, angle);
             }
         }
-        if ((part >= kMove && part <= 12) || (part >= 103 && part <= 105))
+        if (part > 200 && part < 205)
+            updateRotation(&e, rotate3DChange(*layer, e));
+        else if ((part >= kMove && part <= 12) || (part >= 103 && part <= 105))
             translate(&e, part, d.x, d.y, d.z, R0);
+        show3DToolReadout(*layer, *g);
     }
     setIsMoving(true);
     if (_boxSelect || _toggleBoxSelect)
@@ -1419,14 +1425,6 @@ void TXGlyphOSC::mouseUp(const ui::Event& e)
         _scale3D->mouseUp(e);
         if (_delegate)
             _delegate->notifyChangeDone();
-        return;
-    }
-    if ((_pos3Dtool && _pos3Dtool->isMoving()) || (_rot3Dtool && _rot3Dtool->isRotating())) {
-        if (_pos3Dtool && _pos3Dtool->isMoving())
-            _pos3Dtool->mouseUp(e);
-        if (_rot3Dtool && _rot3Dtool->isRotating())
-            _rot3Dtool->mouseUp(e);
-        _rotating = false;
         return;
     }
     _draggingRotZ = _startRotZ;
@@ -1460,6 +1458,8 @@ void TXGlyphOSC::mouseUp(const ui::Event& e)
         if (txGlyphsLaidOut(*layer))
             layer->setFocusedGlyphSelection(static_cast<std::uint32_t>(_focusedGlyphSelection));
     }
+    if (_rot3Dtool)
+        _rot3Dtool->reset(KWVector3<double>(0, 0, 0), KWVector3<double>(0, 0, 0));
     setIsMoving(false);
     _rotating = false;
     if (box && _delegate)
@@ -1961,26 +1961,26 @@ void TXGlyphOSC::draw()
         }
         QVGLOSCLines(lines, QVOSCColor{0.5f, 0.5f, 0.5f, 1.0f});
     }
-    // The 3D tools at the glyph's pivot (the rings first: the arrows win
-    // where they cross), on 3D text: on flat text they would cover the
-    // frame's handles and the glyph the press selects.
-    if ((flags & 1) && mode == kTransform && is3D) {
+    // The 3D tools at the glyph's pivot, on flat and 3D text alike (the
+    // rings first: the arrows win where they cross).
+    if ((flags & 1) && mode == kTransform && !_pickingWithoutTools) {
         HKTransformInfo info;
         if (toolTransformInfo(info)) {
             KWVector2<double> centre;
             if (info.toView(info.centre, centre)) {
                 // Both tools offer all three axes of the glyph.
+                const std::int32_t active = txGlyphKitPart(_activePart);
                 if (_rot3Dtool) {
                     _rot3Dtool->enableAxes(true, true, true);
-                    _rot3Dtool->drawGeometry(info, _activePart);
+                    _rot3Dtool->drawGeometry(info, _cmdKeyDown, _rotating, active);
                 } else {
-                    HKRotate3DOSC::drawRotateParts(info, _activePart);
+                    HKRotate3DOSC::drawRotateParts(info, active);
                 }
                 if (_pos3Dtool) {
                     _pos3Dtool->enableAxes(true, true, true);
-                    _pos3Dtool->drawGeometry(info, _activePart);
+                    _pos3Dtool->drawGeometry(info, active);
                 } else {
-                    HKMove3DOSC::drawMoveParts(info, _activePart);
+                    HKMove3DOSC::drawMoveParts(info, active);
                 }
             }
         }
@@ -2031,82 +2031,148 @@ bool TXGlyphOSC::toolTransformInfo(HKTransformInfo& info)
     return true;
 }
 
-bool TXGlyphOSC::beginToolDrag(const char* name)
+bool TXGlyphOSC::prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P)
 {
-    TXTextLayout* layer = getElement();
-    if (!layer || !_delegate || getGlyphSelectionSize() == 0)
-        return false;
-    if (!_capturingModifiedChannels) {
-        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(name)));
-        _capturingModifiedChannels = true;
+    const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
+    if (_activePart > 100 && _activePart < 106 && _pos3Dtool) {
+        // The move tool's frame in the eye's space, by transform scope.
+        KWMatrix44Tmpl<double> M;
+        if (camera)
+            M = camera->worldToLocalMatrix();
+        const unsigned scope = getTransformScope();
+        if (scope == kLocal)
+            M = M * *_thisTextObjectStartTransformMatrix;
+        else if (scope == kView)
+            M = KWMatrix44Tmpl<double>();
+        _pos3Dtool->setDragDirection(M, txGlyphKitPart(_activePart));
+    } else if (_activePart > 200 && _activePart < 205 && _rot3Dtool) {
+        // The turn starts on the rotate tool's sphere of 90 points about the
+        // focused glyph's pivot: the point of the pressed ring's circle
+        // towards where the pointer's ray meets the ring's plane.
+        if (!TXHelperFunctions::GetTextObjectContainingCharIndex(layer, static_cast<std::uint64_t>(layer.getFocusedGlyph())))
+            return false;
+        HKTransformInfo info;
+        KWRay3<double> ray;
+        KWVector3<double> Q(0, 0, 0);
+        if (toolTransformInfo(info) && txGlyphViewRay(_delegate, _viewDelegate, e, ray) &&
+            HKRotate3DOSC::dragPoint(txGlyphKitPart(_activePart), info, ray, Q)) {
+            const KWVector3<double> out = txGlyphUnit(KWVector3<double>(Q.x - info.centre.x, Q.y - info.centre.y,
+                                                                        Q.z - info.centre.z));
+            const double r = info.worldLength(HKRotate3DOSC::kSphereRadius);
+            Q = KWVector3<double>(info.centre.x + out.x * r, info.centre.y + out.y * r, info.centre.z + out.z * r);
+        }
+        _rot3Dtool->reset(KWVector3<double>(P.x, P.y, 0), Q);
     }
-    snapshotState(nullptr);
-    setIsMoving(true);
     return true;
 }
 
-void TXGlyphOSC::endToolDrag()
+KWVector3<double> TXGlyphOSC::move3DIncrement(TXTextLayout& layer, const KWVector3<double>& prev,
+                                              const KWVector3<double>& cur)
 {
-    setIsMoving(false);
-    if (_capturingModifiedChannels && _delegate) {
-        _delegate->endCaptureModifiedChannels();
-        _capturingModifiedChannels = false;
+    const KWVector3<double> d0(cur.x - prev.x, cur.y - prev.y, 0);
+    const std::shared_ptr<TXTextObject> g2 = layer.getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
+    const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
+    if (!g2 || !_pos3Dtool)
+        return d0;
+    const QVRenderState R0 = txGlyphHostState(_delegate);
+    std::unique_ptr<QVRenderState> S = getRenderState(R0, g2.get(), true);
+    S->setIncludeFlattenTransform(false);
+    QVRenderParams params(*S);
+    params.setWorkingColorSpace(layer.getWorkingColorSpace());
+    params.setBlendingGamma(static_cast<float>(layer.getBlendingGamma()));
+    KWMatrix44Tmpl<double> N;
+    getTransformMatrix(N, *g2, params, true);
+    N.orthoNormalize();
+    double px = 0, py = 0, pz = 0;
+    g2->getPivot(&px, &py, &pz, _delegate ? _delegate->getTime() : kCMTimeZero);
+    const KWVector3<double> p(px, py, pz);
+    const auto times3 = [](const KWMatrix44Tmpl<double>& m, const KWVector3<double>& v) {
+        return KWVector3<double>(m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z,
+                                 m(1, 0) * v.x + m(1, 1) * v.y + m(1, 2) * v.z,
+                                 m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z);
+    };
+    KWMatrix44Tmpl<double> I;
+    if (g2->layout)
+        g2->layout->getInvTransformMatrix(&I, *S);
+    switch (getTransformScope()) {
+    case kLocal: {
+        // Along the glyph's own axis, then into the layer's space.
+        const KWRay3<double> r1 = g2->computeRay(prev, camera, *S, nullptr), r2 = g2->computeRay(cur, camera, *S, nullptr);
+        const KWVector3<double> d = _pos3Dtool->calcDelta(r1, r2, p);
+        QVRenderState depth(*S);
+        depth.localTransformOnly = 1;
+        QVRenderParams layerParams(depth);
+        layerParams.setWorkingColorSpace(layer.getWorkingColorSpace());
+        layerParams.setBlendingGamma(static_cast<float>(layer.getBlendingGamma()));
+        KWMatrix44Tmpl<double> L;
+        getTransformMatrix(L, *g2, layerParams, false);
+        return times3(L, d);
     }
-    if (_delegate)
-        _delegate->notifyChangeDone();
+    case kWorld: {
+        const KWVector3<double> q = txGlyphApply(N, p.x, p.y, p.z);
+        const KWRay3<double> r1 = camera ? camera->ray(prev) : KWRay3<double>(prev, KWVector3<double>(0, 0, -1));
+        const KWRay3<double> r2 = camera ? camera->ray(cur) : KWRay3<double>(cur, KWVector3<double>(0, 0, -1));
+        const KWVector3<double> d = _pos3Dtool->calcDelta(r1, r2, q);
+        return g2->layout ? times3(I, d) : d;
+    }
+    case kView: {
+        // The canvas increment on the axis; none along an axis that points
+        // mostly along the view.
+        const KWVector3<double> a = getDraggingAxis();
+        const double aj = std::abs(a.x) < std::abs(a.y) ? a.y : a.x;
+        KWVector3<double> d(0, 0, 0);
+        if (std::abs(a.z) <= std::abs(aj)) {
+            const double along = d0.x * a.x + d0.y * a.y + d0.z * a.z;
+            d = KWVector3<double>(a.x * along, a.y * along, a.z * along);
+        }
+        KWMatrix44Tmpl<double> M = camera ? camera->localToWorldMatrix() : KWMatrix44Tmpl<double>();
+        if (g2->layout)
+            M = I * M;
+        return times3(M, d);
+    }
+    default:
+        return d0;
+    }
 }
 
-void TXGlyphOSC::moveGlyphsByWorldOffset(const KWVector3<double>& delta)
+KWQuat<double> TXGlyphOSC::rotate3DChange(TXTextLayout& layer, const ui::Event& e)
 {
-    TXTextLayout* layer = getElement();
-    if (!layer)
-        return;
-    const QVRenderState host = txGlyphHostState(_delegate);
-    // The move in the layer's own space: its inverse transform's 3 × 3 part.
-    KWMatrix44Tmpl<double> inverse;
-    layer->getInvTransformMatrix(&inverse, host);
-    const KWVector3<double> d(inverse(0, 0) * delta.x + inverse(0, 1) * delta.y + inverse(0, 2) * delta.z,
-                              inverse(1, 0) * delta.x + inverse(1, 1) * delta.y + inverse(1, 2) * delta.z,
-                              inverse(2, 0) * delta.x + inverse(2, 1) * delta.y + inverse(2, 2) * delta.z);
-    if (_delegate)
-        _delegate->abort(false);
-    translate(nullptr, HKMove3DOSC::kMoveFree, d.x, d.y, d.z, host);
-    // The current glyph's offset and its change since the press.
-    const std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
-    const std::shared_ptr<TXTextStyle> style = g && g->styleRun ? g->styleRun->style : nullptr;
-    if (QVChannelPosition3D* offset = getOffsetChannel(&style)) {
-        KWVector3<double> p;
-        offset->getValue(host.getTime(), p.x, p.y, p.z);
-        updateInfoBarWithPosition(p, KWVector3<double>(p.x - _OSCStartTrans.x, p.y - _OSCStartTrans.y,
-                                                       p.z - _OSCStartTrans.z));
-    }
-    if (_delegate)
-        _delegate->notifyChangeDelta();
+    KWQuat<double> c(1, 0, 0, 0);
+    const std::shared_ptr<TXTextObject> g2 = layer.getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
+    HKTransformInfo info;
+    KWRay3<double> ray;
+    if (!g2 || !_rot3Dtool || !toolTransformInfo(info) || !txGlyphViewRay(_delegate, _viewDelegate, e, ray))
+        return c;
+    const QVRenderState R0 = txGlyphHostState(_delegate);
+    std::unique_ptr<QVRenderState> S = getRenderState(R0, g2.get(), true);
+    S->setIncludeFlattenTransform(false);
+    QVRenderParams params(*S);
+    params.setWorkingColorSpace(layer.getWorkingColorSpace());
+    params.setBlendingGamma(static_cast<float>(layer.getBlendingGamma()));
+    KWMatrix44Tmpl<double> N, O;
+    getTransformMatrix(N, *g2, params, true);
+    N.orthoNormalize();
+    getLocalToAxesOrientation(N, O, R0);
+    _rot3Dtool->calcDelta(ray, info, O, _shiftKeyDown, txGlyphKitPart(_activePart), c);
+    return c;
 }
 
-void TXGlyphOSC::turnGlyphsByWorldRotation(const KWQuat<double>& change)
+void TXGlyphOSC::show3DToolReadout(TXTextLayout&, const TXTextObject& g)
 {
-    TXTextLayout* layer = getElement();
-    if (!layer)
-        return;
-    const std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
-    const std::shared_ptr<TXTextStyle> style = g && g->styleRun ? g->styleRun->style : nullptr;
-    double rx = 0, ry = 0, rz = 0;
-    if (QVChannelRotation3D* r = getRotationChannel(&style))
-        r->getValue(_delegate ? _delegate->getTime() : kCMTimeZero, rx, ry, rz);
-    // The world turn in the glyph's own frame: g⁻¹ · change · g.
-    KWQuat<double> q;
-    q.setEulerAngles(rx, ry, rz, kRotationOrderZXY);
-    if (_delegate)
-        _delegate->abort(false);
-    updateRotation(nullptr, q.conjugate() * change * q);
-    // The current glyph's rotation and its change since the press.
-    if (QVChannelRotation3D* r = getRotationChannel(&style)) {
-        KWVector3<double> now;
-        r->getValue(_delegate ? _delegate->getTime() : kCMTimeZero, now.x, now.y, now.z);
-        updateInfoBarWithRotation(now, KWVector3<double>(now.x - _OSCStartRot.x, now.y - _OSCStartRot.y,
-                                                         now.z - _OSCStartRot.z));
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    const std::shared_ptr<TXTextStyle> style = g.styleRun ? g.styleRun->style : nullptr;
+    KWVector3<double> v(0, 0, 0);
+    if (_activePart >= 103 && _activePart <= 105) {
+        if (QVChannelPosition3D* offset = getOffsetChannel(&style)) {
+            offset->getValue(t, v.x, v.y, v.z);
+            updateInfoBarWithPosition(v, KWVector3<double>(v.x - _OSCStartTrans.x, v.y - _OSCStartTrans.y,
+                                                           v.z - _OSCStartTrans.z));
+        }
+    } else if (_activePart > 200 && _activePart < 205) {
+        if (QVChannelRotation3D* r = getRotationChannel(&style)) {
+            r->getValue(t, v.x, v.y, v.z);
+            updateInfoBarWithRotation(v, KWVector3<double>(v.x - _OSCStartRot.x, v.y - _OSCStartRot.y,
+                                                           v.z - _OSCStartRot.z));
+        }
     }
-    if (_delegate)
-        _delegate->notifyChangeDelta();
 }

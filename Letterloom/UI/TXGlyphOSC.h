@@ -233,14 +233,25 @@ public:
     /// Where the tools stand: the focused glyph's pivot on the axes of the
     /// transform scope, in the view; NO without a focused glyph or view.
     bool toolTransformInfo(HKTransformInfo& info);
-    /// A tool's drag opens its one undo step (name), takes the start
-    /// snapshot and marks the control moving; the end closes it.
-    bool beginToolDrag(const char* name);
-    void endToolDrag();
-    /// A tool's step: a world move of every selected glyph, or a world turn
-    /// (the change quaternion since the previous step).
-    void moveGlyphsByWorldOffset(const KWVector3<double>& delta);
-    void turnGlyphsByWorldRotation(const KWQuat<double>& change);
+    /// The press on a 3D tool's part: the move tool's drag direction in
+    /// the eye's space by transform scope, or the rotate tool's start on
+    /// its sphere; NO (the press goes no further) for the rotate tool
+    /// without a focused glyph object.
+    bool prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P);
+    /// One drag step of the move tool's arrow (parts 103 to 105) from the
+    /// canvas point prev to cur, in the layer's space, by transform scope:
+    /// local along the glyph's own axis, world along the world's, view the
+    /// canvas increment on the axis (nothing when the axis points mostly
+    /// along the view).
+    KWVector3<double> move3DIncrement(TXTextLayout& layer, const KWVector3<double>& prev,
+                                      const KWVector3<double>& cur);
+    /// One drag step of the rotate tool (parts 201 to 204) for the event's
+    /// pointer: the turn since the previous step in the current glyph's
+    /// own frame.
+    KWQuat<double> rotate3DChange(TXTextLayout& layer, const ui::Event& e);
+    /// The info bar during a 3D tool's drag: the current glyph's offset or
+    /// rotation and its change since the press.
+    void show3DToolReadout(TXTextLayout& layer, const TXTextObject& g);
 
     // --- Axes of the 3D tools -----------------------------------------------------------------
     /// a ← Ry × Rx × Rz (the camera's parent turn) × R(camera) × a.
@@ -328,6 +339,8 @@ protected:
     bool _firstDrag = true;
     std::vector<KWVector2<double>> _handlePoints;
     std::vector<bool> _handleVisible;
+    /// Set while the hit test looks for a handle under a 3D tool's part.
+    bool _pickingWithoutTools = false;
 
 private:
     bool _observing = false;

@@ -3,7 +3,10 @@
 #include <Talvex/Application/QVUsageLogging.h>
 
 #include <runtime/UserDefaults.h>
+#include <typeset/TSLanguageTagger.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -39,8 +42,16 @@ void TXMsgTracerLogger::logKeyboardInputSources()
 
 void TXMsgTracerLogger::logPaste(const KWString& text)
 {
-    // The languages of a paste (of its first 512 characters) would be
-    // reported, one record per tagged run; no linguistic tagger stands in
-    // on this platform, so a paste names no language and makes no record.
-    (void)text;
+    // The languages of the paste's first 512 characters, one record per
+    // run of one language, in text order; stretches of no recognisable
+    // language make none. Reported also while paused.
+    std::u16string_view head(text.utf16());
+    if (head.size() > kPasteSampleLength) {
+        head = head.substr(0, kPasteSampleLength);
+        if (!head.empty() && head.back() >= 0xD800 && head.back() <= 0xDBFF)
+            head.remove_suffix(1); // not half a character
+    }
+    const std::string source = _uiSource + "Paste";
+    for (const TSLanguageTagger::Run& run : TSLanguageTagger::languageRuns(head))
+        QVMsgTracerLogTextLanguage(run.tag.c_str(), run.length, source.c_str(), rt::UserDefaults::kApplicationDomainName);
 }

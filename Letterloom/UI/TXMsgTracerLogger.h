@@ -4,6 +4,7 @@
 
 #include <kernwell/KWString.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,8 +12,8 @@
 /// Counts, for one text-editing interface, the characters entered with each
 /// keyboard input source, and reports the counts and the languages of
 /// pasted text to the core's usage logging (QVMsgTracerLogTextLanguage),
-/// which keeps them on this machine. No linguistic tagger stands in here:
-/// a paste names no language and so makes no record.
+/// which keeps them on this machine. The languages of a paste are told by
+/// the text services' language tagger (TSLanguageTagger).
 class TXUI_EXPORT TXMsgTracerLogger {
 public:
     /// source names the owning interface in every report.
@@ -20,7 +21,11 @@ public:
 
     void logTextInputLength(std::int64_t n);
     void logKeyboardInputSources();
+    /// One record per language run of the paste's first kPasteSampleLength
+    /// characters: the language code, the run's length, the source's name
+    /// followed by "Paste", the application's identifier.
     void logPaste(const KWString& text);
+    static constexpr std::size_t kPasteSampleLength = 512;
     void clear() { _keyboardInputs.clear(); }
     void pauseLogging() { _isLogging = false; }
     void resumeLogging() { _isLogging = true; }

@@ -48,7 +48,6 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
-#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -471,7 +470,7 @@ void TXTextTool::mouseDown(const ui::Event& e)
     };
     if (candidate && candidate->getObjectID() != _textID)
         takeOver(*candidate);
-    else if (!candidate && generator && generator->getObjectID() != _textID)
+    else if (generator && generator->getObjectID() != _textID)
         takeOver(*generator);
 
     if (candidate) {
@@ -846,9 +845,10 @@ void TXTextTool::draw()
         gl.end();
         gl.lineWidth(1.0f);
     }
-    // The caret. Drawn in view pixels as a white line with the controls'
-    // dark shadow beside it: an inverting (XOR) caret vanishes over a
-    // mid-grey frame (0x80 XOR 0xFF is 0x7F).
+    // The caret: an I-beam line that inverts what lies under it, so that
+    // it shows over any text and backdrop. At a boundary between text
+    // directions it is drawn as two half carets, one at each insertion
+    // point.
     bool caret = _showCursor || textPathSelected();
     if (caret && layer->isFinishedInitializing()) {
         // The caret stands on the glyphs as the layer is now: only a render
@@ -861,34 +861,35 @@ void TXTextTool::draw()
             (vertical || std::fabs(B.y - A.y) > 1.0)) {
             const bool split = !vertical && layer->getCurrentCursorPositionInLocalSpace(params, C, D, true) &&
                                layer->isCaretAtRunEdge();
-            const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
-            auto view = [&](const KWVector3<double>& p) {
-                const double X = M[0][0] * p.x + M[0][1] * p.y + M[0][2] * p.z + M[0][3];
-                const double Y = M[1][0] * p.x + M[1][1] * p.y + M[1][2] * p.z + M[1][3];
-                const double W = M[3][0] * p.x + M[3][1] * p.y + M[3][2] * p.z + M[3][3];
-                return std::fabs(W) > 1e-12 ? KWVector2<double>(X / W, Y / W) : KWVector2<double>(X, Y);
+            const ui::Color beam = ContextSpecificAdditions::qvTextToolIBeamColor();
+            gl.color4f(static_cast<float>(beam.red), static_cast<float>(beam.green), static_cast<float>(beam.blue),
+                       static_cast<float>(beam.alpha));
+            gl.lineWidth(1.0f);
+            // The inversion leaves the view's alpha alone: inverted too, the
+            // opaque canvas would turn transparent under the caret.
+            gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
+            gl.colorMask(1, 1, 1, 0);
+            const auto segment = [&](const KWVector3<double>& from, const KWVector3<double>& to) {
+                gl.enable(Rasterine::GLenums::kColorLogicOp);
+                gl.logicOp(Rasterine::GLenums::kXor);
+                gl.begin(Rasterine::GLenums::kLines);
+                gl.vertex3d(from.x, from.y, from.z);
+                gl.vertex3d(to.x, to.y, to.z);
+                gl.end();
+                gl.disable(Rasterine::GLenums::kColorLogicOp);
             };
             KWVector3<double> from = A;
             if (split)
                 from.y = (A.y + B.y) / 2;
-            gl.pushMatrix();
-            gl.loadIdentity();
-            gl.lineWidth(1.0f);
-            const KWVector2<double> a = view(from), b = view(B);
-            const double ax = std::floor(a.x + 0.5 + 0.0000001), bx = std::floor(b.x + 0.5 + 0.0000001);
-            QVGLOSCLine(ax, a.y, bx, b.y, QVOSCColor{}, QVOSCColor{0.0f, 0.0f, 0.0f, 0.6f});
+            segment(from, B);
             if (split) {
                 KWVector3<double> to = D;
                 to.y = (C.y + D.y) / 2;
-                const KWVector2<double> c = view(C), d = view(to);
-                QVGLOSCLine(std::floor(c.x + 0.5 + 0.0000001), c.y, std::floor(d.x + 0.5 + 0.0000001), d.y,
-                            QVOSCColor{}, QVOSCColor{0.0f, 0.0f, 0.0f, 0.6f});
+                segment(C, to);
             }
-            gl.popMatrix();
+            gl.popAttrib();
         }
     }
-    if (layer->getLayoutMethod() == kLayoutType)
-        _drawBaseline(*layer);
     gl.popMatrix();
 }
 

@@ -27,6 +27,8 @@ UBreakIteratorType tsBreakType(TSTextBoundaries::Kind kind)
         return UBRK_WORD;
     case TSTextBoundaries::Kind::lines:
         return UBRK_LINE;
+    case TSTextBoundaries::Kind::sentences:
+        return UBRK_SENTENCE;
     }
     return UBRK_CHARACTER;
 }

@@ -147,6 +147,19 @@ protected:
             r[i] = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
         return KWVector3<double>(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
     }
+    /// A film point of glyph i's frame that the control hits as the glyph:
+    /// the 3D tools at the focused glyph's pivot take presses before the
+    /// glyphs under them.
+    KWVector3<double> onGlyph(TXGlyphOSC& control, unsigned i)
+    {
+        for (const auto& [fx, fy] : {std::pair{0.5, 0.4}, {0.2, 0.6}, {0.8, 0.6}, {0.2, 0.3}, {0.8, 0.3}}) {
+            const KWVector3<double> p = framePoint(control, i, fx, fy);
+            if (control.hitCheck(at(ui::EventType::mouseMoved, p.x, p.y)) == TXGlyphOSC::kOnGlyph)
+                return p;
+        }
+        ADD_FAILURE() << "every point tried of glyph " << i << " lies under the 3D tools";
+        return framePoint(control, i, 0.5, 0.4);
+    }
     std::vector<std::uint32_t> selection() const { return layer->getGlyphSelection(); }
     KWVector3<double> offsetOf(unsigned i)
     {
@@ -535,7 +548,7 @@ TEST_F(TXGlyphOSCTest, ClicksSelectExtendAndToggleGlyphs)
     };
     for (const Case& c : cases) {
         select(c.before, c.focused);
-        const KWVector3<double> on = framePoint(*control, c.clicked, 0.5, 0.4);
+        const KWVector3<double> on = onGlyph(*control, c.clicked);
         control->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y));
         control->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y, 1, c.flags));
         control->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y, 1, c.flags));
@@ -904,8 +917,8 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
         const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(float(film.x), float(film.y)));
         return KWVector2<double>(v.x, v.y);
     };
-    const KWVector2<double> centre = viewOf(framePoint(*control, 4, 0.5, 0.5));
-    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, centre)), TXGlyphOSC::kOnGlyph);
+    const KWVector2<double> inside = viewOf(onGlyph(*control, 4));
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, inside)), TXGlyphOSC::kOnGlyph);
     const struct {
         double fx, fy;
         std::int32_t part;
@@ -1105,7 +1118,7 @@ TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
     ASSERT_TRUE(info.toView(KWVector3<double>(info.centre.x + info.axes[0].x * length, info.centre.y + info.axes[0].y * length,
                                               info.centre.z + info.axes[0].z * length),
                             tip));
-    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, tip)), HKMove3DOSC::kMoveX);
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, tip)), 103) << "the X arrow";
     dragView(tip, KWVector2<double>(tip.x + 30, tip.y + 20));
     const KWVector3<double> moved = offsetOf(4);
     EXPECT_NEAR(moved.x, 30 * info.pixelSize, 0.5);
@@ -1122,14 +1135,144 @@ TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
     ASSERT_TRUE(info.toView(info.centre, centre));
     const double radius = HKRotate3DOSC::kSphereRadius * info.backingScale;
     const KWVector2<double> grip(centre.x + radius * 0.7071, centre.y - radius * 0.7071);
-    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, grip)), HKRotate3DOSC::kRotateZ);
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, grip)), 204) << "the Z ring";
     dragView(grip, KWVector2<double>(centre.x + radius * 0.7071, centre.y + radius * 0.7071));
-    EXPECT_NEAR(std::abs(rotationOf(4).z) / kDeg, 90, 1.0);
+    EXPECT_NEAR(std::abs(rotationOf(4).z) / kDeg, 90, 1.0) << rotationOf(4).x << " " << rotationOf(4).y << " " << rotationOf(4).z;
     EXPECT_NEAR(rotationOf(4).x, 0, 1e-6);
     EXPECT_EQ(undo().undoCount(), 2u);
     EXPECT_EQ(undo().undoActionName(),
               QVLocalizedString(KWString("Transform On Screen Control Undo Rotation Change")).toUTF8());
     HKSetPickMode(HKPickMode::automatic);
+}
+
+// The move arrows follow the transform scope. On 3D text turned a quarter
+// about Z, the focused glyph's X arrow moves it along its own X in local
+// scope (the layer's Y), along the world's X in world scope and along the
+// view's x in view scope, each by the drag; in view scope the Z arrow,
+// which points along the view, does not move it, and the move tool's
+// centre and plane squares (101, 102) move nothing in any scope.
+TEST_F(TXGlyphOSCTest, TheMoveArrowsMoveAlongTheAxesOfTheTransformScope)
+{
+    layer->didToggleIs3D(true, true);
+    const double s = std::sqrt(0.5);
+    layer->getStyleList().front()->getRotation3DChannel().setValueAsQuatd(kCMTimeZero, KWQuat<double>(s, 0, 0, s));
+    layer->doLayout(hostState());
+    select({4}, 4);
+    ReadoutProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    control.hitCheck(atView(ui::EventType::mouseMoved, KWVector2<double>(0, 0)));
+    QVPreferenceManager& preferences = *QVPreferenceManager::Instance();
+    const unsigned scopeBefore = preferences.getTransformScope();
+    struct Case {
+        const char* name;
+        unsigned scope;
+        std::int32_t part;
+        int axis; // the arrow dragged along, -1: along the view's x
+        KWVector3<double> change;
+    } cases[] = {
+        {"local, the X arrow", TXGlyphOSC::kLocal, 103, 0, {0, 1, 0}},
+        {"world, the X arrow", TXGlyphOSC::kWorld, 103, 0, {1, 0, 0}},
+        {"world, the Y arrow", TXGlyphOSC::kWorld, 104, 1, {0, 1, 0}},
+        {"view, the X arrow", TXGlyphOSC::kView, 103, 0, {1, 0, 0}},
+        {"view, the Z arrow along the view", TXGlyphOSC::kView, 105, -1, {0, 0, 0}},
+        {"local, the centre", TXGlyphOSC::kLocal, 101, -1, {0, 0, 0}},
+        {"world, a plane square", TXGlyphOSC::kWorld, 102, -1, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences.setTransformScope(c.scope);
+        HKTransformInfo info;
+        ASSERT_TRUE(control.toolTransformInfo(info));
+        KWVector2<double> centre, tip;
+        ASSERT_TRUE(info.toView(info.centre, centre));
+        KWVector2<double> from = centre, along(1, 0);
+        if (c.axis >= 0) {
+            const KWVector3<double>& a = info.axes[c.axis];
+            const double l = info.worldLength(HKMove3DOSC::kArrowLength) * 0.8;
+            ASSERT_TRUE(info.toView(KWVector3<double>(info.centre.x + a.x * l, info.centre.y + a.y * l,
+                                                      info.centre.z + a.z * l),
+                                    tip));
+            from = tip;
+            const double n = std::hypot(tip.x - centre.x, tip.y - centre.y);
+            ASSERT_GT(n, 10) << "the arrow stands across the view";
+            along = KWVector2<double>((tip.x - centre.x) / n, (tip.y - centre.y) / n);
+        }
+        const KWVector3<double> before = offsetOf(4);
+        control.press(c.part, atView(ui::EventType::leftMouseDown, from));
+        for (int i = 1; i <= 4; ++i)
+            control.mouseDragged(atView(ui::EventType::leftMouseDragged,
+                                        KWVector2<double>(from.x + along.x * 30 * i / 4, from.y + along.y * 30 * i / 4)));
+        control.mouseUp(atView(ui::EventType::leftMouseUp, KWVector2<double>(from.x + along.x * 30, from.y + along.y * 30)));
+        endEvent();
+        layer->doLayout(hostState());
+        const KWVector3<double> after = offsetOf(4);
+        const double k = 30 * (c.scope == TXGlyphOSC::kView ? 1.0 : info.pixelSize);
+        EXPECT_NEAR(after.x - before.x, c.change.x * k, 0.5);
+        EXPECT_NEAR(after.y - before.y, c.change.y * k, 0.5);
+        EXPECT_NEAR(after.z - before.z, c.change.z * k, 0.5);
+    }
+    preferences.setTransformScope(scopeBefore);
+}
+
+// The rotate tool's view ring turns the glyph about the view's direction
+// in every transform scope: a glyph turned 30° about Y, turned a quarter
+// anticlockwise on the view ring, has its X axis (cos 30°, 0, −sin 30°)
+// swung to (0, cos 30°, −sin 30°) and its Y axis from the world's Y to −X,
+// one undo step each.
+TEST_F(TXGlyphOSCTest, TheViewRingTurnsTheGlyphAboutTheViewInEveryScope)
+{
+    layer->didToggleIs3D(true, true);
+    QVPreferenceManager& preferences = *QVPreferenceManager::Instance();
+    const unsigned scopeBefore = preferences.getTransformScope();
+    const auto axis = [&](int k) {
+        KWMatrix44Tmpl<double> m;
+        ReadoutProbe probe(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+        QVRenderState unflattened = hostState();
+        unflattened.setIncludeFlattenTransform(false);
+        probe.getTransformMatrix(m, *glyph(4), QVRenderParams(unflattened), true);
+        const KWVector3<double> v(m(0, k), m(1, k), m(2, k));
+        const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return KWVector3<double>(v.x / l, v.y / l, v.z / l);
+    };
+    for (unsigned scope : {TXGlyphOSC::kLocal, TXGlyphOSC::kWorld, TXGlyphOSC::kView}) {
+        SCOPED_TRACE(scope);
+        preferences.setTransformScope(scope);
+        // The glyph's own style (its runs were split by the previous turn).
+        layer->doLayout(hostState());
+        glyph(4)->styleRun->style->getRotation3DChannel().setValueAsQuatd(
+            kCMTimeZero, KWQuat<double>(std::cos(std::numbers::pi / 12), 0, std::sin(std::numbers::pi / 12), 0));
+        layer->doLayout(hostState());
+        select({4}, 4);
+        ReadoutProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+        const KWVector3<double> x0 = axis(0), y0 = axis(1);
+        ASSERT_NEAR(x0.x, std::cos(std::numbers::pi / 6), 1e-6);
+        ASSERT_NEAR(x0.z, -0.5, 1e-6);
+        ASSERT_NEAR(y0.y, 1, 1e-6);
+        undo().removeAllActions();
+        HKTransformInfo info;
+        ASSERT_TRUE(control.toolTransformInfo(info));
+        KWVector2<double> centre;
+        ASSERT_TRUE(info.toView(info.centre, centre));
+        const double r = HKRotate3DOSC::kSphereRadius * HKRotate3DOSC::kViewRingFactor * info.backingScale;
+        const auto onRing = [&](double degrees) {
+            const double a = degrees * std::numbers::pi / 180;
+            return KWVector2<double>(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+        };
+        control.press(201, atView(ui::EventType::leftMouseDown, onRing(45)));
+        for (int i = 1; i <= 6; ++i)
+            control.mouseDragged(atView(ui::EventType::leftMouseDragged, onRing(45 + 15 * i)));
+        control.mouseUp(atView(ui::EventType::leftMouseUp, onRing(135)));
+        endEvent();
+        layer->doLayout(hostState());
+        const KWVector3<double> x1 = axis(0), y1 = axis(1);
+        EXPECT_NEAR(x1.x, 0, 1e-3);
+        EXPECT_NEAR(x1.y, std::cos(std::numbers::pi / 6), 1e-3) << "X swung a quarter, anticlockwise as seen";
+        EXPECT_NEAR(x1.z, -0.5, 1e-3);
+        EXPECT_NEAR(y1.x, -1, 1e-3);
+        EXPECT_NEAR(y1.y, 0, 1e-3);
+        EXPECT_NEAR(y1.z, 0, 1e-3);
+        EXPECT_EQ(undo().undoCount(), 1u);
+    }
+    preferences.setTransformScope(scopeBefore);
 }
 
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)

@@ -77,4 +77,44 @@ TEST_F(TXMsgTracerLoggerTest, APausedLoggerNeitherCountsNorReportsAndNoSourceCou
     EXPECT_TRUE(records.empty());
 }
 
+// A paste reports the languages of its first 512 characters, one record per
+// run of one language in text order: the language code, the source named
+// with "Paste", the application, the run's length (rounded to two digits).
+// Also while paused; a paste of no language reports nothing.
+TEST_F(TXMsgTracerLoggerTest, APasteReportsOneRecordPerLanguageRunOfItsFirst512Characters)
+{
+    const std::u16string english = u"We went to the market this morning and bought some fresh bread and cheese for "
+                                   u"lunch. The children played in the garden until the rain began to fall. ";
+    const std::u16string french = u"Nous sommes allés au marché ce matin pour acheter du pain frais et du fromage. "
+                                  u"Le petit chat dort tranquillement sur le canapé pendant que la pluie tombe dehors.";
+    std::u16string long_;
+    while (long_.size() < 600)
+        long_ += english;
+    ASSERT_GT(long_.size(), 600u);
+    ASSERT_EQ(english.size(), 149u);
+    ASSERT_EQ(french.size(), 161u);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<Record> records;
+    } cases[] = {
+        {"English", english, {{"en", "TXTextToolPaste", "org.plexa.Plexa", "150"}}},
+        {"French", french, {{"fr", "TXTextToolPaste", "org.plexa.Plexa", "160"}}},
+        {"English, then French",
+         english + french,
+         {{"en", "TXTextToolPaste", "org.plexa.Plexa", "150"}, {"fr", "TXTextToolPaste", "org.plexa.Plexa", "160"}}},
+        // Only the first 512 of more than 600 characters (rounded: 510).
+        {"long", long_, {{"en", "TXTextToolPaste", "org.plexa.Plexa", "510"}}},
+        {"no language", u"12345 67890", {}},
+    };
+    TXMsgTracerLogger logger("TXTextTool");
+    logger.pauseLogging();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        records.clear();
+        logger.logPaste(KWString(c.text));
+        EXPECT_EQ(records, c.records);
+    }
+}
+
 } // namespace

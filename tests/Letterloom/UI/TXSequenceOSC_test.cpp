@@ -113,6 +113,19 @@ protected:
         const KWRect<double>& b = glyph(i)->getTypographicBounds();
         return apply(m, KWVector3<double>(b.x + fx * b.width, b.y + fy * b.height, 0));
     }
+    /// A point of glyph i's frame placed by m that the control hits as
+    /// part: the 3D tools at the focused glyph's pivot take presses before
+    /// the glyphs under them.
+    KWVector3<double> clearOfTheTools(const KWMatrix44Tmpl<double>& m, unsigned i, std::int32_t part)
+    {
+        for (const auto& [fx, fy] : {std::pair{0.5, 0.4}, {0.2, 0.6}, {0.8, 0.6}, {0.2, 0.3}, {0.8, 0.3}}) {
+            const KWVector3<double> p = framePoint(m, i, fx, fy);
+            if (control->hitCheck(at(ui::EventType::leftMouseDown, p.x, p.y)) == part)
+                return p;
+        }
+        ADD_FAILURE() << "every point tried of glyph " << i << " lies under the 3D tools";
+        return framePoint(m, i, 0.5, 0.4);
+    }
     /// Glyph i with the sequence values neutral: where it rests.
     KWMatrix44Tmpl<double> restMatrix(unsigned i)
     {
@@ -230,7 +243,7 @@ TEST_F(TXSequenceOSCTest, ADragsChannelsBecomeParametersOnceEachInTheirOwnUndoSt
 TEST_F(TXSequenceOSCTest, DraggingTheFocusedGlyphWritesTheSequencePositionNotTheStyle)
 {
     set(SB::kSequencingID, SB::kTo);
-    const KWVector3<double> on = framePoint(restMatrix(2), 2, 0.5, 0.4);
+    const KWVector3<double> on = clearOfTheTools(restMatrix(2), 2, TXSequenceOSC::kSequenceGlyph);
     ASSERT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y)), TXSequenceOSC::kSequenceGlyph);
     control->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y));
     for (int i = 1; i <= 3; ++i)
@@ -264,8 +277,8 @@ TEST_F(TXSequenceOSCTest, TheFocusedGlyphIsHitWhereTheSequencePlacesIt)
     set(SB::kSequencingID, SB::kTo);
     placeBy(0, 300, 0);
     const KWVector3<double> rest = framePoint(restMatrix(2), 2, 0.5, 0.5);
-    const KWVector3<double> placed = framePoint(sequenceMatrix(2), 2, 0.5, 0.5);
-    EXPECT_NEAR(placed.y - rest.y, 300, 1e-6);
+    EXPECT_NEAR(framePoint(sequenceMatrix(2), 2, 0.5, 0.5).y - rest.y, 300, 1e-6);
+    const KWVector3<double> placed = clearOfTheTools(sequenceMatrix(2), 2, TXSequenceOSC::kSequenceGlyph);
     EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, rest.x, rest.y)), TXGlyphOSC::kOnGlyph);
     EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, placed.x, placed.y)),
               TXSequenceOSC::kSequenceGlyph);

@@ -189,6 +189,11 @@ protected:
 TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
 {
     TXTextInput& layer = *layers.front();
+    // The caret inverts what lies under it: over the project's mid grey it
+    // would change the picture by a level, so the title is looked at over
+    // black here.
+    document->getDocument()->getScene()->getSettings().backgroundColor =
+        KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB());
     // The caret blinks while the canvas has the keyboard.
     window.makeKeyAndOrderFront();
     ASSERT_TRUE(window.makeFirstResponder(viewer.get()));
@@ -214,6 +219,21 @@ TEST_F(TXTextToolCanvasTest, TheCaretAndTheSelectionOnTheTitle)
     ASSERT_GE(maxX, 0) << "no caret was drawn";
     EXPECT_LE(std::abs((minX + maxX) / 2.0 - a.x), 1.5) << minX << " " << maxX << " caret at " << a.x;
     EXPECT_LE(maxX - minX, 2);
+    // Each pixel of the caret is the inverse of the one under it.
+    int inverted = 0, drawn = 0;
+    for (int y = static_cast<int>(std::min(a.y, b.y)) + 2; y < static_cast<int>(std::max(a.y, b.y)) - 2; ++y)
+        for (int x = minX; x <= maxX; ++x) {
+            if (!differs(*withCaret, *withoutCaret, x, y))
+                continue;
+            ++drawn;
+            const std::uint8_t* p = withCaret->getRowAddress(y) + 4 * x;
+            const std::uint8_t* q = withoutCaret->getRowAddress(y) + 4 * x;
+            if (std::abs(p[0] - (255 - q[0])) <= 2 && std::abs(p[1] - (255 - q[1])) <= 2 &&
+                std::abs(p[2] - (255 - q[2])) <= 2 && p[3] == 255)
+                ++inverted;
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(inverted, drawn) << "the caret inverts the canvas, which stays opaque";
     plexa::test::expectGoldenImage(withCaret, kData + "hello-caret.png", "caret");
 
     // The selection of "ell": it covers those glyphs' boxes.
@@ -592,6 +612,9 @@ TEST_F(TXTextToolCanvasTest, AFlippedPathNormalTurnsTheGlyphsOverAndUndoTurnsThe
 TEST_F(TXTextToolCanvasTest, TheCaretFollowsTheLayoutWhenNoFrameIsRenderedAfterAnEdit)
 {
     TXTextInput& layer = *layers.front();
+    // Over black, where the inverting caret shows.
+    document->getDocument()->getScene()->getSettings().backgroundColor =
+        KWColor(0.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB());
     layer.setText(kCMTimeZero, KWString("Hello"));
     layer.setLayoutMethod(2);
     layer.setCursorPosition(static_cast<std::uint64_t>(2));
@@ -897,9 +920,11 @@ TEST_F(TXTextToolCanvasTest, ASearchHighlightFrame)
 }
 
 // The glyph control in its transform mode on the title's third glyph, with
-// the edit tool current: the frame with its eight handles. Checked without
-// the golden: each handle is white around the point the layout and the
-// view's transforms give for that corner or side of the glyph's frame.
+// the edit tool current: the frame with its eight handles and the 3D move
+// and rotate tools at the glyph's pivot. Checked without the golden: each
+// handle stands on the point the layout and the view's transforms give for
+// that corner or side of the glyph's frame and is picked there, white
+// around it or in a tool's colour where a tool crosses it.
 TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
 {
     TXTextInput& layer = *layers.front();
@@ -929,6 +954,10 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
         const std::uint8_t* p = picture->getRowAddress(y) + 4 * x;
         return p[0] > 200 && p[1] > 200 && p[2] > 200;
     };
+    const auto toolColour = [&](int x, int y) {
+        const std::uint8_t* p = picture->getRowAddress(y) + 4 * x;
+        return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+    };
     for (int i = 0; i < 8; ++i) {
         const KWVector2<double> expected =
             toImage(layer, KWVector3<double>(at.x + b.x + fx[i] * b.width, at.y + b.y + fy[i] * b.height, 0));
@@ -938,11 +967,19 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
         // depth, which the perspective would spread from the view's centre).
         EXPECT_NEAR(drawn.x, expected.x, 1.0) << "handle " << i;
         EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.0) << "handle " << i;
+        // The 3D tools at the glyph's pivot are drawn over the handles they
+        // cross (in their axes' colours); a handle is picked before them.
+        ui::Event over;
+        over.type = ui::EventType::mouseMoved;
+        over.locationInWindow = ui::Point{drawn.x, 600 - drawn.y};
+        EXPECT_EQ(glyphs->hitCheck(over), i + 1) << "handle " << i;
         int lit = 0;
         for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                lit += white(static_cast<int>(std::lround(expected.x)) + dx,
-                             static_cast<int>(std::lround(expected.y)) + dy - 1);
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = static_cast<int>(std::lround(expected.x)) + dx;
+                const int y = static_cast<int>(std::lround(expected.y)) + dy - 1;
+                lit += white(x, y) || toolColour(x, y);
+            }
         EXPECT_GE(lit, 7) << "handle " << i << " at " << expected.x << ", " << expected.y;
     }
     plexa::test::expectGoldenImage(picture, kData + "hello-glyph-control.png", "glyph control");

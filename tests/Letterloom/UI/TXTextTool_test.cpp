@@ -5,6 +5,7 @@
 // within the process, and the deletion of an empty layer when the tool ends.
 
 #include "TextToolFixture.h"
+#include "support/GLRecorder.h"
 #include "../../Talvex/CompositorObject/ElementTestSupport.h"
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
@@ -27,6 +28,10 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +212,118 @@ TEST_F(TXTextToolTest, KeyBindingsMoveByWordAndLine)
     EXPECT_EQ(string(), u"one two three");  // Command-A typed nothing
 }
 
+// The caret is a line one pixel wide in the interface's I-beam colour that
+// inverts what lies under it (XOR, switched on for the line and off after
+// it), from the layout's caret bottom to its top; at a boundary between
+// text directions it is two half carets. A type layer being edited draws
+// nothing else: no baselines.
+TEST_F(TXTextToolTest, TheCaretIsAnInvertingLineAndATypeLayerDrawsNoBaselines)
+{
+    click(0, 0);
+    type("abc");
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->getLayoutMethod(), 0);
+    QVRenderState local(*viewer->renderState());
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::uint64_t caret;
+        bool split;
+    } cases[] = {{"left to right", u"abc", 3, false}, {"at a direction boundary", u"abc\u05d0\u05d1\u05d2", 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer->setText(kCMTimeZero, KWString(c.text));
+        layer->setCursorPosition(c.caret);
+        layer->doLayout(local);
+        ASSERT_EQ(layer->isCaretAtRunEdge(), c.split);
+        KWVector3<double> A, B, C, D;
+        ASSERT_TRUE(layer->getCurrentCursorPositionInLocalSpace(params, A, B, false));
+        if (c.split) {
+            ASSERT_TRUE(layer->getCurrentCursorPositionInLocalSpace(params, C, D, true));
+        }
+        tool->forceCursorVisible();
+        plexa::test::GLRecorder recorder;
+        tool->draw();
+        const std::vector<plexa::test::GLRecorder::Primitive> drawn = recorder.primitives();
+        ASSERT_EQ(drawn.size(), c.split ? 2u : 1u) << "the caret's lines and nothing else";
+        std::vector<std::array<double, 6>> expected{{A.x, c.split ? (A.y + B.y) / 2 : A.y, A.z, B.x, B.y, B.z}};
+        if (c.split)
+            expected.push_back({C.x, C.y, C.z, D.x, (C.y + D.y) / 2, D.z});
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].mode, Rasterine::GLenums::kLines);
+            ASSERT_EQ(drawn[i].vertices.size(), 2u);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_NEAR(drawn[i].vertices[k / 3].args.at(k % 3), expected[i][k], 1e-9) << i << " " << k;
+        }
+        // Each line between the logic op's switch-on and switch-off, in
+        // white at width 1.
+        std::vector<std::string> order;
+        for (const plexa::test::GLRecorder::Call& call : recorder.calls()) {
+            if ((call.name == "enable" || call.name == "disable") && call.args.at(0) == Rasterine::GLenums::kColorLogicOp)
+                order.push_back(call.name);
+            else if (call.name == "logicOp")
+                order.push_back(call.args.at(0) == Rasterine::GLenums::kXor ? "xor" : "other op");
+            else if (call.name == "begin" || call.name == "end")
+                order.push_back(call.name);
+        }
+        std::vector<std::string> once{"enable", "xor", "begin", "end", "disable"}, want = once;
+        if (c.split)
+            want.insert(want.end(), once.begin(), once.end());
+        EXPECT_EQ(order, want);
+        // The view's alpha is kept: only red, green and blue are inverted.
+        const std::vector<plexa::test::GLRecorder::Call> masks = recorder.named("colorMask");
+        ASSERT_EQ(masks.size(), 1u);
+        EXPECT_EQ(masks[0].args, (std::vector<double>{1, 1, 1, 0}));
+        EXPECT_EQ(recorder.named("pushAttrib").size(), 1u);
+        EXPECT_EQ(recorder.named("popAttrib").size(), 1u);
+        const std::vector<plexa::test::GLRecorder::Call> widths = recorder.named("lineWidth");
+        ASSERT_FALSE(widths.empty());
+        EXPECT_EQ(widths.back().args.at(0), 1.0);
+        const std::vector<plexa::test::GLRecorder::Call> colours = recorder.named("color4f");
+        ASSERT_FALSE(colours.empty());
+        EXPECT_EQ(colours.back().args, (std::vector<double>{1, 1, 1, 1})) << "the I-beam colour";
+    }
+}
+
+// A click on a generated layer moves editing to it, also while a text
+// input is being edited and the click hits none of its glyphs.
+TEST_F(TXTextToolTest, AClickOnAGeneratorTakesEditingOverFromTheTextInput)
+{
+    click(0, 200);
+    type("words");
+    TXTextInput* input = tool->text();
+    ASSERT_NE(input, nullptr);
+    QVSceneNode* node = theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0);
+    auto* counter = dynamic_cast<TXNumberGenerator*>(node);
+    ASSERT_NE(counter, nullptr);
+    scene()->addRootNode(counter);
+    counter->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(12, 1)), true);
+    counter->getStartChannel()->setValue(kCMTimeZero, 10.0);
+    counter->getEndChannel()->setValue(kCMTimeZero, 20.0);
+    const QVRenderState state(kCMTimeZero);
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    counter->prepareForRender(params);
+    ASSERT_FALSE(counter->getTextObjects().empty()) << "the counter shows its number";
+    const TXTextObject& glyph = *counter->getTextObjects().front();
+    KWMatrix44Tmpl<double> m;
+    counter->getTransformMatrix(&m, state);
+    const KWVector3<double> at = glyph.getPosition(kCMTimeZero);
+    const KWVector3<double> p = (scene()->calcWorldToFilmSpaceMatrixForCamera(camera.get()) * m)
+                                    .transform(KWVector3<double>{at.x + 0.5 * glyph.advance, at.y + 20.0, 0.0});
+    click(p.x, p.y);
+    EXPECT_EQ(tool->textGenerator(), counter);
+    EXPECT_EQ(tool->text(), nullptr);
+    EXPECT_TRUE(counter->isSelected());
+    EXPECT_FALSE(input->isSelected());
+    // A click beside every layer keeps the generator.
+    click(-700, -400);
+    EXPECT_EQ(tool->textGenerator(), counter);
+}
+
 TEST_F(TXTextToolTest, TheCaretBlinksEveryHalfSecond)
 {
     window.makeKeyAndOrderFront();
@@ -325,6 +442,40 @@ TEST_F(TXTextToolTest, TypedTextIsCountedAndReportedWhenTheToolEnds)
     EXPECT_EQ(reported, std::vector<std::string>{TXMsgTracerLogger::currentInputSource() + " TXTextTool 3"});
     tool->beginWithDocument(document.getDocument());
     EXPECT_TRUE(tool->logger().counts().empty()) << "beginning again clears the counts";
+}
+
+// A paste reports the language of the pasted text: one record of its
+// language, the tool named with "Paste", and the text's length.
+TEST_F(TXTextToolTest, APasteReportsTheLanguageOfWhatItPastes)
+{
+    click(0, 0);
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    const std::u16string french = u"Nous sommes allés au marché ce matin pour acheter du pain frais et du fromage.";
+    ASSERT_EQ(french.size(), 78u);
+    layer->setText(kCMTimeZero, KWString(french));
+    layer->setSelection(0, static_cast<std::uint32_t>(french.size()));
+    rt::Pasteboard copied("plexa-test-paste-language-source");
+    ASSERT_TRUE(tool->copy(copied));
+    const std::optional<std::string> rtf = copied.dataForType(rt::Pasteboard::kTypeRTF);
+    ASSERT_TRUE(rtf.has_value());
+    // Styled text from another application.
+    rt::Pasteboard board("plexa-test-paste-language");
+    board.declareTypes({rt::Pasteboard::kTypeRTF});
+    board.setData(*rtf, rt::Pasteboard::kTypeRTF);
+    QVMsgTracerEnableSentry on(true);
+    std::vector<std::string> reported;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        if (m.value("domain").value_or("") == "org.plexa.Plexa.text.language")
+            reported.push_back(m.value("signature").value_or("") + " " + m.value("signature2").value_or("") + " " +
+                               m.value("value").value_or(""));
+    });
+    layer->setSelection(static_cast<std::uint32_t>(french.size()), static_cast<std::uint32_t>(french.size()));
+    const bool pasted = tool->paste(board);
+    QVMsgTracerSetMessageObserver(nullptr);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(string(), french + french);
+    EXPECT_EQ(reported, std::vector<std::string>{"fr TXTextToolPaste 78"});
 }
 
 // The change each editing command announces (the range it replaces, before

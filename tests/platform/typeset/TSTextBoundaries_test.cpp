@@ -23,7 +23,7 @@ std::vector<std::int32_t> allBoundaries(TSTextBoundaries::Kind kind, const std::
 
 } // namespace
 
-TEST(TSTextBoundaries, CharactersWordsAndLinesBreakWhereTheUnicodeRulesSay)
+TEST(TSTextBoundaries, CharactersWordsSentencesAndLinesBreakWhereTheUnicodeRulesSay)
 {
     struct Case {
         TSTextBoundaries::Kind kind;
@@ -35,6 +35,8 @@ TEST(TSTextBoundaries, CharactersWordsAndLinesBreakWhereTheUnicodeRulesSay)
         {TSTextBoundaries::Kind::characters, u"e\u0301x\U0001F600", {0, 2, 3, 5}},
         {TSTextBoundaries::Kind::words, u"ab, cd", {0, 2, 3, 4, 6}},
         {TSTextBoundaries::Kind::lines, u"ab cd", {0, 3, 5}},
+        // A sentence keeps the spaces after its full stop or mark.
+        {TSTextBoundaries::Kind::sentences, u"It rains.  Li waits! Ok", {0, 11, 21, 23}},
         {TSTextBoundaries::Kind::words, u"", {0}},
     };
     for (const Case& c : cases)

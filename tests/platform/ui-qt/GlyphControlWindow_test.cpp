@@ -23,6 +23,9 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKMove3DOSC.h>
+#include <handlewick/HKRotate3DOSC.h>
+#include <handlewick/HKTransformInfo.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
@@ -181,6 +184,89 @@ TEST_F(GlyphControlWindowTest, DraggingTheThirdGlyphRaisesItAloneAndUndoPutsItBa
     undo();
     EXPECT_EQ(offsetOf(*layer, 2), KWVector3<double>(0, 0, 0));
     shot("glyph-control-undone.png");
+}
+
+// The 3D tools in the window, on flat text, in world scope: dragging the X
+// arrow at the focused third glyph 40 pixels to the right moves that glyph
+// alone along X by the drag, and turning the Z ring a quarter turns it a
+// quarter about Z; each drag is one undo step.
+TEST_F(GlyphControlWindowTest, TheXArrowMovesAndTheZRingTurnsTheFocusedGlyph)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVPreferenceManager& preferences = *QVPreferenceManager::Instance();
+    const unsigned scopeBefore = preferences.getTransformScope();
+    preferences.setTransformScope(TXGlyphOSC::kWorld);
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    layer->doLayout(viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero));
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(2);
+    layer->setFocusedGlyphSelection(2);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the glyph mode shows the glyph control";
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+    shot("glyph-3d-tools.png");
+
+    // The X arrow, 80 % along, dragged 40 view pixels to the right.
+    HKTransformInfo info;
+    ASSERT_TRUE(control->toolTransformInfo(info));
+    KWVector2<double> centre, tip;
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    const double length = info.worldLength(HKMove3DOSC::kArrowLength) * 0.8;
+    ASSERT_TRUE(info.toView(KWVector3<double>(info.centre.x + info.axes[0].x * length,
+                                              info.centre.y + info.axes[0].y * length,
+                                              info.centre.z + info.axes[0].z * length),
+                            tip));
+    const double b = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+    const KWVector2<float> grip(static_cast<float>(tip.x), static_cast<float>(tip.y));
+    const KWVector2<float> right(grip.x + static_cast<float>(40 * b), grip.y);
+    drag(windowPointOf(*viewer, grip), windowPointOf(*viewer, right));
+    undoManager.closeEventGroup();
+    settle();
+    shot("glyph-3d-move.png");
+    const KWVector3<double> moved = offsetOf(*layer, 2);
+    EXPECT_NEAR(moved.x, 40 * b * info.pixelSize, 1.5);
+    EXPECT_NEAR(moved.y, 0, 1e-6);
+    EXPECT_NEAR(moved.z, 0, 1e-6);
+    for (unsigned i : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(offsetOf(*layer, i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_EQ(undoManager.undoCount(), 1u) << "the move is one undo step";
+
+    // The Z ring, from its upper right to its lower right: a quarter turn.
+    ASSERT_TRUE(control->toolTransformInfo(info));
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    const double radius = HKRotate3DOSC::kSphereRadius * info.backingScale;
+    const KWVector2<float> upper(static_cast<float>(centre.x + radius * 0.7071), static_cast<float>(centre.y + radius * 0.7071));
+    const KWVector2<float> lower(static_cast<float>(centre.x + radius * 0.7071), static_cast<float>(centre.y - radius * 0.7071));
+    drag(windowPointOf(*viewer, upper), windowPointOf(*viewer, lower));
+    undoManager.closeEventGroup();
+    settle();
+    shot("glyph-3d-turn.png");
+    KWVector3<double> turned;
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    layer->getTextObjectWithIndex(2)->styleRun->style->getRotation3DChannel().getValue(kCMTimeZero, turned.x, turned.y,
+                                                                                      turned.z);
+    EXPECT_NEAR(std::abs(turned.z) * 180 / 3.141592653589793, 90, 2.0);
+    EXPECT_NEAR(turned.x, 0, 1e-6);
+    EXPECT_NEAR(turned.y, 0, 1e-6);
+    EXPECT_EQ(undoManager.undoCount(), 2u) << "the turn is an undo step of its own";
+    preferences.setTransformScope(scopeBefore);
 }
 
 // In the glyph mode one click on a text layer that is not selected selects

@@ -43,6 +43,7 @@
     X(void, blendFunc, glBlendFunc, (unsigned s, unsigned d), (s, d))                                             \
     X(void, blendEquation, glBlendEquation, (unsigned mode), (mode))                                              \
     X(void, blendEquationSeparate, glBlendEquationSeparate, (unsigned rgb, unsigned alpha), (rgb, alpha))         \
+    X(void, logicOp, glLogicOp, (unsigned op), (op))                                                              \
     X(void, depthFunc, glDepthFunc, (unsigned f), (f))                                                            \
     X(void, depthMask, glDepthMask, (unsigned char f), (f))                                                       \
     X(void, colorMask, glColorMask, (unsigned char r, unsigned char g, unsigned char b, unsigned char a),         \

@@ -34,6 +34,8 @@ inline constexpr unsigned kInvalidOperation = 0x0502;
 // Capabilities and state
 inline constexpr unsigned kDepthTest = 0x0B71;
 inline constexpr unsigned kBlend = 0x0BE2;
+inline constexpr unsigned kColorLogicOp = 0x0BF2;
+inline constexpr unsigned kXor = 0x1506;
 inline constexpr unsigned kScissorTest = 0x0C11;
 inline constexpr unsigned kCullFace = 0x0B44;
 inline constexpr unsigned kLighting = 0x0B50;

@@ -8,11 +8,11 @@
 #include <vector>
 
 /// The boundaries of UTF-16 text by the root locale's rules: user-perceived
-/// characters (grapheme clusters), words or line-break opportunities. It
-/// reads its own copy of the text; one thread at a time.
+/// characters (grapheme clusters), words, sentences or line-break
+/// opportunities. It reads its own copy of the text; one thread at a time.
 class TS_EXPORT TSTextBoundaries {
 public:
-    enum class Kind { characters, words, lines };
+    enum class Kind { characters, words, lines, sentences };
     /// What the queries answer past either end of the text.
     static constexpr std::int32_t kDone = -1;
 

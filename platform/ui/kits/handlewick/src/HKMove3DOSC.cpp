@@ -126,6 +126,48 @@ bool HKMove3DOSC::calcDelta(std::int32_t part, const HKTransformInfo& info, cons
     return true;
 }
 
+void HKMove3DOSC::setDragDirection(const KWMatrix44Tmpl<double>& axesToEye, std::int32_t part)
+{
+    _directionPart = part;
+    // A direction of the eye's space in the frame: through the inverse of
+    // the frame-to-eye transform's 3 x 3 part.
+    KWMatrix44Tmpl<double> linear = axesToEye, inverse;
+    linear(0, 3) = linear(1, 3) = linear(2, 3) = 0.0;
+    linear(3, 0) = linear(3, 1) = linear(3, 2) = 0.0;
+    linear(3, 3) = 1.0;
+    _viewInFrame = V3(0.0, 0.0, -1.0);
+    if (inverse.invert(linear, 1e-12)) {
+        const V3 v(-inverse(0, 2), -inverse(1, 2), -inverse(2, 2));
+        if (v.length2() > 1e-24)
+            _viewInFrame = HKGizmo::unit(v);
+    }
+}
+
+V3 HKMove3DOSC::calcDelta(const KWRay3<double>& from, const KWRay3<double>& to, const V3& point) const
+{
+    if (_directionPart < kMoveX || _directionPart > kMoveZ)
+        return V3(0, 0, 0);
+    const V3 axis(_directionPart == kMoveX, _directionPart == kMoveY, _directionPart == kMoveZ);
+    // The plane holding the axis, as square to the view as it can be.
+    const V3 n = HKGizmo::unit(_viewInFrame - axis * _viewInFrame.dot(axis));
+    if (n.length2() < 0.5)
+        return V3(0, 0, 0);
+    auto foot = [&](const KWRay3<double>& ray, double& along) {
+        const double dn = ray.direction.dot(n);
+        if (std::abs(dn) < 1e-12)
+            return false;
+        const double s = (point - ray.origin).dot(n) / dn;
+        if (!std::isfinite(s))
+            return false;
+        along = (ray.origin + ray.direction * s - point).dot(axis);
+        return true;
+    };
+    double a = 0, b = 0;
+    if (!foot(from, a) || !foot(to, b))
+        return V3(0, 0, 0);
+    return axis * (b - a);
+}
+
 std::int32_t HKMove3DOSC::partAtViewPoint(const HKTransformInfo& info, double x, double y)
 {
     KWVector2<double> centre;

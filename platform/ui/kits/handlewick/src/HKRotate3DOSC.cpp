@@ -47,6 +47,14 @@ void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, std::int32_t activ
     drawRotateParts(info, _rotating ? _dragPart : active, _enabledAxes);
 }
 
+void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, bool showAll, bool rotating, std::int32_t active)
+{
+    unsigned axes = _enabledAxes;
+    if (rotating && !showAll)
+        axes &= active >= kRotateX && active <= kRotateZ ? 1u << (active - kRotateX) : 0u;
+    drawRotateParts(info, active, axes);
+}
+
 void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t active, unsigned axes)
 {
     KWVector2<double> centre;
@@ -143,6 +151,54 @@ bool HKRotate3DOSC::turnBetween(std::int32_t part, const HKTransformInfo& info, 
         const double step = std::numbers::pi / 4;
         angle = std::floor(angle / step + 0.5 + 1e-7) * step;
     }
+    return true;
+}
+
+void HKRotate3DOSC::reset(const V3& start, const V3& spherePoint)
+{
+    _resetStart = start;
+    _resetPoint = _lastPoint = spherePoint;
+    _turning = start.length2() > 0 || spherePoint.length2() > 0;
+    _turned = _applied = 0.0;
+}
+
+bool HKRotate3DOSC::calcDelta(const KWRay3<double>& ray, const HKTransformInfo& info,
+                              const KWMatrix44Tmpl<double>& localToAxes, bool snap, std::int32_t part,
+                              KWQuat<double>& c)
+{
+    c = KWQuat<double>(1.0, 0.0, 0.0, 0.0);
+    V3 axis;
+    if (part >= kRotateX && part <= kRotateZ)
+        axis = HKGizmo::unit(info.axes[part - kRotateX]);
+    else if (part == kRotateView)
+        axis = HKGizmo::unit(info.eyeAxes[2]);
+    else
+        return false;
+    V3 now;
+    if (!_turning || axis.length2() < 0.5 || !dragPoint(part, info, ray, now))
+        return false;
+    auto inPlane = [&](const V3& p) {
+        const V3 v = p - info.centre;
+        return v - axis * v.dot(axis);
+    };
+    const V3 v0 = inPlane(_lastPoint), v1 = inPlane(now);
+    if (v0.length2() < 1e-24 || v1.length2() < 1e-24)
+        return false;
+    _turned += std::atan2(v0.cross(v1).dot(axis), v0.dot(v1));
+    _lastPoint = now;
+    const double step = std::numbers::pi / 4;
+    const double total = snap ? std::floor(_turned / step + 0.5 + 1e-7) * step : _turned;
+    const double angle = total - _applied;
+    _applied = total;
+    // The axis in the tool's axes, then in the element's frame (both
+    // orthonormal: through the transposes).
+    const V3 a(axis.dot(HKGizmo::unit(info.axes[0])), axis.dot(HKGizmo::unit(info.axes[1])),
+               axis.dot(HKGizmo::unit(info.axes[2])));
+    const V3 local = HKGizmo::unit(V3(localToAxes(0, 0) * a.x + localToAxes(1, 0) * a.y + localToAxes(2, 0) * a.z,
+                                      localToAxes(0, 1) * a.x + localToAxes(1, 1) * a.y + localToAxes(2, 1) * a.z,
+                                      localToAxes(0, 2) * a.x + localToAxes(1, 2) * a.y + localToAxes(2, 2) * a.z));
+    const double s = std::sin(angle / 2);
+    c = KWQuat<double>(std::cos(angle / 2), local.x * s, local.y * s, local.z * s);
     return true;
 }
 

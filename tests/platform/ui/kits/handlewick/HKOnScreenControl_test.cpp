@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <functional>
@@ -521,6 +523,78 @@ TEST(HandlewickGizmo, TheSphereIsMetInsideItsRadiusAndRingTurnsSnapToFortyFiveDe
     ASSERT_TRUE(HKRotate3DOSC::dragPoint(HKRotate3DOSC::kRotateFree, info, downZ(200, 0), p));
     EXPECT_NEAR(p.x, 90, 1e-9);
     EXPECT_NEAR(p.z, 0, 1e-9);
+}
+
+// A control that follows the drag itself. The move tool's increment runs
+// along the arrow pressed, in the frame set at the press: with the frame
+// the eye's own, X and Y follow the pointer and Z (along the view) gives
+// nothing; with the frame turned a quarter about X the Z arrow lies across
+// the view and Y along it. Parts that are no arrow give nothing. The
+// rotate tool answers the turn since the previous step about the pressed
+// ring, snapped over the whole turn, as a quaternion in the element's
+// frame; two zero points end the turn.
+TEST(HandlewickGizmo, AControlsOwnDragTakesTheArrowsIncrementAndTheRingsTurnStepByStep)
+{
+    KWMatrix44Tmpl<double> tilted; // frame to eye: a quarter about X
+    tilted(1, 1) = 0, tilted(1, 2) = -1, tilted(2, 1) = 1, tilted(2, 2) = 0;
+    const auto alongY = [](double x, double z) { return KWRay3<double>({x, 500.0, z}, {0.0, -1.0, 0.0}); };
+    struct Case {
+        const char* name;
+        bool tilt;
+        std::int32_t part;
+        KWRay3<double> from, to;
+        KWVector3<double> delta;
+    } cases[] = {
+        {"X", false, HKMove3DOSC::kMoveX, downZ(4, 5), downZ(10, 3), {6, 0, 0}},
+        {"Y", false, HKMove3DOSC::kMoveY, downZ(4, 5), downZ(10, 3), {0, -2, 0}},
+        {"Z along the view", false, HKMove3DOSC::kMoveZ, downZ(4, 5), downZ(10, 3), {0, 0, 0}},
+        {"the centre", false, HKMove3DOSC::kMoveFree, downZ(4, 5), downZ(10, 3), {0, 0, 0}},
+        {"a plane", false, HKMove3DOSC::kMoveXY, downZ(4, 5), downZ(10, 3), {0, 0, 0}},
+        {"tilted Z", true, HKMove3DOSC::kMoveZ, alongY(1, 4), alongY(3, 10), {0, 0, 6}},
+        {"tilted Y along the view", true, HKMove3DOSC::kMoveY, alongY(1, 4), alongY(3, 10), {0, 0, 0}},
+    };
+    HKMove3DOSC move(nullptr, nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        move.setDragDirection(c.tilt ? tilted : KWMatrix44Tmpl<double>(), c.part);
+        const KWVector3<double> d = move.calcDelta(c.from, c.to, KWVector3<double>(0, 0, 0));
+        EXPECT_NEAR(d.x, c.delta.x, 1e-9);
+        EXPECT_NEAR(d.y, c.delta.y, 1e-9);
+        EXPECT_NEAR(d.z, c.delta.z, 1e-9);
+    }
+
+    const HKTransformInfo info = gizmoFrame();
+    HKRotate3DOSC rotate(nullptr, nullptr, nullptr, nullptr);
+    const auto onRing = [](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return downZ(90 * std::cos(a), 90 * std::sin(a));
+    };
+    const auto angleOf = [](const KWQuat<double>& q) { return 2 * std::acos(std::clamp(q.w, -1.0, 1.0)) * 180 / std::numbers::pi; };
+    const KWMatrix44Tmpl<double> none;
+    KWQuat<double> c;
+    rotate.reset(KWVector3<double>(3, 4, 0), KWVector3<double>(90, 0, 0));
+    ASSERT_TRUE(rotate.calcDelta(onRing(60), info, none, false, HKRotate3DOSC::kRotateZ, c));
+    EXPECT_NEAR(angleOf(c), 60, 1e-9);
+    EXPECT_NEAR(c.z, std::sin(std::numbers::pi / 6), 1e-9);
+    ASSERT_TRUE(rotate.calcDelta(onRing(90), info, none, false, HKRotate3DOSC::kRotateZ, c));
+    EXPECT_NEAR(angleOf(c), 30, 1e-9) << "since the previous step";
+    // Snapped: 30° since the press gives 45°, 35° nothing more, 70° 45° more.
+    rotate.reset(KWVector3<double>(3, 4, 0), KWVector3<double>(90, 0, 0));
+    for (const auto& [at, step] : {std::pair{30.0, 45.0}, {35.0, 0.0}, {70.0, 45.0}}) {
+        ASSERT_TRUE(rotate.calcDelta(onRing(at), info, none, true, HKRotate3DOSC::kRotateZ, c)) << at;
+        EXPECT_NEAR(angleOf(c), step, 1e-6) << at;
+    }
+    // The element turned a quarter about X: the Z ring turns it about its own Y.
+    rotate.reset(KWVector3<double>(3, 4, 0), KWVector3<double>(90, 0, 0));
+    ASSERT_TRUE(rotate.calcDelta(onRing(90), info, tilted, false, HKRotate3DOSC::kRotateZ, c));
+    EXPECT_NEAR(c.w, std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(c.x, 0, 1e-9);
+    EXPECT_NEAR(c.y, std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(c.z, 0, 1e-9);
+    EXPECT_FALSE(rotate.calcDelta(onRing(90), info, none, false, HKRotate3DOSC::kRotateFree, c)) << "no ring";
+    rotate.reset(KWVector3<double>(0, 0, 0), KWVector3<double>(0, 0, 0));
+    EXPECT_FALSE(rotate.calcDelta(onRing(120), info, none, false, HKRotate3DOSC::kRotateZ, c)) << "ended";
+    EXPECT_EQ(c.w, 1.0);
 }
 
 TEST(HandlewickGizmo, ScaleFactorsComeFromTheDragAlongTheAxisOrFromTheCentre)

@@ -3,6 +3,7 @@
 #include <handlewick/HKOnScreenControl.h>
 #include <handlewick/HKTransformInfo.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRay3.h>
 
 #include <cstdint>
@@ -80,6 +81,21 @@ public:
     /// the centre before the arrows before the squares; 0 for none.
     static std::int32_t partAtViewPoint(const HKTransformInfo& info, double x, double y);
 
+    /// A press of a control that follows the drag itself (rather than
+    /// through mouseDragged) prepares calcDelta: axesToEye maps the frame
+    /// the increments are measured in to the eye's space (the camera's
+    /// world-to-local, times the element's transform for the element's own
+    /// frame), part is the pressed part.
+    void setDragDirection(const KWMatrix44Tmpl<double>& axesToEye, std::int32_t part);
+    /// The increment along the arrow of the part set at the press, for the
+    /// pointer's rays from and to in the frame given there: the pointer is
+    /// followed on the plane through point along the arrow's axis that
+    /// faces the eye best, and the increment is the move of its foot on the
+    /// axis. (0, 0, 0) for any other part, or when a ray runs along that
+    /// plane or the axis along the eye's view.
+    KWVector3<double> calcDelta(const KWRay3<double>& from, const KWRay3<double>& to,
+                                const KWVector3<double>& point) const;
+    std::int32_t dragDirectionPart() const { return _directionPart; }
     bool isMoving() const { return _moving; }
     std::int32_t dragPart() const { return _dragPart; }
 
@@ -89,4 +105,7 @@ protected:
     std::int32_t _dragPart = 0;
     HKTransformInfo _atPress;
     KWVector3<double> _startPoint;
+    std::int32_t _directionPart = 0;
+    /// The eye's view direction in the frame of setDragDirection.
+    KWVector3<double> _viewInFrame{0.0, 0.0, -1.0};
 };

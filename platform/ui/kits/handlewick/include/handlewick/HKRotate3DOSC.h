@@ -3,6 +3,8 @@
 #include <handlewick/HKOnScreenControl.h>
 #include <handlewick/HKTransformInfo.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRay3.h>
 
 #include <cstdint>
@@ -67,6 +69,10 @@ public:
     /// The tool's parts for info with the enabled axes, the drag's part
     /// highlighted while one runs, else active.
     void drawGeometry(const HKTransformInfo& info, std::int32_t active);
+    /// The same for a control that follows the drag itself: while rotating
+    /// (a ring pressed) only the active ring and the view circle are drawn,
+    /// so that what turns stays in sight, unless showAll.
+    void drawGeometry(const HKTransformInfo& info, bool showAll, bool rotating, std::int32_t active);
     /// Whether ray meets the sphere of info (radius kSphereRadius points).
     static bool hitsSphere(const HKTransformInfo& info, const KWRay3<double>& ray, KWVector3<double>* point = nullptr);
     /// Where ray meets the part: a ring's plane through the centre, the
@@ -78,6 +84,24 @@ public:
     static bool turnBetween(std::int32_t part, const HKTransformInfo& info, const KWVector3<double>& start,
                             const KWVector3<double>& now, bool snap, KWVector3<double>& axis, double& angle);
 
+    /// A press of a control that follows the drag itself (rather than
+    /// through mouseDragged) prepares calcDelta: start is the press point,
+    /// spherePoint the world point where the pointer's ray met the tool's
+    /// sphere (or the ring's plane). Two zero points end the turn.
+    void reset(const KWVector3<double>& start, const KWVector3<double>& spherePoint);
+    /// The turn of part since the previous call (since reset for the
+    /// first), for the pointer's world ray: the angle about the ring's axis
+    /// (info.axes for the X, Y and Z rings, the view direction for the view
+    /// ring) between the last point and where the ray meets the ring's
+    /// plane, snapped with snap to 45° over the whole turn since the press.
+    /// c is that turn as a quaternion in the element's own frame, where
+    /// localToAxes maps the element's frame into the tool's axes (an
+    /// orthonormal rotation). NO, and c the identity, for another part or
+    /// a ray that meets no ring plane.
+    bool calcDelta(const KWRay3<double>& ray, const HKTransformInfo& info, const KWMatrix44Tmpl<double>& localToAxes,
+                   bool snap, std::int32_t part, KWQuat<double>& c);
+    const KWVector3<double>& resetStart() const { return _resetStart; }
+    const KWVector3<double>& resetPoint() const { return _resetPoint; }
     bool isRotating() const { return _rotating; }
     std::int32_t dragPart() const { return _dragPart; }
 
@@ -87,4 +111,8 @@ protected:
     std::int32_t _dragPart = 0;
     HKTransformInfo _atPress;
     KWVector3<double> _startPoint;
+    KWVector3<double> _resetStart, _resetPoint, _lastPoint;
+    bool _turning = false;
+    double _turned = 0.0;  ///< since the reset, unsnapped
+    double _applied = 0.0; ///< the part of it calcDelta has answered
 };
