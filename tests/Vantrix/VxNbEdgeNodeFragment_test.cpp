@@ -12,6 +12,7 @@
 #include <Vantrix/VxImagePolygon.h>
 #include <Vantrix/VxNbEdgeMix.h>
 #include <Vantrix/VxNbEdgeMixShader.h>
+#include <Vantrix/VxNbEdgeNodeFragment.h>
 
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -82,7 +83,9 @@ TEST_F(VxNbEdgeNodeFragmentGL, TheRasterisedCropShadesAlikeOnBothRenderers)
             const vxnodetest::Pixels g = vxnodetest::renderPixels(gl.get(), onGL.get(), rect);
             EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the crop and its edge texture draw on GL";
             const vxnodetest::Pixels p = vxnodetest::renderPixels(&cpu, onCPU.get(), rect);
-            EXPECT_LE(vxnodetest::maxDifference(g, p), 1e-5f);
+            // The GPU reads the edge kernel from its 8-bit texture, the
+            // processor from the float image: they agree within that rounding.
+            EXPECT_LE(vxnodetest::maxDifference(g, p), 0.5f / 255 + 1e-5f);
             float area = 0;
             for (const NBVec4f& v : p.v)
                 area += v.w;
@@ -226,6 +229,69 @@ TEST_F(VxNbEdgeNodeFragmentGL, TheEdgeMixProgramMatchesItsTilePath)
     gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
     const vxnodetest::Pixels gpu = vxnodetest::renderPixels(gl.get(), node.get(), rect);
     EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the mix runs its program on GL";
+    const vxnodetest::Pixels cpu = vxnodetest::renderPixelsCPU(node.get(), rect);
+    EXPECT_LT(vxnodetest::maxDifference(gpu, cpu), 1e-5f);
+}
+
+TEST(VxNbEdgeNodeFragment, AsANodeItMultipliesTheImageByTheFalloffAndItsStoredOpacity)
+{
+    NBRef<VxNbEdgeNodeFragment> node = NBMakeRef<VxNbEdgeNodeFragment>();
+    // Parameter 0 is stored as (x, x, x, x); the caller's values are answered.
+    struct Case {
+        int index;
+        float x, y, z, w;
+        int want;
+    } cases[] = {
+        {0, 0.5f, 0.25f, 0.0f, 1.0f, 1},
+        {0, 0.5f, 0.75f, 3.0f, -1.0f, 0}, // the same stored form
+        {0, 0.6f, 0.75f, 3.0f, -1.0f, 1},
+        {1, 1, 1, 1, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(node->SetParameter(c.index, c.x, c.y, c.z, c.w), c.want) << c.index << " " << c.x;
+    float v[4];
+    ASSERT_EQ(node->GetParameter(0, v), 0);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0.6f, 0.75f, 3.0f, -1.0f}));
+
+    // Regions: input 0 the rectangle, input 1 grown by one.
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    const NBRect R = NBRectMake4i(-5, 2, 40, 8), grown = NBRectMake4i(-6, 1, 41, 9);
+    EXPECT_EQ(node->GetDOD(r.get(), 0, R), R);
+    EXPECT_EQ(node->GetROI(r.get(), 0, R), R);
+    EXPECT_EQ(node->GetDOD(r.get(), 1, R), grown);
+    EXPECT_EQ(node->GetROI(r.get(), 1, R), grown);
+    EXPECT_EQ(node->GetROI(r.get(), 2, R), NBRectNull());
+    EXPECT_EQ(node->GetDOD(r.get(), -1, R), NBRectNull());
+
+    // Tile path: in0 × in1 × 0.6 in every channel.
+    const NBRect rect = NBRectMake4i(0, 0, 12, 9);
+    vxnodetest::Pixels image = vxnodetest::randomPixels(rect, 21), falloff = vxnodetest::randomPixels(rect, 22);
+    node->SetInput(0, vxnodetest::sourceOf(image));
+    node->SetInput(1, vxnodetest::sourceOf(falloff));
+    const vxnodetest::Pixels out = vxnodetest::renderPixelsCPU(node.get(), rect);
+    for (int y = rect.y0; y < rect.y1; ++y)
+        for (int x = rect.x0; x < rect.x1; ++x) {
+            const NBVec4f a = image.at(x, y), e = falloff.at(x, y), o = out.at(x, y);
+            ASSERT_NEAR(o.x, a.x * e.x * 0.6f, 1e-6f) << x << ", " << y;
+            ASSERT_NEAR(o.y, a.y * e.y * 0.6f, 1e-6f) << x << ", " << y;
+            ASSERT_NEAR(o.w, a.w * e.w * 0.6f, 1e-6f) << x << ", " << y;
+        }
+    vxnodetest::expectProgramText(*node);
+}
+
+TEST_F(VxNbEdgeNodeFragmentGL, TheEdgeFragmentProgramMatchesItsTilePath)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 48, 40);
+    vxnodetest::Pixels image = vxnodetest::randomPixels(rect, 23),
+                       falloff = vxnodetest::randomPixels(NBRectMake4i(6, 4, 40, 36), 24);
+    NBRef<VxNbEdgeNodeFragment> node = NBMakeRef<VxNbEdgeNodeFragment>();
+    node->SetInput(0, vxnodetest::sourceOf(image));
+    node->SetInput(1, vxnodetest::sourceOf(falloff));
+    node->SetParameter(0, 0.7f, 0, 0, 0);
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    const vxnodetest::Pixels gpu = vxnodetest::renderPixels(gl.get(), node.get(), rect);
+    EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the fragment runs its program on GL";
     const vxnodetest::Pixels cpu = vxnodetest::renderPixelsCPU(node.get(), rect);
     EXPECT_LT(vxnodetest::maxDifference(gpu, cpu), 1e-5f);
 }
