@@ -77,7 +77,7 @@ const char* VxNbEdgeNodeFragment::edgeCoverageGLSL()
 )";
 }
 
-const char* VxNbEdgeNodeFragment::ShadeGLSL() const
+const char* VxNbEdgeNodeFragment::coverageShadeGLSL()
 {
     static const std::string& text =
         *new const std::string(std::string(edgeCoverageGLSL()) + R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
@@ -87,6 +87,11 @@ const char* VxNbEdgeNodeFragment::ShadeGLSL() const
 }
 )");
     return text.c_str();
+}
+
+const char* VxNbEdgeNodeFragment::ShadeGLSL() const
+{
+    return coverageShadeGLSL();
 }
 
 NBVec4f VxNbEdgeNodeFragment::Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const

@@ -37,6 +37,10 @@ public:
     /// The GLSL of `edgeCoverage` for input 1:
     /// `float vx_edgeCoverage(vec2 st)`.
     static const char* edgeCoverageGLSL();
+    /// The GLSL of the fragment form: `vec4 nb_shade(vec2 pixel, vec2 st,
+    /// vec4 colour)`, the drawing node's input 0 at the pixel times the
+    /// coverage times parameter 0.x.
+    static const char* coverageShadeGLSL();
 
 protected:
     NBVec4f ProgramForm(int index, const NBVec4f& v) const override;
