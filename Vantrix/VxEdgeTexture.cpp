@@ -24,10 +24,14 @@ namespace {
 
 /// The float kernel image as a source. Each texel depends on its own
 /// position only: marked so before the caches hand it to concurrent
-/// renders, which only read it.
+/// renders, which only read it. Readers get it as a tile of what they ask
+/// for (transparent beyond the image), never as the image's own pixels, so
+/// that a read next to the image's edge does not depend on how far the
+/// region asked for reaches.
 class VxEdgeKernelLoader : public NBBitmapLoader {
 public:
     explicit VxEdgeKernelLoader(NBBitmap* bitmap) : NBBitmapLoader(bitmap) { OrFlags(kNBFlagPointwise); }
+    bool GetDirectPixels(NBRect*, const NBVec4f**, int*) override { return false; }
 };
 
 /// The cached rectangle texture of the kernel image as a source, row 0 of
