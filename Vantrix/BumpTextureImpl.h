@@ -20,9 +20,21 @@ public:
 
     /// The bump or LEAN map of the source picture as four half floats in
     /// linear Rec. 709; the picture itself (as it is) for a kind outside
-    /// 1 … 3. Computed on the processor by the bump and LEAN nodes.
+    /// 1 … 3. Drawn on the GPU (createBitmapOnGPU), on the processor only
+    /// where the thread can have no GL context.
     static std::shared_ptr<KWBitmap> createBitmap(const std::shared_ptr<KWBitmap>& source,
                                                   const VxBumpTextureInfo& info);
+    /// The map drawn by the bump and LEAN nodes on the GPU: the source
+    /// uploaded into a rectangle texture of the calling thread's own GL
+    /// context, rendered one job at a time by a pooled GPU renderer of the
+    /// main virtual screen in half floats. Null when no context can be had
+    /// (or for a kind outside 1 … 3).
+    /// @throws KWException when the render fails.
+    static std::shared_ptr<KWBitmap> createBitmapOnGPU(const std::shared_ptr<KWBitmap>& source,
+                                                       const VxBumpTextureInfo& info);
+    /// The same map drawn by the nodes on the processor.
+    static std::shared_ptr<KWBitmap> createBitmapOnCPU(const std::shared_ptr<KWBitmap>& source,
+                                                       const VxBumpTextureInfo& info);
 
     const KWURL file;
     const VxBumpTextureInfo info;

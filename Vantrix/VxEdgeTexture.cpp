@@ -1,15 +1,15 @@
 #include <Vantrix/VxEdgeTexture.h>
 
-#include <Vantrix/NodePrograms/VxNodePrograms.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWMutex.h>
 #include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <rasterine/GL.h>
-#include <nimbrel/core/NBGeneratedNode.h>
-#include <nimbrel/core/NBTile.h>
 #include <nimbrel/fx/NBEdgeKernel.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBTexture.h>
 
 #include <algorithm>
 #include <array>
@@ -22,58 +22,27 @@
 
 namespace {
 
-/// The 2-D falloff texture: texel (s, t) = profile[s] × profile[t]. On GL
-/// its program reads the profile from its parameters (64 samples).
-class VxEdgeTextureNode : public NBGeneratedNode {
+/// The float kernel image as a source. Each texel depends on its own
+/// position only: marked so before the caches hand it to concurrent
+/// renders, which only read it. Readers get it as a tile of what they ask
+/// for (transparent beyond the image), never as the image's own pixels, so
+/// that a read next to the image's edge does not depend on how far the
+/// region asked for reaches.
+class VxEdgeKernelLoader : public NBBitmapLoader {
 public:
-    static constexpr int kSlots = 16;
+    explicit VxEdgeKernelLoader(NBBitmap* bitmap) : NBBitmapLoader(bitmap) { OrFlags(kNBFlagPointwise); }
+    bool GetDirectPixels(NBRect*, const NBVec4f**, int*) override { return false; }
+};
 
-    explicit VxEdgeTextureNode(NBRef<NBArray<float>> profile)
-        : NBGeneratedNode(0, kSlots, 0, 0, 0), _profile(std::move(profile))
+/// The cached rectangle texture of the kernel image as a source, row 0 of
+/// the texture holding the image's first row (as the processor form).
+class VxEdgeKernelTexture : public NBTexture {
+public:
+    VxEdgeKernelTexture(const Rasterine::TextureHandle& texture, int size)
+        : NBTexture(texture, kNBFormatGray8, size, size, true)
     {
-        // Each texel depends on its own position only. Set here, before the
-        // caches hand the node to concurrent renders, which only read it.
         OrFlags(kNBFlagPointwise);
-        const std::size_t n = _profile->GetCount();
-        for (int i = 0; i < kSlots; ++i) {
-            float v[4] = {0, 0, 0, 0};
-            for (int k = 0; k < 4; ++k)
-                if (std::size_t(4 * i + k) < n)
-                    v[k] = (*_profile)[std::size_t(4 * i + k)];
-            InitProgramSlot(i, v[0], v[1], v[2], v[3]);
-        }
     }
-
-    const char* GetGLSLText() const override
-    {
-        static const char* const text = vxNodeProgramGLSL("VxEdgeTexture");
-        return _profile->GetCount() == std::size_t(4 * kSlots) ? text : nullptr;
-    }
-    int RenderTile(NBTile* tile) override
-    {
-        const NBRect r = tile->rect;
-        const int n = static_cast<int>(_profile->GetCount());
-        for (int y = r.y0; y < r.y1; ++y) {
-            NBVec4f* out = tile->OutputRow(y);
-            for (int x = r.x0; x < r.x1; ++x) {
-                float v = 0.0f;
-                if (x >= 0 && y >= 0 && x < n && y < n)
-                    v = std::clamp((*_profile)[std::size_t(x)] * (*_profile)[std::size_t(y)], 0.0f, 1.0f);
-                out[x - r.x0] = NBVec4f{v, v, v, v};
-            }
-        }
-        return 0;
-    }
-    NBRect GetDOD(NBRenderer*, int input, NBRect) override
-    {
-        const int n = static_cast<int>(_profile->GetCount());
-        return input == 0 ? NBRectMake4i(0, 0, n, n) : NBRectNull();
-    }
-    NBRect GetROI(NBRenderer*, int, NBRect) override { return NBRectNull(); }
-    const char* GetClassName() const override { return "VxEdgeTexture"; }
-
-private:
-    NBRef<NBArray<float>> _profile;
 };
 
 } // namespace
@@ -153,6 +122,27 @@ Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double
     gl.texSubImage2D(target, 0, 0, 0, N, N, kLuminance, kUnsignedByte, bytes.data());
     gl.pixelStorei(kUnpackAlignment, 4);
     gl.bindTexture(target, 0);
+    return t;
+}
+
+/// The kernel image with its value in all four 8-bit channels, uploaded
+/// into a rectangle texture of the current context, filtered linearly and
+/// clamped to its edges.
+Rasterine::TextureHandle uploadKernelRGBA(int kernel, int N, double R)
+{
+    namespace GLe = Rasterine::GLenums;
+    Rasterine::GL gl;
+    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {kTextureRect, N, N, int(GLe::kRGBA8)});
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(N) * static_cast<std::size_t>(N) * 4);
+    VxEdgeTexture::evalBitmap(bytes.data(), static_cast<std::size_t>(N) * 4, 4, N, R, kernel);
+    gl.bindTexture(kTextureRect, t.getName());
+    gl.texParameteri(kTextureRect, GLe::kTextureMinFilter, GLe::kLinear);
+    gl.texParameteri(kTextureRect, GLe::kTextureMagFilter, GLe::kLinear);
+    gl.texParameteri(kTextureRect, GLe::kTextureWrapS, GLe::kClampToEdge);
+    gl.texParameteri(kTextureRect, GLe::kTextureWrapT, GLe::kClampToEdge);
+    gl.texSubImage2D(kTextureRect, 0, 0, 0, N, N, GLe::kRGBA, kUnsignedByte, bytes.data());
+    gl.bindTexture(kTextureRect, 0);
+    gl.flush();
     return t;
 }
 
@@ -245,10 +235,24 @@ NBRef<NBBitmap> VxEdgeTexture::createNimbrelBitmap(bool floats, int kernel, int 
     return NBEdgeKernel::createNimbrelBitmap(floats, kernel, N, R);
 }
 
-NBRef<NBNode> VxEdgeTexture::createNimbrelNode(NBRenderer*, int kernel)
+NBRef<NBNode> VxEdgeTexture::createNimbrelNode(NBRenderer* renderer, int kernel)
 {
     checkKernel(kernel);
-    return NBRef<NBNode>(new VxEdgeTextureNode(createArray(0, kernel)));
+    constexpr int kSize = 64;
+    constexpr double kRadius = 2.0;
+    // A GPU renderer on the texture path reads the cached GL texture of its
+    // context's screen; the others the float image.
+    auto* gl = dynamic_cast<NBGLRenderer*>(renderer);
+    if (gl && gl->GetProperty(kNBPropertyEdgeTexturePath) == 0) {
+        if (Rasterine::Context* context = gl->GetCurrentContext()) {
+            const Rasterine::ContextPtr current(Rasterine::ContextPtr(), context);
+            const Rasterine::TextureHandle texture = createNimbrelTexture(current, kernel, kSize, kRadius);
+            if (!texture.isNull())
+                return NBRef<NBNode>(new VxEdgeKernelTexture(texture, kSize));
+        }
+    }
+    const NBRef<NBBitmap> image = createNimbrelBitmap(true, kernel, kSize, kRadius);
+    return NBRef<NBNode>(new VxEdgeKernelLoader(image.get()));
 }
 
 Rasterine::TextureHandle VxEdgeTexture::createNimbrelTexture(const Rasterine::ContextPtr& context, int kernel, int size,
@@ -271,7 +275,7 @@ Rasterine::TextureHandle VxEdgeTexture::createNimbrelTexture(const Rasterine::Co
         // Made with the context current; a context made current for this
         // is left again afterwards.
         const bool switchContext = context && !context->isCurrent() && context->makeCurrent();
-        made = uploadKernel(kTextureRect, kernel, size, radius);
+        made = uploadKernelRGBA(kernel, size, radius);
         if (switchContext)
             Rasterine::Context::clearCurrent();
     }

@@ -69,8 +69,10 @@ public:
     /// The kernel image over (0, 0, N, N): four floats a texel (format 27)
     /// with `floats`, else four bytes (format 23).
     static NBRef<NBBitmap> createNimbrelBitmap(bool floats, int kernel, int N, double R);
-    /// A kernel node, uncached. Its program and tile path compute the same
-    /// texels on every renderer.
+    /// A kernel node, uncached: for a GPU renderer whose property 41 is 0,
+    /// the cached rectangle texture of its context (`createNimbrelTexture`,
+    /// 64 x 64, radius 2, 8 bits a texel); else a loader of the 64 x 64
+    /// float image. Row r, column c of the image is pixel (c, r).
     static NBRef<NBNode> createNimbrelNode(NBRenderer* renderer, int kernel);
     /// The cached rectangle GL texture of a kernel for the virtual screen of
     /// `context` (size and radius are not part of the key).

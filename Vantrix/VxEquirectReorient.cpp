@@ -65,12 +65,14 @@ NBRef<NBNode> VxEquirectReorient::getNimbrel(VxAgent& agent)
     node->SetCol2(NBVec3f{rotation(0, 2), rotation(1, 2), rotation(2, 2)});
     const KWMatrix44Tmpl<double> m = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
     const KWMatrix44Tmpl<double> inverse = equirectInversePixelTransform(m);
-    // The node scales each axis on its own: rows 0 and 1 reduce to their
-    // diagonal terms (the filter supports scale and translation only).
-    node->SetInputPTX(static_cast<float>(m(0, 0)));
-    node->SetInputPTY(static_cast<float>(m(1, 1)));
-    node->SetInverseOutputPTX(static_cast<float>(inverse(0, 0)));
-    node->SetInverseOutputPTY(static_cast<float>(inverse(1, 1)));
+    auto row = [](const KWMatrix44Tmpl<double>& a, int r) {
+        return NBVec4f{static_cast<float>(a(r, 0)), static_cast<float>(a(r, 1)), static_cast<float>(a(r, 2)),
+                       static_cast<float>(a(r, 3))};
+    };
+    node->SetInputPTX(row(m, 0));
+    node->SetInputPTY(row(m, 1));
+    node->SetInverseOutputPTX(row(inverse, 0));
+    node->SetInverseOutputPTY(row(inverse, 1));
     NBRef<NBNode> in = agent.getNimbrel(input.get());
     node->SetInput(0, in);
     node->SetWrapTexture(wrapTexture);

@@ -289,13 +289,11 @@ NBRef<NBNode> VxImageSoftClip::getNimbrel(VxAgent& agent)
         node->SetInput(0, in);
         return node;
     }
-    // The library's clip takes its rows as (x, y, constant) and fades out,
-    // as (1 − X/W)^e; handing it W − X for X makes it fade in like the other
-    // two forms: (X/W)^e, invisible before `begin`, whole beyond `end`.
+    // Rows 0 and 3 of the clip matrix, as the library's clip reads them: it
+    // fades in as (X/W)^e, invisible before `begin`, whole beyond `end`.
     NBRef<NBReflectionClip> node = NBMakeRef<NBReflectionClip>();
-    node->SetParameter(0, static_cast<float>(c(3, 0) - c(0, 0)), static_cast<float>(c(3, 1) - c(0, 1)),
-                       static_cast<float>(c(3, 3) - c(0, 3)), 0.0f);
-    node->SetParameter(1, static_cast<float>(c(3, 0)), static_cast<float>(c(3, 1)), static_cast<float>(c(3, 3)), 0.0f);
+    node->SetParameter(0, static_cast<float>(c(0, 0)), static_cast<float>(c(0, 1)), 0.0f, static_cast<float>(c(0, 3)));
+    node->SetParameter(1, static_cast<float>(c(3, 0)), static_cast<float>(c(3, 1)), 0.0f, static_cast<float>(c(3, 3)));
     const float e = static_cast<float>(falloffExponent);
     node->SetParameter(2, e, e, e, e);
     node->SetInput(0, in);

@@ -1,14 +1,41 @@
 #include <Vantrix/VxNbEdgeNodeFragment.h>
 
+#include <Vantrix/NodePrograms/VxNodePrograms.h>
+
 #include <nimbrel/core/NBTile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-VxNbEdgeNodeFragment::VxNbEdgeNodeFragment() : NBNode(0, 1)
+// Input 0 nearest, input 1 linear; the caller's parameter 0 in raw slot 0
+// (block slot 1).
+VxNbEdgeNodeFragment::VxNbEdgeNodeFragment() : NBGeneratedNode(2, 1, 0, 1)
 {
-    InitParameter(0, 1.0f, 0.0f, 0.0f, 0.0f);
+    OrFlags(kNBFlagPointwise);
+    FilterInput(1, true);
+    KeepRaw(0, 0);
+    InitProgramSlot(0, 1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+VxNbEdgeNodeFragment::~VxNbEdgeNodeFragment() = default;
+
+const char* VxNbEdgeNodeFragment::GetGLSLText() const
+{
+    static const char* const text = vxNodeProgramGLSL("VxNbEdgeNodeFragment");
+    return text;
+}
+
+NBVec4f VxNbEdgeNodeFragment::ProgramForm(int index, const NBVec4f& v) const
+{
+    return index == 0 ? NBVec4f{v.x, v.x, v.x, v.x} : v;
+}
+
+NBVec4f VxNbEdgeNodeFragment::Shade(const NBTile&, const NBVec4f&, const NBVec4f* in) const
+{
+    const NBVec4f& k = ProgramSlot(0);
+    return NBVec4f{in[0].x * in[1].x * k.x, in[0].y * in[1].y * k.y, in[0].z * in[1].z * k.z,
+                   in[0].w * in[1].w * k.w};
 }
 
 float VxNbEdgeNodeFragment::edgeCoverage(const NBTile& tile, int input, float s, float t)
@@ -50,7 +77,7 @@ const char* VxNbEdgeNodeFragment::edgeCoverageGLSL()
 )";
 }
 
-const char* VxNbEdgeNodeFragment::ShadeGLSL() const
+const char* VxNbEdgeNodeFragment::coverageShadeGLSL()
 {
     static const std::string& text =
         *new const std::string(std::string(edgeCoverageGLSL()) + R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
@@ -62,22 +89,28 @@ const char* VxNbEdgeNodeFragment::ShadeGLSL() const
     return text.c_str();
 }
 
+const char* VxNbEdgeNodeFragment::ShadeGLSL() const
+{
+    return coverageShadeGLSL();
+}
+
 NBVec4f VxNbEdgeNodeFragment::Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const
 {
-    const float k = edgeCoverage(tile, 1, s, t) * Param(0).x;
+    const float k = edgeCoverage(tile, 1, s, t) * ProgramSlot(0).x;
     const NBVec4f p = tile.numInputs > 0 && tile.input[0] ? tile.InputPixel(0, x, y) : NBVec4f{};
     return NBVec4f{colour.x * p.x * k, colour.y * p.y * k, colour.z * p.z * k, colour.w * p.w * k};
 }
 
-// Alone, the fragment has nothing to shade.
-int VxNbEdgeNodeFragment::RenderTile(NBTile* tile)
+NBRect VxNbEdgeNodeFragment::GetDOD(NBRenderer*, int input, NBRect rect)
 {
-    const NBRect r = tile->rect;
-    for (int y = r.y0; y < r.y1; ++y)
-        std::fill(tile->OutputRow(y), tile->OutputRow(y) + r.Width(), NBVec4f{});
-    return 0;
+    if (input == 0)
+        return rect;
+    if (input == 1)
+        return NBRectGrow(rect, NBRectMake4i(-1, -1, 1, 1));
+    return NBRectNull();
 }
 
-NBRect VxNbEdgeNodeFragment::GetDOD(NBRenderer*, int, NBRect) { return NBRectNull(); }
-
-NBRect VxNbEdgeNodeFragment::GetROI(NBRenderer*, int, NBRect) { return NBRectNull(); }
+NBRect VxNbEdgeNodeFragment::GetROI(NBRenderer* renderer, int input, NBRect rect)
+{
+    return GetDOD(renderer, input, rect);
+}

@@ -314,8 +314,12 @@ std::shared_ptr<KWBitmap> VxNimbrel::renderNodeToBitmap(NBRenderer* renderer, co
     const NBRect r{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
     const int bits = technology.getBitsPerChannel();
     if (auto* gl = dynamic_cast<NBGLRenderer*>(renderer)) {
+        // The conform only gives the output its format: pixels pass as they
+        // are, also those of alpha 0 (data maps keep their channels there,
+        // as on the processor).
         NBRef<NBColorConform> conform(new NBColorConform());
         conform->SetOutputPixelFormat(makeNimbrelFormat(order));
+        conform->SetPremultiplyState(false, false);
         NBRef<NBNode> top;
         VxRendererMutexLocker locker(renderer);
         NBRef<NBNode> graph = node;

@@ -249,7 +249,7 @@ TEST(VxCropToPolygon, RasterizerRecordsTheCoverageFragment)
         EXPECT_EQ(std::string(g->GetXFormFragment()->GetClassName()), "VxNbEdgeNodeWithXFormFragment");
         EXPECT_TRUE(g->IsInplaceBlending());
         EXPECT_EQ(g->GetInput(0), in.get());
-        EXPECT_EQ(std::string(g->GetInput(1)->GetClassName()), "VxEdgeTexture");
+        EXPECT_EQ(std::string(g->GetInput(1)->GetClassName()), "NBBitmapLoader") << "the float kernel image";
         float v[4];
         g->GetFragment()->GetParameter(0, v);
         EXPECT_EQ(v[0], c.parameter);

@@ -109,6 +109,23 @@ TEST(VxDropShadow, AnAnamorphicFilmNarrowsTheOffsetByItsPixelAspect)
     EXPECT_EQ(px(out.at(15, 5)), "(0.0000, 0.0000, 0.0000, 0.0000)");
 }
 
+TEST(VxDropShadow, RenderParametersThatOverrideTheCameraGetTheInputAlone)
+{
+    // The shadow passes render with the camera overridden: the input's node
+    // comes back as it was pulled, no shadow drawn.
+    Shadowed s;
+    VxRenderParameters p;
+    p.overrideRenderCamera = true;
+    VxAgent root(p, true);
+    NBRef<NBNode> n = root.getNimbrel(s.shadow.get());
+    ASSERT_TRUE(n);
+    EXPECT_EQ(s.source->pulls, 1);
+    EXPECT_EQ(n.get(), s.source->node.get()) << treeText(n.get());
+    const Pixels out = vxnodetest::renderPixelsCPU(n.get(), NBRectMake4i(0, 0, 40, 10));
+    EXPECT_EQ(px(out.at(5, 5)), "(0.5000, 0.2500, 0.1250, 1.0000)");
+    EXPECT_EQ(px(out.at(25, 5)), "(0.0000, 0.0000, 0.0000, 0.0000)");
+}
+
 TEST(VxDropShadow, CloneCopiesEveryField)
 {
     Shadowed s;

@@ -1,11 +1,15 @@
-// Edge-falloff kernels, their profile arrays and the texture node on both
-// renderers.
+// Edge-falloff kernels, their profile arrays and the kernel nodes of each
+// renderer.
 
 #include "VxNodeTestSupport.h"
 
 #include <Vantrix/VxEdgeTexture.h>
 
 #include <kernwell/KWException.h>
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBTexture.h>
 #include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
@@ -38,26 +42,47 @@ namespace vxedgetexture_test {
 
 class VxEdgeTextureGL : public plexa::test::GLContextTest {};
 
-TEST_F(VxEdgeTextureGL, TheTextureNodeDrawsTheSameTexelsOnGL)
+TEST_F(VxEdgeTextureGL, AGPURendererReadsTheCachedTextureTheOthersTheFloatImage)
 {
     for (int k : {VxEdgeTexture::linear, VxEdgeTexture::erfc_filter, VxEdgeTexture::smoothStep}) {
         SCOPED_TRACE(k);
-        NBRef<NBNode> node = VxEdgeTexture::getNimbrelNode(nullptr, k);
-        vxnodetest::expectProgramText(*node);
-        const NBRef<NBArray<float>> a = VxEdgeTexture::createArray(0, k);
+        // The GPU renderer (property 41 is 0): the rectangle texture of its
+        // context's screen, one 8-bit value per texel.
         NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
         gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+        ASSERT_EQ(gl->GetProperty(kNBPropertyEdgeTexturePath), 0);
+        NBRef<NBNode> node = VxEdgeTexture::createNimbrelNode(gl.get(), k);
+        auto* texture = dynamic_cast<NBTexture*>(node.get());
+        ASSERT_TRUE(texture) << node->GetClassName();
+        EXPECT_EQ(texture->GetFormat(), kNBFormatGray8);
+        EXPECT_EQ(texture->GetRect(), NBRectMake4i(0, 0, 64, 64));
+        EXPECT_EQ(texture->GetTexture().getName(),
+                  VxEdgeTexture::createNimbrelTexture(contextPtr(), k, 64, 2.0).getName())
+            << "the cached texture";
+        EXPECT_NE(node->GetFlags(-1) & kNBFlagPointwise, 0u);
         const NBRect rect = NBRectMake4i(-2, -2, 66, 66);
         const vxnodetest::Pixels g = vxnodetest::renderPixels(gl.get(), node.get(), rect);
-        EXPECT_EQ(gl->GetLastStats().tilePathPages, 0);
-        EXPECT_EQ(vxnodetest::maxDifference(g, vxnodetest::renderPixelsCPU(node.get(), rect)), 0.0f);
-        for (const auto& [s, t] : {std::pair{0, 63}, {63, 63}, {31, 40}, {20, 63}}) {
-            const float v = std::clamp((*a)[std::size_t(s)] * (*a)[std::size_t(t)], 0.0f, 1.0f);
-            EXPECT_EQ(g.at(s, t).x, v) << s << ", " << t;
-            EXPECT_EQ(g.at(s, t).w, v) << s << ", " << t;
+        for (const auto& [c, r] : {std::pair{0, 63}, {63, 63}, {31, 40}, {62, 61}, {20, 63}, {5, 1}}) {
+            const float v = VxEdgeTexture::evalTexel8(r, c, 64, 2.0, k) / 255.0f;
+            EXPECT_NEAR(g.at(c, r).x, v, 1e-6f) << c << ", " << r;
+            EXPECT_NEAR(g.at(c, r).w, v, 1e-6f) << c << ", " << r;
         }
         EXPECT_EQ(g.at(-1, 10).w, 0.0f);
         EXPECT_EQ(g.at(64, 64).w, 0.0f);
+
+        // No renderer (or a processor one): a loader of the 64 x 64 float image.
+        NBRef<NBNode> image = VxEdgeTexture::createNimbrelNode(nullptr, k);
+        ASSERT_TRUE(dynamic_cast<NBBitmapLoader*>(image.get())) << image->GetClassName();
+        const vxnodetest::Pixels cpu = vxnodetest::renderPixelsCPU(image.get(), rect);
+        const NBRef<NBArray<float>> a = VxEdgeTexture::createArray(0, k);
+        for (const auto& [c, r] : {std::pair{0, 63}, {63, 63}, {31, 40}, {62, 61}, {20, 63}, {5, 1}}) {
+            const float v = std::clamp((*a)[std::size_t(c)] * (*a)[std::size_t(r)], 0.0f, 1.0f);
+            EXPECT_NEAR(cpu.at(c, r).w, v, 1e-6f) << c << ", " << r;
+        }
+        EXPECT_EQ(cpu.at(64, 64).w, 0.0f);
+        // The two forms agree within the 8-bit rounding of the texture.
+        EXPECT_LE(vxnodetest::maxDifference(g, cpu), 0.5f / 255 + 1e-6f);
+        EXPECT_LE(vxnodetest::maxDifference(vxnodetest::renderPixels(gl.get(), image.get(), rect), cpu), 1e-6f);
     }
 }
 
@@ -209,7 +234,7 @@ TEST(VxEdgeTexture, NodeCacheByRendererKernelAndProperty41)
     }
     EXPECT_NE(VxEdgeTexture::getNimbrelNode(rs[2].get(), VxEdgeTexture::erfc_filter), kept)
         << "the finaliser dropped the renderer's entry";
-    EXPECT_EQ(kept->GetClassName(), std::string("VxEdgeTexture")) << "a node handed out outlives its entry";
+    EXPECT_EQ(kept->GetClassName(), std::string("NBBitmapLoader")) << "a node handed out outlives its entry";
     for (auto& r : rs)
         VxEdgeTexture::clearNodeCacheForRenderer(r.get());
     // Without a renderer: one node per kernel per process.
@@ -237,7 +262,7 @@ TEST(VxEdgeTexture, NodeCacheHoldsNoRendererAlive)
         << "ended renderers left no slot taken";
     later.reset();
     // A node handed out outlives the renderer it was made for.
-    EXPECT_EQ(n->GetClassName(), std::string("VxEdgeTexture"));
+    EXPECT_EQ(n->GetClassName(), std::string("NBBitmapLoader"));
 }
 
 TEST(VxEdgeTextureDeathTest, ARendererEndingDuringExitStillFindsTheCacheLock)

@@ -64,6 +64,57 @@ TEST(VxEquirectReorient, HandsTheNodeTheRotationAndPixelScales)
     EXPECT_TRUE(node->GetInput(0));
 }
 
+TEST(VxEquirectReorient, HandsTheNodeRowsOfThePixelTransformAndItsInverse)
+{
+    KWPtr<RecordingSource> source = KWMakePtr<RecordingSource>();
+    source->node = box(0, 0, 800, 800);
+    VxEquirectReorient f(source, 400, 200, equirectQuarterTurn(), true);
+    VxRenderParameters p;
+    // Scale (2, 4), then move by (30, -10): the translation stays in rows 0 and 1.
+    const Matrix pixel = translation(30, -10) * scaling(2, 4);
+    VxAgent root(p, &pixel, true);
+    NBRef<NBNode> n = root.getNimbrel(&f);
+    auto* node = dynamic_cast<NBEquirectReorient*>(n.get());
+    ASSERT_TRUE(node) << treeText(n.get());
+    struct Row {
+        const char* name;
+        NBVec4f got, want;
+    } rows[] = {
+        {"input row 0", node->GetInputPTX(), {2, 0, 0, 30}},
+        {"input row 1", node->GetInputPTY(), {0, 4, 0, -10}},
+        {"inverse output row 0", node->GetInverseOutputPTX(), {0.5f, 0, 0, -15}},
+        {"inverse output row 1", node->GetInverseOutputPTY(), {0, 0.25f, 0, 2.5f}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_FLOAT_EQ(r.got.x, r.want.x) << r.name;
+        EXPECT_FLOAT_EQ(r.got.y, r.want.y) << r.name;
+        EXPECT_FLOAT_EQ(r.got.z, r.want.z) << r.name;
+        EXPECT_FLOAT_EQ(r.got.w, r.want.w) << r.name;
+    }
+    // The image lands where the pixel transform puts it, and is read there.
+    EXPECT_EQ(node->GetDOD(nullptr, 0, NBRect{}), (NBRect{30, -10, 830, 790}));
+    EXPECT_EQ(node->GetROI(nullptr, 0, NBRect{0, 0, 1, 1}), (NBRect{30, -10, 830, 790}));
+}
+
+TEST(VxEquirectReorient, APlanarTransformFallsBackToThePlanarInverse)
+{
+    KWPtr<RecordingSource> source = KWMakePtr<RecordingSource>();
+    source->node = box(0, 0, 400, 200);
+    VxEquirectReorient f(source, 400, 200, equirectQuarterTurn(), true);
+    VxRenderParameters p;
+    // z flattened: no inverse, the planar one in z keeps x and y.
+    Matrix pixel = translation(7, 5);
+    pixel[2][2] = 0;
+    VxAgent root(p, &pixel, true);
+    NBRef<NBNode> n = root.getNimbrel(&f);
+    auto* node = dynamic_cast<NBEquirectReorient*>(n.get());
+    ASSERT_TRUE(node) << treeText(n.get());
+    EXPECT_FLOAT_EQ(node->GetInverseOutputPTX().x, 1);
+    EXPECT_FLOAT_EQ(node->GetInverseOutputPTX().w, -7);
+    EXPECT_FLOAT_EQ(node->GetInverseOutputPTY().y, 1);
+    EXPECT_FLOAT_EQ(node->GetInverseOutputPTY().w, -5);
+}
+
 TEST(VxEquirectProject, DistanceToTheImagePlane)
 {
     // 90°: half the width.

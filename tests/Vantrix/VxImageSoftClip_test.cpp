@@ -7,6 +7,7 @@
 #include <Vantrix/VxImageReflection.h>
 #include <Vantrix/VxImageSoftClip.h>
 #include <Vantrix/VxSoftClipInfo.h>
+#include <nimbrel/nodes/NBReflectionClip.h>
 
 #include "Shading/ShadingGLSupport.h"
 
@@ -112,6 +113,36 @@ TEST(VxImageSoftClip, DispositionOfTheExtent)
     for (int x : {-10, 0, 25, 50, 75, 99, 120}) {
         const double t = std::clamp((x + 0.5) / 100.0, 0.0, 1.0);
         EXPECT_NEAR(bent.at(x, 5).w, t * t, 0.01) << x;
+    }
+}
+
+TEST(VxImageSoftClip, OtherExponentsHandTheClipRowsZeroAndThree)
+{
+    // From x = 20 to x = 70: row 0 of the clip matrix is (1/50, 0, 0, -20/50),
+    // row 3 (0, 0, 0, 1); the clip node gets them as (m0, m1, 0, m3).
+    Clipped c;
+    c.clip->begin = KWVector3<double>(20, 0, 0);
+    c.clip->end = KWVector3<double>(70, 0, 0);
+    c.clip->falloffExponent = 3.0;
+    NBRef<NBNode> n = c.pull(0, 100);
+    auto* clip = dynamic_cast<NBReflectionClip*>(n.get());
+    ASSERT_TRUE(clip) << treeText(n.get());
+    struct Row {
+        int index;
+        NBVec4f want;
+    } rows[] = {{0, {0.02f, 0, 0, -0.4f}}, {1, {0, 0, 0, 1}}, {2, {3, 3, 3, 3}}};
+    for (const Row& r : rows) {
+        float got[4];
+        ASSERT_EQ(clip->GetParameter(r.index, got), 0) << r.index;
+        EXPECT_NEAR(got[0], r.want.x, 1e-6) << r.index;
+        EXPECT_NEAR(got[1], r.want.y, 1e-6) << r.index;
+        EXPECT_NEAR(got[2], r.want.z, 1e-6) << r.index;
+        EXPECT_NEAR(got[3], r.want.w, 1e-6) << r.index;
+    }
+    const vxnodetest::Pixels out = vxnodetest::renderPixelsCPU(n.get(), NBRectMake4i(0, 0, 100, 10));
+    for (int x : {5, 19, 20, 33, 45, 69, 70, 90}) {
+        const double t = std::clamp((x + 0.5 - 20) / 50.0, 0.0, 1.0);
+        EXPECT_NEAR(out.at(x, 5).w, t * t * t, 1e-5) << x;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <Vantrix/VxImagePolygon.h>
 #include <Vantrix/VxNbEdgeMix.h>
 #include <Vantrix/VxNbEdgeMixShader.h>
+#include <Vantrix/VxNbEdgeNodeFragment.h>
+#include <Vantrix/VxNbEdgeNodeWithXFormFragment.h>
 
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -21,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,7 +87,9 @@ TEST_F(VxNbEdgeNodeFragmentGL, TheRasterisedCropShadesAlikeOnBothRenderers)
             const vxnodetest::Pixels g = vxnodetest::renderPixels(gl.get(), onGL.get(), rect);
             EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the crop and its edge texture draw on GL";
             const vxnodetest::Pixels p = vxnodetest::renderPixels(&cpu, onCPU.get(), rect);
-            EXPECT_LE(vxnodetest::maxDifference(g, p), 1e-5f);
+            // The GPU reads the edge kernel from its 8-bit texture, the
+            // processor from the float image: they agree within that rounding.
+            EXPECT_LE(vxnodetest::maxDifference(g, p), 0.5f / 255 + 1e-5f);
             float area = 0;
             for (const NBVec4f& v : p.v)
                 area += v.w;
@@ -226,6 +233,168 @@ TEST_F(VxNbEdgeNodeFragmentGL, TheEdgeMixProgramMatchesItsTilePath)
     gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
     const vxnodetest::Pixels gpu = vxnodetest::renderPixels(gl.get(), node.get(), rect);
     EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the mix runs its program on GL";
+    const vxnodetest::Pixels cpu = vxnodetest::renderPixelsCPU(node.get(), rect);
+    EXPECT_LT(vxnodetest::maxDifference(gpu, cpu), 1e-5f);
+}
+
+TEST(VxNbEdgeNodeFragment, AsANodeItMultipliesTheImageByTheFalloffAndItsStoredOpacity)
+{
+    NBRef<VxNbEdgeNodeFragment> node = NBMakeRef<VxNbEdgeNodeFragment>();
+    // Parameter 0 is stored as (x, x, x, x); the caller's values are answered.
+    struct Case {
+        int index;
+        float x, y, z, w;
+        int want;
+    } cases[] = {
+        {0, 0.5f, 0.25f, 0.0f, 1.0f, 1},
+        {0, 0.5f, 0.75f, 3.0f, -1.0f, 0}, // the same stored form
+        {0, 0.6f, 0.75f, 3.0f, -1.0f, 1},
+        {1, 1, 1, 1, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(node->SetParameter(c.index, c.x, c.y, c.z, c.w), c.want) << c.index << " " << c.x;
+    float v[4];
+    ASSERT_EQ(node->GetParameter(0, v), 0);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0.6f, 0.75f, 3.0f, -1.0f}));
+
+    // Regions: input 0 the rectangle, input 1 grown by one.
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    const NBRect R = NBRectMake4i(-5, 2, 40, 8), grown = NBRectMake4i(-6, 1, 41, 9);
+    EXPECT_EQ(node->GetDOD(r.get(), 0, R), R);
+    EXPECT_EQ(node->GetROI(r.get(), 0, R), R);
+    EXPECT_EQ(node->GetDOD(r.get(), 1, R), grown);
+    EXPECT_EQ(node->GetROI(r.get(), 1, R), grown);
+    EXPECT_EQ(node->GetROI(r.get(), 2, R), NBRectNull());
+    EXPECT_EQ(node->GetDOD(r.get(), -1, R), NBRectNull());
+
+    // Tile path: in0 × in1 × 0.6 in every channel.
+    const NBRect rect = NBRectMake4i(0, 0, 12, 9);
+    vxnodetest::Pixels image = vxnodetest::randomPixels(rect, 21), falloff = vxnodetest::randomPixels(rect, 22);
+    node->SetInput(0, vxnodetest::sourceOf(image));
+    node->SetInput(1, vxnodetest::sourceOf(falloff));
+    const vxnodetest::Pixels out = vxnodetest::renderPixelsCPU(node.get(), rect);
+    for (int y = rect.y0; y < rect.y1; ++y)
+        for (int x = rect.x0; x < rect.x1; ++x) {
+            const NBVec4f a = image.at(x, y), e = falloff.at(x, y), o = out.at(x, y);
+            ASSERT_NEAR(o.x, a.x * e.x * 0.6f, 1e-6f) << x << ", " << y;
+            ASSERT_NEAR(o.y, a.y * e.y * 0.6f, 1e-6f) << x << ", " << y;
+            ASSERT_NEAR(o.w, a.w * e.w * 0.6f, 1e-6f) << x << ", " << y;
+        }
+    vxnodetest::expectProgramText(*node);
+}
+
+TEST_F(VxNbEdgeNodeFragmentGL, TheEdgeFragmentProgramMatchesItsTilePath)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 48, 40);
+    vxnodetest::Pixels image = vxnodetest::randomPixels(rect, 23),
+                       falloff = vxnodetest::randomPixels(NBRectMake4i(6, 4, 40, 36), 24);
+    NBRef<VxNbEdgeNodeFragment> node = NBMakeRef<VxNbEdgeNodeFragment>();
+    node->SetInput(0, vxnodetest::sourceOf(image));
+    node->SetInput(1, vxnodetest::sourceOf(falloff));
+    node->SetParameter(0, 0.7f, 0, 0, 0);
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    const vxnodetest::Pixels gpu = vxnodetest::renderPixels(gl.get(), node.get(), rect);
+    EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the fragment runs its program on GL";
+    const vxnodetest::Pixels cpu = vxnodetest::renderPixelsCPU(node.get(), rect);
+    EXPECT_LT(vxnodetest::maxDifference(gpu, cpu), 1e-5f);
+}
+
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+TEST(VxNbEdgeNodeWithXFormFragment, SlotsChangeFlagAndTheMatrixKeptTheIdentity)
+{
+    NBRef<VxNbEdgeNodeWithXFormFragment> node = NBMakeRef<VxNbEdgeNodeWithXFormFragment>();
+    const float big = std::numeric_limits<float>::max();
+    const NBVec4f identity[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(vxnodetest::px(node->BlockSlot(1 + i)), vxnodetest::px(identity[i])) << "row " << i;
+        EXPECT_EQ(vxnodetest::px(node->BlockSlot(5 + i)), vxnodetest::px(identity[i])) << "identity row " << i;
+    }
+    // Lane masks (x, y, z) and (x, y, w): all bits set in those lanes.
+    const NBVec4f xyz = node->BlockSlot(9), xyw = node->BlockSlot(10);
+    EXPECT_EQ(std::vector<std::uint32_t>({bitsOf(xyz.x), bitsOf(xyz.y), bitsOf(xyz.z), bitsOf(xyz.w)}),
+              (std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u}));
+    EXPECT_EQ(std::vector<std::uint32_t>({bitsOf(xyw.x), bitsOf(xyw.y), bitsOf(xyw.z), bitsOf(xyw.w)}),
+              (std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0u, 0xFFFFFFFFu}));
+    EXPECT_EQ(node->BlockSlot(11).x, 1.0002443f);
+    EXPECT_EQ(node->BlockSlot(11).w, 1.0002443f);
+    EXPECT_EQ(node->BlockSlot(12).x, big);
+    EXPECT_EQ(node->BlockSlot(12).y, big);
+    EXPECT_EQ(node->BlockSlot(13).x, -big);
+    EXPECT_EQ(node->BlockSlot(13).y, -big);
+    EXPECT_EQ(vxnodetest::px(node->BlockSlot(14)), vxnodetest::px(NBVec4f{2, 2, 0, 0}));
+
+    // Made with the flag set; GetOutput makes the rows again (the identity)
+    // and clears it; a changed parameter sets it again, an unchanged one not.
+    EXPECT_TRUE(node->MatrixChanged());
+    EXPECT_EQ(node->GetOutput(nullptr), node.get());
+    EXPECT_FALSE(node->MatrixChanged());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(vxnodetest::px(node->BlockSlot(1 + i)), vxnodetest::px(identity[i])) << "row " << i;
+    EXPECT_EQ(node->SetParameter(0, 0.5f, 0.25f, 0.125f, 2.0f), 1);
+    EXPECT_TRUE(node->MatrixChanged());
+    node->GetOutput(nullptr);
+    EXPECT_EQ(node->SetParameter(0, 0.5f, 9.0f, 9.0f, 9.0f), 0) << "the same stored form (x, x, x, x)";
+    EXPECT_FALSE(node->MatrixChanged());
+    EXPECT_EQ(vxnodetest::px(node->BlockSlot(0)), vxnodetest::px(NBVec4f{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(vxnodetest::px(node->BlockSlot(15)), vxnodetest::px(NBVec4f{0.5f, 0.25f, 0.125f, 2.0f}))
+        << "the caller's values in slot 15";
+    float v[4];
+    ASSERT_EQ(node->GetParameter(0, v), 0);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0.5f, 0.25f, 0.125f, 2.0f}));
+    EXPECT_EQ(node->SetParameter(1, 1, 1, 1, 1), -1);
+
+    // Regions: the falloff one pixel wider; the image through the matrix.
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    const NBRect R = NBRectMake4i(-5, 2, 40, 8), grown = NBRectMake4i(-6, 1, 41, 9);
+    EXPECT_EQ(node->GetDOD(r.get(), 1, R), grown);
+    EXPECT_EQ(node->GetROI(r.get(), 1, R), grown);
+    EXPECT_EQ(node->GetDOD(r.get(), 2, R), NBRectNull());
+    EXPECT_EQ(node->GetROI(r.get(), -1, R), NBRectNull());
+    const NBRect dod0 = node->GetDOD(r.get(), 0, R), roi0 = node->GetROI(r.get(), 0, R);
+    EXPECT_EQ(NBRectIntersection(dod0, grown), grown) << "at least the rectangle grown by one";
+    EXPECT_EQ(NBRectIntersection(roi0, grown), grown) << "at least the rectangle grown by one";
+    EXPECT_EQ(NBRectIntersection(dod0, NBRectMake4i(-8, -1, 43, 11)), dod0) << "and no more than half a pixel on";
+    EXPECT_EQ(NBRectIntersection(roi0, NBRectMake4i(-8, -1, 43, 11)), roi0) << "and no more than half a pixel on";
+}
+
+TEST(VxNbEdgeNodeWithXFormFragment, TilePathReadsTheImageAtTheProjectedPosition)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 12, 9);
+    vxnodetest::Pixels image = vxnodetest::randomPixels(rect, 25), falloff = vxnodetest::randomPixels(rect, 26);
+    NBRef<VxNbEdgeNodeWithXFormFragment> node = NBMakeRef<VxNbEdgeNodeWithXFormFragment>();
+    node->SetInput(0, vxnodetest::sourceOf(image));
+    node->SetInput(1, vxnodetest::sourceOf(falloff));
+    node->SetParameter(0, 0.6f, 0, 0, 0);
+    const vxnodetest::Pixels out = vxnodetest::renderPixelsCPU(node.get(), rect);
+    for (int y = rect.y0; y < rect.y1; ++y)
+        for (int x = rect.x0; x < rect.x1; ++x) {
+            const NBVec4f a = image.at(x, y), e = falloff.at(x, y), o = out.at(x, y);
+            ASSERT_NEAR(o.x, a.x * e.x * 0.6f, 1e-5f) << x << ", " << y;
+            ASSERT_NEAR(o.w, a.w * e.w * 0.6f, 1e-5f) << x << ", " << y;
+        }
+    vxnodetest::expectProgramText(*node);
+}
+
+TEST_F(VxNbEdgeNodeFragmentGL, TheTransformFragmentProgramMatchesItsTilePath)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 48, 40);
+    vxnodetest::Pixels image = vxnodetest::randomPixels(rect, 27),
+                       falloff = vxnodetest::randomPixels(NBRectMake4i(6, 4, 40, 36), 28);
+    NBRef<VxNbEdgeNodeWithXFormFragment> node = NBMakeRef<VxNbEdgeNodeWithXFormFragment>();
+    node->SetInput(0, vxnodetest::sourceOf(image));
+    node->SetInput(1, vxnodetest::sourceOf(falloff));
+    node->SetParameter(0, 0.7f, 0, 0, 0);
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    const vxnodetest::Pixels gpu = vxnodetest::renderPixels(gl.get(), node.get(), rect);
+    EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the fragment runs its program on GL";
     const vxnodetest::Pixels cpu = vxnodetest::renderPixelsCPU(node.get(), rect);
     EXPECT_LT(vxnodetest::maxDifference(gpu, cpu), 1e-5f);
 }

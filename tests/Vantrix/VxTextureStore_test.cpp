@@ -6,6 +6,7 @@
 
 #include "support/GLTestContext.h"
 
+#include <Vantrix/BumpTextureImpl.h>
 #include <Vantrix/CubeTextureImpl.h>
 #include <Vantrix/SimpleTextureImpl.h>
 #include <Vantrix/VxCachingDelegate.h>
@@ -25,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -253,6 +255,125 @@ TEST_F(VxTextureStoreGL, BumpTexturesHoldTheNormalsOrLeanMapsOfTheirFileOncePerK
     EXPECT_EQ(recorder.adds, adds);
     EXPECT_EQ(gl.getError(), 0u);
     VxSetCachingDelegate(nullptr);
+}
+
+/// The half float nearest below a float of the range the pictures use.
+std::uint16_t halfBelow(float v)
+{
+    if (!(v != 0.0f))
+        return 0;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const std::uint32_t sign = (bits >> 16) & 0x8000u;
+    const int exponent = static_cast<int>((bits >> 23) & 0xFFu) - 127 + 15;
+    return static_cast<std::uint16_t>(sign | (static_cast<std::uint32_t>(exponent) << 10) | ((bits >> 13) & 0x3FFu));
+}
+
+/// A picture of half floats, channel by channel from f(x, y, channel).
+template <class F>
+std::shared_ptr<KWBitmap> halfPicture(KWPixelFormat::ChannelOrder order, int w, int h, F f)
+{
+    auto b = std::make_shared<KWBitmap>(w, h, order, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
+    const int channels = b->getPixelFormat().getBytesPerPixel() / 2;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(b->getRowAddress(y));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[x * channels + c] = halfBelow(f(x, y, c));
+    }
+    return b;
+}
+
+TEST_F(VxTextureStoreGL, BumpMapsDrawnOnTheGPUMatchTheProcessorsWithinHalfFloatRounding)
+{
+    // Rolling heights and turning normals, an odd size so that rows are read
+    // the right way up and to their last pixel.
+    const int w = 37, h = 23;
+    const std::shared_ptr<KWBitmap> heights = halfPicture(KWPixelFormat::kGrayHalf, w, h, [](int x, int y, int) {
+        return 0.5f + 0.3f * std::sin(x * 0.4f) * std::cos(y * 0.3f) + 0.01f * y;
+    });
+    const std::shared_ptr<KWBitmap> normals = halfPicture(KWPixelFormat::kRGBAHalf, w, h, [](int x, int y, int c) {
+        const float v[4] = {0.5f + 0.4f * std::sin(x * 0.2f), 0.5f + 0.3f * std::cos(y * 0.25f), 0.9f, 1.0f};
+        return v[c];
+    });
+    const std::shared_ptr<KWBitmap> flatHeights =
+        halfPicture(KWPixelFormat::kGrayHalf, w, h, [](int, int, int) { return 0.25f; });
+    struct Case {
+        const char* what;
+        VxBumpTextureInfo info;
+    };
+    const Case cases[] = {
+        {"heights", {.kind = 1, .invert = false, .heightMap = true, .strength = 3.0f}},
+        {"heights inverted", {.kind = 1, .invert = true, .heightMap = true, .strength = 1.5f}},
+        {"first LEAN map of heights", {.kind = 2, .invert = false, .heightMap = true, .strength = 3.0f}},
+        {"second LEAN map of heights", {.kind = 3, .invert = false, .heightMap = true, .strength = 3.0f}},
+        {"first LEAN map of flat heights: alpha 0, blue 1", {.kind = 2, .invert = false, .heightMap = true,
+                                                            .strength = 3.0f}},
+        {"normals", {.kind = 1, .invert = false, .heightMap = false, .strength = 1.0f}},
+        {"second LEAN map of normals", {.kind = 3, .invert = true, .heightMap = false, .strength = 1.0f}},
+    };
+    // Half-float sources and intermediates against the processor's floats:
+    // a few units in the last place of a half around 1.
+    const float tolerance = 4e-3f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool flat = std::strstr(c.what, "flat") != nullptr;
+        const std::shared_ptr<KWBitmap> source = flat ? flatHeights : c.info.heightMap ? heights : normals;
+        // On a job thread of its own, with that thread's own context.
+        std::shared_ptr<KWBitmap> gpu;
+        std::string failure;
+        std::thread job([&] {
+            try {
+                gpu = BumpTextureImpl::createBitmapOnGPU(source, c.info);
+                if (!Rasterine::findPerThreadContext())
+                    failure = "the job made no context of its own";
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        });
+        job.join();
+        ASSERT_EQ(failure, "");
+        ASSERT_TRUE(gpu) << "the GPU map needs a GL context on the job thread";
+        const std::shared_ptr<KWBitmap> cpu = BumpTextureImpl::createBitmapOnCPU(source, c.info);
+        ASSERT_TRUE(cpu);
+        ASSERT_EQ(gpu->getChannelOrder(), KWPixelFormat::kRGBAHalf);
+        ASSERT_EQ(gpu->getWidth(), w);
+        ASSERT_EQ(gpu->getHeight(), h);
+        float worst = 0.0f;
+        bool varied = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float a[4], b[4];
+                KWPixelFormat::readRGBA(gpu->getRowAddress(y) + 8 * x, KWPixelFormat::kRGBAHalf, a);
+                KWPixelFormat::readRGBA(cpu->getRowAddress(y) + 8 * x, KWPixelFormat::kRGBAHalf, b);
+                for (int k = 0; k < 4; ++k) {
+                    worst = std::max(worst, std::fabs(a[k] - b[k]));
+                    ASSERT_NEAR(a[k], b[k], tolerance) << "pixel (" << x << ", " << y << ") channel " << k;
+                }
+                float first[4];
+                KWPixelFormat::readRGBA(cpu->getRowAddress(0), KWPixelFormat::kRGBAHalf, first);
+                varied = varied || std::fabs(b[0] - first[0]) > 0.05f || std::fabs(b[1] - first[1]) > 0.05f;
+            }
+        if (flat) {
+            float p[4];
+            KWPixelFormat::readRGBA(gpu->getRowAddress(h / 2) + 8 * (w / 2), KWPixelFormat::kRGBAHalf, p);
+            EXPECT_EQ(p[2], 1.0f) << "the normal +z kept where the slope product is 0";
+            EXPECT_EQ(p[3], 0.0f);
+        } else {
+            EXPECT_TRUE(varied) << "a map that changes across the picture";
+        }
+        RecordProperty(std::string(c.what) + " worst", std::to_string(worst));
+    }
+    // The job's entry point draws on the GPU where a context can be had.
+    const std::shared_ptr<KWBitmap> drawn = BumpTextureImpl::createBitmap(heights, cases[0].info);
+    const std::shared_ptr<KWBitmap> cpu = BumpTextureImpl::createBitmapOnCPU(heights, cases[0].info);
+    ASSERT_TRUE(drawn);
+    float a[4], b[4];
+    KWPixelFormat::readRGBA(drawn->getRowAddress(h - 1) + 8 * (w - 1), KWPixelFormat::kRGBAHalf, a);
+    KWPixelFormat::readRGBA(cpu->getRowAddress(h - 1) + 8 * (w - 1), KWPixelFormat::kRGBAHalf, b);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(a[k], b[k], tolerance) << k;
+    EXPECT_EQ(BumpTextureImpl::createBitmapOnGPU(heights, {.kind = 4}), nullptr);
 }
 
 /// A data folder of its own for the cube-map search, the faces copies of

@@ -67,10 +67,10 @@ varying highp vec4 nb_TexCoord0;
 varying highp vec4 nb_TexCoord1;
 void main()
 {
-    vec3 c = vec3(nb_TexCoord1.xy, 1.0);
-    float den = dot(nb_ProgramLocal1.xyz, c);
-    float t = den != 0.0 ? dot(nb_ProgramLocal0.xyz, c) / den : 1.0;
-    float f = clamp(1.0 - t, 0.0, 1.0);
+    vec4 c = vec4(nb_TexCoord1.xy, 0.0, 1.0);
+    float den = dot(nb_ProgramLocal1, c);
+    float t = den != 0.0 ? dot(nb_ProgramLocal0, c) / den : 0.0;
+    float f = clamp(t, 0.0, 1.0);
     float e = nb_ProgramLocal2.x;
     float k = f > 0.0 ? pow(f, e) : (e == 0.0 ? 1.0 : 0.0);
     gl_FragColor = texture2D(nb_Texture0, nb_TexCoord0.xy) * k;
@@ -96,22 +96,23 @@ const NBGLPathRegistrar nbReflectionClipGL("NBReflectionClip", {.program = &refl
                                                                 .bind = &reflectionClipBind,
                                                                 .bindTexture = &reflectionClipTexture});
 
-// Bilinear reading of an equirectangular input of w x h (sampling slot
-// `slot`) in direction d, as the tile paths read it: longitude wraps when
-// asked, latitude and unwrapped longitude hold their edge pixels; (sx, sy)
-// scale the input position.
+// Bilinear reading of an equirectangular image of w x h (sampling slot
+// `slot`) in direction d, as the tile paths read it: rows rx and ry take the
+// image position to the input's pixels, which cover `ext` (x0, y0, x1, y1);
+// longitude wraps around the extent when asked, latitude and unwrapped
+// longitude hold their edge pixels.
 const char* const kEquirectSampleGLSL = R"(
-float nb_col(float c, float w, float wrap)
+float nb_col(float c, float lo, float n, float wrap)
 {
     if (wrap > 0.5) {
-        float m = c - w * floor(c / w);
-        if (m < 0.0) m += w;
-        if (m >= w) m -= w;
-        return m;
+        float m = (c - lo) - n * floor((c - lo) / n);
+        if (m < 0.0) m += n;
+        if (m >= n) m -= n;
+        return lo + m;
     }
-    return clamp(c, 0.0, w - 1.0);
+    return clamp(c, lo, lo + n - 1.0);
 }
-vec4 nb_equirect(sampler2D t, vec4 slot, vec3 r, float w, float h, float wrap, vec2 scale)
+vec4 nb_equirect(sampler2D t, vec4 slot, vec3 r, float w, float h, float wrap, vec4 rx, vec4 ry, vec4 ext)
 {
     const float pi = 3.14159265358979;
     if (!(length(r) > 0.0))
@@ -119,17 +120,18 @@ vec4 nb_equirect(sampler2D t, vec4 slot, vec3 r, float w, float h, float wrap, v
     float lon2 = atan(r.x, r.z);
     // asin(r.y / |r|), in the form that stays exact near the poles.
     float lat2 = atan(r.y, length(r.xz));
-    float u = (lon2 + pi) / (2.0 * pi) * w * scale.x;
-    float v = (pi / 2.0 - lat2) / pi * h * scale.y;
+    vec4 q = vec4((lon2 + pi) / (2.0 * pi) * w, (pi / 2.0 - lat2) / pi * h, 0.0, 1.0);
+    float u = dot(rx, q);
+    float v = dot(ry, q);
     float a = u - 0.5;
-    float b = clamp(v, 0.5, h - 0.5) - 0.5;
+    float b = clamp(v, ext.y + 0.5, ext.w - 0.5) - 0.5;
     float i = floor(a);
     float j = floor(b);
     float fx = a - i;
     float fy = b - j;
-    float j1 = min(j + 1.0, h - 1.0);
-    float c0 = nb_col(i, w, wrap);
-    float c1 = nb_col(i + 1.0, w, wrap);
+    float j1 = min(j + 1.0, ext.w - 1.0);
+    float c0 = nb_col(i, ext.x, ext.z - ext.x, wrap);
+    float c1 = nb_col(i + 1.0, ext.x, ext.z - ext.x, wrap);
     vec4 top = mix(nb_texel(t, slot, vec2(c0, j)), nb_texel(t, slot, vec2(c1, j)), fx);
     vec4 bottom = mix(nb_texel(t, slot, vec2(c0, j1)), nb_texel(t, slot, vec2(c1, j1)), fx);
     return mix(top, bottom, fy);
@@ -137,8 +139,10 @@ vec4 nb_equirect(sampler2D t, vec4 slot, vec3 r, float w, float h, float wrap, v
 )";
 
 // ---- NBEquirectReorient
-// Parameters: 0 sampling slot; 1 = (1 / outPTX, 1 / outPTY, texW, texH);
-// 2, 3, 4 = columns of the rotation; 5 = (inPTX, inPTY, wrap, 0).
+// Parameters: 0 sampling slot; 1 = (texW, texH, wrap, 0); 2, 3, 4 = columns
+// of the rotation; 5, 6 = rows 0 and 1 of the inverse output pixel
+// transform; 7, 8 = rows 0 and 1 of the input pixel transform; 9 = the input
+// extent (x0, y0, x1, y1).
 const char* equirectReorientProgram()
 {
     static const std::string& text = *new const std::string(nbgl::StockProgram(kEquirectSampleGLSL, R"(
@@ -149,18 +153,24 @@ uniform highp vec4 nb_ProgramLocal2;
 uniform highp vec4 nb_ProgramLocal3;
 uniform highp vec4 nb_ProgramLocal4;
 uniform highp vec4 nb_ProgramLocal5;
+uniform highp vec4 nb_ProgramLocal6;
+uniform highp vec4 nb_ProgramLocal7;
+uniform highp vec4 nb_ProgramLocal8;
+uniform highp vec4 nb_ProgramLocal9;
 varying highp vec4 nb_TexCoord1;
 void main()
 {
     const float pi = 3.14159265358979;
-    vec2 pos = nb_TexCoord1.xy * nb_ProgramLocal1.xy;
-    float w = nb_ProgramLocal1.z;
-    float h = nb_ProgramLocal1.w;
+    vec4 p = vec4(nb_TexCoord1.xy, 0.0, 1.0);
+    vec2 pos = vec2(dot(nb_ProgramLocal5, p), dot(nb_ProgramLocal6, p));
+    float w = nb_ProgramLocal1.x;
+    float h = nb_ProgramLocal1.y;
     float lon = pos.x / w * 2.0 * pi - pi;
     float lat = pi / 2.0 - pos.y / h * pi;
     vec3 d = vec3(cos(lat) * sin(lon), sin(lat), cos(lat) * cos(lon));
     vec3 r = nb_ProgramLocal2.xyz * d.x + nb_ProgramLocal3.xyz * d.y + nb_ProgramLocal4.xyz * d.z;
-    gl_FragColor = nb_equirect(nb_Texture0, nb_ProgramLocal0, r, w, h, nb_ProgramLocal5.z, nb_ProgramLocal5.xy);
+    gl_FragColor = nb_equirect(nb_Texture0, nb_ProgramLocal0, r, w, h, nb_ProgramLocal1.z, nb_ProgramLocal7,
+                               nb_ProgramLocal8, nb_ProgramLocal9);
 }
 )"));
     return text.c_str();
@@ -169,17 +179,22 @@ int equirectReorientPage(NBNode& n, NBPage* page)
 {
     auto& e = static_cast<NBEquirectReorient&>(n);
     NBGLTexture* src = page->inputs.empty() ? nullptr : page->inputs[0].get();
-    if (!src || e.GetTexW() <= 0 || e.GetTexH() <= 0)
+    const NBRect ext = e.InputExtent();
+    if (!src || e.GetTexW() <= 0 || e.GetTexH() <= 0 || ext.x1 <= ext.x0 || ext.y1 <= ext.y0)
         return 0;
     const NBVec3f* col = e.GetColumns();
     return nbgl::Draw(page, equirectReorientProgram(), page->target.get(), page->rect, {src}, [&](NBHandler& h) {
         nbgl::BindPosition(h, 1);
         nbgl::BindSampled(h, 0, 0);
-        h.SetProgramLocal(1, e.GetInverseOutputPTX(), e.GetInverseOutputPTY(), static_cast<float>(e.GetTexW()),
-                          static_cast<float>(e.GetTexH()));
+        h.SetProgramLocal(1, static_cast<float>(e.GetTexW()), static_cast<float>(e.GetTexH()),
+                          e.GetWrapTexture() ? 1.0f : 0.0f, 0);
         for (int c = 0; c < 3; ++c)
             h.SetProgramLocal(2 + c, col[c].x, col[c].y, col[c].z, 0);
-        h.SetProgramLocal(5, e.GetInputPTX(), e.GetInputPTY(), e.GetWrapTexture() ? 1.0f : 0.0f, 0);
+        const NBVec4f rows[4] = {e.GetInverseOutputPTX(), e.GetInverseOutputPTY(), e.GetInputPTX(), e.GetInputPTY()};
+        for (int k = 0; k < 4; ++k)
+            h.SetProgramLocal(5 + k, rows[k].x, rows[k].y, rows[k].z, rows[k].w);
+        h.SetProgramLocal(9, static_cast<float>(ext.x0), static_cast<float>(ext.y0), static_cast<float>(ext.x1),
+                          static_cast<float>(ext.y1));
     });
 }
 const NBGLPathRegistrar nbEquirectReorientGL("NBEquirectReorient", {.renderPage = &equirectReorientPage});
@@ -208,7 +223,8 @@ void main()
     vec3 p = vec3(fr.x + f.x * (fr.y - fr.x), fr.w - f.y * (fr.w - fr.z), nb_ProgramLocal3.x);
     vec3 d = vec3(dot(nb_ProgramLocal4.xyz, p), dot(nb_ProgramLocal5.xyz, p), dot(nb_ProgramLocal6.xyz, p));
     gl_FragColor = nb_equirect(nb_Texture0, nb_ProgramLocal0, d, nb_ProgramLocal3.y, nb_ProgramLocal3.z,
-                               nb_ProgramLocal3.w, vec2(1.0));
+                               nb_ProgramLocal3.w, vec4(1.0, 0.0, 0.0, 0.0), vec4(0.0, 1.0, 0.0, 0.0),
+                               vec4(0.0, 0.0, nb_ProgramLocal3.y, nb_ProgramLocal3.z));
 }
 )"));
     return text.c_str();

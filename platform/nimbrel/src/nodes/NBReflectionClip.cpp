@@ -8,7 +8,7 @@
 NBReflectionClip::NBReflectionClip() : NBNode(1, 3)
 {
     OrFlags(kNBFlagPointwise);
-    InitParameter(1, 0, 0, 1, 0);
+    InitParameter(1, 0, 0, 0, 1);
     InitParameter(2, 1, 0, 0, 0);
 }
 
@@ -17,9 +17,9 @@ NBRect NBReflectionClip::GetDOD(NBRenderer*, int input, NBRect rect) { return in
 float NBReflectionClip::FadeAt(double x, double y) const
 {
     const NBVec4f a = Param(0), b = Param(1);
-    const double den = b.x * x + b.y * y + b.z;
-    const double t = den != 0.0 ? (a.x * x + a.y * y + a.z) / den : 1.0;
-    const double f = std::clamp(1.0 - t, 0.0, 1.0);
+    const double den = b.x * x + b.y * y + b.w;
+    const double t = den != 0.0 ? (a.x * x + a.y * y + a.w) / den : 0.0;
+    const double f = std::clamp(t, 0.0, 1.0);
     return static_cast<float>(std::pow(f, static_cast<double>(Param(2).x)));
 }
 

@@ -78,7 +78,8 @@ TEST_F(NBGLSphereAndEffectNodesTest, MatchTheTilePath)
         {"reflection clip",
          [] {
              NBRef<NBReflectionClip> c = NBMakeRef<NBReflectionClip>();
-             c->SetParameter(0, 0.01f, 0.1f, -1, 0);
+             c->SetParameter(0, 0.01f, 0.1f, 0, -1);
+             c->SetParameter(1, 0.002f, 0, 0, 1);
              c->SetParameter(2, 2, 0, 0, 0);
              c->SetInput(0, in(4));
              return NBRef<NBNode>(c);
@@ -97,6 +98,21 @@ TEST_F(NBGLSphereAndEffectNodesTest, MatchTheTilePath)
              return NBRef<NBNode>(r);
          },
          kIn, 2e-3f, true},
+        {"equirect reorientation under a scaled and moved pixel transform",
+         [] {
+             NBRef<NBEquirectReorient> r = NBMakeRef<NBEquirectReorient>();
+             r->SetTexW(kIn.x1);
+             r->SetTexH(kIn.y1);
+             r->SetCol0(NBVec3f{float(std::cos(0.5)), 0, float(-std::sin(0.5))});
+             r->SetCol2(NBVec3f{float(std::sin(0.5)), 0, float(std::cos(0.5))});
+             r->SetInputPTX(NBVec4f{2, 0, 0, 3});
+             r->SetInputPTY(NBVec4f{0, 1, 0, 2});
+             r->SetInverseOutputPTX(NBVec4f{0.5f, 0, 0, -1.5f});
+             r->SetInverseOutputPTY(NBVec4f{0, 1, 0, -2});
+             r->SetInput(0, source(randomImage(NBRect{3, 2, 3 + 2 * kIn.x1, 2 + kIn.y1}, 12, 0)));
+             return NBRef<NBNode>(r);
+         },
+         NBRect{3, 2, 3 + 2 * kIn.x1, 2 + kIn.y1}, 2e-3f, true},
         {"equirect projection",
          [] {
              NBEquirectProjectParams p;

@@ -130,19 +130,41 @@ TEST(NBMipmapNodes, AnisotropicTransformAveragesWhereItShrinks)
     EXPECT_LE(nbtest::maxError(out, [](int, int) { return NBVec4f{0.5f, 0.5f, 0.5f, 1}; }), 0.02f);
 }
 
-TEST(NBReflectionClipNode, FadesWithDistance)
+TEST(NBReflectionClipNode, FadesInWithDistance)
 {
-    NBRef<NBReflectionClip> c = NBMakeRef<NBReflectionClip>();
-    c->SetParameter(0, 0, 0.1f, -1, 0); // t = y / 10 - 1: fades from row 10 to row 20
-    c->SetParameter(2, 2, 0, 0, 0);
-    c->SetInput(0, nbtest::source(Image{NBRectMake4i(0, 0, 4, 30), std::vector<NBVec4f>(120, NBVec4f{1, 1, 1, 1})}));
-    const Image out = nbtest::render(c.get(), NBRectMake4i(0, 0, 4, 30));
-    EXPECT_LE(nbtest::maxError(out, [](int, int y) {
-                  const float t = (y + 0.5f) / 10 - 1;
-                  const float k = std::pow(std::clamp(1 - t, 0.0f, 1.0f), 2.0f);
-                  return NBVec4f{k, k, k, k};
-              }),
-              1e-6f);
+    // Rows X and W as (m0, m1, m2, m3) of the pixel centre (x, y, 0, 1);
+    // the third terms meet z = 0 and change nothing.
+    struct Case {
+        const char* name;
+        NBVec4f x, w;
+        float exponent;
+        float (*t)(float y);
+    } cases[] = {
+        {"t = y / 10 - 1, squared: in from row 10 to row 20", {0, 0.1f, 7, -1}, {0, 0, 0, 1}, 2,
+         [](float y) { return y / 10 - 1; }},
+        {"a W row halves it", {0, 0.1f, 0, -1}, {0, 0, 5, 2}, 3, [](float y) { return (y / 10 - 1) / 2; }},
+        {"W = 0 clears", {0, 0.1f, 0, -1}, {0, 0, 1, 0}, 1, [](float) { return 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        NBRef<NBReflectionClip> clip = NBMakeRef<NBReflectionClip>();
+        clip->SetParameter(0, c.x.x, c.x.y, c.x.z, c.x.w);
+        clip->SetParameter(1, c.w.x, c.w.y, c.w.z, c.w.w);
+        clip->SetParameter(2, c.exponent, 0, 0, 0);
+        clip->SetInput(0,
+                       nbtest::source(Image{NBRectMake4i(0, 0, 4, 30), std::vector<NBVec4f>(120, NBVec4f{1, 1, 1, 1})}));
+        const Image out = nbtest::render(clip.get(), NBRectMake4i(0, 0, 4, 30));
+        EXPECT_LE(nbtest::maxError(out,
+                                   [&](int, int y) {
+                                       const float k = std::pow(std::clamp(c.t(y + 0.5f), 0.0f, 1.0f), c.exponent);
+                                       return NBVec4f{k, k, k, k};
+                                   }),
+                  1e-6f)
+            << c.name;
+    }
+    // Without a W row the pixel is its X row's fade.
+    NBRef<NBReflectionClip> plain = NBMakeRef<NBReflectionClip>();
+    plain->SetParameter(0, 0.5f, 0, 0, 0);
+    EXPECT_FLOAT_EQ(plain->FadeAt(1, 3), 0.5f);
 }
 
 TEST(NBEquirectNodes, ReorientAndProject)
@@ -159,6 +181,20 @@ TEST(NBEquirectNodes, ReorientAndProject)
     r->SetCol2(NBVec3f{0, 0, -1});
     EXPECT_LE(nbtest::maxError(nbtest::render(r.get(), NBRectMake4i(0, 0, W, H)),
                                [&](int x, int y) { return in.at((x + W / 2) % W, y); }),
+              1e-4f);
+
+    // Under a moved pixel transform the image sits, and is read, where the
+    // rows put it: half a turn reads half the extent's width along.
+    const Image moved = nbtest::randomImage(NBRectMake4i(5, 3, 5 + W, 3 + H), 54, 0);
+    r->SetInput(0, nbtest::source(moved));
+    r->SetInputPTX(NBVec4f{1, 0, 0, 5});
+    r->SetInputPTY(NBVec4f{0, 1, 0, 3});
+    r->SetInverseOutputPTX(NBVec4f{1, 0, 0, -5});
+    r->SetInverseOutputPTY(NBVec4f{0, 1, 0, -3});
+    EXPECT_EQ(r->GetDOD(nullptr, 0, NBRectNull()), NBRectMake4i(5, 3, 5 + W, 3 + H));
+    EXPECT_EQ(r->GetROI(nullptr, 0, NBRectMake4i(0, 0, 1, 1)), NBRectMake4i(5, 3, 5 + W, 3 + H));
+    EXPECT_LE(nbtest::maxError(nbtest::render(r.get(), NBRectMake4i(5, 3, 5 + W, 3 + H)),
+                               [&](int x, int y) { return moved.at(5 + (x - 5 + W / 2) % W, y); }),
               1e-4f);
 
     NBEquirectProjectParams p;

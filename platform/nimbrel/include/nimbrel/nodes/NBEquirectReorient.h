@@ -3,15 +3,17 @@
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBVec.h>
 
-/// An equirectangular image (input 0 over (0, 0, texW, texH)) turned on the
-/// sphere. Output pixel (x, y): position ((x + 0.5) / outPTX, (y + 0.5) /
-/// outPTY) with the inverse output pixel transform, longitude
-/// pos.x / texW 2 pi - pi, latitude pi / 2 - pos.y / texH pi, direction
-/// d = (cos lat sin lon, sin lat, cos lat cos lon); the rotation with
-/// columns col0..col2 turns it; the turned direction's longitude and
-/// latitude give the input position, scaled by the input pixel transform,
-/// read bilinearly, wrapping around in longitude when the wrap switch is on
-/// (edge pixels held otherwise and in latitude).
+/// An equirectangular image of texW x texH turned on the sphere. Output pixel
+/// (x, y): position pos = rows 0 and 1 of the inverse output pixel transform
+/// applied to (x + 0.5, y + 0.5, 0, 1), longitude pos.x / texW 2 pi - pi,
+/// latitude pi / 2 - pos.y / texH pi, direction d = (cos lat sin lon, sin lat,
+/// cos lat cos lon); the rotation with columns col0..col2 turns it; the
+/// turned direction's longitude and latitude give the position in the image,
+/// and rows 0 and 1 of the input pixel transform take it to input 0's pixels.
+/// Input 0 covers the image's rectangle under the input pixel transform (the
+/// input extent); it is read bilinearly, wrapping around that extent in
+/// longitude when the wrap switch is on (edge pixels held otherwise and in
+/// latitude). Rows default to the identity's.
 class NB_EXPORT NBEquirectReorient : public NBNode {
 public:
     NBEquirectReorient();
@@ -20,14 +22,19 @@ public:
     void SetCol0(NBVec3f c);
     void SetCol1(NBVec3f c);
     void SetCol2(NBVec3f c);
-    void SetInputPTX(float s);
-    void SetInputPTY(float s);
-    void SetInverseOutputPTX(float s);
-    void SetInverseOutputPTY(float s);
+    /// Rows 0 and 1 of the input pixel transform, (m0, m1, m2, m3) each.
+    void SetInputPTX(NBVec4f row);
+    void SetInputPTY(NBVec4f row);
+    /// Rows 0 and 1 of the inverse of the output pixel transform.
+    void SetInverseOutputPTX(NBVec4f row);
+    void SetInverseOutputPTY(NBVec4f row);
     void SetWrapTexture(bool wrap);
 
     /// The input position output pixel (x, y) reads.
     void SourcePosition(int x, int y, double* u, double* v) const;
+    /// Input 0's pixels holding the image: the image's rectangle under the
+    /// input pixel transform, rounded to whole pixels.
+    NBRect InputExtent() const;
     int RenderTile(NBTile* tile) override;
     NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
     NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
@@ -36,19 +43,19 @@ public:
     int GetTexH() const { return _h; }
     const NBVec3f* GetColumns() const { return _col; }
     bool GetWrapTexture() const { return _wrap; }
-    float GetInputPTX() const { return _inPTX; }
-    float GetInputPTY() const { return _inPTY; }
-    float GetInverseOutputPTX() const { return _invOutPTX; }
-    float GetInverseOutputPTY() const { return _invOutPTY; }
+    NBVec4f GetInputPTX() const { return _inPTX; }
+    NBVec4f GetInputPTY() const { return _inPTY; }
+    NBVec4f GetInverseOutputPTX() const { return _invOutPTX; }
+    NBVec4f GetInverseOutputPTY() const { return _invOutPTY; }
 
 private:
     int _w = 0;
     int _h = 0;
     NBVec3f _col[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    float _inPTX = 1.0f;
-    float _inPTY = 1.0f;
-    float _invOutPTX = 1.0f;
-    float _invOutPTY = 1.0f;
+    NBVec4f _inPTX{1, 0, 0, 0};
+    NBVec4f _inPTY{0, 1, 0, 0};
+    NBVec4f _invOutPTX{1, 0, 0, 0};
+    NBVec4f _invOutPTY{0, 1, 0, 0};
     bool _wrap = true;
 };
 

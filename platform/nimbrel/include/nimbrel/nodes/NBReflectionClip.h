@@ -2,11 +2,12 @@
 
 #include <nimbrel/core/NBNode.h>
 
-/// Input 0 faded with distance from a reflecting plane: with c = (x + 0.5,
-/// y + 0.5, 1), t = (p0 . c) / (p1 . c) (parameters 0 and 1 are rows of a
-/// projective map; p1 defaults to (0, 0, 1)), the pixel is scaled by
-/// clamp(1 - t, 0, 1) ^ e, e = parameter 2's x (default 1). t <= 0 keeps the
-/// pixel; t >= 1 clears it.
+/// Input 0 faded in with distance from a reflecting plane: parameters 0 and 1
+/// are rows X and W of a projective map, each (m0, m1, m2, m3) applied to the
+/// pixel centre c = (x + 0.5, y + 0.5, 0, 1) (W defaults to (0, 0, 0, 1)).
+/// With t = (X . c) / (W . c) the pixel is scaled by clamp(t, 0, 1) ^ e,
+/// e = parameter 2's x (default 1): t <= 0 clears the pixel, t >= 1 keeps it,
+/// and so does W . c = 0 clear it.
 class NB_EXPORT NBReflectionClip : public NBNode {
 public:
     NBReflectionClip();
