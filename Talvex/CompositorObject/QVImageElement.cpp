@@ -151,13 +151,16 @@ constexpr std::uint64_t kLoopDurationFlags = 0x8002;
 /// loaded.
 QVRetimingUtil::RetimingExaminerTemplate<QVImageElement> sImageElementRetimingExaminer;
 
-/// A time scale the conversions can divide by.
-double usableTimeScale(double scale)
+/// The colour's red, green, blue and alpha at the time.
+std::array<float, 4> matteAt(const QVChannelColor& colour, const CMTime& time)
 {
-    if (!std::isfinite(scale))
-        return 1.0;
-    return std::clamp(scale, 0.001, 8.0);
+    const KWColor value = colour.getColor(time);
+    return {value.getRed(), value.getGreen(), value.getBlue(), value.getAlpha()};
 }
+
+/// The time scale as the conversions take it: the channel's value, except
+/// that one which is no number counts as 1.
+double usableTimeScale(double scale) { return std::isfinite(scale) ? scale : 1.0; }
 
 } // namespace
 
@@ -165,9 +168,18 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
     : QVElement(factory, name, objectID)
 {
     bindChannels();
+    // The image-element mark of the channel root, part of its default state.
+    if (QVChannelFolder* root = getRootChannel()) {
+        root->setFoldFlag(kQVSceneNodeFoldLinked);
+        root->saveStateAsDefault();
+    }
     // A new element's tracks would be taken with its own timing.
     _retimingHash = getRetimingHash();
     showHideDropZoneChannels(false);
+    // A reset brings the zone's channels back hidden, as a new element has them.
+    for (QVChannelBase* channel : dropZoneStateChannels())
+        if (channel)
+            channel->saveStateAsDefault();
     makeMediaRef();
 }
 
@@ -217,6 +229,7 @@ QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
              {_legacyFootage, source._legacyFootage},
              {_hiddenChannel, source._hiddenChannel},
              {_pageNumber, source._pageNumber},
+             {_backgroundColor, source._backgroundColor},
              {_layerNumber, source._layerNumber},
              {_timeScale, source._timeScale},
              {_timeReverse, source._timeReverse},
@@ -334,10 +347,13 @@ void QVImageElement::bindChannels()
         channel->setSliderMax(1.0);
         return channel;
     });
-    _retimeSampling = adopt<QVChannelEnumRetime>(properties, kRetimeSamplingID, [&] {
-        return new QVChannelEnumRetime(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
-                                       QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
-                                       kRetimeSamplingID, kQVChannelFlagHidden);
+    _backgroundColor = adopt<QVChannelColor>(properties, kBackgroundColorID, [&] {
+        // The matte of media without a background of its own.
+        auto* channel = new QVChannelColor(QVLocalizedString("Channel Image Element Background Color"), &properties,
+                                           kBackgroundColorID, kQVChannelFlagSubChannel | kQVChannelFlagHidden);
+        channel->setDefaultColor(KWColor(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceHandle()));
+        channel->reset();
+        return channel;
     });
     const bool made = !properties.getChildWithID(kTimeScaleID);
     _timeScale = adopt<QVChannelDouble>(properties, kTimeScaleID, [&] {
@@ -360,6 +376,11 @@ void QVImageElement::bindChannels()
     _retimeFrameCache = adopt<QVChannelDouble>(properties, kRetimeFrameCacheID, [&] {
         return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame Cache"), &properties,
                                    kRetimeFrameCacheID, kRetimeFrameFlags);
+    });
+    _retimeSampling = adopt<QVChannelEnumRetime>(properties, kRetimeSamplingID, [&] {
+        return new QVChannelEnumRetime(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
+                                       QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
+                                       kRetimeSamplingID, kQVChannelFlagHidden);
     });
     _endCondition = adopt<QVChannelEnum>(properties, kEndConditionID, [&] {
         return new QVChannelEnum(QVLocalizedString("Channel Image Element End Condition Enum"),
@@ -459,10 +480,6 @@ void QVImageElement::bindChannels()
         channel->reset();
         return channel;
     });
-    _hiddenChannel = adopt<QVChannelBool>(object, kHiddenChannelID, [&] {
-        return new QVChannelBool(false, KWString("Hidden Channel"), &object, kHiddenChannelID,
-                                 kQVChannelFlagHidden | kQVChannelFlagNotSaved);
-    });
     _dropClear = adopt<QVChannelButton>(object, kDropClearID, [&] {
         return new QVChannelButton(QVLocalizedString("Channel Image Element Drop Clear"), &object, kDropClearID, 0);
     });
@@ -479,6 +496,10 @@ void QVImageElement::bindChannels()
     _dropHeight = adopt<QVChannelUint32>(object, kDropHeightID, [&] {
         return new QVChannelUint32(1, QVLocalizedString("Channel Image Element Drop Height"), &object, kDropHeightID,
                                    kQVChannelFlagHidden);
+    });
+    _hiddenChannel = adopt<QVChannelBool>(object, kHiddenChannelID, [&] {
+        return new QVChannelBool(false, KWString("Hidden Channel"), &object, kHiddenChannelID,
+                                 kQVChannelFlagHidden | kQVChannelFlagNotSaved);
     });
 }
 
@@ -787,6 +808,8 @@ void QVImageElement::updatePropertiesFromFootage()
     if (!footage)
         return;
     updateLayerChannel(true);
+    // The media the element now holds, as a host's empty fill restores them.
+    setRecordedMedia(footage->getURL(), getTimeExtent().duration);
     setPageCount(footage->getPages());
     QVScene* scene = getScene();
     const CMTime frame = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
@@ -1012,7 +1035,8 @@ CMTime QVImageElement::globalToLocalTime(const CMTime& t) const
 CMTime QVImageElement::localToGlobalTime(const CMTime& t) const
 {
     const double scale = usableTimeScale(_timeScale->getValueAsDouble(kZero));
-    return QVSceneNode::localToGlobalTime(KW_CMTimeDivideByFloat64(t, scale));
+    // A scale of 0 has no inverse: dividing by it would give no time at all.
+    return QVSceneNode::localToGlobalTime(scale == 0.0 ? t : KW_CMTimeDivideByFloat64(t, scale));
 }
 
 CMTime QVImageElement::globalToFootageTime(const CMTime& t) const
@@ -1236,6 +1260,7 @@ void QVImageElement::calculateFrameRequestSettings(const QVRenderParams& params,
     // Pages are keyed on the layer's own timeline: a still's footage time
     // is always zero, and an animated page would never turn.
     fillFrameRequest(params.getTime(), request);
+    request.matteColor = matteAt(*_backgroundColor, adjusted->getTime());
     QVRenderState state;
     state.setTime(adjusted->getTime());
     footage.fitRequestToRenderSize(params, state, request, width, height);
@@ -1265,6 +1290,7 @@ std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRende
     copy.clearHashes();
     FLFrameRequest request;
     fillFrameRequest(params.getTime(), request);
+    request.matteColor = matteAt(*_backgroundColor, copy.getTime());
     // Missing media still draws its placeholder.
     if (footage->prepareFrameRequest(copy, request) != 0 && !footage->getIsFileMissing()) {
         value = 2;
@@ -1320,11 +1346,11 @@ void QVImageElement::markFactoriesForSerialization(KWSerializerWriteStream& stre
 template <class Write>
 void QVImageElement::withDefaultLateChannelsUnsaved(Write write)
 {
-    // The fill, the display-aspect switch and the clear button came after
-    // projects were first saved: they stay unsaved (neither written nor in
-    // the factory table, whichever walk meets them) while they hold their
-    // defaults, so those projects keep their bytes. Changed, they are written
-    // by the element's own walks.
+    // The background colour, the fill, the display-aspect switch and the
+    // clear button came after projects were first saved: they stay unsaved
+    // (neither written nor in the factory table, whichever walk meets them)
+    // while they hold their defaults, so those projects keep their bytes.
+    // Changed, they are written by the element's own walks.
     std::vector<QVChannelBase*> saved;
     for (QVChannelBase* channel : lateChannels())
         if (channel->testFlag(kQVChannelFlagNotSaved) && channel->isModified(false)) {
@@ -1336,9 +1362,18 @@ void QVImageElement::withDefaultLateChannelsUnsaved(Write write)
         channel->setFlag(kQVChannelFlagNotSaved, true);
 }
 
-std::array<QVChannelBase*, 4> QVImageElement::lateChannels() const
+std::vector<QVChannelBase*> QVImageElement::dropZoneStateChannels() const
 {
-    return {_dropUseDisplayAspect, _dropFillOpaque, _dropFillColor, _dropClear};
+    std::vector<QVChannelBase*> channels{_dropZone, _dropType};
+    channels.insert(channels.end(), _dropTypeSelectors.begin(), _dropTypeSelectors.end());
+    channels.insert(channels.end(), {_dropMediaType, _dropFitMode, _dropPan, _dropScale, _dropFillOpaque,
+                                     _dropFillColor, _dropUseDisplayAspect, _dropClear});
+    return channels;
+}
+
+std::array<QVChannelBase*, 5> QVImageElement::lateChannels() const
+{
+    return {_backgroundColor, _dropUseDisplayAspect, _dropFillOpaque, _dropFillColor, _dropClear};
 }
 
 bool QVImageElement::parseBegin(KWSerializerReadStream& stream)
@@ -1526,36 +1561,19 @@ bool QVImageElement::isUsingOpticalFlow() const
     return _retimeSampling->getValueAsInt(kZero) == kOpticalFlowSampling;
 }
 
-namespace {
-
-/// Whether a change of the element's retime sampling is a change of a
-/// project being edited: the element is in a document's scene that is not
-/// being read (reading a project starts no analyses; scenes outside a
-/// document, such as previews, have nothing to analyse for).
-bool imageElementSceneIsEdited(QVScene* scene)
-{
-    if (!scene || scene->isLoading())
-        return false;
-    QVDocument* document = scene->getDocument();
-    return document && !document->isSceneBeingRead();
-}
-
-} // namespace
-
 void QVImageElement::setRetimeSamplingValue(int value)
 {
-    if (_retimeSampling->getValueAsInt(kZero) == value)
+    const int previous = _retimeSampling->getValueAsInt(kZero);
+    if (previous == value)
         return;
-    // Leaving optical flow lets go of the cache file; the analysis and its
-    // cache come with the retiming.
-    if (value != kOpticalFlowSampling) {
+    // Leaving optical flow lets go of the cache file.
+    if (previous == kOpticalFlowSampling) {
         _opticalFlowFile = KWString();
         closeOpticalFlowCacheFile();
     }
     _retimeSampling->setValue(kZero, value);
-    // Entering optical flow opens the cache file (analysing what it lacks),
-    // but not while a project is read.
-    if (value == kOpticalFlowSampling && imageElementSceneIsEdited(getScene()))
+    // Entering it opens the cache file (analysing what it lacks).
+    if (value == kOpticalFlowSampling)
         openOpticalFlowCacheFile();
 }
 
@@ -1779,14 +1797,17 @@ bool QVImageElement::openOpticalFlowCacheFile()
         QVOpticalFlow::Analyzer::analyze(this);
         code = QVOpticalFlow::CacheFile::openForReading(url, *file);
     }
+    // Whatever came of it, the render side may make its own attempt.
     if (code != QVOpticalFlow::CacheFile::kSuccess) {
         QVOpticalFlow::Analyzer::addOpticalFlowError(footage, imageElementOpenError(code));
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFileTried = false;
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(_cacheFileLock);
         _cacheFile = std::move(file);
-        _cacheFileTried = true;
+        _cacheFileTried = false;
         _cacheFileHash = QVOpticalFlow::GetMotionVectorFileHash(*footage);
     }
     QVOpticalFlow::Analyzer::observe(this);

@@ -65,6 +65,7 @@ public:
         /// "Hidden Channel": read from files, cleared after every read.
         kHiddenChannelID = 330,
         kPageNumberID = 301,
+        kBackgroundColorID = 302,
         kTimeRemapID = 303,
         kRetimeFrameID = 304,
         kRetimeSamplingID = 305,
@@ -235,6 +236,8 @@ public:
     /// media without pages.
     std::uint32_t getPageCount() const { return _pageCount; }
     QVChannelUint32& getPageNumberChannel() const { return *_pageNumber; }
+    /// The matte of media that has no background of its own.
+    QVChannelColor& getBackgroundColorChannel() const { return *_backgroundColor; }
     /// Takes the page count: the page-number channel's maximum follows it
     /// and the channel shows while there are pages; else maximum 1, hidden.
     void setPageCount(std::uint32_t count);
@@ -748,6 +751,7 @@ private:
     /// its clone made, which keeps the layer factory.
     QVChannelEnum* _layerNumber = nullptr;
     QVChannelUint32* _pageNumber = nullptr;
+    QVChannelColor* _backgroundColor = nullptr;
     std::uint32_t _pageCount = 0;
     KWHash128 _retimingHash;
     bool _validTracks = false;
@@ -768,7 +772,9 @@ private:
     /// saved while `write` runs.
     template <class Write>
     void withDefaultLateChannelsUnsaved(Write write);
-    std::array<QVChannelBase*, 4> lateChannels() const;
+    std::array<QVChannelBase*, 5> lateChannels() const;
+    /// The drop-zone channels whose construction state is their default.
+    std::vector<QVChannelBase*> dropZoneStateChannels() const;
     QVChannelBool* _dropZone = nullptr;
     QVChannelEnum* _dropFitMode = nullptr;
     QVChannelBool* _passthrough = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -145,7 +146,8 @@ struct Shot {
         root->setTimeOffset(kCMTimeZero, true);
         root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(60, 30)), true);
         QVRetimingUtil::SetDefaultRetimingState(root);
-        element->setRetimeSamplingValue(3);
+        // Optical flow as a project selects it: no cache file opened yet.
+        element->getRetimeSampling()->setValue(kCMTimeZero, 3);
     }
 
     /// The element's picture at scene frame n, row by row from the top.
@@ -259,6 +261,12 @@ TEST(QVImageElementOpticalFlow, WithoutVectorsTheFramesAreBlended)
     shot.render(1);
     EXPECT_TRUE(shot.element->hasTriedOpticalFlowCacheFile());
     EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), nullptr);
+    // Opened here afterwards, the file is the element's and the render
+    // side's attempt is forgotten.
+    ConstantCacheFile(10.0f, 0.0f, 0, 3);
+    shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
+    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    EXPECT_FALSE(shot.element->hasTriedOpticalFlowCacheFile());
 }
 
 TEST(QVImageElementOpticalFlow, TheFlowNeedsTheFramesOnlyAsFarAsTheVectorsReach)
@@ -323,10 +331,14 @@ TEST(QVImageElementOpticalFlow, AnOpenedCacheFileIsObservedUntilItIsClosed)
     shot.element->setRetimeSamplingValue(1);
     EXPECT_FALSE(shot.element->getOpticalFlowCacheFile());
     EXPECT_FALSE(analyzer.isObserving(shot.element));
-    // A deleted element is no longer observed.
-    shot.element->setRetimeSamplingValue(3);
+    // Selecting optical flow opens the file; the render side may then try
+    // on its own.
     shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
-    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    shot.element->setRetimeSamplingValue(3);
+    EXPECT_TRUE(shot.element->getOpticalFlowCacheFile());
+    EXPECT_TRUE(analyzer.isObserving(shot.element));
+    EXPECT_FALSE(shot.element->hasTriedOpticalFlowCacheFile());
+    // A deleted element is no longer observed.
     QVImageElement* gone = shot.element;
     shot.scene.removeRootNode(gone);
     delete gone;
