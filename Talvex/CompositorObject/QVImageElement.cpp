@@ -64,7 +64,10 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelUint32.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBHostVideo.h>
 #include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/Bundle.h>
 
 #include <algorithm>
@@ -1601,7 +1604,7 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     // shows nothing.
     KWMatrix44Tmpl<double> inverse;
     if (!getInverseDropZoneTransform(inverse, params))
-        return NBRef<NBNode>();
+        return newEmptyNode();
     const double p = getPixelAspectRatio();
     if (std::isfinite(p) && p > 0.0 && p != 1.0) {
         for (int r = 0; r < 4; ++r)
@@ -2061,19 +2064,54 @@ double QVImageElement::getPixelAspectRatio() const
     return 1.0;
 }
 
-void QVImageElement::getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool)
+void QVImageElement::getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool exact)
 {
     if (!rect)
         return;
+    // A hosted zone shows its host source's frame.
+    if (isDropZone() && HostBridge::current()->isHosted()) {
+        bool hasSource = false;
+        const RBVideoProperties* properties = nullptr;
+        if (isBackgroundDropZone()) {
+            if (RBSourceVideo* source = _mediaRefChannel ? _mediaRefChannel->sourceObjectForTime(params.getTime())
+                                                         : nullptr) {
+                hasSource = true;
+                properties = source->videoProperties();
+            }
+        } else if (const RBPlexaEffect* effect = params.getPlexaEffect()) {
+            if (const RBAnchoredObject* anchored = effect->effectStackAnchoredObject()) {
+                hasSource = true;
+                properties = anchored->videoProps();
+            }
+        }
+        if (hasSource) {
+            double width = 720.0, height = 486.0;
+            if (properties && !properties->pixelSpaceFrameBounds.isEmpty()) {
+                width = properties->pixelSpaceFrameBounds.width;
+                height = properties->pixelSpaceFrameBounds.height;
+            }
+            *rect = KWRect<double>(-0.5 * width, -0.5 * height, width, height);
+            return;
+        }
+    }
+    QVFootage* footage = getFootage();
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
-    if (QVFootage* footage = getFootage())
-        footage->getBounds(&bounds, params.state);
+    if (footage) {
+        QVRenderState state = params.state;
+        state.setTime(globalToFootageTime(params.getTime()));
+        FLFrameRequest request;
+        request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
+        if (exact)
+            footage->getBounds(bounds, state, request);
+        else
+            footage->getTextureResolution(bounds, state, request);
+    }
     if (bounds.isEmpty()) {
         rect->width = -1.0;
         rect->height = -1.0;
         return;
     }
-    *rect = bounds;
+    *rect = KWRect<double>(-0.5 * bounds.width, -0.5 * bounds.height, bounds.width, bounds.height);
 }
 
 uint64_t QVImageElement::estimateRenderMemory(std::set<KWHash128>& counted, const QVRenderParams& params)

@@ -195,6 +195,9 @@ public:
     /// filled when the zone is opaque; empty without a reference, a source
     /// at the render time or an image.
     NBRef<NBNode> getNimbrelGraphFromMediaRef(const QVRenderParams& params, KWColorSpaceHandle& colorSpace);
+    /// A node that shows nothing (what a drop zone draws through a transform
+    /// it cannot invert).
+    static NBRef<NBNode> newEmptyNode();
     /// How a hosted drop zone's reads were scheduled.
     enum class HostSchedule { kScheduled, kNothing, kFootageRoad };
     /// Inside a host, a drop zone's reads scheduled through the host: a
@@ -717,9 +720,14 @@ public:
     /// The footage's pixel aspect ratio when the element shows footage, else
     /// the element's own stored ratio.
     double getPixelAspectRatio() const override;
-    /// The bounds of the footage for the parameters (its picture centred on
-    /// the origin); width and height -1 without footage. The flag is not used.
-    void getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool flag);
+    /// The bounds of the footage for the parameters, centred on the origin.
+    /// A hosted drop zone takes the frame of its host source (its media
+    /// reference's source at the render time for a background zone, else the
+    /// host effect's anchored object; 720 x 486 when the host states none).
+    /// Otherwise the footage's picture at the element's footage time for its
+    /// layer: the exact bounds, or without `exact` the texture's size; width
+    /// and height -1 without footage (or without a picture).
+    void getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool exact);
     /// Bytes one render of the element needs: the footage's frame (each
     /// footage counted once through `counted`), or without footage width x
     /// height x bytes per channel x channels of the parameters.
