@@ -511,7 +511,7 @@ bool QVImageElement::isInputSource() const
     const int type = getDropZoneType();
     return isDropZone() && type != kDropZonePlain;
 }
-bool QVImageElement::isPassthroughPlaceholder() const { return _passthrough->getValueAsInt(kZero) != 0; }
+bool QVImageElement::isPassthroughPlaceholder() const { return false; }
 bool QVImageElement::isBackgroundDropZone() const { return isDropZone() && getDropZoneType() == kDropZonePlain; }
 bool QVImageElement::useDisplayAspect() const { return _dropUseDisplayAspect->getValueAsInt(kZero) != 0; }
 void QVImageElement::setUseDisplayAspect(bool on, bool flag) { _dropUseDisplayAspect->setValue(kZero, on ? 1.0 : 0.0, flag); }
@@ -1470,15 +1470,15 @@ bool QVImageElement::isTransitionSourceB() const
     return isDropZone() && getDropZoneType() == kDropZoneTransitionB;
 }
 
-std::uint32_t QVImageElement::getDropZoneInputID() const { return _dropInputID->getValueAsUint(kZero); }
-void QVImageElement::setDropZoneInputID(std::uint32_t id) { _dropInputID->setValue(kZero, id); }
+// The "Passthrough Placeholder" and "Source ID" channels are kept for the
+// project file only: no zone passes its input through, none has an input ID
+// of its own, and neither changes.
+std::uint32_t QVImageElement::getDropZoneInputID() const { return 0; }
+void QVImageElement::setDropZoneInputID(std::uint32_t) {}
 
-void QVImageElement::setIsPassthroughPlaceholder(int on, bool flag)
-{
-    _passthrough->setValue(kZero, on ? 1.0 : 0.0, flag);
-}
+void QVImageElement::setIsPassthroughPlaceholder(int, bool) {}
 
-void QVImageElement::resetIsPassthroughPlaceholder() { resetFitMode(); }
+void QVImageElement::resetIsPassthroughPlaceholder() {}
 
 bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValueAsInt(kZero) != 0; }
 
@@ -1892,6 +1892,10 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     double w = 0.0;
     bool upperField = true;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w, &upperField);
+    // The vectors were found at the media's full resolution: so are the
+    // frames they move read.
+    QVRenderParams flowParams(footageParams);
+    flowParams.setReducedResolutionOverride(true);
     const bool between = !(w > -1e-7 && w < 1e-7);
     const KWColorSpaceHandle asked = colorSpace;
     KWColorSpaceHandle working = between ? footageParams.getWorkingColorSpace() : colorSpace;
@@ -1953,12 +1957,12 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     }
 
     // Frame A places the picture; B is drawn in the same place.
-    NBRef<NBNode> a = footage.getNimbrelGraphInternal(footageParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = footage.getNimbrelGraphInternal(flowParams, t0, colorSpace, pixelTransform);
     if (!a || !between)
         return a;
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getNimbrelGraphInternal(footageParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = footage.getNimbrelGraphInternal(flowParams, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
@@ -1972,7 +1976,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
         return wrapped;
     };
     KWVector2<float> size{0.0f, 0.0f};
-    footage.getDimensions(size.x, size.y, footageParams.getRenderState());
+    footage.getDimensions(size.x, size.y, flowParams.getRenderState());
     // The vectors lie over the frame's pixels as the frames do (first row
     // the top); a half-resolution file's grid is stretched over the whole
     // picture.

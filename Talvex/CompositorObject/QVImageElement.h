@@ -124,6 +124,7 @@ public:
 
     /// Drop-zone and placeholder kinds the display-aspect change looks at.
     virtual bool isInputSource() const;
+    /// Always false (see getDropZoneInputID).
     virtual bool isPassthroughPlaceholder() const;
     virtual bool isBackgroundDropZone() const;
     virtual bool useDisplayAspect() const;
@@ -353,13 +354,13 @@ public:
     /// The selector a document type shows (0 project, 1 generator, 2
     /// transition, 3 effect, 4 title); 0 for any other.
     static std::uint32_t getDropTypeSelectorForDocumentType(int documentType);
-    /// The host's input ID of the drop zone (0: none).
+    /// The host's input ID of the drop zone: always 0 (none), and the
+    /// passthrough state always off; the setters and the reset change
+    /// nothing ("Passthrough Placeholder" and "Source ID" are kept for the
+    /// project file only).
     std::uint32_t getDropZoneInputID() const;
     void setDropZoneInputID(std::uint32_t id);
     void setIsPassthroughPlaceholder(int on, bool flag = false);
-    /// The passthrough state was set from outside (the inspector): the zone
-    /// fits its media again, since a passthrough placeholder is fitted
-    /// differently.
     void resetIsPassthroughPlaceholder();
     bool isDropZoneReplaced() const;
     int getDropZoneMediaType() const;

@@ -117,6 +117,34 @@ TEST(QVImageElementLifetime, ANewElementMakesItsChannelsInTheirOrderAndMarksItsR
     }
 }
 
+TEST(QVImageElementLifetime, NoZoneIsAPassthroughPlaceholderOrHasAnInputID)
+{
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "media", 7621);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString::fromUTF8(kMedia + "frame.png")));
+    clip->setVideo(64, 36, 1, CMTimeMake(1, 30));
+    footage->setClip(clip);
+    auto* zone = new QVImageElement(nullptr, "zone", 7622);
+    scene.addRootNodeBefore(zone, nullptr);
+    zone->setFootage(footage, false, 0);
+    zone->setIsDropZone(1);
+    zone->getDropWidthChannel().setValue(kCMTimeZero, 300.0);
+    zone->setIsPassthroughPlaceholder(1, true);
+    zone->setDropZoneInputID(5);
+    EXPECT_FALSE(zone->isPassthroughPlaceholder());
+    EXPECT_EQ(zone->getDropZoneInputID(), 0u);
+    auto value = [&](std::uint32_t id) {
+        auto* channel = dynamic_cast<QVChannel*>(zone->getObjectFolder().getChildWithID(id));
+        return channel ? channel->getValueAsDouble(kCMTimeZero) : -1.0;
+    };
+    EXPECT_EQ(value(QVImageElement::kPassthroughPlaceholderID), 0.0) << "kept as read, never set";
+    EXPECT_EQ(value(QVImageElement::kDropInputID), 0.0);
+    // The inspector's reset of the switch leaves the zone as it is.
+    zone->resetIsPassthroughPlaceholder();
+    EXPECT_EQ(zone->getDropWidthChannel().getValueAsUint(kCMTimeZero), 300u);
+}
+
 TEST(QVImageElementLifetime, TheFixUpsRecordTheMediaTheElementNowHolds)
 {
     NodeTestScene scene(nullptr, CMTimeMake(1, 30));

@@ -54,13 +54,16 @@ constexpr int kWidth = 48, kHeight = 16;
 class MovingBarClip : public FLTestClip {
 public:
     // Each kind of bar has its own name: frames are cached by it.
-    MovingBarClip(CMTime frame, bool down)
-        : FLTestClip(KWURL(KWString(down ? "/media/bar-down.mov" : "/media/bar-right.mov"))), _frame(frame), _down(down)
+    MovingBarClip(CMTime frame, bool down, const char* name = nullptr)
+        : FLTestClip(KWURL(KWString(name ? name : down ? "/media/bar-down.mov" : "/media/bar-right.mov"))),
+          _frame(frame), _down(down)
     {
         setVideo(kWidth, kHeight, 3, frame);
     }
-    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override
     {
+        resolutionModes.push_back(request.resolutionMode);
         const long n = std::lround(std::floor(KW_CMTimeDivideToFloat64(time, _frame) + 1e-9));
         auto frame = std::make_shared<KWBitmap>(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
         for (int y = 0; y < kHeight; ++y)
@@ -73,6 +76,9 @@ public:
         bitmap = frame;
         return 0;
     }
+
+    /// The resolution mode of every frame read.
+    std::vector<std::int32_t> resolutionModes;
 
 private:
     CMTime _frame;
@@ -151,9 +157,13 @@ struct Shot {
     }
 
     /// The element's picture at scene frame n, row by row from the top.
-    std::shared_ptr<KWBitmap> render(std::int64_t sceneFrame)
+    std::shared_ptr<KWBitmap> render(std::int64_t sceneFrame, bool reducedMedia = false)
     {
         QVRenderParams params;
+        if (reducedMedia) {
+            params.enableDynamic();
+            params.setReducedResolutionMedia(true);
+        }
         params.setTime(CMTimeMake(sceneFrame, 30));
         params.setShowFrameBlending(true);
         params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
@@ -211,6 +221,28 @@ TEST(QVImageElementOpticalFlow, AMovingBarsInBetweenLandsWhereItsMotionPutsIt)
         const std::shared_ptr<KWBitmap> first = shot.render(0);
         ASSERT_TRUE(first);
         EXPECT_EQ(row.down ? grey(*first, 20, 2) : grey(*first, 8, 8), 255);
+    }
+}
+
+TEST(QVImageElementOpticalFlow, TheFramesTheVectorsMoveAreReadAtFullResolution)
+{
+    // A render that reads media at reduced resolution: blended frames come
+    // reduced, the frames optical flow moves at full resolution.
+    for (const bool flow : {false, true}) {
+        SCOPED_TRACE(flow ? "optical flow" : "frame blending");
+        Shot shot(false);
+        auto clip = std::make_shared<MovingBarClip>(CMTimeMake(1, 24), false,
+                                                    flow ? "/media/bar-flow-reduced.mov" : "/media/bar-blend-reduced.mov");
+        shot.footage->setClip(clip);
+        if (flow)
+            shot.element->setOpticalFlowCacheFile(ConstantCacheFile(10.0f, 0.0f, 0, 3));
+        else
+            shot.element->getRetimeSampling()->setValue(kCMTimeZero, 1);
+        clip->resolutionModes.clear();
+        ASSERT_TRUE(shot.render(1, true));
+        ASSERT_EQ(clip->resolutionModes.size(), 2u) << "frames 0 and 1";
+        for (std::int32_t mode : clip->resolutionModes)
+            EXPECT_EQ(mode, flow ? 0 : 1);
     }
 }
 
