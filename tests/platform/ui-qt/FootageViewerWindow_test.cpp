@@ -68,7 +68,7 @@ protected:
 TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
 {
     const std::string small = still("small.png", 64, 32);
-    QVFootageViewerWindow& viewer = QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
+    QVFootageViewerWindow& viewer = *QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
     loop.runUntilIdle();
     ui::Window* window = QVFootageViewerWindowPanels::windowOf(viewer);
     ASSERT_NE(window, nullptr) << "the viewer shows a window";
@@ -95,7 +95,7 @@ TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
     shot(*window, "footage-viewer-small.png");
 
     // Asked again: the same window, brought to the front.
-    QVFootageViewerWindow& again = QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
+    QVFootageViewerWindow& again = *QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
     loop.runUntilIdle();
     EXPECT_EQ(&again, &viewer);
     EXPECT_EQ(QVFootageViewerWindowPanels::windowOf(again), window);
@@ -104,7 +104,7 @@ TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
 
     // Another file: a window of its own, at its picture's size.
     const std::string wide = still("wide.png", 200, 100);
-    QVFootageViewerWindow& second = QVFootageViewerWindow::showViewer(KWURL(KWString(wide)));
+    QVFootageViewerWindow& second = *QVFootageViewerWindow::showViewer(KWURL(KWString(wide)));
     loop.runUntilIdle();
     ui::Window* other = QVFootageViewerWindowPanels::windowOf(second);
     ASSERT_NE(other, nullptr);
