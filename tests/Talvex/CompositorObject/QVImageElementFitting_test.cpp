@@ -3,6 +3,7 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -135,6 +136,10 @@ TEST(ImageElementFitting, AnAnimatedCropIsOffsetAtThePlayhead)
     ASSERT_EQ(moving->getNumberOfKeyframes(), 2u);
     ASSERT_DOUBLE_EQ(moving->getValueAsDouble(playhead), 30.0);
     top(held)->setValue(kCMTimeZero, 30.0);
+    // A clone of the animated zone, not cropped yet.
+    auto* clone = new QVCloneGenerator(nullptr, "clone", 7299);
+    animated.scene.addRootNodeBefore(clone, nullptr);
+    clone->setSourceNode(animated.element);
 
     animated.element->resetFitMode(1.0, false);
     held.element->resetFitMode(1.0, false);
@@ -145,6 +150,12 @@ TEST(ImageElementFitting, AnAnimatedCropIsOffsetAtThePlayhead)
     // The keys moved by the offset only, not in time.
     EXPECT_DOUBLE_EQ(moving->getValueAsDouble(kCMTimeZero), fitted - 30.0);
     EXPECT_DOUBLE_EQ(moving->getValueAsDouble(last), fitted + 30.0);
+    // The zone is cropped: its clone takes the crop the fit added, set at
+    // the playhead.
+    EXPECT_TRUE(clone->isCropped());
+    auto* cloneTop = dynamic_cast<QVChannel*>(clone->getCropChannel().getChildWithID(QVChannelCrop::kTopID));
+    ASSERT_NE(cloneTop, nullptr);
+    EXPECT_DOUBLE_EQ(cloneTop->getValueAsDouble(playhead), fitted - 30.0);
 }
 
 TEST(ImageElementFitting, PlainElementsTransitionSourcesAndSizesThatCannotBe)
