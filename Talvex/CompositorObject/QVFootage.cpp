@@ -55,6 +55,31 @@ const char* const QVFootage::kFieldOrderOverride = "QVFootage::kFieldOrderOverri
 
 namespace {
 
+/// A clip of its own for a copy of an item: the source's media opened again,
+/// read as the source's clip is (its frame rate and alpha format). A clip
+/// whose file no longer opens stays shared.
+std::shared_ptr<FLClip> copyOfClip(const std::shared_ptr<FLClip>& source)
+{
+    if (!source || source->getURL().isEmpty())
+        return source;
+    FLMediaManager& media = FLMediaManager::getInstance();
+    std::shared_ptr<FLClip> copy;
+    if (!media.findReader(source->getURL(), true) || media.open(source->getURL(), copy, nullptr, true) != kFLNoErr ||
+        !copy)
+        return source;
+    if (source->hasVideo()) {
+        const double rate = source->getFrameRate();
+        if (rate > 0.0 && rate != copy->getFrameRate())
+            copy->setFrameRate(rate);
+        copy->setAlphaFormat(0, source->getAlphaFormat());
+    }
+    return copy;
+}
+
+} // namespace
+
+namespace {
+
 constexpr std::uint64_t ftKFlagNotInHUD = kQVChannelFlagInHUD;
 /// The flags the OpenEXR channels carry.
 constexpr std::uint64_t ftKEXRFlags = 0x801000A;
@@ -115,7 +140,7 @@ QVFootage::QVFootage(QVFactory* factory, const KWString& name, std::uint32_t obj
 }
 
 QVFootage::QVFootage(QVFootage& source, std::uint32_t copyFlags)
-    : QVSceneNode(source, copyFlags), _url(source._url), _clip(source._clip), _relativeURL(source._relativeURL),
+    : QVSceneNode(source, copyFlags), _url(source._url), _clip(copyOfClip(source._clip)), _relativeURL(source._relativeURL),
       _absoluteURL(source._absoluteURL), _relativeFileURL(source._relativeFileURL),
       _missingFileURL(source._missingFileURL), _missingReason(source._missingReason), _missingReportFile(source._missingReportFile), _naturalDuration(source._naturalDuration),
       _modificationDate(source._modificationDate), _missingWidth(source._missingWidth),

@@ -6,6 +6,7 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLReader.h>
+#include <runtime/MainLoop.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,19 +32,44 @@ QVFootageViewerWindow::Presenter& presenter()
     return shown;
 }
 
+QVFootageViewerWindow::ProgressViewMaker& progressViewMaker()
+{
+    static QVFootageViewerWindow::ProgressViewMaker maker;
+    return maker;
+}
+
+/// Building without a window: nothing shown, never stopped.
+class SilentProgressView : public QVImageSequenceProgressController::View {
+public:
+    void beginModal() override {}
+    int stepModal() override { return QVImageSequenceProgressController::kModalContinue; }
+    void endModal() override {}
+    void stopModal(int) override {}
+    void setFrameText(const KWString&) override {}
+    void setElapsed(double) override {}
+    void setRemaining(double) override {}
+    void setRemainingHidden(bool) override {}
+    void advanceProgress() override {}
+};
+
 } // namespace footageViewer
 
 QVFootageViewerWindow::QVFootageViewerWindow() = default;
 QVFootageViewerWindow::~QVFootageViewerWindow() = default;
 
-QVFootageViewerWindow& QVFootageViewerWindow::showViewer(const KWURL& url)
+QVFootageViewerWindow* QVFootageViewerWindow::showViewer(const KWURL& url)
 {
+    // Windows are made on the main thread only.
+    if (!rt::MainLoop::isMainThread()) {
+        rt::MainLoop::postToMain([url] { showViewer(url); });
+        return nullptr;
+    }
     for (const auto& viewer : footageViewer::viewers())
         if (viewer->getURL() == url) {
             ++viewer->_broughtToFront;
             if (footageViewer::presenter())
                 footageViewer::presenter()(*viewer, false);
-            return *viewer;
+            return viewer.get();
         }
     footageViewer::viewers().push_back(std::make_unique<QVFootageViewerWindow>());
     QVFootageViewerWindow& viewer = *footageViewer::viewers().back();
@@ -53,10 +79,15 @@ QVFootageViewerWindow& QVFootageViewerWindow::showViewer(const KWURL& url)
         viewer.updateMovie();
         footageViewer::presenter()(viewer, true);
     }
-    return viewer;
+    return &viewer;
 }
 
 void QVFootageViewerWindow::setPresenter(Presenter presenter) { footageViewer::presenter() = std::move(presenter); }
+
+void QVFootageViewerWindow::setProgressViewMaker(ProgressViewMaker maker)
+{
+    footageViewer::progressViewMaker() = std::move(maker);
+}
 
 std::vector<QVFootageViewerWindow*> QVFootageViewerWindow::activeViewers()
 {
@@ -202,6 +233,20 @@ void QVFootageViewerWindow::updateQTMovie()
         const std::string name = _url.getFilename().toUTF8();
         if (!movie && name.size() > 5 && name.compare(name.size() - 5, 5, ".vemt") == 0)
             movie = footageViewer::openedSize(KWURL(KWString(_url.getPath().toUTF8() + "/render.mov")));
+        // A sequence that does not open as a whole plays the frames that do.
+        _referenceMovie.clear();
+        if (!movie && _url.isSequence()) {
+            std::unique_ptr<QVImageSequenceProgressController::View> view;
+            if (footageViewer::progressViewMaker())
+                view = footageViewer::progressViewMaker()();
+            if (!view)
+                view = std::make_unique<footageViewer::SilentProgressView>();
+            QVImageSequenceProgressController progress(
+                *view, static_cast<std::uint32_t>(std::max(0L, _url.getSequenceLength())));
+            _referenceMovie = progress.createReferenceMovieForURL(_url);
+            if (!_referenceMovie.empty())
+                movie = footageViewer::openedSize(KWURL(KWString(_referenceMovie.front())));
+        }
         if (!movie)
             return; // nothing to show: the views stay as they are
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/CompositorObject/QVImageSequenceProgressController.h>
 
 #include <kernwell/KWURL.h>
 
@@ -32,8 +33,13 @@ public:
     /// The viewer showing `url`: the open one, brought to the front, or a new
     /// one, which chooses its player. The interface's presenter (when one is
     /// set) shows a new viewer's window or brings the open one's to the
-    /// front.
-    static QVFootageViewerWindow& showViewer(const KWURL& url);
+    /// front. Asked off the main thread, the main thread is asked to show it
+    /// (without waiting) and the answer is null.
+    static QVFootageViewerWindow* showViewer(const KWURL& url);
+    /// The window that shows the progress of a sequence's reference movie;
+    /// without one (the model alone) it is built without a window.
+    using ProgressViewMaker = std::function<std::unique_ptr<QVImageSequenceProgressController::View>()>;
+    static void setProgressViewMaker(ProgressViewMaker maker);
     /// The interface that shows the viewers' windows: called with the viewer
     /// and whether it is new. Empty: the viewers exist as models only.
     using Presenter = std::function<void(QVFootageViewerWindow& viewer, bool isNew)>;
@@ -77,8 +83,12 @@ public:
     void updateImage(Size picture);
     /// The movie player: the file as a movie (a ".vemt" package's
     /// "render.mov" when the package itself does not open; an image
-    /// sequence as a whole); without one the views stay as they are.
+    /// sequence as a whole, else its reference movie of the frames that
+    /// open); without one the views stay as they are.
     void updateQTMovie();
+    /// The frame files of the reference movie shown (empty unless a
+    /// sequence is shown through one).
+    const std::vector<std::string>& referenceMovie() const { return _referenceMovie; }
     /// The player item reports a picture size: the window follows it when
     /// both sides are above 0.
     void presentationSizeDidChange(Size size);
@@ -123,5 +133,6 @@ private:
     Player _player = Player::movie;
     std::shared_ptr<PlayerItem> _playerItem;
     bool _hasMovie = false;
+    std::vector<std::string> _referenceMovie;
     std::string _title;
 };

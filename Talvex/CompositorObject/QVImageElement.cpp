@@ -64,7 +64,10 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelUint32.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBHostVideo.h>
 #include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/Bundle.h>
 
 #include <algorithm>
@@ -151,13 +154,16 @@ constexpr std::uint64_t kLoopDurationFlags = 0x8002;
 /// loaded.
 QVRetimingUtil::RetimingExaminerTemplate<QVImageElement> sImageElementRetimingExaminer;
 
-/// A time scale the conversions can divide by.
-double usableTimeScale(double scale)
+/// The colour's red, green, blue and alpha at the time.
+std::array<float, 4> matteAt(const QVChannelColor& colour, const CMTime& time)
 {
-    if (!std::isfinite(scale))
-        return 1.0;
-    return std::clamp(scale, 0.001, 8.0);
+    const KWColor value = colour.getColor(time);
+    return {value.getRed(), value.getGreen(), value.getBlue(), value.getAlpha()};
 }
+
+/// The time scale as the conversions take it: the channel's value, except
+/// that one which is no number counts as 1.
+double usableTimeScale(double scale) { return std::isfinite(scale) ? scale : 1.0; }
 
 } // namespace
 
@@ -165,9 +171,18 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
     : QVElement(factory, name, objectID)
 {
     bindChannels();
+    // The image-element mark of the channel root, part of its default state.
+    if (QVChannelFolder* root = getRootChannel()) {
+        root->setFoldFlag(kQVSceneNodeFoldLinked);
+        root->saveStateAsDefault();
+    }
     // A new element's tracks would be taken with its own timing.
     _retimingHash = getRetimingHash();
     showHideDropZoneChannels(false);
+    // A reset brings the zone's channels back hidden, as a new element has them.
+    for (QVChannelBase* channel : dropZoneStateChannels())
+        if (channel)
+            channel->saveStateAsDefault();
     makeMediaRef();
 }
 
@@ -217,6 +232,7 @@ QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
              {_legacyFootage, source._legacyFootage},
              {_hiddenChannel, source._hiddenChannel},
              {_pageNumber, source._pageNumber},
+             {_backgroundColor, source._backgroundColor},
              {_layerNumber, source._layerNumber},
              {_timeScale, source._timeScale},
              {_timeReverse, source._timeReverse},
@@ -334,10 +350,13 @@ void QVImageElement::bindChannels()
         channel->setSliderMax(1.0);
         return channel;
     });
-    _retimeSampling = adopt<QVChannelEnumRetime>(properties, kRetimeSamplingID, [&] {
-        return new QVChannelEnumRetime(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
-                                       QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
-                                       kRetimeSamplingID, kQVChannelFlagHidden);
+    _backgroundColor = adopt<QVChannelColor>(properties, kBackgroundColorID, [&] {
+        // The matte of media without a background of its own.
+        auto* channel = new QVChannelColor(QVLocalizedString("Channel Image Element Background Color"), &properties,
+                                           kBackgroundColorID, kQVChannelFlagSubChannel | kQVChannelFlagHidden);
+        channel->setDefaultColor(KWColor(1.0f, 1.0f, 1.0f, 1.0f, KWColorSpaceHandle()));
+        channel->reset();
+        return channel;
     });
     const bool made = !properties.getChildWithID(kTimeScaleID);
     _timeScale = adopt<QVChannelDouble>(properties, kTimeScaleID, [&] {
@@ -360,6 +379,11 @@ void QVImageElement::bindChannels()
     _retimeFrameCache = adopt<QVChannelDouble>(properties, kRetimeFrameCacheID, [&] {
         return new QVChannelDouble(1.0, QVLocalizedString("Channel Image Element Retime Frame Cache"), &properties,
                                    kRetimeFrameCacheID, kRetimeFrameFlags);
+    });
+    _retimeSampling = adopt<QVChannelEnumRetime>(properties, kRetimeSamplingID, [&] {
+        return new QVChannelEnumRetime(QVLocalizedString("Channel Image Element Retime Sampling Enum"),
+                                       QVLocalizedString("Channel Image Element Retime Sampling Label"), &properties,
+                                       kRetimeSamplingID, kQVChannelFlagHidden);
     });
     _endCondition = adopt<QVChannelEnum>(properties, kEndConditionID, [&] {
         return new QVChannelEnum(QVLocalizedString("Channel Image Element End Condition Enum"),
@@ -459,10 +483,6 @@ void QVImageElement::bindChannels()
         channel->reset();
         return channel;
     });
-    _hiddenChannel = adopt<QVChannelBool>(object, kHiddenChannelID, [&] {
-        return new QVChannelBool(false, KWString("Hidden Channel"), &object, kHiddenChannelID,
-                                 kQVChannelFlagHidden | kQVChannelFlagNotSaved);
-    });
     _dropClear = adopt<QVChannelButton>(object, kDropClearID, [&] {
         return new QVChannelButton(QVLocalizedString("Channel Image Element Drop Clear"), &object, kDropClearID, 0);
     });
@@ -480,6 +500,10 @@ void QVImageElement::bindChannels()
         return new QVChannelUint32(1, QVLocalizedString("Channel Image Element Drop Height"), &object, kDropHeightID,
                                    kQVChannelFlagHidden);
     });
+    _hiddenChannel = adopt<QVChannelBool>(object, kHiddenChannelID, [&] {
+        return new QVChannelBool(false, KWString("Hidden Channel"), &object, kHiddenChannelID,
+                                 kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+    });
 }
 
 bool QVImageElement::isInputSource() const
@@ -487,7 +511,7 @@ bool QVImageElement::isInputSource() const
     const int type = getDropZoneType();
     return isDropZone() && type != kDropZonePlain;
 }
-bool QVImageElement::isPassthroughPlaceholder() const { return _passthrough->getValueAsInt(kZero) != 0; }
+bool QVImageElement::isPassthroughPlaceholder() const { return false; }
 bool QVImageElement::isBackgroundDropZone() const { return isDropZone() && getDropZoneType() == kDropZonePlain; }
 bool QVImageElement::useDisplayAspect() const { return _dropUseDisplayAspect->getValueAsInt(kZero) != 0; }
 void QVImageElement::setUseDisplayAspect(bool on, bool flag) { _dropUseDisplayAspect->setValue(kZero, on ? 1.0 : 0.0, flag); }
@@ -787,6 +811,8 @@ void QVImageElement::updatePropertiesFromFootage()
     if (!footage)
         return;
     updateLayerChannel(true);
+    // The media the element now holds, as a host's empty fill restores them.
+    setRecordedMedia(footage->getURL(), getTimeExtent().duration);
     setPageCount(footage->getPages());
     QVScene* scene = getScene();
     const CMTime frame = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
@@ -1012,7 +1038,8 @@ CMTime QVImageElement::globalToLocalTime(const CMTime& t) const
 CMTime QVImageElement::localToGlobalTime(const CMTime& t) const
 {
     const double scale = usableTimeScale(_timeScale->getValueAsDouble(kZero));
-    return QVSceneNode::localToGlobalTime(KW_CMTimeDivideByFloat64(t, scale));
+    // A scale of 0 has no inverse: dividing by it would give no time at all.
+    return QVSceneNode::localToGlobalTime(scale == 0.0 ? t : KW_CMTimeDivideByFloat64(t, scale));
 }
 
 CMTime QVImageElement::globalToFootageTime(const CMTime& t) const
@@ -1236,6 +1263,7 @@ void QVImageElement::calculateFrameRequestSettings(const QVRenderParams& params,
     // Pages are keyed on the layer's own timeline: a still's footage time
     // is always zero, and an animated page would never turn.
     fillFrameRequest(params.getTime(), request);
+    request.matteColor = matteAt(*_backgroundColor, adjusted->getTime());
     QVRenderState state;
     state.setTime(adjusted->getTime());
     footage.fitRequestToRenderSize(params, state, request, width, height);
@@ -1265,6 +1293,7 @@ std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRende
     copy.clearHashes();
     FLFrameRequest request;
     fillFrameRequest(params.getTime(), request);
+    request.matteColor = matteAt(*_backgroundColor, copy.getTime());
     // Missing media still draws its placeholder.
     if (footage->prepareFrameRequest(copy, request) != 0 && !footage->getIsFileMissing()) {
         value = 2;
@@ -1320,11 +1349,11 @@ void QVImageElement::markFactoriesForSerialization(KWSerializerWriteStream& stre
 template <class Write>
 void QVImageElement::withDefaultLateChannelsUnsaved(Write write)
 {
-    // The fill, the display-aspect switch and the clear button came after
-    // projects were first saved: they stay unsaved (neither written nor in
-    // the factory table, whichever walk meets them) while they hold their
-    // defaults, so those projects keep their bytes. Changed, they are written
-    // by the element's own walks.
+    // The background colour, the fill, the display-aspect switch and the
+    // clear button came after projects were first saved: they stay unsaved
+    // (neither written nor in the factory table, whichever walk meets them)
+    // while they hold their defaults, so those projects keep their bytes.
+    // Changed, they are written by the element's own walks.
     std::vector<QVChannelBase*> saved;
     for (QVChannelBase* channel : lateChannels())
         if (channel->testFlag(kQVChannelFlagNotSaved) && channel->isModified(false)) {
@@ -1336,9 +1365,18 @@ void QVImageElement::withDefaultLateChannelsUnsaved(Write write)
         channel->setFlag(kQVChannelFlagNotSaved, true);
 }
 
-std::array<QVChannelBase*, 4> QVImageElement::lateChannels() const
+std::vector<QVChannelBase*> QVImageElement::dropZoneStateChannels() const
 {
-    return {_dropUseDisplayAspect, _dropFillOpaque, _dropFillColor, _dropClear};
+    std::vector<QVChannelBase*> channels{_dropZone, _dropType};
+    channels.insert(channels.end(), _dropTypeSelectors.begin(), _dropTypeSelectors.end());
+    channels.insert(channels.end(), {_dropMediaType, _dropFitMode, _dropPan, _dropScale, _dropFillOpaque,
+                                     _dropFillColor, _dropUseDisplayAspect, _dropClear});
+    return channels;
+}
+
+std::array<QVChannelBase*, 5> QVImageElement::lateChannels() const
+{
+    return {_backgroundColor, _dropUseDisplayAspect, _dropFillOpaque, _dropFillColor, _dropClear};
 }
 
 bool QVImageElement::parseBegin(KWSerializerReadStream& stream)
@@ -1432,15 +1470,15 @@ bool QVImageElement::isTransitionSourceB() const
     return isDropZone() && getDropZoneType() == kDropZoneTransitionB;
 }
 
-std::uint32_t QVImageElement::getDropZoneInputID() const { return _dropInputID->getValueAsUint(kZero); }
-void QVImageElement::setDropZoneInputID(std::uint32_t id) { _dropInputID->setValue(kZero, id); }
+// The "Passthrough Placeholder" and "Source ID" channels are kept for the
+// project file only: no zone passes its input through, none has an input ID
+// of its own, and neither changes.
+std::uint32_t QVImageElement::getDropZoneInputID() const { return 0; }
+void QVImageElement::setDropZoneInputID(std::uint32_t) {}
 
-void QVImageElement::setIsPassthroughPlaceholder(int on, bool flag)
-{
-    _passthrough->setValue(kZero, on ? 1.0 : 0.0, flag);
-}
+void QVImageElement::setIsPassthroughPlaceholder(int, bool) {}
 
-void QVImageElement::resetIsPassthroughPlaceholder() { resetFitMode(); }
+void QVImageElement::resetIsPassthroughPlaceholder() {}
 
 bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValueAsInt(kZero) != 0; }
 
@@ -1526,36 +1564,19 @@ bool QVImageElement::isUsingOpticalFlow() const
     return _retimeSampling->getValueAsInt(kZero) == kOpticalFlowSampling;
 }
 
-namespace {
-
-/// Whether a change of the element's retime sampling is a change of a
-/// project being edited: the element is in a document's scene that is not
-/// being read (reading a project starts no analyses; scenes outside a
-/// document, such as previews, have nothing to analyse for).
-bool imageElementSceneIsEdited(QVScene* scene)
-{
-    if (!scene || scene->isLoading())
-        return false;
-    QVDocument* document = scene->getDocument();
-    return document && !document->isSceneBeingRead();
-}
-
-} // namespace
-
 void QVImageElement::setRetimeSamplingValue(int value)
 {
-    if (_retimeSampling->getValueAsInt(kZero) == value)
+    const int previous = _retimeSampling->getValueAsInt(kZero);
+    if (previous == value)
         return;
-    // Leaving optical flow lets go of the cache file; the analysis and its
-    // cache come with the retiming.
-    if (value != kOpticalFlowSampling) {
+    // Leaving optical flow lets go of the cache file.
+    if (previous == kOpticalFlowSampling) {
         _opticalFlowFile = KWString();
         closeOpticalFlowCacheFile();
     }
     _retimeSampling->setValue(kZero, value);
-    // Entering optical flow opens the cache file (analysing what it lacks),
-    // but not while a project is read.
-    if (value == kOpticalFlowSampling && imageElementSceneIsEdited(getScene()))
+    // Entering it opens the cache file (analysing what it lacks).
+    if (value == kOpticalFlowSampling)
         openOpticalFlowCacheFile();
 }
 
@@ -1583,7 +1604,7 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
     // shows nothing.
     KWMatrix44Tmpl<double> inverse;
     if (!getInverseDropZoneTransform(inverse, params))
-        return NBRef<NBNode>();
+        return newEmptyNode();
     const double p = getPixelAspectRatio();
     if (std::isfinite(p) && p > 0.0 && p != 1.0) {
         for (int r = 0; r < 4; ++r)
@@ -1779,14 +1800,17 @@ bool QVImageElement::openOpticalFlowCacheFile()
         QVOpticalFlow::Analyzer::analyze(this);
         code = QVOpticalFlow::CacheFile::openForReading(url, *file);
     }
+    // Whatever came of it, the render side may make its own attempt.
     if (code != QVOpticalFlow::CacheFile::kSuccess) {
         QVOpticalFlow::Analyzer::addOpticalFlowError(footage, imageElementOpenError(code));
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFileTried = false;
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(_cacheFileLock);
         _cacheFile = std::move(file);
-        _cacheFileTried = true;
+        _cacheFileTried = false;
         _cacheFileHash = QVOpticalFlow::GetMotionVectorFileHash(*footage);
     }
     QVOpticalFlow::Analyzer::observe(this);
@@ -1868,6 +1892,10 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     double w = 0.0;
     bool upperField = true;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w, &upperField);
+    // The vectors were found at the media's full resolution: so are the
+    // frames they move read.
+    QVRenderParams flowParams(footageParams);
+    flowParams.setReducedResolutionOverride(true);
     const bool between = !(w > -1e-7 && w < 1e-7);
     const KWColorSpaceHandle asked = colorSpace;
     KWColorSpaceHandle working = between ? footageParams.getWorkingColorSpace() : colorSpace;
@@ -1929,12 +1957,12 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     }
 
     // Frame A places the picture; B is drawn in the same place.
-    NBRef<NBNode> a = footage.getNimbrelGraphInternal(footageParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = footage.getNimbrelGraphInternal(flowParams, t0, colorSpace, pixelTransform);
     if (!a || !between)
         return a;
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getNimbrelGraphInternal(footageParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = footage.getNimbrelGraphInternal(flowParams, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
@@ -1948,7 +1976,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
         return wrapped;
     };
     KWVector2<float> size{0.0f, 0.0f};
-    footage.getDimensions(size.x, size.y, footageParams.getRenderState());
+    footage.getDimensions(size.x, size.y, flowParams.getRenderState());
     // The vectors lie over the frame's pixels as the frames do (first row
     // the top); a half-resolution file's grid is stretched over the whole
     // picture.
@@ -2040,19 +2068,54 @@ double QVImageElement::getPixelAspectRatio() const
     return 1.0;
 }
 
-void QVImageElement::getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool)
+void QVImageElement::getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool exact)
 {
     if (!rect)
         return;
+    // A hosted zone shows its host source's frame.
+    if (isDropZone() && HostBridge::current()->isHosted()) {
+        bool hasSource = false;
+        const RBVideoProperties* properties = nullptr;
+        if (isBackgroundDropZone()) {
+            if (RBSourceVideo* source = _mediaRefChannel ? _mediaRefChannel->sourceObjectForTime(params.getTime())
+                                                         : nullptr) {
+                hasSource = true;
+                properties = source->videoProperties();
+            }
+        } else if (const RBPlexaEffect* effect = params.getPlexaEffect()) {
+            if (const RBAnchoredObject* anchored = effect->effectStackAnchoredObject()) {
+                hasSource = true;
+                properties = anchored->videoProps();
+            }
+        }
+        if (hasSource) {
+            double width = 720.0, height = 486.0;
+            if (properties && !properties->pixelSpaceFrameBounds.isEmpty()) {
+                width = properties->pixelSpaceFrameBounds.width;
+                height = properties->pixelSpaceFrameBounds.height;
+            }
+            *rect = KWRect<double>(-0.5 * width, -0.5 * height, width, height);
+            return;
+        }
+    }
+    QVFootage* footage = getFootage();
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
-    if (QVFootage* footage = getFootage())
-        footage->getBounds(&bounds, params.state);
+    if (footage) {
+        QVRenderState state = params.state;
+        state.setTime(globalToFootageTime(params.getTime()));
+        FLFrameRequest request;
+        request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
+        if (exact)
+            footage->getBounds(bounds, state, request);
+        else
+            footage->getTextureResolution(bounds, state, request);
+    }
     if (bounds.isEmpty()) {
         rect->width = -1.0;
         rect->height = -1.0;
         return;
     }
-    *rect = bounds;
+    *rect = KWRect<double>(-0.5 * bounds.width, -0.5 * bounds.height, bounds.width, bounds.height);
 }
 
 uint64_t QVImageElement::estimateRenderMemory(std::set<KWHash128>& counted, const QVRenderParams& params)

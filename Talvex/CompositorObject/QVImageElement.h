@@ -65,6 +65,7 @@ public:
         /// "Hidden Channel": read from files, cleared after every read.
         kHiddenChannelID = 330,
         kPageNumberID = 301,
+        kBackgroundColorID = 302,
         kTimeRemapID = 303,
         kRetimeFrameID = 304,
         kRetimeSamplingID = 305,
@@ -123,6 +124,7 @@ public:
 
     /// Drop-zone and placeholder kinds the display-aspect change looks at.
     virtual bool isInputSource() const;
+    /// Always false (see getDropZoneInputID).
     virtual bool isPassthroughPlaceholder() const;
     virtual bool isBackgroundDropZone() const;
     virtual bool useDisplayAspect() const;
@@ -194,6 +196,9 @@ public:
     /// filled when the zone is opaque; empty without a reference, a source
     /// at the render time or an image.
     NBRef<NBNode> getNimbrelGraphFromMediaRef(const QVRenderParams& params, KWColorSpaceHandle& colorSpace);
+    /// A node that shows nothing (what a drop zone draws through a transform
+    /// it cannot invert).
+    static NBRef<NBNode> newEmptyNode();
     /// How a hosted drop zone's reads were scheduled.
     enum class HostSchedule { kScheduled, kNothing, kFootageRoad };
     /// Inside a host, a drop zone's reads scheduled through the host: a
@@ -235,6 +240,8 @@ public:
     /// media without pages.
     std::uint32_t getPageCount() const { return _pageCount; }
     QVChannelUint32& getPageNumberChannel() const { return *_pageNumber; }
+    /// The matte of media that has no background of its own.
+    QVChannelColor& getBackgroundColorChannel() const { return *_backgroundColor; }
     /// Takes the page count: the page-number channel's maximum follows it
     /// and the channel shows while there are pages; else maximum 1, hidden.
     void setPageCount(std::uint32_t count);
@@ -347,13 +354,13 @@ public:
     /// The selector a document type shows (0 project, 1 generator, 2
     /// transition, 3 effect, 4 title); 0 for any other.
     static std::uint32_t getDropTypeSelectorForDocumentType(int documentType);
-    /// The host's input ID of the drop zone (0: none).
+    /// The host's input ID of the drop zone: always 0 (none), and the
+    /// passthrough state always off; the setters and the reset change
+    /// nothing ("Passthrough Placeholder" and "Source ID" are kept for the
+    /// project file only).
     std::uint32_t getDropZoneInputID() const;
     void setDropZoneInputID(std::uint32_t id);
     void setIsPassthroughPlaceholder(int on, bool flag = false);
-    /// The passthrough state was set from outside (the inspector): the zone
-    /// fits its media again, since a passthrough placeholder is fitted
-    /// differently.
     void resetIsPassthroughPlaceholder();
     bool isDropZoneReplaced() const;
     int getDropZoneMediaType() const;
@@ -714,9 +721,14 @@ public:
     /// The footage's pixel aspect ratio when the element shows footage, else
     /// the element's own stored ratio.
     double getPixelAspectRatio() const override;
-    /// The bounds of the footage for the parameters (its picture centred on
-    /// the origin); width and height -1 without footage. The flag is not used.
-    void getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool flag);
+    /// The bounds of the footage for the parameters, centred on the origin.
+    /// A hosted drop zone takes the frame of its host source (its media
+    /// reference's source at the render time for a background zone, else the
+    /// host effect's anchored object; 720 x 486 when the host states none).
+    /// Otherwise the footage's picture at the element's footage time for its
+    /// layer: the exact bounds, or without `exact` the texture's size; width
+    /// and height -1 without footage (or without a picture).
+    void getFootageBounds(KWRect<double>* rect, const QVRenderParams& params, bool exact);
     /// Bytes one render of the element needs: the footage's frame (each
     /// footage counted once through `counted`), or without footage width x
     /// height x bytes per channel x channels of the parameters.
@@ -748,6 +760,7 @@ private:
     /// its clone made, which keeps the layer factory.
     QVChannelEnum* _layerNumber = nullptr;
     QVChannelUint32* _pageNumber = nullptr;
+    QVChannelColor* _backgroundColor = nullptr;
     std::uint32_t _pageCount = 0;
     KWHash128 _retimingHash;
     bool _validTracks = false;
@@ -768,7 +781,9 @@ private:
     /// saved while `write` runs.
     template <class Write>
     void withDefaultLateChannelsUnsaved(Write write);
-    std::array<QVChannelBase*, 4> lateChannels() const;
+    std::array<QVChannelBase*, 5> lateChannels() const;
+    /// The drop-zone channels whose construction state is their default.
+    std::vector<QVChannelBase*> dropZoneStateChannels() const;
     QVChannelBool* _dropZone = nullptr;
     QVChannelEnum* _dropFitMode = nullptr;
     QVChannelBool* _passthrough = nullptr;

@@ -31,6 +31,9 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelUint32.h>
 #include <pictora/RSNimbrel.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/RBMediaRefChannel.h>
 
 #include <algorithm>
 #include <cmath>
@@ -481,11 +484,19 @@ NBRef<NBNode> QVImageElement::createDropZoneGridNimbrelGraph(const QVRenderParam
 
 KWMatrix44Tmpl<double> QVImageElement::getDropZoneTransform(const QVRenderParams& params) const
 {
+    // Inside a host a zone fed by it is fitted to the host's media.
+    if (isDropZone() && HostBridge::current()->isHosted() && !isPassthroughPlaceholder()) {
+        RBSourceVideo* source = _mediaRefChannel ? _mediaRefChannel->sourceObjectForTime(params.getTime()) : nullptr;
+        if (!isBackgroundDropZone() || source) {
+            const RBVideoProperties* properties = source ? source->videoProperties() : nullptr;
+            KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+            const_cast<QVImageElement*>(this)->getFootageBounds(&bounds, params, false);
+            return getDropZoneTransformForMediaRef(bounds, properties ? properties->pixelAspectRatio : 0.0);
+        }
+    }
     double panX = 0.0, panY = 0.0, scaleX = 1.0, scaleY = 1.0;
     _dropPan->getValue(kCMTimeZero, panX, panY);
     _dropScale->getValue(kCMTimeZero, scaleX, scaleY);
-    // The host's fit of its media comes with the hosted roads; here the
-    // zone's own fit.
     const KWVector2<double> fit = getFitScale(params.getRenderState());
     KWMatrix44Tmpl<double> m;
     m.setIdentity();
@@ -515,7 +526,9 @@ KWVector2<double> QVImageElement::getFitScale(const QVRenderState& state) const
     const auto h = static_cast<std::int64_t>(std::floor(_dropHeight->getValueAsDouble(kCMTimeZero) + 1e-5 + 1e-7));
     float fw = 0.0f, fh = 0.0f;
     footage->getDimensions(fw, fh, state);
-    if ((w == static_cast<std::int64_t>(fw) && h == static_cast<std::int64_t>(fh)) || !(fw > 0.0f) || !(fh > 0.0f))
+    // A zone whose host clip is placed in the host's timeline is fitted by the host.
+    if ((w == static_cast<std::int64_t>(fw) && h == static_cast<std::int64_t>(fh)) || !(fw > 0.0f) || !(fh > 0.0f) ||
+        mediaRefIsLinked())
         return {1.0, 1.0};
     return {static_cast<float>(w) / fw, static_cast<float>(h) / fh};
 }

@@ -67,6 +67,9 @@ void ieApplyCrop(QVElement& element, bool offset, double cx, double cy, const KW
         pivot.setPosition(time, anchor.x, anchor.y, anchor.z);
         return;
     }
+    // The offset moves the whole curve by the value, so an animated crop or
+    // anchor moves by it at the state's time as at any other; the keys stay
+    // where they are in time (the first argument would shift them).
     for (int i = 0; i < 4; ++i)
         if (QVChannel* channel = ieCropComponent(element, ids[i]))
             channel->offsetChannel(kCMTimeZero, values[i]);

@@ -75,13 +75,9 @@ KWRect<double> orStandardFrame(const KWRect<double>& rect)
     return KWRect<double>(rect.x, rect.y, 720.0, 486.0);
 }
 
-// An image that shows nothing.
-NBRef<NBNode> newEmptyNode()
-{
-    return NBRef<NBNode>(new NBCrop(0, 0, 0, 0));
-}
-
 } // namespace
+
+NBRef<NBNode> QVImageElement::newEmptyNode() { return NBRef<NBNode>(new NBCrop(0, 0, 0, 0)); }
 
 void QVImageElement::setRecordedMedia(const KWURL& url, CMTime duration)
 {

@@ -2,6 +2,7 @@
 
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/UI/QVFootageViewerFilledView.h>
+#include <Talvex/UI/QVPreviewPlayer.h>
 
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
@@ -14,6 +15,7 @@
 #include <ui/Painter.h>
 #include <ui/Window.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -72,9 +74,104 @@ ui::Image firstPicture(const KWURL& url)
     return image;
 }
 
+/// The movie view's controller bar: the part of the clip played so far over
+/// a dark track; a click plays or pauses.
+class FootageViewerControllerBar : public ui::View {
+public:
+    FootageViewerControllerBar(const ui::Rect& frame, std::shared_ptr<QVPreviewPlayer> player)
+        : ui::View(frame), _player(std::move(player))
+    {
+    }
+    bool isOpaque() const override { return true; }
+    void mouseDown(const ui::Event&) override
+    {
+        if (_player->isPlaying())
+            _player->pause();
+        else
+            _player->play();
+        setNeedsDisplay();
+    }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override
+    {
+        const ui::Rect all = bounds();
+        painter.setFillColor(ui::Color::rgb(0.16, 0.16, 0.16));
+        painter.fillRect(all);
+        const double length = CMTimeGetSeconds(_player->duration());
+        const double at = CMTimeGetSeconds(_player->currentTime());
+        const double played = length > 0 && std::isfinite(at) ? std::clamp(at / length, 0.0, 1.0) : 0.0;
+        painter.setFillColor(ui::Color::rgb(0.67, 0.67, 0.67));
+        painter.fillRect(ui::Rect(all.minX(), all.minY() + 4, all.width() * played, all.height() - 8));
+        ui::View::draw(painter, dirty);
+    }
+
+private:
+    std::shared_ptr<QVPreviewPlayer> _player;
+};
+
+/// The backdrop with the player over it and, for the movie view, its
+/// controller bar along the bottom; the two follow the window's size.
+class FootageViewerPlayerView : public QVFootageViewerFilledView {
+public:
+    FootageViewerPlayerView(const ui::Rect& frame, std::shared_ptr<QVPreviewPlayer> player, double barHeight)
+        : QVFootageViewerFilledView(frame), _player(std::move(player)), _barHeight(barHeight)
+    {
+        addSubview(_player);
+        if (_barHeight > 0) {
+            _bar = std::make_shared<FootageViewerControllerBar>(ui::Rect(), _player);
+            addSubview(_bar);
+            // The bar shows the time played.
+            _player->setRateObserver([bar = _bar.get()](QVPreviewPlayer&) { bar->setNeedsDisplay(); });
+            _player->setFrameObserver([bar = _bar.get()](QVPreviewPlayer&) { bar->setNeedsDisplay(); });
+        }
+        layout();
+    }
+    void frameDidChange(const ui::Rect&) override { layout(); }
+    /// The player alone (the AV player, no bar): a click plays or pauses.
+    void mouseDown(const ui::Event&) override
+    {
+        if (_bar)
+            return;
+        if (_player->isPlaying())
+            _player->pause();
+        else
+            _player->play();
+    }
+    const std::shared_ptr<QVPreviewPlayer>& player() const { return _player; }
+    const std::shared_ptr<FootageViewerControllerBar>& bar() const { return _bar; }
+
+private:
+    void layout()
+    {
+        const ui::Rect all = bounds();
+        const double bar = std::min(_barHeight, all.height());
+        _player->setFrame(ui::Rect(0, 0, all.width(), all.height() - bar));
+        if (_bar)
+            _bar->setFrame(ui::Rect(0, all.height() - bar, all.width(), bar));
+    }
+
+    std::shared_ptr<QVPreviewPlayer> _player;
+    std::shared_ptr<FootageViewerControllerBar> _bar;
+    double _barHeight;
+};
+
+/// A player for the file (a ".vemt" package's "render.mov" when the package
+/// itself does not open); null when neither opens.
+std::shared_ptr<QVPreviewPlayer> playerFor(const KWURL& url)
+{
+    auto player = std::make_shared<QVPreviewPlayer>();
+    if (player->setURL(url))
+        return player;
+    const std::string name = url.getFilename().toUTF8();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vemt") == 0 &&
+        player->setURL(KWURL(KWString(url.getPath().toUTF8() + "/render.mov"))))
+        return player;
+    return nullptr;
+}
+
 struct ViewerWindow {
     std::unique_ptr<ui::Window> window;
     std::shared_ptr<FootageViewerPictureView> view;
+    std::shared_ptr<FootageViewerPlayerView> playerView;
     bool resizing = false;
 };
 
@@ -113,6 +210,17 @@ void present(QVFootageViewerWindow& viewer, bool isNew)
         rt::Log::error("Unable to load footage viewer window");
         return;
     }
+    // Movies, sequences and sound play: the movie view under its controller
+    // bar, the AV player by itself. Stills show their picture.
+    using Player = QVFootageViewerWindow::Player;
+    std::shared_ptr<QVPreviewPlayer> player;
+    if (viewer.player() == Player::avPlayer || (viewer.player() == Player::movie && viewer.hasMovie()))
+        player = playerFor(viewer.getURL());
+    if (player && viewer.player() == Player::movie) {
+        viewer.setControllerHeight(QVFootageViewerWindowPanels::kControllerBarHeight);
+        viewer.updateWindowSizeForMediaSize({static_cast<double>(viewer.movieWidth()),
+                                             static_cast<double>(viewer.movieHeight())});
+    }
     const ui::Size size = wholeSize(viewer.contentSize());
     // Each new viewer a little below and to the right of the one before.
     const double step = 24.0 * static_cast<double>(shared.open.size() % 8);
@@ -122,9 +230,15 @@ void present(QVFootageViewerWindow& viewer, bool isNew)
                                                     ui::kMiniaturizableWindowMask | ui::kResizableWindowMask);
     entry.window->setTitle(viewer.title());
     entry.window->setBackgroundColor(ui::Color::rgb(0, 0, 0));
-    entry.view = std::make_shared<FootageViewerPictureView>(ui::Rect(0, 0, size.width, size.height));
-    entry.view->setPicture(firstPicture(viewer.getURL()));
-    entry.window->setContentView(entry.view);
+    if (player) {
+        entry.playerView = std::make_shared<FootageViewerPlayerView>(ui::Rect(0, 0, size.width, size.height), player,
+                                                                     viewer.controllerHeight());
+        entry.window->setContentView(entry.playerView);
+    } else {
+        entry.view = std::make_shared<FootageViewerPictureView>(ui::Rect(0, 0, size.width, size.height));
+        entry.view->setPicture(firstPicture(viewer.getURL()));
+        entry.window->setContentView(entry.view);
+    }
     QVFootageViewerWindow* model = &viewer;
     ui::Window* window = entry.window.get();
     window->didResize = [model, window](ui::Size proposed) {
@@ -147,12 +261,18 @@ void present(QVFootageViewerWindow& viewer, bool isNew)
         const auto found = all.open.find(model);
         if (found == all.open.end())
             return;
+        // The player stops with its window.
+        if (found->second.playerView)
+            found->second.playerView->player()->pause();
         all.closed.push_back(std::move(found->second.window));
         all.open.erase(found);
         // The viewer goes with its window.
         model->windowWillClose();
     };
     window->makeKeyAndOrderFront();
+    // The window has loaded: the movie view plays (the AV player waits).
+    if (player && viewer.player() == Player::movie)
+        player->play();
 }
 
 } // namespace
@@ -182,6 +302,22 @@ ui::Window* QVFootageViewerWindowPanels::windowOf(const QVFootageViewerWindow& v
 {
     const auto found = panels().open.find(&viewer);
     return found == panels().open.end() ? nullptr : found->second.window.get();
+}
+
+QVPreviewPlayer* QVFootageViewerWindowPanels::playerOf(const QVFootageViewerWindow& viewer)
+{
+    const auto found = panels().open.find(&viewer);
+    if (found == panels().open.end() || !found->second.playerView)
+        return nullptr;
+    return found->second.playerView->player().get();
+}
+
+ui::View* QVFootageViewerWindowPanels::controllerBarOf(const QVFootageViewerWindow& viewer)
+{
+    const auto found = panels().open.find(&viewer);
+    if (found == panels().open.end() || !found->second.playerView)
+        return nullptr;
+    return found->second.playerView->bar().get();
 }
 
 const ui::Image* QVFootageViewerWindowPanels::pictureOf(const QVFootageViewerWindow& viewer)

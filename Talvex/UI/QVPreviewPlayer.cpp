@@ -273,6 +273,8 @@ void QVPreviewPlayer::showFrameAt(const CMTime& time)
     _image = KWImageFromBitmap(*bitmap);
     ++_framesDecoded;
     setNeedsDisplay();
+    if (_frameObserver)
+        _frameObserver(*this);
 }
 
 void QVPreviewPlayer::startTimer()

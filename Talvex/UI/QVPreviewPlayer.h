@@ -80,6 +80,8 @@ public:
 
     /// Called whenever the rate changes, also when the end stops playback.
     void setRateObserver(std::function<void(QVPreviewPlayer&)> observer) { _rateObserver = std::move(observer); }
+    /// Called whenever another frame is shown.
+    void setFrameObserver(std::function<void(QVPreviewPlayer&)> observer) { _frameObserver = std::move(observer); }
 
     /// The frame shown now, and how many frames were decoded for display.
     const ui::Image& currentImage() const { return _image; }
@@ -128,6 +130,7 @@ private:
     std::uint64_t _framesDecoded = 0;
     std::shared_ptr<rt::RunLoopTimer> _timer;
     std::function<void(QVPreviewPlayer&)> _rateObserver;
+    std::function<void(QVPreviewPlayer&)> _frameObserver;
 
     std::unique_ptr<Sound> _sound;
     struct QXMixerImpl* _mixer = nullptr;

@@ -49,8 +49,10 @@ public:
     bool hasDigest = true;
     std::vector<CMTime> askedTimes;
     std::vector<RBSVContext*> askedContexts;
+    std::optional<RBVideoProperties> properties;
 
     KWTimeRange timeRange() const override { return range; }
+    const RBVideoProperties* videoProperties() const override { return properties ? &*properties : nullptr; }
     std::shared_ptr<RBThumbnailSubRangeMD5Info> newThumbnailSubRangeMD5InfoAtTime(const CMTime& time,
                                                                                 RBSVContext* context) override
     {
@@ -144,8 +146,10 @@ class AnchoredObject : public RBAnchoredObject {
 public:
     KWTimeRange range;
     bool generator = false;
+    std::optional<RBVideoProperties> properties;
     KWTimeRange clippedRange() const override { return range; }
     bool isGenerator() const override { return generator; }
+    const RBVideoProperties* videoProps() const override { return properties ? &*properties : nullptr; }
 };
 
 /// One request of a media-reference channel, as asked.

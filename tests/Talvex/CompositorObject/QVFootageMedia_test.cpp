@@ -14,6 +14,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWRect.h>
@@ -446,6 +447,41 @@ TEST(QVFootageMedia, ASequenceTakesTheRateOfItsScene)
     EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0);
     EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0);
     EXPECT_NEAR(footage->getSeconds(), 0.4, 1e-12);
+}
+
+TEST(QVFootageMedia, ACopyReadsItsMediaThroughAClipOfItsOwn)
+{
+    // A sequence in a 25 fps scene, copied into a 30 fps one: each item's
+    // clip shows the frames at its own scene's rate.
+    const KWURL url(KWString::fromUTF8(
+        std::filesystem::path(PLEXA_TEST_DATA_DIR "/../../samples/media/count_[0001-0008].png").lexically_normal().string()));
+    std::shared_ptr<FLClip> clip;
+    ASSERT_EQ(FLMediaManager::getInstance().open(url, clip, nullptr, true), kFLNoErr);
+    QVScene first(nullptr);
+    first.getSettings().setFrameRate(25.0, false);
+    auto* footage = new QVFootage(nullptr, "sequence", 0);
+    first.addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    ASSERT_DOUBLE_EQ(clip->getFrameRate(), 25.0);
+
+    auto* copy = new QVFootage(*footage, 0);
+    ASSERT_TRUE(copy->getClip());
+    EXPECT_NE(copy->getClip(), footage->getClip());
+    EXPECT_EQ(copy->getClip()->getURL(), url);
+    EXPECT_DOUBLE_EQ(copy->getClip()->getFrameRate(), 25.0) << "read as the source's clip is";
+    QVScene second(nullptr);
+    second.getSettings().setFrameRate(30.0, false);
+    second.addRootNodeBefore(copy, nullptr);
+    EXPECT_DOUBLE_EQ(copy->getClip()->getFrameRate(), 30.0);
+    EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0) << "the source's timing is its own";
+
+    // Media that no longer opens is read through the source's clip.
+    QVFootage gone(nullptr, "gone", 0);
+    auto missing = std::make_shared<FLTestClip>(KWURL(KWString("/nowhere/still.png")));
+    missing->setVideo(8, 8);
+    gone.setClip(missing);
+    QVFootage goneCopy(gone, 0);
+    EXPECT_EQ(goneCopy.getClip(), missing);
 }
 
 TEST(QVFootageMedia, AProjectsMovedContentFolderIsSearchedForOldSharedMedia)

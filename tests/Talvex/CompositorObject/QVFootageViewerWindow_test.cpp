@@ -1,11 +1,17 @@
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/CompositorObject/QVMovieView.h>
 
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -74,9 +80,9 @@ TEST_F(FootageViewerTest, ResizingKeepsTheDisplayAspect)
 TEST_F(FootageViewerTest, OneViewerPerFile)
 {
     const KWURL a(KWString("/m/a.mov")), b(KWString("/m/b.mov"));
-    QVFootageViewerWindow& first = QVFootageViewerWindow::showViewer(a);
-    QVFootageViewerWindow& again = QVFootageViewerWindow::showViewer(a);
-    QVFootageViewerWindow& other = QVFootageViewerWindow::showViewer(b);
+    QVFootageViewerWindow& first = *QVFootageViewerWindow::showViewer(a);
+    QVFootageViewerWindow& again = *QVFootageViewerWindow::showViewer(a);
+    QVFootageViewerWindow& other = *QVFootageViewerWindow::showViewer(b);
     EXPECT_EQ(&first, &again);
     EXPECT_EQ(first.timesBroughtToFront(), 1);
     EXPECT_NE(&first, &other);
@@ -141,7 +147,7 @@ TEST_F(FootageViewerTest, ThePlayerIsChosenByWhatTheMediaLibraryReads)
         {"nothing opens: the movie view stays empty", folder + "/junk.bin", Player::movie, false, false, 16},
     };
     for (const Case& c : cases) {
-        QVFootageViewerWindow& viewer = QVFootageViewerWindow::showViewer(KWURL(KWString(c.path)));
+        QVFootageViewerWindow& viewer = *QVFootageViewerWindow::showViewer(KWURL(KWString(c.path)));
         viewer.setControllerHeight(16);
         viewer.updateMovie();
         EXPECT_EQ(viewer.player(), c.player) << c.what;
@@ -161,7 +167,7 @@ TEST_F(FootageViewerTest, ThePlayerIsChosenByWhatTheMediaLibraryReads)
     EXPECT_TRUE(QVFootageViewerWindow::isPlayable(KWURL(KWString(PLEXA_TEST_DATA_DIR "/Talvex/UI/media-kinds/movie-with-sound.mov"))));
     EXPECT_FALSE(QVFootageViewerWindow::isPlayable(KWURL(KWString(folder + "/still.png"))));
     // A picture size of 0 from the AV item leaves the window as it is.
-    QVFootageViewerWindow& viewer = QVFootageViewerWindow::showViewer(KWURL(KWString(folder + "/other.mov")));
+    QVFootageViewerWindow& viewer = *QVFootageViewerWindow::showViewer(KWURL(KWString(folder + "/other.mov")));
     viewer.setPlayerItem(QVFootageViewerWindow::playerItemWithAsset(viewer.getURL()));
     viewer.presentationSizeDidChange({0, 480});
     EXPECT_EQ(viewer.movieWidth(), 0u);
@@ -169,6 +175,63 @@ TEST_F(FootageViewerTest, ThePlayerIsChosenByWhatTheMediaLibraryReads)
     EXPECT_EQ(viewer.contentSize(), (Size{132, 66}));
     EXPECT_EQ(QVMovieView::defaultMenu(), nullptr);
     EXPECT_STREQ(QVFootageViewerWindow::windowNibName(), "QVFootageViewer");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(FootageViewerTest, AViewerAskedForOffTheMainThreadIsMadeOnIt)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    const KWURL url(KWString("/media/asked-from-a-worker.mov"));
+    std::optional<QVFootageViewerWindow*> answered;
+    std::thread worker([&] { answered = QVFootageViewerWindow::showViewer(url); });
+    worker.join();
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(*answered, nullptr) << "handed to the main thread";
+    EXPECT_TRUE(QVFootageViewerWindow::activeViewers().empty()) << "nothing made on the worker";
+    loop.runUntilIdle();
+    ASSERT_EQ(QVFootageViewerWindow::activeViewers().size(), 1u);
+    EXPECT_EQ(QVFootageViewerWindow::activeViewers()[0]->getURL(), url);
+    rt::MainLoop::install(nullptr);
+}
+
+TEST_F(FootageViewerTest, ASequenceWhoseFirstFrameDoesNotOpenPlaysTheFramesThatDo)
+{
+    const std::string folder = ::testing::TempDir() + "footage-viewer-sequence-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/r_01.png") << "not a picture";
+    for (int n = 2; n <= 3; ++n)
+        std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", folder + "/r_0" + std::to_string(n) + ".png");
+    struct CountingView : QVImageSequenceProgressController::View {
+        explicit CountingView(int& made) { ++made; }
+        void beginModal() override {}
+        int stepModal() override { return QVImageSequenceProgressController::kModalContinue; }
+        void endModal() override {}
+        void stopModal(int) override {}
+        void setFrameText(const KWString&) override {}
+        void setElapsed(double) override {}
+        void setRemaining(double) override {}
+        void setRemainingHidden(bool) override {}
+        void advanceProgress() override {}
+    };
+    int made = 0;
+    QVFootageViewerWindow::setProgressViewMaker([&made] { return std::make_unique<CountingView>(made); });
+    QVFootageViewerWindow& viewer = *QVFootageViewerWindow::showViewer(KWURL(KWString(folder + "/r_[01-03].png")));
+    viewer.updateMovie();
+    EXPECT_EQ(viewer.player(), QVFootageViewerWindow::Player::movie);
+    EXPECT_TRUE(viewer.hasMovie());
+    EXPECT_EQ(viewer.referenceMovie(),
+              (std::vector<std::string>{folder + "/r_02.png", folder + "/r_03.png"}));
+    EXPECT_GT(viewer.movieWidth(), 0u) << "sized to the first frame that opens";
+    EXPECT_EQ(made, 1) << "one progress window for the build";
+    QVFootageViewerWindow::setProgressViewMaker({});
+    // A sequence that opens as a whole needs no reference movie.
+    std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", folder + "/r_01.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    viewer.updateMovie();
+    EXPECT_TRUE(viewer.hasMovie());
+    EXPECT_TRUE(viewer.referenceMovie().empty());
     std::filesystem::remove_all(folder);
 }
 

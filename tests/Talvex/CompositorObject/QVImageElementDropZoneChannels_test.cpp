@@ -424,8 +424,9 @@ TEST_F(QVImageElementDropZoneChannelsTest, APlaceholderDeletesItsMarkedUnlockedP
         a->addLinkedID(partnerID);
         if (b) {
             b->addLinkedID(a->getInstanceID());
-            if (c.marked)
-                b->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+            // Every image element is made with the mark.
+            if (!c.marked)
+                b->getRootChannel()->resetFoldFlag(kQVSceneNodeFoldLinked);
             if (c.locked)
                 b->getRootChannel()->lock(true, true);
         }

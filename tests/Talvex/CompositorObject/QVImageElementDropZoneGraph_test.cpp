@@ -140,11 +140,13 @@ TEST(ImageElementDropZoneGraph, FootageComesThroughTheZonesTransform)
     EXPECT_DOUBLE_EQ(m[0][3], 200.0 - 10.0);
     EXPECT_DOUBLE_EQ(m[1][3], 100.0 - 20.0 / 1.5);
 
-    // Drop scale 0 in x: no inverse, nothing drawn.
+    // Drop scale 0 in x: no inverse, an empty picture.
     zone.element->getDropScaleChannel().setValue(kCMTimeZero, 0.0, 3.0);
     KWMatrix44Tmpl<double> inverse;
     EXPECT_FALSE(zone.element->getInverseDropZoneTransform(inverse, params));
-    EXPECT_FALSE(zone.element->getNimbrelGraph(params, nullptr, space, m));
+    NBRef<NBNode> empty = zone.element->getNimbrelGraph(params, nullptr, space, m);
+    ASSERT_TRUE(empty) << "a node that shows nothing, not none";
+    EXPECT_EQ(empty->GetInput(0), nullptr) << "nothing of the footage in it";
 }
 
 TEST(ImageElementDropZoneGraph, TheFitScaleOfZonesThatAreNotBackgrounds)

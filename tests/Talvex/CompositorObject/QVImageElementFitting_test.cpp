@@ -3,6 +3,7 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -107,6 +108,54 @@ TEST(ImageElementFitting, FitModesFillCropAndStretch)
         EXPECT_EQ(frame.width, row.dropWidth) << row.name;
         EXPECT_EQ(frame.x, -row.dropWidth / 2) << row.name;
     }
+}
+
+TEST(ImageElementFitting, AnAnimatedCropIsOffsetAtThePlayhead)
+{
+    // Two fill zones already cropped: one with its top crop animated from 0
+    // (frame 0) to 60 (frame 60), one holding 30, the animated one's value
+    // at the playhead (frame 30). Fitted there, both come to the same crop at
+    // the playhead, and the animated one keeps its keys where they were.
+    const CMTime playhead = CMTimeMake(30, 30), last = CMTimeMake(60, 30);
+    auto top = [](Zone& zone) {
+        return dynamic_cast<QVChannel*>(zone.element->getCropChannel().getChildWithID(QVChannelCrop::kTopID));
+    };
+    Zone animated(1000, 1000), held(1000, 1000);
+    for (Zone* zone : {&animated, &held}) {
+        zone->dropZone(1920, 1080, 0);
+        zone->element->setCrop(true);
+        zone->scene.setCurrentTime(playhead);
+    }
+    QVChannel* moving = top(animated);
+    ASSERT_NE(moving, nullptr);
+    moving->setValue(kCMTimeZero, 0.0);
+    moving->addKeypointAt(kCMTimeZero);
+    moving->setValue(last, 60.0);
+    moving->addKeypointAt(last);
+    moving->setValue(last, 60.0);
+    ASSERT_EQ(moving->getNumberOfKeyframes(), 2u);
+    ASSERT_DOUBLE_EQ(moving->getValueAsDouble(playhead), 30.0);
+    top(held)->setValue(kCMTimeZero, 30.0);
+    // A clone of the animated zone, not cropped yet.
+    auto* clone = new QVCloneGenerator(nullptr, "clone", 7299);
+    animated.scene.addRootNodeBefore(clone, nullptr);
+    clone->setSourceNode(animated.element);
+
+    animated.element->resetFitMode(1.0, false);
+    held.element->resetFitMode(1.0, false);
+    const double fitted = top(held)->getValueAsDouble(kCMTimeZero);
+    EXPECT_NE(fitted, 30.0) << "the fit changes the crop";
+    EXPECT_DOUBLE_EQ(moving->getValueAsDouble(playhead), fitted);
+    EXPECT_EQ(moving->getNumberOfKeyframes(), 2u);
+    // The keys moved by the offset only, not in time.
+    EXPECT_DOUBLE_EQ(moving->getValueAsDouble(kCMTimeZero), fitted - 30.0);
+    EXPECT_DOUBLE_EQ(moving->getValueAsDouble(last), fitted + 30.0);
+    // The zone is cropped: its clone takes the crop the fit added, set at
+    // the playhead.
+    EXPECT_TRUE(clone->isCropped());
+    auto* cloneTop = dynamic_cast<QVChannel*>(clone->getCropChannel().getChildWithID(QVChannelCrop::kTopID));
+    ASSERT_NE(cloneTop, nullptr);
+    EXPECT_DOUBLE_EQ(cloneTop->getValueAsDouble(playhead), fitted - 30.0);
 }
 
 TEST(ImageElementFitting, PlainElementsTransitionSourcesAndSizesThatCannotBe)

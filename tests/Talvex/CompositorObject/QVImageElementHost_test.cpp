@@ -18,6 +18,11 @@
 #include <kernwell/KWRect.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCurve.h>
+#include <footloom/FLLayerDescription.h>
+#include <reelbase/RBHostVideo.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelUint32.h>
 #include <reelbase/HostBridgeFake.h>
@@ -369,6 +374,124 @@ struct ReferenceZone : Zone {
     }
     ~ReferenceZone() { element->setMediaRefChannel(nullptr); }
 };
+
+TEST(QVImageElementHost, AHostedZonesFootageBoundsAreItsHostSourcesFrame)
+{
+    ReferenceZone zone;
+    QVRenderParams params;
+    auto bounds = [&](bool exact) {
+        KWRect<double> rect(5.0, 5.0, 0.0, 0.0);
+        zone.element->getFootageBounds(&rect, params, exact);
+        return rect;
+    };
+    // A background zone: its reference's clip, centred.
+    RBVideoProperties properties;
+    properties.pixelSpaceFrameBounds = KWRect<double>(0.0, 0.0, 1920.0, 1080.0);
+    zone.source.properties = properties;
+    EXPECT_EQ(bounds(true), KWRect<double>(-960.0, -540.0, 1920.0, 1080.0));
+    // A host that states no frame: standard definition.
+    zone.source.properties.reset();
+    EXPECT_EQ(bounds(false), KWRect<double>(-360.0, -243.0, 720.0, 486.0));
+    // No clip at the time: the footage (a 64 x 36 still).
+    zone.reference.source = nullptr;
+    EXPECT_EQ(bounds(true), KWRect<double>(-32.0, -18.0, 64.0, 36.0));
+    // Any other zone: the object the host effect's stack is anchored to.
+    zone.element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    hostfake::PlexaEffect effect;
+    hostfake::AnchoredObject stack;
+    properties.pixelSpaceFrameBounds = KWRect<double>(0.0, 0.0, 1280.0, 720.0);
+    stack.properties = properties;
+    effect.anchored = &stack;
+    params.setPlexaEffect(&effect);
+    EXPECT_EQ(bounds(true), KWRect<double>(-640.0, -360.0, 1280.0, 720.0));
+    params.setPlexaEffect(nullptr);
+}
+
+TEST(QVImageElementHost, AHostedZoneIsFittedToItsHostsMedia)
+{
+    // A 1280 x 720 stretch zone showing a 1920 x 1080 host clip, panned
+    // (10, -4) and scaled (2, 3): Translate · Scale · the fit to the clip.
+    ReferenceZone zone;
+    zone.element->getDropFitModeChannel().setValue(kCMTimeZero, 2);
+    zone.element->getDropPanChannel().setValue(kCMTimeZero, 10.0, -4.0);
+    zone.element->getDropScaleChannel().setValue(kCMTimeZero, 2.0, 3.0);
+    RBVideoProperties properties;
+    properties.pixelSpaceFrameBounds = KWRect<double>(0.0, 0.0, 1920.0, 1080.0);
+    zone.source.properties = properties;
+    QVRenderParams params;
+    KWMatrix44Tmpl<double> t = zone.element->getDropZoneTransform(params);
+    EXPECT_NEAR(t[0][0], 2.0 * 1280.0 / 1920.0, 1e-12);
+    EXPECT_NEAR(t[1][1], 3.0 * 720.0 / 1080.0, 1e-12);
+    EXPECT_EQ(t[0][3], 10.0);
+    EXPECT_EQ(t[1][3], -4.0);
+    // Without a host clip at the time the zone's own fit factor (1, 1).
+    zone.reference.source = nullptr;
+    t = zone.element->getDropZoneTransform(params);
+    EXPECT_EQ(t[0][0], 2.0);
+    EXPECT_EQ(t[1][1], 3.0);
+}
+
+TEST(QVImageElementHost, AZoneWhoseReferenceIsPlacedInTheHostKeepsItsFitScale)
+{
+    // A source zone of 1280 x 720 over the 64 x 36 still would scale it 20
+    // times; placed in the host's timeline the host fits it.
+    ReferenceZone zone;
+    zone.element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    EXPECT_EQ(zone.element->getFitScale(QVRenderState()), (KWVector2<double>{1.0, 1.0}));
+    zone.reference.anchored = nullptr;
+    EXPECT_EQ(zone.element->getFitScale(QVRenderState()), (KWVector2<double>{20.0, 20.0}));
+}
+
+TEST(QVImageElementHost, OffHostTheFootageBoundsAreThePictureAtTheFootageTimeForTheLayer)
+{
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "media", 7231);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/bounds.mov")));
+    clip->setVideo(64, 36, 90, CMTimeMake(1, 30));
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 7232);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    element->getRootChannel()->setTimeOffset(CMTimeMake(30, 30), true);
+    // The footage is shown at a fixed width of 100 at its frame 0 growing to
+    // 300 at its frame 60, and cropped by 4 on the left.
+    auto* fixedWidth = dynamic_cast<QVChannel*>(footage->getObjectFolder().getChildWithID(QVFootage::kFixedWidthID));
+    ASSERT_NE(fixedWidth, nullptr);
+    footage->setFixedResolution(100, 50, kCMTimeZero);
+    fixedWidth->getCurve()->setKeyframe(kCMTimeZero, 100.0);
+    fixedWidth->getCurve()->setKeyframe(CMTimeMake(60, 30), 300.0);
+    auto* left = dynamic_cast<QVChannel*>(footage->getCropChannel().getChildWithID(QVChannelCrop::kLeftID));
+    ASSERT_NE(left, nullptr);
+    left->setValue(kCMTimeZero, 4.0);
+    QVRenderParams params;
+    params.setTime(CMTimeMake(60, 30)); // the footage's frame 30
+    ASSERT_EQ(CMTimeCompare(element->globalToFootageTime(params.getTime()), CMTimeMake(30, 30)), 0);
+    ASSERT_EQ(footage->getFixedWidth(CMTimeMake(30, 30)), 200u);
+    KWRect<double> rect;
+    element->getFootageBounds(&rect, params, true);
+    EXPECT_EQ(rect, KWRect<double>(-98.0, -25.0, 196.0, 50.0)) << "exact: cropped";
+    element->getFootageBounds(&rect, params, false);
+    EXPECT_EQ(rect, KWRect<double>(-100.0, -25.0, 200.0, 50.0)) << "the texture, uncropped";
+    // Layer 2 of a layered picture is asked for by the element's layer.
+    FLLayerDescription one, two;
+    one.width = 20;
+    one.height = 10;
+    two.width = 40;
+    two.height = 30;
+    clip->setLayers({one, two});
+    element->updateLayerChannel(false);
+    auto* layer = dynamic_cast<QVChannel*>(element->getPropertiesFolder().getChildWithID(QVImageElement::kLayerNumberID));
+    ASSERT_NE(layer, nullptr);
+    layer->setValue(kCMTimeZero, 2.0);
+    element->getFootageBounds(&rect, params, false);
+    EXPECT_EQ(rect, KWRect<double>(-20.0, -15.0, 40.0, 30.0));
+    // Without footage: no size, the place as it was.
+    element->setFootage(nullptr, false, 0);
+    rect = KWRect<double>(3.0, 4.0, 5.0, 6.0);
+    element->getFootageBounds(&rect, params, true);
+    EXPECT_EQ(rect, KWRect<double>(3.0, 4.0, -1.0, -1.0));
+}
 
 TEST(QVImageElementHost, AMediaReferenceShowsTheHostClipInTheZone)
 {

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +81,86 @@ TEST(QVImageElementLifetime, ANewElementHidesItsDropZoneChannels)
     EXPECT_TRUE(element.getDropTypeChannel().testFlag(kQVChannelFlagHidden));
     EXPECT_TRUE(element.getDropPanChannel().testFlag(kQVChannelFlagHidden));
     EXPECT_TRUE(element.getDropClearChannel().testFlag(kQVChannelFlagHidden));
+}
+
+TEST(QVImageElementLifetime, ANewElementMakesItsChannelsInTheirOrderAndMarksItsRoot)
+{
+    QVImageElement element(nullptr, "element", 7503);
+    auto ids = [](const QVChannelFolder& folder, std::uint32_t first) {
+        std::vector<std::uint32_t> out;
+        bool on = false;
+        for (const QVChannelBase* child : folder.getChildren()) {
+            on = on || child->getID() == first;
+            if (on)
+                out.push_back(child->getID());
+        }
+        return out;
+    };
+    const std::vector<std::uint32_t> properties{324, 300, 301, 302, 309, 310, 303, 304, 319, 305, 306, 307, 320, 308};
+    EXPECT_EQ(ids(element.getPropertiesFolder(), 324), properties);
+    const std::vector<std::uint32_t> object{311, 317, 339, 340, 323, 321, 331, 332, 333, 334, 335, 336, 337,
+                                            338, 322, 312, 318, 326, 327, 328, 329, 315, 313, 314, 330};
+    std::vector<std::uint32_t> zone = ids(element.getObjectFolder(), 311);
+    zone.erase(std::remove(zone.begin(), zone.end(), std::uint32_t{QVImageElement::kMediaRefID}), zone.end());
+    EXPECT_EQ(zone, object);
+
+    // The image-element mark of the root is part of its default state, and
+    // so is every drop-zone channel's hidden state.
+    EXPECT_TRUE(element.getRootChannel()->testFoldFlag(0x4000));
+    EXPECT_TRUE(element.isLinkOn());
+    EXPECT_FALSE(element.getRootChannel()->QVChannelBase::isStateModified());
+    for (const QVChannelBase* channel :
+         std::initializer_list<const QVChannelBase*>{&element.getDropZoneChannel(), &element.getDropTypeChannel(),
+                                                     &element.getDropPanChannel(), &element.getDropClearChannel()}) {
+        EXPECT_TRUE(channel->testFlag(kQVChannelFlagHidden)) << channel->getID();
+        EXPECT_FALSE(channel->isStateModified()) << channel->getID();
+    }
+}
+
+TEST(QVImageElementLifetime, NoZoneIsAPassthroughPlaceholderOrHasAnInputID)
+{
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "media", 7621);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString::fromUTF8(kMedia + "frame.png")));
+    clip->setVideo(64, 36, 1, CMTimeMake(1, 30));
+    footage->setClip(clip);
+    auto* zone = new QVImageElement(nullptr, "zone", 7622);
+    scene.addRootNodeBefore(zone, nullptr);
+    zone->setFootage(footage, false, 0);
+    zone->setIsDropZone(1);
+    zone->getDropWidthChannel().setValue(kCMTimeZero, 300.0);
+    zone->setIsPassthroughPlaceholder(1, true);
+    zone->setDropZoneInputID(5);
+    EXPECT_FALSE(zone->isPassthroughPlaceholder());
+    EXPECT_EQ(zone->getDropZoneInputID(), 0u);
+    auto value = [&](std::uint32_t id) {
+        auto* channel = dynamic_cast<QVChannel*>(zone->getObjectFolder().getChildWithID(id));
+        return channel ? channel->getValueAsDouble(kCMTimeZero) : -1.0;
+    };
+    EXPECT_EQ(value(QVImageElement::kPassthroughPlaceholderID), 0.0) << "kept as read, never set";
+    EXPECT_EQ(value(QVImageElement::kDropInputID), 0.0);
+    // The inspector's reset of the switch leaves the zone as it is.
+    zone->resetIsPassthroughPlaceholder();
+    EXPECT_EQ(zone->getDropWidthChannel().getValueAsUint(kCMTimeZero), 300u);
+}
+
+TEST(QVImageElementLifetime, TheFixUpsRecordTheMediaTheElementNowHolds)
+{
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "media", 7611);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString::fromUTF8(kMedia + "frame.png")));
+    clip->setVideo(64, 36, 1, CMTimeMake(1, 30));
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 7612);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    element->setRecordedMedia(KWURL(KWString("/elsewhere/old.mov")), CMTimeMake(7, 30));
+    element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(45, 30)), true);
+    element->updatePropertiesFromFootage();
+    EXPECT_EQ(element->getRecordedMediaURL(), footage->getURL());
+    EXPECT_EQ(CMTimeCompare(element->getRecordedMediaDuration(), CMTimeMake(45, 30)), 0);
 }
 
 TEST(QVImageElementLifetime, AssigningTakesTheMediaAndZoneButKeepsTheSelectorsAndTheButton)

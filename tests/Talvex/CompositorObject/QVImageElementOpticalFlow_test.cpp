@@ -5,6 +5,7 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -53,13 +54,16 @@ constexpr int kWidth = 48, kHeight = 16;
 class MovingBarClip : public FLTestClip {
 public:
     // Each kind of bar has its own name: frames are cached by it.
-    MovingBarClip(CMTime frame, bool down)
-        : FLTestClip(KWURL(KWString(down ? "/media/bar-down.mov" : "/media/bar-right.mov"))), _frame(frame), _down(down)
+    MovingBarClip(CMTime frame, bool down, const char* name = nullptr)
+        : FLTestClip(KWURL(KWString(name ? name : down ? "/media/bar-down.mov" : "/media/bar-right.mov"))),
+          _frame(frame), _down(down)
     {
         setVideo(kWidth, kHeight, 3, frame);
     }
-    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override
     {
+        resolutionModes.push_back(request.resolutionMode);
         const long n = std::lround(std::floor(KW_CMTimeDivideToFloat64(time, _frame) + 1e-9));
         auto frame = std::make_shared<KWBitmap>(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
         for (int y = 0; y < kHeight; ++y)
@@ -72,6 +76,9 @@ public:
         bitmap = frame;
         return 0;
     }
+
+    /// The resolution mode of every frame read.
+    std::vector<std::int32_t> resolutionModes;
 
 private:
     CMTime _frame;
@@ -145,13 +152,18 @@ struct Shot {
         root->setTimeOffset(kCMTimeZero, true);
         root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(60, 30)), true);
         QVRetimingUtil::SetDefaultRetimingState(root);
-        element->setRetimeSamplingValue(3);
+        // Optical flow as a project selects it: no cache file opened yet.
+        element->getRetimeSampling()->setValue(kCMTimeZero, 3);
     }
 
     /// The element's picture at scene frame n, row by row from the top.
-    std::shared_ptr<KWBitmap> render(std::int64_t sceneFrame)
+    std::shared_ptr<KWBitmap> render(std::int64_t sceneFrame, bool reducedMedia = false)
     {
         QVRenderParams params;
+        if (reducedMedia) {
+            params.enableDynamic();
+            params.setReducedResolutionMedia(true);
+        }
         params.setTime(CMTimeMake(sceneFrame, 30));
         params.setShowFrameBlending(true);
         params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
@@ -212,6 +224,28 @@ TEST(QVImageElementOpticalFlow, AMovingBarsInBetweenLandsWhereItsMotionPutsIt)
     }
 }
 
+TEST(QVImageElementOpticalFlow, TheFramesTheVectorsMoveAreReadAtFullResolution)
+{
+    // A render that reads media at reduced resolution: blended frames come
+    // reduced, the frames optical flow moves at full resolution.
+    for (const bool flow : {false, true}) {
+        SCOPED_TRACE(flow ? "optical flow" : "frame blending");
+        Shot shot(false);
+        auto clip = std::make_shared<MovingBarClip>(CMTimeMake(1, 24), false,
+                                                    flow ? "/media/bar-flow-reduced.mov" : "/media/bar-blend-reduced.mov");
+        shot.footage->setClip(clip);
+        if (flow)
+            shot.element->setOpticalFlowCacheFile(ConstantCacheFile(10.0f, 0.0f, 0, 3));
+        else
+            shot.element->getRetimeSampling()->setValue(kCMTimeZero, 1);
+        clip->resolutionModes.clear();
+        ASSERT_TRUE(shot.render(1, true));
+        ASSERT_EQ(clip->resolutionModes.size(), 2u) << "frames 0 and 1";
+        for (std::int32_t mode : clip->resolutionModes)
+            EXPECT_EQ(mode, flow ? 0 : 1);
+    }
+}
+
 TEST(QVImageElementOpticalFlow, FieldFootageReadsNoVectorPastTheFilesRows)
 {
     // Footage with fields takes two vectors a pixel; a file written without
@@ -259,6 +293,12 @@ TEST(QVImageElementOpticalFlow, WithoutVectorsTheFramesAreBlended)
     shot.render(1);
     EXPECT_TRUE(shot.element->hasTriedOpticalFlowCacheFile());
     EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), nullptr);
+    // Opened here afterwards, the file is the element's and the render
+    // side's attempt is forgotten.
+    ConstantCacheFile(10.0f, 0.0f, 0, 3);
+    shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
+    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    EXPECT_FALSE(shot.element->hasTriedOpticalFlowCacheFile());
 }
 
 TEST(QVImageElementOpticalFlow, TheFlowNeedsTheFramesOnlyAsFarAsTheVectorsReach)
@@ -323,10 +363,14 @@ TEST(QVImageElementOpticalFlow, AnOpenedCacheFileIsObservedUntilItIsClosed)
     shot.element->setRetimeSamplingValue(1);
     EXPECT_FALSE(shot.element->getOpticalFlowCacheFile());
     EXPECT_FALSE(analyzer.isObserving(shot.element));
-    // A deleted element is no longer observed.
-    shot.element->setRetimeSamplingValue(3);
+    // Selecting optical flow opens the file; the render side may then try
+    // on its own.
     shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
-    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    shot.element->setRetimeSamplingValue(3);
+    EXPECT_TRUE(shot.element->getOpticalFlowCacheFile());
+    EXPECT_TRUE(analyzer.isObserving(shot.element));
+    EXPECT_FALSE(shot.element->hasTriedOpticalFlowCacheFile());
+    // A deleted element is no longer observed.
     QVImageElement* gone = shot.element;
     shot.scene.removeRootNode(gone);
     delete gone;

@@ -20,6 +20,7 @@
 #include <kernwell/KWRect.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
+#include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
@@ -201,6 +202,42 @@ TEST_F(PagesTest, TheFrameRequestTakesThePageTheRenderSizeAndTheScaleToIt)
         EXPECT_EQ(CMTimeCompare(request.frameDuration, frame), 0) << c.what;
         EXPECT_EQ(request.imageLocationHint, c.location) << c.what;
         EXPECT_EQ(request.hostStream, nullptr) << c.what;
+    }
+}
+
+TEST_F(PagesTest, TheFrameRequestTakesTheElementsBackgroundColourAsItsMatte)
+{
+    NodeTestScene scene(nullptr, CMTimeMake(1, 25));
+    auto* footage = new QVFootage(nullptr, "document", 7121);
+    scene.addRootNodeBefore(footage, nullptr);
+    footage->setClip(document());
+    auto* element = new QVImageElement(nullptr, "pages", 7122);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    QVChannelColor& background = element->getBackgroundColorChannel();
+    EXPECT_EQ(background.getID(), QVImageElement::kBackgroundColorID);
+    EXPECT_EQ(background.getParent(), &element->getPropertiesFolder());
+    EXPECT_TRUE(background.testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(background.testFlag(kQVChannelFlagSubChannel));
+    struct Case {
+        const char* what;
+        bool set;
+        std::array<float, 4> matte;
+    } cases[] = {{"white unless told", false, {1, 1, 1, 1}}, {"the colour set", true, {0.25f, 0.5f, 0.75f, 0.5f}}};
+    for (const Case& c : cases) {
+        if (c.set)
+            background.setColor(kCMTimeZero, KWColor(0.25f, 0.5f, 0.75f, 0.5f, background.getColorSpace()));
+        QVRenderParams params;
+        params.setTime(CMTimeMake(12, 25));
+        params.setWidth(40);
+        params.setHeight(20);
+        FLFrameRequest request;
+        QVRenderParams* adjusted = nullptr;
+        float width = 0, height = 0;
+        element->calculateFrameRequestSettings(params, *footage, adjusted, request, width, height);
+        const std::unique_ptr<QVRenderParams> owned(adjusted);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(request.matteColor[i], c.matte[i]) << c.what << " component " << i;
     }
 }
 

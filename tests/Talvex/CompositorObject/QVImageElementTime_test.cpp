@@ -368,17 +368,20 @@ TEST(QVImageElementTime, ARetimedClipTracksOnTheFootageFramesItShows)
     EXPECT_EQ(w, 0.0);
 }
 
-TEST(QVImageElementTime, TheConversionsHoldTheTimeScaleToItsLimits)
+TEST(QVImageElementTime, TheConversionsTakeTheTimeScaleAsItStands)
 {
     Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 100);
     shot.place(6, 6, 60);
     QVChannelDouble& scale = *shot.element->getTimeScale();
+    // Frame 36 of the scene is one second into the element (offset 6 frames).
     struct Case {
         double scale;
-        double effective;
-        double roundTrip; // seconds: a local time of a thousandth keeps fewer digits
-    } cases[] = {{1.0, 1.0, 1e-9}, {2.0, 2.0, 1e-9}, {0.0, 0.001, 2e-3}, {100.0, 8.0, 1e-9}, {-3.0, 0.001, 2e-3},
-                 {std::nan(""), 1.0, 1e-9}};
+        double local; // seconds
+        bool roundTrip;
+    } cases[] = {{1.0, 1.0, true},   {2.0, 2.0, true},     {10.0, 10.0, true},  {100.0, 100.0, true},
+                 {0.25, 0.25, true}, {-3.0, -3.0, true},   {std::nan(""), 1.0, true},
+                 // No inverse: the local time 0 maps back to the element's start.
+                 {0.0, 0.0, false}};
     for (const Case& c : cases) {
         scale.setMin(-1000.0);
         scale.setMax(1000.0);
@@ -386,9 +389,10 @@ TEST(QVImageElementTime, TheConversionsHoldTheTimeScaleToItsLimits)
         const CMTime t = shot.frames(36);
         const CMTime local = shot.element->globalToLocalTime(t);
         EXPECT_TRUE(CMTIME_IS_NUMERIC(local)) << c.scale;
-        EXPECT_NEAR(CMTimeGetSeconds(local), 1.0 * c.effective, 1e-6) << c.scale;
-        EXPECT_NEAR(CMTimeGetSeconds(shot.element->localToGlobalTime(local)), CMTimeGetSeconds(t), c.roundTrip)
-            << c.scale;
+        EXPECT_NEAR(CMTimeGetSeconds(local), c.local, 1e-6) << c.scale;
+        const CMTime back = shot.element->localToGlobalTime(local);
+        EXPECT_TRUE(CMTIME_IS_NUMERIC(back)) << c.scale;
+        EXPECT_NEAR(CMTimeGetSeconds(back), CMTimeGetSeconds(c.roundTrip ? t : shot.frames(6)), 1e-6) << c.scale;
     }
 }
 

@@ -145,7 +145,7 @@ TEST_F(QVSceneDropZonesTest, AnEffectDocumentWithASourceNeedsNothing)
     EXPECT_TRUE(scene->createRequiredDropZonesIfMissingForDocumentType(kQVDocumentTypeEffect, layer).empty());
 }
 
-TEST_F(QVSceneDropZonesTest, TheMapIsKeyedByPositionUntilAnInputIDAppears)
+TEST_F(QVSceneDropZonesTest, TheMapKeysTheZonesByTheirPosition)
 {
     QVGroup* layer = addLayer("layer");
     // addDropZone puts each at the end: scene order first, second, plain.
@@ -154,23 +154,18 @@ TEST_F(QVSceneDropZonesTest, TheMapIsKeyedByPositionUntilAnInputIDAppears)
     auto* plain = make<QVImageElement>(kImageElementClass, "not a drop zone");
     layer->addDescendantBefore(plain, nullptr);
 
+    // A zone has no input ID of its own (asked for 7 and 9, both keep 0):
+    // the zones are keyed by their position.
+    EXPECT_EQ(first->getDropZoneInputID(), 0u);
     const std::map<std::uint32_t, std::uint32_t> map = scene->getAllDropZonesMap();
     std::vector<std::uint32_t> keys;
     for (const auto& [key, id] : map)
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::uint32_t>{0, 7, 9}));
+    EXPECT_EQ(keys, (std::vector<std::uint32_t>{0, 1}));
     EXPECT_EQ(map.at(0), first->getInstanceID());
-    EXPECT_EQ(map.at(7), first->getInstanceID());
-    EXPECT_EQ(map.at(9), second->getInstanceID());
+    EXPECT_EQ(map.at(1), second->getInstanceID());
     EXPECT_EQ(scene->getAllDropZones().size(), 2u);
     EXPECT_EQ(scene->getAllImageElements().size(), 3u);
-
-    // Without input IDs: by position.
-    first->setDropZoneInputID(0);
-    second->setDropZoneInputID(0);
-    const auto byPosition = scene->getAllDropZonesMap();
-    EXPECT_EQ(byPosition.size(), 2u);
-    EXPECT_EQ(byPosition.at(1), second->getInstanceID());
 }
 
 TEST_F(QVSceneDropZonesTest, TheInsertPositionFollowsTheSelection)

@@ -7,6 +7,7 @@
 #include <support/FreshProcess.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -192,11 +193,10 @@ protected:
         root->setTimeOffset(kCMTimeZero, true);
         root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(std::int64_t(frames), 30)), true);
         QVRetimingUtil::SetDefaultRetimingState(root);
-        // As a project read gives it: the test's own analyzer runs the
-        // analysis, not the one a user's change would start.
-        scene().setIsLoading(true);
-        element->setRetimeSamplingValue(3);
-        scene().setIsLoading(false);
+        // As a project read gives it (the reader sets the channel): the
+        // test's own analyzer runs the analysis, not the one a user's change
+        // would start.
+        element->getRetimeSampling()->setValue(kCMTimeZero, 3);
         EXPECT_TRUE(QVRetimingUtil::CanRetimeFull(element));
         return element;
     }

@@ -165,7 +165,7 @@ TEST_F(ObjectTabTest, AFolderResetAsksTheElementAgainWhichDropZoneRowsAreHidden)
 // A change of the passthrough placeholder or of the fit mode fits the
 // media into the drop zone again (a 4000 x 1000 still stretched into
 // 1920 x 1080: factors 0.48 and 1.08); another row's change does not.
-TEST_F(ObjectTabTest, ThePassthroughAndFitModeRowsFitTheMediaAgain)
+TEST_F(ObjectTabTest, TheFitModeRowFitsTheMediaAgainThePassthroughRowDoesNot)
 {
     QVImageElement* a = element("A");
     auto* footage = new QVFootage(nullptr, "media", 97201);
@@ -186,7 +186,8 @@ TEST_F(ObjectTabTest, ThePassthroughAndFitModeRowsFitTheMediaAgain)
         bool fitted;
     };
     const Case cases[] = {
-        {"passthrough placeholder", passthrough, true},
+        // The element's reset of its passthrough state changes nothing.
+        {"passthrough placeholder", passthrough, false},
         {"fit mode", &a->getDropFitModeChannel(), true},
         {"opacity", &a->getOpacityChannel(), false},
     };

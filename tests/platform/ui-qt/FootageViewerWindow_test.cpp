@@ -2,19 +2,28 @@
 // a small still opens in a window of its own, enlarged to 132 x 66 and
 // titled with its name; asking again brings that window to the front; a
 // second file gets a second window; closing a window lets its viewer go.
+// A sequence plays in the movie view under its controller bar, a click on
+// the bar pausing it; a movie waits in the AV player until clicked.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/UI/QVFootageViewerPanels.h>
+#include <Talvex/UI/QVPreviewPlayer.h>
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
 #include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
 
+#include <QMenuBar>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,7 +77,7 @@ protected:
 TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
 {
     const std::string small = still("small.png", 64, 32);
-    QVFootageViewerWindow& viewer = QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
+    QVFootageViewerWindow& viewer = *QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
     loop.runUntilIdle();
     ui::Window* window = QVFootageViewerWindowPanels::windowOf(viewer);
     ASSERT_NE(window, nullptr) << "the viewer shows a window";
@@ -95,7 +104,7 @@ TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
     shot(*window, "footage-viewer-small.png");
 
     // Asked again: the same window, brought to the front.
-    QVFootageViewerWindow& again = QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
+    QVFootageViewerWindow& again = *QVFootageViewerWindow::showViewer(KWURL(KWString(small)));
     loop.runUntilIdle();
     EXPECT_EQ(&again, &viewer);
     EXPECT_EQ(QVFootageViewerWindowPanels::windowOf(again), window);
@@ -104,7 +113,7 @@ TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
 
     // Another file: a window of its own, at its picture's size.
     const std::string wide = still("wide.png", 200, 100);
-    QVFootageViewerWindow& second = QVFootageViewerWindow::showViewer(KWURL(KWString(wide)));
+    QVFootageViewerWindow& second = *QVFootageViewerWindow::showViewer(KWURL(KWString(wide)));
     loop.runUntilIdle();
     ui::Window* other = QVFootageViewerWindowPanels::windowOf(second);
     ASSERT_NE(other, nullptr);
@@ -119,6 +128,84 @@ TEST_F(FootageViewerWindowTest, AFileOpensInAWindowOfItsOwnSizedToItsPicture)
     ASSERT_EQ(QVFootageViewerWindow::activeViewers().size(), 1u);
     EXPECT_EQ(QVFootageViewerWindow::activeViewers().front(), &second);
     EXPECT_EQ(QVFootageViewerWindowPanels::windowOf(second), other);
+}
+
+TEST_F(FootageViewerWindowTest, ASequencePlaysUnderItsBarAndAMovieWaitsForAClick)
+{
+    const std::string media =
+        std::filesystem::path(PLEXA_UI_TEST_DATA_DIR "/../../../samples/media").lexically_normal().string();
+    auto click = [&](ui::Window& w, double x, double y) {
+        QWidget* target = ui::qt::widgetOf(w);
+        QMenuBar* bar = ui::qt::menuBarOf(w);
+        const int top = bar && bar->isVisible() ? bar->height() : 0;
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(x), static_cast<int>(y) + top));
+        ui::qt::processEvents();
+        loop.runUntilIdle();
+    };
+
+    // The counting sequence: the movie view, playing as the window opens.
+    QVFootageViewerWindow& sequence = *QVFootageViewerWindow::showViewer(KWURL(KWString(media + "/count_[0001-0008].png")));
+    loop.runUntilIdle();
+    ui::Window* window = QVFootageViewerWindowPanels::windowOf(sequence);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    EXPECT_EQ(sequence.player(), QVFootageViewerWindow::Player::movie);
+    QVPreviewPlayer* player = QVFootageViewerWindowPanels::playerOf(sequence);
+    ASSERT_NE(player, nullptr) << "a player, not a still picture";
+    ui::View* bar = QVFootageViewerWindowPanels::controllerBarOf(sequence);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(sequence.controllerHeight(), QVFootageViewerWindowPanels::kControllerBarHeight);
+    EXPECT_EQ(bar->frame().height(), QVFootageViewerWindowPanels::kControllerBarHeight);
+    EXPECT_EQ(window->contentSize().height, std::round(sequence.contentSize().height)) << "the window holds the bar";
+    EXPECT_EQ(bar->frame().maxY(), window->contentSize().height) << "along the bottom";
+    EXPECT_TRUE(player->isPlaying());
+    loop.advance(0.1);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const double played = CMTimeGetSeconds(player->currentTime());
+    EXPECT_GT(played, 0.05) << "frames go by on the loop's clock";
+    shot(*window, "footage-viewer-sequence-playing.png");
+    {
+        // The bar along the bottom: its track dark, the part played light
+        // at its left end; the picture above it.
+        ui::qt::waitUntilDrawn(*window);
+        const ui::Image grab = ui::qt::grabWindow(*window);
+        ASSERT_FALSE(grab.isNull());
+        const double scale = grab.pixelWidth() / window->contentSize().width;
+        auto at = [&](double x, double y) {
+            return grab.row(static_cast<int>(y * scale)) + 4 * static_cast<int>(x * scale);
+        };
+        const double barY = window->contentSize().height - 8;
+        EXPECT_NEAR(at(1, barY)[0], 171, 3) << "played";
+        EXPECT_NEAR(at(window->contentSize().width - 2, barY)[0], 41, 3) << "still to play";
+        EXPECT_NEAR(at(window->contentSize().width - 2, window->contentSize().height - 1)[0], 41, 3);
+    }
+    // A click on the bar pauses; another plays on.
+    click(*window, window->contentSize().width / 2, window->contentSize().height - 8);
+    EXPECT_FALSE(player->isPlaying());
+    click(*window, window->contentSize().width / 2, window->contentSize().height - 8);
+    EXPECT_TRUE(player->isPlaying());
+
+    // A movie: the AV player by itself, waiting until clicked.
+    QVFootageViewerWindow& movie = *QVFootageViewerWindow::showViewer(KWURL(KWString(media + "/count24.mov")));
+    loop.runUntilIdle();
+    ui::Window* movieWindow = QVFootageViewerWindowPanels::windowOf(movie);
+    ASSERT_NE(movieWindow, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*movieWindow));
+    EXPECT_EQ(movie.player(), QVFootageViewerWindow::Player::avPlayer);
+    QVPreviewPlayer* moviePlayer = QVFootageViewerWindowPanels::playerOf(movie);
+    ASSERT_NE(moviePlayer, nullptr);
+    EXPECT_EQ(QVFootageViewerWindowPanels::controllerBarOf(movie), nullptr);
+    EXPECT_FALSE(moviePlayer->isPlaying());
+    EXPECT_GT(moviePlayer->framesDecoded(), 0u) << "its first frame shows";
+    shot(*movieWindow, "footage-viewer-movie.png");
+    click(*movieWindow, movieWindow->contentSize().width / 2, movieWindow->contentSize().height / 2);
+    EXPECT_TRUE(moviePlayer->isPlaying());
+
+    // Closing stops the player with its window.
+    EXPECT_TRUE(window->performClose());
+    loop.runUntilIdle();
+    EXPECT_EQ(QVFootageViewerWindow::activeViewers().size(), 1u);
 }
 
 } // namespace footageviewerwindow_test
