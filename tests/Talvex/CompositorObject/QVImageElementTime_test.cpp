@@ -526,7 +526,10 @@ TEST(QVImageElementTime, FrameBlendingMixesTheTwoNeighbouringMediaFrames)
         Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
         shot.footage->setClipMinimal(std::make_shared<GreyIndexClip>(CMTimeMake(1, 24)));
         shot.place(0, 0, 60);
-        shot.element->setRetimeSamplingValue(row.sampling);
+        // Set as reading a project sets it: choosing optical flow through the
+        // element would start an analysis of the clip on the analyser's thread,
+        // whose vectors these frames are not about.
+        shot.element->getRetimeSampling()->setValue(kCMTimeZero, row.sampling);
         QVRenderParams params;
         params.setMotionBlurSamples(2);
         params.setMotionBlurDuration(1.0);
@@ -562,7 +565,10 @@ TEST(QVImageElementTime, RetimedFramesComeInTheSpaceAskedFor)
         Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
         shot.footage->setClipMinimal(std::make_shared<GreyIndexClip>(CMTimeMake(1, 24)));
         shot.place(0, 0, 60);
-        shot.element->setRetimeSamplingValue(sampling);
+        // Set as reading a project sets it: choosing optical flow through the
+        // element would start an analysis of the clip on the analyser's thread,
+        // whose vectors these frames are not about.
+        shot.element->getRetimeSampling()->setValue(kCMTimeZero, sampling);
         QVRenderParams params;
         params.setMotionBlurSamples(2);
         params.setMotionBlurDuration(1.0);

@@ -115,7 +115,10 @@ TEST(ImageElementTokens, NeededTimesBecomeTheMediaFramesEachSamplingReads)
     };
     for (const Row& row : rows) {
         Shot shot;
-        shot.element->setRetimeSamplingValue(row.sampling);
+        // Set as reading a project sets it: choosing optical flow through the
+        // element would start an analysis of the clip on the analyser's thread,
+        // whose vectors these frames are not about.
+        shot.element->getRetimeSampling()->setValue(kCMTimeZero, row.sampling);
         QVRenderParams params;
         params.setTime(kCMTimeZero);
         params.setShowFrameBlending(row.showBlending);
@@ -138,7 +141,10 @@ TEST(ImageElementTokens, NeededTimesBecomeTheMediaFramesEachSamplingReads)
 TEST(ImageElementTokens, MotionBlurTurnsOneTimeIntoItsSamplesFrames)
 {
     Shot shot;
-    shot.element->setRetimeSamplingValue(2);
+    // Set as reading a project sets it: choosing optical flow through the
+    // element would start an analysis of the clip on the analyser's thread,
+    // whose vectors these frames are not about.
+    shot.element->getRetimeSampling()->setValue(kCMTimeZero, 2);
     QVRenderParams params;
     params.setShowFrameBlending(true);
     params.setMotionBlurSamples(6);
