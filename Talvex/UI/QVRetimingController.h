@@ -41,6 +41,7 @@ public:
     /// duration and retime frame are edited with the first's.
     bool addAssociatedChannel(QVChannelBase* root) override;
     /// Selection does not reach the group.
+    void select(bool, QVChannelBase*) override {}
     void select(bool) {}
     bool isSelected() const { return false; }
     /// The start, end and duration fields show the extent again.
