@@ -457,8 +457,9 @@ TEST_F(TXTextObjectImagesTest, KeysThatCarryTheScaleFollowTheLayersScale)
         } else {
             EXPECT_EQ(scaled, unscaled) << c.what;
         }
-        if (c.scaled != 0.0)
+        if (c.scaled != 0.0) {
             EXPECT_DOUBLE_EQ(sx, c.scaled) << c.what;
+        }
     }
     scaleX->setValue(kCMTimeZero, 1.0);
 }
