@@ -583,6 +583,7 @@ KWPtr<VxImageSource> TXTextLayout::getVxImageSourceForDropShadow(QVRenderParams&
         *ok = true;
     KWPtr<TXTextObjectRender> render = makeTextObjectRender(glyph, params);
     render->dropShadow = true;
+    render->applyDropShadowScale = true;
     render->colorBaked = colorBaked;
     render->colorize = colorBaked;
     render->color = color;

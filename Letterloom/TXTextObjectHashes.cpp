@@ -125,7 +125,7 @@ void writeHead(KWHashWriteStream& s, TXTextObject& glyph, const QVRenderParams& 
     s.writeValue(size);
     if (quality == 2) {
         double sx = 1.0, sy = 1.0, sz = 1.0;
-        glyph.getScale(params, sx, sy, sz, true, true);
+        glyph.getScale(params, sx, sy, sz, true, true, true);
         s.writeValue(sx);
         s.writeValue(sy);
     }
@@ -346,7 +346,7 @@ void TXTextObject::getCommonTextureCacheHash(const std::shared_ptr<KWHashWriteSt
         s.writeValue(sy);
     } else if (quality == 2) {
         double sz = 1.0;
-        getScale(params, sx, sy, sz, true, true);
+        getScale(params, sx, sy, sz, true, true, true);
         s.writeValue(sx);
         s.writeValue(sy);
     }
@@ -385,7 +385,7 @@ KWHash128 TXTextObject::getTextureCacheHashForAttribute(const QVRenderParams& pa
         s.writeValue(layout && layout->isFontMenuOpen());
         if (params.getTextRenderQuality() == 0) {
             double sz = 1.0;
-            getScale(params, sx, sy, sz, true, true);
+            getScale(params, sx, sy, sz, true, true, true);
             s.writeValue(sx);
             s.writeValue(sy);
         }
@@ -395,7 +395,7 @@ KWHash128 TXTextObject::getTextureCacheHashForAttribute(const QVRenderParams& pa
     default: {
         if (writeDropShadowPart(s, *this, style.get(), t)) {
             double sz = 1.0;
-            getScale(params, sx, sy, sz, true, true);
+            getScale(params, sx, sy, sz, true, true, true);
             s.writeValue(sx);
             s.writeValue(sy);
         }
@@ -482,7 +482,7 @@ KWHash128 TXTextObject::getScaleAndHashForPixelTransform(const QVRenderParams& p
                                static_cast<int>(B.height));
         } else {
             double sz = 1.0;
-            getScale(params, sx, sy, sz, true, true);
+            getScale(params, sx, sy, sz, true, true, true);
             getTextureBounds(params, false, 0.0, C, true, false);
             const double f = std::min(C(0, 0) / sx, C(1, 1) / sy);
             sx *= f, sy *= f;
@@ -492,7 +492,7 @@ KWHash128 TXTextObject::getScaleAndHashForPixelTransform(const QVRenderParams& p
     } else if (attribute == 1) {
         const double w = getOutlineWidth(t);
         double sz = 1.0;
-        getScale(params, sx, sy, sz, true, true);
+        getScale(params, sx, sy, sz, true, true, true);
         KWRect<double> B = getTextureBounds(params, false, 0.0, C, true, true);
         double f = 0.0, tt = 0.0;
         if (!(std::abs(sx) < 1e-7 || std::abs(sy) < 1e-7)) {

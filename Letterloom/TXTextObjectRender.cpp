@@ -66,7 +66,10 @@ bool isWhite(const KWColor& c)
 } // namespace
 
 TXTextObjectRender::TXTextObjectRender(std::shared_ptr<TXTextObject> object, const QVRenderParams& p)
-    : params(p), color(1.0f, 1.0f, 1.0f, KWColorSpaceCache::linearRec709()), textObject(std::move(object))
+    : params(p),
+      color(1.0f, 1.0f, 1.0f,
+            p.getWorkingColorSpace().isNull() ? KWColorSpaceCache::linearRec709() : p.getWorkingColorSpace()),
+      textObject(std::move(object))
 {
 }
 
@@ -171,7 +174,7 @@ void TXTextObjectRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, 
         *m = scale;
     } else if (quality == 2) {
         double sx = 1.0, sy = 1.0, sz = 1.0;
-        textObject->getScale(params, sx, sy, sz, true, true);
+        textObject->getScale(params, sx, sy, sz, true, true, true, applyDropShadowScale, applyGlowScale);
         const double c = parameters.fixedScale ? parameters.fixedScaleFactor : 1.0;
         KWMatrix44Tmpl<double> scale;
         scale(0, 0) = std::abs(sx) * c;

@@ -79,7 +79,8 @@ public:
     bool applyGlowScale = false;
     bool disableBestMode = false;
     QVRenderParams params;
-    /// The attribute colour (straight, linear Rec. 709).
+    /// The attribute colour (straight), white in the parameters' working
+    /// colour space until a source builder sets it.
     KWColor color;
     std::shared_ptr<TXTextObject> textObject;
     bool colorize = false;

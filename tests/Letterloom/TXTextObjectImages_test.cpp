@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -384,6 +385,83 @@ TEST_F(TXTextObjectImagesTest, CacheKeysFollowWhatChangesThePixels)
     EXPECT_NE(a.getCacheHashForOutlineBlur(linear), a.getCacheHashForOutlineBlur(srgb));
     EXPECT_NE(a.getCacheHashForFaceBlur(linear), a.getCacheHashForFaceBlur(srgb));
     EXPECT_EQ(a.getCacheHashForOutlineBlur(linear), a.getCacheHashForOutlineBlur(linear));
+}
+
+// Keys that carry the glyph's scale carry the layer's scale in it: two
+// renders that differ only in how the layer is scaled never share an image
+// where that scale is drawn into it.
+TEST_F(TXTextObjectImagesTest, KeysThatCarryTheScaleFollowTheLayersScale)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& a = *layer->getTextObjects().front();
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelBase* shadow = style.getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID);
+    ASSERT_NE(shadow, nullptr);
+    shadow->enable(true, false);
+    auto* blur = dynamic_cast<QVChannelFolder*>(style.getDropShadowBlur());
+    ASSERT_NE(blur, nullptr);
+    dynamic_cast<QVChannel*>(blur->getChild(0))->setValue(kCMTimeZero, 2.0);
+    auto* layerScale = dynamic_cast<QVChannelFolder*>(&layer->getScaleChannel());
+    ASSERT_NE(layerScale, nullptr);
+    auto* scaleX = dynamic_cast<QVChannel*>(layerScale->getChild(0));
+    ASSERT_NE(scaleX, nullptr);
+
+    struct Case {
+        const char* what;
+        int quality;
+        std::function<KWHash128(const QVRenderParams&, double&)> key;
+        bool follows;
+        double scaled; // the scale the key hands back for a layer scaled by 3, or 0
+    };
+    const Case cases[] = {
+        {"face image at normal quality", 2, [&](const QVRenderParams& p, double&) { return a.getCacheHash(p); },
+         true, 0.0},
+        {"face image at best quality", 6, [&](const QVRenderParams& p, double&) { return a.getCacheHash(p); },
+         false, 0.0},
+        {"face texture at normal quality", 2,
+         [&](const QVRenderParams& p, double& sx) {
+             double sy = 0.0;
+             return a.getTextureCacheHashForAttribute(p, 0, sx, sy, true);
+         },
+         true, 3.0},
+        {"face texture at best quality", 6,
+         [&](const QVRenderParams& p, double& sx) {
+             double sy = 0.0;
+             return a.getTextureCacheHashForAttribute(p, 0, sx, sy, true);
+         },
+         false, 0.0},
+        {"outline texture at draft quality", 0,
+         [&](const QVRenderParams& p, double& sx) {
+             double sy = 0.0;
+             return a.getTextureCacheHashForAttribute(p, 1, sx, sy, true);
+         },
+         true, 3.0},
+        {"blurred drop-shadow texture at best quality", 6,
+         [&](const QVRenderParams& p, double& sx) {
+             double sy = 0.0;
+             return a.getTextureCacheHashForAttribute(p, 3, sx, sy, true);
+         },
+         true, 3.0},
+    };
+    for (const Case& c : cases) {
+        QVRenderParams params;
+        params.setTextRenderQuality(c.quality);
+        double sx = 0.0;
+        scaleX->setValue(kCMTimeZero, 1.0);
+        const KWHash128 unscaled = c.key(params, sx);
+        scaleX->setValue(kCMTimeZero, 3.0);
+        sx = 0.0;
+        const KWHash128 scaled = c.key(params, sx);
+        if (c.follows) {
+            EXPECT_NE(scaled, unscaled) << c.what;
+        } else {
+            EXPECT_EQ(scaled, unscaled) << c.what;
+        }
+        if (c.scaled != 0.0) {
+            EXPECT_DOUBLE_EQ(sx, c.scaled) << c.what;
+        }
+    }
+    scaleX->setValue(kCMTimeZero, 1.0);
 }
 
 TEST_F(TXTextObjectImagesTest, AnOutlineIsDrawnAtAWholeNumberOfPixels)

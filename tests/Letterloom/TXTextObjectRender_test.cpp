@@ -20,6 +20,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxImageFilter.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -28,6 +29,8 @@
 
 #include <nimbrel/cpu/NBCPURenderer.h>
 
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelQuad.h>
 
 #include <pictora/RSNimbrel.h>
@@ -193,6 +196,71 @@ TEST_F(TXTextObjectRenderTest, PixelTransformSupportByQuality)
         EXPECT_NEAR(m(0, 0), 3.0, 1e-9);
         EXPECT_NEAR(m(1, 1), 2.0, 1e-9);
     }
+}
+
+// At normal quality a source renders the glyph at the layer's scale, and the
+// drop shadow's at its shadow scale besides: the agent then has nothing left
+// to enlarge. The face source does not take the shadow's scale.
+TEST_F(TXTextObjectRenderTest, AtNormalQualityTheDropShadowTakesItsScaleAndTheFaceDoesNot)
+{
+    TXTextStyle& style = *layer->getStyleList().front();
+    auto* shadowFolder =
+        dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID));
+    ASSERT_NE(shadowFolder, nullptr);
+    shadowFolder->enable(true, false);
+    auto* shadowScale = dynamic_cast<QVChannelFolder*>(shadowFolder->getChildWithID(TXTextStyle::kDropShadowScaleID));
+    ASSERT_NE(shadowScale, nullptr);
+    dynamic_cast<QVChannel*>(shadowScale->getChild(0))->setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel*>(shadowScale->getChild(1))->setValue(kCMTimeZero, 3.0);
+    auto* layerScale = dynamic_cast<QVChannelFolder*>(&layer->getScaleChannel());
+    ASSERT_NE(layerScale, nullptr);
+    dynamic_cast<QVChannel*>(layerScale->getChild(0))->setValue(kCMTimeZero, 4.0);
+
+    // The render object under a source's filters and transforms.
+    const auto renderOf = [](const KWPtr<VxImageSource>& source) {
+        VxImageSource* s = source.get();
+        while (s && !dynamic_cast<TXTextObjectRender*>(s)) {
+            auto* filter = dynamic_cast<VxImageFilter*>(s);
+            s = filter ? filter->getInput() : nullptr;
+        }
+        return dynamic_cast<TXTextObjectRender*>(s);
+    };
+    QVRenderParams params = paramsFor(2, true, false);
+    bool ok = false;
+    const KWColor black(0.0f, 0.0f, 0.0f, KWColorSpaceCache::linearRec709());
+    const KWPtr<VxImageSource> face = layer->getVxImageSourceForFace(params, glyph, black, &ok, true);
+    const KWPtr<VxImageSource> shadow = layer->getVxImageSourceForDropShadow(params, glyph, black, &ok, true);
+    struct Case {
+        const char* what;
+        TXTextObjectRender* render;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {"face: the layer's scale", renderOf(face), 4.0, 1.0},
+        {"drop shadow: the layer's and the shadow's scales", renderOf(shadow), 8.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.render, nullptr) << c.what;
+        KWMatrix44Tmpl<double> m = scale(4.0 * 2.0, 3.0);
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, &m, true);
+        c.render->fixPixelTransform(agent, &m, parameters);
+        EXPECT_NEAR(m(0, 0), c.sx, 1e-9) << c.what;
+        EXPECT_NEAR(m(1, 1), c.sy, 1e-9) << c.what;
+        EXPECT_EQ(m(0, 3), 0.0) << c.what;
+    }
+}
+
+// A render object's colour starts as white in the render's working space.
+TEST_F(TXTextObjectRenderTest, TheColourStartsWhiteInTheWorkingSpace)
+{
+    QVRenderParams params = paramsFor(2, true, false);
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec2020());
+    const TXTextObjectRender render(glyph, params);
+    EXPECT_EQ(render.color.getColorSpace().getColorSpaceID(), KWColorSpaceCache::linearRec2020().getColorSpaceID());
+    EXPECT_EQ(render.color.getRed(), 1.0f);
+    EXPECT_EQ(render.color.getGreen(), 1.0f);
+    EXPECT_EQ(render.color.getBlue(), 1.0f);
 }
 
 TEST_F(TXTextObjectRenderTest, TheImageIsTheGlyphDrawnFromItsOutlineOnBothRenderers)

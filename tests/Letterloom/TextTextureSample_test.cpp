@@ -28,15 +28,19 @@
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <footloom/FLTestClip.h>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
+#include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -405,6 +409,52 @@ TEST_F(TextTextureSampleTest, ATextureKeyFollowsThePictureItShows)
     // A texture naming no picture keys by its channel alone.
     texture->getImage().setObjectID(0);
     EXPECT_NE(glyph.getTextureCacheHashForAttribute(params, 0, sx, sy, false), after);
+}
+
+// A face showing a movie has new pixels at every frame, so its texture key
+// takes the time; a face showing a still does not, and keeps its image.
+TEST_F(TextTextureSampleTest, AFaceShowingAMovieKeysByTheTimeAndAStillDoesNot)
+{
+    QVDocument& document = read(readText(samplePath()));
+    TXTextInput& layer = *textLayers(document).front();
+    layer.doLayout(QVRenderState(kCMTimeZero));
+    QVScene* scene = document.getScene();
+    const std::shared_ptr<TXTextStyle> style = layer.getStyleList().front();
+    QVChannelImageWithOptions* texture = style->getTextureChannel(TXTextStyle::kFace);
+    ASSERT_NE(texture, nullptr);
+    TXTextObject& glyph = *layer.getTextObjects().front();
+    struct Case {
+        const char* what;
+        std::uint64_t frames;
+        bool keysByTime;
+    };
+    const Case cases[] = {{"a movie of 48 frames", 48, true}, {"a still", 1, false}};
+    for (const Case& c : cases) {
+        // The scene keeps the item, as an imported one.
+        auto* item = new QVFootage(nullptr, KWString(c.what), QVChannelBase::nextID());
+        scene->addRootNodeBefore(item, nullptr);
+        QVFootage& footage = *item;
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/texture.mov")));
+        clip->setVideo(64, 48, c.frames, CMTimeMake(1, 24));
+        footage.setClip(clip);
+        ASSERT_EQ(footage.getFrames(), c.frames) << c.what;
+        // The reference by its value: the picker offers layers, the key
+        // reads whatever node the reference names.
+        texture->getImage().setValue(kCMTimeZero, static_cast<double>(footage.getInstanceID()));
+        ASSERT_EQ(style->getTextureNode(*texture), &footage) << c.what;
+        const QVRenderParams first{QVRenderState(kCMTimeZero)};
+        const QVRenderParams later{QVRenderState(CMTimeMake(5, 24))};
+        double sx = 1.0, sy = 1.0;
+        const KWHash128 atFirst = glyph.getTextureCacheHashForAttribute(first, 0, sx, sy, false);
+        EXPECT_EQ(glyph.getTextureCacheHashForAttribute(first, 0, sx, sy, false), atFirst) << c.what;
+        const KWHash128 atLater = glyph.getTextureCacheHashForAttribute(later, 0, sx, sy, false);
+        if (c.keysByTime) {
+            EXPECT_NE(atLater, atFirst) << c.what;
+        } else {
+            EXPECT_EQ(atLater, atFirst) << c.what;
+        }
+        texture->getImage().setObjectID(0);
+    }
 }
 
 } // namespace texttexturesample_test
