@@ -697,4 +697,110 @@ TEST_F(QVMaterialSimpleLayersTest, AnEmissiveLayerReportsItsMapPlacementAndHUDCo
     EXPECT_TRUE(placement.getOffset().getX().testFlag(kQVChannelFlagAlwaysSave));
 }
 
+TEST_F(QVMaterialSimpleLayersTest, ASpecularLayerBindsItsIntensityShininessAngleAndMetallicMaps)
+{
+    PictureScene pictures;
+    auto m = material();
+    m->setOwner(pictures.holder);
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    QVChannelMaterialLayerMap* intensity = specular->specularIntensityImageChannel();
+    QVChannelMaterialLayerMap* shininess = specular->specularShininessImageChannel();
+    for (QVChannelMaterialLayerMap* map :
+         {intensity, shininess, specular->anisotropicAngleImageChannel(), specular->specularMetallicImageChannel()})
+        ASSERT_TRUE(pictures.show(*map));
+    intensity->getWhiteLevel().setValue(kCMTimeZero, 0.75);
+    intensity->getBlackLevel().setValue(kCMTimeZero, 0.125);
+    shininess->getWhiteLevel().setValue(kCMTimeZero, 0.5);
+    shininess->getBlackLevel().setValue(kCMTimeZero, 0.25);
+    auto set = [&](std::uint32_t id, double value) {
+        QVChannelBase* c = specular->getChildWithID(id);
+        if (!c)
+            c = dynamic_cast<QVChannelFolder&>(*specular->anisotropicChannel()).getChildWithID(id);
+        ASSERT_TRUE(c) << id;
+        dynamic_cast<QVChannel&>(*c).setValue(kCMTimeZero, value);
+    };
+
+    // With every map selected each one is bound to its own sampler.
+    set(QVMaterialSpecularLayer::kIntensitySelectionID, 1);
+    set(QVMaterialSpecularLayer::kShininessSelectionID, 1);
+    set(QVMaterialSpecularLayer::kMetallicTypeID, 2);
+    set(QVMaterialSpecularLayer::kAnisotropicSelectionID, 2);
+    ASSERT_TRUE(specular->isAnisotropyEnabled());
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    auto* layer = dynamic_cast<SpecularMaterialLayer*>(made->getLayers().at(0).get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->anisotropicModel, SpecularMaterialLayer::AnisotropicAngleMap);
+    EXPECT_EQ(layer->colorModel, VxMaterialLayer::Map);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+    for (const Tintwork::Sampler2D* s :
+         {&u.specularIntensityMap, &u.specularShininessMap, &u.specularAnisotropicAngleMap, &u.textureMap}) {
+        ASSERT_TRUE(bound(*made, *s)) << s->get();
+        EXPECT_TRUE(sampler(*made, *s)->source) << "the picture's image source";
+        EXPECT_FALSE(sampler(*made, *s)->attributes.checkTransparency);
+    }
+    EXPECT_TRUE(sampler(*made, u.specularAnisotropicAngleMap)->attributes.lastFlag) << "marked as the angle map";
+    EXPECT_FALSE(sampler(*made, u.specularIntensityMap)->attributes.lastFlag);
+    for (const Tintwork::Uniform* matrix : {&u.specularIntensityMapMatrix, &u.specularShininessMapMatrix,
+                                            &u.specularAnisotropicAngleMapMatrix, &u.textureMapMatrix})
+        EXPECT_EQ(in(*made, *matrix, 16).size(), 16u);
+    EXPECT_TRUE(near(in(*made, u.specularIntensityWhiteLevel), std::vector<double>{0.75}));
+    EXPECT_TRUE(near(in(*made, u.specularIntensityBlackLevel), std::vector<double>{0.125}));
+    EXPECT_TRUE(near(in(*made, u.specularShininessWhiteLevel), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.specularShininessBlackLevel), std::vector<double>{0.25}));
+
+    // Unselected, none is bound and no level is set.
+    set(QVMaterialSpecularLayer::kIntensitySelectionID, 0);
+    set(QVMaterialSpecularLayer::kShininessSelectionID, 0);
+    set(QVMaterialSpecularLayer::kMetallicTypeID, 0);
+    set(QVMaterialSpecularLayer::kAnisotropicSelectionID, 0);
+    KWPtr<VxLayeredMaterial> plain = build(*m);
+    const VxMaterialLayerUniform& v = *VxMaterialLayerUniform::get(plain.get(), plain->getLayers().at(0));
+    for (const Tintwork::Sampler2D* s :
+         {&v.specularIntensityMap, &v.specularShininessMap, &v.specularAnisotropicAngleMap, &v.textureMap})
+        EXPECT_FALSE(bound(*plain, *s)) << s->get();
+    EXPECT_TRUE(in(*plain, v.specularIntensityWhiteLevel).empty());
+    EXPECT_TRUE(in(*plain, v.specularShininessBlackLevel).empty());
+}
+
+TEST_F(QVMaterialSimpleLayersTest, SharedPlacementGroovesTakeTheInverseOffsetAndTheTurn)
+{
+    auto m = material();
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    auto* shared = dynamic_cast<QVChannelMaterialMapTransform*>(
+        m->getRootChannel()->getChildWithID(MaterialTextureTransformer::kSharedTransformID));
+    ASSERT_TRUE(shared) << "the layered material's shared placement";
+    shared->getOffset().getX().setValue(kCMTimeZero, 30.0);
+    shared->getOffset().getY().setValue(kCMTimeZero, -20.0);
+    shared->getRotation().getZ().setValue(kCMTimeZero, 1.0);
+    dynamic_cast<QVChannel&>(*specular->anisotropicTransformSourceChannel()).setValue(kCMTimeZero, 1.0);
+    auto& own = dynamic_cast<QVChannelFolder&>(*specular->anisotropicPositionChannel());
+    dynamic_cast<QVChannel&>(*own.getChild(0)).setValue(kCMTimeZero, 500.0);
+
+    KWMatrix44Tmpl<double> placement;
+    Tintwork::TextureTransformBasis basis = 0;
+    MaterialTextureTransformer::composeTextureTransform(kCMTimeZero, *shared, m.get(), false, nullptr, nullptr,
+                                                        nullptr, -1, QVMaterialConstructionInfo().fontSize, false, 1.0f,
+                                                        placement, basis);
+    KWMatrix44Tmpl<double> inverse;
+    ASSERT_TRUE(inverse.invert(placement, 0.0));
+
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers().at(0));
+    EXPECT_TRUE(near(in(*made, u.anisotropicPoint, 3), std::vector<double>{inverse(0, 3), inverse(1, 3), 0.0}))
+        << "not the layer's own position";
+    EXPECT_TRUE(near(in(*made, u.anisotropicAxis, 3), std::vector<double>{std::cos(1.0), std::sin(1.0), 0.0}))
+        << "linear grooves turned by the shared rotation";
+
+    // Any other source keeps the start values.
+    dynamic_cast<QVChannel&>(*specular->anisotropicTransformSourceChannel()).setValue(kCMTimeZero, 2.0);
+    KWPtr<VxLayeredMaterial> other = build(*m);
+    const VxMaterialLayerUniform& v = *VxMaterialLayerUniform::get(other.get(), other->getLayers().at(0));
+    EXPECT_TRUE(near(in(*other, v.anisotropicPoint, 3), std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_TRUE(near(in(*other, v.anisotropicAxis, 3), std::vector<double>{1.0, 0.0, 0.0}));
+}
+
 } // namespace qvmaterialsimplelayers_test
