@@ -226,7 +226,10 @@ bool QVMaterialEmissiveLayer::isAnySharedTransformEnabled() const
     return _image->getTransform().getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
 }
 
-void QVMaterialEmissiveLayer::setTransformValuesAsDefaults() { _image->getTransform().setCurrentTransformValuesAsDefault(); }
+void QVMaterialEmissiveLayer::setTransformValuesAsDefaults()
+{
+    _image->getTransform().setCurrentTransformValuesAsDefault();
+}
 
 QVChannelBase* QVMaterialEmissiveLayer::getColorChannelForHUD() const
 {
