@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/MaterialTextureTransformer.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
@@ -20,6 +21,14 @@ T* qvLayerMapAdopt(QVChannelFolder& folder, std::uint32_t id, Make make)
     if (auto* existing = dynamic_cast<T*>(folder.getChildWithID(id)))
         return existing;
     return make();
+}
+
+/// Inside the host editing application the image well takes the second
+/// visibility flag, as the placement's local channels do.
+void qvLayerMapMarkForHost(QVChannelBase& image)
+{
+    if (theApp && theApp->hosted)
+        image.setFlag(kQVChannelFlagHiddenForNow);
 }
 
 } // namespace
@@ -93,6 +102,7 @@ void QVChannelMaterialLayerMap::init()
     QVChannelImageWithOptions::getOffset()->setFlag(kQVChannelFlagHidden);
     bindOffset(GetLayeredMaterial(this));
     _bumpType->setFlag(kQVChannelFlagHidden);
+    qvLayerMapMarkForHost(getImage());
 }
 
 QVChannelBase* QVChannelMaterialLayerMap::clone() const { return new QVChannelMaterialLayerMap(*this, nullptr); }
@@ -118,6 +128,7 @@ bool QVChannelMaterialLayerMap::parseEnd(KWSerializerReadStream& stream)
 {
     const bool result = QVChannelImageWithOptions::parseEnd(stream);
     bindOffset(GetLayeredMaterial(this));
+    qvLayerMapMarkForHost(getImage());
     return result;
 }
 

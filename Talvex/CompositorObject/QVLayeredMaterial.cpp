@@ -718,13 +718,15 @@ void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams&
 
     const int type = extrusion->environmentType();
     if (type == 2) {
-        // An image set: its four cube maps. An index outside the list, the
-        // set "-" or a set whose images are missing leave the environment
-        // off: sampling unbound environment samplers shows nothing sound.
+        // An image set of the list (any of its entries): its four cube maps.
+        // A set whose images are missing leaves the environment off:
+        // sampling unbound environment samplers shows nothing sound.
         const std::int32_t index = extrusion->getEnvironmentMapSelectionChannel().getValueAsInt(kCMTimeZero);
         const char* name = environmentSetName(index);
-        if (!name || index <= 1) {
-            restore();
+        if (!name) {
+            // Outside the list: the environment stays on, with no textures
+            // and no values; the samplers keep what they have.
+            vx.setUseEnvironmentMap(true);
             return;
         }
         qvEnsureEnvironmentFolder();

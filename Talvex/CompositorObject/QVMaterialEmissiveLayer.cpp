@@ -9,7 +9,12 @@
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/Channels/QVChannelImageWithTransform.h>
+#include <Talvex/CompositorObject/MaterialTextureTransformer.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialTextureMaps.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/Shading/EmissiveMaterialLayer.h>
@@ -23,6 +28,9 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelScale.h>
 
 namespace {
 
@@ -135,7 +143,7 @@ void QVMaterialEmissiveLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo&
 
     KWPtr<EmissiveMaterialLayer> emissive(new EmissiveMaterialLayer(reinterpret_cast<std::intptr_t>(this)));
     material.appendLayer(emissive);
-    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, emissive);
+    VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, emissive);
 
     // The glyph's colour and opacity factor, when drawn glyph by glyph.
     auto* sequence = info.sequenceIndex != -1.0
@@ -158,6 +166,31 @@ void QVMaterialEmissiveLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo&
     material.addUniformValue(u.emissionAlpha, _alpha->getValueAsDouble(time) *
                                                   QVMaterialSequenceFactor(sequence ? &sequence->alphaChannel() : nullptr, info));
     material.addUniformValue(u.emissionIntensity, _intensity->getValueAsDouble(time));
+
+    const int selection = _selection->getValueAsInt(kCMTimeZero);
+    if (selection == 2) {
+        auto* layered = dynamic_cast<QVLayeredMaterial*>(getObjectManipulator());
+        const auto* glyph = dynamic_cast<const QVMaterialEmissiveLayerSequenceFolder*>(getSequenceChannels());
+        KWMatrix44Tmpl<double> placement;
+        Tintwork::TextureTransformBasis basis = 0;
+        const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
+        MaterialTextureTransformer::composeTextureTransform(
+            time, _image->getTransform(), layered, info.sequenceIndex != -1.0,
+            glyph ? dynamic_cast<QVChannelPosition*>(glyph->translationChannel()) : nullptr,
+            glyph ? dynamic_cast<QVChannelScale*>(glyph->scaleChannel()) : nullptr,
+            glyph ? dynamic_cast<QVChannelRotation3D*>(glyph->rotationChannel()) : nullptr,
+            static_cast<int>(info.sequenceIndex), fontSize, info.forPreview, info.textureScale, placement, basis);
+        AddTextureToMaterial(info, *_image, getSharedMapTransform(), u, u.emissionMap, u.emissionMapMatrix, placement,
+                             basis, kCheckTransNone);
+    } else if (selection == 1) {
+        const QVMaterialConstructionInfo* c = info.construction;
+        AddGradientToMaterial(time, &material, u.emissionMap, u.emissionMapMatrix, *_gradient,
+                              c ? c->bounds : info.bounds, c ? c->extrusionDepth : info.depth, kCheckTransNone,
+                              info.renderParams && info.renderParams->getWorkingColorSpace()
+                                  ? info.renderParams->getWorkingColorSpace()
+                                  : KWColorSpaceCache::sRGB(),
+                              info.renderParams ? info.renderParams->getBlendingGamma() : 1.0f);
+    }
 }
 
 bool QVMaterialEmissiveLayer::anyGradientChannels() const { return _selection->getValueAsInt(kCMTimeZero) == 1; }
@@ -181,4 +214,24 @@ void QVMaterialEmissiveLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) c
 {
     ids.push_back(_imageDeprecated->getImage().getObjectID());
     ids.push_back(_image->getImage().getObjectID());
+}
+
+void QVMaterialEmissiveLayer::getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const
+{
+    list.push_back(MakeQVFillSelectionPair(_image, _selection));
+}
+
+bool QVMaterialEmissiveLayer::isAnySharedTransformEnabled() const
+{
+    return _image->getTransform().getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
+}
+
+void QVMaterialEmissiveLayer::setTransformValuesAsDefaults()
+{
+    _image->getTransform().setCurrentTransformValuesAsDefault();
+}
+
+QVChannelBase* QVMaterialEmissiveLayer::getColorChannelForHUD() const
+{
+    return _selection->getValueAsInt(kCMTimeZero) == 0 ? _color : nullptr;
 }

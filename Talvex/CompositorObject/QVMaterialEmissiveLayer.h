@@ -50,7 +50,8 @@ public:
     /// The folder's end of reading; the map wraps by default again.
     bool parseEnd(KWSerializerReadStream& stream) override;
     /// An emissive renderer layer: "emissionColor" (black unless the colour
-    /// is selected), "emissionAlpha" and "emissionIntensity".
+    /// is selected), "emissionAlpha" and "emissionIntensity"; the image map
+    /// (selection 2) or the gradient (selection 1) bound to "emissionMap".
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
     /// A new emissive sequence folder named and numbered like the layer.
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
@@ -62,6 +63,15 @@ public:
     void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
     /// The image nodes of the older image, then of the image map.
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
+    /// The image map with the glow selection that uses it.
+    void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const override;
+    /// Whether the image map follows the layered material's shared
+    /// placement (its transform source is not 0 at time zero).
+    bool isAnySharedTransformEnabled() const override;
+    /// The image map's current placement becomes its default.
+    void setTransformValuesAsDefaults() override;
+    /// The glow colour while the colour is selected (at time zero), else null.
+    QVChannelBase* getColorChannelForHUD() const override;
 
     QVChannelEnum& selectionChannel() const { return *_selection; }
     QVChannelColorNoAlpha& colorChannel() const { return *_color; }

@@ -160,7 +160,7 @@ public:
     /// The colour a HUD shows: the metallic colour of the specular kind
     /// when its metallic type is 1, the enamel's highlight colour; none
     /// for the others.
-    QVChannelBase* getColorChannelForHUD() const;
+    QVChannelBase* getColorChannelForHUD() const override;
     /// Switches the environment components of the specular brightness and
     /// shininess on or off.
     void enableDisableEnvironmentDependentChannels(bool on);

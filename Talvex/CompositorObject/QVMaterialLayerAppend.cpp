@@ -23,6 +23,7 @@
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
@@ -133,6 +134,23 @@ const QVMaterialLayerSequenceFolder* qvAppendSequenceFolder(const QVChannelFolde
     return dynamic_cast<const QVMaterialLayerSequenceFolder*>(folder);
 }
 
+/// The placement of a map with the per-glyph texture channels given (null
+/// where there are none).
+void qvAppendPlacement(const CMTime& time, QVChannelMaterialMapTransform& transform, QVLayeredMaterial* layered,
+                       const QVChannelBase* glyphPosition, const QVChannelBase* glyphScale,
+                       const QVChannelBase* glyphRotation, const QVMaterialLayerBase::LayeredMaterialInfo& info,
+                       KWMatrix44Tmpl<double>& placement, Tintwork::TextureTransformBasis& basis)
+{
+    auto* position = dynamic_cast<QVChannelPosition*>(const_cast<QVChannelBase*>(glyphPosition));
+    auto* scale = dynamic_cast<QVChannelScale*>(const_cast<QVChannelBase*>(glyphScale));
+    auto* rotation = dynamic_cast<QVChannelRotation3D*>(const_cast<QVChannelBase*>(glyphRotation));
+    const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
+    MaterialTextureTransformer::composeTextureTransform(time, transform, layered, qvAppendPerGlyph(info), position,
+                                                        scale, rotation, static_cast<int>(info.sequenceIndex),
+                                                        fontSize, info.forPreview, info.textureScale, placement,
+                                                        basis);
+}
+
 /// The placement of a map with the per-glyph texture channels of the folder
 /// (none without one).
 void qvAppendPlacement(const CMTime& time, QVChannelMaterialMapTransform& transform, QVLayeredMaterial* layered,
@@ -140,14 +158,33 @@ void qvAppendPlacement(const CMTime& time, QVChannelMaterialMapTransform& transf
                        const QVMaterialLayerBase::LayeredMaterialInfo& info, KWMatrix44Tmpl<double>& placement,
                        Tintwork::TextureTransformBasis& basis)
 {
-    QVChannelPosition* position = folder ? dynamic_cast<QVChannelPosition*>(folder->translationChannel()) : nullptr;
-    QVChannelScale* scale = folder ? dynamic_cast<QVChannelScale*>(folder->scaleChannel()) : nullptr;
-    QVChannelRotation3D* rotation = folder ? dynamic_cast<QVChannelRotation3D*>(folder->rotationChannel()) : nullptr;
-    const double fontSize = info.construction ? info.construction->fontSize : info.textSize;
-    MaterialTextureTransformer::composeTextureTransform(time, transform, layered, qvAppendPerGlyph(info), position,
-                                                        scale, rotation, static_cast<int>(info.sequenceIndex),
-                                                        fontSize, info.forPreview, info.textureScale, placement,
-                                                        basis);
+    qvAppendPlacement(time, transform, layered, folder ? folder->translationChannel() : nullptr,
+                      folder ? folder->scaleChannel() : nullptr, folder ? folder->rotationChannel() : nullptr, info,
+                      placement, basis);
+}
+
+/// The layered material's shared map placement, or null.
+QVChannelMaterialMapTransform* qvAppendSharedTransform(QVLayeredMaterial* layered)
+{
+    return layered && layered->getRootChannel()
+        ? dynamic_cast<QVChannelMaterialMapTransform*>(
+              layered->getRootChannel()->getChildWithID(MaterialTextureTransformer::kSharedTransformID))
+        : nullptr;
+}
+
+/// Binds one map of a highlight to its sampler and matrix (no transparency
+/// check), placed with the per-glyph texture channels given.
+void qvAppendSpecularMap(QVChannelMaterialLayerMap& map, QVLayeredMaterial* layered, const QVChannelBase* glyphPosition,
+                         const QVChannelBase* glyphScale, const QVChannelBase* glyphRotation,
+                         QVMaterialLayerBase::LayeredMaterialInfo& info, VxMaterialLayerUniform& u,
+                         Tintwork::Sampler2D& sampler, Tintwork::Uniform& matrix)
+{
+    KWMatrix44Tmpl<double> placement;
+    Tintwork::TextureTransformBasis basis = 0;
+    qvAppendPlacement(qvAppendTime(info), map.getTransform(), layered, glyphPosition, glyphScale, glyphRotation, info,
+                      placement, basis);
+    AddTextureToMaterial(info, map, qvAppendSharedTransform(layered), u, sampler, matrix, placement, basis,
+                         kCheckTransNone);
 }
 
 /// The colour's components in the render's working colour space.
@@ -201,10 +238,7 @@ void qvAppendFill(int selection, const QVMaterialGenericSubstanceIF& layer, QVMa
             return;
         auto* layered = dynamic_cast<QVLayeredMaterial*>(layer.objectManipulator());
         QVChannelMaterialMapTransform* own = &map->getTransform();
-        QVChannelMaterialMapTransform* shared = layered && layered->getRootChannel()
-            ? dynamic_cast<QVChannelMaterialMapTransform*>(
-                  layered->getRootChannel()->getChildWithID(MaterialTextureTransformer::kSharedTransformID))
-            : nullptr;
+        QVChannelMaterialMapTransform* shared = qvAppendSharedTransform(layered);
         KWMatrix44Tmpl<double> placement;
         Tintwork::TextureTransformBasis basis = 0;
         if (own)
@@ -352,8 +386,14 @@ void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& laye
         KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(specular.get()));
     specular->colorModel = colorModel;
     material.appendLayer(specular);
-    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, specular);
+    VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&material, specular);
+    auto* layered = dynamic_cast<QVLayeredMaterial*>(layer.objectManipulator());
+    // Per-glyph factors and texture channels come only from a finish layer's
+    // sequence folder.
+    const auto* finish =
+        dynamic_cast<const QVMaterialFinishLayerSequenceFolder*>(qvAppendSequenceFolder(layer.sequenceChannels(), info));
 
+    bool angleMap = false;
     if (layer.isAnisotropyEnabled()) {
         const int geometry = layer.anisotropicGeometrySelection();
         if (geometry < 3)
@@ -361,13 +401,28 @@ void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& laye
         KWVector3<double> axis{0.0, 0.0, 0.0};
         KWVector3<double> point{0.0, 0.0, 0.0};
         double angle = 0.0;
-        // The map's own placement; the layered material's shared placement
-        // (source 1) is not followed yet and keeps the start values.
-        if (qvAppendValue(layer.anisotropicTransformSourceChannel(), time, 0.0) == 0.0) {
+        // Source 0: the layer's own orientation and position. Source 1: the
+        // layered material's shared placement, whose inverse moves the
+        // grooves' centre and whose turn about z turns them.
+        const double source = qvAppendValue(layer.anisotropicTransformSourceChannel(), time, 0.0);
+        if (source == 0.0) {
             layer.anisotropicOrientation(time, &angle);
             layer.anisotropicPosition(time, &point);
+        } else if (source == 1.0) {
+            if (QVChannelMaterialMapTransform* shared = qvAppendSharedTransform(layered)) {
+                const QVMaterialLayerSequenceFolder* folder = qvAppendSequenceFolder(layer.sequenceChannels(), info);
+                KWMatrix44Tmpl<double> placement;
+                Tintwork::TextureTransformBasis basis = 0;
+                qvAppendPlacement(time, *shared, layered, folder, info, placement, basis);
+                KWMatrix44Tmpl<double> inverse;
+                if (inverse.invert(placement, 0.0))
+                    point = {inverse(0, 3), inverse(1, 3), 0.0};
+                angle = shared->getRotation().getZ().getValueAsDouble(time);
+            }
         }
-        if (specular->anisotropicModel == SpecularMaterialLayer::Cylindrical) {
+        if (specular->anisotropicModel == SpecularMaterialLayer::AnisotropicAngleMap) {
+            angleMap = true;
+        } else if (specular->anisotropicModel == SpecularMaterialLayer::Cylindrical) {
             axis = {0.0, 0.0, 1.0};
             KWMatrix44Tmpl<double> m;
             m(0, 3) = point.x;
@@ -391,9 +446,6 @@ void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& laye
         specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
     }
 
-    // Per-glyph factors come only from a finish layer's sequence folder.
-    const auto* finish =
-        dynamic_cast<const QVMaterialFinishLayerSequenceFolder*>(qvAppendSequenceFolder(layer.sequenceChannels(), info));
     const auto factor = [&](const QVChannelBase* channel) { return finish ? qvAppendSequenceFactor(channel, info) : 1.0; };
     const double lights = qvAppendComponent(layer.brightnessChannel(), 0, time, 1.0) *
                           factor(finish ? &finish->brightnessChannel().getX() : nullptr);
@@ -409,7 +461,43 @@ void AppendSpecularLayerToLayeredMaterial(const QVMaterialSpecularFinishIF& laye
     material.addUniformValue(u.shininess, shininess);
     specular->separateEnvResponse = lights != environment || shininess != envShininess;
 
-    if (colorModel == VxMaterialLayer::Solid) {
+    if (QVChannelMaterialLayerMap* map = layer.specularIntensityImageChannel();
+        map && layer.specularIntensitySelection() != 0) {
+        qvAppendSpecularMap(*map, layered, finish ? &finish->brightnessTexturePositionChannel() : nullptr,
+                            finish ? &finish->brightnessTextureScaleChannel() : nullptr,
+                            finish ? &finish->brightnessTextureRotationChannel() : nullptr, info, u,
+                            u.specularIntensityMap, u.specularIntensityMapMatrix);
+        material.addUniformValue(u.specularIntensityWhiteLevel, map->getWhiteLevel().getValueAsDouble(time));
+        material.addUniformValue(u.specularIntensityBlackLevel, map->getBlackLevel().getValueAsDouble(time));
+    }
+    if (QVChannelMaterialLayerMap* map = layer.specularShininessImageChannel();
+        map && layer.specularShininessSelection() != 0) {
+        qvAppendSpecularMap(*map, layered, finish ? &finish->shininessTexturePositionChannel() : nullptr,
+                            finish ? &finish->shininessTextureScaleChannel() : nullptr,
+                            finish ? &finish->shininessTextureRotationChannel() : nullptr, info, u,
+                            u.specularShininessMap, u.specularShininessMapMatrix);
+        material.addUniformValue(u.specularShininessWhiteLevel, map->getWhiteLevel().getValueAsDouble(time));
+        material.addUniformValue(u.specularShininessBlackLevel, map->getBlackLevel().getValueAsDouble(time));
+    }
+    if (QVChannelMaterialLayerMap* map = layer.anisotropicAngleImageChannel(); map && angleMap) {
+        qvAppendSpecularMap(*map, layered, nullptr, nullptr, nullptr, info, u, u.specularAnisotropicAngleMap,
+                            u.specularAnisotropicAngleMapMatrix);
+        // The binding starts the sampler's settings afresh: it is the
+        // grooves' angle map again.
+        VxMaterialSamplerInfo* sampler = material.obtainSamplerInfo(u.specularAnisotropicAngleMap.get());
+        if (!sampler)
+            throw KWNullPointerException();
+        sampler->attributes.lastFlag = true;
+        sampler->hasAttributes = true;
+    }
+
+    if (colorModel == VxMaterialLayer::Map) {
+        if (QVChannelMaterialLayerMap* map = layer.specularMetallicImageChannel())
+            qvAppendSpecularMap(*map, layered, finish ? &finish->metallicTexturePositionChannel() : nullptr,
+                                finish ? &finish->metallicTextureScaleChannel() : nullptr,
+                                finish ? &finish->metallicTextureRotationChannel() : nullptr, info, u, u.textureMap,
+                                u.textureMapMatrix);
+    } else if (colorModel == VxMaterialLayer::Solid) {
         KWColor c(1.0f, 1.0f, 1.0f, 1.0f, qvAppendWorkingSpace(info));
         if (auto* channel = dynamic_cast<const QVChannelColorNoAlpha*>(layer.specularMetallicColorChannel()))
             c = channel->getColor(time);

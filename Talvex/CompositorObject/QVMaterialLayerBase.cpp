@@ -215,6 +215,8 @@ void QVMaterialLayerBase::getImageNodeIDs(std::vector<std::uint32_t>&) const {}
 
 void QVMaterialLayerBase::getImageAndFillChannelList(std::vector<QVFillSelectionPair>&) const {}
 
+QVChannelBase* QVMaterialLayerBase::getColorChannelForHUD() const { return nullptr; }
+
 void QVMaterialLayerBase::copyDeprecatedEnvironmentChannels(QVChannelDouble&) {}
 
 bool QVMaterialLayerBase::blocksMaterialsBelow() const

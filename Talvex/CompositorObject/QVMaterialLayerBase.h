@@ -145,6 +145,9 @@ public:
     /// Appends the layer's pairs of image channel and the selection that
     /// uses it; nothing here.
     virtual void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
+    /// The colour channel the heads-up display edits for the layer, or null;
+    /// null here.
+    virtual QVChannelBase* getColorChannelForHUD() const;
     /// An older project kept the environment's reflectivity on the text
     /// style; the layer that shades the environment takes it over when the
     /// project is read. Nothing here.

@@ -162,7 +162,7 @@ public:
     KWColor getColor2(const LayeredMaterialInfo& info) const;
 
     /// The colour channel when the colour type is 0, else null.
-    QVChannelBase* getColorChannelForHUD() const;
+    QVChannelBase* getColorChannelForHUD() const override;
     bool anyGradientChannels() const override;
     void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
 

@@ -310,8 +310,9 @@ TEST_F(QVLayeredMaterialBuildTest, SaturationAwayFromAHundredSwitchesColorCorrec
 
 TEST_F(QVLayeredMaterialBuildTest, WithoutAnEnvironmentTheSixSamplersAreNotInUse)
 {
-    enum How { kLightingOff, kFolderOff, kNoStyle, kIndexOutside, kNoImagesSet, kMissingImages };
-    for (How how : {kLightingOff, kFolderOff, kNoStyle, kIndexOutside, kNoImagesSet, kMissingImages}) {
+    // The set "-" is looked for like any other set and has no images.
+    enum How { kLightingOff, kFolderOff, kNoStyle, kNoImagesSet, kMissingImages };
+    for (How how : {kLightingOff, kFolderOff, kNoStyle, kNoImagesSet, kMissingImages}) {
         SolidStyle style;
         QVLayeredMaterial* material = make();
         std::unique_ptr<QVLayeredMaterial> alone;
@@ -323,8 +324,6 @@ TEST_F(QVLayeredMaterialBuildTest, WithoutAnEnvironmentTheSixSamplersAreNotInUse
         if (how == kFolderOff)
             style.getQV3DExtrusionProperties()->getEnvironmentFolder().enable(false, false);
         QVChannelEnum& selection = style.getQV3DExtrusionProperties()->getEnvironmentMapSelectionChannel();
-        if (how == kIndexOutside)
-            selection.setValue(kCMTimeZero, 11.0);
         if (how == kNoImagesSet)
             selection.setValue(kCMTimeZero, 1.0);
         if (how == kMissingImages)
@@ -334,6 +333,30 @@ TEST_F(QVLayeredMaterialBuildTest, WithoutAnEnvironmentTheSixSamplersAreNotInUse
         expectEnvironmentSamplers(*made, false, false);
         EXPECT_FALSE(made->containsUniform(VxLayeredMaterial::environmentIntensity())) << how;
         CubeTextureImpl::setResourcesFolder(bundleResources());
+    }
+}
+
+TEST_F(QVLayeredMaterialBuildTest, AnIndexOutsideTheSetsLeavesTheEnvironmentOnWithoutTexturesOrValues)
+{
+    for (double index : {11.0, 40.0}) {
+        SolidStyle style;
+        QVLayeredMaterial* material = make();
+        style.addMaterial(material);
+        QVChannelEnum& selection = style.getQV3DExtrusionProperties()->getEnvironmentMapSelectionChannel();
+        selection.setValue(kCMTimeZero, index);
+        ASSERT_EQ(selection.getValueAsInt(kCMTimeZero), static_cast<int>(index)) << "the index is kept";
+        ASSERT_EQ(style.getQV3DExtrusionProperties()->environmentType(), 2) << index;
+        KWPtr<VxLayeredMaterial> made = build(*material);
+        EXPECT_TRUE(made->useEnvironmentMap) << index;
+        for (const Tintwork::Sampler* s : std::initializer_list<const Tintwork::Sampler*>{
+                 &VxLayeredMaterial::textureSpecEnvCubeMap(), &VxLayeredMaterial::textureSpecEnvCubeMapBlurLow(),
+                 &VxLayeredMaterial::textureSpecEnvCubeMapBlurHigh(), &VxLayeredMaterial::textureDiffEnvCubeMap(),
+                 &VxLayeredMaterial::textureSpecEnvGradient(), &VxLayeredMaterial::textureDiffEnvGradient()})
+            EXPECT_FALSE(used(*made, *s)) << index;
+        for (const Tintwork::Uniform* u :
+             {&VxLayeredMaterial::environmentIntensity(), &VxLayeredMaterial::environmentNormalization(),
+              &VxLayeredMaterial::environmentQuality(), &VxLayeredMaterial::environmentGamma()})
+            EXPECT_FALSE(made->containsUniform(*u)) << index;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "../Document/ProjectFileFixture.h"
 
+#include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialBumpMapLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
@@ -510,6 +511,34 @@ TEST_F(QVLayeredMaterialOlderImagesTest, AGlowMapReadWithItsInvertShownHidesItAg
     auto* readGlow = dynamic_cast<QVMaterialEmissiveLayer*>(again->getLayer(0));
     ASSERT_TRUE(readGlow);
     EXPECT_TRUE(readGlow->imageChannel().getInvert().testFlag(kQVChannelFlagHidden));
+}
+
+TEST_F(QVLayeredMaterialOlderImagesTest, InsideTheHostApplicationAMapsImageTakesTheSecondVisibilityFlag)
+{
+    // Made and written outside the host: the image well carries no such flag.
+    _app.hosted = false;
+    auto m = empty("m");
+    auto* glow = new QVMaterialEmissiveLayer(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("glow"), 24);
+    m->appendLayer(glow);
+    EXPECT_FALSE(glow->imageChannel().getImage().testFlag(kQVChannelFlagHiddenForNow));
+    const std::string text = write(*m);
+
+    struct Case {
+        bool hosted;
+        bool flagged;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.hosted);
+        _app.hosted = c.hosted;
+        QVChannelMaterialLayerMap made(QVChannelMaterialLayerMap_Factory::getInstance(), KWString("Map"), 108);
+        EXPECT_EQ(made.getImage().testFlag(kQVChannelFlagHiddenForNow), c.flagged) << "a new map";
+        auto again = read(text, m->getInstanceID());
+        auto* readGlow = dynamic_cast<QVMaterialEmissiveLayer*>(again->getLayer(0));
+        ASSERT_TRUE(readGlow);
+        EXPECT_EQ(readGlow->imageChannel().getImage().testFlag(kQVChannelFlagHiddenForNow), c.flagged)
+            << "a map read from a project";
+    }
+    _app.hosted = false;
 }
 
 TEST_F(QVLayeredMaterialOlderImagesTest, AChannelFindsTheMapAndThePlacementAboveIt)

@@ -13,6 +13,7 @@
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDistressLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayerSequenceFolder_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialEmitLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFinishLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
@@ -29,6 +30,7 @@
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialDistressLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialEmitLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayerSequenceFolder.h>
@@ -394,6 +396,36 @@ TEST_F(QVMaterialLayerSequenceFoldersTest, AGlyphsColourAndAlphaComeFromTheLayer
     const KWColor stored = typed.colorChannel().getColor(kCMTimeZero);
     EXPECT_EQ(stored.getRed(), 0.0f) << "the build writes no channel";
     EXPECT_EQ(stored.getGreen(), 1.0f);
+    style.folder = nullptr;
+}
+
+TEST_F(QVMaterialLayerSequenceFoldersTest, AGlyphsGlowAlphaIsTheLayersTimesTheFolders)
+{
+    FolderStyle style;
+    QVLayeredMaterial* m = material().release();
+    style.addMaterial(m);
+    auto* glow = new QVMaterialEmissiveLayer(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("Glow"), 12);
+    m->appendLayer(glow);
+    glow->alphaChannel().setValue(kCMTimeZero, 0.8);
+    std::unique_ptr<QVMaterialLayerSequenceFolder> folder(glow->makeMaterialLayerSequenceChannelFolder());
+    auto& typed = dynamic_cast<QVMaterialEmissiveLayerSequenceFolder&>(*folder);
+    style.folder = folder.get();
+    typed.alphaChannel().enable(true, false);
+    typed.alphaChannel().setValue(kCMTimeZero, 0.5);
+
+    // Outside a sequence the folder's alpha is ignored.
+    for (const auto& [index, alpha] : {std::pair{-1.0, 0.8}, std::pair{3.0, 0.4}}) {
+        QVMaterialConstructionInfo info;
+        info.sequenceIndex = index;
+        QVMaterialStatistics statistics;
+        KWPtr<VxMaterial> made = m->makeVxMaterial(params, state, info, statistics);
+        auto* layered = dynamic_cast<VxLayeredMaterial*>(made.get());
+        ASSERT_NE(layered, nullptr);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(layered, layered->getLayers().at(0));
+        double v[16] = {};
+        ASSERT_TRUE(layered->get(u.emissionAlpha, v));
+        EXPECT_NEAR(v[0], alpha, 1e-6) << index;
+    }
     style.folder = nullptr;
 }
 

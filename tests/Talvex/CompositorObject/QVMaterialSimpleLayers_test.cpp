@@ -3,6 +3,7 @@
 // renderer layer and uniform values each appends.
 
 #include "../Document/ProjectFileFixture.h"
+#include "QVSceneNodeTestKit.h"
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
@@ -16,7 +17,9 @@
 #include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFresnelLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
+#include <Talvex/CompositorObject/MaterialTextureTransformer.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
@@ -29,11 +32,13 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/EmissiveMaterialLayer.h>
 #include <Vantrix/Shading/FlatMaterialLayer.h>
 #include <Vantrix/Shading/FresnelLayer.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -41,6 +46,9 @@
 #include <runtime/UserDefaults.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 
@@ -96,6 +104,16 @@ protected:
         return true;
     }
     static double number(QVChannelBase* c) { return dynamic_cast<QVChannel&>(*c).getValueAsDouble(kCMTimeZero); }
+    /// The settings of a sampler of the build, or null when it has none.
+    static const VxMaterialSamplerInfo* sampler(VxLayeredMaterial& m, const Tintwork::Sampler2D& s)
+    {
+        return m.getSamplerInfo(s.get());
+    }
+    static bool bound(VxLayeredMaterial& m, const Tintwork::Sampler2D& s)
+    {
+        const VxMaterialSamplerInfo* info = sampler(m, s);
+        return info && info->attributes.used;
+    }
 
     QVRenderParams params;
     QVRenderGraphState state;
@@ -558,6 +576,231 @@ TEST_F(QVMaterialSimpleLayersTest, FlatAndEmissiveLayersMadeUnderAFolderAreSetUp
     EXPECT_EQ(fresnel->getNumberOfChildren(), fresnelByFactory->getNumberOfChildren());
     QVMaterialFresnelLayer plain(QVMaterialFresnelLayer_Factory::getInstance(), KWString("t"), 36);
     EXPECT_EQ(fresnel->getNumberOfChildren(), plain.getNumberOfChildren()) << "the channels of a new layer";
+}
+
+/// A scene with a picture node that material maps can show: the material is
+/// given to a holder node of the same scene, as a layer's material is.
+struct PictureScene {
+    PictureScene()
+    {
+        holder = new qvnodetest::TestNode("Holder");
+        picture = new qvnodetest::TestNode("Picture");
+        picture->setFactory(&elementFactory());
+        scene.addRootNode(holder);
+        scene.addRootNode(picture);
+    }
+    static qvnodetest::TestFactory& elementFactory()
+    {
+        // The element kind, which image references accept.
+        static qvnodetest::TestFactory factory(KWUUID{0x05B553B9u, 0x0CA311D7u, 0xB6B70003u, 0x93670732u});
+        return factory;
+    }
+    /// Points the map at the picture; false when the reference refuses it.
+    bool show(QVChannelMaterialLayerMap& map) const
+    {
+        map.getImage().setObjectID(picture->getObjectID());
+        return map.getImage().getObjectID() == picture->getObjectID();
+    }
+    QVScene scene{nullptr};
+    qvnodetest::TestNode* holder = nullptr;
+    qvnodetest::TestNode* picture = nullptr;
+};
+
+TEST_F(QVMaterialSimpleLayersTest, AnEmissiveLayerGlowsWithItsColourGradientOrImage)
+{
+    PictureScene pictures;
+    auto m = material();
+    m->setOwner(pictures.holder);
+    auto* glow = new QVMaterialEmissiveLayer(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("Glow"), 15);
+    m->appendLayer(glow);
+    ASSERT_TRUE(pictures.show(glow->imageChannel())) << "the map takes the picture";
+    glow->colorChannel().setColor(kCMTimeZero, KWColor(0.25f, 0.5f, 0.75f, 1.0f, KWColorSpaceCache::sRGB()));
+    glow->intensityChannel().setValue(kCMTimeZero, 2.5);
+    glow->alphaChannel().setValue(kCMTimeZero, 0.8);
+
+    // selection: the glow colour, whether the emission map is bound and
+    // whether it is a gradient strip.
+    const struct {
+        int selection;
+        std::vector<double> color;
+        bool map;
+        bool gradient;
+    } cases[] = {
+        {0, {0.25, 0.5, 0.75}, false, false},
+        {1, {0.0, 0.0, 0.0}, true, true},
+        {2, {0.0, 0.0, 0.0}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection);
+        glow->selectionChannel().setValue(kCMTimeZero, c.selection);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        ASSERT_EQ(made->getLayers().size(), 1u);
+        ASSERT_TRUE(dynamic_cast<EmissiveMaterialLayer*>(made->getLayers()[0].get()));
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_TRUE(near(in(*made, u.emissionColor, 3), c.color));
+        EXPECT_TRUE(near(in(*made, u.emissionAlpha), std::vector<double>{0.8}));
+        EXPECT_TRUE(near(in(*made, u.emissionIntensity), std::vector<double>{2.5}));
+        EXPECT_EQ(bound(*made, u.emissionMap), c.map);
+        if (c.map) {
+            const VxMaterialSamplerInfo* map = sampler(*made, u.emissionMap);
+            EXPECT_EQ(map->attributes.gradient, c.gradient);
+            EXPECT_FALSE(map->attributes.checkTransparency) << "a glow asks for no transparency check";
+            EXPECT_EQ(in(*made, u.emissionMapMatrix, 16).size(), 16u) << "the map's placement";
+            if (c.gradient)
+                EXPECT_FALSE(map->getTextureToken().empty());
+            else
+                EXPECT_TRUE(map->source) << "the picture's image source";
+        }
+        EXPECT_TRUE(in(*made, u.textureMapMatrix, 16).empty()) << "only the emission map";
+    }
+
+    // A new layer: a white glow at full intensity and alpha, no map.
+    auto plain = material();
+    plain->appendLayer(new QVMaterialEmissiveLayer(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("G"), 16));
+    KWPtr<VxLayeredMaterial> made = build(*plain);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers().at(0));
+    EXPECT_TRUE(near(in(*made, u.emissionColor, 3), std::vector<double>{1.0, 1.0, 1.0}));
+    EXPECT_TRUE(near(in(*made, u.emissionAlpha), std::vector<double>{1.0}));
+    EXPECT_TRUE(near(in(*made, u.emissionIntensity), std::vector<double>{1.0}));
+    EXPECT_FALSE(bound(*made, u.emissionMap));
+}
+
+TEST_F(QVMaterialSimpleLayersTest, AnEmissiveLayerReportsItsMapPlacementAndHUDColour)
+{
+    QVMaterialEmissiveLayer glow(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("Glow"), 15);
+    std::vector<QVFillSelectionPair> pairs;
+    glow.getImageAndFillChannelList(pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].image, &glow.imageChannel());
+    EXPECT_EQ(pairs[0].selection, &glow.selectionChannel());
+
+    for (int selection : {0, 1, 2}) {
+        glow.selectionChannel().setValue(kCMTimeZero, selection);
+        EXPECT_EQ(glow.getColorChannelForHUD(), selection == 0 ? &glow.colorChannel() : nullptr) << selection;
+    }
+    const QVMaterialLayerBase& base = glow;
+    glow.selectionChannel().setValue(kCMTimeZero, 0);
+    EXPECT_EQ(base.getColorChannelForHUD(), &glow.colorChannel()) << "through the layer base";
+
+    QVChannelMaterialMapTransform& placement = glow.imageChannel().getTransform();
+    for (double source : {0.0, 1.0, 2.0}) {
+        placement.getTransformSource().setValue(kCMTimeZero, source);
+        EXPECT_EQ(glow.isAnySharedTransformEnabled(), source != 0.0) << source;
+    }
+    placement.getTransformSource().setValue(kCMTimeZero, 0.0);
+
+    // The map's placement keeps its state as the default and is always
+    // written, down to its offset.
+    EXPECT_FALSE(placement.getOffset().getX().testFlag(kQVChannelFlagAlwaysSave));
+    glow.setTransformValuesAsDefaults();
+    EXPECT_TRUE(placement.testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_TRUE(placement.getOffset().getX().testFlag(kQVChannelFlagAlwaysSave));
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ASpecularLayerBindsItsIntensityShininessAngleAndMetallicMaps)
+{
+    PictureScene pictures;
+    auto m = material();
+    m->setOwner(pictures.holder);
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    QVChannelMaterialLayerMap* intensity = specular->specularIntensityImageChannel();
+    QVChannelMaterialLayerMap* shininess = specular->specularShininessImageChannel();
+    for (QVChannelMaterialLayerMap* map :
+         {intensity, shininess, specular->anisotropicAngleImageChannel(), specular->specularMetallicImageChannel()})
+        ASSERT_TRUE(pictures.show(*map));
+    intensity->getWhiteLevel().setValue(kCMTimeZero, 0.75);
+    intensity->getBlackLevel().setValue(kCMTimeZero, 0.125);
+    shininess->getWhiteLevel().setValue(kCMTimeZero, 0.5);
+    shininess->getBlackLevel().setValue(kCMTimeZero, 0.25);
+    auto set = [&](std::uint32_t id, double value) {
+        QVChannelBase* c = specular->getChildWithID(id);
+        if (!c)
+            c = dynamic_cast<QVChannelFolder&>(*specular->anisotropicChannel()).getChildWithID(id);
+        ASSERT_TRUE(c) << id;
+        dynamic_cast<QVChannel&>(*c).setValue(kCMTimeZero, value);
+    };
+
+    // With every map selected each one is bound to its own sampler.
+    set(QVMaterialSpecularLayer::kIntensitySelectionID, 1);
+    set(QVMaterialSpecularLayer::kShininessSelectionID, 1);
+    set(QVMaterialSpecularLayer::kMetallicTypeID, 2);
+    set(QVMaterialSpecularLayer::kAnisotropicSelectionID, 2);
+    ASSERT_TRUE(specular->isAnisotropyEnabled());
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    auto* layer = dynamic_cast<SpecularMaterialLayer*>(made->getLayers().at(0).get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->anisotropicModel, SpecularMaterialLayer::AnisotropicAngleMap);
+    EXPECT_EQ(layer->colorModel, VxMaterialLayer::Map);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+    for (const Tintwork::Sampler2D* s :
+         {&u.specularIntensityMap, &u.specularShininessMap, &u.specularAnisotropicAngleMap, &u.textureMap}) {
+        ASSERT_TRUE(bound(*made, *s)) << s->get();
+        EXPECT_TRUE(sampler(*made, *s)->source) << "the picture's image source";
+        EXPECT_FALSE(sampler(*made, *s)->attributes.checkTransparency);
+    }
+    EXPECT_TRUE(sampler(*made, u.specularAnisotropicAngleMap)->attributes.lastFlag) << "marked as the angle map";
+    EXPECT_FALSE(sampler(*made, u.specularIntensityMap)->attributes.lastFlag);
+    for (const Tintwork::Uniform* matrix : {&u.specularIntensityMapMatrix, &u.specularShininessMapMatrix,
+                                            &u.specularAnisotropicAngleMapMatrix, &u.textureMapMatrix})
+        EXPECT_EQ(in(*made, *matrix, 16).size(), 16u);
+    EXPECT_TRUE(near(in(*made, u.specularIntensityWhiteLevel), std::vector<double>{0.75}));
+    EXPECT_TRUE(near(in(*made, u.specularIntensityBlackLevel), std::vector<double>{0.125}));
+    EXPECT_TRUE(near(in(*made, u.specularShininessWhiteLevel), std::vector<double>{0.5}));
+    EXPECT_TRUE(near(in(*made, u.specularShininessBlackLevel), std::vector<double>{0.25}));
+
+    // Unselected, none is bound and no level is set.
+    set(QVMaterialSpecularLayer::kIntensitySelectionID, 0);
+    set(QVMaterialSpecularLayer::kShininessSelectionID, 0);
+    set(QVMaterialSpecularLayer::kMetallicTypeID, 0);
+    set(QVMaterialSpecularLayer::kAnisotropicSelectionID, 0);
+    KWPtr<VxLayeredMaterial> plain = build(*m);
+    const VxMaterialLayerUniform& v = *VxMaterialLayerUniform::get(plain.get(), plain->getLayers().at(0));
+    for (const Tintwork::Sampler2D* s :
+         {&v.specularIntensityMap, &v.specularShininessMap, &v.specularAnisotropicAngleMap, &v.textureMap})
+        EXPECT_FALSE(bound(*plain, *s)) << s->get();
+    EXPECT_TRUE(in(*plain, v.specularIntensityWhiteLevel).empty());
+    EXPECT_TRUE(in(*plain, v.specularShininessBlackLevel).empty());
+}
+
+TEST_F(QVMaterialSimpleLayersTest, SharedPlacementGroovesTakeTheInverseOffsetAndTheTurn)
+{
+    auto m = material();
+    auto* specular =
+        new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 14);
+    m->appendLayer(specular);
+    auto* shared = dynamic_cast<QVChannelMaterialMapTransform*>(
+        m->getRootChannel()->getChildWithID(MaterialTextureTransformer::kSharedTransformID));
+    ASSERT_TRUE(shared) << "the layered material's shared placement";
+    shared->getOffset().getX().setValue(kCMTimeZero, 30.0);
+    shared->getOffset().getY().setValue(kCMTimeZero, -20.0);
+    shared->getRotation().getZ().setValue(kCMTimeZero, 1.0);
+    dynamic_cast<QVChannel&>(*specular->anisotropicTransformSourceChannel()).setValue(kCMTimeZero, 1.0);
+    auto& own = dynamic_cast<QVChannelFolder&>(*specular->anisotropicPositionChannel());
+    dynamic_cast<QVChannel&>(*own.getChild(0)).setValue(kCMTimeZero, 500.0);
+
+    KWMatrix44Tmpl<double> placement;
+    Tintwork::TextureTransformBasis basis = 0;
+    MaterialTextureTransformer::composeTextureTransform(kCMTimeZero, *shared, m.get(), false, nullptr, nullptr,
+                                                        nullptr, -1, QVMaterialConstructionInfo().fontSize, false, 1.0f,
+                                                        placement, basis);
+    KWMatrix44Tmpl<double> inverse;
+    ASSERT_TRUE(inverse.invert(placement, 0.0));
+
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers().at(0));
+    EXPECT_TRUE(near(in(*made, u.anisotropicPoint, 3), std::vector<double>{inverse(0, 3), inverse(1, 3), 0.0}))
+        << "not the layer's own position";
+    EXPECT_TRUE(near(in(*made, u.anisotropicAxis, 3), std::vector<double>{std::cos(1.0), std::sin(1.0), 0.0}))
+        << "linear grooves turned by the shared rotation";
+
+    // Any other source keeps the start values.
+    dynamic_cast<QVChannel&>(*specular->anisotropicTransformSourceChannel()).setValue(kCMTimeZero, 2.0);
+    KWPtr<VxLayeredMaterial> other = build(*m);
+    const VxMaterialLayerUniform& v = *VxMaterialLayerUniform::get(other.get(), other->getLayers().at(0));
+    EXPECT_TRUE(near(in(*other, v.anisotropicPoint, 3), std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_TRUE(near(in(*other, v.anisotropicAxis, 3), std::vector<double>{1.0, 0.0, 0.0}));
 }
 
 } // namespace qvmaterialsimplelayers_test
