@@ -373,13 +373,16 @@ bool QVMaterialBase::isSimilarToMaterial(const QVMaterialBase& other) const
 
 void QVMaterialBase::copyMaterialAndParts(const QVMaterialBase& other) { copyMaterial(other); }
 
-void QVMaterialBase::copyMaterial(const QVMaterialBase& other)
+void QVMaterialBase::copyMaterial(const QVMaterialBase& other) { assignRootChannels(other, nullptr); }
+
+void QVMaterialBase::assignRootChannels(const QVMaterialBase& other, const QVChannelBase* except)
 {
     if (&other == this)
         return;
     for (QVChannelBase* child : _rootChannel.getChildren())
-        if (QVChannelBase* source = other._rootChannel.getChildWithID(child->getID()))
-            child->assign(source);
+        if (child != except)
+            if (QVChannelBase* source = other._rootChannel.getChildWithID(child->getID()))
+                child->assign(source);
 }
 
 void QVMaterialBase::writeHeader(KWSerializerWriteStream& stream, bool)

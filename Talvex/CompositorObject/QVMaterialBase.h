@@ -190,6 +190,11 @@ public:
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
+protected:
+    /// Every channel under the root but `except` takes the value of the
+    /// other's channel of the same ID.
+    void assignRootChannels(const QVMaterialBase& other, const QVChannelBase* except);
+
 private:
     mutable KWMutex _buildLock;
     QVChannelMaterialRoot _rootChannel;
