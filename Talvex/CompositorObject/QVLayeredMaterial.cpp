@@ -974,7 +974,7 @@ bool QVLayeredMaterial::parseEnd(KWSerializerReadStream& stream)
 
 bool QVLayeredMaterial::isSimilarToMaterial(const QVMaterialBase& other) const
 {
-    if (facetAssignmentChannel().getValueAsInt(kCMTimeZero) != other.facetAssignmentChannel().getValueAsInt(kCMTimeZero))
+    if (!QVMaterialBase::isSimilarToMaterial(other))
         return false;
     const auto* layered = dynamic_cast<const QVLayeredMaterial*>(&other);
     if (!layered || layered->getNumberOfLayers() != getNumberOfLayers())
