@@ -274,8 +274,11 @@ std::unique_ptr<TXMaterialChangeUndo::Materials> TXMaterialChangeUndo::captureMa
         std::vector<std::unique_ptr<QVMaterialBase>> copies;
         for (QVMaterialBase* material : style->getMaterials()) {
             auto* factory = material ? dynamic_cast<QVMaterialFactory*>(material->getFactory()) : nullptr;
-            if (QVMaterialBase* copy = factory ? factory->createMaterialCopy(material, 0) : nullptr)
+            if (QVMaterialBase* copy = factory ? factory->createMaterialCopy(material, 0) : nullptr) {
+                // A copy starts unnamed; the saved state keeps the user's name.
+                copy->setUserNamed(material->isUserNamed());
                 copies.emplace_back(copy);
+            }
         }
         saved->styles.emplace_back(style, std::move(copies));
         saved->modes.emplace_back(

@@ -724,15 +724,17 @@ bool TXTextStyle::deleteThis(QVChannelBase* channel)
     if (!layer)
         return QVStyle::deleteThis(channel);
     auto* folder = dynamic_cast<QVMaterialLayersFolder*>(layer->getParent());
-    const std::int32_t layerIndex = folder ? folder->indexOfDescendant(layer) : -1;
+    // A channel that is no child of the folder gets the number of layers.
+    const std::uint32_t layerIndex = folder ? folder->indexOfDescendant(layer) : 0;
+    const bool inStack = folder && layerIndex < folder->getNumberOfChildren();
     std::uint32_t materialIndex = 0xffffffffu;
     const auto& materials = getMaterials();
     for (std::size_t i = 0; i < materials.size() && folder; ++i)
         if (auto* layered = dynamic_cast<QVLayeredMaterial*>(materials[i]);
             layered && &layered->getLayersFolder() == folder)
             materialIndex = static_cast<std::uint32_t>(i);
-    if (_textLayer && layerIndex >= 0 && materialIndex != 0xffffffffu)
-        _textLayer->deleteMaterialLayer(materialIndex, static_cast<std::uint32_t>(layerIndex));
+    if (_textLayer && inStack && materialIndex != 0xffffffffu)
+        _textLayer->deleteMaterialLayer(materialIndex, layerIndex);
     return true;
 }
 

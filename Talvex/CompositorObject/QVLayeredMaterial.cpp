@@ -283,18 +283,14 @@ void QVLayeredMaterial::copyMaterialAndParts(const QVMaterialBase& other)
             sameStack = layer && theirLayer && layer->getID() == theirLayer->getID() &&
                         typeid(*layer) == typeid(*theirLayer);
         }
-        if (!sameStack) {
-            _layers->willBeModified(1);
-            for (QVChannelBase* layer : std::vector<QVChannelBase*>(mine))
-                if (auto* doomed = dynamic_cast<QVMaterialLayerBase*>(layer))
-                    doomed->removeThisFromBehaviors();
-            _layers->deleteAllDescendants();
-            for (QVChannelBase* layer : theirs)
-                if (QVChannelBase* copy = layer ? layer->clone() : nullptr)
-                    _layers->push_back(copy);
-        }
+        if (sameStack)
+            _layers->QVChannelFolder::assign(source->_layers); // each layer takes its counterpart's values
+        else
+            _layers->assign(source->_layers); // copies of the other's layers
+        assignRootChannels(other, _layers);
+        return;
     }
-    QVMaterialBase::copyMaterial(other);
+    QVMaterialBase::copyMaterialAndParts(other);
 }
 
 std::size_t QVLayeredMaterial::getNumberOfLayers() const { return _layers->getNumberOfChildren(); }
@@ -423,6 +419,12 @@ void QVLayeredMaterial::writeBody(KWSerializerWriteStream& stream, bool a, bool 
     stream.writeValue(static_cast<std::int32_t>(style->getSeedChannel().getValueAsDouble(kCMTimeZero)));
     stream.endElement();
     stream.popScope();
+}
+
+void QVLayeredMaterial::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVMaterialBase::markFactoriesForSerialization(stream, flag);
+    _layers->markFactoriesForSerialization(stream, flag);
 }
 
 bool QVLayeredMaterial::parseBegin(KWSerializerReadStream& stream)
@@ -974,7 +976,7 @@ bool QVLayeredMaterial::parseEnd(KWSerializerReadStream& stream)
 
 bool QVLayeredMaterial::isSimilarToMaterial(const QVMaterialBase& other) const
 {
-    if (facetAssignmentChannel().getValueAsInt(kCMTimeZero) != other.facetAssignmentChannel().getValueAsInt(kCMTimeZero))
+    if (!QVMaterialBase::isSimilarToMaterial(other))
         return false;
     const auto* layered = dynamic_cast<const QVLayeredMaterial*>(&other);
     if (!layered || layered->getNumberOfLayers() != getNumberOfLayers())

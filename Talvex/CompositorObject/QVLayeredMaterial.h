@@ -215,6 +215,8 @@ public:
     /// The base body, then, with `a` and a style as owner, the style's
     /// random seed as "styleJitterRandomSeed".
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// The base's factories, then the layers folder's with `flag`.
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     /// The default layers go first: a material read from a file holds the
     /// file's layers and no other.
     bool parseBegin(KWSerializerReadStream& stream) override;

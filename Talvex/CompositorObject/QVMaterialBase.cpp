@@ -2,6 +2,7 @@
 
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVLightingStyle.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
@@ -21,6 +22,7 @@
 
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWRenderModel.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -106,7 +108,7 @@ QVMaterialBase::QVMaterialBase(const QVMaterialBase& source, std::uint32_t copyF
     _rootChannel.setMaterial(this);
     bindChannels();
     _owner = source._owner;
-    _userNamed = source._userNamed;
+    // A copy is not named by the user (nor selected) until someone says so.
     _rootChannel.setTimeExtent(KWTimeRange(kCMTimeZero, kCMTimeZero), true);
     bindRoot();
     if (copyFlags & kQVCopyNewID)
@@ -255,6 +257,13 @@ KWColorSpaceHandle QVMaterialBase::getWorkingColorSpace() const
     return KWGetWorkingColorSpace();
 }
 
+double QVMaterialBase::getBlendingGamma() const
+{
+    if (const QVSceneNode* node = getOwnerSceneNode())
+        return node->getBlendingGamma();
+    return KWRenderModel::getDefaultBlendingGamma();
+}
+
 KWRect<double> QVMaterialBase::getBounds(const QVRenderGraphState*) const { return KWRect<double>(-40.0, -40.0, 80.0, 80.0); }
 
 KWPtr<VxMaterial> QVMaterialBase::makeVxMaterial(const QVRenderParams&, const QVRenderGraphState&,
@@ -321,6 +330,9 @@ bool QVMaterialBase::performDragOperation(QVFactoryBase* source, QVChannelBase* 
         if (auto* root = dynamic_cast<QVChannelMaterialRoot*>(target->getChannelRoot()))
             into = root->getMaterial();
     auto* scene = dynamic_cast<QVScene*>(getScene());
+    if (!scene && theApp)
+        if (QVDocument* current = theApp->getCurrentDoc())
+            scene = current->getScene();
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     if (document)
         document->startCaptureModifiedChannels(QVLocalizedString("Undo Material Change"));
@@ -359,27 +371,25 @@ void QVMaterialBase::removeThisFromBehaviors()
 
 bool QVMaterialBase::isSimilarToMaterial(const QVMaterialBase& other) const
 {
-    if (getFactory() != other.getFactory())
-        return false;
-    const auto& mine = _rootChannel.getChildren();
-    const auto& theirs = other._rootChannel.getChildren();
-    if (mine.size() != theirs.size())
-        return false;
-    for (std::size_t i = 0; i < mine.size(); ++i)
-        if (mine[i]->getID() != theirs[i]->getID() || !mine[i]->compare(theirs[i]))
-            return false;
-    return true;
+    return _facetAssignment->getValueAsInt(kCMTimeZero) == other._facetAssignment->getValueAsInt(kCMTimeZero);
 }
 
-void QVMaterialBase::copyMaterialAndParts(const QVMaterialBase& other) { copyMaterial(other); }
+void QVMaterialBase::copyMaterialAndParts(const QVMaterialBase& other) { assignRootChannels(other, nullptr); }
 
 void QVMaterialBase::copyMaterial(const QVMaterialBase& other)
+{
+    if (&other != this)
+        _facetAssignment->assign(other._facetAssignment);
+}
+
+void QVMaterialBase::assignRootChannels(const QVMaterialBase& other, const QVChannelBase* except)
 {
     if (&other == this)
         return;
     for (QVChannelBase* child : _rootChannel.getChildren())
-        if (QVChannelBase* source = other._rootChannel.getChildWithID(child->getID()))
-            child->assign(source);
+        if (child != except)
+            if (QVChannelBase* source = other._rootChannel.getChildWithID(child->getID()))
+                child->assign(source);
 }
 
 void QVMaterialBase::writeHeader(KWSerializerWriteStream& stream, bool)
@@ -429,8 +439,10 @@ bool QVMaterialBase::parseEnd(KWSerializerReadStream& stream)
     _facetAssignment->resetFlag(kQvInspectorHidden);
     _wrapAround->setFlag(kQVChannelFlagHidden);
     _wrapAround->resetFlag(kQvInspectorHidden);
-    // Hidden; it stays out of the file as it was built, so that a material
-    // read and written again gives what was read.
+    // Hidden, and it stays out of the file as it was built: with the hidden
+    // flag alone a material read from a file written by a new one would
+    // write an element the file did not hold, so that reading and writing
+    // a file again would not give what was read.
     _preset->setFlags(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
     _preset->resetFlag(kQvInspectorHidden);
     _rootChannel.setFoldFlag(kQvRootFoldInspector);

@@ -145,6 +145,9 @@ public:
     virtual void setTransformValuesAsDefaults();
     /// The scene's working colour space, or the library's default without one.
     KWColorSpaceHandle getWorkingColorSpace() const;
+    /// The blending gamma of the owner's scene node, or the library's
+    /// default without one.
+    double getBlendingGamma() const;
     /// The preview object's extent: (−40, −40, 80, 80).
     virtual KWRect<double> getBounds(const QVRenderGraphState* state = nullptr) const;
     /// The renderer material of one object at the render time; none here.
@@ -168,16 +171,17 @@ public:
                               std::uint32_t position, std::uint32_t operation, std::uint32_t dragFlags,
                               const CMTime& t) override;
 
-    /// Set once the user gave the material a name; copies keep it.
+    /// Set once the user gave the material a name; a copy starts without it.
     bool isUserNamed() const { return _userNamed; }
     void setUserNamed(bool named) { _userNamed = named; }
-    /// Same factory and equal channel trees (names and identifiers aside).
+    /// Equal facet assignments at time zero.
     virtual bool isSimilarToMaterial(const QVMaterialBase& other) const;
-    /// Takes the other material's channel values and animation.
+    /// Takes the other material's facet assignment.
     virtual void copyMaterial(const QVMaterialBase& other);
-    /// Takes the other material's settings and, where a material holds
-    /// parts of its own (a layered material's layers), the other's parts
-    /// where they differ; here the same as copyMaterial.
+    /// Takes the other material's settings: every channel under the root
+    /// takes the value and animation of the other's channel of its ID, and,
+    /// where a material holds parts of its own (a layered material's layers),
+    /// the other's parts where they differ.
     virtual void copyMaterialAndParts(const QVMaterialBase& other);
 
     /// Opens the "material" element: name, id and, unless hashing, the
@@ -189,6 +193,11 @@ public:
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+
+protected:
+    /// Every channel under the root but `except` takes the value of the
+    /// other's channel of the same ID.
+    void assignRootChannels(const QVMaterialBase& other, const QVChannelBase* except);
 
 private:
     mutable KWMutex _buildLock;

@@ -4,22 +4,20 @@
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
-#include <kernwell/KWSerializerReadStream.h>
-#include <kernwell/KWStreamElement.h>
-#include <paramlink/QVChannelFactory.h>
-#include <paramlink/QVChannelScope.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactories.h>
 
 #include <vector>
 
 QVMaterialLayersFolder::QVMaterialLayersFolder(QVFactory* factory, const KWString& name, std::uint32_t id)
-    : QVChannelFolder(factory, name, id)
+    : QVChannelVaryingFolder(factory, name, nullptr, id, 0)
 {
+    resetFlag(kQVChannelFlagSubChannel);
     saveStateAsDefault();
 }
 
 QVMaterialLayersFolder::QVMaterialLayersFolder(const QVMaterialLayersFolder& other, QVChannelFolder* parent)
-    : QVChannelFolder(other, parent)
+    : QVChannelVaryingFolder(other, parent)
 {
 }
 
@@ -30,38 +28,43 @@ QVChannelBase* QVMaterialLayersFolder::clone() const
     return new QVMaterialLayersFolder(*this, nullptr);
 }
 
-bool QVMaterialLayersFolder::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
-{
-    std::uint32_t id = 0;
-    std::uint32_t factoryNumber = 0;
-    if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter &&
-        stream.getAttributeAsUInt32(element, kQVParameterID, id) && !getChildWithID(id) &&
-        stream.getAttributeAsUInt32(element, kQVParameterFactoryID, factoryNumber))
-        if (auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber))) {
-            KWString name;
-            stream.getAttributeAsString(element, kQVParameterName, name);
-            if (QVChannelBase* layer = factory->createChannel(name, id)) {
-                push_back(layer);
-                layer->parse(stream, element);
-                return true;
-            }
-        }
-    return QVChannelFolder::parseElement(stream, element);
-}
-
 void QVMaterialLayersFolder::writeHeader(KWSerializerWriteStream& stream, bool flag)
 {
     if (flag)
         if (QVFactory* registered = QVFactories::getInstance().findFactory(QVMaterialLayersFolder_Factory::kClassID);
             registered && getFactory() && registered != getFactory())
             getFactory()->setFileRefID(registered->fileRefID());
-    QVChannelFolder::writeHeader(stream, true);
+    QVChannelVaryingFolder::writeHeader(stream, true);
 }
 
 void QVMaterialLayersFolder::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool)
 {
-    QVChannelFolder::writeBody(stream, a, b, b);
+    QVChannelVaryingFolder::writeBody(stream, a, b, b);
 }
+
+void QVMaterialLayersFolder::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVChannelVaryingFolder::markFactoriesForSerialization(stream, flag);
+    if (flag)
+        if (QVFactory* registered = QVFactories::getInstance().findFactory(QVMaterialLayersFolder_Factory::kClassID))
+            registered->setNeedsSaving(true);
+}
+
+bool QVMaterialLayersFolder::parseBegin(KWSerializerReadStream& stream)
+{
+    if (!QVChannelVaryingFolder::parseBegin(stream))
+        return false;
+    removeAllLayers();
+    return true;
+}
+
+bool QVMaterialLayersFolder::parseEnd(KWSerializerReadStream& stream)
+{
+    resetFlag(kQVChannelFlagSubChannel);
+    return QVChannelVaryingFolder::parseEnd(stream);
+}
+
+bool QVMaterialLayersFolder::alwaysSave() const { return QVChannelFolder::alwaysSave(); }
 
 bool QVMaterialLayersFolder::copy(const QVChannelBase* source, bool copyID)
 {
@@ -75,26 +78,56 @@ bool QVMaterialLayersFolder::copy(const QVChannelBase* source, bool copyID)
     return copied;
 }
 
-void QVMaterialLayersFolder::resetToDefault()
+bool QVMaterialLayersFolder::assign(const QVChannelBase* source)
 {
-    auto* material = dynamic_cast<QVLayeredMaterial*>(getObjectManipulator());
+    auto* other = dynamic_cast<const QVMaterialLayersFolder*>(source);
+    if (!other)
+        return false;
+    if (other == this)
+        return true;
+    QVChannelBase::assign(source);
+    const auto& mine = getChildren();
+    const auto& theirs = other->getChildren();
+    bool equal = mine.size() == theirs.size();
+    for (std::size_t i = 0; equal && i < mine.size(); ++i)
+        equal = mine[i]->compare(theirs[i]);
+    if (equal)
+        return true; // clones would be the same layers
+    willBeModified(1);
+    removeAllLayers();
+    for (const QVChannelBase* layer : theirs)
+        if (QVChannelBase* copy = layer->clone()) {
+            push_back(copy);
+            copy->assign(layer);
+        }
+    return true;
+}
+
+void QVMaterialLayersFolder::removeAllLayers()
+{
     // Behaviours that refer into a layer let go of it before it goes.
     const std::vector<QVChannelBase*> layers(getChildren());
     for (QVChannelBase* layer : layers)
         if (auto* shading = dynamic_cast<QVMaterialLayerBase*>(layer))
             shading->removeThisFromBehaviors();
-    willBeModified(1);
     deleteAllDescendants();
+}
+
+void QVMaterialLayersFolder::resetToDefault()
+{
+    auto* material = dynamic_cast<QVLayeredMaterial*>(getObjectManipulator());
+    willBeModified(1);
+    removeAllLayers();
     setFlags(getSavedFlags());
     if (material && &material->getLayersFolder() == this)
         material->addDefaultLayer();
 }
 
-std::int32_t QVMaterialLayersFolder::indexOfDescendant(const QVChannelBase* child) const
+std::uint32_t QVMaterialLayersFolder::indexOfDescendant(const QVChannelBase* child) const
 {
     const auto& children = getChildren();
-    for (std::size_t i = 0; i < children.size(); ++i)
-        if (children[i] == child)
-            return static_cast<std::int32_t>(i);
-    return -1;
+    std::uint32_t index = 0;
+    while (index < children.size() && children[index] != child)
+        ++index;
+    return index;
 }

@@ -360,6 +360,30 @@ TEST_F(TXMaterialChangeUndoTest, TheAssignmentModeComesBackWithTheMaterials)
     EXPECT_EQ(style->getNumberOfMaterials(), 5u);
 }
 
+TEST_F(TXMaterialChangeUndoTest, AnUndoGivesTheMaterialsBackWhetherTheUserNamedThem)
+{
+    TXTextLayout* layer = textInScene();
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+    QVMaterialBase* material = style->getMaterials()[0];
+    material->setUserNamed(true);
+
+    // The same material (its stack and identity kept) with the flag cleared,
+    // and a second material added: both undo paths.
+    for (bool addOne : {false, true}) {
+        SCOPED_TRACE(addOne);
+        TXMaterialChangeUndo record(layer, kQVUndoState);
+        style->getMaterials()[0]->setUserNamed(false);
+        if (addOne) {
+            std::unique_ptr<QVMaterialBase> extra(newMaterial("Extra"));
+            layer->addNewMaterial(extra.get());
+        }
+        record.Swap();
+        ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+        EXPECT_TRUE(style->getMaterials()[0]->isUserNamed()) << "named as before the change";
+    }
+}
+
 TEST_F(TXMaterialChangeUndoTest, NoUndoStepWithoutASceneOrInAHostedScene)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialBumpMapLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialLayersFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFresnelLayer_Factory.h>
@@ -43,6 +44,7 @@
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVChannelVaryingFolder.h>
 #include <paramlink/QVFactories.h>
 
 #include <gtest/gtest.h>
@@ -693,6 +695,169 @@ TEST_F(QVLayeredMaterialTest, CopyingValuesTakesTheOthersLayerValuesOnlyForAnEqu
     mine->facetAssignmentChannel().setValue(kCMTimeZero, 2.0);
     mine->copyMaterial(*theirs);
     EXPECT_EQ(mine->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 2);
+}
+
+} // namespace qvlayeredmaterial_test
+
+namespace qvlayeredmaterial_test {
+
+TEST_F(QVLayeredMaterialTest, TheLayersFolderIsAVaryingFolderWithoutTheSubChannelFlag)
+{
+    auto m = make("chrome");
+    QVMaterialLayersFolder& folder = m->getLayersFolder();
+    EXPECT_NE(dynamic_cast<QVChannelVaryingFolder*>(&folder), nullptr);
+    EXPECT_FALSE(folder.testFlag(kQVChannelFlagSubChannel));
+    EXPECT_EQ(folder.getSavedFlags() & kQVChannelFlagSubChannel, 0u) << "its default state is saved without it";
+
+    // The plain folder's answer: only the always-save flag makes it saved
+    // whatever it holds.
+    EXPECT_FALSE(folder.alwaysSave());
+    folder.setFlag(kQVChannelFlagAlwaysSave);
+    EXPECT_TRUE(folder.alwaysSave());
+    folder.resetFlag(kQVChannelFlagAlwaysSave);
+
+    // A file whose folder carries the flag reads without it.
+    folder.setFlag(kQVChannelFlagSubChannel);
+    const std::string written = write(*m);
+    auto read = readMaterial(written, *m);
+    EXPECT_FALSE(read->getLayersFolder().testFlag(kQVChannelFlagSubChannel));
+}
+
+TEST_F(QVLayeredMaterialTest, TheLayersFolderGivesTheIndexOfALayerAndTheCountForAnyOtherChannel)
+{
+    auto m = make("chrome");
+    m->deleteDefaultLayers();
+    QVChannelFolder* a = layer("a", 10);
+    QVChannelFolder* b = layer("b", 11);
+    QVChannelFolder* c = layer("c", 12);
+    m->appendLayer(a);
+    m->appendLayer(b);
+    m->appendLayer(c);
+    auto other = make("other");
+    std::unique_ptr<QVChannelFolder> loose(layer("loose", 13));
+    const struct {
+        const char* what;
+        const QVChannelBase* channel;
+        std::uint32_t index;
+    } cases[] = {
+        {"top layer", a, 0},
+        {"middle layer", b, 1},
+        {"bottom layer", c, 2},
+        {"another material's layer", other->getLayer(0), 3},
+        {"a layer in no folder", loose.get(), 3},
+        {"a channel inside a layer", a->getChild(0), 3},
+        {"the folder itself", &m->getLayersFolder(), 3},
+        {"null", nullptr, 3},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(m->getLayersFolder().indexOfDescendant(test.channel), test.index) << test.what;
+}
+
+TEST_F(QVLayeredMaterialTest, TheLayersFolderMarksTheRegisteredFactoryOnlyWhenAsked)
+{
+    QVFactory* registered = QVFactories::getInstance().findFactory(QVMaterialLayersFolder_Factory::kClassID);
+    ASSERT_NE(registered, nullptr) << "the layers-folder factory is registered at start-up";
+    QVMaterialLayersFolder_Factory own(QVMaterialLayersFolder_Factory::kClassID,
+                                       QVMaterialLayersFolder_Factory::kParentID, 0);
+    ASSERT_NE(static_cast<QVFactory*>(&own), registered);
+    QVMaterialLayersFolder folder(&own, KWString("layers"), 100);
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 5, 10);
+    for (bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
+        QVFactories::getInstance().clearNeedsSaving();
+        own.setNeedsSaving(false);
+        folder.markFactoriesForSerialization(stream, flag);
+        EXPECT_TRUE(own.needsSaving()) << "the folder's own factory";
+        EXPECT_EQ(registered->needsSaving(), flag);
+    }
+    // The material hands its flag on to the folder.
+    auto m = make("chrome");
+    QVFactories::getInstance().clearNeedsSaving();
+    m->markFactoriesForSerialization(stream, true);
+    EXPECT_TRUE(registered->needsSaving());
+    EXPECT_TRUE(QVMaterialSubstanceLayer_Factory::getInstance()->needsSaving()) << "and the layers' factories";
+    stream.close();
+}
+
+TEST_F(QVLayeredMaterialTest, ReadingAStackReplacesEveryLayerTheFolderHeld)
+{
+    auto written = make("chrome");
+    written->deleteDefaultLayers();
+    written->appendLayer(layer("paint", 30));
+    const std::string xml = write(*written);
+
+    // A folder that already holds a layer of its own (not a default one) and
+    // one with the file's ID: after reading, only the file's layer is there.
+    auto read = make("chrome");
+    read->deleteDefaultLayers();
+    read->appendLayer(layer("mine", 31));
+    read->appendLayer(layer("old paint", 30));
+    KWXMLReadStream stream(xml.data(), xml.size());
+    Reader reader(*read);
+    stream.pushHandler(&reader);
+    ASSERT_TRUE(stream.parse());
+    EXPECT_EQ(names(*read), "paint");
+    EXPECT_EQ(read->getLayer(0)->getID(), 30u);
+}
+
+TEST_F(QVLayeredMaterialTest, AssigningTheLayersFolderTakesCopiesOfTheOthersLayers)
+{
+    auto mine = make("mine");
+    auto theirs = make("theirs");
+    theirs->deleteDefaultLayers();
+    theirs->appendLayer(new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 40));
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer("s", 41));
+    substance->makeShadingChannels();
+    substance->setSubstanceType(QVMaterialSubstanceLayer::kGeneric);
+    ASSERT_EQ(substance->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
+    theirs->appendLayer(substance);
+    theirs->getLayersFolder().setFlag(kQVChannelFlagAlwaysSave);
+
+    QVMaterialLayersFolder& folder = mine->getLayersFolder();
+    ASSERT_TRUE(folder.assign(&theirs->getLayersFolder()));
+    ASSERT_EQ(mine->getNumberOfLayers(), 2u);
+    EXPECT_TRUE(folder.testFlag(kQVChannelFlagAlwaysSave)) << "the other's flags";
+    EXPECT_NE(dynamic_cast<QVMaterialDiffuseLayer*>(mine->getLayer(0)), nullptr);
+    auto* copied = dynamic_cast<QVMaterialSubstanceLayer*>(mine->getLayer(1));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, substance) << "a copy, not the other's layer";
+    EXPECT_EQ(copied->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
+    EXPECT_EQ(copied->getParent(), &folder);
+    EXPECT_EQ(substance->getParent(), &theirs->getLayersFolder()) << "the other keeps its own";
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(mine->getLayer(i)->compare(theirs->getLayer(i))) << i;
+
+    // Assigning an equal stack again keeps the layers that are there.
+    QVChannelFolder* kept = mine->getLayer(0);
+    ASSERT_TRUE(folder.assign(&theirs->getLayersFolder()));
+    EXPECT_EQ(mine->getLayer(0), kept);
+    QVChannelFolder plain(QVChannelFolder_Factory::getInstance(), KWString("plain"), 7);
+    EXPECT_FALSE(folder.assign(&plain)) << "only a layers folder is taken";
+    EXPECT_EQ(mine->getNumberOfLayers(), 2u);
+}
+
+TEST_F(QVLayeredMaterialTest, AMaterialWithLayersReadsBackEqual)
+{
+    auto m = make("chrome");
+    m->deleteDefaultLayers();
+    m->appendLayer(new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 40));
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer("s", 41));
+    substance->makeShadingChannels();
+    substance->setSubstanceType(QVMaterialSubstanceLayer::kGeneric);
+    ASSERT_EQ(substance->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
+    m->appendLayer(substance);
+    const std::string first = write(*m);
+
+    auto read = readMaterial(first, *m);
+    ASSERT_EQ(read->getNumberOfLayers(), 2u);
+    EXPECT_TRUE(read->getLayersFolder().compare(&m->getLayersFolder())) << "the same layers with the same values";
+    EXPECT_EQ(dynamic_cast<QVMaterialSubstanceLayer*>(read->getLayer(1))->getSubstanceType(),
+              QVMaterialSubstanceLayer::kGeneric);
+    const std::string second = write(*read);
+    auto again = readMaterial(second, *read);
+    EXPECT_TRUE(again->getLayersFolder().compare(&read->getLayersFolder())) << "a read material reads back equal";
+    EXPECT_EQ(write(*again), second);
 }
 
 } // namespace qvlayeredmaterial_test

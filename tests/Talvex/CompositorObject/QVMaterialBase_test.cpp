@@ -6,7 +6,12 @@
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 
@@ -19,6 +24,7 @@
 #include <paramlink/QVChannelUint32.h>
 
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWRenderModel.h>
 #include <kernwell/KWXMLWriteStream.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include <memory>
 
@@ -206,6 +213,123 @@ TEST_F(QVMaterialBaseTest, TheStaticHashTakesOnlyHashStreamsAndFollowsTheChannel
     std::ostringstream xml;
     KWXMLWriteStream text(xml, 5, 10);
     EXPECT_THROW(m->calcStaticHash(text), std::bad_cast);
+}
+
+namespace {
+
+/// An owner that notes the capture of the current document each time a
+/// material channel is set.
+class CaptureWatchingOwner : public QVObjectManipulator {
+public:
+    CaptureWatchingOwner() : QVObjectManipulator(nullptr) {}
+    void materialChannelValueWillBeSet(QVChannel*, const CMTime&, bool) override
+    {
+        QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
+        if (document && document->getCaptureDepth() > 0)
+            captures.push_back(document->getCaptureName());
+    }
+    std::vector<KWString> captures;
+};
+
+} // namespace
+
+TEST_F(QVMaterialBaseTest, ACopyStartsUnnamedAndUnselected)
+{
+    auto m = material();
+    m->setUserNamed(true);
+    m->select();
+    for (std::uint32_t flags : {0u, 2u}) {
+        SCOPED_TRACE(flags);
+        std::unique_ptr<QVMaterialBase> copy(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), flags));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(copy->isUserNamed());
+        EXPECT_FALSE(copy->isSelected());
+        EXPECT_EQ(copy->getName(), m->getName());
+        EXPECT_EQ(copy->getInstanceID() == m->getInstanceID(), flags == 0u) << "bit 0x2 draws a new ID";
+    }
+    EXPECT_TRUE(m->isUserNamed()) << "the source keeps its own";
+}
+
+TEST_F(QVMaterialBaseTest, TheBaseComparesAndCopiesOnlyTheFacets)
+{
+    QVMaterialBase mine(nullptr, KWString("mine"), 0);
+    QVMaterialBase theirs(nullptr, KWString("theirs"), 0);
+    theirs.wrapAroundChannel().setValue(kCMTimeZero, 2.0);
+    EXPECT_TRUE(mine.isSimilarToMaterial(theirs)) << "equal facets, whatever else differs";
+    theirs.facetAssignmentChannel().setValue(kCMTimeZero, 6.0);
+    EXPECT_FALSE(mine.isSimilarToMaterial(theirs));
+
+    mine.copyMaterial(theirs);
+    EXPECT_EQ(mine.facetAssignmentChannel().getValueAsInt(kCMTimeZero), 6);
+    EXPECT_EQ(mine.wrapAroundChannel().getValueAsDouble(kCMTimeZero), 0.0) << "only the facets";
+    EXPECT_TRUE(mine.isSimilarToMaterial(theirs));
+
+    // Taking the other's settings takes every channel.
+    mine.copyMaterialAndParts(theirs);
+    EXPECT_EQ(mine.wrapAroundChannel().getValueAsDouble(kCMTimeZero), 2.0);
+}
+
+TEST_F(QVMaterialBaseTest, ADropOnAMaterialWithoutASceneIsCapturedInTheCurrentDocument)
+{
+    auto document = std::make_unique<QVDocument>(false);
+    ASSERT_NE(document->getScene(), nullptr);
+    QVDocument* previous = theApp->getCurrentDoc();
+    theApp->setCurrentDoc(document.get());
+    CaptureWatchingOwner owner;
+    {
+        auto target = material();
+        auto dropped = material();
+        target->setOwner(&owner);
+        target->facetAssignmentChannel().setValue(kCMTimeZero, 4.0);
+        owner.captures.clear();
+        ASSERT_EQ(target->getScene(), nullptr);
+        EXPECT_TRUE(target->performDragOperation(dropped.get(), target->getRootChannel(), 0, 0, 1, 0, kCMTimeZero));
+        ASSERT_FALSE(owner.captures.empty()) << "the facets are set back inside the capture";
+        EXPECT_EQ(owner.captures.front(), QVLocalizedString("Undo Material Change"));
+        EXPECT_EQ(document->getCaptureDepth(), 0u) << "and the capture is closed";
+        EXPECT_EQ(target->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 4);
+        target->setOwner(nullptr);
+    }
+    theApp->setCurrentDoc(previous);
+}
+
+TEST_F(QVMaterialBaseTest, TheBlendingGammaIsTheOwnersSceneNodes)
+{
+    auto m = material();
+    EXPECT_EQ(m->getBlendingGamma(), KWRenderModel::getDefaultBlendingGamma()) << "without an owner";
+    QVScene scene(nullptr);
+    const float gamma = KWRenderModel::getDefaultBlendingGamma() + 1.2f;
+    scene.setRenderModel(
+        KWRenderModel(scene.getRenderModel().getType(), scene.getRenderModel().getWorkingColorSpace(), gamma));
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    scene.addRootNodeBefore(group, nullptr);
+    m->setOwner(group);
+    EXPECT_DOUBLE_EQ(m->getBlendingGamma(), gamma);
+    m->setOwner(nullptr);
+}
+
+TEST_F(QVMaterialBaseTest, AHashStreamLeavesOutTheFactoryNumber)
+{
+    auto m = material();
+    QVFactory* factory = m->getFactory();
+    ASSERT_NE(factory, nullptr);
+    const std::uint32_t saved = factory->fileRefID();
+    auto header = [&](std::uint32_t number) {
+        factory->setFileRefID(number);
+        KWHashWriteStream stream;
+        m->writeHeader(stream, false);
+        stream.endElement();
+        return stream.getHash();
+    };
+    EXPECT_EQ(header(7), header(8)) << "the factory's number is not hashed";
+    factory->setFileRefID(7);
+    std::ostringstream out;
+    KWXMLWriteStream xml(out, 5, 10);
+    m->writeHeader(xml, false);
+    xml.endElement();
+    xml.close();
+    EXPECT_NE(out.str().find("factoryID=\"7\""), std::string::npos) << out.str();
+    factory->setFileRefID(saved);
 }
 
 } // namespace qvmaterialbase_test
