@@ -544,6 +544,24 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     return bitmap;
 }
 
+NBRef<NBBitmap> TXCoreTextGlyph::getNBBitmap(const TXGlyphRequest& request, KWRect<double>* rect)
+{
+    KWRect<double> bounds;
+    const TXCGRenderParams drawing = getBitmapRenderParams(request, &bounds);
+    if (rect)
+        *rect = bounds;
+    if (bounds.width < 0.0 || bounds.height < 0.0)
+        return NBRef<NBBitmap>();
+    // The bitmap's rows are the rasteriser's: four bytes a pixel for rgba,
+    // one coverage byte otherwise.
+    const int width = static_cast<int>(bounds.width), height = static_cast<int>(bounds.height);
+    NBRef<NBBitmap> bitmap = NBMakeRef<NBBitmap>(NBRectMake4i(0, 0, width, height),
+                                                 request.rgba ? kNBFormatRGBA8 : kNBFormatGray8);
+    void* pixels = bitmap->GetData();
+    TXDrawGlyphToBitmap(drawing, request.colorSpace, &pixels);
+    return bitmap;
+}
+
 unsigned TXCoreTextGlyph::textureUploads()
 {
     return gTextureUploads.load();

@@ -11,6 +11,9 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWString.h>
 
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBRef.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -131,6 +134,12 @@ public:
     /// from the drawing; images are not cached here.
     std::shared_ptr<KWBitmap> getBitmap(KWRect<double>* rect, const TXGlyphRequest& request, bool useMetricsCache,
                                         bool useImageCache);
+    /// The glyph drawn for the request straight into an image-processing
+    /// bitmap over (0, 0, width, height) of its image rectangle (written to
+    /// rect when given): RGBA bytes for an rgba request, else one coverage
+    /// byte a pixel, top row first. Empty when the rectangle has a negative
+    /// side.
+    NBRef<NBBitmap> getNBBitmap(const TXGlyphRequest& request, KWRect<double>* rect);
     /// The glyph drawn for the request with the given kind of pixels (one
     /// alpha byte a texel, or RGBA) as a rectangle texture of the calling
     /// thread's GL context, kept in the render cache's textures under

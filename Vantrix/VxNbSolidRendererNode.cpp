@@ -562,7 +562,7 @@ NBRect VxNbSolidRendererNode::GetDOD(NBRenderer*, int input, NBRect)
     } else if (mode == 1) {
         const int a = static_cast<int>(_pixel(0, 3)), b = static_cast<int>(_pixel(1, 3));
         result = NBRectMake4i(-2 * a, -2 * b, 2 * a, 2 * b);
-    } else if (std::fabs(cameraAngleOfView) < 1e-7) {
+    } else if (std::fabs(cameraInfo.verticalAngleOfView) < 1e-7) {
         result = projected(corners);
     } else {
         // Only what lies at least 1 unit in front of the eye.

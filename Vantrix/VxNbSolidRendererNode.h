@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxCamera.h>
 #include <Vantrix/VxClipSet.h>
 #include <Vantrix/VxMaterialTextureInfo.h>
 #include <Vantrix/VxSolidRenderer.h>
@@ -61,6 +62,8 @@ public:
     /// parameters into an input of the node (once per image and sampling);
     /// every material below it then takes the node's working gamut.
     void setScene(const KWPtr<VxSceneObject>& scene, const VxRenderParameters& parameters);
+    /// The camera's internal parameters into cameraInfo.
+    void setCameraInfo(const VxCamera& camera) { camera.getCameraInternalParams(cameraInfo); }
     /// Gives every material below object (groups entered, children in
     /// order) the working gamut.
     static void setWorkingGamutForSceneObject(VxSceneObject* object, std::int32_t gamut);
@@ -178,7 +181,9 @@ public:
     KWMatrix44Tmpl<double> projection;
     KWMatrix44Tmpl<double> objectToWorld;
     KWVector4<double> eyePosition{0, 0, 1, 0};
-    double cameraAngleOfView = 0;
+    /// The render camera's internal parameters (setCameraInfo); its angle
+    /// of view tells a perspective from an orthographic view in GetDOD.
+    VxCamera::CameraInternalParams cameraInfo;
     float clearColor[4] = {0, 0, 0, 0};
     std::int32_t aaType = 0;
     /// The requester's abort test (VxRenderParameters::abortTest), asked

@@ -341,7 +341,8 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
 
     node->inverseView.invert(node->modelView, 0.0);
     node->eyePosition = view ? view->getLocalEyePosition() : KWVector4<double>(0, 0, 1, 0);
-    node->cameraAngleOfView = view ? view->getAngleOfView() : 0.0;
+    if (view)
+        node->setCameraInfo(*view);
     node->fadePlanes = fadePlanesOf(view);
     node->setScene(scene, parameters);
     for (int i = 0; i < 4; ++i)

@@ -9,6 +9,8 @@
 #include <Talvex/Application/QVUtilities.h>
 
 #include <typeset/TSFontData.h>
+#include <kernwell/KWBitmap.h>
+#include <nimbrel/core/NBBitmap.h>
 
 #include "support/FontFileFixture.h"
 
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace txcoretextfonttest {
@@ -254,6 +257,58 @@ TEST(TXGlyphBitmap, SizingGrowsTheBoxByTheMarginAndTheStrokeAndPivotsOnItsMiddle
         EXPECT_EQ(glyph16, c.glyph) << c.what;
         EXPECT_TRUE(m(0, 0) == 2 && m(1, 1) == 2) << c.what;
     }
+}
+
+// The image-processing bitmap of a glyph holds the rows its own image
+// holds, over the same rectangle: one byte a pixel, or four for rgba.
+TEST(TXGlyphBitmap, TheImageProcessingBitmapHoldsTheGlyphsImageRows)
+{
+    TXCoreTextFont font(13, "DejaVuSans");
+    auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(font.getGlyphForCharacter(U'O'), u'O'));
+    ASSERT_NE(glyph, nullptr);
+    for (const bool pad : {true, false})
+        for (const bool rgba : {false, true}) {
+            SCOPED_TRACE(std::string(pad ? "padded" : "unpadded") + (rgba ? ", rgba" : ", grey"));
+            KWMatrix33Tmpl<double> scale(2, 0, 0, 0, 2, 0, 0, 0, 1);
+            TXGlyphRequest request;
+            request.size = 24;
+            request.outline = true;
+            request.outlineWidth = 1.5;
+            request.pad = pad;
+            request.rgba = rgba;
+            request.transform = &scale;
+            KWRect<double> nbRect, kwRect, sized;
+            glyph->getBitmapRenderParams(request, &sized);
+            NBRef<NBBitmap> nb = glyph->getNBBitmap(request, &nbRect);
+            std::shared_ptr<KWBitmap> kw = glyph->getBitmap(&kwRect, request, true, false);
+            ASSERT_TRUE(nb);
+            ASSERT_TRUE(kw);
+            EXPECT_EQ(nbRect, sized);
+            EXPECT_EQ(nbRect, kwRect);
+            EXPECT_EQ(nb->GetFormat(), rgba ? kNBFormatRGBA8 : kNBFormatGray8);
+            const NBRect r = nb->GetRect();
+            EXPECT_EQ(r.x0, 0);
+            EXPECT_EQ(r.y0, 0);
+            ASSERT_EQ(r.x1, kw->getWidth());
+            ASSERT_EQ(r.y1, kw->getHeight());
+            const std::size_t rowBytes = static_cast<std::size_t>(r.x1) * (rgba ? 4 : 1);
+            ASSERT_EQ(nb->GetRowBytes(), rowBytes);
+            int inked = 0;
+            for (int row = 0; row < r.y1; ++row) {
+                const auto* a = static_cast<const std::uint8_t*>(nb->GetData()) + row * rowBytes;
+                const auto* b = static_cast<const std::uint8_t*>(kw->getData()) + row * kw->getBytesPerRow();
+                EXPECT_EQ(std::memcmp(a, b, rowBytes), 0) << "row " << row;
+                inked += static_cast<int>(std::count_if(a, a + rowBytes, [](std::uint8_t v) { return v != 0; }));
+            }
+            EXPECT_GT(inked, 0);
+        }
+    // A size that cannot be measured gives a rectangle of negative size:
+    // an empty reference.
+    TXGlyphRequest unsized;
+    unsized.size = std::numeric_limits<double>::quiet_NaN();
+    KWRect<double> rect;
+    EXPECT_FALSE(glyph->getNBBitmap(unsized, &rect));
+    EXPECT_LT(rect.width, 0.0);
 }
 
 TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUntilItFits)

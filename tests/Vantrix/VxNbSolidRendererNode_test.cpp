@@ -24,6 +24,7 @@
 #include <Vantrix/VxSolid.h>
 #include <Vantrix/VxSolidGroup.h>
 #include <Vantrix/VxSSAASolidRenderer.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
 
@@ -369,7 +370,9 @@ TEST(VxNbSolidRendererNode, DomainIsTheGeometrysPixelsAndNullBehindTheEyeOrWitho
         view(2, 3) = c.z;
         node->modelView = view;
         node->projection = c.ortho ? orthoProjection() : perspective;
-        node->cameraAngleOfView = c.ortho ? 0.0 : 45.0;
+        VxSimpleCamera camera;
+        camera.setAngleOfView(c.ortho ? 0.0 : 45.0);
+        node->setCameraInfo(camera);
         const NBRect dod = node->GetDOD(nullptr, 0, NBRect{});
         if (c.null) {
             EXPECT_TRUE(NBRectIsNull(dod));

@@ -477,6 +477,15 @@ TEST_F(VxSolidRendererImageSourceGL, TheNodeTakesThePassTheFadesAndTheDepthOfFie
     EXPECT_FLOAT_EQ(solid->dof.aperture, 3.0f);
     expectMatrixNear(solid->dof.projection, solid->projection, 1e-12);
     expectMatrixNear(solid->dof.projection, fitted.eyeToFilmMatrixRespectFarDepth(), 1e-5);
+    // The camera's internal parameters, as the fitted copy gives them.
+    VxCamera::CameraInternalParams internal;
+    fitted.getCameraInternalParams(internal);
+    EXPECT_GT(internal.verticalAngleOfView, 0.0);
+    EXPECT_DOUBLE_EQ(solid->cameraInfo.aspect, internal.aspect);
+    EXPECT_DOUBLE_EQ(solid->cameraInfo.verticalAngleOfView, internal.verticalAngleOfView);
+    EXPECT_DOUBLE_EQ(solid->cameraInfo.filmWidth, internal.filmWidth);
+    EXPECT_DOUBLE_EQ(solid->cameraInfo.filmHeight, internal.filmHeight);
+    expectMatrixNear(solid->cameraInfo.clipToFilm, internal.clipToFilm, 1e-12);
 
     // An orthographic light's view: no fade planes, casters only, and the
     // model-view loses its depth translation.
@@ -494,6 +503,7 @@ TEST_F(VxSolidRendererImageSourceGL, TheNodeTakesThePassTheFadesAndTheDepthOfFie
         EXPECT_EQ(solid->fadePlanes.values[i], i % 3 == 0 ? 1.0 : 0.0) << i;
     EXPECT_EQ(solid->mode, 1);
     EXPECT_EQ(solid->shadowSetting, 0);
+    EXPECT_EQ(solid->cameraInfo.verticalAngleOfView, 0.0) << "an orthographic light's view";
     const Matrix view = light.worldToEyeMatrix();
     ASSERT_NE(view(2, 3), 0.0);
     EXPECT_EQ(solid->modelView(2, 3), 0.0);

@@ -50,22 +50,6 @@ QVMotionPathOSC::~QVMotionPathOSC()
         _observed->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this));
 }
 
-bool QVMotionPathOSC::deleteInOSC()
-{
-    QVOSCObjectDelegate* d = delegate();
-    auto* behaviour = d ? dynamic_cast<QVMotionPathBehavior*>(d->getObjectManipulator()) : nullptr;
-    QVScene* scene = d ? d->getScene() : nullptr;
-    if (!behaviour || !scene || !behaviour->isSelected())
-        return false;
-    // Only the behaviour (with the node it sits on) selected: the behaviour
-    // goes. With more selected the document deletes its selection.
-    for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
-        if (*it && *it != behaviour && *it != behaviour->getSceneNode())
-            return false;
-    d->deleteObject();
-    return true;
-}
-
 QVOSCObjectDelegate* QVMotionPathOSC::delegate() const { return dynamic_cast<QVOSCObjectDelegate*>(_objDelegate); }
 
 QVDocument* QVMotionPathOSC::observedDocument()

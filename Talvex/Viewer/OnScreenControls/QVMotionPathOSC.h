@@ -25,10 +25,6 @@ public:
 
     /// Both bases' notify: one pass of the document's notifications.
     void notify(std::uint32_t flags) override;
-    /// The edit menu's Delete (and the Delete key) while the path's
-    /// behaviour is selected with nothing else but its node: the behaviour
-    /// goes, the node stays. Otherwise the command is not taken.
-    bool deleteInOSC() override;
 
     QVChannelBase* getPosition() override;
     QVChannelBase* getEndPointChan() override;

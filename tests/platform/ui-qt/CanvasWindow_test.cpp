@@ -1833,13 +1833,12 @@ TEST_F(TransformWindowTest, TheDeleteKeyWithTheTitleSelectedDeletesItThroughItsC
 }
 
 // A motion path on the title, the title and its path selected: the canvas
-// shows the path's control, which takes the Delete key, and the behaviour
-// alone goes (the title stays) in one undo step that Ctrl+Z takes back.
-// With the background selected as well the control leaves the command to
-// the document, which deletes the whole selection. Written to the temporary
-// folder to be looked at: motion-path-selected.png, the path before the
-// Delete.
-TEST_F(TransformWindowTest, TheDeleteKeyWithAMotionPathSelectedDeletesTheBehaviourThroughItsControl)
+// shows the path's control, and the Delete key deletes the selection as the
+// document's Delete does: the title goes with its path, in one undo step
+// that Ctrl+Z takes back, the path on the title again. With the background
+// selected as well the whole selection goes. Written to the temporary folder
+// to be looked at: motion-path-selected.png, the path before the Delete.
+TEST_F(TransformWindowTest, TheDeleteKeyWithATitleAndItsMotionPathSelectedDeletesTheSelection)
 {
     application->setMainMenu(QVMakeMainMenu());
     QVBehavior* path =
@@ -1875,17 +1874,17 @@ TEST_F(TransformWindowTest, TheDeleteKeyWithAMotionPathSelectedDeletesTheBehavio
     QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
     settle();
     undo()->closeEventGroup();
-    ASSERT_NE(scene->getNode(titleID), nullptr) << "the title stays";
-    EXPECT_EQ(title->getBehaviors().size(), own) << "its motion path is gone";
-    for (QVBehavior* b : title->getBehaviors())
-        EXPECT_EQ(dynamic_cast<QVMotionPathBehavior*>(b), nullptr) << "the title's other behaviours stay";
+    EXPECT_EQ(scene->getNode(titleID), nullptr) << "the title goes with its path";
+    title = nullptr;
+    path = nullptr;
     EXPECT_EQ(pathControls(), 0);
     EXPECT_EQ(undo()->undoCount(), steps + 1);
     EXPECT_EQ(undo()->undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settle();
-    ASSERT_EQ(title->getBehaviors().size(), own + 1) << "Ctrl+Z gives the behaviour back";
-    path = nullptr;
+    title = dynamic_cast<QVElement*>(scene->getNode(titleID));
+    ASSERT_NE(title, nullptr) << "Ctrl+Z brings the title back";
+    ASSERT_EQ(title->getBehaviors().size(), own + 1) << "with its motion path";
     for (QVBehavior* b : title->getBehaviors())
         if (dynamic_cast<QVMotionPathBehavior*>(b))
             path = b;
