@@ -2601,6 +2601,20 @@ TEST_F(TXMaterialEditorTest, ALayerHeadingDroppedOnAnotherMovesTheLayerAboveOrBe
     EXPECT_EQ(order(mb), (std::vector<QVChannelBase*>{topB, bottomB}));
     undo.closeEventGroup();
     EXPECT_EQ(undo.undoCount(), 2u);
+
+    // Each Ctrl+Z takes one drop back in both text layers (the undo brings
+    // the layers back as copies with their identifiers).
+    const std::vector<std::uint32_t> topThenBottom{topA->getID(), bottomA->getID()};
+    const std::vector<std::uint32_t> bottomThenTop{bottomA->getID(), topA->getID()};
+    ASSERT_EQ(topB->getID(), topA->getID());
+    ASSERT_EQ(bottomB->getID(), bottomA->getID());
+    auto ids = [&](QVLayeredMaterial& m) { return std::vector<std::uint32_t>{m.getLayer(n - 2)->getID(), m.getLayer(n - 1)->getID()}; };
+    undo.undo();
+    EXPECT_EQ(ids(ma), bottomThenTop) << "the second drop undone";
+    EXPECT_EQ(ids(mb), bottomThenTop);
+    undo.undo();
+    EXPECT_EQ(ids(ma), topThenBottom) << "the first drop undone";
+    EXPECT_EQ(ids(mb), topThenBottom);
 }
 
 } // namespace txmaterialeditor_test

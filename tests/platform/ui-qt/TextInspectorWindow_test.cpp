@@ -47,6 +47,7 @@
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Letterloom/UI/TXGlyphToolHUDController.h>
@@ -1310,7 +1311,8 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerHeadingDraggedOntoTheUpperHalfOfAn
     QVFolderLabelController* from = headingOf(lower);
     ASSERT_NE(onto, nullptr);
     ASSERT_NE(from, nullptr);
-    textInspector()->styleController()->scrollToChannel(lower);
+    // The upper heading at the top of the pane, the lower one under its rows.
+    textInspector()->styleController()->scrollToChannel(upper);
     ASSERT_TRUE(settleDrawn(false));
     ASSERT_NE(from->labelText()->window(), nullptr);
     ASSERT_FALSE(from->labelText()->isHiddenOrHasHiddenAncestor()) << "the lower layer's heading is shown";
@@ -1344,7 +1346,10 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerHeadingDraggedOntoTheUpperHalfOfAn
     EXPECT_LT(movedHeading->view()->convertToWindow(ui::Point{0, 0}).y,
               otherHeading->view()->convertToWindow(ui::Point{0, 0}).y)
         << "the pane lists the moved layer first";
-    grab("text-materials-layers-dragged.png");
+    textInspector()->styleController()->scrollToChannel(lower);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image dragged = grab("text-materials-layers-dragged.png");
+    EXPECT_GT(changedPixels(before, dragged, *viewer), 50) << "the canvas draws the layers in their new order";
 
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(settleDrawn(false));
