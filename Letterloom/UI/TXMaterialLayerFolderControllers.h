@@ -80,6 +80,9 @@ public:
     /// False, with nothing added, when the layer is not selected, the
     /// delegate refuses or the heading is not shown.
     bool doDrag(std::vector<QVChannelBase*>& channels, std::vector<ui::View*>& views) override;
+    /// A layer dropped on the heading goes above it (the pointer over its
+    /// upper half) or below it: the text layer moves it there.
+    bool dropsBesideRow() const override { return true; }
     /// The editor's delete of the selected layers.
     void deleteThis();
     /// The edit menu's Delete on the layer's row.

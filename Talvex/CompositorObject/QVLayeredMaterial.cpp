@@ -26,6 +26,7 @@
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
@@ -180,6 +181,14 @@ std::uint32_t QVLayeredMaterial::getSourceOperationMask(QVChannelBase* channel, 
     if (channel && channel == _options)
         return 0;
     return QVMaterialBase::getSourceOperationMask(channel, flag);
+}
+
+QVPasteEntry* QVLayeredMaterial::getPasteEntry(QVChannelBase* channel)
+{
+    if (!channel || indexOfLayer(channel) == 0xFFFFFFFFu)
+        return QVMaterialBase::getPasteEntry(channel);
+    const QVChannelRef ref(channel, getRootChannel());
+    return new QVPasteEntry(channel, channel, &ref, KWString(), KWString(), 0);
 }
 
 void QVLayeredMaterial::addDefaultLayer()
@@ -451,9 +460,11 @@ bool QVLayeredMaterial::parseElement(KWSerializerReadStream& stream, KWStreamEle
 bool QVLayeredMaterial::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
                                   std::uint32_t* result, std::uint32_t* allowedOps, std::uint32_t flags)
 {
+    // A move onto one of the stack's layers, whatever stack the dragged
+    // layer is in: the same layer of another selected text takes part in
+    // the drag, and the text that owns the stack decides what moves.
     auto* dragged = dynamic_cast<QVChannelBase*>(source);
-    const bool layers = dragged && target && dragged != target && indexOfLayer(target) != 0xFFFFFFFFu &&
-                        indexOfLayer(dragged) != 0xFFFFFFFFu;
+    const bool layers = dragged && target && dragged != target && indexOfLayer(target) != 0xFFFFFFFFu;
     if (layers && !(allowedOps && *allowedOps == 1)) {
         if (result)
             *result = 2;

@@ -84,6 +84,10 @@ public:
     /// 1 plus `flag` for a layer (copy, or with `flag` move), 0 for the
     /// options folder, the object manipulator's answer for other channels.
     std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool flag) override;
+    /// A layer of the stack goes onto the board as itself (the layer the
+    /// stack it is dropped on moves or takes); any other channel as the
+    /// base puts it.
+    QVPasteEntry* getPasteEntry(QVChannelBase* channel) override;
     /// Before a map's transform source changes, the map's image is bound to
     /// the offset it will be placed by; then the base's answer.
     double channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value) override;

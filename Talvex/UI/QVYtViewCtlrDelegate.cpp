@@ -525,19 +525,26 @@ bool QVYtViewCtlrDelegate::controllerPerformDragOperation(QVViewController* cont
     if (!board)
         return false;
     QVDropTargetInfo target = dropTargetInfo(record);
+    // A drop before or after the row reorders a list in every selected
+    // object: one undo step for all of them.
+    QVScene* const scene = record.scene;
+    const bool oneStep = scene && (record.location == 2 || record.location == 3);
+    if (oneStep)
+        scene->startCaptureModifiedChannels(QVLocalizedString("Undo Drop"));
     bool result = performDrop(*board, target);
-    if (!result)
-        return false;
     // The same drop onto every other selected object's counterpart, in
     // order, up to the first that fails.
-    for (QVChannelBase* other : controller->associatedChannelList()) {
-        if (!setupDropInfo(record, info, other, location) || !record.scene)
-            continue;
-        target = dropTargetInfo(record);
-        result = performDrop(*board, target);
-        if (!result)
-            break;
-    }
+    if (result)
+        for (QVChannelBase* other : controller->associatedChannelList()) {
+            if (!setupDropInfo(record, info, other, location) || !record.scene)
+                continue;
+            target = dropTargetInfo(record);
+            result = performDrop(*board, target);
+            if (!result)
+                break;
+        }
+    if (oneStep)
+        scene->endCaptureModifiedChannels();
     return result;
 }
 
@@ -586,5 +593,6 @@ std::uint32_t DraggingSourceOperationMaskForChannel(QVViewCtlrDelegate* delegate
     QVObjectManipulator* object = channel->getObjectManipulator();
     if (!object)
         return 0;
-    return object->getSourceOperationMask(channel, forLocal);
+    // The drag session offers the interface layer's operations.
+    return QVDragOpToNSDragOpQV(object->getSourceOperationMask(channel, forLocal));
 }

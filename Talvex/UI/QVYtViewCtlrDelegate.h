@@ -163,7 +163,8 @@ private:
 QV_EXPORT void WriteChannelsToPasteboard(QVViewController* controller, const std::vector<QVChannelBase*>& channels,
                                          const std::string& pasteboardName);
 /// The drag operations a drag of the channel allows: none unless the
-/// delegate lets it be dragged and it has an object, else the object's.
+/// delegate lets it be dragged and it has an object, else the object's, as
+/// the interface layer's operations (QVDragOpToNSDragOpQV).
 QV_EXPORT std::uint32_t DraggingSourceOperationMaskForChannel(QVViewCtlrDelegate* delegate,
                                                               QVViewController* controller, QVChannelBase* channel,
                                                               bool forLocal);

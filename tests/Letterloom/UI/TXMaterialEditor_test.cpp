@@ -2177,6 +2177,7 @@ TEST_F(TXMaterialEditorTest, TheMaterialsHeadingKeepsItsDisclosureTriangle)
 #include <paneline/QVViewCtlrRoot.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
 #include <ui/DragSession.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
@@ -2502,6 +2503,118 @@ TEST_F(TXMaterialEditorTest, AClickedLayerHeadingSelectsTheLayerThatDeleteAndADr
     ASSERT_EQ(mb.getNumberOfLayers(), before - 1);
     EXPECT_EQ(ma.getLayer(before - 2), topA) << "the unselected layer stays";
     EXPECT_EQ(mb.getLayer(before - 2), topB);
+}
+
+// A selected layer's heading dragged onto another layer's heading: over the
+// upper half of that heading the layer goes above it, over the lower half
+// below it, in both text layers the editor shows, each drop one undo step.
+TEST_F(TXMaterialEditorTest, ALayerHeadingDroppedOnAnotherMovesTheLayerAboveOrBelowIt)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVLayeredMaterial& ma = layered(a->getStyleList().front(), 0);
+    QVLayeredMaterial& mb = layered(b->getStyleList().front(), 0);
+    for (const char* name : {"Top", "Bottom"}) {
+        std::unique_ptr<QVChannelBase> made(
+            QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
+        auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(made.get());
+        ASSERT_NE(layer, nullptr);
+        layer->makeShadingChannels();
+        for (TXTextInput* text : {a, b}) {
+            const std::size_t end = layered(text->getStyleList().front(), 0).getNumberOfLayers();
+            text->addNewMaterialLayer(layer, static_cast<std::uint32_t>(end), 0);
+        }
+    }
+    const std::size_t n = ma.getNumberOfLayers();
+    ASSERT_EQ(mb.getNumberOfLayers(), n);
+    ASSERT_GE(n, 2u);
+    for (std::size_t i = 0; i < n; ++i) {
+        ma.getLayer(i)->resetFlag(kQVChannelFlagSelected);
+        mb.getLayer(i)->resetFlag(kQVChannelFlagSelected);
+    }
+    QVChannelBase* topA = ma.getLayer(n - 2);
+    QVChannelBase* topB = mb.getLayer(n - 2);
+    QVChannelBase* bottomA = ma.getLayer(n - 1);
+    QVChannelBase* bottomB = mb.getLayer(n - 1);
+    QVYtViewCtlrDelegate delegate(doc.getDocument()->getScene());
+    SelectionRoot root(&context);
+    root.setDelegate(&delegate);
+    root.addController(folderFor({a, b}), true);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    ui::Window shown(application, ui::Rect(0, 0, 400, 1200));
+    shown.setContentView(root.sharedView());
+    auto headingOf = [&](QVChannelBase* layer) {
+        QVViewController* folder = editor->getControllerForLayerChan(layer);
+        return folder ? TXMaterialController::chanFolderControllerForLayerController(folder) : nullptr;
+    };
+    QVFolderLabelController* top = headingOf(topA);
+    QVFolderLabelController* bottom = headingOf(bottomA);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_NE(top->labelText(), nullptr);
+    ASSERT_NE(bottom->labelText(), nullptr);
+    auto order = [&](QVLayeredMaterial& m) { return std::vector<QVChannelBase*>{m.getLayer(n - 2), m.getLayer(n - 1)}; };
+    // A point of the heading's label, `fraction` of the heading's height down.
+    auto over = [](QVFolderLabelController* heading, double fraction) {
+        ui::View* row = heading->view();
+        const ui::Rect name = heading->labelText()->frame();
+        const ui::Point inRow{name.minX() + name.width() / 2, row->bounds().height() * fraction};
+        return row->convertToWindow(inRow);
+    };
+    auto dragFrom = [&](QVFolderLabelController* heading) -> ui::DragSession* {
+        heading->labelText()->mouseDown(txmeMouse(ui::EventType::leftMouseDown, *heading->labelText()));
+        heading->labelText()->mouseDragged(txmeMouse(ui::EventType::leftMouseDragged, *heading->labelText(), 0, 10));
+        return heading->dragSession();
+    };
+    EXPECT_EQ(top->dropLocationAt(over(top, 0.25)), 2u) << "before, over the upper half";
+    EXPECT_EQ(top->dropLocationAt(over(top, 0.75)), 3u) << "after, over the lower half";
+    rt::UndoManager& undo = *doc.getDocument()->getUndoManager();
+    undo.removeAllActions();
+
+    // The lower layer onto the upper half of the upper one: it goes above.
+    ui::DragSession* session = dragFrom(bottom);
+    ASSERT_NE(session, nullptr) << "the heading's drag";
+    EXPECT_NE(session->moveTo(shown, over(top, 0.25), 0), ui::kDragOperationNone)
+        << "the heading of a material layer takes the layer";
+    EXPECT_EQ(session->destinationView(), top->labelText());
+    EXPECT_NE(session->drop(), ui::kDragOperationNone);
+    loop.runUntilIdle();
+    EXPECT_EQ(order(ma), (std::vector<QVChannelBase*>{bottomA, topA})) << "moved above in the first text layer";
+    EXPECT_EQ(order(mb), (std::vector<QVChannelBase*>{bottomB, topB})) << "and in the second";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u) << "one undo step for both text layers";
+
+    // The same layer, now the upper one, onto the lower half of the other
+    // one's heading: it goes below it again.
+    session = dragFrom(bottom);
+    ASSERT_NE(session, nullptr);
+    EXPECT_NE(session->moveTo(shown, over(top, 0.75), 0), ui::kDragOperationNone);
+    EXPECT_NE(session->drop(), ui::kDragOperationNone);
+    loop.runUntilIdle();
+    EXPECT_EQ(order(ma), (std::vector<QVChannelBase*>{topA, bottomA})) << "moved below";
+    EXPECT_EQ(order(mb), (std::vector<QVChannelBase*>{topB, bottomB}));
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 2u);
+
+    // Each Ctrl+Z takes one drop back in both text layers (the undo brings
+    // the layers back as copies with their identifiers).
+    const std::vector<std::uint32_t> topThenBottom{topA->getID(), bottomA->getID()};
+    const std::vector<std::uint32_t> bottomThenTop{bottomA->getID(), topA->getID()};
+    ASSERT_EQ(topB->getID(), topA->getID());
+    ASSERT_EQ(bottomB->getID(), bottomA->getID());
+    auto ids = [&](QVLayeredMaterial& m) { return std::vector<std::uint32_t>{m.getLayer(n - 2)->getID(), m.getLayer(n - 1)->getID()}; };
+    undo.undo();
+    EXPECT_EQ(ids(ma), bottomThenTop) << "the second drop undone";
+    EXPECT_EQ(ids(mb), bottomThenTop);
+    undo.undo();
+    EXPECT_EQ(ids(ma), topThenBottom) << "the first drop undone";
+    EXPECT_EQ(ids(mb), topThenBottom);
 }
 
 } // namespace txmaterialeditor_test

@@ -47,6 +47,8 @@
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Letterloom/UI/TXGlyphToolHUDController.h>
 #include <Letterloom/UI/TXTextHUDController.h>
@@ -1269,6 +1271,91 @@ TEST_F(ExtrudedTextInspectorWindowTest, AClickedLayerHeadingSelectsTheLayerAndTh
     ASSERT_TRUE(settleDrawn());
     EXPECT_EQ(material->getNumberOfLayers(), layers) << "Ctrl+Z brings the layer back";
     const ui::Image undone = grab("text-materials-layer-undone.png");
+    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
+}
+
+// The front material's second layer heading dragged with the pointer (the
+// toolkit's own drag) onto the upper half of the first layer's heading: the
+// second layer goes above the first, the pane shows the layers in their new
+// order, and one Ctrl+Z puts them back.
+TEST_F(ExtrudedTextInspectorWindowTest, ALayerHeadingDraggedOntoTheUpperHalfOfAnotherMovesItAboveAndCtrlZPutsItBack)
+{
+    const std::shared_ptr<TXTextStyle> own = layer->getStyleList().front();
+    auto* front = dynamic_cast<QVLayeredMaterial*>(own->getMaterials().at(0));
+    ASSERT_NE(front, nullptr);
+    // Two layers at least: an emissive one added under the sample's own.
+    if (front->getNumberOfLayers() < 2) {
+        std::unique_ptr<QVChannelBase> made(QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(
+            KWString("Second"), QVChannelBase::nextID()));
+        auto* added = dynamic_cast<QVMaterialSubstanceLayer*>(made.get());
+        ASSERT_NE(added, nullptr);
+        added->makeShadingChannels();
+        layer->addNewMaterialLayer(added, static_cast<std::uint32_t>(front->getNumberOfLayers()), 0);
+    }
+    ASSERT_GE(front->getNumberOfLayers(), 2u);
+    ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
+    TXMaterialController* editor = assignment()->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    auto* material = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_EQ(material, front);
+    QVChannelBase* upper = material->getLayer(0);
+    QVChannelBase* lower = material->getLayer(1);
+    upper->resetFlag(kQVChannelFlagSelected);
+    lower->resetFlag(kQVChannelFlagSelected);
+    auto headingOf = [&](QVChannelBase* l) {
+        TXMaterialController* e = assignment()->materialControllerForFacet(kTXFacetFront);
+        QVViewController* folder = e ? e->getControllerForLayerChan(l) : nullptr;
+        return folder ? TXMaterialController::chanFolderControllerForLayerController(folder) : nullptr;
+    };
+    QVFolderLabelController* onto = headingOf(upper);
+    QVFolderLabelController* from = headingOf(lower);
+    ASSERT_NE(onto, nullptr);
+    ASSERT_NE(from, nullptr);
+    // The upper heading at the top of the pane, the lower one under its rows.
+    textInspector()->styleController()->scrollToChannel(upper);
+    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_NE(from->labelText()->window(), nullptr);
+    ASSERT_FALSE(from->labelText()->isHiddenOrHasHiddenAncestor()) << "the lower layer's heading is shown";
+    ASSERT_FALSE(onto->labelText()->isHiddenOrHasHiddenAncestor()) << "the upper layer's heading is shown";
+    const ui::Image before = grab("text-materials-layers-before-drag.png");
+
+    // The pointer a quarter of the way down the upper heading's name.
+    const ui::Rect name = onto->labelText()->convertRectToWindow(onto->labelText()->bounds());
+    const ui::Point target{name.minX() + 6, name.minY() + name.height() / 4};
+    ASSERT_EQ(onto->dropLocationAt(target), 2u) << "over the upper half: before";
+    const QPoint to(static_cast<int>(target.x), static_cast<int>(target.y) + top);
+    const QPoint press = at(*from->labelText(), ui::Rect(6, from->labelText()->bounds().height() / 2, 0, 0));
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const std::size_t count = material->getNumberOfLayers();
+    const ToolkitDrag made = dragWithToolkit(widget, press, to);
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_TRUE(made.started) << "the heading's drag ran as the toolkit's drag";
+    EXPECT_TRUE(made.entered) << "the upper layer's heading takes the layer";
+    ASSERT_EQ(material->getNumberOfLayers(), count) << "moved, not added";
+    EXPECT_EQ(material->getLayer(0), lower) << "the dragged layer is above";
+    EXPECT_EQ(material->getLayer(1), upper);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    // The pane shows the new order: the moved layer's heading above.
+    QVFolderLabelController* movedHeading = headingOf(lower);
+    QVFolderLabelController* otherHeading = headingOf(upper);
+    ASSERT_NE(movedHeading, nullptr);
+    ASSERT_NE(otherHeading, nullptr);
+    EXPECT_LT(movedHeading->view()->convertToWindow(ui::Point{0, 0}).y,
+              otherHeading->view()->convertToWindow(ui::Point{0, 0}).y)
+        << "the pane lists the moved layer first";
+    textInspector()->styleController()->scrollToChannel(lower);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image dragged = grab("text-materials-layers-dragged.png");
+    EXPECT_GT(changedPixels(before, dragged, *viewer), 50) << "the canvas draws the layers in their new order";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(material->getLayer(0), upper) << "Ctrl+Z puts the layers back";
+    EXPECT_EQ(material->getLayer(1), lower);
+    const ui::Image undone = grab("text-materials-layers-drag-undone.png");
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }
 

@@ -114,9 +114,6 @@ void QVLabelText::mouseUp(const ui::Event& e)
 
 namespace {
 
-/// A drop onto a row lands on it (the delegate's location 1).
-constexpr std::uint32_t kDropOntoRow = 1;
-
 QVDraggingInfo rowDraggingInfo(const ui::DraggingInfo& info, ui::View* row)
 {
     QVDraggingInfo out;
@@ -138,7 +135,8 @@ std::vector<std::string> QVLabelText::registeredDraggedTypes() const
 ui::DragOperation QVLabelText::draggingEntered(const ui::DraggingInfo& info)
 {
     QVViewCtlrDelegate* delegate = _controller ? _controller->delegate() : nullptr;
-    return delegate ? delegate->controllerValidateDrop(_controller, rowDraggingInfo(info, this), kDropOntoRow)
+    return delegate ? delegate->controllerValidateDrop(_controller, rowDraggingInfo(info, this),
+                                                       _controller->dropLocationAt(info.locationInWindow))
                     : ui::kDragOperationNone;
 }
 
@@ -150,13 +148,15 @@ ui::DragOperation QVLabelText::draggingUpdated(const ui::DraggingInfo& info)
 bool QVLabelText::prepareForDragOperation(const ui::DraggingInfo& info)
 {
     QVViewCtlrDelegate* delegate = _controller ? _controller->delegate() : nullptr;
-    return delegate && delegate->controllerPrepareForDragOperation(_controller, rowDraggingInfo(info, this), kDropOntoRow);
+    return delegate && delegate->controllerPrepareForDragOperation(_controller, rowDraggingInfo(info, this),
+                                                       _controller->dropLocationAt(info.locationInWindow));
 }
 
 bool QVLabelText::performDragOperation(const ui::DraggingInfo& info)
 {
     QVViewCtlrDelegate* delegate = _controller ? _controller->delegate() : nullptr;
-    return delegate && delegate->controllerPerformDragOperation(_controller, rowDraggingInfo(info, this), kDropOntoRow);
+    return delegate && delegate->controllerPerformDragOperation(_controller, rowDraggingInfo(info, this),
+                                                       _controller->dropLocationAt(info.locationInWindow));
 }
 
 void HUDifyTextField(WGTextField& field)

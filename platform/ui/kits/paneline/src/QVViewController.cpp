@@ -507,6 +507,17 @@ bool QVViewController::beginDragFromLabel(ui::View& source, const ui::Event& e)
     return true;
 }
 
+std::uint32_t QVViewController::dropLocationAt(const ui::Point& inWindow) const
+{
+    constexpr std::uint32_t kOnto = 1, kBefore = 2, kAfter = 3;
+    if (!dropsBesideRow() || !pView)
+        return kOnto;
+    const ui::Point p = pView->convertFromWindow(inWindow);
+    const ui::Rect b = pView->bounds();
+    const bool upper = pView->isFlipped() ? p.y < b.minY() + b.height() / 2 : p.y >= b.minY() + b.height() / 2;
+    return upper ? kBefore : kAfter;
+}
+
 void QVViewController::addCustomItemsToParameterPulldown(ui::Menu&) {}
 
 namespace {

@@ -1137,3 +1137,39 @@ TEST_F(KitTest, AFolderTargetsTheChannelsOfItsRowsAndTellsTheFoldersBelowWhenAsk
         EXPECT_EQ(c->isTargetingSubctlrChans(), k.c) << k.what;
     }
 }
+
+// A drop on a row's label lands onto the row, unless the row is one of a
+// list a drop reorders: then before it over the upper half of its view and
+// after it over the lower half, wherever the row sits in its window.
+TEST_F(KitTest, ADropOnARowThatReordersLandsBeforeOrAfterItByTheHalfUnderThePointer)
+{
+    class ListRow final : public QVViewController {
+    public:
+        using QVViewController::QVViewController;
+        bool dropsBesideRow() const override { return true; }
+    };
+    QVChannelFolder folder(nullptr, KWString("Folder"), nullptr, 1, 0);
+    ui::View window(ui::Rect(0, 0, 300, 200));
+    QVViewController plain(&folder, &context);
+    ListRow listed(&folder, &context);
+    for (QVViewController* c : {&plain, static_cast<QVViewController*>(&listed)}) {
+        c->view()->setFrame(ui::Rect(0, c == &plain ? 20 : 60, 300, 20));
+        window.addSubview(c->sharedView());
+    }
+    struct Case {
+        QVViewController* row;
+        double y; // in the row's view
+        std::uint32_t location;
+        const char* what;
+    };
+    const Case cases[] = {
+        {&plain, 2, 1, "an ordinary row: onto"},
+        {&plain, 18, 1, "onto, whatever the half"},
+        {&listed, 0, 2, "the top edge: before"},
+        {&listed, 9.5, 2, "just above the middle: before"},
+        {&listed, 10, 3, "the middle: after"},
+        {&listed, 19, 3, "the lower half: after"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.row->dropLocationAt(c.row->view()->convertToWindow(ui::Point{150, c.y})), c.location) << c.what;
+}

@@ -23,6 +23,7 @@ class Menu;
 class Responder;
 class View;
 struct Event;
+struct Point;
 }
 
 /// An inspector controller: one channel (or none), the channels of the other
@@ -207,6 +208,15 @@ public:
     bool beginDragFromLabel(ui::View& source, const ui::Event& e);
     /// The drag under way from this row's label, or null.
     ui::DragSession* dragSession() const { return _labelDrag.get(); }
+    /// Whether a drop on this row's label goes before or after the row (a
+    /// row of a list a drop reorders) rather than onto it; no by default.
+    virtual bool dropsBesideRow() const { return false; }
+    /// Where a drop on this row's label with the pointer at `inWindow` (the
+    /// window's coordinates) lands, as the delegate's drop location: 1, onto
+    /// the row; for a row that drops beside itself 2 (before it) while the
+    /// pointer is over the upper half of the row's view and 3 (after it)
+    /// over the lower half.
+    std::uint32_t dropLocationAt(const ui::Point& inWindow) const;
 
     // --- The row's parameter menu and button ---------------------------------------------
 
