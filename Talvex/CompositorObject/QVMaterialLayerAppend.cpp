@@ -521,7 +521,7 @@ void AppendBumpMapLayerToLayeredMaterial(const QVMaterialBumpIF& layer, QVMateri
 
     KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(reinterpret_cast<std::intptr_t>(&layer),
                                                         static_cast<KWWorkingGamutValue>(material.workingColorSpace)));
-    switch (static_cast<int>(qvAppendValue(layer.bumpMapOperatorChannel(), kCMTimeZero, 0.0) + 0.5)) {
+    switch (static_cast<int>(qvAppendValue(layer.bumpMapOperatorChannel(), time, 0.0) + 0.5)) {
     case 1:
         bump->blendOperator = KWPtr<VxMaterialLayerOperator>(new BumpMaterialLayer::Replace(bump.get()));
         break;

@@ -582,6 +582,27 @@ TEST_F(QVMaterialGradientTest, ABumpMapLayerAppendsItsRelief)
         EXPECT_FALSE(sampler->attributes.used) << "no image: nothing placed";
     }
 
+    // The operator is read at the render's time: a key of Multiply at 2 s
+    // over Add at 0 gives Multiply for a render at 2 s, Add for one at 0.
+    {
+        auto& op = dynamic_cast<QVChannel&>(*bump->bumpMapOperatorChannel());
+        op.getCurve()->setKeyframe(kCMTimeZero, 0.0);
+        op.getCurve()->setKeyframe(CMTimeMake(2, 1), 2.0);
+        const CMTime kept = params.getTime();
+        params.setTime(CMTimeMake(2, 1));
+        KWPtr<VxLayeredMaterial> later = build(*m);
+        params.setTime(kCMTimeZero);
+        KWPtr<VxLayeredMaterial> first = build(*m);
+        params.setTime(kept);
+        ASSERT_TRUE(later && first);
+        EXPECT_TRUE(dynamic_cast<BumpMaterialLayer::Multiply*>(
+            dynamic_cast<BumpMaterialLayer&>(*later->getLayers().back()).blendOperator.get()))
+            << "read at the render's time";
+        EXPECT_TRUE(dynamic_cast<BumpMaterialLayer::Add*>(
+            dynamic_cast<BumpMaterialLayer&>(*first->getLayers().back()).blendOperator.get()));
+        op.getCurve()->deleteAllKeyframes();
+    }
+
     std::unique_ptr<QVChannelBase> copied(bump->clone());
     auto& copy = dynamic_cast<QVMaterialBumpMapLayer&>(*copied);
     EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel&>(*copy.bumpMapDiffuseGainChannel()).getValueAsDouble(kCMTimeZero), 2.5);
