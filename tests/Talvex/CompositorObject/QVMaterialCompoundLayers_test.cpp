@@ -1531,6 +1531,35 @@ TEST_F(QVMaterialPaintAndDistressTest, PaintPartsFollowGlossinessAlphaAndTheStro
     EXPECT_NEAR(value(*m, u.envIntensity), 1.0, 1e-12);
 }
 
+TEST_F(QVMaterialPaintAndDistressTest, ColourTypeOnePaintsTheDiffuseFromTheGradientForEveryLatexKind)
+{
+    // Watercolor too: its inspector hides the colour type, the build still reads it.
+    struct Case {
+        std::int32_t kind, colorType;
+        bool gradient;
+    } cases[] = {{0, 0, false}, {0, 1, true}, {1, 1, true}, {2, 0, false}, {2, 1, true}};
+    for (const Case& c : cases) {
+        FixturePaint paint;
+        paint.setPaintType(c.kind);
+        paint.parts = array({part("diffuse")});
+        paint.set(QVMaterialPaintLayer::kColorTypeID, c.colorType);
+        paint.set(QVMaterialPaintLayer::kAlphaID, 0.4);
+        paint.setColor(0.25f, 0.5f, 0.75f);
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint, 1);
+        ASSERT_EQ(m->getLayers().size(), 2u) << c.kind << " " << c.colorType;
+        ASSERT_TRUE(dynamic_cast<DiffuseMaterialLayer*>(m->getLayers()[1].get()));
+        const auto& u = uniformsOf(*m, 1);
+        const VxMaterialSamplerInfo* sampler = m->getSamplerInfo(u.textureMap.get());
+        EXPECT_EQ(sampler && sampler->attributes.gradient, c.gradient) << c.kind << " " << c.colorType;
+        EXPECT_NEAR(value(*m, u.diffuseAlpha), 0.4, 1e-9) << "the paint's opacity " << c.kind << " " << c.colorType;
+        EXPECT_NEAR(value(*m, u.envIntensity), 1.0, 1e-12);
+        if (!c.gradient) {
+            EXPECT_NEAR(value(*m, u.color, 1), 0.5, 1e-5) << "the paint colour " << c.kind;
+        }
+        EXPECT_EQ(paint.getColorChannelForHUD() != nullptr, c.colorType == 0);
+    }
+}
+
 TEST_F(QVMaterialPaintAndDistressTest, PaintAbsorbsItsColourAndWatercolorStartsWithItsFallback)
 {
     struct Case {
