@@ -1408,6 +1408,42 @@ TEST_F(QVMaterialPaintAndDistressTest, APaintLayerIsNamedByItsKindAndStartsAsTex
     EXPECT_THROW(QVMaterialPaintLayer::getLayer(-1), KWBadIndexException);
 }
 
+TEST_F(QVMaterialPaintAndDistressTest, TheSurfaceTagsComeFromTheStylesOnlyWhenEveryStyleHasOne)
+{
+    FixturePaint paint;
+    auto& surface = dynamic_cast<QVChannelEnum&>(*paint.getChildWithID(QVMaterialPaintLayer::kSurfaceTypeID));
+    paint.setTexturedSubtypeTags(array({dict({{"tag", 5}, {"ui name", "a"}}), dict({{"tag", 7}})}));
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7}));
+    paint.setTexturedSubtypeTags(array({dict({{"tag", 2}}), dict({{"ui name", "no tag"}})}));
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7})) << "a style without a tag keeps the old tags";
+    paint.setTexturedSubtypeTags(array({}));
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7})) << "no styles: no tags to give";
+    paint.setTexturedSubtypeTags(PL());
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7})) << "no library";
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, APaintLayerDeletesItsChildrenWithIDOneTwentyFive)
+{
+    struct Watched : QVChannelPercent {
+        Watched(QVChannelFolder* parent, std::uint32_t id, int& gone)
+            : QVChannelPercent(KWString("watched"), parent, id, 0), gone(gone)
+        {
+        }
+        ~Watched() override { ++gone; }
+        int& gone;
+    };
+    int gone125 = 0, goneOther = 0;
+    auto* paint = new FixturePaint;
+    new Watched(paint, 125, gone125);
+    new Watched(paint, 125, gone125);
+    auto* other = new Watched(paint, 900, goneOther);
+    paint->removeDescendant(other);
+    delete paint;
+    EXPECT_EQ(gone125, 2);
+    EXPECT_EQ(goneOther, 0) << "a channel taken out before is not the layer's";
+    delete other;
+}
+
 TEST_F(QVMaterialPaintAndDistressTest, OlderPaintValuesAreRepairedAndEachKindFindsItsParts)
 {
     FixturePaint paint;
