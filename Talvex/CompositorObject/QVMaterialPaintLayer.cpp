@@ -491,8 +491,12 @@ void QVMaterialPaintLayer::initPaint()
 
 void QVMaterialPaintLayer::setTexturedSubtypeTags()
 {
+    setTexturedSubtypeTags(QVGetPaintTextureStyles());
+}
+
+void QVMaterialPaintLayer::setTexturedSubtypeTags(const rt::PropertyList& styles)
+{
     auto* surface = dynamic_cast<QVChannelEnum*>(getChildWithID(kSurfaceTypeID));
-    const rt::PropertyList styles = QVGetPaintTextureStyles();
     if (!surface || !styles.isArray())
         return;
     std::vector<std::int32_t> tags;

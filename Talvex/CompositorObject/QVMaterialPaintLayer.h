@@ -133,6 +133,8 @@ public:
     /// The surface pop-up takes the "tag" of every texture style, unless one
     /// has none.
     void setTexturedSubtypeTags();
+    /// The same from a given list of texture styles.
+    void setTexturedSubtypeTags(const rt::PropertyList& styles);
 
     /// The layer type at time zero.
     std::int32_t getPaintType() const;

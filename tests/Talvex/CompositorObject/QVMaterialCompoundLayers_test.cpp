@@ -1408,6 +1408,42 @@ TEST_F(QVMaterialPaintAndDistressTest, APaintLayerIsNamedByItsKindAndStartsAsTex
     EXPECT_THROW(QVMaterialPaintLayer::getLayer(-1), KWBadIndexException);
 }
 
+TEST_F(QVMaterialPaintAndDistressTest, TheSurfaceTagsComeFromTheStylesOnlyWhenEveryStyleHasOne)
+{
+    FixturePaint paint;
+    auto& surface = dynamic_cast<QVChannelEnum&>(*paint.getChildWithID(QVMaterialPaintLayer::kSurfaceTypeID));
+    paint.setTexturedSubtypeTags(array({dict({{"tag", 5}, {"ui name", "a"}}), dict({{"tag", 7}})}));
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7}));
+    paint.setTexturedSubtypeTags(array({dict({{"tag", 2}}), dict({{"ui name", "no tag"}})}));
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7})) << "a style without a tag keeps the old tags";
+    paint.setTexturedSubtypeTags(array({}));
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7})) << "no styles: no tags to give";
+    paint.setTexturedSubtypeTags(PL());
+    EXPECT_EQ(surface.getTags(), (std::vector<std::int32_t>{5, 7})) << "no library";
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, APaintLayerDeletesItsChildrenWithIDOneTwentyFive)
+{
+    struct Watched : QVChannelPercent {
+        Watched(QVChannelFolder* parent, std::uint32_t id, int& gone)
+            : QVChannelPercent(KWString("watched"), parent, id, 0), gone(gone)
+        {
+        }
+        ~Watched() override { ++gone; }
+        int& gone;
+    };
+    int gone125 = 0, goneOther = 0;
+    auto* paint = new FixturePaint;
+    new Watched(paint, 125, gone125);
+    new Watched(paint, 125, gone125);
+    auto* other = new Watched(paint, 900, goneOther);
+    paint->removeDescendant(other);
+    delete paint;
+    EXPECT_EQ(gone125, 2);
+    EXPECT_EQ(goneOther, 0) << "a channel taken out before is not the layer's";
+    delete other;
+}
+
 TEST_F(QVMaterialPaintAndDistressTest, OlderPaintValuesAreRepairedAndEachKindFindsItsParts)
 {
     FixturePaint paint;
@@ -1529,6 +1565,35 @@ TEST_F(QVMaterialPaintAndDistressTest, PaintPartsFollowGlossinessAlphaAndTheStro
     EXPECT_NEAR(value(*m, u.mixColorAmount), 0.75, 1e-9);
     EXPECT_NEAR(value(*m, u.mixColor, 0), 0.2, 1e-6) << "the working colour of 0.2 grey (sRGB here)";
     EXPECT_NEAR(value(*m, u.envIntensity), 1.0, 1e-12);
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, ColourTypeOnePaintsTheDiffuseFromTheGradientForEveryLatexKind)
+{
+    // Watercolor too: its inspector hides the colour type, the build still reads it.
+    struct Case {
+        std::int32_t kind, colorType;
+        bool gradient;
+    } cases[] = {{0, 0, false}, {0, 1, true}, {1, 1, true}, {2, 0, false}, {2, 1, true}};
+    for (const Case& c : cases) {
+        FixturePaint paint;
+        paint.setPaintType(c.kind);
+        paint.parts = array({part("diffuse")});
+        paint.set(QVMaterialPaintLayer::kColorTypeID, c.colorType);
+        paint.set(QVMaterialPaintLayer::kAlphaID, 0.4);
+        paint.setColor(0.25f, 0.5f, 0.75f);
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint, 1);
+        ASSERT_EQ(m->getLayers().size(), 2u) << c.kind << " " << c.colorType;
+        ASSERT_TRUE(dynamic_cast<DiffuseMaterialLayer*>(m->getLayers()[1].get()));
+        const auto& u = uniformsOf(*m, 1);
+        const VxMaterialSamplerInfo* sampler = m->getSamplerInfo(u.textureMap.get());
+        EXPECT_EQ(sampler && sampler->attributes.gradient, c.gradient) << c.kind << " " << c.colorType;
+        EXPECT_NEAR(value(*m, u.diffuseAlpha), 0.4, 1e-9) << "the paint's opacity " << c.kind << " " << c.colorType;
+        EXPECT_NEAR(value(*m, u.envIntensity), 1.0, 1e-12);
+        if (!c.gradient) {
+            EXPECT_NEAR(value(*m, u.color, 1), 0.5, 1e-5) << "the paint colour " << c.kind;
+        }
+        EXPECT_EQ(paint.getColorChannelForHUD() != nullptr, c.colorType == 0);
+    }
 }
 
 TEST_F(QVMaterialPaintAndDistressTest, PaintAbsorbsItsColourAndWatercolorStartsWithItsFallback)
