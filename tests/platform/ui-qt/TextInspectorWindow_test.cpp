@@ -1351,10 +1351,14 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerHeadingDraggedOntoTheUpperHalfOfAn
     const ui::Image dragged = grab("text-materials-layers-dragged.png");
     EXPECT_GT(changedPixels(before, dragged, *viewer), 50) << "the canvas draws the layers in their new order";
 
+    const std::uint32_t upperID = upper->getID(), lowerID = lower->getID();
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(settleDrawn(false));
-    EXPECT_EQ(material->getLayer(0), upper) << "Ctrl+Z puts the layers back";
-    EXPECT_EQ(material->getLayer(1), lower);
+    // The undo puts back the layers the move took (the stack as it was, by
+    // the layers' identifiers: the undo may bring them back as copies).
+    ASSERT_EQ(material->getNumberOfLayers(), count);
+    EXPECT_EQ(material->getLayer(0)->getID(), upperID) << "Ctrl+Z puts the layers back";
+    EXPECT_EQ(material->getLayer(1)->getID(), lowerID);
     const ui::Image undone = grab("text-materials-layers-drag-undone.png");
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }
