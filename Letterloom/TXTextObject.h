@@ -337,6 +337,11 @@ public:
     // --- Bounds -----------------------------------------------------------------------------------
 
     const KWRect<double>& getTypographicBounds() const { return typographicBounds; }
+    /// The typographic box in layout units: where the layer's scale takes part
+    /// in its layout, divided by the style's scale at time and the layer's
+    /// margin scales (the glyph's matrix applies them again); as it stands
+    /// otherwise, or when a scale is zero.
+    KWRect<double> getUnscaledTypographicBounds(const CMTime& time) const;
     /// The outline's box, grown by the extrusion weight in a 3D layer.
     KWRect<double> getScaledImageBounds(const QVRenderState& state) const;
     /// The image box in layout units (unscaled where scale affects layout).

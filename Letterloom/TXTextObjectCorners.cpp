@@ -130,17 +130,21 @@ void TXTextObject::getTransformedImageCornersWithStyles(const QVRenderParams& pa
 
 void TXTextObject::getTransformedTypographicCorners(const QVRenderParams& params, KWVector3<double> quad[4]) const
 {
+    getTransformedCorners(getUnscaledTypographicBounds(params.getTime()), params, quad);
+}
+
+KWRect<double> TXTextObject::getUnscaledTypographicBounds(const CMTime& time) const
+{
     KWRect<double> box = typographicBounds;
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (layout && style && layout->scaleAffectsLayout()) {
-        const CMTime& time = params.getTime();
         const double sx = txglyph::componentOf(&style->getScaleChannel(), 0, time, 0.0, 1.0) * layout->getXMarginScale();
         const double sy = txglyph::componentOf(&style->getScaleChannel(), 1, time, 0.0, 1.0) * layout->getYMarginScale();
         // A scale of zero leaves nothing to divide by: the box stays as laid out.
         if (sx != 0.0 && sy != 0.0)
             box = KWRect<double>(box.x / sx, box.y / sy, box.width / sx, box.height / sy);
     }
-    getTransformedCorners(box, params, quad);
+    return box;
 }
 
 bool TXTextObject::hitCheck(const KWRect<double>& rect, const QVRenderState& state, const VxCamera* camera)

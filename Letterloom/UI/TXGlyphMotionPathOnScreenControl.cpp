@@ -961,7 +961,6 @@ void TXGlyphMotionPathOnScreenControl::mouseDragged(const ui::Event& e)
     if (_startDrag) {
         hitCheck(e);
         if ((e.modifierFlags & kTxPathShiftMask) && !_currentSelectedPaths.empty() &&
-            isFocusedPath(*_currentSelectedPaths[0]) &&
             std::find(_selectedPaths.begin(), _selectedPaths.end(), _currentSelectedPaths[0]) == _selectedPaths.end())
             _selectedPaths.insert(_selectedPaths.begin(), _currentSelectedPaths[0]);
         _currentSelectedPaths.clear();

@@ -1381,6 +1381,8 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
         }
     }
     if (g) {
+        // The 3D tools' readouts show the values before this step's change.
+        show3DToolReadout(*layer, *g);
         const bool parentSelected = layer->isAnyParentSelected();
         for (HKOnScreenControl* c : txGlyphListedControls(this, _viewDelegate)) {
             auto* glyphControl = dynamic_cast<TXGlyphOSC*>(c);
@@ -1405,7 +1407,6 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
             updateRotation(&e, rotate3DChange(*layer, e));
         else if ((part >= kMove && part <= 12) || (part >= 103 && part <= 105))
             translate(&e, part, d.x, d.y, d.z, R0);
-        show3DToolReadout(*layer, *g);
     }
     setIsMoving(true);
     if (_boxSelect || _toggleBoxSelect)

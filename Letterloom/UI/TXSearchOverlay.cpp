@@ -241,7 +241,7 @@ void TXSearchOverlay::draw()
                 break;
             if (glyph->composedCharacter.location < static_cast<std::int64_t>(glyph->charIndex))
                 continue;
-            const KWRect<double>& box = glyph->getTypographicBounds();
+            const KWRect<double> box = glyph->getUnscaledTypographicBounds(state->getTime());
             KWMatrix44Tmpl<double> m, corner;
             glyph->getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
             if (glyph->getFourCornerMatrixForAttribute(&corner, *state, 4))

@@ -51,6 +51,9 @@ constexpr double kTextPathPi = 3.14159265358979323846;
 constexpr CMTimeScale kTextPathParameterScale = 262144;
 /// Half the side of a drawn handle, and of its pick square, in points.
 constexpr double kTextPathHandleHalf = 4.0;
+/// How far the pick square of a circle's or rectangle's handle reaches to
+/// each side of it, in points.
+constexpr double kTextPathShapeHandlePickHalf = 3.0;
 constexpr std::uint32_t kTextPathNotifyChangeDelta = 0x4;
 constexpr std::uint32_t kTextPathNotifyChangeDone = 0x8;
 constexpr std::uint32_t kTextPathNotifyVertexAdded = 0x1000000;
@@ -669,7 +672,8 @@ void TXTextPathOSC::drawVertices(const KWMatrix44Tmpl<double>& V, int mode)
         };
         if (picking) {
             loadName(pickName(h.part, h.index));
-            square(half);
+            const bool shapeHandle = h.part == kCircleHandlePart || h.part == kRectHandlePart;
+            square(shapeHandle ? half * kTextPathShapeHandlePickHalf / kTextPathHandleHalf : half);
             continue;
         }
         const bool selected = std::find(_selection.begin(), _selection.end(), Item{h.part, h.index}) != _selection.end();

@@ -570,6 +570,46 @@ TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysOfEveryPathAndTheNextDragMoves
     EXPECT_GT(std::abs(other->releasePoint().x - focused->releasePoint().x), 1.0);
 }
 
+// A Shift press on empty canvas whose first drag event lies over another
+// glyph's path: that path joins the selection and nothing is swept, though
+// the press itself was not on the focused glyph's path.
+TEST_F(TXGlyphMotionPathTest, AShiftDragStartingOverAnotherGlyphsPathSelectsThatPath)
+{
+    select({1, 2}, 2);
+    layer->splitStyleRunsInRange(KWRange{glyph(1)->charIndex, 1});
+    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
+    layer->doLayout(hostState());
+    keyOffsets(glyph(1)->styleRun->getStyle()->getOffsetChannel());
+    keyOffsets(glyph(2)->styleRun->getStyle()->getOffsetChannel());
+    make();
+    control->draw();
+    ASSERT_EQ(control->paths().size(), 2u);
+    Path* other = control->paths()[0].get();
+    ASSERT_FALSE(control->isFocusedPath(*other));
+    ASSERT_EQ(other->keyframePoints().size(), 2u);
+    const KWVector3<double> on = other->keyframePoints()[1];
+    const KWVector3<double> away(on.x + 400, on.y + 400, 0);
+    ASSERT_EQ(control->hitCheck(event(ui::EventType::leftMouseDown, away)), 0) << "the press meets no path";
+    ASSERT_EQ(control->hitCheck(event(ui::EventType::leftMouseDown, on)), 1) << "the other glyph's path is under the drag";
+
+    for (const bool shift : {true, false}) {
+        SCOPED_TRACE(shift ? "Shift" : "no Shift");
+        const ui::ModifierFlags flags = shift ? ui::kShiftKeyMask : 0;
+        press(away, flags);
+        control->mouseDragged(event(ui::EventType::leftMouseDragged, on, flags));
+        if (shift) {
+            ASSERT_EQ(control->selectedPaths().size(), 1u);
+            EXPECT_EQ(control->selectedPaths()[0], other);
+            EXPECT_FALSE(control->isSelecting()) << "nothing swept";
+        } else {
+            EXPECT_TRUE(control->isSelecting()) << "without Shift the drag sweeps";
+        }
+        control->mouseUp(event(ui::EventType::leftMouseUp, on, flags));
+        endEvent();
+    }
+    EXPECT_EQ(undo().undoCount(), 0u) << "no key moved";
+}
+
 // The key points of a plain curve: at samples 0 to n - 2 only, none where a
 // sample equals the next one or is not visible, named from the first
 // sample's time rounded (then 4), 10 by 10 pixels in mode 2 and 2 by 2

@@ -1198,9 +1198,16 @@ TEST_F(TXGlyphOSCTest, TheMoveArrowsMoveAlongTheAxesOfTheTransformScope)
         }
         const KWVector3<double> before = offsetOf(4);
         control.press(c.part, atView(ui::EventType::leftMouseDown, from));
+        control.shown.clear();
         for (int i = 1; i <= 4; ++i)
             control.mouseDragged(atView(ui::EventType::leftMouseDragged,
                                         KWVector2<double>(from.x + along.x * 30 * i / 4, from.y + along.y * 30 * i / 4)));
+        if (c.part >= 103 && c.part <= 105) {
+            // The readouts are taken before each step's change: the first
+            // shows none yet.
+            ASSERT_EQ(control.shown.size(), 4u);
+            EXPECT_EQ(control.shown.front().substr(control.shown.front().size() - 6), " 0 0 0");
+        }
         control.mouseUp(atView(ui::EventType::leftMouseUp, KWVector2<double>(from.x + along.x * 30, from.y + along.y * 30)));
         endEvent();
         layer->doLayout(hostState());

@@ -19,6 +19,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <handlewick/HKMotionPathBase.h>
 #include <handlewick/HKOnScreenControl.h>
+#include <handlewick/HKPicking.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
@@ -180,6 +181,40 @@ TEST_F(TXTextPathOSCTest, TheEllipseAndTheRectangleStartAtTheOriginWithTheirHand
     pair(control->getRadiusChan()).getValue(kCMTimeZero, rx, ry);
     EXPECT_DOUBLE_EQ(rx, 150);
     EXPECT_DOUBLE_EQ(ry, 80);
+}
+
+// A circle's or rectangle's handle is picked within a square reaching 3
+// view units to each side of it (the view shows the film at one unit a
+// point here), and not beyond: the pointer's own pick region reaches half
+// its side further.
+TEST_F(TXTextPathOSCTest, AShapesHandleIsPickedWithinThreeUnitsOfIt)
+{
+    viewer->getViewerState()->setOSCOptions(2 | 4);
+    const double r = 3.0 + HKPicking::kPickRegionPoints / 2;
+    struct Offset {
+        double dx, dy;
+        bool picked;
+    } offsets[] = {{0, 0, true},          {r - 0.5, 0, true},      {-(r - 0.5), r - 0.5, true},
+                   {0, -(r - 0.5), true}, {r + 0.5, 0, false},     {0, r + 0.5, false},
+                   {-(r + 0.5), -1, false}, {2, -(r + 0.5), false}};
+    for (const unsigned shape : {2u, 3u}) {
+        SCOPED_TRACE(shape);
+        make(shape);
+        if (shape == 2)
+            pair(control->getRadiusChan()).setValue(kCMTimeZero, 100, 50);
+        else
+            pair(control->getRectSizeChan()).setValue(kCMTimeZero, 200, 100);
+        control->draw();
+        // The top right handle (2rx, ry) or (w, h/2): clear of the outline.
+        const KWVector2<double> handle = film(200, 50);
+        for (const Offset& o : offsets) {
+            SCOPED_TRACE(::testing::Message() << o.dx << ", " << o.dy);
+            const TXTextPathOSC::Item item = TXTextPathOSC::itemOfPickName(static_cast<unsigned>(
+                control->hitCheck(at(ui::EventType::leftMouseDown, handle.x + o.dx, handle.y + o.dy))));
+            const TXTextPathOSC::Item expected{shape == 2 ? TXTextPathOSC::kCircleHandlePart : TXTextPathOSC::kRectHandlePart, 4};
+            EXPECT_EQ(item == expected, o.picked);
+        }
+    }
 }
 
 TEST_F(TXTextPathOSCTest, TheWavesDampingShrinksOrGrowsItTowardsTheEndPoint)

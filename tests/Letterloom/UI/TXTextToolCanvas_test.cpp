@@ -919,6 +919,72 @@ TEST_F(TXTextToolCanvasTest, ASearchHighlightFrame)
     plexa::test::expectGoldenImage(lit, kData + "hello-search-highlight.png", "search highlight");
 }
 
+// A search highlight on a title whose scale takes part in its layout
+// (format scale 1.5): the laid-out boxes already carry the scale the
+// glyphs' matrices apply, so each highlight box covers its glyph's region
+// and reaches no further: a point a quarter of a glyph beyond the match's
+// last glyph, and one a quarter above the glyphs, stay untinted. "Hello"
+// found, no glyph of it selected (plain boxes, no swell).
+TEST_F(TXTextToolCanvasTest, ASearchHighlightOnAScaledLayoutCoversEachGlyphOnce)
+{
+    TXTextInput& layer = *layers.front();
+    auto* affects =
+        dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
+    ASSERT_NE(affects, nullptr);
+    affects->setValue(kCMTimeZero, 1.0);
+    for (const std::shared_ptr<TXTextStyle>& style : layer.getStyleList()) {
+        style->getScaleChannel().getX().setValue(kCMTimeZero, 1.5);
+        style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
+    }
+    struct Found final : TXSearchDelegate {
+        bool on = false;
+        std::vector<RBTextSearchResult> list;
+        bool active() override { return on; }
+        std::vector<RBTextSearchResult> results() override { return list; }
+    } found;
+    TXSearchDelegate* before = TXSearchDelegate::current();
+    TXSearchDelegate::setCurrent(&found);
+    const std::uint32_t end = layer.getLength();
+    layer.setSelection(end, end);
+    viewer->updateOnScreenControls();
+    now += 500;
+    const std::shared_ptr<KWBitmap> plain = shot();
+    ASSERT_TRUE(layer.scaleAffectsLayout());
+    found.on = true;
+    found.list = {RBTextSearchResult{0, 4, layer.getObjectID(), 0}};
+    rt::MainLoop::install(nullptr);
+    TXSearchOverlay::selectionDidChange();
+    rt::MainLoop::install(&loop);
+    for (int i = 0; i < 20; ++i)
+        TXSearchOverlay::animate();
+    const std::shared_ptr<KWBitmap> lit = shot();
+    TXSearchOverlay::stopAnimating();
+    TXSearchDelegate::setCurrent(before);
+
+    QVRenderState local(*viewer->renderState());
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
+    std::vector<QVQuad3D> quads;
+    layer.getRangeRegions(TXSelectionRange{0, 5}, params, quads, true);
+    ASSERT_EQ(quads.size(), 5u);
+    for (const QVQuad3D& q : quads) {
+        const KWVector2<double> p0 = toImage(layer, q.points[0]), p2 = toImage(layer, q.points[2]);
+        const int cx = static_cast<int>((p0.x + p2.x) / 2), cy = static_cast<int>((p0.y + p2.y) / 2);
+        EXPECT_TRUE(differs(*lit, *plain, cx, cy)) << "glyph box centre " << cx << ", " << cy;
+    }
+    const KWVector2<double> p0 = toImage(layer, quads.back().points[0]), p2 = toImage(layer, quads.back().points[2]);
+    const double w = std::abs(p2.x - p0.x), h = std::abs(p2.y - p0.y);
+    ASSERT_GT(w, 8.0);
+    ASSERT_GT(h, 8.0);
+    const double right = std::max(p0.x, p2.x), top = std::min(p0.y, p2.y);
+    const int beyond = static_cast<int>(right + w / 4), middle = static_cast<int>((p0.y + p2.y) / 2);
+    ASSERT_LT(beyond, lit->getWidth());
+    EXPECT_FALSE(differs(*lit, *plain, beyond, middle)) << "right of the match at " << beyond << ", " << middle;
+    const int above = static_cast<int>(top - h / 4), across = static_cast<int>((p0.x + p2.x) / 2);
+    ASSERT_GE(above, 0);
+    EXPECT_FALSE(differs(*lit, *plain, across, above)) << "above the match at " << across << ", " << above;
+}
+
 // The glyph control in its transform mode on the title's third glyph, with
 // the edit tool current: the frame with its eight handles and the 3D move
 // and rotate tools at the glyph's pivot. Checked without the golden: each
