@@ -26,7 +26,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -159,6 +161,7 @@ TEST_F(FootageViewerWindowTest, ASequencePlaysUnderItsBarAndAMovieWaitsForAClick
     EXPECT_EQ(window->contentSize().height, std::round(sequence.contentSize().height)) << "the window holds the bar";
     EXPECT_EQ(bar->frame().maxY(), window->contentSize().height) << "along the bottom";
     EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->loops()) << "the movie view's movies loop";
     loop.advance(0.1);
     loop.runUntilIdle();
     ui::qt::processEvents();
@@ -206,6 +209,50 @@ TEST_F(FootageViewerWindowTest, ASequencePlaysUnderItsBarAndAMovieWaitsForAClick
     EXPECT_TRUE(window->performClose());
     loop.runUntilIdle();
     EXPECT_EQ(QVFootageViewerWindow::activeViewers().size(), 1u);
+}
+
+TEST_F(FootageViewerWindowTest, ASequenceWhoseFirstFrameDoesNotOpenPlaysItsReferenceMovieInALoop)
+{
+    // Frame 1 is broken; frames 2 and 3 (left half red, right half blue) open.
+    { std::ofstream(folder + "/r_01.png") << "not a picture"; }
+    still("r_02.png", 40, 20);
+    still("r_03.png", 40, 20);
+    QVFootageViewerWindow& viewer = *QVFootageViewerWindow::showViewer(KWURL(KWString(folder + "/r_[01-03].png")));
+    loop.runUntilIdle();
+    ASSERT_EQ(viewer.referenceMovie(), (std::vector<std::string>{folder + "/r_02.png", folder + "/r_03.png"}));
+    ui::Window* window = QVFootageViewerWindowPanels::windowOf(viewer);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    QVPreviewPlayer* player = QVFootageViewerWindowPanels::playerOf(viewer);
+    ASSERT_NE(player, nullptr) << "the reference movie plays, not a still of the URL that did not open";
+    ASSERT_TRUE(player->clip());
+    EXPECT_EQ(player->clip()->getFrameCount(), 2u) << "the frames that open";
+    EXPECT_NE(QVFootageViewerWindowPanels::controllerBarOf(viewer), nullptr);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->loops());
+    EXPECT_GT(player->framesDecoded(), 0u);
+    // Two frames last 2/30 s: well past their end the movie plays on from the start.
+    loop.advance(0.25);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_TRUE(player->isPlaying()) << "looping, not stopped on the last frame";
+    EXPECT_LT(CMTimeGetSeconds(player->currentTime()), 2.0 / 30.0 + 1e-6);
+    ui::qt::waitUntilDrawn(*window);
+    shot(*window, "footage-viewer-reference-movie.png");
+    const ui::Image grab = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(grab.isNull());
+    const double scale = grab.pixelWidth() / window->contentSize().width;
+    auto at = [&](double x, double y) {
+        return grab.row(static_cast<int>(y * scale)) + 4 * static_cast<int>(x * scale);
+    };
+    // The picture above the bar: red at the left, blue at the right, not black.
+    const double y = (window->contentSize().height - QVFootageViewerWindowPanels::kControllerBarHeight) / 2;
+    EXPECT_GT(at(window->contentSize().width * 0.25, y)[0], 200) << "red";
+    EXPECT_LT(at(window->contentSize().width * 0.25, y)[2], 60);
+    EXPECT_GT(at(window->contentSize().width * 0.75, y)[2], 200) << "blue";
+    EXPECT_LT(at(window->contentSize().width * 0.75, y)[0], 60);
+    EXPECT_TRUE(window->performClose());
+    loop.runUntilIdle();
 }
 
 } // namespace footageviewerwindow_test
