@@ -3,11 +3,14 @@
 // titled with its name; asking again brings that window to the front; a
 // second file gets a second window; closing a window lets its viewer go.
 // A sequence plays in the movie view under its controller bar, a click on
-// the bar pausing it; a movie waits in the AV player until clicked.
+// the bar pausing it; a movie waits in the AV player until clicked. A
+// sequence whose first frame is broken plays its reference movie, looping;
+// a sound file is heard once its player is clicked.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/UI/QVFootageViewerPanels.h>
 #include <Talvex/UI/QVPreviewPlayer.h>
@@ -19,10 +22,14 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 
+#include <sonavel/QXDevice.h>
+#include <sonavel/QXMixer.h>
+
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -253,6 +260,63 @@ TEST_F(FootageViewerWindowTest, ASequenceWhoseFirstFrameDoesNotOpenPlaysItsRefer
     EXPECT_LT(at(window->contentSize().width * 0.75, y)[0], 60);
     EXPECT_TRUE(window->performClose());
     loop.runUntilIdle();
+}
+
+void footageViewerPeak(void* ref, double, std::uint32_t channels, std::uint32_t frames, const float* const* buffers,
+                       std::uint32_t)
+{
+    auto* peak = static_cast<float*>(ref);
+    for (std::uint32_t c = 0; c < channels; ++c)
+        for (std::uint32_t f = 0; f < frames; ++f)
+            *peak = std::max(*peak, std::fabs(buffers[c][f]));
+}
+
+TEST_F(FootageViewerWindowTest, ASoundFileWaitsInTheAVPlayerAndIsHeardOnceClicked)
+{
+    const std::string media =
+        std::filesystem::path(PLEXA_UI_TEST_DATA_DIR "/../../../samples/media").lexically_normal().string();
+    const QVAudioMixer::Device before = QVAudioMixer::getDefaultDevice();
+    QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
+    QVFootageViewerWindow& tone = *QVFootageViewerWindow::showViewer(KWURL(KWString(media + "/tone.wav")));
+    loop.runUntilIdle();
+    ui::Window* window = QVFootageViewerWindowPanels::windowOf(tone);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    EXPECT_EQ(tone.player(), QVFootageViewerWindow::Player::avPlayer);
+    QVPreviewPlayer* player = QVFootageViewerWindowPanels::playerOf(tone);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->hasSound()) << "the file's sound goes to the output";
+    QXModuleRef level = nullptr;
+    ASSERT_EQ(QXMixerGetOverallLevelModule(player->soundMixer(), &level), kQXNoErr);
+    QXCallbackRef observer = nullptr;
+    ASSERT_EQ(QXCallbackMakeObserver(&footageViewerPeak, &observer), kQXNoErr);
+    float peak = 0;
+    ASSERT_EQ(QXModuleAddAudioObserver(level, observer, &peak), kQXNoErr);
+
+    // Paused as it opens: silence.
+    EXPECT_FALSE(player->isPlaying());
+    QXDeviceAdvance(player->soundDevice(), 2048);
+    EXPECT_EQ(peak, 0.0f);
+    // A click on the player plays: the tone (half scale) is heard.
+    QWidget* target = ui::qt::widgetOf(*window);
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar && bar->isVisible() ? bar->height() : 0;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(window->contentSize().width / 2),
+                             static_cast<int>(window->contentSize().height / 2) + top));
+    ui::qt::processEvents();
+    loop.runUntilIdle();
+    EXPECT_TRUE(player->isPlaying());
+    peak = 0;
+    QXDeviceAdvance(player->soundDevice(), 2048);
+    EXPECT_NEAR(peak, 0.5f, 0.1f);
+    shot(*window, "footage-viewer-sound.png");
+
+    QXModuleRemoveAudioObserver(level, observer, &peak);
+    QXCallbackFree(observer);
+    EXPECT_TRUE(window->performClose());
+    loop.runUntilIdle();
+    QVAudioMixer::setDefaultDevice(before);
 }
 
 } // namespace footageviewerwindow_test
