@@ -2,6 +2,7 @@
 
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/UI/QVFootageViewerFilledView.h>
+#include <Talvex/UI/QVImageSequenceProgressPanel.h>
 #include <Talvex/UI/QVPreviewPlayer.h>
 
 #include <footloom/FLClip.h>
@@ -296,6 +297,8 @@ void QVFootageViewerWindowPanels::install(bool on)
 {
     Panels& shared = panels();
     shared.installed = on;
+    // A sequence's preview is built under its progress window.
+    QVImageSequenceProgressPanel::install(on);
     if (on) {
         QVFootageViewerWindow::setPresenter(&present);
         return;

@@ -12,7 +12,9 @@
 
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
+#include <Talvex/CompositorObject/QVImageSequenceProgressController.h>
 #include <Talvex/UI/QVFootageViewerPanels.h>
+#include <Talvex/UI/QVImageSequenceProgressPanel.h>
 #include <Talvex/UI/QVPreviewPlayer.h>
 
 #include <imageio/KWImageIO.h>
@@ -21,6 +23,9 @@
 #include <kernwell/KWURL.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGProgressIndicator.h>
+#include <widgetry/WGTextField.h>
 
 #include <sonavel/QXDevice.h>
 #include <sonavel/QXMixer.h>
@@ -317,6 +322,55 @@ TEST_F(FootageViewerWindowTest, ASoundFileWaitsInTheAVPlayerAndIsHeardOnceClicke
     EXPECT_TRUE(window->performClose());
     loop.runUntilIdle();
     QVAudioMixer::setDefaultDevice(before);
+}
+
+TEST_F(FootageViewerWindowTest, BuildingPastASecondShowsTheProgressWindowAndItsStopButtonEndsIt)
+{
+    QVImageSequenceProgressPanel panel;
+    QVImageSequenceProgressController progress(panel, 10);
+    EXPECT_TRUE(progress.updateProgressForCompletedFrame(0, 0.6));
+    EXPECT_EQ(panel.window(), nullptr) << "no window within the first second";
+    EXPECT_TRUE(progress.updateProgressForCompletedFrame(1, 0.6));
+    ui::Window* window = panel.window();
+    ASSERT_NE(window, nullptr) << "past a second the window shows";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(panel.frameField()->stringValue().find('2'), std::string::npos) << panel.frameField()->stringValue();
+    EXPECT_NE(panel.frameField()->stringValue().find("10"), std::string::npos) << panel.frameField()->stringValue();
+    EXPECT_FALSE(panel.elapsedField()->stringValue().empty());
+    EXPECT_TRUE(panel.remainingField()->isHidden()) << "no estimate before the sixth frame";
+    EXPECT_EQ(panel.progress()->maxValue(), 10.0);
+    EXPECT_EQ(panel.progress()->doubleValue(), 3.0) << "set to frame 2 as the window loads, then advanced";
+    for (std::uint32_t i = 2; i < 6; ++i)
+        EXPECT_TRUE(progress.updateProgressForCompletedFrame(i, 0.5));
+    EXPECT_FALSE(panel.remainingField()->isHidden());
+    EXPECT_FALSE(panel.remainingField()->stringValue().empty());
+    EXPECT_EQ(panel.progress()->doubleValue(), 7.0);
+    ui::qt::waitUntilDrawn(*window);
+    shot(*window, "footage-viewer-progress.png");
+
+    // The stop button: the next frame's report ends building.
+    const ui::Rect stop = panel.stopButton()->frame();
+    QWidget* target = ui::qt::widgetOf(*window);
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar && bar->isVisible() ? bar->height() : 0;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(stop.minX() + stop.width() / 2), static_cast<int>(stop.minY() + stop.height() / 2) + top));
+    ui::qt::processEvents();
+    EXPECT_FALSE(progress.updateProgressForCompletedFrame(6, 0.5));
+    progress.finish();
+    EXPECT_EQ(panel.window(), nullptr) << "closed at the end";
+
+    // The shipped viewer builds its sequences under this window.
+    QVImageSequenceProgressPanel::install();
+    { std::ofstream(folder + "/p_01.png") << "not a picture"; }
+    still("p_02.png", 40, 20);
+    QVFootageViewerWindow& viewer = *QVFootageViewerWindow::showViewer(KWURL(KWString(folder + "/p_[01-02].png")));
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer.referenceMovie().size(), 1u);
+    if (ui::Window* w = QVFootageViewerWindowPanels::windowOf(viewer))
+        w->performClose();
+    loop.runUntilIdle();
 }
 
 } // namespace footageviewerwindow_test
