@@ -5,7 +5,8 @@
 // A sequence plays in the movie view under its controller bar, a click on
 // the bar pausing it; a movie waits in the AV player until clicked. A
 // sequence whose first frame is broken plays its reference movie, looping;
-// a sound file is heard once its player is clicked.
+// a sound file is heard once its player is clicked. Building a preview
+// past a second shows its progress window, whose stop button ends it.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
