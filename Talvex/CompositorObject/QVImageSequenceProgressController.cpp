@@ -38,6 +38,7 @@ void QVImageSequenceProgressController::windowDidLoad()
     _view.setFrameText(frameText());
     _view.setRemainingHidden(true);
     _remainingShown = false;
+    _view.setProgressRange(_currentFrame, _totalFrames);
 }
 
 bool QVImageSequenceProgressController::updateProgressForCompletedFrame(std::uint32_t index, double duration)

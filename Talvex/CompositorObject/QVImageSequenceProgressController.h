@@ -41,6 +41,8 @@ public:
         virtual void setRemaining(double seconds) = 0;
         virtual void setRemainingHidden(bool hidden) = 0;
         virtual void advanceProgress() = 0;
+        /// The progress bar at `value` of `maximum` (the window's set-up).
+        virtual void setProgressRange(double value, double maximum) { (void)value, (void)maximum; }
     };
 
     QVImageSequenceProgressController(View& view, std::uint32_t totalFrames);

@@ -2,11 +2,14 @@
 
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/UI/QVFootageViewerFilledView.h>
+#include <Talvex/UI/QVImageSequenceProgressPanel.h>
 #include <Talvex/UI/QVPreviewPlayer.h>
 
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+#include <footloom/FLSequenceClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
@@ -154,10 +157,12 @@ private:
     double _barHeight;
 };
 
-/// A player for the file (a ".vemt" package's "render.mov" when the package
-/// itself does not open); null when neither opens.
-std::shared_ptr<QVPreviewPlayer> playerFor(const KWURL& url)
+/// A player for the viewer's file (a ".vemt" package's "render.mov" when the
+/// package itself does not open, a sequence's reference movie when the
+/// sequence does not open as a whole); null when none opens.
+std::shared_ptr<QVPreviewPlayer> playerFor(const QVFootageViewerWindow& viewer)
 {
+    const KWURL& url = viewer.getURL();
     auto player = std::make_shared<QVPreviewPlayer>();
     if (player->setURL(url))
         return player;
@@ -165,6 +170,15 @@ std::shared_ptr<QVPreviewPlayer> playerFor(const KWURL& url)
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vemt") == 0 &&
         player->setURL(KWURL(KWString(url.getPath().toUTF8() + "/render.mov"))))
         return player;
+    if (!viewer.referenceMovie().empty()) {
+        std::shared_ptr<FLSequenceClip> clip;
+        std::string reason;
+        if (FLSequenceClip::openFiles(url, viewer.referenceMovie(), FLMediaManager::getInstance().getLimits(), clip,
+                                      &reason) == kFLNoErr &&
+            player->setClip(clip))
+            return player;
+        rt::Log::error("Unable to play the reference movie - " + reason);
+    }
     return nullptr;
 }
 
@@ -215,8 +229,10 @@ void present(QVFootageViewerWindow& viewer, bool isNew)
     using Player = QVFootageViewerWindow::Player;
     std::shared_ptr<QVPreviewPlayer> player;
     if (viewer.player() == Player::avPlayer || (viewer.player() == Player::movie && viewer.hasMovie()))
-        player = playerFor(viewer.getURL());
+        player = playerFor(viewer);
     if (player && viewer.player() == Player::movie) {
+        // Every movie the movie view opens loops.
+        player->setLoops(true);
         viewer.setControllerHeight(QVFootageViewerWindowPanels::kControllerBarHeight);
         viewer.updateWindowSizeForMediaSize({static_cast<double>(viewer.movieWidth()),
                                              static_cast<double>(viewer.movieHeight())});
@@ -281,6 +297,8 @@ void QVFootageViewerWindowPanels::install(bool on)
 {
     Panels& shared = panels();
     shared.installed = on;
+    // A sequence's preview is built under its progress window.
+    QVImageSequenceProgressPanel::install(on);
     if (on) {
         QVFootageViewerWindow::setPresenter(&present);
         return;

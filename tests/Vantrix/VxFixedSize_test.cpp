@@ -142,6 +142,38 @@ TEST(VxImageProjection, DelegatesToItsInput)
     EXPECT_THROW(pad.clone(), KWUnsupportedOperationException);
 }
 
+TEST(VxImageProjection, PullsItsInputCroppedToTheParentAndClonesOntoTheSameInput)
+{
+    KWPtr<RecordingSource> input(new RecordingSource());
+    input->node = box(0, 0, 10, 10);
+    int cropMode = -1;
+    input->onPull = [&](VxAgent& a) { cropMode = a.parent ? a.parent->cropMode : -1; };
+    KWPtr<VxImageProjection> projection(new VxImageProjection(input.get()));
+    VxRenderParameters p;
+    EXPECT_EQ(projection->pixelTransformSupport(p), 6);
+    const Matrix pixel = translation(10, 20);
+    VxAgent root(p, &pixel, true);
+    ASSERT_TRUE(root.getNimbrel(projection.get()));
+    EXPECT_EQ(input->pulls, 1);
+    EXPECT_EQ(cropMode, VxAgent::kCropToParent) << "the crop mode is set before the input is pulled";
+    EXPECT_NE(input->seen.find("pixel " + matrixText(pixel) + "\n"), std::string::npos)
+        << "the input is pulled under the caller's own pixel transform\n" << input->seen;
+
+    KWPtr<VxImageSource> copy = projection->clone();
+    auto* c = dynamic_cast<VxImageProjection*>(copy.get());
+    ASSERT_TRUE(c) << "a clone is a projection";
+    EXPECT_NE(c, projection.get());
+    EXPECT_EQ(c->getInput(), input.get());
+    EXPECT_EQ(c->getDelegate(p), input.get());
+
+    // The input changed later reaches the projection's pull, not the clone's.
+    KWPtr<RecordingSource> other(new RecordingSource());
+    other->node = box(0, 0, 4, 4);
+    projection->setInput(other.get());
+    EXPECT_EQ(projection->getInput(), other.get());
+    EXPECT_EQ(c->getInput(), input.get());
+}
+
 TEST(VxPadImage, PadsWithTransparentBlackAndCutsToItsRectangleInPixels)
 {
     VxRenderParameters p;

@@ -7,6 +7,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWPixelFormat.h>
 
+#include <algorithm>
 #include <cmath>
 
 std::int32_t FLSequenceClip::open(const KWURL& url, const FLMediaLimits& limits,
@@ -26,9 +27,30 @@ std::int32_t FLSequenceClip::open(const KWURL& url, const FLMediaLimits& limits,
     return kFLNoErr;
 }
 
-FLSequenceClip::FLSequenceClip(const KWURL& url, const FLStillClip& first, const FLMediaLimits& limits)
-    : FLClip(url), _header(first.getImageHeader()), _formatName(first.getFormatName()), _width(first.getWidth()),
-      _height(first.getHeight()), _frames(static_cast<std::uint64_t>(url.getSequenceLength())), _limits(limits)
+std::int32_t FLSequenceClip::openFiles(const KWURL& url, const std::vector<std::string>& files,
+                                       const FLMediaLimits& limits, std::shared_ptr<FLSequenceClip>& clip,
+                                       std::string* reason)
+{
+    clip.reset();
+    if (files.empty()) {
+        if (reason)
+            *reason = url.getPath().toUTF8() + ": no frames";
+        return kFLErrFileNotFound;
+    }
+    std::shared_ptr<FLStillClip> first;
+    const std::int32_t code = FLStillClip::open(KWURL(KWString(files.front())), limits, first, reason);
+    if (code != kFLNoErr)
+        return code;
+    clip.reset(new FLSequenceClip(url, *first, limits, files));
+    return kFLNoErr;
+}
+
+FLSequenceClip::FLSequenceClip(const KWURL& url, const FLStillClip& first, const FLMediaLimits& limits,
+                               std::vector<std::string> files)
+    : FLClip(url), _files(std::move(files)), _header(first.getImageHeader()), _formatName(first.getFormatName()),
+      _width(first.getWidth()), _height(first.getHeight()),
+      _frames(_files.empty() ? static_cast<std::uint64_t>(url.getSequenceLength()) : _files.size()),
+      _limits(limits)
 {
 }
 
@@ -94,6 +116,8 @@ CMTime FLSequenceClip::getFrameDuration() const
 
 KWURL FLSequenceClip::getFrameURL(std::uint64_t index) const
 {
+    if (!_files.empty())
+        return KWURL(KWString(_files[static_cast<std::size_t>(std::min<std::uint64_t>(index, _files.size() - 1))]));
     return getURL().getURLforIndex(static_cast<long>(index));
 }
 

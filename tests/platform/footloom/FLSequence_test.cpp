@@ -145,3 +145,33 @@ TEST(FLSequenceClip, FramesAtTheCallersRateAndAMissingFrameFailsAlone)
     EXPECT_FALSE(reader->isMovie());
     EXPECT_TRUE(reader->isStill());
 }
+
+TEST(FLSequenceClip, ListedFilesAreItsFramesInListOrder)
+{
+    TempFolder temp;
+    // A sequence whose first file is broken: the clip stands on the files that open.
+    imagefixtures::writePNG16(temp / "r_02.png", 6, 4, 3);
+    imagefixtures::writePNG16(temp / "r_03.png", 6, 4, 3);
+    const KWURL url(KWString::fromUTF8(temp / "r_[01-03].png"));
+    std::shared_ptr<FLSequenceClip> clip;
+    std::string reason;
+    EXPECT_EQ(FLSequenceClip::openFiles(url, {}, FLMediaLimits{}, clip, &reason), kFLErrFileNotFound);
+    EXPECT_FALSE(clip);
+    const std::vector<std::string> files = {temp / "r_02.png", temp / "r_03.png"};
+    ASSERT_EQ(FLSequenceClip::openFiles(url, files, FLMediaLimits{}, clip, &reason), kFLNoErr) << reason;
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->getFrameCount(), 2u);
+    EXPECT_EQ(clip->getWidth(), 6u);
+    EXPECT_EQ(clip->getHeight(), 4u);
+    EXPECT_EQ(clip->getFrameURL(0).getPath().toUTF8(), files[0]);
+    EXPECT_EQ(clip->getFrameURL(1).getPath().toUTF8(), files[1]);
+    for (int frame : {0, 1}) {
+        std::shared_ptr<KWBitmap> b;
+        EXPECT_EQ(clip->getFrameAsBitmap(CMTimeMake(frame, 30), FLFrameRequest{}, b), kFLNoErr) << frame;
+        EXPECT_TRUE(b) << frame;
+    }
+    EXPECT_EQ(clip->frameIndexAt(CMTimeMake(9, 1)), 1u);
+    // A listed first file that does not open is the clip's error.
+    EXPECT_NE(FLSequenceClip::openFiles(url, {temp / "r_01.png"}, FLMediaLimits{}, clip, &reason), kFLNoErr);
+    EXPECT_FALSE(clip);
+}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class FLStillClip;
 
@@ -25,6 +26,13 @@ public:
     /// names no sequence.
     static std::int32_t open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLSequenceClip>& clip,
                              std::string* reason = nullptr);
+    /// A clip of the listed files (full paths), one frame each in list order,
+    /// standing for the sequence `url` (the frames of a sequence that open,
+    /// when some do not). The first file sets the size and format; errors as
+    /// `open`, kFLErrFileNotFound for an empty list.
+    static std::int32_t openFiles(const KWURL& url, const std::vector<std::string>& files,
+                                  const FLMediaLimits& limits, std::shared_ptr<FLSequenceClip>& clip,
+                                  std::string* reason = nullptr);
     ~FLSequenceClip() override;
 
     std::string getFormatName() const override { return _formatName; }
@@ -52,7 +60,11 @@ public:
     std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const override;
 
 private:
-    FLSequenceClip(const KWURL& url, const FLStillClip& first, const FLMediaLimits& limits);
+    FLSequenceClip(const KWURL& url, const FLStillClip& first, const FLMediaLimits& limits,
+                   std::vector<std::string> files = {});
+
+    /// The frames' files when listed; empty for the URL's own numbering.
+    const std::vector<std::string> _files;
 
     const KWImageHeader _header;
     const std::string _formatName;
