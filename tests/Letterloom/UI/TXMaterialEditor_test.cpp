@@ -142,6 +142,29 @@ protected:
         doc.getDocument()->getScene()->addRootNode(layer);
         return layer;
     }
+    /// Two substance layers, "Top" then "Bottom", added to the first
+    /// style's first material of each text layer as the editor adds them
+    /// (the text layers keep copies and their sequence folders), with no
+    /// layer of those materials selected.
+    static void addTopAndBottomLayers(std::initializer_list<TXTextInput*> texts)
+    {
+        for (const char* name : {"Top", "Bottom"}) {
+            std::unique_ptr<QVChannelBase> made(
+                QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
+            auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(made.get());
+            ASSERT_NE(layer, nullptr);
+            layer->makeShadingChannels();
+            for (TXTextInput* text : texts) {
+                const std::size_t end = layered(text->getStyleList().front(), 0).getNumberOfLayers();
+                text->addNewMaterialLayer(layer, static_cast<std::uint32_t>(end), 0);
+            }
+        }
+        for (TXTextInput* text : texts) {
+            QVLayeredMaterial& material = layered(text->getStyleList().front(), 0);
+            for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i)
+                material.getLayer(i)->resetFlag(kQVChannelFlagSelected);
+        }
+    }
     static QVChannelBase* assignmentFolder(TXTextLayout& layer)
     {
         return layer.getStyleList().front()->getExtrusionProperties().getChildWithID(QV3DExtrusionProperties::kAssignmentFolderID);
@@ -2400,25 +2423,9 @@ TEST_F(TXMaterialEditorTest, AClickedLayerHeadingSelectsTheLayerThatDeleteAndADr
     TXTextInput* b = addLayer("B");
     QVLayeredMaterial& ma = layered(a->getStyleList().front(), 0);
     QVLayeredMaterial& mb = layered(b->getStyleList().front(), 0);
-    // Two layers added as the editor adds them (the text layers keep copies
-    // and their sequence folders).
-    for (const char* name : {"Top", "Bottom"}) {
-        std::unique_ptr<QVChannelBase> made(
-            QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
-        auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(made.get());
-        ASSERT_NE(layer, nullptr);
-        layer->makeShadingChannels();
-        for (TXTextInput* text : {a, b}) {
-            const std::size_t end = layered(text->getStyleList().front(), 0).getNumberOfLayers();
-            text->addNewMaterialLayer(layer, static_cast<std::uint32_t>(end), 0);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(addTopAndBottomLayers({a, b}));
     ASSERT_EQ(ma.getNumberOfLayers(), mb.getNumberOfLayers());
     const std::size_t before = ma.getNumberOfLayers();
-    for (std::size_t i = 0; i < before; ++i) {
-        ma.getLayer(i)->resetFlag(kQVChannelFlagSelected);
-        mb.getLayer(i)->resetFlag(kQVChannelFlagSelected);
-    }
     QVChannelBase* topA = ma.getLayer(before - 2);
     QVChannelBase* topB = mb.getLayer(before - 2);
     QVChannelBase* bottomA = ma.getLayer(before - 1);
@@ -2517,24 +2524,10 @@ TEST_F(TXMaterialEditorTest, ALayerHeadingDroppedOnAnotherMovesTheLayerAboveOrBe
     TXTextInput* b = addLayer("B");
     QVLayeredMaterial& ma = layered(a->getStyleList().front(), 0);
     QVLayeredMaterial& mb = layered(b->getStyleList().front(), 0);
-    for (const char* name : {"Top", "Bottom"}) {
-        std::unique_ptr<QVChannelBase> made(
-            QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
-        auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(made.get());
-        ASSERT_NE(layer, nullptr);
-        layer->makeShadingChannels();
-        for (TXTextInput* text : {a, b}) {
-            const std::size_t end = layered(text->getStyleList().front(), 0).getNumberOfLayers();
-            text->addNewMaterialLayer(layer, static_cast<std::uint32_t>(end), 0);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(addTopAndBottomLayers({a, b}));
     const std::size_t n = ma.getNumberOfLayers();
     ASSERT_EQ(mb.getNumberOfLayers(), n);
     ASSERT_GE(n, 2u);
-    for (std::size_t i = 0; i < n; ++i) {
-        ma.getLayer(i)->resetFlag(kQVChannelFlagSelected);
-        mb.getLayer(i)->resetFlag(kQVChannelFlagSelected);
-    }
     QVChannelBase* topA = ma.getLayer(n - 2);
     QVChannelBase* topB = mb.getLayer(n - 2);
     QVChannelBase* bottomA = ma.getLayer(n - 1);
