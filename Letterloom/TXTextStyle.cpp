@@ -6,6 +6,7 @@
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXFontManager.h>
+#include <Letterloom/TXKerningUndo.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle_Factory.h>
@@ -31,6 +32,7 @@
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/QVGradient1D.h>
@@ -643,8 +645,17 @@ void TXKerningResetCallback(QVChannelBase* channel, void*)
     std::shared_ptr<TXTextStyle> style = TXTextStyle::fromObjectManipulator(channel->getObjectManipulator());
     if (!style)
         return;
-    if (auto* layer = dynamic_cast<TXTextLayout*>(style->getSceneNode()))
-        layer->resetKernings();
+    auto* layer = dynamic_cast<TXTextLayout*>(style->getSceneNode());
+    if (!layer)
+        return;
+    // The layer's manual kerning lives outside the channels: the reset's
+    // undo step takes each pair back with the channel values it resets.
+    if (QVScene* scene = layer->getScene())
+        if (QVDocument* document = scene->getDocument())
+            for (const auto& [offset, value] : layer->getKernings())
+                document->addToUndo(
+                    new TXKerningUndo(scene, layer->getObjectID(), static_cast<std::uint32_t>(offset), value), KWString());
+    layer->resetKernings();
 }
 
 void TX3DExtrusionPropertiesChannelResetCallback(QVChannelBase* channel, void*)

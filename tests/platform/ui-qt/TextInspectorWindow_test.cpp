@@ -125,6 +125,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -582,8 +583,8 @@ TEST_F(TextInspectorWindowTest, TheSizeSliderDraggedOnASelectedWordGrowsThatWord
 
 // The Basic Formatting heading's parameter pull-down, pressed in the window,
 // pops up the parameter menu; its Reset Parameter puts the group's rows
-// back (the text's size), redrawing the canvas, as one undo step that
-// Ctrl+Z takes back (the sizes and the larger text return).
+// back (the text's size and the manual kerning), redrawing the canvas, as
+// one undo step that Ctrl+Z takes back (the picture before it returns).
 TEST_F(TextInspectorWindowTest, TheBasicFormattingHeadingsResetPutsItsRowsBackAndCtrlZUndoesIt)
 {
     QVTextInspectorController* text = inspect();
@@ -621,6 +622,10 @@ TEST_F(TextInspectorWindowTest, TheBasicFormattingHeadingsResetPutsItsRowsBackAn
     document->getDocument()->postNotification(0x8);
     ASSERT_TRUE(settleDrawn());
     const double doubled = sizeAt(0);
+    // The sample's manual kerning between two pairs of letters, kept outside
+    // the channels: the reset clears it and its undo brings it back.
+    const std::map<std::int64_t, double> kernings = layer->getKernings();
+    ASSERT_FALSE(kernings.empty()) << "the sample kerns some of its letters";
     const ui::Image before = grab("text-basic-reset-before.png");
     rt::UndoManager& undo = *document->undoManager();
     undo.closeEventGroup();
@@ -655,6 +660,7 @@ TEST_F(TextInspectorWindowTest, TheBasicFormattingHeadingsResetPutsItsRowsBackAn
     std::size_t i = 0;
     for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList())
         EXPECT_DOUBLE_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), defaults[i++]);
+    EXPECT_TRUE(layer->getKernings().empty()) << "the reset clears the manual kerning";
     const ui::Image reset = grab("text-basic-reset-after.png");
     EXPECT_GT(changedPixels(before, reset, *viewer), 200) << "the canvas draws the text at its default size";
     undo.closeEventGroup();
@@ -666,6 +672,8 @@ TEST_F(TextInspectorWindowTest, TheBasicFormattingHeadingsResetPutsItsRowsBackAn
     EXPECT_DOUBLE_EQ(sizeAt(0), doubled) << "Ctrl+Z brings the sizes back";
     const ui::Image undone = grab("text-basic-reset-undone.png");
     EXPECT_GT(changedPixels(reset, undone, *viewer), 200) << "the canvas draws the larger text again";
+    EXPECT_EQ(layer->getKernings(), kernings) << "and the kerning";
+    EXPECT_EQ(changedPixels(before, undone, *viewer), 0) << "the picture before the reset is back whole";
 }
 
 // The library's four roots in a temporary folder for one case, put back
