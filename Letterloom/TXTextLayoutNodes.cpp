@@ -23,6 +23,8 @@
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWWorkingColor.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 
@@ -126,6 +128,15 @@ struct NodeBuild {
         : layer(l), glyph(g), copy(p), agent(a)
     {
     }
+
+    // The render's working colour space: the colour nodes take their
+    // components as they are, so attribute colours are converted into it.
+    KWColorSpaceHandle workingSpace() const
+    {
+        const KWColorSpaceHandle& working = copy.getWorkingColorSpace();
+        return working.isNull() ? KWColorSpaceCache::linearRec709() : working;
+    }
+    KWColor inWorkingSpace(const KWColor& color) const { return KWWorkingColor(color, workingSpace()).toColor(); }
 
     bool isCulled(const KWMatrix44Tmpl<double>& P, const KWMatrix44Tmpl<double>& G,
                   const KWMatrix44Tmpl<double>& F)
@@ -355,6 +366,9 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForFace(const std::shared_ptr<TXTextObjec
     KWColor color;
     if (!glyph->isFaceVisible(time, &color))
         return NBRef<NBNode>();
+    KWWorkingColor face = KWWorkingColor::WHITE(b.workingSpace());
+    glyph->getFaceColor(time, 0.0, face);
+    color = face.toColor();
     double bx = 0.0, by = 0.0;
     glyph->getFaceBlur(time, &bx, &by);
     b.growX = 3.0 * bx + 2.0, b.growY = 3.0 * by + 2.0;
@@ -449,6 +463,7 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForOutline(const std::shared_ptr<TXTextOb
     double width = 0.0;
     if (!glyph->isOutlineVisible(time, &color, &width))
         return NBRef<NBNode>();
+    color = b.inWorkingSpace(color);
     double bx = 0.0, by = 0.0;
     glyph->getOutlineBlur(time, &bx, &by);
     b.growX = 3.0 * bx + 2.0 + width, b.growY = 3.0 * by + 2.0 + width;
@@ -506,6 +521,7 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForGlow(const std::shared_ptr<TXTextObjec
     double blurX = 0.0, blurY = 0.0;
     if (!glyph->isGlowVisible(time, &color, &blurX, &blurY))
         return NBRef<NBNode>();
+    color = b.inWorkingSpace(color);
     b.growX = 3.0 * blurX + 2.0, b.growY = 3.0 * blurY + 2.0;
     double sx = 1.0, sy = 1.0, ox = 0.0, oy = 0.0, px = 0.0, py = 0.0, pz = 0.0;
     glyph->getGlowScale(time, sx, sy, true);
@@ -631,6 +647,7 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForDropShadow(const std::shared_ptr<TXTex
     KWColor color;
     if (!glyph->isDropShadowVisible(time, &color))
         return NBRef<NBNode>();
+    color = b.inWorkingSpace(color);
     double bx = 0.0, by = 0.0;
     glyph->getDropShadowBlur(time, &bx, &by);
     b.growX = 3.0 * bx + 2.0, b.growY = 3.0 * by + 2.0;

@@ -205,12 +205,30 @@ public:
     /// The face colour at the time with getFaceOpacity as alpha (white for
     /// a gradient or texture fill, whose image carries coverage only).
     void getFaceColor(const CMTime& time, double unused, KWColor& color) const;
+    /// The same in out's working space (out keeps its space): the style's
+    /// "Text Face Color" read at the time, then the six-argument form.
+    void getFaceColor(const CMTime& time, double unused, KWWorkingColor& out) const;
+    /// The face colour from a style colour already read, in out's working
+    /// space under the two colour-space identifiers (out's and faceColor's);
+    /// scrolling and crawling layers (layout methods 3 and 4) convert through
+    /// the layer's conversion cache, others directly.
+    void getFaceColor(const CMTime& time, double unused, KWWorkingColor& out, const KWColor& faceColor,
+                      KWColorSpaceCache::ID workingID, KWColorSpaceCache::ID colorID) const;
+    /// The outline's, glow's and drop shadow's colours converted into out's
+    /// working space (out left alone without a style).
+    void getOutlineColor(const CMTime& time, double unused, KWWorkingColor& out) const;
+    void getGlowColor(const CMTime& time, double unused, KWWorkingColor& out) const;
+    void getDropShadowColor(const CMTime& time, double unused, KWWorkingColor& out) const;
     /// The glyph's opacity × the style's face opacity (while "Text Face" is
     /// enabled) × the sequence opacities × the layer's "Text Face Opacity".
     double getFaceOpacity(const CMTime& time) const;
     /// isFaceVisible, and with a colour asked for, the face colour written
     /// and its alpha not (nearly) 0.
     bool isFaceVisible(const CMTime& time, KWColor* color) const;
+    /// The same with the colour in color's working space, from the style's
+    /// face colour already read (see the six-argument getFaceColor).
+    bool isFaceVisible(const CMTime& time, KWWorkingColor* color, const KWColor& faceColor,
+                       KWColorSpaceCache::ID workingID, KWColorSpaceCache::ID colorID) const;
     void getGlowRadius(const CMTime& time, double& out) const;
     /// The style's drop-shadow folder enabled, or a sequence behaviour
     /// switching it on (old-style ones do not).

@@ -143,14 +143,18 @@ double layerFaceOpacity(const TXTextLayout* layer, const CMTime& time)
 // gradient or texture fill (the image then carries coverage only), else the
 // style's colour moved by what the enabled sequence colour channel adds for
 // this glyph (read against the style's colour, nothing stored: render
-// threads call this).
-KWColor attributeRGB(const TXTextObject& glyph, const TXTextStyle& style, int attribute, const CMTime& time)
+// threads call this). `given` stands for the style's colour when the caller
+// has read it already.
+KWColor attributeRGB(const TXTextObject& glyph, const TXTextStyle& style, int attribute, const CMTime& time,
+                     const KWColor* given = nullptr)
 {
     const KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
     if (style.getColorSourceChannel(attribute).getValueAsInt(kCMTimeZero) != 0)
         return KWColor(1.0f, 1.0f, 1.0f, 1.0f, space);
     float rgb[3] = {1.0f, 1.0f, 1.0f};
-    if (const QVChannelColorNoAlpha* channel = style.getColorChannel(attribute)) {
+    if (given && !given->getColorSpace().isNull())
+        given->getRGB(space, rgb[0], rgb[1], rgb[2]);
+    else if (const QVChannelColorNoAlpha* channel = style.getColorChannel(attribute)) {
         const KWColor c = channel->getColorInColorSpace(time, space);
         rgb[0] = c.getRed(), rgb[1] = c.getGreen(), rgb[2] = c.getBlue();
     }
@@ -163,9 +167,9 @@ KWColor attributeRGB(const TXTextObject& glyph, const TXTextStyle& style, int at
 }
 
 KWColor attributeColor(const TXTextObject& glyph, const TXTextStyle& style, int attribute, std::uint32_t opacityID,
-                       std::uint32_t folderID, const CMTime& time)
+                       std::uint32_t folderID, const CMTime& time, const KWColor* given = nullptr)
 {
-    const KWColor rgb = attributeRGB(glyph, style, attribute, time);
+    const KWColor rgb = attributeRGB(glyph, style, attribute, time, given);
     double opacity = attribute == 0 ? glyph.getFaceOpacity(time)
                                     : txglyph::valueOf(styleChild(style, folderID, opacityID), time, 0.0, 1.0) *
                                           sequenceFactor(glyph, Seq::kFormatOpacityID, time) *
@@ -446,6 +450,69 @@ void TXTextObject::getFaceColor(const CMTime& time, double, KWColor& color) cons
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (style)
         color = attributeColor(*this, *style, 0, Style::kFaceOpacityID, Style::kFaceFolderID, time);
+}
+
+void TXTextObject::getFaceColor(const CMTime& time, double unused, KWWorkingColor& out) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    if (!style)
+        return;
+    const QVChannelColorNoAlpha* channel = style->getColorChannel(0);
+    const KWColor face = channel ? channel->getColor(time) : KWColor::WHITE();
+    getFaceColor(time, unused, out, face, KWColorSpaceCache::identifyColorSpace(out.getColorSpace()),
+                 KWColorSpaceCache::identifyColorSpace(face.getColorSpace()));
+}
+
+void TXTextObject::getFaceColor(const CMTime& time, double, KWWorkingColor& out, const KWColor& faceColor,
+                                KWColorSpaceCache::ID workingID, KWColorSpaceCache::ID colorID) const
+{
+    const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
+    if (!style)
+        return;
+    const KWColor color = attributeColor(*this, *style, 0, Style::kFaceOpacityID, Style::kFaceFolderID, time, &faceColor);
+    // Scrolling and crawling text converts the same few colours frame after
+    // frame: those go through the layer's conversion cache.
+    const int method = layout ? layout->getLayoutMethod() : 0;
+    if (method == 3 || method == 4)
+        setWorkingColor(out, color, workingID, colorID);
+    else
+        out = color;
+    out.setAlpha(color.getAlpha());
+}
+
+void TXTextObject::getOutlineColor(const CMTime& time, double unused, KWWorkingColor& out) const
+{
+    KWColor color;
+    getOutlineColor(time, unused, color);
+    if (!color.getColorSpace().isNull())
+        out = color;
+}
+
+void TXTextObject::getGlowColor(const CMTime& time, double unused, KWWorkingColor& out) const
+{
+    KWColor color;
+    getGlowColor(time, unused, color);
+    if (!color.getColorSpace().isNull())
+        out = color;
+}
+
+void TXTextObject::getDropShadowColor(const CMTime& time, double unused, KWWorkingColor& out) const
+{
+    KWColor color;
+    getDropShadowColor(time, unused, color);
+    if (!color.getColorSpace().isNull())
+        out = color;
+}
+
+bool TXTextObject::isFaceVisible(const CMTime& time, KWWorkingColor* color, const KWColor& faceColor,
+                                 KWColorSpaceCache::ID workingID, KWColorSpaceCache::ID colorID) const
+{
+    if (!isFaceVisible(time))
+        return false;
+    if (!color)
+        return true;
+    getFaceColor(time, 0.0, *color, faceColor, workingID, colorID);
+    return !nearZero(color->getAlpha(), 1e-5f);
 }
 
 void TXTextObject::setWorkingColor(KWWorkingColor& out, const KWColor& color, KWColorSpaceCache::ID workingID,

@@ -568,6 +568,49 @@ TEST_F(TXTextLayoutNodesTest, AGlowOfAnyColourButOpaqueIsFadedByItsAlpha)
     enableFolder(TXTextStyle::kFaceFolderID, true);
 }
 
+// The colour nodes take their components as they are: in a render whose
+// working space is linear Rec. 2020 each attribute's colour node carries the
+// style's colour converted into that space, with the attribute's opacity.
+TEST_F(TXTextLayoutNodesTest, EachAttributesColourNodeCarriesItsColourInTheRendersWorkingSpace)
+{
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVRenderParams params = paramsFor(true);
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec2020());
+    NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+    ASSERT_TRUE(renderer);
+    VxRenderParameters parameters;
+    parameters.setNimbrelRenderer(renderer.get());
+    const KWColor red(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::linearRec709());
+    float wr, wg, wb, wa;
+    red.getRGBA(KWColorSpaceCache::linearRec2020(), wr, wg, wb, wa);
+    ASSERT_LT(wr, 0.9f) << "the spaces differ enough to tell";
+    const std::uint32_t folders[4] = {TXTextStyle::kFaceFolderID, TXTextStyle::kOutlineFolderID,
+                                      TXTextStyle::kGlowFolderID, TXTextStyle::kDropShadowFolderID};
+    for (unsigned attribute = 0; attribute < 4; ++attribute) {
+        SCOPED_TRACE(testing::Message() << "attribute " << attribute);
+        for (unsigned other = 0; other < 4; ++other)
+            enableFolder(folders[other], other == attribute);
+        style.getColorChannel(static_cast<int>(attribute))->setColor(kCMTimeZero, red);
+        style.getOpacityChannel(static_cast<int>(attribute)).setValue(kCMTimeZero, 0.5);
+        VxAgent agent(parameters, true);
+        NBRef<NBNode> node = build(attribute, params, agent, nullptr, translate(40.0, 60.0), true);
+        ASSERT_TRUE(node);
+        float p[4] = {0, 0, 0, 0};
+        if (auto* fade = dynamic_cast<NbcTXAlpha*>(node.get()))
+            fade->GetParameter(0, p);
+        else if (auto* paint = dynamic_cast<NbcTXColor*>(node.get()))
+            paint->GetParameter(0, p);
+        else
+            FAIL() << "no colour node on top";
+        EXPECT_NEAR(p[0], wr, 1e-5f);
+        EXPECT_NEAR(p[1], wg, 1e-5f);
+        EXPECT_NEAR(p[2], wb, 1e-5f);
+        EXPECT_FLOAT_EQ(p[3], 0.5f);
+    }
+    for (unsigned other = 0; other < 4; ++other)
+        enableFolder(folders[other], other == 0);
+}
+
 TEST_F(TXTextLayoutNodesTest, ARecordTakesThePlacementInsteadOfATransform)
 {
     QVRenderParams params = paramsFor(true);

@@ -1120,6 +1120,79 @@ TEST_F(TXTextObjectGlyphTest, AWorkingColourIsConvertedOnceThroughTheLayersCache
     EXPECT_FLOAT_EQ(a, 0.6f);
 }
 
+// The attribute colours in a render's working space: each attribute's colour
+// and alpha converted into it (a wide-gamut space moves the components), the
+// face of a scrolling or crawling layer through the layer's conversion cache.
+TEST_F(TXTextObjectGlyphTest, AttributeColoursComeInTheWorkingSpaceAskedFor)
+{
+    auto layer = makeLayer(u"A");
+    TXTextObject& g = glyph(*layer);
+    TXTextStyle& s = style(*layer);
+    const KWColorSpaceHandle working = KWColorSpaceCache::linearRec2020();
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::sRGB();
+    for (int attribute = 0; attribute < 4; ++attribute)
+        s.getColorChannel(attribute)->setColor(kCMTimeZero, KWColor(0.9f, 0.2f, 0.1f, srgb));
+    set(layer->getObjectFolder().getChildWithID(TXTextLayout::kFaceOpacityID), 0.5);
+    struct Case {
+        const char* what;
+        std::function<void(KWWorkingColor&)> working;
+        std::function<void(KWColor&)> plain;
+    } cases[] = {
+        {"face", [&](KWWorkingColor& c) { g.getFaceColor(kCMTimeZero, 0.0, c); },
+         [&](KWColor& c) { g.getFaceColor(kCMTimeZero, 0.0, c); }},
+        {"outline", [&](KWWorkingColor& c) { g.getOutlineColor(kCMTimeZero, 0.0, c); },
+         [&](KWColor& c) { g.getOutlineColor(kCMTimeZero, 0.0, c); }},
+        {"glow", [&](KWWorkingColor& c) { g.getGlowColor(kCMTimeZero, 0.0, c); },
+         [&](KWColor& c) { g.getGlowColor(kCMTimeZero, 0.0, c); }},
+        {"drop shadow", [&](KWWorkingColor& c) { g.getDropShadowColor(kCMTimeZero, 0.0, c); },
+         [&](KWColor& c) { g.getDropShadowColor(kCMTimeZero, 0.0, c); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWColor plain;
+        c.plain(plain);
+        KWWorkingColor out = KWWorkingColor::WHITE(working);
+        c.working(out);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(out.getColorSpace(), working));
+        float r, gr, b, a;
+        out.getRGBA(r, gr, b, a);
+        float er, eg, eb, ea;
+        plain.getRGBA(working, er, eg, eb, ea);
+        EXPECT_NEAR(r, er, 1e-6f);
+        EXPECT_NEAR(gr, eg, 1e-6f);
+        EXPECT_NEAR(b, eb, 1e-6f);
+        EXPECT_FLOAT_EQ(a, plain.getAlpha()) << "alpha is not converted";
+        if (std::string(c.what) == "face")
+            EXPECT_FLOAT_EQ(a, 0.5f) << "the layer's text opacity";
+        float lr, lg, lb;
+        plain.getRGB(KWColorSpaceCache::linearRec709(), lr, lg, lb);
+        EXPECT_GT(std::abs(r - lr), 0.05f) << "the wide-gamut space moves the red";
+    }
+
+    // Scrolling text converts its face through the layer's cache.
+    TXColorConversionCache& cache = layer->getColorConversionCache();
+    const std::size_t before = cache.size();
+    KWWorkingColor out = KWWorkingColor::WHITE(working);
+    g.getFaceColor(kCMTimeZero, 0.0, out);
+    EXPECT_EQ(cache.size(), before) << "a still layer converts directly";
+    layer->getLayoutMethodChannel().setValue(kCMTimeZero, 3.0);
+    KWWorkingColor scrolled = KWWorkingColor::WHITE(working);
+    g.getFaceColor(kCMTimeZero, 0.0, scrolled);
+    EXPECT_EQ(cache.size(), before + 1) << "a scrolling layer stores the conversion";
+    EXPECT_EQ(scrolled, out);
+
+    // The visibility test answers with the colour it wrote.
+    KWWorkingColor visible = KWWorkingColor::WHITE(working);
+    const KWColor face = s.getColorChannel(0)->getColor(kCMTimeZero);
+    EXPECT_TRUE(g.isFaceVisible(kCMTimeZero, &visible, face, KWColorSpaceCache::identifyColorSpace(working),
+                                KWColorSpaceCache::identifyColorSpace(face.getColorSpace())));
+    EXPECT_EQ(visible, out);
+    set(layer->getObjectFolder().getChildWithID(TXTextLayout::kFaceOpacityID), 0.0);
+    EXPECT_FALSE(g.isFaceVisible(kCMTimeZero, &visible, face, KWColorSpaceCache::identifyColorSpace(working),
+                                 KWColorSpaceCache::identifyColorSpace(face.getColorSpace())))
+        << "a face of alpha 0 is not visible";
+}
+
 TEST_F(TXTextObjectGlyphTest, AttributeColoursAndSwitches)
 {
     auto layer = makeLayer(u"A");
