@@ -647,3 +647,5 @@ void QVChannelObjectRoot::addToUndo(const QVChannelBase* channel, const KWString
     document->addToUndo(new QVChannelUndo(description, *object, *channel),
                         description.empty() ? channelDescription : description);
 }
+
+void QVChannelObjectRoot::addToUndo(const KWString& name) const { addToUndo(this, name); }

@@ -215,6 +215,10 @@ public:
     /// An empty `description` becomes "Undo Description Text" with the
     /// channel's name.
     void addToUndo(const QVChannelBase* channel, const KWString& description) const override;
+    /// Records one undo step for this root and every channel below it, under
+    /// `name` (the step above with the root itself as the channel; an empty
+    /// name is the root's "Undo Description Text").
+    virtual void addToUndo(const KWString& name) const;
 
 protected:
     /// The scene of the owner, or null.

@@ -463,6 +463,56 @@ TEST_F(QVUndoTablesTest, AChannelLockUndoPostsTheLockWord)
     EXPECT_EQ(pending() & 0x0C, 0x0Cu);
 }
 
+// The root's own step covers the root and every channel below it: one undo
+// brings back the name and a value of the properties together, and a redo
+// both changes again. Recorded outside a group, the step is named after the
+// root by the list of last-modified channels that opens it.
+TEST_F(QVUndoTablesTest, TheRootsOwnStepBringsBackTheWholeObject)
+{
+    QVChannel* value = valueChannel(loose);
+    ASSERT_NE(value, nullptr);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(loose->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    const double oldValue = value->getValueAsDouble(secs(0));
+    undo().closeEventGroup();
+    const std::string before = xml();
+    const std::size_t steps = undo().undoCount();
+
+    root->addToUndo(KWString("Undo Rename"));
+    root->setName(KWString("Renamed"), false);
+    value->setValue(secs(0), oldValue + 3.0);
+    undo().closeEventGroup();
+    const std::string after = xml();
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+    std::string title = localized("Undo Description Text");
+    title.replace(title.find("%@"), 2, "Loose");
+    EXPECT_EQ(undo().undoActionName(), title);
+    ASSERT_NE(firstDifference(before, after), "");
+
+    undo().undo();
+    EXPECT_EQ(loose->getName().toUTF8(), "Loose");
+    EXPECT_EQ(value->getValueAsDouble(secs(0)), oldValue);
+    EXPECT_EQ(firstDifference(xml(), before), "") << "name and value came back";
+    undo().redo();
+    EXPECT_EQ(loose->getName().toUTF8(), "Renamed");
+    EXPECT_EQ(value->getValueAsDouble(secs(0)), oldValue + 3.0);
+    EXPECT_EQ(firstDifference(xml(), after), "") << "redo";
+
+    // Inside a capture the capture's name titles the step, and the root's
+    // step still restores everything below it.
+    undo().closeEventGroup();
+    doc()->startCaptureModifiedChannels(KWString("Undo Rename"));
+    root->addToUndo(KWString("Undo Rename"));
+    root->setName(KWString("Third"), false);
+    value->setValue(secs(0), oldValue + 9.0);
+    doc()->endCaptureModifiedChannels();
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoActionName(), "Undo Rename");
+    undo().undo();
+    EXPECT_EQ(loose->getName().toUTF8(), "Renamed");
+    EXPECT_EQ(value->getValueAsDouble(secs(0)), oldValue + 3.0);
+}
+
 // --- Curve editor -------------------------------------------------------------------------------
 
 struct FakeCurveSet : QVCurveSet {

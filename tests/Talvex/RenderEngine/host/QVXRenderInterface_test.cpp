@@ -14,6 +14,7 @@
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
@@ -119,6 +120,24 @@ TEST_F(QVXRenderInterfaceTest, CleanupFirstDoesNothingAndInitialisingTwiceMakesO
     EXPECT_EQ(QVXInitializeWithDelegateAndBundlePath(nullptr), QVX_SUCCESS);
     EXPECT_NE(theApp, nullptr);
     EXPECT_EQ(QVXVersion(), 131072);
+}
+
+TEST_F(QVXRenderInterfaceTest, TheHostsLoadCallbackAndAudioCacheGoWithItsApplication)
+{
+    int marker = 0;
+    // Before the engine starts there is no application to keep it.
+    ASSERT_EQ(theApp, nullptr);
+    QVXSetLoadCallbackPtr(&marker);
+    EXPECT_EQ(theApp, nullptr);
+
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
+    ASSERT_NE(theApp, nullptr);
+    EXPECT_EQ(theApp->loadCallback, nullptr);
+    EXPECT_EQ(QVCacheManager::Instance()->getAudioCacheLimit(), 1048576u);
+    QVXSetLoadCallbackPtr(&marker);
+    EXPECT_EQ(theApp->loadCallback, &marker);
+    QVXSetLoadCallbackPtr(nullptr);
+    EXPECT_EQ(theApp->loadCallback, nullptr);
 }
 
 TEST_F(QVXRenderInterfaceTest, InsideAnApplicationItsObjectAndModesStay)
