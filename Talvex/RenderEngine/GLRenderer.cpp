@@ -23,6 +23,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVShaderManager.h>
 #include <Talvex/RenderEngine/QVShaderProgram.h>
+#include <Talvex/RenderEngine/QVTextureImage.h>
 
 #include <Contourkit/QVShapeEdgeTexture.h>
 
@@ -48,17 +49,23 @@
 #include <kernwell/KWImage.h>
 #include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPixelFormat.h>
 #include <kernwell/KWRect.h>
 
 #include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 
 #include <pictora/RSNimbrel.h>
 
 #include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <rasterine/RSContext.h>
 #include <rasterine/RSInfo.h>
+#include <rasterine/RSTexture.h>
 #include <rasterine/RSTextureCache.h>
 #include <rasterine/TextureHandle.h>
 #include <rasterine/TexturePool.h>
@@ -828,24 +835,79 @@ std::shared_ptr<KWImage> GLRenderer::renderImageFromNode(const NBRef<NBNode>& in
     const VxRenderingTechnology& technology = params.getRenderingTechnology();
     const int largest = std::max(region.width, region.height);
     const int maxTexture = RSInfo::getMaxTextureSize(params.getVirtualScreen(), params.getDepth());
+    const bool textureRequested = params.getImageType() == KWImageAttributes::kImageTypeTexture;
     // Without a GL context the maximum texture size is 0: bitmaps then.
-    const bool toBitmap = technology.getIsCPU() || largest > maxTexture ||
-                          params.getImageType() == KWImageAttributes::kImageTypeBitmap;
-    if (toBitmap) {
-        std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
-            renderer, node.get(), region, params.getImagePixelFormat(), params.getOutputColorSpace(), technology);
-        return bitmap;
+    const bool fitsTexture = largest <= maxTexture;
+    const bool toBitmap = technology.getIsCPU() || !fitsTexture || !textureRequested;
+    if (!toBitmap || (technology.getIsCPU() && textureRequested && fitsTexture)) {
+        // A texture: rendered by the GL renderer into one, or by the
+        // processor and handed over in a rectangle texture of the calling
+        // thread's context; then made the format and kind the params ask for.
+        if (!technology.getIsCPU() && !dynamic_cast<NBGLRenderer*>(renderer))
+            return {};
+        const Rasterine::TextureHandle rendered =
+            RSNimbrel::renderNodeToTexture(renderer, node.get(), region, params.state._renderFormat, technology);
+        if (rendered.isNull())
+            return {};
+        const Rasterine::TextureHandle texture = convertTextureFormat(rendered, params);
+        if (texture.isNull())
+            return {};
+        return std::make_shared<QVTextureImage>(RSTextureRect::make(texture), params.getOutputColorSpace(), true);
     }
-    // Texture output: rendered, then read back into a bitmap of the requested
-    // format (the engine's images on this platform are bitmaps).
-    std::shared_ptr<KWBitmap> bitmap = RSNimbrel::renderNodeToBitmap(
-        renderer, node.get(), region, params.getImagePixelFormat(), params.getOutputColorSpace(), technology);
-    return bitmap;
+    return RSNimbrel::renderNodeToBitmap(renderer, node.get(), region, params.getImagePixelFormat(),
+                                         params.getOutputColorSpace(), technology);
 }
 
-Rasterine::TextureHandle GLRenderer::convertTextureFormat(const Rasterine::TextureHandle& texture, QVRenderParams&)
+namespace {
+
+/// The GL internal format of a texture holding pixels of the channel order.
+int textureFormatOf(KWPixelFormat::ChannelOrder order)
 {
-    return texture;
+    if (KWPixelFormat::isHalfFloat(order))
+        return Rasterine::GLenums::kRGBA16F;
+    if (KWPixelFormat::isFloat(order))
+        return Rasterine::GLenums::kRGBA32F;
+    if (KWPixelFormat::bitsPerChannel(order) == 16)
+        return Rasterine::GLenums::kRGBA16;
+    return Rasterine::GLenums::kRGBA8;
+}
+
+} // namespace
+
+Rasterine::TextureHandle GLRenderer::convertTextureFormat(const Rasterine::TextureHandle& texture,
+                                                          QVRenderParams& params)
+{
+    if (texture.isNull())
+        return texture;
+    const KWPixelFormat::ChannelOrder order = params.getImageType() == KWImageAttributes::kImageTypeTexture
+                                                  ? params.state._renderFormat
+                                                  : params.getImagePixelFormat();
+    const int format = textureFormatOf(order);
+    if (texture.getTarget() == Rasterine::GLenums::kTextureRectangle && texture.getInternalFormat() == format)
+        return texture;
+    // A rectangle texture of the same size in that format, the source copied
+    // into it through a pair of framebuffers.
+    const int w = texture.getWidth();
+    const int h = texture.getHeight();
+    if (w < 1 || h < 1 || !Rasterine::currentContext())
+        return {};
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle target = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(Rasterine::GLenums::kTextureRectangle, w, h, format));
+    if (target.isNull())
+        return {};
+    Rasterine::Framebuffer from(gl);
+    from.attachTexture(gl, Rasterine::GLenums::kColorAttachment0, texture);
+    Rasterine::Framebuffer to(gl);
+    to.attachTexture(gl, Rasterine::GLenums::kColorAttachment0, target);
+    if (!from.isComplete(gl) || !to.isComplete(gl)) {
+        Rasterine::Framebuffer::unbind(gl);
+        return {};
+    }
+    Rasterine::Framebuffer::blit(gl, from, to, w, h);
+    // Other contexts of the share group read it next.
+    gl.flush();
+    return target;
 }
 
 void GLRenderer::cacheBitmap(QVScene* scene, QVRenderParams& params)

@@ -79,6 +79,8 @@ public:
     QVRenderNode* getRenderNode() const { return _renderNode; }
     QVProcessControl& getProcessControl() { return _processControl; }
     const CMTime& getTime() const { return _time; }
+    const KWPtr<QVRenderClient>& getClient() const { return _client; }
+    const KWPtr<QVRenderClient>& getSecondClient() const { return _secondClient; }
     const KWHash128& getCacheKey() const { return _cacheKey; }
     bool getAddToImageCache() const { return _addToImageCache; }
     bool getCopyFromPool() const { return _copyFromPool; }

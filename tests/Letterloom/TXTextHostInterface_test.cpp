@@ -241,14 +241,15 @@ TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectRendersItsText)
     EXPECT_LT(lit, static_cast<std::size_t>(settings.width * settings.height / 4));
     {
         // The texture request is the document's own: the same answer and
-        // record as asking for the private document's frame directly (the
-        // engine reads every frame back into memory for now, and answers 9).
+        // record as asking for the private document's frame directly.
         qvx::ThreadContextScope context;
         _QVXTexture* texture = nullptr;
         _QVXTexture* direct = nullptr;
         const int answer = QVXTextGetFrameAsTexture(text, kCMTimeZero, 1, 0, 0, 0, &texture);
         EXPECT_EQ(answer, QVXGetFrameAsTexture(text->document, 1, 0, 0, 0, 0, 1.0f, 1.0f, kCMTimeZero, &direct));
         EXPECT_EQ(texture == nullptr, direct == nullptr);
+        EXPECT_EQ(answer, QVX_SUCCESS);
+        ASSERT_NE(texture, nullptr);
         if (answer == 0 && texture) {
             EXPECT_EQ(texture->width, static_cast<int>(settings.width));
             EXPECT_EQ(texture->height, static_cast<int>(settings.height));

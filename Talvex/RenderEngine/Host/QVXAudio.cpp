@@ -131,8 +131,10 @@ void QVXGetDocInfo(QVXDocumentRef* doc, _QVXDocInfo* out)
                 fieldMode = 0;
         }
         out->fieldRenderingMode = fieldMode;
-        // The master track mixes at the scene's channel count.
-        out->audioChannels = static_cast<std::int32_t>(settings.audioChannels);
+        // The master track's layout decides the channels mixed, when there
+        // is one.
+        const QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(scene);
+        out->audioChannels = static_cast<std::int32_t>(master ? master->getChannelCount() : settings.audioChannels);
         out->audioBytesPerSample = static_cast<std::int32_t>(settings.audioBytesPerSample);
         out->audioSampleRate = settings.audioSampleRate;
         for (auto it = scene->begin_t<QVAudioTrack>(); it != scene->end_t<QVAudioTrack>(); ++it)

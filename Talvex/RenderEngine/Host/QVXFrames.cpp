@@ -362,10 +362,13 @@ void prepareGraphRequest(QVXDocumentRef* doc, CMTime time, QVXRenderQuality qual
 {
     QVScene& scene = *doc->document->getScene();
     params.setPixelTransform(hostTransform);
-    const KWColorSpaceHandle space = qvx::contextSpace(context, scene);
-    // No location hint off-host: the request renders on the processor.
-    QVX_prepareForRender(doc, time, quality, fieldMode != 0, scaleX, scaleY, depth, space, space, 0, true, 0,
-                         params);
+    // The host's processor (hint -1) or the graphics processor its hint
+    // names, with the output in the space the host wants the effect's
+    // output in.
+    const int hint = qvx::contextLocationHint(context);
+    QVX_prepareForRender(doc, time, quality, fieldMode != 0, scaleX, scaleY, depth,
+                         qvx::contextOutputSpace(context, scene), qvx::contextSpace(context, scene),
+                         hint != -1 ? 1 : 0, true, hint, params);
 }
 
 } // namespace

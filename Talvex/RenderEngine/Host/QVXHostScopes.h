@@ -143,4 +143,20 @@ inline KWColorSpaceHandle contextSpace(const RBSVContext* context, const QVScene
     return colorSpaceForID(id, scene);
 }
 
+/// The colour space the host wants an effect's output in: the context's
+/// effect output space, or its working space when it names none.
+inline KWColorSpaceHandle contextOutputSpace(const RBSVContext* context, const QVScene& scene)
+{
+    if (context && context->effectOutputSpace != 0 && isColorSpaceID(context->effectOutputSpace))
+        return colorSpaceForID(context->effectOutputSpace, scene);
+    return contextSpace(context, scene);
+}
+
+/// The graphics processor a request of the context renders on: its location
+/// hint, -1 (the processor) without a context.
+inline int contextLocationHint(const RBSVContext* context)
+{
+    return context ? context->locationHint : -1;
+}
+
 } // namespace qvx

@@ -90,13 +90,9 @@ int QVXScheduleFrame(void* docRef, CMTime time, QVXRenderQuality quality, QVXFie
         QVRenderParams params;
         params.setPixelTransform(hostTransform);
         // The host's processor, or the graphics processor its hint names.
-        const int hint = context ? context->locationHint : -1;
-        const int outputID = context && qvx::isColorSpaceID(context->effectOutputSpace)
-                                 ? context->effectOutputSpace
-                                 : 0;
-        const KWColorSpaceHandle working = qvx::contextSpace(context, scene);
-        const KWColorSpaceHandle output = outputID != 0 ? qvx::colorSpaceForID(outputID, scene) : working;
-        QVX_prepareForRender(doc, time, quality, fieldMode != 0, scaleX, scaleY, depth, output, working,
+        const int hint = qvx::contextLocationHint(context);
+        QVX_prepareForRender(doc, time, quality, fieldMode != 0, scaleX, scaleY, depth,
+                             qvx::contextOutputSpace(context, scene), qvx::contextSpace(context, scene),
                              hint != -1 ? 1 : 0, true, hint, params);
         params.setFieldRenderingMode(static_cast<std::uint32_t>(fieldMode));
         params.clearHashes();

@@ -30,6 +30,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -58,7 +59,9 @@ void collectProxies(const QVPublishSettings& settings, const QVChannelFolder& fo
         if (!child)
             continue;
         if (QVChannelBase* target = settings.getTargetChannelForProxy(child)) {
-            out.push_back(PublishedProxy{child, target});
+            // A hidden proxy is not shown to the host, nor set by it.
+            if (dynamic_cast<QVChannel*>(child) && !(child->getFlags() & kQVChannelFlagHidden))
+                out.push_back(PublishedProxy{child, target});
             continue;
         }
         if (auto* sub = dynamic_cast<QVChannelFolder*>(child))

@@ -20,6 +20,7 @@
 #include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVTextureImage.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGeode.h>
@@ -42,6 +43,12 @@
 #include <nimbrel/nodes/NBGradient.h>
 
 #include <pictora/RSNimbrel.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTexture.h>
+#include <rasterine/TextureHandle.h>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +119,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex);
             times.push_back(params.getTime());
+            rois.push_back(params.getROI());
+            pixelTransforms.push_back(params.getPixelTransform());
         }
         const float shift = static_cast<float>(speed * CMTimeGetSeconds(params.getTime()));
         KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new GradientSource(40, 20, shift))));
@@ -132,6 +141,9 @@ public:
     double speed;
     std::mutex mutex;
     std::vector<CMTime> times;
+    /// The region of interest and pixel transform of each build.
+    std::vector<KWRect<int>> rois;
+    std::vector<Matrix> pixelTransforms;
 };
 
 /// A world of one geode: a 40 x 20 gradient with its corner at (-20, -10).
@@ -166,6 +178,25 @@ KWColorSpaceHandle linearSpace()
 KWColorSpaceHandle sRGB()
 {
     return KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+}
+
+/// The pixels of a rendered image over the params' region of interest: a
+/// bitmap as it is, a texture read back through the GL renderer.
+std::shared_ptr<KWBitmap> pixelsOf(const std::shared_ptr<KWImage>& image, const QVRenderParams& params)
+{
+    const auto* texture = dynamic_cast<const QVTextureImage*>(image.get());
+    if (!texture)
+        return image ? image->toBitmap() : nullptr;
+    NBRef<NBRenderer> gl = RSNimbrel::Instance().acquireRenderer(false);
+    if (!gl || !texture->getTexture())
+        return nullptr;
+    const KWRect<int> roi = params.getROI();
+    NBRef<NBNode> node =
+        RSNimbrel::createTextureNode(texture->getTexture()->getHandle(), gl.get(), KWVector2<int>{roi.x, roi.y}, false);
+    if (!node)
+        return nullptr;
+    return RSNimbrel::renderNodeToBitmap(gl.get(), node.get(), roi, params.getImagePixelFormat(),
+                                         params.getOutputColorSpace(), params.getRenderingTechnology());
 }
 
 class GLRendererTest : public elementtest::ElementFixture {
@@ -235,8 +266,12 @@ protected:
         EXPECT_EQ(abort, GLRenderer::kSucceeded);
         EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(out, params.getOutputColorSpace())) << "the node comes in the output colour space";
         std::shared_ptr<KWImage> image = renderer.renderImageFromNode(node, params, nb.get());
-        return image ? image->toBitmap() : nullptr;
+        lastImage = image;
+        return pixelsOf(image, params);
     }
+
+    /// The image of the last renderWorld.
+    std::shared_ptr<KWImage> lastImage;
 };
 
 void expectGolden(const std::shared_ptr<KWBitmap>& got, const std::string& name, const std::string& what)
@@ -471,6 +506,112 @@ TEST_F(GLRendererTest, GoldenMovingGradientWithMotionBlurAndFields)
     params.setMotionBlurDuration(1.0);
     expectGolden(renderScene(params), "gradient_motionblur_fields.png", "motion blur with fields");
     EXPECT_EQ(params.getFieldRenderingMode(), 1u);
+}
+
+int largestDifference(const KWBitmap& a, const KWBitmap& b)
+{
+    int worst = 0;
+    for (int y = 0; y < std::min(a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < std::min(a.getWidth(), b.getWidth()); ++x)
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(pixel(a, x, y)[c] - pixel(b, x, y)[c]));
+    return worst;
+}
+
+TEST_F(GLRendererTest, InterlacedFieldsReachTheCombinersInputsByModeAndHeightParity)
+{
+    addGradient(240.0); // 4 pixels a field
+    GLRenderer renderer;
+    struct Case {
+        std::uint32_t mode;
+        int height;
+        bool firstOnZero;
+    };
+    // Even height: mode 1 puts the first field on input 0, mode 2 on input 1;
+    // an odd height swaps both.
+    const Case cases[] = {
+        {1, kHeight, true}, {2, kHeight, false}, {1, kHeight - 1, false}, {2, kHeight - 1, true}};
+    for (const Case& c : cases) {
+        QVRenderParams params = frameParams(true);
+        params.setHeight(c.height);
+        params.setFieldRenderingMode(c.mode);
+        params.clearHashes();
+        NBRef<NBRenderer> nb = RSNimbrel::Instance().acquireRenderer(params.getRenderingTechnology());
+        ASSERT_TRUE(nb);
+        std::int64_t abort = -1;
+        NBRef<NBNode> combined = renderer.getFrameNodeIncludingFields(&scene(), params, nb.get(), &abort);
+        ASSERT_EQ(abort, GLRenderer::kSucceeded) << c.mode << " " << c.height;
+        ASSERT_TRUE(combined) << c.mode << " " << c.height;
+        ASSERT_TRUE(combined->GetInput(0) && combined->GetInput(1));
+
+        // The two fields built alone: the first at the frame's time, the
+        // second half a frame later.
+        CMTime half = scene().getFrameDuration();
+        half.value /= 2;
+        QVRenderParams firstParams(params);
+        QVRenderParams secondParams(params);
+        secondParams.state.time = CMTimeAdd(params.state.time, half);
+        secondParams.clearHashes();
+        NBRef<NBNode> first = renderer.getFrameNodeForSingleTime(&scene(), firstParams, nb.get(), 0.5, -0.25, &abort);
+        NBRef<NBNode> second =
+            renderer.getFrameNodeForSingleTime(&scene(), secondParams, nb.get(), 0.5, -0.75, &abort);
+        const auto render = [&](NBNode* node) {
+            return pixelsOf(renderer.renderImageFromNode(NBRef<NBNode>(node), params, nb.get()), params);
+        };
+        const std::shared_ptr<KWBitmap> firstPixels = render(first.get());
+        const std::shared_ptr<KWBitmap> secondPixels = render(second.get());
+        const std::shared_ptr<KWBitmap> input0 = render(combined->GetInput(0));
+        const std::shared_ptr<KWBitmap> input1 = render(combined->GetInput(1));
+        ASSERT_TRUE(firstPixels && secondPixels && input0 && input1);
+        // The fields differ (the ramp moved), so each input shows one of them.
+        ASSERT_GT(largestDifference(*firstPixels, *secondPixels), 10);
+        const KWBitmap& onZero = c.firstOnZero ? *firstPixels : *secondPixels;
+        const KWBitmap& onOne = c.firstOnZero ? *secondPixels : *firstPixels;
+        EXPECT_LE(largestDifference(*input0, onZero), 1) << "mode " << c.mode << " height " << c.height;
+        EXPECT_LE(largestDifference(*input1, onOne), 1) << "mode " << c.mode << " height " << c.height;
+    }
+}
+
+TEST_F(GLRendererTest, ASingleFieldRendersAsAFrameThroughTheDoubledRows)
+{
+    GradientElement* element = addGradient();
+    GLRenderer renderer;
+    struct Case {
+        std::uint32_t mode;
+        double offset;
+        KWRect<int> roi;
+    };
+    // Region (0, 0, 64, 36): the pixel centres (0.5, 0.5) to (63.5, 35.5) go
+    // through y' = 2 y + c, and the region grows back to whole pixels.
+    const Case cases[] = {{3, 0.5, KWRect<int>(0, 1, kWidth, 71)}, {4, -0.5, KWRect<int>(0, 0, kWidth, 71)}};
+    for (const Case& c : cases) {
+        QVRenderParams params = frameParams(true);
+        params.setROI(KWRect<int>(0, 0, kWidth, kHeight));
+        params.setFieldRenderingMode(c.mode);
+        params.clearHashes();
+        NBRef<NBRenderer> nb = RSNimbrel::Instance().acquireRenderer(params.getRenderingTechnology());
+        ASSERT_TRUE(nb);
+        element->rois.clear();
+        element->pixelTransforms.clear();
+        std::int64_t abort = -1;
+        NBRef<NBNode> node = renderer.getFrameNodeIncludingFields(&scene(), params, nb.get(), &abort);
+        ASSERT_EQ(abort, GLRenderer::kSucceeded) << c.mode;
+        EXPECT_TRUE(node) << c.mode;
+        ASSERT_EQ(element->rois.size(), 1u) << c.mode;
+        const KWRect<int>& roi = element->rois[0];
+        EXPECT_EQ(roi.x, c.roi.x) << c.mode;
+        EXPECT_EQ(roi.y, c.roi.y) << c.mode;
+        EXPECT_EQ(roi.width, c.roi.width) << c.mode;
+        EXPECT_EQ(roi.height, c.roi.height) << c.mode;
+        // The build sees M x P: rows doubled and moved by c (P is the
+        // identity without a camera).
+        const Matrix& m = element->pixelTransforms[0];
+        EXPECT_DOUBLE_EQ(m[1][1], 2.0) << c.mode;
+        EXPECT_DOUBLE_EQ(m[1][3], c.offset) << c.mode;
+        EXPECT_DOUBLE_EQ(m[0][0], 1.0) << c.mode;
+        // The caller's region stays the frame's.
+        EXPECT_EQ(params.getROI().height, kHeight) << c.mode;
+    }
 }
 
 TEST_F(GLRendererTest, HalfResolutionRendersWithoutFields)
@@ -800,6 +941,8 @@ TEST_F(GLRendererTest, TextureOutputGivesTheBitmapBranchesPixels)
 {
     ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false))
         << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
+    // The thread's context, current as a scene render makes it.
+    Rasterine::PerThreadContextSentry current;
     std::shared_ptr<KWBitmap> asBitmap, asTexture;
     for (int type : {KWImageAttributes::kImageTypeBitmap, KWImageAttributes::kImageTypeTexture}) {
         QVRenderParams params = frameParams(false);
@@ -810,6 +953,22 @@ TEST_F(GLRendererTest, TextureOutputGivesTheBitmapBranchesPixels)
         ASSERT_TRUE(frame) << type;
         EXPECT_EQ(frame->getWidth(), kWidth) << type;
         EXPECT_EQ(frame->getHeight(), kHeight) << type;
+        // A texture request hands out a rectangle texture of the frame's size
+        // in the state's pixel format (8 bits a channel); a bitmap request a
+        // bitmap.
+        const auto* texture = dynamic_cast<const QVTextureImage*>(lastImage.get());
+        if (type == KWImageAttributes::kImageTypeTexture) {
+            ASSERT_NE(texture, nullptr);
+            const auto rect = std::dynamic_pointer_cast<RSTextureRect>(texture->getTexture());
+            ASSERT_TRUE(rect);
+            EXPECT_EQ(rect->getTarget(), Rasterine::GLenums::kTextureRectangle);
+            EXPECT_EQ(rect->getInternalFormat(), Rasterine::GLenums::kRGBA8);
+            EXPECT_EQ(rect->getWidth(), kWidth);
+            EXPECT_EQ(rect->getHeight(), kHeight);
+        } else {
+            EXPECT_EQ(texture, nullptr);
+            EXPECT_TRUE(std::dynamic_pointer_cast<KWBitmap>(lastImage));
+        }
         (type == KWImageAttributes::kImageTypeBitmap ? asBitmap : asTexture) = frame;
     }
     expectGolden(asTexture, "gradient_geode.png", "texture output");
@@ -819,6 +978,52 @@ TEST_F(GLRendererTest, TextureOutputGivesTheBitmapBranchesPixels)
             for (int c = 0; c < 4; ++c)
                 worst = std::max(worst, std::abs(pixel(*asBitmap, x, y)[c] - pixel(*asTexture, x, y)[c]));
     EXPECT_LE(worst, 2);
+}
+
+TEST_F(GLRendererTest, TexturesAreConvertedIntoTheRequestedFormatAsRectangleTextures)
+{
+    ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false))
+        << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
+    Rasterine::PerThreadContextSentry current;
+    Rasterine::GL gl;
+    const Rasterine::TextureHandle plain = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, 5, 3, Rasterine::GLenums::kRGBA8));
+    ASSERT_FALSE(plain.isNull());
+    GLRenderer renderer;
+    struct Case {
+        const char* what;
+        int imageType;
+        KWPixelFormat::ChannelOrder stateFormat;
+        KWPixelFormat::ChannelOrder imageFormat;
+        int internalFormat;
+    };
+    // A texture request follows the state's pixel format, a bitmap request
+    // its image's.
+    const Case cases[] = {
+        {"8-bit texture", KWImageAttributes::kImageTypeTexture, KWPixelFormat::kARGB8, KWPixelFormat::kRGBAFloat,
+         Rasterine::GLenums::kRGBA8},
+        {"half texture", KWImageAttributes::kImageTypeTexture, KWPixelFormat::kRGBAHalf, KWPixelFormat::kARGB8,
+         Rasterine::GLenums::kRGBA16F},
+        {"float bitmap", KWImageAttributes::kImageTypeBitmap, KWPixelFormat::kARGB8, KWPixelFormat::kRGBAFloat,
+         Rasterine::GLenums::kRGBA32F},
+        {"16-bit bitmap", KWImageAttributes::kImageTypeBitmap, KWPixelFormat::kARGB8, KWPixelFormat::kRGBA16,
+         Rasterine::GLenums::kRGBA16},
+    };
+    for (const Case& c : cases) {
+        QVRenderParams params;
+        params.setImageType(c.imageType);
+        params.state._renderFormat = c.stateFormat;
+        params.setImagePixelFormat(c.imageFormat);
+        const Rasterine::TextureHandle converted = renderer.convertTextureFormat(plain, params);
+        ASSERT_FALSE(converted.isNull()) << c.what;
+        EXPECT_EQ(converted.getTarget(), Rasterine::GLenums::kTextureRectangle) << c.what;
+        EXPECT_EQ(converted.getInternalFormat(), c.internalFormat) << c.what;
+        EXPECT_EQ(converted.getWidth(), 5) << c.what;
+        EXPECT_EQ(converted.getHeight(), 3) << c.what;
+        // A texture that is already what the params ask for is handed back.
+        const Rasterine::TextureHandle again = renderer.convertTextureFormat(converted, params);
+        EXPECT_EQ(again.getName(), converted.getName()) << c.what;
+    }
 }
 
 } // namespace glrenderer_test

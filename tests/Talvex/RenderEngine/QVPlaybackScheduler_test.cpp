@@ -2,16 +2,23 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVEveryFramePlaybackClock.h>
 #include <Talvex/RenderEngine/QVFrameQueue.h>
+#include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/RenderEngine/QVTimeStrategy.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHMDRender.h>
 #include <kernwell/KWPtr.h>
 #include <nimbrel/queue/NBRenderJob.h>
 #include <nimbrel/queue/NBUserJob.h>
+#include <runtime/Interaction.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +61,10 @@ struct RecordingSink {
                     auto* builder = dynamic_cast<QVNBBuilderJob*>(job);
                     builderTimes.push_back(builder ? builder->getTime() : kCMTimeInvalid);
                     playbackFlags.push_back(builder && builder->isPlaybackFrame);
+                    if (builder)
+                        jobs.push_back(Job{builder->getParams().getFlag4(), builder->getParams().state.fullViewRender,
+                                           builder->userData, builder->GetVirtualScreen(),
+                                           builder->getSecondClient().get()});
                     changed.notify_all();
                 },
                 [this](NBUserJob*) {
@@ -68,11 +79,48 @@ struct RecordingSink {
         return builderTimes.size();
     }
 
+    /// What a builder job carries for a headset.
+    struct Job {
+        bool combined;
+        bool fullView;
+        void* userData;
+        int virtualScreen;
+        QVRenderClient* secondClient;
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
+    std::vector<Job> jobs;
     std::vector<CMTime> builderTimes;
     std::vector<bool> playbackFlags;
     int prefetchJobs = 0;
+};
+
+/// The headset output's render client: its canvas and headset screens.
+class HeadsetClient : public QVRenderClient {
+public:
+    HeadsetClient(int canvas, int current) : _canvas(canvas), _current(current) {}
+    void renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>*) override {}
+    void renderNodeCancelled(const CMTime*, void*) override {}
+    std::optional<std::int32_t> canvasVirtualScreen() const override { return _canvas; }
+    std::optional<std::int32_t> currentVirtualScreen() const override { return _current; }
+
+private:
+    int _canvas, _current;
+};
+
+/// A headset whose checks pass and that shows nothing.
+class QuietHeadset : public KWHMDRuntime {
+public:
+    int width() const override { return 32; }
+    int height() const override { return 16; }
+    KWColorSpaceHandle colorSpaceGamma() const override { return KWColorSpaceCache::sRGB(); }
+    int checkRequirements() override { return 0; }
+    int checkGPU(void*) override { return 0; }
+    bool initialize(KWHMDRender&) override { return true; }
+    void startThreads(KWHMDRender&) override {}
+    void stopThreads() override {}
+    void shutdown() override {}
 };
 
 class PlaybackSchedulerTest : public ::testing::Test {
@@ -214,4 +262,89 @@ TEST_F(PlaybackSchedulerTest, StartStopAndDestructionRepeatCleanly)
         scheduler.reset();
         ASSERT_TRUE(queue->getSlots().size() == 4u);
     }
+}
+
+TEST_F(PlaybackSchedulerTest, MirroringAHeadsetRendersFullViewFramesForBothClients)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    KWHMDRender::setRuntime(std::make_shared<QuietHeadset>());
+    ASSERT_TRUE(QVHMDRender::instance()->setRenderingToHMD(true));
+
+    struct Case {
+        const char* what;
+        int canvasScreen, headsetScreen;
+        bool combined;
+        int jobScreen;
+    };
+    // One screen: both clients share the job; two: one combined render on
+    // the canvas's screen.
+    const Case cases[] = {{"one screen", 0, 0, false, NBRenderJob::kDontCare},
+                          {"two screens", 1, 0, true, 1}};
+    for (const Case& c : cases) {
+        KWPtr<PlayingClient> client(new PlayingClient(true));
+        KWPtr<HeadsetClient> headset(new HeadsetClient(c.canvasScreen, c.headsetScreen));
+        QVViewerState state;
+        state.setMirrorHMD(true);
+        {
+            std::lock_guard<std::mutex> guard(sink.mutex);
+            sink.jobs.clear();
+        }
+        auto queue2 = std::make_shared<QVFrameQueue>(1.0, 2);
+        auto scheduler = std::make_unique<QVPlaybackScheduler>(queue2, std::make_shared<QVIdentityTimeStrategy>(),
+                                                               nullptr, &state, client.get(), headset.get(),
+                                                               sink.sink());
+        queue2->setForward(true);
+        scheduler->start(std::make_shared<QVEveryFramePlaybackClock>(&scene, psFrame(0), true), &scene);
+        scheduler->waitUntilIdle();
+        scheduler.reset();
+        std::lock_guard<std::mutex> guard(sink.mutex);
+        ASSERT_EQ(sink.jobs.size(), 2u) << c.what;
+        for (const RecordingSink::Job& job : sink.jobs) {
+            EXPECT_TRUE(job.fullView) << c.what;
+            EXPECT_EQ(job.combined, c.combined) << c.what;
+            EXPECT_EQ(job.virtualScreen, c.jobScreen) << c.what;
+            EXPECT_EQ(job.secondClient, headset.get()) << c.what;
+            EXPECT_NE(job.userData, nullptr) << c.what;
+        }
+        // One tag for every mirroring job of a scheduler.
+        EXPECT_EQ(sink.jobs[0].userData, sink.jobs[1].userData) << c.what;
+    }
+
+    // Without mirroring the headset client is left out.
+    {
+        KWPtr<PlayingClient> client(new PlayingClient(true));
+        KWPtr<HeadsetClient> headset(new HeadsetClient(0, 0));
+        QVViewerState state;
+        {
+            std::lock_guard<std::mutex> guard(sink.mutex);
+            sink.jobs.clear();
+        }
+        auto queue2 = std::make_shared<QVFrameQueue>(1.0, 2);
+        auto scheduler = std::make_unique<QVPlaybackScheduler>(queue2, std::make_shared<QVIdentityTimeStrategy>(),
+                                                               nullptr, &state, client.get(), headset.get(),
+                                                               sink.sink());
+        queue2->setForward(true);
+        scheduler->start(std::make_shared<QVEveryFramePlaybackClock>(&scene, psFrame(0), true), &scene);
+        scheduler->waitUntilIdle();
+        scheduler.reset();
+        std::lock_guard<std::mutex> guard(sink.mutex);
+        ASSERT_EQ(sink.jobs.size(), 2u);
+        for (const RecordingSink::Job& job : sink.jobs) {
+            EXPECT_FALSE(job.fullView);
+            EXPECT_FALSE(job.combined);
+            EXPECT_EQ(job.secondClient, nullptr);
+            EXPECT_EQ(job.userData, nullptr);
+        }
+    }
+
+    QVHMDRender::instance()->setRenderingToHMD(false);
+    QVHMDRender::releaseInstance();
+    KWHMDRender::setRuntime(nullptr);
+    // The clients' last references go on the main thread.
+    loop.runUntilIdle();
+    rt::Interaction::install(nullptr);
+    rt::MainLoop::install(nullptr);
 }

@@ -260,6 +260,35 @@ TEST_F(QVXDocInfoTest, TheRecordLayoutAndTheLoadedDocumentsSettings)
     QVXFreeDocument(doc, 1, 1);
 }
 
+TEST_F(QVXDocInfoTest, AudioChannelsAreTheMasterTracksWhenThereIsOne)
+{
+    QVXDocumentRef* doc = nullptr;
+    ASSERT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
+    QVScene& scene = *doc->document->getScene();
+    scene.getSettings().audioChannels = 4;
+    _QVXDocInfo info;
+    // Without a master track: the scene settings' count.
+    QVXGetDocInfo(doc, &info);
+    EXPECT_EQ(info.valid, 1);
+    EXPECT_EQ(info.audioChannels, 4);
+
+    auto* master = new QVAudioMasterTrack(nullptr, KWString("Master"), 0);
+    scene.addRootNodeBefore(master, nullptr);
+    struct Row {
+        QVAudioMasterLayout layout;
+        int channels;
+    };
+    // Stereo, then 5.1: the master track's count, whatever the settings say.
+    for (const Row& row : {Row{0, 2}, Row{1, 6}}) {
+        master->setOutputLayout(row.layout);
+        QVXGetDocInfo(doc, &info);
+        EXPECT_EQ(info.valid, 1) << row.layout;
+        EXPECT_EQ(info.audioChannels, row.channels) << row.layout;
+    }
+    // A new document was never counted as loaded: free it without the count.
+    QVXFreeDocument(doc, 1, 0);
+}
+
 TEST_F(QVXDocInfoTest, FieldModes)
 {
     QVXDocumentRef* doc = load("hello/hello.plxn");

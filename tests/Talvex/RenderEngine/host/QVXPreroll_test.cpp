@@ -16,6 +16,7 @@
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <reelbase/RBPrerollSync.h>
 #include <reelbase/RBSVContext.h>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ struct Seen {
     bool hasPixelTransform = false;
     double pixelTransform03 = 0;
     bool hasProcessControl = false;
+    KWColorSpaceHandle outputSpace;
+    KWColorSpaceHandle workingSpace;
     double rate = 0;
     RBPrerollSync* sync = nullptr;
     QVTokenRequestList requests;
@@ -78,6 +82,14 @@ public:
         return 0;
     }
 
+    // The graph-node calls build the scene's render graph: the element is
+    // asked with the parameters the request was prepared with.
+    bool isActiveAtTime(const CMTime&, bool, bool, bool) const override { return true; }
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder&, QVRenderGraphState&) override
+    {
+        note("buildRenderGraph", params);
+    }
+
 private:
     Seen& note(const char* operation, const QVRenderParams& params)
     {
@@ -91,6 +103,8 @@ private:
         s.hasPixelTransform = params.hasPixelTransform();
         s.pixelTransform03 = params.getPixelTransform()[0][3];
         s.hasProcessControl = params.getProcessControl() != nullptr;
+        s.outputSpace = params.getOutputColorSpace();
+        s.workingSpace = params.getWorkingColorSpace();
         _seen->push_back(s);
         return _seen->back();
     }
@@ -196,6 +210,63 @@ TEST_F(QVXPrerollTest, ScheduleFrameHandsTheSceneOneRequestOfExactlyItsTime)
     EXPECT_FALSE(seen[0].cpu);
     EXPECT_EQ(seen[0].virtualScreen, 0);
     context->release();
+}
+
+TEST_F(QVXPrerollTest, GraphNodeRequestsArePreparedFromTheHostContext)
+{
+    ASSERT_NE(recorder, nullptr);
+    const KWColorSpaceHandle working = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+    const KWColorSpaceHandle output = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    ASSERT_TRUE(working && output);
+    ASSERT_FALSE(KWColorSpaceHandle::isSameColorSpace(working, output));
+    struct Case {
+        const char* what;
+        int locationHint;
+        int effectOutputSpace;
+        bool cpu;
+        int virtualScreen;
+        KWColorSpaceHandle output;
+    };
+    const Case cases[] = {
+        // No hint: the processor, screen -1; no effect space: the working space.
+        {"processor, working output", -1, 0, true, -1, working},
+        // The effect's own output space.
+        {"processor, effect output", -1, KWColorSpaceCache::kSRGB, true, -1, output},
+        // A hint names the graphics processor: a GL render on that screen.
+        {"graphics processor 0", 0, KWColorSpaceCache::kSRGB, false, 0, output},
+    };
+    for (const Case& c : cases) {
+        for (bool withInputs : {false, true}) {
+            seen.clear();
+            RBSVContext* context = new RBSVContext;
+            context->workingSpace = KWColorSpaceCache::kLinearRec709;
+            context->locationHint = c.locationHint;
+            context->effectOutputSpace = c.effectOutputSpace;
+            NBRef<NBNode> node;
+            const KWMatrix44Tmpl<double> identity;
+            int answer = 0;
+            if (withInputs) {
+                const std::map<unsigned, NBRef<NBNode>> inputs;
+                const std::map<unsigned, unsigned> ids;
+                const std::map<unsigned, KWRect<double>> rects;
+                const std::map<unsigned, KWMatrix44Tmpl<double>> transforms;
+                answer = QVXGetFrameAsNimbrelNodeWithInputs(doc, kCMTimeZero, inputs, ids, rects, transforms, 1, 0,
+                                                            1.0f, 1.0f, 1.0f, 0, identity, 0, context, nullptr, node);
+            } else {
+                answer = QVXGetFrameAsNimbrelNode(doc, kCMTimeZero, 1, 0, 1.0f, 1.0f, identity, 0, context, nullptr,
+                                                  node);
+            }
+            context->release();
+            EXPECT_EQ(answer, QVX_SUCCESS) << c.what << " " << withInputs;
+            ASSERT_FALSE(seen.empty()) << c.what << " " << withInputs;
+            const Seen& s = seen.back();
+            EXPECT_EQ(s.operation, "buildRenderGraph");
+            EXPECT_EQ(s.cpu, c.cpu) << c.what << " " << withInputs;
+            EXPECT_EQ(s.virtualScreen, c.virtualScreen) << c.what << " " << withInputs;
+            EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(s.workingSpace, working)) << c.what << " " << withInputs;
+            EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(s.outputSpace, c.output)) << c.what << " " << withInputs;
+        }
+    }
 }
 
 TEST_F(QVXPrerollTest, FieldModeTwoCarriesFieldsAndTheMode)

@@ -29,6 +29,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -115,6 +116,38 @@ TEST_F(QVXPublishedTest, TwoProxiesOfANameChangeTogether)
     EXPECT_EQ(__QVXGetPublishedChannel(doc, KWString("Closed"), &proxy), 0);
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(published->getTargetChannelForProxy(proxy), shape(0).getClosedChannel());
+}
+
+TEST_F(QVXPublishedTest, HiddenProxiesAreNeitherListedNorSet)
+{
+    ASSERT_NE(published, nullptr);
+    publish(shape(0).getClosedChannel(), "Closed");
+    publish(shape(1).getClosedChannel(), "Closed");
+    // The second proxy is hidden from the host.
+    _lastProxy->setFlags(_lastProxy->getFlags() | kQVChannelFlagHidden);
+    ASSERT_EQ(published->getTargetChannelForProxy(_lastProxy), shape(1).getClosedChannel());
+    shape(0).getClosedChannel()->setValue(kCMTimeZero, 0.0);
+    shape(1).getClosedChannel()->setValue(kCMTimeZero, 0.0);
+
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), true), QVX_SUCCESS);
+    EXPECT_EQ(shape(0).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 0);
+
+    // One dictionary: the visible proxy's.
+    std::unique_ptr<QVXValue> list = QVXGetPublishedSettings(doc);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->items().size(), 1u);
+    EXPECT_EQ(list->items()[0].find("GQEffectParam_NameKey")->asString(), "Closed");
+
+    // Hidden alone: the name is not published.
+    QVChannelBase* first = published->getProxyChannelForTarget(shape(0).getClosedChannel());
+    ASSERT_NE(first, nullptr);
+    first->setFlags(first->getFlags() | kQVChannelFlagHidden);
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), false), QVX_NOT_DONE);
+    EXPECT_EQ(shape(0).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    QVChannel* proxy = nullptr;
+    EXPECT_EQ(__QVXGetPublishedChannel(doc, KWString("Closed"), &proxy), QVX_NOT_DONE);
+    EXPECT_EQ(proxy, nullptr);
 }
 
 TEST_F(QVXPublishedTest, PopupsByItemIndexWithinTheItems)

@@ -582,6 +582,15 @@ TEST_F(QVXRenderInterfaceTest, AFailedBitmapRenderHandsOutTheRedFrameOfTheScenes
     EXPECT_EQ(frame->width, (settings.width + 1) / 2);
     QVXFreeBitmap(frame);
     QVXFreeBitmap(nullptr);
+    // And a texture request hands out a rectangle texture of the frame.
+    texture = nullptr;
+    EXPECT_EQ(QVXGetFrameAsTexture(doc, 0, 0, 0, 3, 0, 1.0f, 1.0f, kCMTimeZero, &texture), QVX_SUCCESS);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, settings.width);
+    EXPECT_EQ(texture->height, settings.height);
+    EXPECT_NE(texture->textureName, 0u);
+    QVXFreeTexture(texture);
+    QVXFreeTexture(nullptr);
     QVXFreeDocument(doc, 1, 1);
 }
 
