@@ -547,11 +547,11 @@ bool QVShape::isRect(const QVShapeRenderState& state) const
         _curve->getVertexValue(i, state.time, x[i], y[i]);
     }
     auto eq = [](double a, double b) { return std::fabs(a - b) < 1e-7; };
-    // Either the first side is horizontal and the next vertical, or the
-    // other way round.
-    const bool horizontalFirst = eq(y[0], y[1]) && eq(x[1], x[2]) && eq(y[2], y[3]) && eq(x[3], x[0]);
-    const bool verticalFirst = eq(x[0], x[1]) && eq(y[1], y[2]) && eq(x[2], x[3]) && eq(y[3], y[0]);
-    return horizontalFirst || verticalFirst;
+    // A first side that is vertical must be followed by a horizontal one;
+    // otherwise the first side must be horizontal.
+    if (eq(x[0], x[1]))
+        return eq(x[2], x[3]) && eq(y[1], y[2]) && eq(y[0], y[3]);
+    return eq(x[0], x[3]) && eq(x[1], x[2]) && eq(y[0], y[1]) && eq(y[2], y[3]);
 }
 
 bool QVShape::isShapeContourAnimated() const

@@ -101,6 +101,11 @@ NBRef<NBNode> QVShapeEdgeTexture::createNimbrelNode(Kernel kernel)
             row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = v;
         }
     }
+    return createBitmapNode(bitmap);
+}
+
+NBRef<NBNode> QVShapeEdgeTexture::createBitmapNode(const NBRef<NBBitmap>& bitmap)
+{
     return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
 }
 
@@ -168,7 +173,7 @@ NBRef<NBNode> QVShapeEdgeTexture::createNimbrelTexture(Kernel kernel, int size, 
         }
     }
     NBRef<NBBitmap> bitmap = NBEdgeKernel::createNimbrelBitmap(false, kernel, size, radius);
-    NBRef<NBNode> node(new NBBitmapLoader(bitmap.get()));
+    NBRef<NBNode> node = createBitmapNode(bitmap);
     int chosen = cache.last;
     for (int i = 1; i < n; ++i) {
         const int k = (cache.last + i) % n;

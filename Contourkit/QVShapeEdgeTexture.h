@@ -2,6 +2,7 @@
 
 #include <Contourkit/ContourkitExport.h>
 
+#include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
 
@@ -26,6 +27,26 @@ class CK_EXPORT QVShapeEdgeTexture {
 public:
     enum Kernel { linear = 0, gaussian, sine, erfc_filter, inverseSine, inverseSineMirrored, smoothStep };
 
+    /// A texture description of the kernel at the default resolution (64
+    /// texels) and radius 2. It owns no GL texture: nothing is made until a
+    /// node is asked for, and nothing is freed.
+    explicit QVShapeEdgeTexture(Kernel kernel) : _kernel(kernel) {}
+    static int getDefaultResolution() { return kDefaultResolution; }
+    int getResolution() const { return _resolution; }
+    double getRadius() const { return _radius; }
+    Kernel getKernel() const { return _kernel; }
+    /// Stores another kernel; resolution and radius stay.
+    void setKernel(Kernel kernel)
+    {
+        if (kernel != _kernel)
+            _kernel = kernel;
+    }
+    /// Nothing to release: the description holds no texture.
+    void resetTexture() {}
+
+    /// A node reading the bitmap over its rectangle.
+    static NBRef<NBNode> createBitmapNode(const NBRef<NBBitmap>& bitmap);
+
     /// Throws KWIllegalArgumentException for a kernel outside 0 … 6.
     static NBRef<NBNode> getNimbrelNode(NBRenderer* renderer, Kernel kernel);
     /// A new, uncached node of the kernel.
@@ -41,6 +62,12 @@ public:
     static void clearNodeCacheForRenderer(NBRenderer* renderer);
     /// The lock over both caches, made on first use and kept until exit.
     static KWRecursiveMutex& getQVShapeEdgeTextureLock();
+
+private:
+    static constexpr int kDefaultResolution = 64;
+    int _resolution = kDefaultResolution;
+    double _radius = 2.0;
+    Kernel _kernel;
 };
 
 /// Keeps the shape edge-texture cache from holding a renderer beyond a

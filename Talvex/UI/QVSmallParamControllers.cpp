@@ -21,6 +21,7 @@
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
 
 #include <Contourkit/QVChannelShape.h>
@@ -668,9 +669,13 @@ void QVVerticesController::updateLockFlags()
         return;
     for (QVViewController* row : _verticesController) {
         row->updateEnableState();
+        // A 3-D row is locked by its X key (or the whole X channel).
         auto* vertex = dynamic_cast<QVVertexPosition3DController*>(row);
         QVChannel3D* p = vertex ? position3D(vertex->channel()) : nullptr;
-        if (p && p->getX().isLocked())
+        QVKeyframe key;
+        if (p && (p->getX().isLocked() ||
+                  (vertex->associatedHandleX() &&
+                   p->getX().getCurve()->getKeyframe(vertex->associatedHandleX(), key) && key.locked)))
             row->disable();
         if (auto* point = dynamic_cast<QVShapeVertexController*>(row); point && !point->isVertexEnabled())
             row->disable();
@@ -721,6 +726,14 @@ QVChanShapeController::QVChanShapeController(QVChannelBase* channel, YNBuildCont
         s->setHidden(true);
     encloseViewInBox();
     setMinWidth(150);
+    // The row's one control is the curve's animation menu, where the
+    // inspector shows animation controls. A curve is a folder of point
+    // channels, for which the labelled row adds none of its own.
+    const bool hasAnim = std::any_of(controllers().begin(), controllers().end(), [](const auto& c) {
+        return dynamic_cast<YNAnimController*>(c.get()) != nullptr;
+    });
+    if (!hasAnim && !isHUD() && context && context->shouldDisplayAnimIndicator())
+        addAnimControllerToController(this, channel, context);
 }
 
 bool QVChanShapeController::isKindOfClass(const std::string& name) const
@@ -730,12 +743,9 @@ bool QVChanShapeController::isKindOfClass(const std::string& name) const
 
 std::size_t QVShapeVerticesController::getNumberOfVertices(QVChannelBase* channel)
 {
+    // Rows are shape vertices: any other channel has none.
     if (auto* curve = dynamic_cast<QVChannelCurve*>(channel))
         return curve->getNumberOfVertices();
-    if (QVChannel3D* p = position3D(channel))
-        return p->getX().getNumberOfKeyframes();
-    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
-        return folder->getNumberOfChildren();
     return 0;
 }
 

@@ -276,7 +276,8 @@ private:
     std::vector<QVViewController*> _verticesController;
 };
 
-/// The vertex list of shapes: as many vertices as the shape's position has keys.
+/// The vertex list of shapes: one row per control point of a shape's curve
+/// channel (none for any other channel).
 class QV_EXPORT QVShapeVerticesController : public QVVerticesController {
 public:
     using QVVerticesController::QVVerticesController;

@@ -138,4 +138,39 @@ TEST(QVShapeEdgeTexture, CachedNodesArePointwiseBeforeTheyAreHandedOut)
     K::clearNodeCacheForRenderer(renderer.get());
 }
 
+TEST(QVShapeEdgeTexture, ADescriptionKeepsItsResolutionAndRadiusAcrossKernels)
+{
+    using K = QVShapeEdgeTexture;
+    EXPECT_EQ(K::getDefaultResolution(), 64);
+    K texture(K::gaussian);
+    EXPECT_EQ(texture.getKernel(), K::gaussian);
+    EXPECT_EQ(texture.getResolution(), 64);
+    EXPECT_EQ(texture.getRadius(), 2.0);
+    for (const K::Kernel kernel : {K::smoothStep, K::smoothStep, K::linear}) {
+        texture.setKernel(kernel);
+        EXPECT_EQ(texture.getKernel(), kernel);
+        EXPECT_EQ(texture.getResolution(), 64) << "a new kernel keeps the resolution";
+        EXPECT_EQ(texture.getRadius(), 2.0) << "and the radius";
+    }
+    texture.resetTexture();
+    EXPECT_EQ(texture.getKernel(), K::linear) << "nothing to reset";
+    EXPECT_EQ(texture.getResolution(), 64);
+}
+
+TEST(QVShapeEdgeTexture, ABitmapNodeReadsTheBitmapOverItsRectangle)
+{
+    const NBRef<NBBitmap> bitmap = NBEdgeKernel::createNimbrelBitmap(true, QVShapeEdgeTexture::sine, 8, 2.0);
+    const NBRef<NBNode> node = QVShapeEdgeTexture::createBitmapNode(bitmap);
+    auto* loader = dynamic_cast<NBBitmapLoader*>(node.get());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->GetBitmap(), bitmap.get());
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    const NBRect dod = r->GetDOD(node.get());
+    EXPECT_EQ(dod, NBRectMake4i(0, 0, 8, 8));
+    const nbtest::Image img = nbtest::render(node.get(), NBRectMake4i(0, 0, 8, 8));
+    for (const auto& [x, y] : {std::pair{0, 0}, {7, 7}, {3, 5}, {6, 1}})
+        EXPECT_NEAR(img.at(x, y).w, NBEdgeKernel::evalTexel(y, x, 8, 2.0, QVShapeEdgeTexture::sine), 1e-6)
+            << x << ", " << y;
+}
+
 } // namespace qvshapeedgetexture_test

@@ -341,6 +341,12 @@ TEST(QVShapeGeometry, isRect)
         {{{0, 0}, {0, 5}, {10, 5}, {10, 0}}, true},
         {{{0, 0}, {10, 0}, {10, 5}, {1, 5}}, false},
         {{{0, 0}, {10, 0}, {10, 5}}, false},
+        {{{0, 0}, {0, 5}, {3, 5}, {3, 0}}, true},
+        {{{0, 0}, {3, 0}, {3, 5}, {0, 5}}, true},
+        {{{0, 5}, {5, 0}, {0, -5}, {-5, 0}}, false},
+        // A first side without length counts as vertical, so the points must
+        // go on sideways; a column of two doubled points is no rectangle.
+        {{{0, 0}, {0, 0}, {0, 5}, {0, 5}}, false},
     };
     for (const Case& c : cases) {
         OwnedShape shape;

@@ -30,6 +30,7 @@
 #include <paneline/QVKitViews.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelButton.h>
@@ -549,6 +550,78 @@ TEST_F(SmallControllersTest, AShapeVertexRowEditsItsPointAndARowPastTheEndEditsN
     EXPECT_TRUE(main.field() == nullptr || main.field()->isHidden());
     EXPECT_TRUE(main.slider() == nullptr || main.slider()->isHidden());
     EXPECT_GE(main.minWidth(), 150);
+    // Its one control is the curve's animation menu, where the inspector
+    // shows animation controls (this fixture's context shows none).
+    auto menusOf = [](const QVViewController& row) {
+        std::vector<YNAnimController*> menus;
+        for (const auto& c : row.controllers())
+            if (auto* anim = dynamic_cast<YNAnimController*>(c.get()))
+                menus.push_back(anim);
+        return menus;
+    };
+    EXPECT_TRUE(menusOf(main).empty());
+    context.setShouldDisplayAnimIndicator(true);
+    QVChanShapeController animated(curve, &context);
+    context.setShouldDisplayAnimIndicator(false);
+    const std::vector<YNAnimController*> menus = menusOf(animated);
+    ASSERT_EQ(menus.size(), 1u) << "the curve's animation menu";
+    EXPECT_EQ(menus[0]->channel(), curve);
+    ASSERT_NE(menus[0]->view(), nullptr);
+    EXPECT_FALSE(menus[0]->view()->isHidden());
+    EXPECT_TRUE(animated.field() == nullptr || animated.field()->isHidden());
+    EXPECT_TRUE(animated.slider() == nullptr || animated.slider()->isHidden());
+
+    // Rows stand for a curve's points: another kind of channel gets none.
+    QVChannelPosition3D position(KWString("Position"), nullptr, 78, 0);
+    position.getX().getCurve()->setKeyframe(CMTimeMake(1, 1), 1.0);
+    position.getX().getCurve()->setKeyframe(CMTimeMake(2, 1), 2.0);
+    QVChannelFolder folder(nullptr, KWString("Folder"), nullptr, 79, 0);
+    new QVChannelDouble(1.0, KWString("Child"), &folder, 80, 0);
+    for (QVChannelBase* other : std::initializer_list<QVChannelBase*>{&position, &folder}) {
+        std::unique_ptr<QVShapeVerticesController> none = QVShapeVerticesController::make(other, &context);
+        EXPECT_TRUE(none->vertexControllers().empty()) << other->getName().toUTF8();
+    }
+}
+
+// The general list frame with plain 3-D rows: a row is disabled exactly while
+// the key at its X handle is locked; the other rows stay editable.
+class PlainPointList final : public QVVerticesController {
+public:
+    using QVVerticesController::QVVerticesController;
+    std::size_t getNumberOfVertices(QVChannelBase*) override { return 3; }
+    std::unique_ptr<QVViewController> newVertexController(QVChannelBase* channel, std::size_t index,
+                                                          YNBuildContext* context) override
+    {
+        return std::make_unique<QVVertexPosition3DController>(channel, index, context);
+    }
+};
+
+TEST_F(SmallControllersTest, APlainPointRowIsLockedByItsXKey)
+{
+    QVChannelPosition3D points(KWString("Points"), nullptr, 81, 0);
+    for (int i = 1; i <= 2; ++i) {
+        points.getX().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), 1.0 * i);
+        points.getY().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), 2.0 * i);
+        points.getZ().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), 3.0 * i);
+    }
+    PlainPointList list(&points, &context);
+    list.build(&context);
+    ASSERT_EQ(list.vertexControllers().size(), 3u);
+    auto* two = dynamic_cast<QVVertexPosition3DController*>(list.vertexControllers()[2]);
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(two->associatedHandleX(), 0u);
+    QVKeyframe key;
+    ASSERT_TRUE(points.getX().getCurve()->getKeyframe(two->associatedHandleX(), key));
+    key.locked = true;
+    ASSERT_TRUE(points.getX().getCurve()->setKeyframe(key));
+    list.updateLockFlags();
+    EXPECT_FALSE(list.vertexControllers()[2]->isEnabled()) << "the row of the locked key";
+    EXPECT_TRUE(list.vertexControllers()[1]->isEnabled());
+    EXPECT_TRUE(list.vertexControllers()[0]->isEnabled());
+    key.locked = false;
+    ASSERT_TRUE(points.getX().getCurve()->setKeyframe(key));
+    list.updateLockFlags();
+    EXPECT_TRUE(list.vertexControllers()[2]->isEnabled());
 }
 
 // A 2-D point list kept as keys at i seconds: point 2 reads and writes the
