@@ -114,6 +114,43 @@ TEST(VxCamera, modelConversionKeepsTheEye)
     expectNear(moved, CV(0, 2, 3));
 }
 
+TEST(VxCamera, farPlaneFollowsTheModelByTheFocalDistance)
+{
+    // Angle of view 90° on a filmback 2 wide: focal distance 1, times the
+    // pixel aspect ratio and the scale.
+    struct Case {
+        VxCameraModel from, to;
+        double pixelAspect, scale;
+        double farPlane;
+    };
+    const Case cases[] = {
+        {kCameraModelViewpoint, kCameraModelViewpoint, 1, 1, 100},
+        {kCameraModelFrame, kCameraModelFrame, 1, 1, 100},
+        {kCameraModelViewpoint, kCameraModelFrame, 1, 1, 99},
+        {kCameraModelFrame, kCameraModelViewpoint, 1, 1, 101},
+        {kCameraModelViewpoint, kCameraModelFrame, 2, 1.5, 97},
+        {kCameraModelFrame, kCameraModelViewpoint, 2, 1.5, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << ", aspect " << c.pixelAspect);
+        VxSimpleCamera camera = makeCamera(c.from, 90, 2);
+        camera.setPixelAspectRatio(c.pixelAspect);
+        camera.setScale(c.scale);
+        double farPlane = 100;
+        camera.adjustFarPlaneForModel(c.from, c.to, farPlane);
+        EXPECT_NEAR(farPlane, c.farPlane, 1e-9);
+        double fromValues = 100;
+        VxCamera::adjustFarPlaneForModel(c.from, c.to, 90, c.pixelAspect, c.scale, 2, 3, fromValues);
+        EXPECT_NEAR(fromValues, c.farPlane, 1e-9);
+    }
+    // Converting the camera moves its far plane the same way.
+    VxSimpleCamera camera = makeCamera(kCameraModelViewpoint, 90, 2);
+    camera.setFarPlane(50);
+    camera.convertToModel(kCameraModelFrame);
+    EXPECT_NEAR(camera.getFarPlane(), 49, 1e-9);
+    EXPECT_NEAR(camera.getFarDepth(), 50, 1e-9) << "the far depth seen from the eye stays";
+}
+
 TEST(VxCamera, localToWorldKeepsUnitAxes)
 {
     VxSimpleCamera c = makeCamera(kCameraModelFrame, 45);

@@ -741,6 +741,39 @@ TEST(QVTransformNode, copyAtTime)
     EXPECT_EQ(target.getPixelAspectRatio(), 0.9);
 }
 
+TEST(QVTransformNode, assignmentTakesEveryTransformChannelWithItsAnimation)
+{
+    BoxNode source;
+    source.getPositionChannel().getX().getCurve()->setKeyframe(kT0, 0);
+    source.getPositionChannel().getX().getCurve()->setKeyframe(secs(2), 20);
+    source.setTranslation(0, 7, 8, kT0);
+    source.setScale(2, 3, 4, kT0);
+    source.getRotationChannel().getZ().setValue(kT0, 0.5);
+    source.getShearChannel().getX().setValue(kT0, 0.25);
+    source.getAnchorPointChannel().getY().setValue(kT0, -6);
+
+    BoxNode target("Target");
+    target.setTranslation(9, 9, 9, kT0);
+    QVSceneNode& assigned = target.QVTransformNode::operator=(static_cast<const QVSceneNode&>(source));
+    EXPECT_EQ(&assigned, &target);
+    NV t, s;
+    target.getTranslation(&t, secs(1));
+    EXPECT_NEAR(t.x, source.getPositionChannel().getX().getValueAsDouble(secs(1)), 1e-9);
+    EXPECT_TRUE(target.hasTranslationKeyframes()) << "the keyframes come along";
+    EXPECT_EQ(t.y, 7);
+    EXPECT_EQ(t.z, 8);
+    target.getScale(s, QVRenderState(), false);
+    EXPECT_EQ(s, NV(2, 3, 4));
+    EXPECT_EQ(target.getRotationChannel().getZ().getValueAsDouble(kT0), 0.5);
+    EXPECT_EQ(target.getShearChannel().getX().getValueAsDouble(kT0), 0.25);
+    EXPECT_EQ(target.getAnchorPointChannel().getY().getValueAsDouble(kT0), -6);
+
+    // The channels stay the target's own.
+    source.setTranslation(0, 1, 1, kT0);
+    target.getTranslation(&t, kT0);
+    EXPECT_EQ(t.y, 7);
+}
+
 TEST(QVTransformNode, behaviorsThatMoveTheNode)
 {
     BoxNode node;
