@@ -233,8 +233,8 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
             gridAnchor = group;
     }
 
-    // 7.
-    const bool grid = params->getDisplay3DGrid() && !(theApp && theApp->hosted) && !_renderedImageRequested;
+    // 7. An application without its interface (the quiet flag) draws no grid.
+    const bool grid = params->getDisplay3DGrid() && !(theApp && theApp->noUI) && !_renderedImageRequested;
 
     // 8. Every rigged channel of this build reads the snapshot of its time
     // until the build ends.

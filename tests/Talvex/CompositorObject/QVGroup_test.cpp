@@ -5,6 +5,7 @@
 #include "QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -698,5 +699,79 @@ TEST(QVGroup, LightChannelsFollowTheModeAndLeaveTheTimingFolderHidden)
         group.updateHiddenChannels(false);
         EXPECT_EQ(shininess->testFlag(kQVChannelFlagHidden), c.rowsHidden);
         EXPECT_TRUE(group.getTimingFolder().testFlag(kQVChannelFlagHidden));
+    }
+}
+
+// Locking to the camera: a 2D group locks when no group holds it; every other
+// group locks only for a 360 render, and then only a 360 group.
+TEST(QVGroup, ShouldLockToCameraTable)
+{
+    struct Case {
+        int type;
+        bool insideAGroup;
+        bool render360;
+        bool locks;
+    } cases[] = {
+        {QVGroup::kDimension2D, false, false, true},   {QVGroup::kDimension2D, false, true, true},
+        {QVGroup::kDimension2D, true, false, false},   {QVGroup::kDimension2D, true, true, false},
+        {QVGroup::kDimension3D, false, false, false},  {QVGroup::kDimension3D, false, true, false},
+        {QVGroup::kDimension3D, true, true, false},    {QVGroup::kDimension360, false, false, false},
+        {QVGroup::kDimension360, false, true, true},   {QVGroup::kDimension360, true, true, true},
+        {QVGroup::kDimension360, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " inside " << c.insideAGroup << " 360 "
+                                          << c.render360);
+        QVGroup outer(nullptr, "Outer", 0);
+        QVGroup* group = groupOf(c.type);
+        if (c.insideAGroup)
+            outer.addDescendantBefore(group, nullptr);
+        EXPECT_EQ(group->shouldLockToCamera(c.render360), c.locks);
+        if (!c.insideAGroup)
+            delete group;
+    }
+}
+
+// Lights of a group: its own active lights count, and so do those of member
+// groups that do not partition the world, except the asking group's; the
+// shadow variant counts only lights whose shadow folder casts at time zero.
+TEST(QVGroup, ContainsActiveLightsTable)
+{
+    enum Where { kOwn, kNested3D, kNested2D, kNestedAsking };
+    struct Case {
+        Where where;
+        bool enabled;
+        bool shadows;
+        bool lights, shadowLights;
+    } cases[] = {
+        {kOwn, true, false, true, false},          {kOwn, true, true, true, true},
+        {kOwn, false, true, false, false},         {kNested3D, true, true, true, true},
+        {kNested3D, true, false, true, false},     {kNested2D, true, true, false, false},
+        {kNestedAsking, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "where " << c.where << " enabled " << c.enabled << " shadows "
+                                          << c.shadows);
+        QVGroup group(nullptr, "Group", 0);
+        group.setDimensionType(QVGroup::kDimension3D, false);
+        group.setIsFlattened(false);
+        auto* light = new QVLight(nullptr, KWString("Light"), 0);
+        light->getShadowFolder().hasShadows(kCMTimeZero, c.shadows);
+        if (!c.enabled)
+            light->disable(false);
+        QVGroup* nested = nullptr;
+        if (c.where == kOwn) {
+            group.addDescendantBefore(light, nullptr);
+        } else {
+            nested = groupOf(c.where == kNested2D ? QVGroup::kDimension2D : QVGroup::kDimension3D, "Nested");
+            if (c.where != kNested2D)
+                nested->setIsFlattened(false);
+            nested->addDescendantBefore(light, nullptr);
+            group.addDescendantBefore(nested, nullptr);
+        }
+        const QVGroup* asking = c.where == kNestedAsking ? nested : nullptr;
+        EXPECT_EQ(nested == nullptr || nested->partitionsWorld(), c.where == kOwn || c.where == kNested2D);
+        EXPECT_EQ(group.containsActiveLights(asking), c.lights);
+        EXPECT_EQ(group.containsActiveShadowLights(asking), c.shadowLights);
     }
 }

@@ -292,6 +292,7 @@ TEST_F(QVSceneRenderGraphLayersTest, RunsOf3DRootGroupsShareACollectingGroup)
     rootGroup("flat", QVGroup::kDimension2D);
     rootGroup("off", QVGroup::kDimension2D)->disable(false);
     rootGroup("d3", QVGroup::kDimension3D);
+    theApp->noUI = false; // a window application: the grid is drawn
     QVRenderParams params;
     params.setTime(kCMTimeZero);
     rendergraphtest::expectGolden("scene-collecting-groups",
@@ -303,6 +304,7 @@ TEST_F(QVSceneRenderGraphLayersTest, RunsOf3DRootGroupsShareACollectingGroup)
 TEST_F(QVSceneRenderGraphLayersTest, WithoutA3DRootGroupTheGridHasItsOwnGroup)
 {
     rootGroup("flat", QVGroup::kDimension2D);
+    theApp->noUI = false;
     for (const bool grid : {true, false}) {
         QVRenderParams params;
         params.setDisplay3DGrid(grid);
@@ -313,6 +315,33 @@ TEST_F(QVSceneRenderGraphLayersTest, WithoutA3DRootGroupTheGridHasItsOwnGroup)
         EXPECT_FALSE(own->layerOrder());
         EXPECT_EQ(own->numChildren(), grid ? 1 : 0);
     }
+}
+
+// The grid belongs to the application's own canvas: one running without its
+// interface (the quiet flag, as under the host render interface) draws none,
+// whether or not it is also an effect host; an effect host with its
+// interface still draws it.
+TEST_F(QVSceneRenderGraphLayersTest, AQuietApplicationDrawsNoGrid)
+{
+    rootGroup("flat", QVGroup::kDimension2D);
+    struct Case {
+        bool quiet;
+        bool hosted;
+        int gridObjects;
+    };
+    for (const Case c : {Case{false, false, 1}, Case{false, true, 1}, Case{true, false, 0}, Case{true, true, 0}}) {
+        theApp->noUI = c.quiet;
+        theApp->hosted = c.hosted;
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        ASSERT_TRUE(params.getDisplay3DGrid());
+        const KWPtr<VxGroup> world = scene->buildSceneRenderGraph(&params);
+        ASSERT_EQ(world->numChildren(), 2) << c.quiet << c.hosted;
+        auto* own = dynamic_cast<VxGroup*>(world->child(1).get());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->numChildren(), c.gridObjects) << "quiet " << c.quiet << " hosted " << c.hosted;
+    }
+    theApp->hosted = false;
 }
 
 // Shadows switched off: the lights reach the layers with their shadows off

@@ -1,5 +1,7 @@
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLockingGroup.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
@@ -325,6 +327,50 @@ TEST_F(QVSceneTest, DuplicatesMetWhileLoadingWaitOnceAndNeverTakeTheOwnersSlot)
     scene.clearDuplicateIDObjects();
     scene.unregisterObject(&behavior);
     EXPECT_EQ(scene.getNode(owner->getInstanceID()), owner);
+}
+
+// An application running without its interface (the quiet flag) gives new
+// scenes none of the recording preferences, and while a file is read it
+// collects only the scene nodes whose IDs are taken, not other objects.
+TEST_F(QVSceneTest, AQuietApplicationTakesNoRecordingPreferencesAndCollectsOnlyDuplicateNodes)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool record = preferences->getRecordWhilePlayback();
+    const int options = preferences->getRecordingOptions();
+    preferences->setRecordWhilePlayback(true);
+    preferences->setRecordingOptions(1);
+    struct Case {
+        bool quiet;
+        std::uint32_t flags;
+        std::size_t duplicates;
+    };
+    for (const Case c : {Case{false, 0x1 | 0x2, 2}, Case{true, 0, 1}}) {
+        SCOPED_TRACE(c.quiet ? "quiet" : "with interface");
+        QVApplication app;
+        app.noUI = c.quiet;
+        theApp = &app;
+        {
+            QVScene fresh{nullptr};
+            EXPECT_EQ(fresh.getFlags() & 0x7u, c.flags);
+            auto* owner = new QVLayer(nullptr, "Owner", 0);
+            fresh.addRootNodeBefore(owner, nullptr);
+            QVLayer node(nullptr, "Node", owner->getInstanceID());
+            QVBehavior behavior(nullptr, "Behavior", owner->getInstanceID());
+            fresh.setIsLoading(true);
+            fresh.registerNode(&node);
+            fresh.registerObject(&behavior);
+            fresh.setIsLoading(false);
+            ASSERT_EQ(fresh.getDuplicateIDObjects().size(), c.duplicates);
+            EXPECT_EQ(fresh.getDuplicateIDObjects()[0], &node);
+            EXPECT_EQ(fresh.getNode(owner->getInstanceID()), owner);
+            fresh.clearDuplicateIDObjects();
+            fresh.unregisterObject(&behavior);
+            fresh.unregisterNode(&node);
+        }
+        theApp = nullptr;
+    }
+    preferences->setRecordWhilePlayback(record);
+    preferences->setRecordingOptions(options);
 }
 
 TEST_F(QVSceneTest, ARefusedObjectDeletedBeforeReadingEndsIsNotRenumbered)

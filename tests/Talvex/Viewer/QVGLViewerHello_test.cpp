@@ -79,6 +79,8 @@ protected:
             FAIL() << "no OpenGL context can be made: " << why;
         rt::MainLoop::install(&loop);
         plexatest::installApp(app, previousApp);
+        // The canvas of the window application, whose 3D views draw the grid.
+        app.noUI = false;
         open("hello/hello.plxn");
     }
     /// Opens a sample project (a path under samples/).
