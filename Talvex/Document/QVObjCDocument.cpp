@@ -710,18 +710,22 @@ void QVObjCDocument::reloadChangedMedia()
         const std::string path = footage.getURL().getPath().toUTF8();
         if (path.empty())
             return;
+        // The footage keeps its own missing mark and the date of its open
+        // clip (whole seconds, as the project file stores it); the finer
+        // date seen here also catches a file rewritten within one second.
+        const bool missing = footage.updateMissingFile();
+        const bool footageSawChange = footage.updateModifiedDate();
         const std::optional<rt::FileDate> date = modificationDateOfFile(path);
-        if (!date) {
+        if (missing || !date) {
             postQVNotification(objcdoc::kMediaMissingFlags);
             return;
         }
         const auto recorded = _mediaDates.find(footage.getInstanceID());
-        if (recorded == _mediaDates.end()) {
+        const bool changed = footageSawChange || (recorded != _mediaDates.end() && recorded->second != *date);
+        if (!changed) {
             _mediaDates[footage.getInstanceID()] = *date;
             return;
         }
-        if (recorded->second == *date)
-            return;
         footage.setClip(nullptr);
         if (objcdoc::gInterfaceHooks.cancelMediaQueueJobs)
             objcdoc::gInterfaceHooks.cancelMediaQueueJobs();
@@ -730,7 +734,8 @@ void QVObjCDocument::reloadChangedMedia()
             footage.setClip(clip);
             if (objcdoc::gInterfaceHooks.adjustFootageDependents)
                 objcdoc::gInterfaceHooks.adjustFootageDependents(footage);
-            recorded->second = *date;
+            // A reopening that failed is tried again at the next activation.
+            _mediaDates[footage.getInstanceID()] = *date;
         }
         postQVNotification(objcdoc::kMediaReloadedFlags);
     });

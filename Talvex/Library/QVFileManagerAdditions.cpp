@@ -105,7 +105,14 @@ bool QVFileManagerAdditions::copyFile(const std::string& from, const std::string
         return true;
     namespace fs = std::filesystem;
     std::error_code code;
-    if (fs::symlink_status(to, code).type() != fs::file_type::not_found) {
+    const fs::file_type existing = fs::symlink_status(to, code).type();
+    if (existing != fs::file_type::not_found) {
+        // The same item under another path (a "./" in it, a linked folder
+        // above it): it is already there, and removing the destination would
+        // remove the source. A link at the destination itself is only a link.
+        if (existing != fs::file_type::symlink && fs::equivalent(from, to, code) && !code)
+            return true;
+        code.clear();
         if (!overwriteExistingFile) {
             if (error != nullptr)
                 *error = to + ": " + qvErrnoText(EEXIST);

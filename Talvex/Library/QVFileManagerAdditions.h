@@ -50,8 +50,9 @@ public:
     static std::optional<std::uint64_t> sizeOfItemsAtPaths(const std::vector<std::string>& paths,
                                                           std::string* error = nullptr);
     /// Copies a file or a folder tree. True at once when both are the same
-    /// path. An existing destination is removed first when overwriting is
-    /// asked, else the copy fails and the destination stays as it was.
+    /// path or reach the same item. An existing destination is removed first
+    /// when overwriting is asked, else the copy fails and the destination
+    /// stays as it was.
     static bool copyFile(const std::string& from, const std::string& to, bool overwriteExistingFile,
                          std::string* error = nullptr);
     /// Moves (renames) an item without ever replacing what is at `to`.

@@ -40,6 +40,7 @@
 #include <paramlink/QVFactories.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include <Contourkit/QVChannelShape.h>
@@ -162,11 +163,19 @@ void QVYtShape::didAddVertex(const QVVertex2D& vertex)
 
 void QVYtShape::didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection)
 {
+    // Each vertex once (a point and its tangents may all be selected), the
+    // last first: a behaviour's per-vertex records shift down as each goes,
+    // and the indices counted before any deletion stay right that way.
+    std::vector<int> indices;
     for (const QVShapeOnScreenSelection& item : selection) {
         const int index = getCurve()->getVertexIndex(item.vertex);
         if (index >= 0)
-            forEachShapeBehavior(_owner, [&](QVShapeBehavior& behavior) { behavior.willRemoveVertex(index); });
+            indices.push_back(index);
     }
+    std::sort(indices.begin(), indices.end(), std::greater<int>());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (const int index : indices)
+        forEachShapeBehavior(_owner, [&](QVShapeBehavior& behavior) { behavior.willRemoveVertex(index); });
 }
 
 void QVYtShape::didDeleteAll()

@@ -150,6 +150,49 @@ TEST_F(QVShapeBehaviorTest, flagsFollowTheVertices)
     detach(b);
 }
 
+TEST_F(QVShapeBehaviorTest, deletingSelectedVerticesDropsTheirOwnFlags)
+{
+    using Selection = QVRotoshape::Selection;
+    auto pick = [&](std::size_t vertex, std::int32_t kind) {
+        Selection s;
+        s.vertex = shape->getShape().getCurve()->getVertex(vertex);
+        s.kind = kind;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::int32_t>> picked;
+    };
+    const Case cases[] = {
+        {"two points, first to last", {{1, Selection::kControlPoint}, {3, Selection::kControlPoint}}},
+        {"two points, last to first", {{3, Selection::kControlPoint}, {1, Selection::kControlPoint}}},
+        {"a point with its tangents",
+         {{1, Selection::kControlPoint}, {1, Selection::kInputTangent}, {1, Selection::kOutputTangent},
+          {3, Selection::kControlPoint}}},
+    };
+    for (const Case& c : cases) {
+        shape->removeAllVertices();
+        for (int i = 0; i < 5; ++i) {
+            shape->addVertex(std::size_t(i), 10.0 * i, 0);
+        }
+        OffsetBehavior& b = attachNew(0);
+        // Vertices 1 and 3 are left alone; deleting them leaves 0, 2 and 4,
+        // each still affected.
+        b.removeAffectedVertex(1);
+        b.removeAffectedVertex(3);
+        ASSERT_EQ(flags(b), (std::vector<bool>{true, false, true, false, true})) << c.what;
+        QVRotoshape::SelectionList list;
+        for (const auto& [vertex, kind] : c.picked) {
+            list.push_back(pick(vertex, kind));
+        }
+        shape->deleteSelected(list);
+        EXPECT_EQ(shape->getNumberOfVertices(), 3u) << c.what;
+        EXPECT_EQ(flags(b), (std::vector<bool>{true, true, true})) << c.what;
+        EXPECT_EQ(nodesOf(&b), 18u) << c.what;
+        detach(b);
+    }
+}
+
 TEST_F(QVShapeBehaviorTest, copyAndRestoreResizeTheFlags)
 {
     shape->addVertex(4, 0, 0); // five vertices

@@ -13,10 +13,12 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
+#include <footloom/FLAudioDescription.h>
 #include <footloom/FLChannelsLayout.h>
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLTestClip.h>
+#include <footloom/FLVideoDescription.h>
 #include <kernwell/KWInfo.h>
 #include <kernwell/KWVector2.h>
 #include <paramlink/QVChannelDouble.h>
@@ -315,6 +317,66 @@ TEST_F(QVSceneImportTest, SoundAloneGivesUnlinkedSelectedTracks)
     }
     EXPECT_TRUE(all<QVImageElement>().empty());
     EXPECT_FALSE(all<QVAudioLayer>().empty());
+}
+
+} // namespace
+} // namespace qvcommandtest
+
+namespace qvcommandtest {
+namespace {
+
+// The scene's formats as the media library reads them, and one frame's step
+// at each kind of rate.
+TEST_F(QVSceneImportTest, TheSceneDescribesItsPictureAndSoundFromItsSettings)
+{
+    struct Case {
+        double rate;
+        bool ntsc;
+        double displayRate;
+        CMTime afterOneFrame;
+    };
+    const Case cases[] = {
+        {29.97, false, 29.97, CMTimeMake(4004, 120000)},
+        {25.0, false, 25.0, CMTimeMake(6144, 153600)},
+        {24.0, true, 23.98, CMTimeMake(5005, 120000)},
+        {7.0, false, 7.0, CMTimeMake(256, 1792)},
+    };
+    for (const Case& c : cases) {
+        QVSceneSettings& settings = scene->getSettings();
+        settings.width = 1280;
+        settings.height = 720;
+        settings.setFrameRate(c.rate, c.ntsc);
+        settings.pixelAspectRatio = 0.9;
+        settings.setFieldRenderingMode(1);
+        settings.duration = 300;
+        FLVideoDescription video;
+        video.startFrame = 9;
+        video.frameStep = 4;
+        scene->getVideoSceneSettings(video);
+        EXPECT_EQ(video.width, 1280u) << c.rate;
+        EXPECT_EQ(video.height, 720u) << c.rate;
+        EXPECT_NEAR(video.displayFrameRate, c.displayRate, 1e-9) << c.rate;
+        EXPECT_EQ(video.pixelAspectRatio, 0.9) << c.rate;
+        EXPECT_EQ(video.fieldRenderingMode, 1u) << c.rate;
+        EXPECT_EQ(video.duration, 300u) << "in frames";
+        EXPECT_EQ(video.startFrame, 0u);
+        EXPECT_EQ(video.frameStep, 1u);
+
+        CMTime t = kCMTimeZero;
+        scene->incrementFrame(t);
+        EXPECT_EQ(CMTimeCompare(t, c.afterOneFrame), 0) << c.rate << ": " << t.value << "/" << t.timescale;
+        scene->incrementFrame(t);
+        EXPECT_EQ(CMTimeCompare(t, CMTimeMultiply(c.afterOneFrame, 2)), 0) << c.rate;
+    }
+
+    scene->getSettings().audioChannels = 6;
+    scene->getSettings().audioSampleRate = 48000.0;
+    scene->getSettings().audioBytesPerSample = 2;
+    FLAudioDescription audio;
+    scene->getAudioSceneSettings(audio);
+    EXPECT_EQ(audio.channels, 6u);
+    EXPECT_EQ(audio.sampleRate, 48000.0);
+    EXPECT_EQ(audio.bytesPerSample, 2u);
 }
 
 } // namespace

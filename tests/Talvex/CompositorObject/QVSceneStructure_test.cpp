@@ -218,14 +218,18 @@ TEST_F(QVSceneStructureTest, A360ProjectWithOnly2DLayersGetsA360Layer)
     EXPECT_EQ(scene->createLayerIfNoneExistsBasedOn360ProjectStatus(), 0u) << "a 2D layer exists";
     EXPECT_EQ(scene->getFirstNon360LayerGroup(), layer->getInstanceID());
     EXPECT_EQ(scene->getFirst360LayerGroup(), 0u);
+    EXPECT_EQ(scene->getFirstLayerGroupBasedOn360ProjectStatus(), layer->getInstanceID()) << "a 2D project: 2D layers";
 
     scene->getSettings().set360ProjectMode(1);
+    EXPECT_EQ(scene->getFirstLayerGroupBasedOn360ProjectStatus(), 0u) << "a 360 project: 360 layers only";
     const std::uint32_t id = scene->createLayerIfNoneExistsBasedOn360ProjectStatus();
     auto* made = dynamic_cast<QVGroup*>(scene->getNode(id));
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->is360Group());
     EXPECT_EQ(made->getName(), QVLocalizedString("360 Layer Name"));
     EXPECT_EQ(scene->getFirst360LayerGroup(), id);
+    EXPECT_EQ(scene->getFirstLayerGroupBasedOn360ProjectStatus(), id);
+    EXPECT_EQ(scene->getFirstNon360LayerGroup(), layer->getInstanceID());
     EXPECT_EQ(scene->createLayerIfNoneExistsBasedOn360ProjectStatus(), 0u);
     EXPECT_EQ(undoSteps(), std::make_pair(std::size_t(1), text("Undo New 360 Layer")));
 

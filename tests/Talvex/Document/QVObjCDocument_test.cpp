@@ -512,6 +512,8 @@ TEST_F(QVObjCDocumentTest, ChangedMediaIsReopenedAndMissingMediaReported)
     EXPECT_EQ(footage->getClip(), secondClip) << "reopened through the media manager";
     EXPECT_EQ(adjusted, 1);
     EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(footage->getModificationDate(), 3000000) << "the footage records its file's new date";
+    EXPECT_FALSE(footage->getIsFileMissing());
 
     recorder.words.clear();
     std::filesystem::remove(mediaPath);
@@ -519,6 +521,21 @@ TEST_F(QVObjCDocumentTest, ChangedMediaIsReopenedAndMissingMediaReported)
     _loop.runUntilIdle();
     EXPECT_TRUE(recorder.saw(0x8));
     EXPECT_FALSE(recorder.saw(0x18));
+    EXPECT_TRUE(footage->getIsFileMissing()) << "the footage itself learns that its file is gone";
+    EXPECT_EQ(footage->getMissingFileURL(), KWString(mediaPath));
+    EXPECT_EQ(footage->getClip(), secondClip) << "a missing file is not reopened";
+    EXPECT_EQ(adjusted, 1);
+
+    // The file comes back: the footage's mark is cleared and its media reopened.
+    recorder.words.clear();
+    std::ofstream(mediaPath) << "y";
+    touchLater(mediaPath, 3500000);
+    document->reloadChangedMedia();
+    _loop.runUntilIdle();
+    EXPECT_TRUE(recorder.saw(0x18));
+    EXPECT_FALSE(footage->getIsFileMissing());
+    EXPECT_EQ(footage->getModificationDate(), 3500000);
+    EXPECT_EQ(adjusted, 2);
     document->getDocument()->removeCPPObserver(&recorder);
     FLMediaManager::getInstance().unregisterClip(url);
 }

@@ -293,6 +293,7 @@ TEST(OSCCanvas, ZoomPixelAspectRatioAndBackingScaleOfTheCanvas)
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
