@@ -2,7 +2,6 @@
 // plug-in's spaces over a fake viewer, the modifier map, the protocols it
 // answers and the event positions per drawing space.
 
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Viewer/OnScreenControls/QVExtendaOnscreenControl.h>
 
 #include <extenda/FxPlugIn.h>
