@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -48,6 +49,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <runtime/Bundle.h>
 
@@ -1016,6 +1018,7 @@ TEST_F(QVMaterialFinishTest, TypeNamesTheHUDColourPlacementsAndWhatEachKindUses)
     // specular kind the source of the first image it uses.
     EXPECT_FALSE(layer.isAnySharedTransformEnabled());
     layer.setFinishType(F::kBrushed);
+    layer.layerUIParameterChanged();
     layer.getMapTransform()->getTransformSource().setValue(kCMTimeZero, 1.0);
     EXPECT_TRUE(layer.isAnySharedTransformEnabled());
     layer.setFinishType(F::kSpecular);
@@ -1863,6 +1866,154 @@ TEST_F(QVMaterialPaintAndDistressTest, DistressGainsOpacitiesOcclusionAndTheInsp
     KWPtr<VxLayeredMaterial> custom = buildAlone(layer);
     ASSERT_EQ(custom->getLayers().size(), 1u);
     EXPECT_TRUE(dynamic_cast<BumpMaterialLayer*>(custom->getLayers()[0].get())) << "custom bumps: a bump layer";
+}
+
+TEST_F(QVMaterialFinishTest, AFactoryMadeLayerHoldsItsChannelsWithTheirDefaults)
+{
+    using F = QVMaterialFinishLayer;
+    std::unique_ptr<QVChannelBase> made(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 60));
+    auto* layer = dynamic_cast<F*>(made.get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->getName(), QVLocalizedString("Material Finish Layer"));
+    auto at0 = [&](QVChannelBase* c) {
+        auto* value = dynamic_cast<QVChannel*>(c);
+        return value ? value->getValueAsDouble(kCMTimeZero) : std::nan("");
+    };
+    struct Value {
+        std::uint32_t id;
+        double value;
+    } values[] = {{F::kReflectivityID, 1.0}, {F::kGlossinessID, 0.75}, {F::kOpacityID, 1.0},
+                  {F::kBumpDepthID, 1.0},    {F::kInvertBumpID, 0.0},  {F::kMetallicID, 0.0},
+                  {F::kMetallicTypeID, 0.0}};
+    for (const Value& v : values)
+        EXPECT_DOUBLE_EQ(at0(layer->getChildWithID(v.id)), v.value) << v.id;
+    EXPECT_TRUE(layer->getChildWithID(F::kOpacityID)->testFlag(kQVChannelFlagHidden)) << "opacity hidden";
+    for (std::uint32_t id : {F::kHighlightColorID, F::kMetallicColorID}) {
+        const KWColor c = dynamic_cast<QVChannelColorNoAlpha&>(*layer->getChildWithID(id)).getColor(kCMTimeZero);
+        EXPECT_EQ(c.getRed() + c.getGreen() + c.getBlue(), 3.0f) << id << " white";
+    }
+    auto component = [&](std::uint32_t id, int i) {
+        return at0(dynamic_cast<QVChannelFolder&>(*layer->getChildWithID(id)).getChild(static_cast<std::size_t>(i)));
+    };
+    EXPECT_DOUBLE_EQ(component(F::kSpecularBrightnessID, 0), 1.0);
+    EXPECT_DOUBLE_EQ(component(F::kSpecularBrightnessID, 1), 1.0);
+    EXPECT_DOUBLE_EQ(component(F::kSpecularShininessID, 0), 0.5);
+    EXPECT_DOUBLE_EQ(component(F::kSpecularShininessID, 1), 0.5);
+    EXPECT_FALSE(layer->specularIntensityImageChannel()->isEnabled());
+    EXPECT_FALSE(layer->specularShininessImageChannel()->isEnabled());
+    // The three value maps mark their levels as shown; the angle map does not.
+    struct Map {
+        QVChannelMaterialLayerMap* map;
+        bool levels;
+    } maps[] = {{layer->specularIntensityImageChannel(), true},
+                {layer->specularShininessImageChannel(), true},
+                {layer->specularMetallicImageChannel(), true},
+                {layer->anisotropicAngleImageChannel(), false}};
+    for (const Map& m : maps) {
+        ASSERT_TRUE(m.map);
+        EXPECT_EQ(m.map->getWhiteLevel().testFlag(kQVChannelFlagHidden), m.levels) << m.map->getID();
+        EXPECT_EQ(m.map->getBlackLevel().testFlag(kQVChannelFlagHidden), m.levels) << m.map->getID();
+        EXPECT_DOUBLE_EQ(m.map->getWrapMode().getValueAsDouble(kCMTimeZero), 1.0) << m.map->getID();
+        EXPECT_EQ(m.map->getParameterCtlrClassName(), "QVMaterialTextureTransformsController");
+    }
+    // The anisotropic folder's channels in their order, the grooviness last.
+    auto& folder = dynamic_cast<QVChannelFolder&>(*layer->getChildWithID(F::kAnisotropicFolderID));
+    EXPECT_TRUE(folder.isEnabled());
+    std::vector<std::uint32_t> order;
+    for (std::size_t i = 0; i < folder.getNumberOfChildren(); ++i)
+        order.push_back(folder.getChild(i)->getID());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{F::kAnisotropicSelectionID, F::kAnisotropicSourceID,
+                                                 F::kAnisotropicModeID, F::kAnisotropicAngleImageID,
+                                                 F::kAnisotropicPositionID, F::kAnisotropicOrientationID,
+                                                 F::kGroovinessID}));
+    auto& grooviness = dynamic_cast<QVChannel&>(*folder.getChildWithID(F::kGroovinessID));
+    EXPECT_DOUBLE_EQ(grooviness.getDefaultValue(), 0.0);
+    EXPECT_DOUBLE_EQ(grooviness.getCoarseStep(), 0.1);
+    EXPECT_DOUBLE_EQ(grooviness.getFineStep(), 0.01);
+    // The type pop-up names the five finishes.
+    auto& type = dynamic_cast<QVChannelEnum&>(*layer->getChildWithID(F::kLayerTypeID));
+    EXPECT_EQ(type.getNumberOfStrings(), 5u);
+
+    // Made from the editor's menu, a brushed finish builds: its highlight is polished.
+    auto m = material();
+    auto* finish = dynamic_cast<F*>(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 62));
+    ASSERT_TRUE(finish);
+    finish->setFinishType(F::kBrushed);
+    m->appendLayer(finish);
+    KWPtr<VxLayeredMaterial> built = build(*m);
+    std::vector<SpecularMaterialLayerBase*> found;
+    findSpecularLayers(*built, found);
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(found.front()->reflectivityOperator);
+}
+
+TEST_F(QVMaterialFinishTest, TheBumpGainAndInversionFollowTheKind)
+{
+    using F = QVMaterialFinishLayer;
+    F layer(nullptr, KWString("Finish"), 63);
+    dynamic_cast<QVChannel&>(*layer.getChildWithID(F::kBumpDepthID)).setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel&>(*layer.getChildWithID(F::kInvertBumpID)).setValue(kCMTimeZero, 1.0);
+    const PL none = dict({{"type", "bump"}});
+    const PL half = dict({{"type", "bump"}, {"bump gain", 0.5}});
+    struct Case {
+        std::int32_t type;
+        const PL* part;
+        double gain;
+        bool invert;
+    } cases[] = {
+        {F::kPolish, &none, 1.0, false},  {F::kPolish, &half, 0.5, false},  {F::kEnamel, &half, 0.5, false},
+        {F::kBrushed, &none, 2.0, true},  {F::kBrushed, &half, 1.0, true},  {F::kTextured, &half, 1.0, true},
+    };
+    QVMaterialLayerBase::LayeredMaterialInfo info;
+    for (const Case& c : cases) {
+        layer.setFinishType(c.type);
+        EXPECT_DOUBLE_EQ(layer.getBumpGain(*c.part, kCMTimeZero, info), c.gain) << c.type;
+        EXPECT_EQ(layer.getBumpInvert(*c.part), c.invert) << c.type;
+    }
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, TheBumpImageTakesPartInTransformsAndTheImageList)
+{
+    QVMaterialDistressLayer layer(QVMaterialDistressLayer_Factory::getInstance(), KWString("x"), 64);
+    QVChannelMaterialLayerMap& image = *layer.bumpMapImageChannel();
+    std::vector<QVFillSelectionPair> pairs;
+    layer.getImageAndFillChannelList(pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].image, &image);
+    EXPECT_EQ(pairs[0].selection, nullptr);
+
+    // Shared placement: the compound transform's answer, or the custom kind's image.
+    struct Case {
+        std::int32_t type;
+        double ownSource, imageSource;
+        bool ownHidden;
+        bool shared;
+    } cases[] = {
+        {QVMaterialDistressLayer::kScratches, 1, 0, false, true},
+        {QVMaterialDistressLayer::kScratches, 1, 0, true, false},
+        {QVMaterialDistressLayer::kScratches, 0, 1, false, false},
+        {QVMaterialDistressLayer::kCustomBumps, 0, 1, true, true},
+        {QVMaterialDistressLayer::kCustomBumps, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        layer.setDistressType(c.type);
+        layer.getMapTransform()->getTransformSource().setValue(kCMTimeZero, c.ownSource);
+        image.getTransform().getTransformSource().setValue(kCMTimeZero, c.imageSource);
+        if (c.ownHidden)
+            layer.getMapTransform()->setFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag);
+        else
+            layer.getMapTransform()->resetFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag);
+        EXPECT_EQ(layer.isAnySharedTransformEnabled(), c.shared) << c.type << " " << c.ownSource << c.imageSource;
+    }
+
+    // The transform steps reach the bump image's placement too.
+    image.getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    layer.updateLocalTransformVisibility();
+    EXPECT_TRUE(image.getTransform().getOffset().testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_FALSE(image.getTransform().testFlag(kQVChannelFlagAlwaysSave));
+    layer.setTransformValuesAsDefaults();
+    EXPECT_TRUE(image.getTransform().testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_TRUE(image.getTransform().getOffset().testFlag(kQVChannelFlagAlwaysSave));
 }
 
 } // namespace qvmaterialcompoundlayers_test
