@@ -642,6 +642,79 @@ protected:
     }
 };
 
+TEST_F(QVMaterialSubstanceKindsTest, TheHUDColourGradientsImagesAndNamesOfEachType)
+{
+    using S = QVMaterialSubstanceLayer;
+    S layer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("Material Substance Layer"), 33);
+    layer.makeAllSubstanceChannels();
+    struct Case {
+        std::int32_t type;
+        std::uint32_t plasticColorType, genericSelection;
+        bool hudColour, gradient;
+    } cases[] = {
+        {S::kPlastic, 0, 1, true, false}, {S::kPlastic, 1, 0, false, true}, {S::kFlat, 1, 0, true, false},
+        {S::kFlat, 0, 1, false, true},    {S::kGeneric, 0, 2, false, false}, {S::kMetal, 0, 0, false, false},
+        {S::kWood, 1, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        layer.setSubstanceType(c.type);
+        layer.setPlasticColorType(c.plasticColorType);
+        layer.setGenericColorType(c.genericSelection);
+        EXPECT_EQ(layer.getColorChannelForHUD(), c.hudColour ? layer.colorChannel() : nullptr);
+        EXPECT_EQ(layer.anyGradientChannels(), c.gradient);
+        std::vector<QVChannelBase*> gradients;
+        layer.getGradientChannels(gradients);
+        EXPECT_EQ(gradients, c.gradient ? std::vector<QVChannelBase*>{layer.getChildWithID(S::kPlasticGradientID)}
+                                        : std::vector<QVChannelBase*>{});
+    }
+
+    // The sub-type lists: Concrete to Wood have theirs, the others none.
+    layer.setSubstanceType(S::kMetal);
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypes()).size(),
+              QVChannelEnum::splitStrings(QVLocalizedString("Material Metal Selection Enum")).size());
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypeImageNames()).size(), 10u);
+    layer.setSubstanceType(S::kStone);
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypeImageNames())[9], KWString("Travertine"));
+    for (std::int32_t none : {S::kFlat, S::kNone, S::kGeneric}) {
+        layer.setSubstanceType(none);
+        EXPECT_TRUE(layer.getLayerSubTypes().empty()) << none;
+        EXPECT_TRUE(layer.getLayerSubTypeImageNames().empty()) << none;
+    }
+    EXPECT_EQ(layer.getLayerTypes(), QVLocalizedString("Material Substance Selection Enum"));
+
+    // The generic image: in the image lists, paired with its selection, and
+    // the shared placement of Generic while it shows the image.
+    auto& image = dynamic_cast<QVChannelMaterialLayerMap&>(*layer.getChildWithID(S::kGenericImageID));
+    std::vector<QVFillSelectionPair> pairs;
+    layer.getImageAndFillChannelList(pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].image, &image);
+    EXPECT_EQ(pairs[0].selection, layer.getChildWithID(S::kGenericSelectionID));
+    std::vector<std::uint32_t> ids;
+    layer.getImageNodeIDs(ids);
+    EXPECT_EQ(ids, std::vector<std::uint32_t>{0u}) << "no image chosen";
+    image.getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    layer.setSubstanceType(S::kGeneric);
+    layer.setGenericColorType(2);
+    EXPECT_TRUE(layer.isAnySharedTransformEnabled());
+    layer.setGenericColorType(0);
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled()) << "the colour, not the image";
+    layer.setSubstanceType(S::kPlastic);
+    layer.setGenericColorType(2);
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled()) << "Plastic shows no image";
+    layer.updateLocalTransformVisibility();
+    EXPECT_TRUE(image.getTransform().getOffset().testFlag(kQVChannelFlagHiddenForNow));
+
+    // The environment component of the brightness.
+    auto& brightness = dynamic_cast<QVChannelFolder&>(*layer.brightnessChannel());
+    layer.enableDisableEnvironmentDependentChannels(false);
+    EXPECT_FALSE(brightness.getChild(1)->isEnabled());
+    EXPECT_TRUE(brightness.getChild(0)->isEnabled());
+    layer.enableDisableEnvironmentDependentChannels(true);
+    EXPECT_TRUE(brightness.getChild(1)->isEnabled());
+}
+
 TEST_F(QVMaterialSubstanceKindsTest, MetalAbsorbsByItsThicknessThenAddsItsDescribedHighlight)
 {
     auto m = material();
