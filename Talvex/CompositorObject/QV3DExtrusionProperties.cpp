@@ -27,6 +27,15 @@ constexpr std::uint64_t kQvOldAssignmentFlags = 0x800A;
 constexpr std::uint32_t kQvFolderKeepLabel = 0x800000;
 constexpr std::uint32_t kQvSelfShadowsFoldFlags = 0x820004;
 constexpr std::int32_t kQvMapSelectionTags[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+// The pictures of the pop-ups' items, in item order.
+constexpr const char* kQvFrontProfileImages =
+    "Square;Bevel;Round;Concave;Groove;Ridge;Double_Round;Square_Ring;Bevel_Ring;Round_Ring;Outline";
+constexpr const char* kQvBackProfileImages =
+    "-;-;Square;Bevel;Round;Concave;Groove;Ridge;Double_Round;Square_Ring;Bevel_Ring;Round_Ring;Outline";
+constexpr const char* kQvLightingStyleImages =
+    "-;Lighting_Style_Standard;Lighting_Style_Medium_Center;Lighting_Style_Medium_Left;Lighting_Style_Medium_Right;"
+    "Lighting_Style_Above;Lighting_Style_Backlit;Lighting_Style_Below;Lighting_Style_Diagonal_Left;"
+    "Lighting_Style_Diagonal_Right;Lighting_Style_Drama_Top_Left;Lighting_Style_Drama_Top_Right";
 
 bool theAppIsEffectHost() { return theApp && theApp->hosted; }
 
@@ -253,7 +262,17 @@ void QV3DExtrusionProperties::init()
             part->setValue(kCMTimeZero, 4.0);
             part->setDefaultValue(4.0);
         }
+    // The rows' controllers, named by the channels themselves.
+    _frontProfile->setParameterCtlrClassName("QVChanEnumWithImagesController");
+    _backProfile->setParameterCtlrClassName("QVChanEnumWithImagesController");
+    _mapSelection->setParameterCtlrClassName("QVEnvironmentMapController");
+    _environmentRotation->setParameterCtlrClassName("QVEnvironmentRotationController");
+    _assignmentFolder->setParameterCtlrClassName("TXMaterialAssignmentFolderController");
+    _assignmentValue->setParameterCtlrClassName("TXMaterialAssignmentController");
+    _assignmentMode->setLabelCtlrClassName("TXMaterialAssignmentLabelController");
     _environmentIntensity->setMax(1000000.0);
+    _frontProfile->setImages(KWString(kQvFrontProfileImages));
+    _backProfile->setImages(KWString(kQvBackProfileImages));
     _environmentFolder->setFoldFlag(kQVFoldFlagDisplayState);
     _environmentFolder->setFoldFlag(kQVFoldFlagEnableCheckBox);
     _environmentFolder->setFlag(kQVChannelFlagAlwaysSave);
@@ -262,6 +281,7 @@ void QV3DExtrusionProperties::init()
     environmentSetup();
     _environmentGradient->setFlag(kQVChannelFlagHiddenForNow);
     _lightingIntensity->setMax(1000000.0);
+    _lightingStyle->setImages(KWString(kQvLightingStyleImages));
     saveStateAsDefault();
 }
 

@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialDescriptions.h>
 #include <Talvex/CompositorObject/QVMaterialDistressLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
@@ -390,14 +391,32 @@ void QVMaterialDistressLayer::layerUIParameterChanged()
 
 bool QVMaterialDistressLayer::isAnySharedTransformEnabled() const
 {
-    if (getDistressType() == kCustomBumps) {
+    if (QVMaterialCompoundLayer::isAnySharedTransformEnabled())
+        return true;
+    if (getDistressType() == kCustomBumps)
         if (QVChannelMaterialLayerMap* image = bumpMapImageChannel())
             return image->getTransform().getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
-        return false;
-    }
-    if (QVChannelMaterialMapTransform* own = getMapTransform())
-        return own->getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
     return false;
+}
+
+void QVMaterialDistressLayer::updateLocalTransformVisibility()
+{
+    QVMaterialCompoundLayer::updateLocalTransformVisibility();
+    if (QVChannelMaterialLayerMap* image = bumpMapImageChannel())
+        image->getTransform().updateLocalTransformChannelsVisibility();
+}
+
+void QVMaterialDistressLayer::setTransformValuesAsDefaults()
+{
+    QVMaterialCompoundLayer::setTransformValuesAsDefaults();
+    if (QVChannelMaterialLayerMap* image = bumpMapImageChannel())
+        image->getTransform().setCurrentTransformValuesAsDefault();
+}
+
+void QVMaterialDistressLayer::getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const
+{
+    if (QVChannelMaterialLayerMap* image = bumpMapImageChannel())
+        list.push_back(MakeQVFillSelectionPair(image, nullptr));
 }
 
 void QVMaterialDistressLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) const

@@ -106,7 +106,12 @@ public:
     void layerUIParameterChanged();
     /// Custom bumps: whether the bump image's transform has a source.
     bool isAnySharedTransformEnabled() const override;
+    /// The compound map transform's step, then the same on the bump image's.
+    void updateLocalTransformVisibility() override;
+    void setTransformValuesAsDefaults() override;
     void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
+    /// The bump image, paired with no fill channel.
+    void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const override;
     void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
 
     bool parseEnd(KWSerializerReadStream& stream) override;

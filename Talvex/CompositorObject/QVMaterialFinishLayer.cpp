@@ -83,6 +83,25 @@ KWMatrix44Tmpl<double> inverseOf(const KWMatrix44Tmpl<double>& m)
 QVMaterialFinishLayer::QVMaterialFinishLayer(QVFactory* factory, const KWString&, std::uint32_t id)
     : QVMaterialCompoundLayer(factory, QVLocalizedString("Material Finish Layer"), id)
 {
+    // The pop-ups and the compound channels, then the layer's own in their
+    // file order; a file read into the layer finds every one of them.
+    for (std::uint32_t own : {kLayerTypeID, kSubTypeID})
+        makeChannelForID(own);
+    makeCompoundChannels();
+    for (std::uint32_t own :
+         {kReflectivityID, kGlossinessID, kHighlightColorID, kOpacityID, kBumpDepthID, kInvertBumpID,
+          kSpecularBrightnessID, kIntensitySelectionDeprecatedID, kIntensityImageDeprecatedID, kIntensityImageID,
+          kSpecularShininessID, kShininessSelectionDeprecatedID, kShininessImageDeprecatedID, kShininessImageID,
+          kMetallicTypeID, kMetallicID, kMetallicColorID, kMetallicImageID, kAnisotropicFolderID,
+          kGroovinessDeprecatedID})
+        makeChannelForID(own);
+    initFinishLayer();
+}
+
+void QVMaterialFinishLayer::initFinishLayer()
+{
+    _lastShownType = -1;
+    initBase();
 }
 
 QVMaterialFinishLayer::QVMaterialFinishLayer(const QVMaterialFinishLayer& other, QVChannelFolder* parent)
@@ -148,17 +167,13 @@ bool QVMaterialFinishLayer::makeChannelForID(std::uint32_t id)
         new QVChannelBool(false, QVLocalizedString("Material Invert Bump"), this, kInvertBumpID, 0);
         return true;
     case kAnisotropicFolderID: {
-        // The folder holds the grooviness; reading finds both.
+        // The folder holds its channels from the start: reading finds them all.
         auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(),
                                            QVLocalizedString("Material Anisotropic Properties"), this,
                                            kAnisotropicFolderID, 0);
-        auto* c = new QVChannelPercent(0.75, QVLocalizedString("Material Anisotropic Grooviness"), folder,
-                                       kGroovinessID, 0);
-        c->setDefaultValue(0.0);
-        c->setMin(-1.0);
-        c->setMax(1.0);
-        c->setSliderMin(-1.0);
-        c->setSliderMax(1.0);
+        folder->setFoldFlag(0x20004);
+        folder->enable(true, false);
+        makeAnisotropicChannels(*folder);
         return true;
     }
     case kSpecularBrightnessID:
@@ -207,10 +222,12 @@ bool QVMaterialFinishLayer::makeChannelForID(std::uint32_t id)
                                                     : "Material Specular Metallic Image";
         auto* map = new QVChannelMaterialLayerMap(QVChannelMaterialLayerMap_Factory::getInstance(),
                                                   QVLocalizedString(key), this, id, 0);
-        map->setEnableWhiteBlackLevels(false);
+        // The levels are shown: the map marks them so.
+        map->setEnableWhiteBlackLevels(true);
         map->getWrapMode().setValue(kCMTimeZero, 1.0);
         map->getWrapMode().setDefaultValue(1.0);
         map->getInvert().setFlag(0x2);
+        map->setParameterCtlrClassName("QVMaterialTextureTransformsController");
         map->resetFoldFlag(0xF);
         if (id != kMetallicImageID) {
             map->setFoldFlag(0x20000);
@@ -311,15 +328,21 @@ rt::PropertyList QVMaterialFinishLayer::getLayerDescriptions(const CMTime&) cons
     return getFinishDescription().valueForKey("subtypes");
 }
 
-double QVMaterialFinishLayer::getBumpGain(const rt::PropertyList&, const CMTime& time,
+double QVMaterialFinishLayer::getBumpGain(const rt::PropertyList& part, const CMTime& time,
                                           const LayeredMaterialInfo&) const
 {
-    return getBumpDepth(time);
+    // The part's own gain; the brushed and textured kinds scale it by their depth.
+    const double gain = QVDescriptionDouble(part, "bump gain", 1.0);
+    const std::int32_t type = getFinishType();
+    return type == kBrushed || type == kTextured ? gain * getBumpDepth(time) : gain;
 }
 
-bool QVMaterialFinishLayer::getBumpInvert(const rt::PropertyList&) const
+bool QVMaterialFinishLayer::getBumpInvert(const rt::PropertyList& part) const
 {
-    return getInvertBump(kCMTimeZero);
+    const std::int32_t type = getFinishType();
+    if (type == kBrushed || type == kTextured)
+        return getInvertBump(kCMTimeZero);
+    return QVMaterialCompoundLayer::getBumpInvert(part);
 }
 
 // --- Build entry ---------------------------------------------------------------------
@@ -614,45 +637,61 @@ void QVMaterialFinishLayer::makeSpecularChannels()
         kAnisotropicFolderID,    kGroovinessDeprecatedID};
     for (std::uint32_t id : ids)
         makeChannelForID(id);
-    QVChannelFolder* folder = finishAnisotropicFolder(*this);
-    if (!folder)
-        return;
-    folder->setFoldFlag(0x20004);
-    folder->enable(true, false);
+    if (QVChannelFolder* folder = finishAnisotropicFolder(*this))
+        makeAnisotropicChannels(*folder);
+}
+
+void QVMaterialFinishLayer::makeAnisotropicChannels(QVChannelFolder& folder)
+{
     auto make = [&](std::uint32_t id, auto build) {
-        if (!folder->getChildWithID(id))
+        if (!folder.getChildWithID(id))
             build();
     };
     make(kAnisotropicSelectionID, [&] {
         new QVChannelEnum(0, QVLocalizedString("Material Anisotropic Selection Enum"),
-                          QVLocalizedString("Material Anisotropic Selection"), folder, kAnisotropicSelectionID, 0);
+                          QVLocalizedString("Material Anisotropic Selection"), &folder, kAnisotropicSelectionID, 0);
     });
     make(kAnisotropicSourceID, [&] {
         new QVChannelEnum(0, QVLocalizedString("Material Anisotropic Transform Source Enum"),
-                          QVLocalizedString("Material Anisotropic Transform Source Label"), folder,
+                          QVLocalizedString("Material Anisotropic Transform Source Label"), &folder,
                           kAnisotropicSourceID, 0);
     });
     make(kAnisotropicModeID, [&] {
         new QVChannelEnum(0, QVLocalizedString("Material Anisotropic Transform Mode Enum"),
-                          QVLocalizedString("Material Anisotropic Mode Label"), folder, kAnisotropicModeID, 0);
+                          QVLocalizedString("Material Anisotropic Mode Label"), &folder, kAnisotropicModeID, 0);
     });
     make(kAnisotropicAngleImageID, [&] {
         auto* map = new QVChannelMaterialLayerMap(QVChannelMaterialLayerMap_Factory::getInstance(),
                                                   QVLocalizedString("Material Specular Anisotropic Angle Image"),
-                                                  folder, kAnisotropicAngleImageID, 0);
-        map->setEnableWhiteBlackLevels(true);
+                                                  &folder, kAnisotropicAngleImageID, 0);
+        // The angle map has no levels (clearing the mark the levels are
+        // shown by).
+        map->setEnableWhiteBlackLevels(false);
         map->getWrapMode().setValue(kCMTimeZero, 1.0);
         map->getWrapMode().setDefaultValue(1.0);
         map->getInvert().setFlag(0x2);
+        map->setParameterCtlrClassName("QVMaterialTextureTransformsController");
         map->resetFoldFlag(0xF);
         map->saveStateAsDefault();
     });
     make(kAnisotropicPositionID, [&] {
-        new QVChannelPosition3D(QVLocalizedString("Material Anisotropic Position"), folder, kAnisotropicPositionID, 0);
+        new QVChannelPosition3D(QVLocalizedString("Material Anisotropic Position"), &folder, kAnisotropicPositionID,
+                                0);
     });
     make(kAnisotropicOrientationID, [&] {
-        new QVChannelRotation3D(QVLocalizedString("Material Anisotropic Orientation"), folder,
+        new QVChannelRotation3D(QVLocalizedString("Material Anisotropic Orientation"), &folder,
                                 kAnisotropicOrientationID, 0);
+    });
+    make(kGroovinessID, [&] {
+        auto* c = new QVChannelPercent(0.75, QVLocalizedString("Material Anisotropic Grooviness"), &folder,
+                                       kGroovinessID, 0);
+        c->setDefaultValue(0.0);
+        c->setMin(-1.0);
+        c->setMax(1.0);
+        c->setSliderMin(-1.0);
+        c->setSliderMax(1.0);
+        c->setCoarseStep(0.1);
+        c->setFineStep(0.01);
     });
 }
 
@@ -830,9 +869,7 @@ bool QVMaterialFinishLayer::isAnySharedTransformEnabled() const
     switch (getFinishType()) {
     case kBrushed:
     case kTextured:
-        if (QVChannelMaterialMapTransform* own = getMapTransform())
-            return own->getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
-        return false;
+        return QVMaterialCompoundLayer::isAnySharedTransformEnabled();
     case kSpecular:
         if (specularIntensitySelection())
             return sourceOf(specularIntensityImageChannel());

@@ -78,6 +78,11 @@ public:
     /// The channels of the hand-made specular kind (and the deprecated ones
     /// older files carry) that the layer does not hold yet.
     void makeSpecularChannels();
+    /// The channels of the anisotropic folder it does not hold yet, in order.
+    void makeAnisotropicChannels(QVChannelFolder& folder);
+    /// The initialisation of a new layer: the last shown kind none and the
+    /// base's pop-ups filled from the finish descriptions.
+    void initFinishLayer();
     /// The channels the inspector shows for a kind (0 to 4), in order; only
     /// those the layer holds.
     std::vector<QVChannelBase*> getFinishChannels(std::int32_t kind) const;

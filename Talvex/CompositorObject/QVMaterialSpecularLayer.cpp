@@ -181,8 +181,13 @@ void QVMaterialSpecularLayer::initSpecular()
     _shininessDeprecated->setSliderMax(1.0);
     _shininessDeprecated->saveStateAsDefault();
     for (QVChannelMaterialLayerMap* m : {_intensityImage, _shininessImage, _metallicImage, _angleImage}) {
+        // The three value maps show their levels (the map marks shown levels
+        // with the hidden flag); the angle map has none.
+        m->setEnableWhiteBlackLevels(m != _angleImage);
         if (auto* wrap = dynamic_cast<QVChannel*>(m->getChildWithID(kQvSpecularWrapModeID)))
             wrap->setValue(kCMTimeZero, 1.0);
+        m->setParameterCtlrClassName("QVMaterialTextureTransformsController");
+        m->resetFoldFlag(0xF);
         m->saveStateAsDefault();
     }
     _anisotropic->setFoldFlag(kQvSpecularAnisotropicFoldFlags);

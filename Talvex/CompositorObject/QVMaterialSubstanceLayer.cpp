@@ -23,6 +23,7 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
@@ -469,6 +470,130 @@ bool QVMaterialSubstanceLayer::parseEnd(KWSerializerReadStream& stream)
     const bool result = QVMaterialLayerBase::parseEnd(stream);
     convertLegacySelection();
     return result;
+}
+
+// --- Names, colours, gradients, images and placements ---------------------------------------
+
+namespace {
+
+const char* const kSubstanceSubtypeKeys[] = {"Material Concrete Selection Enum", "Material Fabric Selection Enum",
+                                             "Material Metal Selection Enum",    "Material Plastic Selection Enum",
+                                             "Material Stone Selection Enum",    "Material Wood Selection Enum"};
+
+const char* const kSubstanceSubtypeImages[] = {
+    "Aged_concrete;Brown_concrete;Brushed_concrete;Colored_concrete;Concrete_panels;Grunge_concrete;Sidewalk;"
+    "Smooth_concrete",
+    "Blue_Knit;Denim;Jacquard;Leather_orange;Leather_red;Leather_yellow;Plaid;Polka_Dot;Shetland_Wool;Sisal;"
+    "Striped_Linen;Suede;Tweed;Wool",
+    "Aluminum;Brass;Chrome;Copper;Gold;Nickel;Silver;Steel;-;-",
+    "Shiny Plastic;Matte Plastic;Textured Plastic",
+    "Dark_Granite;Gray_Granite;Limestone;Pink_Granite;Quartz;Red_Granite;Red_Rock;Sandstone;Slate;Travertine;"
+    "White_Marble;Yellow_Rock",
+    "Ash;Bamboo;Birdseye_Maple;Burned_Wood;Cedar_Shingles;Old_Planks;Old_Wood;Pine;Redwood;Rosewood;Walnut;Zebrano"};
+
+} // namespace
+
+KWString QVMaterialSubstanceLayer::getLayerTypes() const
+{
+    return QVLocalizedString("Material Substance Selection Enum");
+}
+
+KWString QVMaterialSubstanceLayer::getLayerSubTypes() const
+{
+    const std::int32_t type = getSubstanceType();
+    if (type < kConcrete || type > kWood)
+        return {};
+    return QVLocalizedString(kSubstanceSubtypeKeys[type]);
+}
+
+KWString QVMaterialSubstanceLayer::getLayerSubTypeImageNames() const
+{
+    const std::int32_t type = getSubstanceType();
+    if (type < kConcrete || type > kWood)
+        return {};
+    return KWString(kSubstanceSubtypeImages[type]);
+}
+
+QVChannelBase* QVMaterialSubstanceLayer::getColorChannelForHUD() const
+{
+    const std::int32_t type = getSubstanceType();
+    if (type == kPlastic)
+        return getPlasticColorType() == 0 ? colorChannel() : nullptr;
+    if (type == kFlat || type == kGeneric)
+        return getGenericColorType() == 0 ? colorChannel() : nullptr;
+    return nullptr;
+}
+
+bool QVMaterialSubstanceLayer::anyGradientChannels() const
+{
+    const std::int32_t type = getSubstanceType();
+    if (type == kPlastic)
+        return getPlasticColorType() == 1;
+    if (type == kFlat || type == kGeneric)
+        return getGenericColorType() == 1;
+    return false;
+}
+
+void QVMaterialSubstanceLayer::getGradientChannels(std::vector<QVChannelBase*>& list) const
+{
+    if (anyGradientChannels())
+        if (QVChannelBase* gradient = getChildWithID(kPlasticGradientID))
+            list.push_back(gradient);
+}
+
+QVChannelMaterialLayerMap* QVMaterialSubstanceLayer::genericImageChannel() const
+{
+    return dynamic_cast<QVChannelMaterialLayerMap*>(getChildWithID(kGenericImageID));
+}
+
+bool QVMaterialSubstanceLayer::isAnySharedTransformEnabled() const
+{
+    if (QVMaterialCompoundLayer::isAnySharedTransformEnabled())
+        return true;
+    const std::int32_t type = getSubstanceType();
+    if ((type != kFlat && type != kGeneric) || getGenericColorType() != 2)
+        return false;
+    const QVChannelMaterialLayerMap* image = genericImageChannel();
+    return image && image->getTransform().getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
+}
+
+void QVMaterialSubstanceLayer::updateLocalTransformVisibility()
+{
+    QVMaterialCompoundLayer::updateLocalTransformVisibility();
+    if (QVChannelMaterialLayerMap* image = genericImageChannel())
+        image->getTransform().updateLocalTransformChannelsVisibility();
+}
+
+void QVMaterialSubstanceLayer::setTransformValuesAsDefaults()
+{
+    QVMaterialCompoundLayer::setTransformValuesAsDefaults();
+    if (QVChannelMaterialLayerMap* image = genericImageChannel())
+        image->getTransform().setCurrentTransformValuesAsDefault();
+}
+
+void QVMaterialSubstanceLayer::fixupImageChannelsOffsetChannel(QVLayeredMaterial* material)
+{
+    if (QVChannelMaterialLayerMap* image = genericImageChannel())
+        image->setImageChannelOffsetChannel(material);
+}
+
+void QVMaterialSubstanceLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) const
+{
+    if (QVChannelMaterialLayerMap* image = genericImageChannel())
+        ids.push_back(image->getImage().getObjectID());
+}
+
+void QVMaterialSubstanceLayer::getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const
+{
+    if (QVChannelMaterialLayerMap* image = genericImageChannel())
+        list.push_back(MakeQVFillSelectionPair(image, getChildWithID(kGenericSelectionID)));
+}
+
+void QVMaterialSubstanceLayer::enableDisableEnvironmentDependentChannels(bool on)
+{
+    if (auto* brightness = dynamic_cast<QVChannelFolder*>(brightnessChannel()))
+        if (brightness->getNumberOfChildren() > 1)
+            brightness->getChild(1)->enable(on, false);
 }
 
 // --- The inspector ------------------------------------------------------------------------

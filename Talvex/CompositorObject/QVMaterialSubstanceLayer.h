@@ -142,6 +142,31 @@ public:
     /// The renumbering step of parseEnd, on its own.
     void convertLegacySelection();
 
+    // --- Names, colours, gradients, images and placements -------------------------------
+
+    /// The localised type list; for Concrete to Wood the type's localised
+    /// sub-type list (none for the others); the sub-types' picture names.
+    KWString getLayerTypes() const override;
+    KWString getLayerSubTypes() const override;
+    KWString getLayerSubTypeImageNames() const override;
+    /// The colour the HUD edits: Plastic's colour while its colour type is 0,
+    /// Flat's and Generic's while their selection is 0; none otherwise.
+    QVChannelBase* getColorChannelForHUD() const override;
+    /// Whether the current type colours with its gradient (Plastic colour type
+    /// 1, Flat and Generic selection 1), and that gradient.
+    bool anyGradientChannels() const override;
+    void getGradientChannels(std::vector<QVChannelBase*>& list) const override;
+    /// The compound answer, or Flat's and Generic's image when they use it and
+    /// it follows the shared placement.
+    bool isAnySharedTransformEnabled() const override;
+    void updateLocalTransformVisibility() override;
+    void setTransformValuesAsDefaults() override;
+    void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material) override;
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
+    void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const override;
+    /// Switches the environment component of the generic brightness.
+    void enableDisableEnvironmentDependentChannels(bool on);
+
     // --- The inspector ------------------------------------------------------------------
 
     /// The channels the inspector shows for a type (0 to 8), in order;
@@ -178,6 +203,7 @@ public:
     QVChannelBase* thicknessChannel() const;
 
 private:
+    QVChannelMaterialLayerMap* genericImageChannel() const;
     std::int32_t _metalSubtype = -1;
     /// The shading channels, the subtype, the metal and the bump-gain
     /// channels and the legacy selections, by identifier (see the base).

@@ -165,6 +165,39 @@ TEST_F(QV3DExtrusionPropertiesTest, CornerSizesFollowTheProfiles)
     }
 }
 
+TEST_F(QV3DExtrusionPropertiesTest, TheRowsNameTheirControllersAndThePopUpsTheirPictures)
+{
+    QV3DExtrusionProperties folder = make();
+    using F = QV3DExtrusionProperties;
+    struct Case {
+        std::uint32_t id;
+        const char* controller;
+    } cases[] = {
+        {F::kFrontProfileID, "QVChanEnumWithImagesController"},
+        {F::kBackProfileID, "QVChanEnumWithImagesController"},
+        {F::kEnvironmentMapSelectionID, "QVEnvironmentMapController"},
+        {F::kEnvironmentRotationID, "QVEnvironmentRotationController"},
+        {F::kAssignmentFolderID, "TXMaterialAssignmentFolderController"},
+        {F::kAssignmentValueID, "TXMaterialAssignmentController"},
+    };
+    for (const Case& c : cases) {
+        QVChannelBase* channel = folder.getDescendant(c.id);
+        ASSERT_TRUE(channel) << c.id;
+        EXPECT_EQ(channel->getParameterCtlrClassName(), c.controller) << c.id;
+    }
+    EXPECT_EQ(folder.getAssignmentModeChannel().getLabelCtlrClassName(), "TXMaterialAssignmentLabelController");
+    EXPECT_EQ(folder.getFrontProfileChannel().getImages(),
+              KWString("Square;Bevel;Round;Concave;Groove;Ridge;Double_Round;Square_Ring;Bevel_Ring;Round_Ring;Outline"));
+    EXPECT_EQ(folder.getBackProfileChannel().getImages(),
+              KWString("-;-;Square;Bevel;Round;Concave;Groove;Ridge;Double_Round;Square_Ring;Bevel_Ring;Round_Ring;"
+                       "Outline"));
+    const std::vector<KWString> lighting = QVChannelEnum::splitStrings(folder.getLightingStyleChannel().getImages());
+    ASSERT_EQ(lighting.size(), 12u);
+    EXPECT_EQ(lighting[0], KWString("-"));
+    EXPECT_EQ(lighting[1], KWString("Lighting_Style_Standard"));
+    EXPECT_EQ(lighting[11], KWString("Lighting_Style_Drama_Top_Right"));
+}
+
 TEST_F(QV3DExtrusionPropertiesTest, NormalizationAndEnvironmentType)
 {
     QV3DExtrusionProperties folder = make();

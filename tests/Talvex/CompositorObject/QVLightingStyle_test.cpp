@@ -69,6 +69,44 @@ TEST(QVLightingStyle, LightNodesCarryTheRecord)
     EXPECT_TRUE(QVLightingStyle::getLights(0).empty());
 }
 
+TEST(QVLightingStyle, EveryNodeTakesItsRecordsModelPlacementAndShadows)
+{
+    // A few rows of the catalogue, as single-precision values widened.
+    struct Row {
+        int set, index;
+        const char* name;
+        float intensity, px, py, pz, rx, ry, rz;
+        bool shadows;
+    } rows[] = {
+        {1, 0, "Key Center - Casts Shadows", 0.65f, -119.96f, 197.55f, 375.14f, -1.0506883f, -0.08203047f,
+         0.06632251f, true},
+        {2, 3, "Back Kick", 0.9927f, 60.19f, 240.26f, -610.73f, 0.14137168f, 3.1415927f, 0.0f, false},
+        {5, 0, "Front", 0.5f, 42.21f, 25.63f, 1552.21f, -0.8656833f, 132.67294f, 131.61528f, false},
+        {6, 2, "Back Right", 3.0f, 0.0f, -10.83f, -16.81f, 0.40317106f, -3.881612f, -3.4854224f, false},
+        {11, 1, "Right", 4.0f, 0.0f, 0.0f, -0.88f, 0.0f, 1.5358899f, 0.0f, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<QVLight*> lights = QVLightingStyle::getLights(row.set);
+        ASSERT_GT(lights.size(), static_cast<std::size_t>(row.index));
+        QVLight& light = *lights[static_cast<std::size_t>(row.index)];
+        EXPECT_EQ(light.getName().toUTF8(), row.name);
+        EXPECT_EQ(light.getTypeChannel().getValueAsInt(kCMTimeZero), QVLight::kDirectional);
+        EXPECT_DOUBLE_EQ(light.getIntensityChannel().getValueAsDouble(kCMTimeZero), static_cast<double>(row.intensity));
+        double x = 0, y = 0, z = 0;
+        light.getTranslation(&x, &y, &z, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(x, static_cast<double>(row.px));
+        EXPECT_DOUBLE_EQ(y, static_cast<double>(row.py));
+        EXPECT_DOUBLE_EQ(z, static_cast<double>(row.pz));
+        EXPECT_DOUBLE_EQ(light.getRotationX(kCMTimeZero), static_cast<double>(row.rx));
+        EXPECT_DOUBLE_EQ(light.getRotationY(kCMTimeZero), static_cast<double>(row.ry)) << "not reduced";
+        EXPECT_DOUBLE_EQ(light.getRotationZ(kCMTimeZero), static_cast<double>(row.rz));
+        EXPECT_EQ(light.getShadowFolder().hasShadows(kCMTimeZero), row.shadows);
+        for (QVLight* l : lights)
+            delete l;
+    }
+}
+
 TEST(QVLightingStyle, IndicesOutsideTheCatalogueAreRefused)
 {
     for (int index : {-1, 12}) {

@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -48,6 +49,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <runtime/Bundle.h>
 
@@ -640,6 +642,79 @@ protected:
     }
 };
 
+TEST_F(QVMaterialSubstanceKindsTest, TheHUDColourGradientsImagesAndNamesOfEachType)
+{
+    using S = QVMaterialSubstanceLayer;
+    S layer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("Material Substance Layer"), 33);
+    layer.makeAllSubstanceChannels();
+    struct Case {
+        std::int32_t type;
+        std::uint32_t plasticColorType, genericSelection;
+        bool hudColour, gradient;
+    } cases[] = {
+        {S::kPlastic, 0, 1, true, false}, {S::kPlastic, 1, 0, false, true}, {S::kFlat, 1, 0, true, false},
+        {S::kFlat, 0, 1, false, true},    {S::kGeneric, 0, 2, false, false}, {S::kMetal, 0, 0, false, false},
+        {S::kWood, 1, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        layer.setSubstanceType(c.type);
+        layer.setPlasticColorType(c.plasticColorType);
+        layer.setGenericColorType(c.genericSelection);
+        EXPECT_EQ(layer.getColorChannelForHUD(), c.hudColour ? layer.colorChannel() : nullptr);
+        EXPECT_EQ(layer.anyGradientChannels(), c.gradient);
+        std::vector<QVChannelBase*> gradients;
+        layer.getGradientChannels(gradients);
+        EXPECT_EQ(gradients, c.gradient ? std::vector<QVChannelBase*>{layer.getChildWithID(S::kPlasticGradientID)}
+                                        : std::vector<QVChannelBase*>{});
+    }
+
+    // The sub-type lists: Concrete to Wood have theirs, the others none.
+    layer.setSubstanceType(S::kMetal);
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypes()).size(),
+              QVChannelEnum::splitStrings(QVLocalizedString("Material Metal Selection Enum")).size());
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypeImageNames()).size(), 10u);
+    layer.setSubstanceType(S::kStone);
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypeImageNames())[9], KWString("Travertine"));
+    for (std::int32_t none : {S::kFlat, S::kNone, S::kGeneric}) {
+        layer.setSubstanceType(none);
+        EXPECT_TRUE(layer.getLayerSubTypes().empty()) << none;
+        EXPECT_TRUE(layer.getLayerSubTypeImageNames().empty()) << none;
+    }
+    EXPECT_EQ(layer.getLayerTypes(), QVLocalizedString("Material Substance Selection Enum"));
+
+    // The generic image: in the image lists, paired with its selection, and
+    // the shared placement of Generic while it shows the image.
+    auto& image = dynamic_cast<QVChannelMaterialLayerMap&>(*layer.getChildWithID(S::kGenericImageID));
+    std::vector<QVFillSelectionPair> pairs;
+    layer.getImageAndFillChannelList(pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].image, &image);
+    EXPECT_EQ(pairs[0].selection, layer.getChildWithID(S::kGenericSelectionID));
+    std::vector<std::uint32_t> ids;
+    layer.getImageNodeIDs(ids);
+    EXPECT_EQ(ids, std::vector<std::uint32_t>{0u}) << "no image chosen";
+    image.getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    layer.setSubstanceType(S::kGeneric);
+    layer.setGenericColorType(2);
+    EXPECT_TRUE(layer.isAnySharedTransformEnabled());
+    layer.setGenericColorType(0);
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled()) << "the colour, not the image";
+    layer.setSubstanceType(S::kPlastic);
+    layer.setGenericColorType(2);
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled()) << "Plastic shows no image";
+    layer.updateLocalTransformVisibility();
+    EXPECT_TRUE(image.getTransform().getOffset().testFlag(kQVChannelFlagHiddenForNow));
+
+    // The environment component of the brightness.
+    auto& brightness = dynamic_cast<QVChannelFolder&>(*layer.brightnessChannel());
+    layer.enableDisableEnvironmentDependentChannels(false);
+    EXPECT_FALSE(brightness.getChild(1)->isEnabled());
+    EXPECT_TRUE(brightness.getChild(0)->isEnabled());
+    layer.enableDisableEnvironmentDependentChannels(true);
+    EXPECT_TRUE(brightness.getChild(1)->isEnabled());
+}
+
 TEST_F(QVMaterialSubstanceKindsTest, MetalAbsorbsByItsThicknessThenAddsItsDescribedHighlight)
 {
     auto m = material();
@@ -1016,6 +1091,7 @@ TEST_F(QVMaterialFinishTest, TypeNamesTheHUDColourPlacementsAndWhatEachKindUses)
     // specular kind the source of the first image it uses.
     EXPECT_FALSE(layer.isAnySharedTransformEnabled());
     layer.setFinishType(F::kBrushed);
+    layer.layerUIParameterChanged();
     layer.getMapTransform()->getTransformSource().setValue(kCMTimeZero, 1.0);
     EXPECT_TRUE(layer.isAnySharedTransformEnabled());
     layer.setFinishType(F::kSpecular);
@@ -1863,6 +1939,154 @@ TEST_F(QVMaterialPaintAndDistressTest, DistressGainsOpacitiesOcclusionAndTheInsp
     KWPtr<VxLayeredMaterial> custom = buildAlone(layer);
     ASSERT_EQ(custom->getLayers().size(), 1u);
     EXPECT_TRUE(dynamic_cast<BumpMaterialLayer*>(custom->getLayers()[0].get())) << "custom bumps: a bump layer";
+}
+
+TEST_F(QVMaterialFinishTest, AFactoryMadeLayerHoldsItsChannelsWithTheirDefaults)
+{
+    using F = QVMaterialFinishLayer;
+    std::unique_ptr<QVChannelBase> made(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 60));
+    auto* layer = dynamic_cast<F*>(made.get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->getName(), QVLocalizedString("Material Finish Layer"));
+    auto at0 = [&](QVChannelBase* c) {
+        auto* value = dynamic_cast<QVChannel*>(c);
+        return value ? value->getValueAsDouble(kCMTimeZero) : std::nan("");
+    };
+    struct Value {
+        std::uint32_t id;
+        double value;
+    } values[] = {{F::kReflectivityID, 1.0}, {F::kGlossinessID, 0.75}, {F::kOpacityID, 1.0},
+                  {F::kBumpDepthID, 1.0},    {F::kInvertBumpID, 0.0},  {F::kMetallicID, 0.0},
+                  {F::kMetallicTypeID, 0.0}};
+    for (const Value& v : values)
+        EXPECT_DOUBLE_EQ(at0(layer->getChildWithID(v.id)), v.value) << v.id;
+    EXPECT_TRUE(layer->getChildWithID(F::kOpacityID)->testFlag(kQVChannelFlagHidden)) << "opacity hidden";
+    for (std::uint32_t id : {F::kHighlightColorID, F::kMetallicColorID}) {
+        const KWColor c = dynamic_cast<QVChannelColorNoAlpha&>(*layer->getChildWithID(id)).getColor(kCMTimeZero);
+        EXPECT_EQ(c.getRed() + c.getGreen() + c.getBlue(), 3.0f) << id << " white";
+    }
+    auto component = [&](std::uint32_t id, int i) {
+        return at0(dynamic_cast<QVChannelFolder&>(*layer->getChildWithID(id)).getChild(static_cast<std::size_t>(i)));
+    };
+    EXPECT_DOUBLE_EQ(component(F::kSpecularBrightnessID, 0), 1.0);
+    EXPECT_DOUBLE_EQ(component(F::kSpecularBrightnessID, 1), 1.0);
+    EXPECT_DOUBLE_EQ(component(F::kSpecularShininessID, 0), 0.5);
+    EXPECT_DOUBLE_EQ(component(F::kSpecularShininessID, 1), 0.5);
+    EXPECT_FALSE(layer->specularIntensityImageChannel()->isEnabled());
+    EXPECT_FALSE(layer->specularShininessImageChannel()->isEnabled());
+    // The three value maps mark their levels as shown; the angle map does not.
+    struct Map {
+        QVChannelMaterialLayerMap* map;
+        bool levels;
+    } maps[] = {{layer->specularIntensityImageChannel(), true},
+                {layer->specularShininessImageChannel(), true},
+                {layer->specularMetallicImageChannel(), true},
+                {layer->anisotropicAngleImageChannel(), false}};
+    for (const Map& m : maps) {
+        ASSERT_TRUE(m.map);
+        EXPECT_EQ(m.map->getWhiteLevel().testFlag(kQVChannelFlagHidden), m.levels) << m.map->getID();
+        EXPECT_EQ(m.map->getBlackLevel().testFlag(kQVChannelFlagHidden), m.levels) << m.map->getID();
+        EXPECT_DOUBLE_EQ(m.map->getWrapMode().getValueAsDouble(kCMTimeZero), 1.0) << m.map->getID();
+        EXPECT_EQ(m.map->getParameterCtlrClassName(), "QVMaterialTextureTransformsController");
+    }
+    // The anisotropic folder's channels in their order, the grooviness last.
+    auto& folder = dynamic_cast<QVChannelFolder&>(*layer->getChildWithID(F::kAnisotropicFolderID));
+    EXPECT_TRUE(folder.isEnabled());
+    std::vector<std::uint32_t> order;
+    for (std::size_t i = 0; i < folder.getNumberOfChildren(); ++i)
+        order.push_back(folder.getChild(i)->getID());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{F::kAnisotropicSelectionID, F::kAnisotropicSourceID,
+                                                 F::kAnisotropicModeID, F::kAnisotropicAngleImageID,
+                                                 F::kAnisotropicPositionID, F::kAnisotropicOrientationID,
+                                                 F::kGroovinessID}));
+    auto& grooviness = dynamic_cast<QVChannel&>(*folder.getChildWithID(F::kGroovinessID));
+    EXPECT_DOUBLE_EQ(grooviness.getDefaultValue(), 0.0);
+    EXPECT_DOUBLE_EQ(grooviness.getCoarseStep(), 0.1);
+    EXPECT_DOUBLE_EQ(grooviness.getFineStep(), 0.01);
+    // The type pop-up names the five finishes.
+    auto& type = dynamic_cast<QVChannelEnum&>(*layer->getChildWithID(F::kLayerTypeID));
+    EXPECT_EQ(type.getNumberOfStrings(), 5u);
+
+    // Made from the editor's menu, a brushed finish builds: its highlight is polished.
+    auto m = material();
+    auto* finish = dynamic_cast<F*>(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 62));
+    ASSERT_TRUE(finish);
+    finish->setFinishType(F::kBrushed);
+    m->appendLayer(finish);
+    KWPtr<VxLayeredMaterial> built = build(*m);
+    std::vector<SpecularMaterialLayerBase*> found;
+    findSpecularLayers(*built, found);
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(found.front()->reflectivityOperator);
+}
+
+TEST_F(QVMaterialFinishTest, TheBumpGainAndInversionFollowTheKind)
+{
+    using F = QVMaterialFinishLayer;
+    F layer(nullptr, KWString("Finish"), 63);
+    dynamic_cast<QVChannel&>(*layer.getChildWithID(F::kBumpDepthID)).setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel&>(*layer.getChildWithID(F::kInvertBumpID)).setValue(kCMTimeZero, 1.0);
+    const PL none = dict({{"type", "bump"}});
+    const PL half = dict({{"type", "bump"}, {"bump gain", 0.5}});
+    struct Case {
+        std::int32_t type;
+        const PL* part;
+        double gain;
+        bool invert;
+    } cases[] = {
+        {F::kPolish, &none, 1.0, false},  {F::kPolish, &half, 0.5, false},  {F::kEnamel, &half, 0.5, false},
+        {F::kBrushed, &none, 2.0, true},  {F::kBrushed, &half, 1.0, true},  {F::kTextured, &half, 1.0, true},
+    };
+    QVMaterialLayerBase::LayeredMaterialInfo info;
+    for (const Case& c : cases) {
+        layer.setFinishType(c.type);
+        EXPECT_DOUBLE_EQ(layer.getBumpGain(*c.part, kCMTimeZero, info), c.gain) << c.type;
+        EXPECT_EQ(layer.getBumpInvert(*c.part), c.invert) << c.type;
+    }
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, TheBumpImageTakesPartInTransformsAndTheImageList)
+{
+    QVMaterialDistressLayer layer(QVMaterialDistressLayer_Factory::getInstance(), KWString("x"), 64);
+    QVChannelMaterialLayerMap& image = *layer.bumpMapImageChannel();
+    std::vector<QVFillSelectionPair> pairs;
+    layer.getImageAndFillChannelList(pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].image, &image);
+    EXPECT_EQ(pairs[0].selection, nullptr);
+
+    // Shared placement: the compound transform's answer, or the custom kind's image.
+    struct Case {
+        std::int32_t type;
+        double ownSource, imageSource;
+        bool ownHidden;
+        bool shared;
+    } cases[] = {
+        {QVMaterialDistressLayer::kScratches, 1, 0, false, true},
+        {QVMaterialDistressLayer::kScratches, 1, 0, true, false},
+        {QVMaterialDistressLayer::kScratches, 0, 1, false, false},
+        {QVMaterialDistressLayer::kCustomBumps, 0, 1, true, true},
+        {QVMaterialDistressLayer::kCustomBumps, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        layer.setDistressType(c.type);
+        layer.getMapTransform()->getTransformSource().setValue(kCMTimeZero, c.ownSource);
+        image.getTransform().getTransformSource().setValue(kCMTimeZero, c.imageSource);
+        if (c.ownHidden)
+            layer.getMapTransform()->setFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag);
+        else
+            layer.getMapTransform()->resetFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag);
+        EXPECT_EQ(layer.isAnySharedTransformEnabled(), c.shared) << c.type << " " << c.ownSource << c.imageSource;
+    }
+
+    // The transform steps reach the bump image's placement too.
+    image.getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    layer.updateLocalTransformVisibility();
+    EXPECT_TRUE(image.getTransform().getOffset().testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_FALSE(image.getTransform().testFlag(kQVChannelFlagAlwaysSave));
+    layer.setTransformValuesAsDefaults();
+    EXPECT_TRUE(image.getTransform().testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_TRUE(image.getTransform().getOffset().testFlag(kQVChannelFlagAlwaysSave));
 }
 
 } // namespace qvmaterialcompoundlayers_test

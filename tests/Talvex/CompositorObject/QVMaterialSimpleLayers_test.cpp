@@ -405,6 +405,27 @@ TEST_F(QVMaterialSimpleLayersTest, ANewSpecularLayerAndItsUniforms)
     EXPECT_TRUE(in(*plain, v.anisotropicGrooviness).empty());
 }
 
+TEST_F(QVMaterialSimpleLayersTest, ANewSpecularLayersMapsShowTheirLevelsButTheAngleMap)
+{
+    QVMaterialSpecularLayer specular(QVMaterialSpecularLayer_Factory::getInstance(), KWString("Specular"), 15);
+    // The map marks shown levels with the hidden flag.
+    struct Case {
+        QVChannelMaterialLayerMap* map;
+        bool levels;
+    } cases[] = {{specular.specularIntensityImageChannel(), true},
+                 {specular.specularShininessImageChannel(), true},
+                 {specular.specularMetallicImageChannel(), true},
+                 {specular.anisotropicAngleImageChannel(), false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.map);
+        EXPECT_EQ(c.map->getWhiteLevel().testFlag(kQVChannelFlagHidden), c.levels) << c.map->getID();
+        EXPECT_EQ(c.map->getBlackLevel().testFlag(kQVChannelFlagHidden), c.levels) << c.map->getID();
+        EXPECT_EQ(c.map->getParameterCtlrClassName(), "QVMaterialTextureTransformsController") << c.map->getID();
+        EXPECT_EQ(c.map->getFoldFlags() & 0xFu, 0u) << c.map->getID();
+        EXPECT_DOUBLE_EQ(c.map->getWrapMode().getValueAsDouble(kCMTimeZero), 1.0) << c.map->getID();
+    }
+}
+
 TEST_F(QVMaterialSimpleLayersTest, LinearGroovesAreExactNearTheQuarterTurns)
 {
     constexpr double pi = std::numbers::pi;
