@@ -14,6 +14,10 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+#include <Talvex/RenderEngine/QVVxCachingDelegate.h>
+
+#include <Vantrix/VxCachingDelegate.h>
+#include <Vantrix/VxCachingDelegateHelper.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
@@ -232,6 +236,23 @@ public:
 };
 
 } // namespace
+
+TEST_F(QVMaterialBaseTest, MakingAMaterialInstallsTheRenderersCachingDelegate)
+{
+    // What the renderer had before is put back afterwards: other tests
+    // render as they did.
+    VxCachingDelegate* const previous = VxCachingDelegateHelper::installed();
+    auto m = material();
+    ASSERT_NE(m, nullptr);
+    VxCachingDelegate* const afterMaterial = VxCachingDelegateHelper::installed();
+    EXPECT_NE(afterMaterial, nullptr) << "a new material leaves the renderer without caching";
+    EXPECT_EQ(afterMaterial, QVVxCachingDelegate::instance());
+    // A copy is made through the other constructor and finds it in place.
+    std::unique_ptr<QVMaterialBase> copy(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(VxCachingDelegateHelper::installed(), QVVxCachingDelegate::instance());
+    VxSetCachingDelegate(previous);
+}
 
 TEST_F(QVMaterialBaseTest, ACopyStartsUnnamedAndUnselected)
 {
