@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -239,19 +240,23 @@ public:
 
 TEST_F(QVMaterialBaseTest, MakingAMaterialInstallsTheRenderersCachingDelegate)
 {
-    // What the renderer had before is put back afterwards: other tests
-    // render as they did.
-    VxCachingDelegate* const previous = VxCachingDelegateHelper::installed();
-    auto m = material();
-    ASSERT_NE(m, nullptr);
-    VxCachingDelegate* const afterMaterial = VxCachingDelegateHelper::installed();
-    EXPECT_NE(afterMaterial, nullptr) << "a new material leaves the renderer without caching";
-    EXPECT_EQ(afterMaterial, QVVxCachingDelegate::instance());
-    // A copy is made through the other constructor and finds it in place.
-    std::unique_ptr<QVMaterialBase> copy(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(VxCachingDelegateHelper::installed(), QVVxCachingDelegate::instance());
-    VxSetCachingDelegate(previous);
+    // In a process of its own: the delegate is made once per process, and
+    // other tests of this one have made it already (and put back what the
+    // renderer had before).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (VxCachingDelegateHelper::installed())
+                std::_Exit(2); // the renderer has a delegate before any material
+            auto m = material();
+            VxCachingDelegate* const afterMaterial = VxCachingDelegateHelper::installed();
+            std::unique_ptr<QVMaterialBase> copy(
+                QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
+            const bool copied = copy && VxCachingDelegateHelper::installed() == afterMaterial;
+            std::_Exit(afterMaterial && afterMaterial == QVVxCachingDelegate::instance() && copied ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "exit 1: a new material leaves the renderer without the core's caching delegate";
 }
 
 TEST_F(QVMaterialBaseTest, ACopyStartsUnnamedAndUnselected)
