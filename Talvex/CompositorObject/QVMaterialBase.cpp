@@ -13,6 +13,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVVxCachingDelegate.h>
 
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
@@ -88,6 +89,9 @@ QVMaterialBase::QVMaterialBase(QVFactory* factory, const KWString& name, std::ui
       _rootChannel(name, takeObjectID(objectID), kQvMaterialRootFlags),
       _defaultName(QVLocalizedString("Material Default Name"))
 {
+    // Materials are what the 3D renderer draws with: its caching callbacks
+    // must reach the cache manager before it renders the first one.
+    QVVxCachingDelegate::instance();
     _rootChannel.setMaterial(this);
     bindChannels();
     _facetAssignment->setKeyframable(false);
@@ -105,6 +109,7 @@ QVMaterialBase::QVMaterialBase(QVFactory* factory, const KWString& name, std::ui
 QVMaterialBase::QVMaterialBase(const QVMaterialBase& source, std::uint32_t copyFlags)
     : QVObjectManipulator(source), _rootChannel(source._rootChannel, nullptr), _defaultName(source._defaultName)
 {
+    QVVxCachingDelegate::instance();
     _rootChannel.setMaterial(this);
     bindChannels();
     _owner = source._owner;

@@ -8,6 +8,7 @@
 #include <Talvex/RenderEngine/QVHashCacheItem.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <extenda/FxTypes.h>
 #include <footloom/FLBitmapCache.h>
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWBitmap.h>
@@ -66,6 +67,7 @@ QVCacheManager::QVCacheManager()
     }
     RSTextureCache::instance();
     KWImage::setGuaranteeMemoryCallback(&QVCacheManager::guaranteeMemory);
+    FxBitmap::setGuaranteeMemoryCallback(&QVCacheManager::guaranteeMemoryExtenda);
 }
 
 QVCacheManager::~QVCacheManager()
@@ -74,6 +76,8 @@ QVCacheManager::~QVCacheManager()
     gCacheManager.compare_exchange_strong(self, nullptr);
     if (KWImage::getGuaranteeMemoryCallback() == &QVCacheManager::guaranteeMemory)
         KWImage::setGuaranteeMemoryCallback(nullptr);
+    if (FxBitmap::getGuaranteeMemoryCallback() == &QVCacheManager::guaranteeMemoryExtenda)
+        FxBitmap::setGuaranteeMemoryCallback(nullptr);
     // The caches go before the totals their items count in.
     _audioCache.reset();
     _hashCache.reset();

@@ -25,6 +25,12 @@ public:
         params->setImageType(KWImageAttributes::kImageTypeBitmap);
         return true;
     }
+    // The module is its document's observer: while the manager observes,
+    // the module hands it what the document posts (QVCanvasModule::notify),
+    // and no registration outlives either of them.
+    void addCacheDisplayObserver(QVCacheDisplayManager*) override { observing = true; }
+    void removeCacheDisplayObserver(QVCacheDisplayManager*) override { observing = false; }
+    bool observing = false;
 
 private:
     QVCanvasModule& _module;
@@ -39,4 +45,11 @@ QVCacheDisplayManager* QVCanvasModule::cacheDisplayManager()
         _pCacheDisplayManager = std::make_unique<QVCacheDisplayManager>(_cacheCanvas.get());
     }
     return _pCacheDisplayManager.get();
+}
+
+void QVCanvasModule::notifyCacheDisplay(std::uint32_t flags)
+{
+    auto* canvas = static_cast<CanvasCacheDisplayCanvas*>(_cacheCanvas.get());
+    if (_pCacheDisplayManager && canvas && canvas->observing)
+        _pCacheDisplayManager->notify(flags);
 }

@@ -840,6 +840,9 @@ void QVCanvasModule::notify(std::uint32_t flags)
         if (flags & 0x3)
             _timeline->setNeedsDisplay();
     }
+    // The time bars' record of the RAM cache: a recheck of the current frame
+    // after a time change, polling after edits.
+    notifyCacheDisplay(flags);
 }
 
 void QVCanvasModule::followSceneAudio(QVScene& s, std::uint32_t flags)

@@ -633,6 +633,9 @@ private:
     std::shared_ptr<QVGLViewer> _activeView;
     std::unique_ptr<QVCacheDisplayCanvas> _cacheCanvas;
     std::unique_ptr<QVCacheDisplayManager> _pCacheDisplayManager;
+    /// The document's notifications reach the RAM-cache display while it
+    /// observes (it starts once it shows a cached range).
+    void notifyCacheDisplay(std::uint32_t flags);
     QVCanvasState* _canvasState = nullptr;
     bool _donePostLoad = false;
     std::uint32_t _OSCState = 0;

@@ -124,6 +124,7 @@ void QVRamCacheProgressPanel::build()
     _content->addSubview(_progressIndicator);
     _timeElapsedTF = rcpLabel(*_content, ui::Rect(192, 84, 160, 20));
     _timeRemainingTF = rcpLabel(*_content, ui::Rect(356, 84, 168, 20));
+    _remainingColor = _timeRemainingTF->textColor();
     _closeWhenDoneButton = std::make_shared<WGButton>(ui::Rect(16, 116, 240, 20));
     _closeWhenDoneButton->setButtonType(WGButton::Type::checkBox);
     _closeWhenDoneButton->setTitle(QVLocalizedUTF8("Ram Cache Progress Close When Done"));
@@ -209,6 +210,7 @@ void QVRamCacheProgressPanel::refresh()
     _progressIndicator->setDoubleValue(_progress);
     _timeElapsedTF->setStringValue(_elapsedText);
     _timeRemainingTF->setStringValue(_remainingText);
+    _timeRemainingTF->setTextColor(_failed ? ContextSpecificAdditions::qvRamCacheProgressFailedColor() : _remainingColor);
     _cancelButton->setTitle(_buttonTitle);
     _closeWhenDoneButton->setState(_closeWhenDone ? WGButton::kOnState : WGButton::kOffState);
     _framePreview->setImage(_picture);

@@ -89,6 +89,9 @@ public:
     QVRamCachePreview* pictureView() const { return _framePreview.get(); }
     WGButton* closeWhenDoneBox() const { return _closeWhenDoneButton.get(); }
     WGButton* button() const { return _cancelButton.get(); }
+    /// The remaining-time field: the estimate, the finished text, or the
+    /// failure in the failure colour.
+    WGTextField* remainingField() const { return _timeRemainingTF.get(); }
 
 private:
     void build();
@@ -107,6 +110,8 @@ private:
     std::string _windowTitle, _title, _frameText, _elapsedText, _remainingText, _buttonTitle;
     double _progress = 0.0;
     bool _failed = false;
+    /// The remaining-time field's own colour, for texts that are no failure.
+    ui::Color _remainingColor;
     bool _closeWhenDone = true;
     ui::Color _pictureBackground = ContextSpecificAdditions::qvRamCacheDefaultBackgroundColor();
 };

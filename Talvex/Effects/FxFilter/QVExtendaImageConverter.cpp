@@ -156,6 +156,8 @@ bool allocatePixels(QVExtendaFxBitmap& bitmap)
     const std::int64_t size = rowBytes * info.height;
     if (size > std::int64_t(KWBitmap::kMaxVMAllocSize))
         return false;
+    // Room first: the caches give memory back before a large bitmap.
+    FxBitmap::guaranteeMemory(std::uint64_t(size));
     bitmap.setOwnedDataPtr(
         std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(std::max<std::int64_t>(size, 1))]()), rowBytes);
     return true;

@@ -1092,6 +1092,7 @@ std::shared_ptr<FxBitmap> QVFxFilter::renderNode(const VxAgent& agent, const NBR
         // The bitmap the node was rendered into is the plug-in's, alpha
         // first and premultiplied.
         const std::int64_t rowBytes = std::int64_t(rendered->getBytesPerRow());
+        FxBitmap::guaranteeMemory(std::uint64_t(rowBytes) * std::uint64_t(rect.height));
         auto pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(rowBytes) * rect.height]);
         std::memcpy(pixels.get(), rendered->getData(), std::size_t(rowBytes) * rect.height);
         bitmap->setOwnedDataPtr(std::move(pixels), rowBytes);

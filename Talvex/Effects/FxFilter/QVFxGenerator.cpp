@@ -561,6 +561,7 @@ std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent
         constexpr std::int64_t kBitmapLimit = std::int64_t(1) << 31;
         if (width < 1 || height < 1 || bytes > kBitmapLimit)
             return nullptr;
+        FxBitmap::guaranteeMemory(std::uint64_t(bytes));
         bitmap->setOwnedDataPtr(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(bytes)]()),
                                 rowBytes);
         image = bitmap;

@@ -14,6 +14,10 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+#include <Talvex/RenderEngine/QVVxCachingDelegate.h>
+
+#include <Vantrix/VxCachingDelegate.h>
+#include <Vantrix/VxCachingDelegateHelper.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -232,6 +237,27 @@ public:
 };
 
 } // namespace
+
+TEST_F(QVMaterialBaseTest, MakingAMaterialInstallsTheRenderersCachingDelegate)
+{
+    // In a process of its own: the delegate is made once per process, and
+    // other tests of this one have made it already (and put back what the
+    // renderer had before).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (VxCachingDelegateHelper::installed())
+                std::_Exit(2); // the renderer has a delegate before any material
+            auto m = material();
+            VxCachingDelegate* const afterMaterial = VxCachingDelegateHelper::installed();
+            std::unique_ptr<QVMaterialBase> copy(
+                QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
+            const bool copied = copy && VxCachingDelegateHelper::installed() == afterMaterial;
+            std::_Exit(afterMaterial && afterMaterial == QVVxCachingDelegate::instance() && copied ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "exit 1: a new material leaves the renderer without the core's caching delegate";
+}
 
 TEST_F(QVMaterialBaseTest, ACopyStartsUnnamedAndUnselected)
 {

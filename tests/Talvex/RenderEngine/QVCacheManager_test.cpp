@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <extenda/FxTypes.h>
 #include <footloom/FLBitmapCache.h>
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWBitmap.h>
@@ -388,6 +389,21 @@ TEST_F(QVCacheManagerTest, TheImageCallbackIsTheGuarantee)
 {
     EXPECT_EQ(KWImage::getGuaranteeMemoryCallback(), &QVCacheManager::guaranteeMemory);
     EXPECT_EQ(QVCacheManager::guaranteeMemoryExtenda(1024), 1);
+}
+
+TEST_F(QVCacheManagerTest, APlugInBitmapsAllocationMakesRoomThroughTheGuarantee)
+{
+    EXPECT_EQ(FxBitmap::getGuaranteeMemoryCallback(), &QVCacheManager::guaranteeMemoryExtenda);
+    // Without memory, asking for a plug-in bitmap's pixels empties the image
+    // cache down to its floor (of six 8 MiB images, the locked one stays).
+    KWNSRef locked = manager->addImage(bitmapOf(8 * kMiB), keyOf(1), 200);
+    for (std::uint32_t id = 2; id <= 6; ++id)
+        manager->addImage(bitmapOf(8 * kMiB), keyOf(id), 200);
+    KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 0));
+    FxBitmap::guaranteeMemory(kMiB);
+    EXPECT_EQ(FLGetBitmapCacheSize(), 64 * kMiB) << "set back to its normal size";
+    EXPECT_TRUE(manager->isImageCachedForKey(keyOf(1)));
+    EXPECT_EQ(manager->getImageCount(), 1u);
 }
 
 // --- Status -----------------------------------------------------------------------------------------

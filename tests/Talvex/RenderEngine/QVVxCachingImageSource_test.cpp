@@ -160,6 +160,39 @@ TEST_F(QVVxCachingImageSourceTest, ADirtyElementRendersOnceIntoATextureStoredOnI
     }
 }
 
+/// An inner source with answers of its own.
+class AnsweringSource : public CountingSource {
+public:
+    int pixelTransformSupport(const VxRenderParameters&) override { return 2; }
+    uint64_t estimateRenderMemory(std::set<KWHash128>&) override { return 777; }
+};
+
+TEST_F(QVVxCachingImageSourceTest, SupportAndMemoryAreTheInnersOrTheCachedTexturesOwn)
+{
+    requireGL();
+    const QVRenderParams params = frameParams(false, kWidth, kHeight);
+    const VxRenderParameters renderer;
+    std::set<KWHash128> counted;
+    CachedElement element;
+    KWPtr<QVVxCachingImageSource> bare(new QVVxCachingImageSource(params, &element));
+    EXPECT_EQ(bare->pixelTransformSupport(renderer), 6) << "no inner source: any transform";
+    EXPECT_EQ(bare->estimateRenderMemory(counted), 0u) << "no inner source and no texture";
+
+    KWPtr<QVVxCachingImageSource> refreshing(new QVVxCachingImageSource(params, &element));
+    refreshing->setSource(KWPtr<VxImageSource>(new AnsweringSource()));
+    EXPECT_EQ(refreshing->pixelTransformSupport(renderer), 2);
+    EXPECT_EQ(refreshing->estimateRenderMemory(counted), 777u);
+
+    // Once a render stored a texture, a source without an inner one counts it.
+    element.dirtyCachedRender(true);
+    frame(element, KWPtr<VxImageSource>(new CountingSource()));
+    const std::shared_ptr<RSTexture> texture = element.cachedTexture();
+    ASSERT_TRUE(texture);
+    ASSERT_GT(texture->getMemorySize(), 0u);
+    EXPECT_EQ(bare->estimateRenderMemory(counted), texture->getMemorySize());
+    EXPECT_EQ(bare->pixelTransformSupport(renderer), 6);
+}
+
 TEST_F(QVVxCachingImageSourceTest, ACleanElementWithoutATextureDrawsNothing)
 {
     requireGL();

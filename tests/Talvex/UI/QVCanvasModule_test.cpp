@@ -865,6 +865,54 @@ TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayStopsPollingWhilePlayingAndResum
     }
 }
 
+TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayHearsTheDocumentOnceItShowsARange)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    QVCacheDisplayManager* cache = canvas->cacheDisplayManager();
+    ASSERT_NE(cache, nullptr);
+    // Nothing cached yet: the display does not observe, an edit starts nothing.
+    doc->postNotification(0x8);
+    loop.runUntilIdle();
+    EXPECT_FALSE(cache->isObserver());
+    EXPECT_FALSE(cache->hasTimer());
+
+    // A cached range makes it observe the window's document.
+    cache->addCachedRange(KWTimeRange(frames(0), frames(10)));
+    EXPECT_TRUE(cache->isObserver());
+    struct Step {
+        std::uint32_t flags;
+        bool polling;
+    };
+    // Each of the edit words 0x4, 0x8, 0x10, 0x1000 and 0x8000 starts the
+    // polling; other words (a selection change) do not.
+    const Step steps[] = {{0x20, false}, {0x4, true}, {0x8, true}, {0x10, true}, {0x1000, true}, {0x8000, true}};
+    for (const Step& step : steps) {
+        cache->stopTimer();
+        doc->postNotification(step.flags);
+        loop.runUntilIdle();
+        EXPECT_EQ(cache->hasTimer(), step.polling) << std::hex << step.flags;
+    }
+    // With the polling on, a time change rechecks the current frame: the
+    // check goes on at the frame after it.
+    ASSERT_TRUE(cache->hasTimer());
+    for (std::int64_t frame : {std::int64_t(7), std::int64_t(3)}) {
+        scene->setCurrentTime(frames(frame));
+        doc->postNotification(0x1);
+        loop.runUntilIdle();
+        EXPECT_EQ(CMTimeCompare(cache->getCheckTime(), frames(frame + 1)), 0) << frame;
+    }
+
+    // Cleared, it stops observing: edits no longer start the polling.
+    cache->clearCached();
+    EXPECT_FALSE(cache->isObserver());
+    doc->postNotification(0x8);
+    loop.runUntilIdle();
+    EXPECT_FALSE(cache->hasTimer());
+}
+
 TEST_F(QVCanvasModuleTest, TheHeadsetFollowsTheActiveView)
 {
     canvas->setSubViewLayout(7);

@@ -2,11 +2,14 @@
 // and fitted in the picture view, and the close-when-done box shows and sets
 // the render's choice.
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRamCacheProgressController.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVRamCacheProgressPanel.h>
 
 #include <kernwell/KWBitmap.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGTextField.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
@@ -158,6 +161,24 @@ TEST_F(RamCacheProgressPanelTest, TheCloseWhenDoneBoxShowsAndSetsTheRendersChoic
     EXPECT_EQ(panel.button()->title(), "Close");
     panel.button()->performClick();
     EXPECT_EQ(client.aborts, 1);
+}
+
+TEST_F(RamCacheProgressPanelTest, AFailureShowsInTheFailureColourAndANewOpeningDoesNot)
+{
+    open();
+    WGTextField* remaining = panel.remainingField();
+    ASSERT_NE(remaining, nullptr);
+    const ui::Color normal = remaining->textColor();
+    ASSERT_NE(normal, ContextSpecificAdditions::qvRamCacheProgressFailedColor());
+    controller.updateRenderFailed(CMTimeMake(12, 25));
+    EXPECT_EQ(remaining->stringValue(), QVLocalizedUTF8("Ram Cache Progress Failed"));
+    EXPECT_EQ(remaining->textColor(), ContextSpecificAdditions::qvRamCacheProgressFailedColor()) << "red";
+    EXPECT_EQ(panel.button()->title(), "Close");
+    // The next preview's estimates and its finished text read as usual.
+    open();
+    controller.updateRenderDone();
+    EXPECT_EQ(remaining->stringValue(), "Finished");
+    EXPECT_EQ(remaining->textColor(), normal);
 }
 
 } // namespace qvramcacheprogresspanel_test

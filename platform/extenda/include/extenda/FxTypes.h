@@ -257,6 +257,16 @@ public:
     Kind kind() const override { return kBitmap; }
     void* data = nullptr;
     std::int64_t rowBytes = 0;
+
+    /// How the host makes room before it allocates the pixels of a bitmap
+    /// for a plug-in: called with the bytes about to be allocated.
+    using GuaranteeMemoryCallback = int (*)(std::uint32_t bytes);
+    /// Replaces the callback (null: none).
+    EXTENDA_EXPORT static void setGuaranteeMemoryCallback(GuaranteeMemoryCallback callback);
+    EXTENDA_EXPORT static GuaranteeMemoryCallback getGuaranteeMemoryCallback();
+    /// Asks the callback, when there is one, for `bytes` (at most what its
+    /// argument holds).
+    EXTENDA_EXPORT static void guaranteeMemory(std::uint64_t bytes);
 };
 
 /// Pixels in a GL texture of the host's context.
