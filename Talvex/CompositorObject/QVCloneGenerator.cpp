@@ -190,9 +190,9 @@ void QVCloneGenerator::setSourceNode(QVSceneNode* node)
         }
         if (node->getScene() && node->getScene() != getScene())
             setScene(node->getScene());
-    } else {
-        _source->setValue(kCMTimeZero, 0.0, false);
     }
+    // Without a node the stored source stays as it is; only the retiming
+    // goes back to its defaults.
     QVRetimingUtil::SetDefaultRetimingState(dynamic_cast<QVChannelObjectRoot*>(getRootChannel()));
 }
 

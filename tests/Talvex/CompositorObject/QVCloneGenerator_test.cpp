@@ -256,6 +256,31 @@ TEST_F(QVCloneGeneratorTest, ShowsTheSourceFramesHeldToTheSourcesFirstAndLast)
             << k.cloneFrame;
 }
 
+TEST_F(QVCloneGeneratorTest, ANullSourceKeepsTheSourceAndPutsOnlyTheRetimingBack)
+{
+    QVElement* source = layer("Source", 50, 250);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    c->getTimeScale()->setValue(kCMTimeZero, 2.0, false);
+    c->getTimeReverse()->setValue(kCMTimeZero, 1.0, false);
+    c->getTimeRemap()->setValue(kCMTimeZero, 1.0, false);
+    const std::uint32_t id = c->getSourceID();
+    ASSERT_EQ(id, source->getObjectID());
+
+    c->setSourceNode(nullptr);
+
+    // the source, its ID and the time taken from it stay
+    EXPECT_EQ(c->getSourceID(), id);
+    EXPECT_EQ(c->getSourceNode(), source);
+    EXPECT_EQ(CMTimeCompare(c->getTimeExtent().start, frames(50)), 0);
+    EXPECT_EQ(CMTimeCompare(c->getTimeExtent().duration, frames(250)), 0);
+    // the retiming is back at its defaults: normal speed, forwards, no remap
+    EXPECT_EQ(c->getTimeScale()->getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(c->getTimeReverse()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(c->getTimeRemap()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(CMTimeCompare(c->getTimeRemappedFrame(frames(60)), frames(60)), 0);
+}
+
 TEST_F(QVCloneGeneratorTest, WithoutASourceNothingShowsAndTimeStaysAtZero)
 {
     QVCloneGenerator* c = clone("Clone");
