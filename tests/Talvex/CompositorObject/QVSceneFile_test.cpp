@@ -1139,6 +1139,25 @@ TEST_F(QVSceneFileTest, CurveSetsAreKeptAsRead)
     EXPECT_EQ(save(again), text);
 }
 
+// Without its interface the application keeps the curve sets it read but
+// writes none of them back.
+TEST_F(QVSceneFileTest, AQuietApplicationWritesNoCurveSets)
+{
+    const std::string sets = "<curvesets selected=\"3\">\n"
+                             "<set name=\"Kept\" kind=\"2\"/>\n"
+                             "</curvesets>\n";
+    QVDocument& document = read(sftProject(sets));
+    ASSERT_EQ(document.getScene()->getCurveSetLists().getElements().size(), 1u);
+    for (const bool quiet : {false, true}) {
+        _app.noUI = quiet;
+        const std::string text = save(document);
+        EXPECT_EQ(text.find("<curvesets selected=\"3\">") != std::string::npos, !quiet)
+            << (quiet ? "quiet" : "with interface");
+    }
+    _app.noUI = false;
+    EXPECT_EQ(document.getScene()->getCurveSetLists().getElements().size(), 1u);
+}
+
 TEST_F(QVSceneFileTest, ObjectsEffectsAndBehavioursSwitchedOffStayOff)
 {
     const std::string head = sftFactoryLine(1, "QVMotionPathBehavior_Factory") + sftFactoryLine(2, "QVFxFilter_Factory");

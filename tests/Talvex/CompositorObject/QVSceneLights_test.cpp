@@ -66,8 +66,9 @@ TEST_P(QVSceneLightsTest, AnswersForTheLightsThatShareTheRootWorld)
     }
     // A light that is on stays on wherever it is held: the answers below
     // come from where it lies, not from a switch turned off on the way.
-    if (c.where != Where::nowhere && c.enabled && c.coversNow)
+    if (c.where != Where::nowhere && c.enabled && c.coversNow) {
         ASSERT_TRUE(light->isActiveAtTime(scene.getCurrentTime(), true, true, true));
+    }
 
     EXPECT_EQ(scene.containsActiveLights(asking), c.lights);
     EXPECT_EQ(scene.containsActiveShadowLights(asking), c.shadowLights);

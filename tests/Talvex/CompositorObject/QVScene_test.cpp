@@ -373,6 +373,32 @@ TEST_F(QVSceneTest, AQuietApplicationTakesNoRecordingPreferencesAndCollectsOnlyD
     preferences->setRecordingOptions(options);
 }
 
+// A node that arrives with its default name takes a running index from a
+// scene with an interface; without one it keeps the name. Either way the
+// name counts as set afterwards.
+TEST_F(QVSceneTest, AQuietApplicationLeavesDefaultNodeNamesWithoutAnIndex)
+{
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "with interface");
+        QVApplication app;
+        app.noUI = quiet;
+        QVApplication* previous = theApp;
+        theApp = &app;
+        {
+            QVScene fresh{nullptr};
+            auto* first = new QVLayer(nullptr, "Layer", 0);
+            fresh.addRootNodeBefore(first, nullptr);
+            auto* second = new QVLayer(nullptr, "Layer", 0);
+            second->getRootChannel()->setFlag(kQVChannelFlagNameUnset);
+            fresh.addRootNodeBefore(second, nullptr);
+            EXPECT_EQ(second->getName().toUTF8() == "Layer", quiet) << second->getName().toUTF8();
+            EXPECT_FALSE(second->getRootChannel()->testFlag(kQVChannelFlagNameUnset));
+            EXPECT_EQ(first->getName().toUTF8(), "Layer");
+        }
+        theApp = previous;
+    }
+}
+
 TEST_F(QVSceneTest, ARefusedObjectDeletedBeforeReadingEndsIsNotRenumbered)
 {
     auto* owner = root<QVLayer>("Owner");
