@@ -46,26 +46,30 @@
 
 namespace {
 
-/// A published proxy and its target (which may be null).
+/// A published proxy and its target: null when the proxy's channel is gone
+/// or the proxy stands for itself.
 struct PublishedProxy {
     QVChannelBase* proxy;
     QVChannelBase* target;
 };
 
+/// The published value channels below folder in list order, the folders the
+/// publisher made walked in place.
 void collectProxies(const QVPublishSettings& settings, const QVChannelFolder& folder,
                     std::vector<PublishedProxy>& out)
 {
     for (QVChannelBase* child : folder.getChildren()) {
         if (!child)
             continue;
-        if (QVChannelBase* target = settings.getTargetChannelForProxy(child)) {
-            // A hidden proxy is not shown to the host, nor set by it.
-            if (dynamic_cast<QVChannel*>(child) && !(child->getFlags() & kQVChannelFlagHidden))
-                out.push_back(PublishedProxy{child, target});
+        if (child->isFolder() && !child->isCompoundChannel()) {
+            collectProxies(settings, *static_cast<QVChannelFolder*>(child), out);
             continue;
         }
-        if (auto* sub = dynamic_cast<QVChannelFolder*>(child))
-            collectProxies(settings, *sub, out);
+        // A hidden proxy is not shown to the host, nor set by it.
+        if (!dynamic_cast<QVChannel*>(child) || (child->getFlags() & kQVChannelFlagHidden))
+            continue;
+        QVChannelBase* target = settings.getTargetChannelForProxy(child);
+        out.push_back(PublishedProxy{child, target != child ? target : nullptr});
     }
 }
 

@@ -25,11 +25,13 @@
 #include <kernwell/KWColor.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWUUID.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -271,6 +273,58 @@ TEST_F(QVXPublishedTest, DisablingTheObjectOfAPublishedParameter)
     EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), false), QVX_SUCCESS);
     EXPECT_TRUE(shapes[0]->isEnabled());
     EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Other"), true), QVX_NOT_DONE);
+}
+
+TEST_F(QVXPublishedTest, ProxiesInTheFoldersOfThePublishedListAreListedInPlaceAndSet)
+{
+    ASSERT_NE(published, nullptr);
+    publish(shape(0).getClosedChannel(), "Outer");
+    publish(shape(1).getClosedChannel(), "Inner");
+    QVChannelBase* inner = _lastProxy;
+    // The publisher's folder comes first in the list; the second proxy is
+    // moved into it.
+    QVChannelFolder* folder = published->createFolder();
+    ASSERT_NE(folder, nullptr);
+    folder->push_back(inner);
+    ASSERT_EQ(inner->getParent(), folder);
+    ASSERT_EQ(published->getTargetChannelForProxy(inner), shape(1).getClosedChannel());
+    shape(1).getClosedChannel()->setValue(kCMTimeZero, 0.0);
+
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Inner"), true), QVX_SUCCESS);
+    EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    QVChannel* proxy = nullptr;
+    EXPECT_EQ(__QVXGetPublishedChannel(doc, KWString("Inner"), &proxy), QVX_SUCCESS);
+    EXPECT_EQ(proxy, inner);
+
+    // In list order: the folder's proxy, then the one after the folder.
+    std::unique_ptr<QVXValue> list = QVXGetPublishedSettings(doc);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->items().size(), 2u);
+    EXPECT_EQ(list->items()[0].find("GQEffectParam_NameKey")->asString(), "Inner");
+    EXPECT_EQ(list->items()[1].find("GQEffectParam_NameKey")->asString(), "Outer");
+}
+
+TEST_F(QVXPublishedTest, AProxyWhoseChannelIsGoneIsStillPublishedButSetsNothing)
+{
+    ASSERT_NE(published, nullptr);
+    publish(shape(0).getStrokeOffsetChannel(), "Offset");
+    QVChannelBase* proxy = _lastProxy;
+    // The proxy's entry number points past the entries: its channel is gone.
+    auto* entry = dynamic_cast<QVChannel*>(proxy);
+    ASSERT_NE(entry, nullptr);
+    entry->setValue(kCMTimeZero, 99.0);
+    ASSERT_EQ(published->getTargetChannelForProxy(proxy), nullptr);
+
+    QVChannel* found = nullptr;
+    EXPECT_EQ(__QVXGetPublishedChannel(doc, KWString("Offset"), &found), QVX_SUCCESS);
+    EXPECT_EQ(found, proxy);
+    // The first proxy of the name is handled even without its object.
+    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), true), QVX_SUCCESS);
+    EXPECT_TRUE(shapes[0]->isEnabled());
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Offset"), true), QVX_NOT_DONE);
+    std::unique_ptr<QVXValue> list = QVXGetPublishedSettings(doc);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->items().empty());
 }
 
 TEST(QVXValue, NumbersConvertAndDictionariesKeepTheirOrder)
