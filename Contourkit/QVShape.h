@@ -490,8 +490,11 @@ public:
     /// Particles with the fill folder on.
     bool shouldDrawFillAndParticles(const QVShapeRenderState& state = QVShapeRenderState(kCMTimeZero)) const;
 
-    static bool shouldDrawSoftEdges(const QVShapeRenderParams* params);
-    static bool shouldDrawAntialiasingOnFill(const QVShapeRenderParams* params);
+    /// Whether the fill's edge gets a treatment (feather or antialiased
+    /// border), and whether that is the antialiased border; a partly drawn
+    /// outline (isWriteOnEffectEnabled) counts as not covering the edge.
+    bool shouldDrawSoftEdges(const QVShapeRenderParams* params) const;
+    bool shouldDrawAntialiasingOnFill(const QVShapeRenderParams* params) const;
     static bool shouldDrawSecondPassOutline(const QVShapeRenderParams* params) { return params->drawOutline == 1; }
     static bool shouldRenderInPlace(const QVShapeRenderParams*) { return false; }
 
@@ -507,7 +510,7 @@ public:
                                         const KWMatrix44Tmpl<double>& gradientMatrix, QVShapeRenderParams* params);
     /// Whether the gradient pass draws the shape: fill mode 1, the fill on,
     /// and the outline on or soft edges drawn.
-    static bool shouldDrawSecondPassGradientInNimbrel(const QVShapeRenderState& state, const QVShapeRenderParams* params);
+    bool shouldDrawSecondPassGradientInNimbrel(const QVShapeRenderState& state, const QVShapeRenderParams* params) const;
     /// The gradient pass: the white fill times the gradient (its domain the
     /// fill's), stacked with the outline by the shape type.
     NBRef<NBNode> getSecondPassGradientToNimbrelNode(const QVShapeRenderState& state,

@@ -342,6 +342,10 @@ void QVShape::flattenSelected(const std::vector<QVShapeOnScreenSelection>& list,
 {
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
+        // An animated outline is keyed at the time first, so that the points
+        // left alone keep their shape there.
+        if (_curve->hasKeypoints())
+            _curve->addKeypointAt(t);
         for (const QVShapeOnScreenSelection& item : list) {
             const int index = _curve->getVertexIndex(item.vertex);
             if (index >= 0)

@@ -46,9 +46,9 @@ bool nearOne(double v) { return std::fabs(v - 1.0) < kRenderEps; }
 bool isComplex(const QVShapeContour& c) { return !c.convex || c.selfIntersecting || !c.counterClockwise; }
 
 // The fill is drawn white and multiplied by the gradient afterwards.
-bool gradientPass(const QVShapeRenderParams* p)
+bool gradientPass(const QVShape& shape, const QVShapeRenderParams* p)
 {
-    return p->fillMode == 1 && p->fillEnabled == 1 && (p->drawOutline == 1 || QVShape::shouldDrawSoftEdges(p));
+    return p->fillMode == 1 && p->fillEnabled == 1 && (p->drawOutline == 1 || shape.shouldDrawSoftEdges(p));
 }
 
 NBRef<NBNode> gradientBlend(const NBRef<NBNode>& fill, const NBRef<NBNode>& gradient)
@@ -127,13 +127,9 @@ NBRef<NBNode> QVShape::getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextu
     return QVShapeEdgeTexture::getNimbrelNode(renderer, static_cast<QVShapeEdgeTexture::Kernel>(kernel));
 }
 
-bool QVShape::shouldDrawSoftEdges(const QVShapeRenderParams* p)
+bool QVShape::shouldDrawSoftEdges(const QVShapeRenderParams* p) const
 {
-    if (p->drawOutline != 1 || p->shapeType == 1)
-        return true;
-    // The write-on test needs the shape; a drawn part that is not the whole
-    // outline counts as write-on.
-    if (p->strokeIn > kRenderEps || p->strokeOut < 1.0 - kRenderEps || std::fabs(p->strokeOffset) > kRenderEps)
+    if (p->drawOutline != 1 || p->shapeType == 1 || isWriteOnEffectEnabled(p))
         return true;
     if (p->shapeType != 0)
         return false;
@@ -144,13 +140,13 @@ bool QVShape::shouldDrawSoftEdges(const QVShapeRenderParams* p)
     return p->fillEnabled != 0;
 }
 
-bool QVShape::shouldDrawAntialiasingOnFill(const QVShapeRenderParams* p)
+bool QVShape::shouldDrawAntialiasingOnFill(const QVShapeRenderParams* p) const
 {
     if (p->drawOutline != 1)
         return p->fillEnabled != 0 && std::fabs(p->softEdgeRadius) < kRenderEps;
     if (p->fillEnabled == 0)
         return false;
-    if (p->strokeIn > kRenderEps || p->strokeOut < 1.0 - kRenderEps || std::fabs(p->strokeOffset) > kRenderEps || p->shapeType == 1)
+    if (isWriteOnEffectEnabled(p) || p->shapeType == 1)
         return true;
     if (p->shapeType == 0 && (p->strokeWidth < 2 || !nearOne(p->strokeOpacity)))
         return true;
@@ -210,7 +206,7 @@ NBRef<NBNode> QVShape::getNimbrel(const QVShapeRenderState& state, Matrix& geome
         L.roundedDirty = false;
     }
     NBRef<NBNode> node;
-    if (gradientPass(&L))
+    if (gradientPass(*this, &L))
         node = getSecondPassGradientToNimbrelNode(state, geometryMatrix, gradientMatrix, &L);
     else if (P.drawOutline == 1)
         node = getSecondPassOutlineNimbrelNode(state, geometryMatrix, gradientMatrix, &L);
@@ -223,9 +219,9 @@ NBRef<NBNode> QVShape::getNimbrel(const QVShapeRenderState& state, Matrix& geome
     return NBRef<NBNode>(crop.get());
 }
 
-bool QVShape::shouldDrawSecondPassGradientInNimbrel(const QVShapeRenderState&, const QVShapeRenderParams* P)
+bool QVShape::shouldDrawSecondPassGradientInNimbrel(const QVShapeRenderState&, const QVShapeRenderParams* P) const
 {
-    return gradientPass(P);
+    return gradientPass(*this, P);
 }
 
 QVGradientGroupShader* QVShape::getGradientShader(const KWColorSpaceHandle& space)
@@ -338,7 +334,7 @@ NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, Q
     const float o = static_cast<float>(P->fillOpacity);
     const float K[4] = {static_cast<float>(P->fillColor[0]) * o, static_cast<float>(P->fillColor[1]) * o,
                         static_cast<float>(P->fillColor[2]) * o, o};
-    const bool gradient = gradientPass(P);
+    const bool gradient = gradientPass(*this, P);
     const bool negative = complex && (K[0] < 0 || K[1] < 0 || K[2] < 0) && !gradient;
     // A colour with a negative component is drawn white through the
     // falloff shader and multiplied afterwards.

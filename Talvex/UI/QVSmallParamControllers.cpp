@@ -451,6 +451,8 @@ void QVVertexPosition3DController::set(double x, double y, double z)
     performEdit([&](QVChannelBase* c) {
         if (c != channel())
             return;
+        // A user's edit: it goes on the list of last modified channels.
+        p->willBeModified(1);
         CMTime t{};
         double old = 0;
         if (p->getX().getKeyframe(_handleX, t, old))

@@ -574,4 +574,36 @@ TEST(QVShapeGeometry, editingSelections)
     EXPECT_EQ(shape.getInterpolation(), QVShape::kLinear);
 }
 
+// Flattening points of an animated outline keys the whole outline at the
+// time first: every point gets a key there, the flattened ones lose their
+// tangents there and the others keep theirs. A still outline gets no keys.
+TEST(QVShapeGeometry, flatteningAnAnimatedOutlineKeysItFirst)
+{
+    const CMTime one = CMTimeMake(1, 1);
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "still");
+        OwnedShape shape;
+        shapetest::addPoints(shape, {{0, 0}, {10, 0}, {10, 10}});
+        QVChannelShape* curve = shape.getCurve();
+        curve->setOutputTangent(0, kCMTimeZero, 4, 4);
+        curve->setOutputTangent(1, kCMTimeZero, 2, 2);
+        if (animated) {
+            curve->addKeypointAt(kCMTimeZero);
+            curve->addKeypointAt(CMTimeMake(2, 1));
+        }
+        std::vector<QVShapeOnScreenSelection> all;
+        shape.selectAllControlPoints(all);
+        shape.flattenSelected({all[0]}, one);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(curve->getVertex(i).x->getValueChannel()->hasKeypointAt(one), animated) << "point " << i;
+        double dx = -1, dy = -1;
+        curve->getOutputTangent(0, one, dx, dy);
+        EXPECT_EQ(dx, 0);
+        EXPECT_EQ(dy, 0);
+        curve->getOutputTangent(1, one, dx, dy);
+        EXPECT_EQ(dx, 2) << "a point left alone keeps its tangent";
+        EXPECT_EQ(dy, 2);
+    }
+}
+
 } // namespace qvshapegeometry_test

@@ -8,6 +8,8 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVCurve.h>
 
 #include <gtest/gtest.h>
 
@@ -413,6 +415,7 @@ TEST(QVShapeOutline, passChoicesByShapeTypeWidthOpacityAndClosing)
         {1, 1, 2, 1, 10, 1, 0, false, false, "another shape type"},
         {1, 0, 0, 1, 1, 1, 0, true, false, "outline without fill"},
     };
+    shapetest::OwnedShape shape;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         QVShapeRenderParams p;
@@ -423,8 +426,52 @@ TEST(QVShapeOutline, passChoicesByShapeTypeWidthOpacityAndClosing)
         p.strokeWidth = r.width;
         p.strokeOpacity = r.opacity;
         p.softEdgeRadius = r.feather;
-        EXPECT_EQ(QVShape::shouldDrawSoftEdges(&p), r.softEdges);
-        EXPECT_EQ(QVShape::shouldDrawAntialiasingOnFill(&p), r.antialiasOnFill);
+        EXPECT_EQ(shape.shouldDrawSoftEdges(&p), r.softEdges);
+        EXPECT_EQ(shape.shouldDrawAntialiasingOnFill(&p), r.antialiasOnFill);
+    }
+}
+
+// A thick opaque outline covers the fill's edge only while it is drawn
+// whole: a part of it (write-on) uncovers the edge, an offset loop of full
+// length does not, and keys on the drawn part's channels keep an animated
+// write-on of an open outline on its path at its end values.
+TEST(QVShapeOutline, aPartlyDrawnOutlineUncoversTheFillsEdge)
+{
+    struct Row {
+        int closed, fill;
+        double in, out, offset;
+        bool keyed, writeOn, softEdges, antialiasOnFill;
+        const char* what;
+    };
+    const Row rows[] = {
+        {1, 1, 0, 1, 0, false, false, false, false, "the whole loop"},
+        {1, 1, 0, 1, 0.3, false, false, false, false, "the whole loop, shifted"},
+        {1, 1, 0.2, 1, 0, false, true, true, true, "a part of the loop"},
+        {1, 1, 0, 0.5, 0.25, false, true, true, true, "a shifted part"},
+        {1, 1, 0, 1, 0, true, false, false, false, "a keyed loop at its end values is whole"},
+        {0, 0, 0, 1, 0, false, false, false, false, "an open outline without fill"},
+        {0, 0, 0, 1, 0, true, true, true, false, "an open outline keyed at its end values"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        shapetest::OwnedShape shape;
+        if (r.keyed) {
+            shape.getStrokeInChannel()->getCurve()->setKeyframe(kCMTimeZero, 0.5);
+            shape.getStrokeInChannel()->getCurve()->setKeyframe(CMTimeMake(1, 1), 0.0);
+        }
+        QVShapeRenderParams p;
+        p.drawOutline = 1;
+        p.fillEnabled = r.fill;
+        p.shapeType = 0;
+        p.closed = r.closed;
+        p.strokeWidth = 10;
+        p.strokeOpacity = 1;
+        p.strokeIn = r.in;
+        p.strokeOut = r.out;
+        p.strokeOffset = r.offset;
+        EXPECT_EQ(shape.isWriteOnEffectEnabled(&p), r.writeOn);
+        EXPECT_EQ(shape.shouldDrawSoftEdges(&p), r.softEdges);
+        EXPECT_EQ(shape.shouldDrawAntialiasingOnFill(&p), r.antialiasOnFill);
     }
 }
 

@@ -701,6 +701,18 @@ std::size_t QVChannelCurve::getNumberOfKeyframes() const
     return summary.keyframes;
 }
 
+void QVChannelCurve::addKeypointAt(const CMTime& t)
+{
+    if (!_vertices)
+        return;
+    for (QVChannelBase* pair : _vertices->getChildren()) {
+        auto* f = static_cast<QVChannelVertexFolder*>(pair);
+        for (QVChannelDouble* c : {f->getValueChannel(), f->getInTangentChannel(), f->getOutTangentChannel()})
+            if (c)
+                c->addKeypointAt(t);
+    }
+}
+
 KWHash128 QVChannelCurve::getAnimationHash() const
 {
     Summary summary;

@@ -37,7 +37,9 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVCurve.h>
 #include <runtime/UndoManager.h>
 #include <kernwell/KWBitmap.h>
@@ -583,6 +585,43 @@ TEST_F(SmallControllersTest, AShapeVertexRowEditsItsPointAndARowPastTheEndEditsN
     }
 }
 
+// On an animated outline a row's edit keys the whole outline at the current
+// time first: every point keeps its shape there and only the edited one
+// moves. A still outline takes the edit without keys.
+TEST_F(SmallControllersTest, AShapeVertexRowKeysAnAnimatedOutlineWhereItEdits)
+{
+    const CMTime one = CMTimeMake(1, 1);
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "still");
+        auto* roto = make<QVRotoshape>("QVRotoshape_Factory", animated ? "Animated" : "Still");
+        scene().addRootNode(roto);
+        for (int i = 0; i < 3; ++i)
+            roto->addVertex(i, 10.0 * i, 20.0 * i);
+        QVChannelShape* curve = roto->getShape().getCurve();
+        if (animated) {
+            curve->addKeypointAt(kCMTimeZero);
+            curve->addKeypointAt(CMTimeMake(2, 1));
+        }
+        const std::size_t keys = curve->getNumberOfKeyframes();
+        scene().setCurrentTime(one);
+        std::unique_ptr<QVShapeVerticesController> list = QVShapeVerticesController::make(curve, &context);
+        auto* second = dynamic_cast<QVShapeVertexController*>(list->vertexControllers()[1]);
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(second->setValueFromString("-4, 6"));
+        EXPECT_EQ(curve->getNumberOfKeyframes(), animated ? keys + 1 : keys);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(curve->getVertex(i).x->getValueChannel()->hasKeypointAt(one), animated) << "point " << i;
+        double x = 0, y = 0;
+        curve->getVertexValue(1, one, x, y);
+        EXPECT_DOUBLE_EQ(x, -4);
+        EXPECT_DOUBLE_EQ(y, 6);
+        curve->getVertexValue(2, one, x, y);
+        EXPECT_DOUBLE_EQ(x, 20) << "a point left alone";
+        EXPECT_DOUBLE_EQ(y, 40);
+        scene().setCurrentTime(kCMTimeZero);
+    }
+}
+
 // The general list frame with plain 3-D rows: a row is disabled exactly while
 // the key at its X handle is locked; the other rows stay editable.
 class PlainPointList final : public QVVerticesController {
@@ -622,6 +661,48 @@ TEST_F(SmallControllersTest, APlainPointRowIsLockedByItsXKey)
     ASSERT_TRUE(points.getX().getCurve()->setKeyframe(key));
     list.updateLockFlags();
     EXPECT_TRUE(list.vertexControllers()[2]->isEnabled());
+}
+
+// A 3-D point row with its three keys writes them as a user's edit of the
+// channel (reported with kind 1); a row without keys (point 0) reads zeros
+// and leaves the keys and the channel's edit list alone.
+class EditRecordingRoot final : public QVChannelObjectRootBase {
+public:
+    EditRecordingRoot() : QVChannelObjectRootBase(nullptr, KWString("Root"), 90) {}
+    void willModifyChannel(QVChannelBase* channel, std::uint32_t kind) override { edits.emplace_back(channel, kind); }
+    std::vector<std::pair<QVChannelBase*, std::uint32_t>> edits;
+};
+
+TEST_F(SmallControllersTest, A3DPointRowWritesItsKeysAsAUsersEdit)
+{
+    EditRecordingRoot root;
+    auto* points = new QVChannelPosition3D(KWString("Points"), &root, 91, 0);
+    for (int i = 1; i <= 2; ++i) {
+        points->getX().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), 1.0 * i);
+        points->getY().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), 2.0 * i);
+        points->getZ().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), 3.0 * i);
+    }
+    auto userEdits = [&] {
+        return std::count(root.edits.begin(), root.edits.end(),
+                          std::pair<QVChannelBase*, std::uint32_t>(points, 1u));
+    };
+    QVVertexPosition3DController two(points, 2, &context);
+    EXPECT_EQ(two.displayedValue(), "2, 4, 6");
+    root.edits.clear();
+    ASSERT_TRUE(two.setValueFromString("7, 8, 9"));
+    EXPECT_EQ(userEdits(), 1) << "one user's edit of the channel";
+    EXPECT_DOUBLE_EQ(points->getX().getValueAsDouble(QVVertex2DController::pointTime(2)), 7);
+    EXPECT_DOUBLE_EQ(points->getY().getValueAsDouble(QVVertex2DController::pointTime(2)), 8);
+    EXPECT_DOUBLE_EQ(points->getZ().getValueAsDouble(QVVertex2DController::pointTime(2)), 9);
+
+    QVVertexPosition3DController zero(points, 0, &context);
+    EXPECT_EQ(zero.associatedHandleX(), 0u);
+    EXPECT_EQ(zero.displayedValue(), "0, 0, 0");
+    root.edits.clear();
+    ASSERT_TRUE(zero.setValueFromString("5, 5, 5"));
+    EXPECT_EQ(userEdits(), 0) << "no keys: nothing edited";
+    EXPECT_DOUBLE_EQ(points->getX().getValueAsDouble(QVVertex2DController::pointTime(1)), 1);
+    EXPECT_EQ(points->getX().getNumberOfKeyframes(), 2u);
 }
 
 // A 2-D point list kept as keys at i seconds: point 2 reads and writes the

@@ -213,6 +213,12 @@ public:
 
     /// The largest number of keyframes of any point channel.
     std::size_t getNumberOfKeyframes() const;
+    /// Some point channel (position or tangent) has keys: the outline is
+    /// animated.
+    bool hasKeypoints() const { return getNumberOfKeyframes() != 0; }
+    /// Every point channel (positions and tangents) gets a key at t holding
+    /// its value there, so that the whole outline is kept at t.
+    void addKeypointAt(const CMTime& t);
     /// The hash of the channel's whole animation (getHash), kept while no
     /// curve of the process publishes a change and the point list stays:
     /// asking again for an unchanged outline costs two counter reads.
