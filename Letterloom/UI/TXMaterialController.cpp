@@ -651,6 +651,8 @@ void TXMaterialController::updateEnableStateForMaterialLayerChannel(QVChannelBas
         environment = style->getExtrusionProperties().getEnvironmentMapSelectionChannel().getValueAsInt(kCMTimeZero) != 0;
     if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer))
         finish->enableDisableEnvironmentDependentChannels(environment);
+    else if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer))
+        substance->enableDisableEnvironmentDependentChannels(environment);
     if (QVViewController* folder = getControllerForLayerChan(layer))
         folder->updateEnableState();
 }

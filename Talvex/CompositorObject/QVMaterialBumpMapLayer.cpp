@@ -68,6 +68,7 @@ void QVMaterialBumpMapLayer::initBump()
     _gain->setMax(1000000.0);
     _image->getWrapMode().setValue(kCMTimeZero, 1.0);
     _image->resetFoldFlag(0xF);
+    _image->setParameterCtlrClassName("QVMaterialTextureTransformsController");
     _image->saveStateAsDefault();
     _image->getWrapMode().setDefaultValue(1.0);
     _image->getInvert().resetFlag(kQVChannelFlagHidden);

@@ -115,6 +115,7 @@ void QVMaterialDistressLayer::initDistress()
     if (QVChannelMaterialLayerMap* image = bumpMapImageChannel()) {
         image->getWrapMode().setValue(kCMTimeZero, 1.0);
         image->resetFoldFlag(0xF);
+        image->setParameterCtlrClassName("QVMaterialTextureTransformsController");
         image->saveStateAsDefault();
         image->getWrapMode().setDefaultValue(1.0);
         image->getInvert().resetFlag(kQVChannelFlagHidden);

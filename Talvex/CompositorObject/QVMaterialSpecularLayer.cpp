@@ -197,6 +197,8 @@ void QVMaterialSpecularLayer::initSpecular()
     _grooviness->setMax(1.0);
     _grooviness->setSliderMin(-1.0);
     _grooviness->setSliderMax(1.0);
+    _grooviness->setCoarseStep(0.1);
+    _grooviness->setFineStep(0.01);
     _environmentIntensity->setMax(1000000.0);
     _environmentShininess->setMax(1000000.0);
     _brightness->getX().setName(QVLocalizedString("Material Specular Brightness Lights"));

@@ -1618,6 +1618,13 @@ TEST_F(TXMaterialEditorTest, AValuesChangeRefreshesEachLayersRowsAndEnvironmentC
     finish->makeFinishChannels();
     finish->makeSpecularChannels();
     material.appendLayer(finish);
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(
+        KWString("Substance"), QVChannelBase::nextID()));
+    ASSERT_NE(substance, nullptr);
+    substance->makeAllSubstanceChannels();
+    material.appendLayer(substance);
+    auto* generic = dynamic_cast<QVChannelFolder*>(substance->brightnessChannel());
+    ASSERT_TRUE(generic && generic->getNumberOfChildren() > 1);
     QVChannelBase* selection = emissive->getChildWithID(QVMaterialEmissiveLayer::kSelectionID);
     QVChannelBase* color = emissive->getChildWithID(QVMaterialEmissiveLayer::kColorID);
     QVChannelBase* gradient = emissive->getChildWithID(QVMaterialEmissiveLayer::kGradientID);
@@ -1651,9 +1658,12 @@ TEST_F(TXMaterialEditorTest, AValuesChangeRefreshesEachLayersRowsAndEnvironmentC
     environment.setValue(kCMTimeZero, 0);
     editor.notify(0x8);
     EXPECT_FALSE(brightness->getChild(1)->isEnabled());
+    EXPECT_FALSE(generic->getChild(1)->isEnabled()) << "the substance's environment brightness";
+    EXPECT_TRUE(generic->getChild(0)->isEnabled());
     environment.setValue(kCMTimeZero, 2);
     editor.notify(0x8);
     EXPECT_TRUE(brightness->getChild(1)->isEnabled());
+    EXPECT_TRUE(generic->getChild(1)->isEnabled());
 }
 
 // The options hold the shared texture transform, shown only while a layer

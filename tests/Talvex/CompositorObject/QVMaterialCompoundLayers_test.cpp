@@ -2049,6 +2049,9 @@ TEST_F(QVMaterialPaintAndDistressTest, TheBumpImageTakesPartInTransformsAndTheIm
 {
     QVMaterialDistressLayer layer(QVMaterialDistressLayer_Factory::getInstance(), KWString("x"), 64);
     QVChannelMaterialLayerMap& image = *layer.bumpMapImageChannel();
+    // The bump image's rows come from the texture-transform controller.
+    EXPECT_EQ(image.getParameterCtlrClassName(), "QVMaterialTextureTransformsController");
+    EXPECT_EQ(image.getFoldFlags() & 0xFu, 0u);
     std::vector<QVFillSelectionPair> pairs;
     layer.getImageAndFillChannelList(pairs);
     ASSERT_EQ(pairs.size(), 1u);

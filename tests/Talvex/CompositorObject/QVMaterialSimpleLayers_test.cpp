@@ -424,6 +424,13 @@ TEST_F(QVMaterialSimpleLayersTest, ANewSpecularLayersMapsShowTheirLevelsButTheAn
         EXPECT_EQ(c.map->getFoldFlags() & 0xFu, 0u) << c.map->getID();
         EXPECT_DOUBLE_EQ(c.map->getWrapMode().getValueAsDouble(kCMTimeZero), 1.0) << c.map->getID();
     }
+    // The grooviness runs from -1 to 1, by tenths and hundredths, from 0.
+    auto& grooviness = dynamic_cast<QVChannel&>(*specular.anisotropicGroovinessChannel());
+    EXPECT_DOUBLE_EQ(grooviness.getDefaultValue(), 0.0);
+    EXPECT_DOUBLE_EQ(grooviness.getMin(), -1.0);
+    EXPECT_DOUBLE_EQ(grooviness.getMax(), 1.0);
+    EXPECT_DOUBLE_EQ(grooviness.getCoarseStep(), 0.1);
+    EXPECT_DOUBLE_EQ(grooviness.getFineStep(), 0.01);
 }
 
 TEST_F(QVMaterialSimpleLayersTest, LinearGroovesAreExactNearTheQuarterTurns)

@@ -549,6 +549,8 @@ TEST_F(QVMaterialGradientTest, ABumpMapLayerAppendsItsRelief)
     QVChannelMaterialLayerMap* map = bump->bumpMapImageChannel();
     ASSERT_TRUE(map);
     EXPECT_EQ(map->getWrapMode().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(map->getParameterCtlrClassName(), "QVMaterialTextureTransformsController");
+    EXPECT_EQ(map->getFoldFlags() & 0xFu, 0u);
     EXPECT_FALSE(map->getInvert().testFlag(kQVChannelFlagHidden)) << "the invert option shows";
     EXPECT_FALSE(map->getBumpType().testFlag(kQVChannelFlagHidden));
     EXPECT_EQ(bump->bumpMapTypePopupChannel(), &map->getBumpType());
