@@ -173,7 +173,7 @@ void QVRotoshape::getPointOnContour(const CMTime& t, double u, double& x, double
     std::lock_guard<QVLockingGroupMutex> lock(const_cast<QVRotoshape*>(this)->getGroupMutex());
     const QVShapeRenderState state(t);
     _shape.validateChannels(state, _shape.getCurrentRenderParams(state), false, true);
-    _shape.getReparametrizedPointOnContour(state, u, &x, &y, nullptr, nullptr, true, nullptr, false);
+    _shape.getReparametrizedPointOnContour(state, u, &x, &y, nullptr, nullptr, true, nullptr, true);
 }
 
 void QVRotoshape::getOutlinePointAtParameter(const CMTime& t, double parameter, double& x, double& y) const

@@ -27,6 +27,8 @@
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLAudioDescription.h>
+#include <footloom/FLVideoDescription.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWBitmap.h>
@@ -1500,25 +1502,29 @@ std::optional<QVShareSource> QVShareManager::currentAppProjectMediaServerSourceW
     QVScene* s = scene();
     if (urls.empty() || !s)
         return std::nullopt;
-    const QVSceneSettings& settings = s->getSettings();
+    // The picture and sound as the scene describes them to the media library.
+    FLVideoDescription video;
+    s->getVideoSceneSettings(video);
+    FLAudioDescription audio;
+    s->getAudioSceneSettings(audio);
     rt::PropertyList::Dictionary a;
     const std::filesystem::path p(url);
     a["path"] = rt::PropertyList(p.string());
     a["item"] = rt::PropertyList("CURRENT_PLEXA_DOC");
     a["display-name"] = rt::PropertyList(p.stem().string());
     a["server-process"] = rt::PropertyList(kMainBundleIdentifier);
-    a["width"] = rt::PropertyList(static_cast<std::int64_t>(settings.width));
-    a["height"] = rt::PropertyList(static_cast<std::int64_t>(settings.height));
-    a["frame-rate"] = rt::PropertyList(settings.getDisplayFrameRate());
-    a["frame-duration"] = rt::PropertyList(static_cast<std::int64_t>(settings.duration));
-    a["pixel-aspect"] = rt::PropertyList(settings.pixelAspectRatio != 0.0 ? 1.0 / settings.pixelAspectRatio : 1.0);
-    a["field-order"] = rt::PropertyList(settings.fieldRenderingMode == 1   ? "top"
-                                        : settings.fieldRenderingMode == 2 ? "bottom"
-                                                                           : "progressive");
+    a["width"] = rt::PropertyList(static_cast<std::int64_t>(video.width));
+    a["height"] = rt::PropertyList(static_cast<std::int64_t>(video.height));
+    a["frame-rate"] = rt::PropertyList(video.displayFrameRate);
+    a["frame-duration"] = rt::PropertyList(static_cast<std::int64_t>(video.duration));
+    a["pixel-aspect"] = rt::PropertyList(video.pixelAspectRatio != 0.0 ? 1.0 / video.pixelAspectRatio : 1.0);
+    a["field-order"] = rt::PropertyList(video.fieldRenderingMode == 1   ? "top"
+                                        : video.fieldRenderingMode == 2 ? "bottom"
+                                                                        : "progressive");
     a["codec-type"] = rt::PropertyList("reelbase");
     a["codec-mfr"] = rt::PropertyList("orvn");
-    a["audio-sample-rate"] = rt::PropertyList(settings.audioSampleRate);
+    a["audio-sample-rate"] = rt::PropertyList(audio.sampleRate);
     a["audio-channel-layout"] = rt::PropertyList(static_cast<std::int64_t>(
-        settings.audioChannels == 1 ? 6553601 : settings.audioChannels == 6 ? 7929862 : 6619138));
+        audio.channels == 1 ? 6553601 : audio.channels == 6 ? 7929862 : 6619138));
     return QVShareSource::sourceWithMediaServerAttributes(urls.front(), std::move(a));
 }

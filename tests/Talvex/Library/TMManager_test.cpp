@@ -340,6 +340,30 @@ TEST_F(TMManagerTest, TrashPostsTheEndOfTheChangeEvenWhenItFails)
     EXPECT_TRUE(fs::exists(basics->path()));
 }
 
+TEST_F(TMManagerTest, ANewTemplateEntryIsAddedOnceUnderItsPath)
+{
+    const auto mine = collection(3, "My Stuff", false);
+    ASSERT_TRUE(mine);
+    const std::size_t before = mine->numDocuments();
+    const std::string path = mine->resolvedPath() + "/Fresh/Fresh.plxn";
+    ASSERT_FALSE(mine->templateForPath(path));
+    NotificationCounter counter;
+
+    const auto made = mine->createTemplateWithName("Fresh/Fresh.plxn");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(mine->numDocuments(), before + 1);
+    EXPECT_EQ(mine->templateForPath(path), made);
+    EXPECT_EQ(made->path(), path);
+    EXPECT_EQ(counter["TMManagerTemplateListWillChange"], 1);
+    EXPECT_EQ(counter["TMManagerTemplateListDidChange"], 1);
+
+    // The same name again is refused and changes nothing.
+    EXPECT_FALSE(mine->createTemplateWithName("Fresh/Fresh.plxn"));
+    EXPECT_EQ(mine->numDocuments(), before + 1);
+    EXPECT_EQ(counter["TMManagerTemplateListWillChange"], 1);
+    EXPECT_EQ(counter["TMManagerTemplateListDidChange"], 1);
+}
+
 TEST_F(TMManagerTest, ThemesAreReadAndWrittenWhole)
 {
     ASSERT_EQ(manager->systemThemes().size(), 2u);

@@ -723,6 +723,53 @@ TEST_F(QVShareManagerTest, TheMediaServerSourceRegistersTheRendererOnce)
     EXPECT_EQ(source->mediaServerAttributes.at("item").string(), "CURRENT_PLEXA_DOC");
 }
 
+TEST_F(QVShareManagerTest, TheMediaServerSourceDescribesTheProjectsPictureAndSound)
+{
+    struct Case {
+        const char* what;
+        double rate;
+        double pixelAspectRatio;
+        int fieldMode;
+        std::uint32_t channels;
+        double displayRate;
+        const char* fieldOrder;
+        std::int64_t layout;
+    };
+    const Case cases[] = {
+        {"NTSC stereo, upper field", 29.97, 0.9, 1, 2, 29.97, "top", 6619138},
+        {"PAL mono, lower field", 25.0, 1.0, 2, 1, 25.0, "bottom", 6553601},
+        {"5.1, progressive, wide pixels", 24.0, 2.0, 0, 6, 24.0, "progressive", 7929862},
+    };
+    makeManager();
+    for (const Case& c : cases) {
+        QVSceneSettings& settings = scene->getSettings();
+        settings.width = 1280;
+        settings.height = 720;
+        settings.setFrameRate(c.rate, false);
+        settings.duration = 150;
+        settings.pixelAspectRatio = c.pixelAspectRatio;
+        settings.setFieldRenderingMode(c.fieldMode);
+        settings.audioChannels = c.channels;
+        settings.audioSampleRate = 44100.0;
+        const std::optional<QVShareSource> source =
+            manager->currentAppProjectMediaServerSourceWithURL(folder + "/Promo Cut.plxn");
+        ASSERT_TRUE(source) << c.what;
+        const rt::PropertyList::Dictionary& a = source->mediaServerAttributes;
+        EXPECT_EQ(a.at("path").string(), folder + "/Promo Cut.plxn") << c.what;
+        EXPECT_EQ(a.at("display-name").string(), "Promo Cut") << c.what;
+        EXPECT_EQ(a.at("width").integerValue(), 1280) << c.what;
+        EXPECT_EQ(a.at("height").integerValue(), 720) << c.what;
+        EXPECT_NEAR(a.at("frame-rate").realValue(), c.displayRate, 1e-9) << c.what;
+        EXPECT_EQ(a.at("frame-duration").integerValue(), 150) << c.what;
+        EXPECT_DOUBLE_EQ(a.at("pixel-aspect").realValue(), 1.0 / c.pixelAspectRatio) << c.what;
+        EXPECT_EQ(a.at("field-order").string(), c.fieldOrder) << c.what;
+        EXPECT_EQ(a.at("codec-type").string(), "reelbase") << c.what;
+        EXPECT_EQ(a.at("codec-mfr").string(), "orvn") << c.what;
+        EXPECT_EQ(a.at("audio-sample-rate").realValue(), 44100.0) << c.what;
+        EXPECT_EQ(a.at("audio-channel-layout").integerValue(), c.layout) << c.what;
+    }
+}
+
 TEST(QVShareConditionLockTest, ATakerWaitsForItsConditionAndAGiverWakesIt)
 {
     QVShareConditionLock lock(0);
