@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -133,12 +134,18 @@ void QVBehaviorInspectorController::notify(std::uint32_t flags)
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     if (!document)
         return;
+    // The channels of this pass: the manager's list (the last completed
+    // change's list is filled only after the observers ran), or the list a
+    // document without a manager keeps of its own edits.
+    QVNotificationManager* manager = document->getNotificationManager();
+    const std::vector<QVChannelRef> modified =
+        manager ? manager->getModifiedChannels() : document->getLastModifiedChannels();
     // The list holds paths from the top of each channel's tree: the
     // behaviour's own tree is the one that matters.
     const QVChannelBase* top = _pBehavior->getRootChannel();
     while (top && top->getParent())
         top = top->getParent();
-    for (const QVChannelRef& ref : document->getLastModifiedChannels()) {
+    for (const QVChannelRef& ref : modified) {
         QVChannelBase* channel = ref.getChannel(top);
         if (channel && _pBehavior->isRebuildUIChannel(channel)) {
             QVBehaviorPtrList all(_pBehaviors->begin(), _pBehaviors->end());

@@ -1,6 +1,8 @@
 // The behaviours and filters tabs: which pages the selection gives, pages
-// for several behaviours of one kind, and the effect page.
+// for several behaviours of one kind, the effect page, and the rows a
+// change of a rebuild channel hides or shows.
 
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
@@ -115,4 +117,87 @@ TEST_F(BehaviorPagesTest, TheFiltersTabHasAPageForEachEffect)
     const bool collapsed = folder->isCollapsed();
     page.twiddle();
     EXPECT_NE(folder->isCollapsed(), collapsed);
+}
+
+namespace {
+
+/// A behaviour that says which of its channels rebuild its page and
+/// records what the page asks of it.
+class RebuildProbe final : public QVBehavior {
+public:
+    using QVBehavior::QVBehavior;
+    bool isRebuildUIChannel(QVChannelBase* channel) override
+    {
+        asked.push_back(channel);
+        return channel && channel->getID() >= 950;
+    }
+    void updateHiddenFlags(QVBehaviorPtrList& behaviors) override { hiddenFlagLists.push_back(behaviors.size()); }
+    std::vector<QVChannelBase*> asked;
+    std::vector<std::size_t> hiddenFlagLists;
+};
+
+} // namespace
+
+TEST_F(BehaviorPagesTest, AChangeOfARebuildChannelUpdatesTheHiddenFlagsOnce)
+{
+    QVFactory* factory = app.factories->findFactory(elementtest::classOf("QVNULLBehavior_Factory"));
+    ASSERT_NE(factory, nullptr);
+    auto* first = new RebuildProbe(factory, KWString("First"), 0);
+    auto* second = new RebuildProbe(factory, KWString("Second"), 0);
+    layer("A")->addBehavior(first, nullptr);
+    layer("B")->addBehavior(second, nullptr);
+    QVChannelBase* rate = new QVChannelDouble(1.0, KWString("Rate"), first->getRootChannel(), 900, 0);
+    QVChannelBase* mode = new QVChannelDouble(0.0, KWString("Mode"), first->getRootChannel(), 950, 0);
+    QVChannelBase* kind = new QVChannelDouble(0.0, KWString("Kind"), first->getRootChannel(), 951, 0);
+    for (int id : {900, 950, 951})
+        new QVChannelDouble(0.0, KWString("Twin"), second->getRootChannel(), id, 0);
+
+    auto page = QVBehaviorInspectorController::initWithBehaviors({first, second});
+    ASSERT_NE(page, nullptr);
+    // Built once with the hidden flags of both behaviours.
+    EXPECT_EQ(first->hiddenFlagLists, (std::vector<std::size_t>{2}));
+
+    QVDocument* document = objc->getDocument();
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::vector<QVChannelBase*> modified;
+        std::size_t updates;     // calls of updateHiddenFlags
+        std::size_t questions;   // channels asked about
+    };
+    const Case cases[] = {
+        {"a value change of a plain channel", 0x8, {rate}, 0, 1},
+        {"a value change of a rebuild channel", 0x8, {mode}, 1, 1},
+        {"a drag of a rebuild channel", 0x4, {mode}, 1, 1},
+        {"a structure change is not read", 0x10, {mode}, 0, 0},
+        {"a timing change is not read", 0x800 | 0x1000, {mode}, 0, 0},
+        {"the first rebuild channel ends the walk", 0x8, {rate, mode, kind}, 1, 2},
+        {"nothing modified", 0x8, {}, 0, 0},
+    };
+    // The page hears the document's passes as the inspector passes them on.
+    struct Forward final : QVCPPObserver {
+        QVBehaviorInspectorController* page = nullptr;
+        void notify(unsigned int flags) override { page->notify(flags); }
+    } forward;
+    forward.page = page.get();
+    QVNotificationManager* manager = document->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    document->addCPPObserver(&forward, 0);
+    for (const Case& c : cases) {
+        manager->processNotifications();
+        for (QVChannelBase* channel : c.modified)
+            document->willModifyChannel(channel, 1);
+        first->asked.clear();
+        first->hiddenFlagLists.clear();
+        // One pass: the channels changed since the last one are those of
+        // this change, not of the change before.
+        document->postNotification(c.flags);
+        manager->processNotifications();
+        EXPECT_EQ(first->hiddenFlagLists.size(), c.updates) << c.what;
+        for (std::size_t n : first->hiddenFlagLists)
+            EXPECT_EQ(n, 2u) << c.what << ": the list of every behaviour shown";
+        EXPECT_EQ(first->asked.size(), c.questions) << c.what;
+        EXPECT_TRUE(second->hiddenFlagLists.empty()) << c.what << ": only the page's own behaviour is asked";
+    }
+    document->removeCPPObserver(&forward);
 }

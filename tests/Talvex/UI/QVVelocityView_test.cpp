@@ -120,6 +120,34 @@ TEST(QVVelocityViewSnap, TheThreeDimensionalSnapGoesToAnAxisOrADiagonal)
     }
 }
 
+TEST(QVVelocityViewSnap, TiesBetweenEqualMagnitudesFollowAFixedOrder)
+{
+    // Magnitudes are passed apart from the vector, so the sign of each
+    // component stays its own; the answer is the component set last.
+    struct Case {
+        const char* what;
+        KWVector3<double> in, want;
+        int last;
+    } cases[] = {
+        {"z beats an equal x", {-0.8, 0.5, 0.8}, {-0.8, 0, 0.8}, 1},
+        {"z beats an equal y", {0.1, 0.7, -0.7}, {0, 0.7, -0.7}, 0},
+        {"x beats an equal y", {0.9, -0.9, 0.2}, {0.9, -0.9, 0}, 2},
+        {"y and z equal below x: y is the smallest", {0.9, 0.6, -0.6}, {0.9, 0, -0.9}, 1},
+        {"x and z equal below y: x is the smallest", {0.6, -0.9, 0.6}, {0, -0.9, 0.9}, 0},
+        {"x and y equal below z: y is the smallest", {-0.6, 0.6, 0.9}, {-0.9, 0, 0.9}, 1},
+        {"twice the middle not above the largest", {0.2, 0.4, 0.8}, {0, 0, 0.8}, 0},
+        {"just above half the largest", {0.401, 0.2, 0.8}, {0.8, 0, 0.8}, 1},
+    };
+    for (const Case& c : cases) {
+        KWVector3<double> v = c.in;
+        const int last = processXorYVector(KWVector3<double>(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)), v);
+        EXPECT_EQ(v.x, c.want.x) << c.what;
+        EXPECT_EQ(v.y, c.want.y) << c.what;
+        EXPECT_EQ(v.z, c.want.z) << c.what;
+        EXPECT_EQ(last, c.last) << c.what;
+    }
+}
+
 TEST_F(VelocityViewTest, TheGeometryIsTheBoundsCentreAndAnIntegerRadius)
 {
     EXPECT_DOUBLE_EQ(view.centerPoint().x, 60);
