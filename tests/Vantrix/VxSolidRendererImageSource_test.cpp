@@ -504,6 +504,7 @@ TEST_F(VxSolidRendererImageSourceGL, TheNodeTakesThePassTheFadesAndTheDepthOfFie
     EXPECT_EQ(solid->mode, 1);
     EXPECT_EQ(solid->shadowSetting, 0);
     EXPECT_EQ(solid->cameraInfo.verticalAngleOfView, 0.0) << "an orthographic light's view";
+    EXPECT_DOUBLE_EQ(solid->cameraInfo.filmWidth, light.getEyeFilmback().x) << "the light's own film";
     const Matrix view = light.worldToEyeMatrix();
     ASSERT_NE(view(2, 3), 0.0);
     EXPECT_EQ(solid->modelView(2, 3), 0.0);
