@@ -183,7 +183,9 @@ TEST_F(TXTextLayoutRenderGraphTest, FaceCameraLayersLeaveOutFlatGlyphsAndTakeThe
     auto* faceCamera = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kFaceCameraID));
     ASSERT_NE(faceCamera, nullptr);
     faceCamera->setValue(kCMTimeZero, 1.0);
-    // The glyph objects of each attribute layer of one build.
+    // The glyph objects of each attribute layer of one build; the builds'
+    // graphs are kept for the whole case, since the answers point into them.
+    std::vector<KWPtr<VxGroup>> builds;
     const auto geodes = [&](const QVRenderParams& params, QVRenderGraphState state) {
         KWPtr<VxGroup> root(new VxGroup());
         VxGraphBuilder builder(root, VxAASettings());
@@ -191,6 +193,8 @@ TEST_F(TXTextLayoutRenderGraphTest, FaceCameraLayersLeaveOutFlatGlyphsAndTakeThe
         layer.buildRenderGraph(params, builder, state);
         std::vector<std::vector<VxGeode*>> layers;
         const KWPtr<VxGroup> world = builder.worldRoot();
+        builds.push_back(root);
+        builds.push_back(world);
         EXPECT_EQ(world->numChildren(), 1);
         if (world->numChildren() != 1)
             return layers;
