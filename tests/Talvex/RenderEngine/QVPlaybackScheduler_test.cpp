@@ -283,23 +283,27 @@ TEST_F(PlaybackSchedulerTest, MirroringAHeadsetRendersFullViewFramesForBothClien
     // the canvas's screen.
     const Case cases[] = {{"one screen", 0, 0, false, NBRenderJob::kDontCare},
                           {"two screens", 1, 0, true, 1}};
-    for (const Case& c : cases) {
-        KWPtr<PlayingClient> client(new PlayingClient(true));
-        KWPtr<HeadsetClient> headset(new HeadsetClient(c.canvasScreen, c.headsetScreen));
-        QVViewerState state;
-        state.setMirrorHMD(true);
+    // One run of a scheduler for the two clients from frame 0, its jobs
+    // recorded afresh.
+    const auto playOnce = [&](QVViewerState& state, PlayingClient* client, HeadsetClient* headset) {
         {
             std::lock_guard<std::mutex> guard(sink.mutex);
             sink.jobs.clear();
         }
         auto queue2 = std::make_shared<QVFrameQueue>(1.0, 2);
         auto scheduler = std::make_unique<QVPlaybackScheduler>(queue2, std::make_shared<QVIdentityTimeStrategy>(),
-                                                               nullptr, &state, client.get(), headset.get(),
-                                                               sink.sink());
+                                                               nullptr, &state, client, headset, sink.sink());
         queue2->setForward(true);
         scheduler->start(std::make_shared<QVEveryFramePlaybackClock>(&scene, psFrame(0), true), &scene);
         scheduler->waitUntilIdle();
         scheduler.reset();
+    };
+    for (const Case& c : cases) {
+        KWPtr<PlayingClient> client(new PlayingClient(true));
+        KWPtr<HeadsetClient> headset(new HeadsetClient(c.canvasScreen, c.headsetScreen));
+        QVViewerState state;
+        state.setMirrorHMD(true);
+        playOnce(state, client.get(), headset.get());
         std::lock_guard<std::mutex> guard(sink.mutex);
         ASSERT_EQ(sink.jobs.size(), 2u) << c.what;
         for (const RecordingSink::Job& job : sink.jobs) {
@@ -318,18 +322,7 @@ TEST_F(PlaybackSchedulerTest, MirroringAHeadsetRendersFullViewFramesForBothClien
         KWPtr<PlayingClient> client(new PlayingClient(true));
         KWPtr<HeadsetClient> headset(new HeadsetClient(0, 0));
         QVViewerState state;
-        {
-            std::lock_guard<std::mutex> guard(sink.mutex);
-            sink.jobs.clear();
-        }
-        auto queue2 = std::make_shared<QVFrameQueue>(1.0, 2);
-        auto scheduler = std::make_unique<QVPlaybackScheduler>(queue2, std::make_shared<QVIdentityTimeStrategy>(),
-                                                               nullptr, &state, client.get(), headset.get(),
-                                                               sink.sink());
-        queue2->setForward(true);
-        scheduler->start(std::make_shared<QVEveryFramePlaybackClock>(&scene, psFrame(0), true), &scene);
-        scheduler->waitUntilIdle();
-        scheduler.reset();
+        playOnce(state, client.get(), headset.get());
         std::lock_guard<std::mutex> guard(sink.mutex);
         ASSERT_EQ(sink.jobs.size(), 2u);
         for (const RecordingSink::Job& job : sink.jobs) {
