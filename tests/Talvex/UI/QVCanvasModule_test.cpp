@@ -92,6 +92,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qvcanvasmodule_test {
@@ -898,11 +899,13 @@ TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayHearsTheDocumentOnceItShowsARang
     // With the polling on, a time change rechecks the current frame: the
     // check goes on at the frame after it.
     ASSERT_TRUE(cache->hasTimer());
-    for (std::int64_t frame : {std::int64_t(7), std::int64_t(3)}) {
+    // Either time word (0x1, 0x2) does it.
+    const std::pair<std::int64_t, std::uint32_t> moves[] = {{7, 0x1}, {3, 0x1}, {5, 0x2}};
+    for (const auto& [frame, word] : moves) {
         scene->setCurrentTime(frames(frame));
-        doc->postNotification(0x1);
+        doc->postNotification(word);
         loop.runUntilIdle();
-        EXPECT_EQ(CMTimeCompare(cache->getCheckTime(), frames(frame + 1)), 0) << frame;
+        EXPECT_EQ(CMTimeCompare(cache->getCheckTime(), frames(frame + 1)), 0) << frame << " " << std::hex << word;
     }
 
     // Cleared, it stops observing: edits no longer start the polling.

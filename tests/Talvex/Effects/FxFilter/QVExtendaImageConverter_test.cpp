@@ -10,6 +10,7 @@
 
 #include <support/GLTestContext.h>
 
+#include <extenda/FxTypes.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWImageAttributes.h>
 #include <nimbrel/nodes/NBSolidColor.h>
@@ -89,6 +90,54 @@ TEST(QVExtendaImageConverter, BitmapsKnowWhetherThePixelsAreTheirOwn)
     EXPECT_EQ(bitmap.scaleX(), 0.5);
     EXPECT_EQ(bitmap.scaleY(), 0.25);
     EXPECT_TRUE(bitmap.isInputImage());
+}
+
+// What the host asked to have room for, and whether the pixels were there
+// yet when it asked.
+std::vector<std::uint32_t> gRoomAsked;
+const QVExtendaFxBitmap* gAllocating = nullptr;
+bool gPixelsBeforeTheAsk = false;
+
+int noteRoomAsked(std::uint32_t bytes)
+{
+    gRoomAsked.push_back(bytes);
+    if (gAllocating && gAllocating->data)
+        gPixelsBeforeTheAsk = true;
+    return 1;
+}
+
+TEST(QVExtendaImageConverter, APlugInBitmapAsksForRoomBeforeItsPixelsAreAllocated)
+{
+    const FxBitmap::GuaranteeMemoryCallback previous = FxBitmap::getGuaranteeMemoryCallback();
+    FxBitmap::setGuaranteeMemoryCallback(&noteRoomAsked);
+    const struct {
+        std::int32_t width, height, depth;
+        bool allocated;
+        std::vector<std::uint32_t> asked;
+    } cases[] = {
+        {5, 3, FxImageInfo::kDepth8, true, {60}},
+        {5, 3, FxImageInfo::kDepth16, true, {120}},
+        {5, 3, FxImageInfo::kDepth32Float, true, {240}},
+        // Past the bitmap limit nothing is allocated, so nothing is asked.
+        {40000, 40000, FxImageInfo::kDepth32Float, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.depth);
+        FxImageInfo info;
+        info.width = c.width;
+        info.height = c.height;
+        info.depth = c.depth;
+        QVExtendaFxBitmap bitmap(info);
+        gRoomAsked.clear();
+        gPixelsBeforeTheAsk = false;
+        gAllocating = &bitmap;
+        EXPECT_EQ(Converter::allocateBitmap(bitmap), c.allocated);
+        gAllocating = nullptr;
+        EXPECT_EQ(gRoomAsked, c.asked);
+        EXPECT_FALSE(gPixelsBeforeTheAsk) << "room is made before the allocation";
+        EXPECT_EQ(bitmap.data != nullptr, c.allocated);
+    }
+    FxBitmap::setGuaranteeMemoryCallback(previous);
 }
 
 TEST(QVExtendaImageConverter, ImageGraphImagesHoldTheirNodeAndKindsAreTheBaseLibrarys)
