@@ -322,6 +322,8 @@ TEST_F(QVXPublishedTest, AProxyWhoseChannelIsGoneIsStillPublishedButSetsNothing)
     EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), true), QVX_SUCCESS);
     EXPECT_TRUE(shapes[0]->isEnabled());
     EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Offset"), true), QVX_NOT_DONE);
+    // A dictionary naming it sets nothing either (with its channel it would set the offset).
+    EXPECT_EQ(QVXSetPublishedSettings(doc, [] { QVXValue d = QVXValue::dictionary(); d.set("Offset", QVXValue::real(5)); return d; }()), QVX_NOT_DONE);
     std::unique_ptr<QVXValue> list = QVXGetPublishedSettings(doc);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->items().empty());
