@@ -473,8 +473,11 @@ void TXTextObject::getFaceColor(const CMTime& time, double, KWWorkingColor& out,
     // Scrolling and crawling text converts the same few colours frame after
     // frame: those go through the layer's conversion cache.
     const int method = layout ? layout->getLayoutMethod() : 0;
+    // The colour handed on is the attribute's (linear Rec. 709 with the
+    // sequence's part), not the style's: it is keyed under its own space,
+    // not under colorID, the style colour's.
     if (method == 3 || method == 4)
-        setWorkingColor(out, color, workingID, colorID);
+        setWorkingColor(out, color, workingID, KWColorSpaceCache::identifyColorSpace(color.getColorSpace()));
     else
         out = color;
     out.setAlpha(color.getAlpha());
