@@ -1162,8 +1162,9 @@ TEST_F(TXTextObjectGlyphTest, AttributeColoursComeInTheWorkingSpaceAskedFor)
         EXPECT_NEAR(gr, eg, 1e-6f);
         EXPECT_NEAR(b, eb, 1e-6f);
         EXPECT_FLOAT_EQ(a, plain.getAlpha()) << "alpha is not converted";
-        if (std::string(c.what) == "face")
+        if (std::string(c.what) == "face") {
             EXPECT_FLOAT_EQ(a, 0.5f) << "the layer's text opacity";
+        }
         float lr, lg, lb;
         plain.getRGB(KWColorSpaceCache::linearRec709(), lr, lg, lb);
         EXPECT_GT(std::abs(r - lr), 0.05f) << "the wide-gamut space moves the red";
