@@ -97,7 +97,20 @@
 
 namespace qvcanvasmodule_test {
 
-class QVCanvasModuleTest : public projectwindowfixture::ProjectWindowFixture {};
+class QVCanvasModuleTest : public projectwindowfixture::ProjectWindowFixture {
+protected:
+    /// The active view bound to the document as a window binds it (drawing
+    /// nothing of its own accord) and the canvas's cached-frame display.
+    void bindCacheDisplay(QVGLViewer*& viewer, QVCacheDisplayManager*& cache)
+    {
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(doc);
+        cache = canvas->cacheDisplayManager();
+        ASSERT_NE(cache, nullptr);
+    }
+};
 
 // The info bar's parts as the strip draws them: labels and values, values
 // in the warning colour when out of the view's gamut, a control's status in
@@ -838,12 +851,9 @@ TEST_F(QVCanvasModuleTest, APlaySelectorIsPerformedOnTheViewerThatPlays)
 
 TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayStopsPollingWhilePlayingAndResumesOnPause)
 {
-    QVGLViewer* viewer = canvas->activeView();
-    ASSERT_NE(viewer, nullptr);
-    viewer->setRenderQueueEnabled(false);
-    viewer->setDocument(doc); // as a window binds it
-    QVCacheDisplayManager* cache = canvas->cacheDisplayManager();
-    ASSERT_NE(cache, nullptr);
+    QVGLViewer* viewer = nullptr;
+    QVCacheDisplayManager* cache = nullptr;
+    ASSERT_NO_FATAL_FAILURE(bindCacheDisplay(viewer, cache));
     cache->addCachedRange(KWTimeRange(frames(0), frames(10)));
     cache->startTimer();
     ASSERT_TRUE(cache->hasTimer());
@@ -868,12 +878,9 @@ TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayStopsPollingWhilePlayingAndResum
 
 TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayHearsTheDocumentOnceItShowsARange)
 {
-    QVGLViewer* viewer = canvas->activeView();
-    ASSERT_NE(viewer, nullptr);
-    viewer->setRenderQueueEnabled(false);
-    viewer->setDocument(doc); // as a window binds it
-    QVCacheDisplayManager* cache = canvas->cacheDisplayManager();
-    ASSERT_NE(cache, nullptr);
+    QVGLViewer* viewer = nullptr;
+    QVCacheDisplayManager* cache = nullptr;
+    ASSERT_NO_FATAL_FAILURE(bindCacheDisplay(viewer, cache));
     // Nothing cached yet: the display does not observe, an edit starts nothing.
     doc->postNotification(0x8);
     loop.runUntilIdle();
