@@ -134,13 +134,10 @@ QVObjectManipulator* descendantAtIndex(QVGroup& group, std::uint32_t index)
 
 void recomputeTimeRange(QVGroup& group)
 {
-    // The group and the groups above it span their members; the scene's own
-    // range (its settings' duration) is not the members' business.
+    // The group spans its members, and each object root above it (the
+    // enclosing groups and the scene's root) spans what it holds.
     if (auto* root = dynamic_cast<QVChannelObjectRoot*>(group.getRootChannel()))
-        root->recomputeTimeRangeFromChildren(true, false, false, true, false);
-    for (QVSceneNode* up = group.getParent(); auto* owner = dynamic_cast<QVGroup*>(up); up = owner->getParent())
-        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(owner->getRootChannel()))
-            root->recomputeTimeRangeFromChildren(false, false, false, true, false);
+        root->recomputeTimeRangeFromChildren(true, true, false, true, false);
 }
 
 namespace {

@@ -115,6 +115,38 @@ TEST(QVGroup, AnchorsPlaceMembersInListAndTreeAlike)
     delete a;
 }
 
+// A member added to a group inside a group: the group, the group above it
+// and the scene's root each span what they hold afterwards.
+TEST(QVGroup, AMemberAddedDeepInsideWidensEveryObjectRootAboveIt)
+{
+    QVScene scene(nullptr);
+    QVGroup* outer = groupOf(QVGroup::kDimension2D, "Outer");
+    scene.addRootNode(outer);
+    QVGroup* inner = groupOf(QVGroup::kDimension2D, "Inner");
+    outer->addDescendantAfter(inner, nullptr);
+    auto* first = new Square("First");
+    first->setTimeExtent(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(3, 1)));
+    inner->addDescendantAfter(first, nullptr);
+
+    auto* later = new Square("Later");
+    later->setTimeExtent(KWTimeRange(CMTimeMake(4, 1), CMTimeMake(8, 1)));
+    inner->addDescendantAfter(later, first);
+    const KWTimeRange spanned(CMTimeMake(2, 1), CMTimeMake(10, 1));
+    struct Row {
+        const char* what;
+        KWTimeRange extent;
+    };
+    const Row rows[] = {
+        {"the group it joined", inner->getTimeExtent()},
+        {"the group above", outer->getTimeExtent()},
+        {"the scene's root", scene.getRootChannel()->getTimeExtent()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CMTimeCompare(row.extent.start, spanned.start), 0) << row.what;
+        EXPECT_EQ(CMTimeCompare(row.extent.duration, spanned.duration), 0) << row.what;
+    }
+}
+
 TEST(QVGroup, LockedPartsAfterASubgroupAreFound)
 {
     QVGroup group(nullptr, "Group", 0);
