@@ -96,8 +96,16 @@ TEST_F(BakeAndRestoreTest, OkBakesTheSelectionInOneUndoStepCancelBakesNothing)
 
 TEST_F(BakeAndRestoreTest, TheChooserListsNewestFirstAndAnswersTheChosenPath)
 {
-    const double now = static_cast<double>(std::time(nullptr));
-    const QVAutosaveEntries history = {{now - 3 * 86400, "/v/a.plxn"}, {now - 86400, "/v/b.plxn"}, {now - 60, "/v/c.plxn"}};
+    // Copies made at the start of today, at noon yesterday and three days
+    // before: "Today" and "Yesterday" whatever the time the test runs at.
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_hour = day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    const double today = static_cast<double>(std::mktime(&day));
+    const QVAutosaveEntries history = {
+        {today - 3 * 86400 + 43200, "/v/a.plxn"}, {today - 43200, "/v/b.plxn"}, {today, "/v/c.plxn"}};
     {
         QVRestoreProjectController chooser;
         ASSERT_TRUE(chooser.fill(history, "Hello"));
