@@ -377,6 +377,33 @@ TEST_F(QVElementDropTest, DropPositionsAndTheShapeScale)
     EXPECT_DOUBLE_EQ(y, 1);
 }
 
+TEST_F(QVElementDropTest, AShapeBecomingAMaskLosesItsDepthRotationShearAndAnchor)
+{
+    auto* element = make<QVElement>("QVImageElement_Factory", "Target");
+    scene().addRootNode(element);
+    auto* shape = make<QVTransformNode>("QVRotoshape_Factory", "Shape");
+    shape->setTranslation(10, 4, 7, kCMTimeZero);
+    shape->setRotation(0.1, 0.2, 0.3, kCMTimeZero);
+    shape->setShear(0.5, 0.25, kCMTimeZero);
+    shape->getAnchorPointChannel().getX().setValue(kCMTimeZero, 3.0);
+    shape->getAnchorPointChannel().getZ().setValue(kCMTimeZero, 2.0);
+    EXPECT_TRUE(element->performDragOperation(shape, element->getRootChannel(), 0, 0, 0, 0x08, kCMTimeZero));
+    ASSERT_TRUE(shape->isMask());
+    double x = 0, y = 0, z = 0;
+    shape->getTranslation(&x, &y, &z, kCMTimeZero);
+    EXPECT_DOUBLE_EQ(x, 10) << "from outside any element X is scaled by 1";
+    EXPECT_DOUBLE_EQ(y, 4);
+    EXPECT_DOUBLE_EQ(z, 0);
+    KWVector3<double> rotation;
+    shape->getRotation(&rotation, kCMTimeZero);
+    EXPECT_EQ(rotation, KWVector3<double>(0, 0, 0));
+    shape->getShear(&x, &y, kCMTimeZero);
+    EXPECT_DOUBLE_EQ(x, 0);
+    EXPECT_DOUBLE_EQ(y, 0);
+    EXPECT_DOUBLE_EQ(shape->getAnchorPointChannel().getX().getValueAsDouble(kCMTimeZero), 0);
+    EXPECT_DOUBLE_EQ(shape->getAnchorPointChannel().getZ().getValueAsDouble(kCMTimeZero), 0);
+}
+
 TEST_F(QVElementDropTest, MasksAndMembersOf360GroupsDeferTheirDrops)
 {
     auto* group = make<QVGroup>("QVGroup_Factory", "360");
