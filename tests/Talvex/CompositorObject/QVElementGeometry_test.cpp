@@ -24,6 +24,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 using elementtest::BoxElement;
 using elementtest::ElementFixture;
@@ -402,6 +404,29 @@ TEST_F(QVElementDropTest, AShapeBecomingAMaskLosesItsDepthRotationShearAndAnchor
     EXPECT_DOUBLE_EQ(y, 0);
     EXPECT_DOUBLE_EQ(shape->getAnchorPointChannel().getX().getValueAsDouble(kCMTimeZero), 0);
     EXPECT_DOUBLE_EQ(shape->getAnchorPointChannel().getZ().getValueAsDouble(kCMTimeZero), 0);
+}
+
+TEST_F(QVElementDropTest, AClassWalkVisitsEachNodeThenItsMasksThenItsMembers)
+{
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNode(group);
+    auto* first = make<QVElement>("QVImageElement_Factory", "First");
+    group->addDescendantAfter(first, nullptr);
+    auto* inner = make<QVGroup>("QVGroup_Factory", "Inner");
+    group->addDescendantAfter(inner, first);
+    auto* second = make<QVElement>("QVImageElement_Factory", "Second");
+    group->addDescendantAfter(second, inner);
+    inner->addDescendantAfter(make<QVElement>("QVImageElement_Factory", "Inside inner"), nullptr);
+    first->addMaskBefore(make("QVImageMask_Factory", "Mask of first"), nullptr);
+
+    std::vector<std::string> all, elements;
+    for (auto it = group->begin_t<QVSceneNode>(); it != group->end_t<QVSceneNode>(); ++it)
+        all.push_back((*it)->getName().toUTF8());
+    for (auto it = group->begin_t<QVElement>(); it != group->end_t<QVElement>(); ++it)
+        elements.push_back((*it)->getName().toUTF8());
+    EXPECT_EQ(all, (std::vector<std::string>{"First", "Mask of first", "Inner", "Inside inner", "Second"}));
+    EXPECT_EQ(elements, (std::vector<std::string>{"First", "Inner", "Inside inner", "Second"}))
+        << "a group is an element, an image mask is not";
 }
 
 TEST_F(QVElementDropTest, MasksAndMembersOf360GroupsDeferTheirDrops)
