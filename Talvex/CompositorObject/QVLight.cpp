@@ -2,6 +2,9 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVProfiler.h>
+#include <Talvex/RenderEngine/QVProcessControl.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxCamera.h>
@@ -222,6 +225,18 @@ QVLight* QVLight::create(const KWString& name, std::uint32_t objectID)
 }
 
 bool QVLight::canHaveEffects() { return false; }
+
+std::int64_t QVLight::draw(QVRenderParams&) { return 0; }
+
+std::int64_t QVLight::render(QVRenderParams& params)
+{
+    const QVProfilerSection timed("QVScene::render");
+    const std::int64_t drawn = draw(params);
+    const QVProcessControl* control = params.getProcessControl();
+    if (control != nullptr && control->isAborted())
+        return 1;
+    return drawn;
+}
 bool QVLight::getSolo() const { return false; }
 
 // --- Channel visibility ---------------------------------------------------------------------------------

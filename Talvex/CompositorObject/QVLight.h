@@ -17,6 +17,7 @@
 
 template <class T> class KWRect;
 template <class T> class KWMatrix44Tmpl;
+class QVRenderParams;
 class VxLight;
 
 /// A scene light: a transform node whose object folder carries the light
@@ -87,6 +88,13 @@ public:
     /// Sum of the X, Y and Z rotations of the light and its consecutive
     /// transform-node ancestors.
     double getRotationRecurs(const QVRenderState& state) const;
+
+    /// A light draws no image of its own: 0, whatever the parameters.
+    virtual std::int64_t draw(QVRenderParams& params);
+    /// Draws the light for a render request, timed under "QVScene::render"
+    /// while profiling is on: 1 when the request's process control reports
+    /// an abort afterwards, else what draw answered.
+    virtual std::int64_t render(QVRenderParams& params);
 
     // --- Canvas outline --------------------------------------------------------------------------
     // Immediate-mode drawing on the main thread inside the canvas's context;

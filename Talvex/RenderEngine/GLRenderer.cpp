@@ -1,6 +1,7 @@
 #include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/CompositorObject/QVBlendRecord.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -424,6 +425,9 @@ NBRef<NBNode> GLRenderer::getFrameNodeWithMotionBlur(QVScene* scene, QVRenderPar
 NBRef<NBNode> GLRenderer::getFrameNodeIncludingFields(QVScene* scene, QVRenderParams& params, NBRenderer* renderer,
                                                       std::int64_t* abort)
 {
+    // One timing for the whole frame, both fields of an interlaced one
+    // included.
+    const QVProfilerSection timed("QVScene::render");
     startAbort(abort);
     const std::uint32_t mode = params.getFieldRenderingMode();
     if (mode == 0)

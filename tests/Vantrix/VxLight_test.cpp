@@ -66,6 +66,31 @@ TEST(VxLight, ACopyCastsShadowsOnlyForLightsThatCanThrowThem)
     }
 }
 
+TEST(VxLight, AFreshLightHasNoKindAndLightsWhiteAtFullIntensity)
+{
+    const VxLight light;
+    EXPECT_EQ(light.elementID, 0xFFFFFFFFu) << "object ID -1";
+    EXPECT_EQ(light.attenuation, V3(1, 0, 0));
+    EXPECT_EQ(light.attenuationStartDist, 0.0);
+    EXPECT_EQ(light.color, KWWorkingColorVector(1, 1, 1, 1));
+    EXPECT_EQ(light.direction, V3(0, 0, 0));
+    EXPECT_EQ(light.intensity, 1.0);
+    EXPECT_EQ(light.type, VxLight::kUnset);
+    EXPECT_EQ(light.type, 100);
+    EXPECT_EQ(light.position, V3(0, 0, 0));
+    EXPECT_EQ(light.radius, 0.0);
+    EXPECT_EQ(light.spotAngle, std::numbers::pi / 2);
+    EXPECT_EQ(light.spotPenumbraAngle, 0.0);
+    EXPECT_EQ(light.spotExponent, 0.0);
+    EXPECT_TRUE(light.enabled);
+    EXPECT_TRUE(light.castsShadows);
+    EXPECT_EQ(light.shadowColor, KWWorkingColorVector(0, 0, 0, 1));
+    EXPECT_EQ(light.shadowSoftness, 0.0);
+    EXPECT_FALSE(light.uniformSoftness);
+    EXPECT_TRUE(light.transform.isIdentity());
+    EXPECT_EQ(light.solidSceneID, 0xFFFFFFFFu) << "solid-scene ID -1";
+}
+
 TEST(VxLight, ShadowFacesAndAngles)
 {
     const double sixty = 1.0471975511965976;

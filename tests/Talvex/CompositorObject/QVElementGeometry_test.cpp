@@ -24,6 +24,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 using elementtest::BoxElement;
 using elementtest::ElementFixture;
@@ -375,6 +377,56 @@ TEST_F(QVElementDropTest, DropPositionsAndTheShapeScale)
     kept->getScale(&x, &y, &z, QVRenderState(), false);
     EXPECT_DOUBLE_EQ(x, 1);
     EXPECT_DOUBLE_EQ(y, 1);
+}
+
+TEST_F(QVElementDropTest, AShapeBecomingAMaskLosesItsDepthRotationShearAndAnchor)
+{
+    auto* element = make<QVElement>("QVImageElement_Factory", "Target");
+    scene().addRootNode(element);
+    auto* shape = make<QVTransformNode>("QVRotoshape_Factory", "Shape");
+    shape->setTranslation(10, 4, 7, kCMTimeZero);
+    shape->setRotation(0.1, 0.2, 0.3, kCMTimeZero);
+    shape->setShear(0.5, 0.25, kCMTimeZero);
+    shape->getAnchorPointChannel().getX().setValue(kCMTimeZero, 3.0);
+    shape->getAnchorPointChannel().getZ().setValue(kCMTimeZero, 2.0);
+    EXPECT_TRUE(element->performDragOperation(shape, element->getRootChannel(), 0, 0, 0, 0x08, kCMTimeZero));
+    ASSERT_TRUE(shape->isMask());
+    double x = 0, y = 0, z = 0;
+    shape->getTranslation(&x, &y, &z, kCMTimeZero);
+    EXPECT_DOUBLE_EQ(x, 10) << "from outside any element X is scaled by 1";
+    EXPECT_DOUBLE_EQ(y, 4);
+    EXPECT_DOUBLE_EQ(z, 0);
+    KWVector3<double> rotation;
+    shape->getRotation(&rotation, kCMTimeZero);
+    EXPECT_EQ(rotation, KWVector3<double>(0, 0, 0));
+    shape->getShear(&x, &y, kCMTimeZero);
+    EXPECT_DOUBLE_EQ(x, 0);
+    EXPECT_DOUBLE_EQ(y, 0);
+    EXPECT_DOUBLE_EQ(shape->getAnchorPointChannel().getX().getValueAsDouble(kCMTimeZero), 0);
+    EXPECT_DOUBLE_EQ(shape->getAnchorPointChannel().getZ().getValueAsDouble(kCMTimeZero), 0);
+}
+
+TEST_F(QVElementDropTest, AClassWalkVisitsEachNodeThenItsMasksThenItsMembers)
+{
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNode(group);
+    auto* first = make<QVElement>("QVImageElement_Factory", "First");
+    group->addDescendantAfter(first, nullptr);
+    auto* inner = make<QVGroup>("QVGroup_Factory", "Inner");
+    group->addDescendantAfter(inner, first);
+    auto* second = make<QVElement>("QVImageElement_Factory", "Second");
+    group->addDescendantAfter(second, inner);
+    inner->addDescendantAfter(make<QVElement>("QVImageElement_Factory", "Inside inner"), nullptr);
+    first->addMaskBefore(make("QVImageMask_Factory", "Mask of first"), nullptr);
+
+    std::vector<std::string> all, elements;
+    for (auto it = group->begin_t<QVSceneNode>(); it != group->end_t<QVSceneNode>(); ++it)
+        all.push_back((*it)->getName().toUTF8());
+    for (auto it = group->begin_t<QVElement>(); it != group->end_t<QVElement>(); ++it)
+        elements.push_back((*it)->getName().toUTF8());
+    EXPECT_EQ(all, (std::vector<std::string>{"First", "Mask of first", "Inner", "Inside inner", "Second"}));
+    EXPECT_EQ(elements, (std::vector<std::string>{"First", "Inner", "Inside inner", "Second"}))
+        << "a group is an element, an image mask is not";
 }
 
 TEST_F(QVElementDropTest, MasksAndMembersOf360GroupsDeferTheirDrops)

@@ -234,6 +234,11 @@ TEST_F(QVGroupFileTest, DropsOntoGroups)
     EXPECT_EQ(allowed(*threeD, camera), 1u) << "a copy from outside the scene";
     EXPECT_EQ(allowed(*threeD, light), 1u);
     EXPECT_EQ(allowed(*threeD, member), 2u) << "a move within the scene";
+    QVSceneNode* track = make<QVSceneNode>("QVAudioTrack_Factory", "Track");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(allowed(*twoD, track), 0u) << "an audio track is never taken";
+    EXPECT_EQ(allowed(*threeD, track), 0u);
+    delete track;
 
     // Dropped after the member with position 3; a moved node is baked.
     twoD->setTranslation(100, 0, 0, kCMTimeZero);

@@ -6,7 +6,10 @@
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/RenderEngine/QVProcessControl.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <paramlink/QVFactories.h>
 
 #include <memory>
@@ -29,6 +32,7 @@
 #include <regex>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -461,4 +465,73 @@ TEST(QVLight, AnswersTheDefaultBlendingGammaWhateverTheScenes)
     ASSERT_EQ(light->getScene(), &scene);
     EXPECT_EQ(light->getBlendingGamma(), KWRenderModel::getDefaultBlendingGamma());
     EXPECT_EQ(QVLight(nullptr, "Outside", 0).getBlendingGamma(), KWRenderModel::getDefaultBlendingGamma());
+}
+
+namespace {
+
+// A light whose draw answers a set code and notes whether the scene-render
+// timing was running meanwhile.
+class DrawCodeLight : public QVLight {
+public:
+    explicit DrawCodeLight(std::int64_t code) : QVLight(nullptr, "Light", 0), _code(code) {}
+    std::int64_t draw(QVRenderParams&) override
+    {
+        timedDraws.push_back(QVProfiler::getInstance()->getTimeStat("QVScene::render")->getTimer().isRunning());
+        return _code;
+    }
+    std::vector<bool> timedDraws;
+
+private:
+    std::int64_t _code;
+};
+
+} // namespace
+
+TEST(QVLight, DrawsNothingOfItsOwn)
+{
+    QVLight light(nullptr, "Light", 0);
+    QVRenderParams params;
+    EXPECT_EQ(light.draw(params), 0);
+    EXPECT_EQ(light.render(params), 0);
+}
+
+TEST(QVLight, RenderIsTimedAsASceneRenderAndAnswersOneOnAnAbort)
+{
+    QVProfiler* profiler = QVProfiler::getInstance();
+    QVProfilerTimeStat* stat = profiler->getTimeStat("QVScene::render");
+    const bool wasActive = profiler->isActive(), wasEnabled = stat->isEnabled();
+    stat->setEnabled(true);
+    struct Case {
+        const char* name;
+        bool profiling;
+        bool control;
+        bool aborted;
+        std::int64_t drawCode;
+        std::int64_t result;
+        int calls;
+    };
+    const Case cases[] = {
+        {"no process control: the draw's code", true, false, false, 5, 5, 1},
+        {"a control that is not aborted", true, true, false, 0, 0, 1},
+        {"an aborted request answers 1 over the draw's code", true, true, true, 5, 1, 1},
+        {"profiling off: untimed", false, true, true, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        DrawCodeLight light(c.drawCode);
+        QVProcessControl control;
+        if (c.aborted)
+            control.setProgressHandler([]() -> int { return 1; });
+        QVRenderParams params;
+        params.setProcessControl(c.control ? &control : nullptr);
+        profiler->setActive(c.profiling);
+        const int before = stat->getNumCalls();
+        const std::int64_t result = light.render(params);
+        profiler->setActive(wasActive);
+        params.setProcessControl(nullptr);
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(stat->getNumCalls() - before, c.calls) << c.name;
+        EXPECT_EQ(light.timedDraws, std::vector<bool>{c.profiling}) << c.name << ": the draw is inside the timing";
+        EXPECT_FALSE(stat->getTimer().isRunning()) << c.name;
+    }
+    stat->setEnabled(wasEnabled);
 }

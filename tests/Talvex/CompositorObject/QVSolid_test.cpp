@@ -74,13 +74,15 @@ struct Build {
 struct Entry {
     std::string uniform;
     std::vector<double> values;
+    Tintwork::Type type = Tintwork::TypeNone;
+    Tintwork::Shape shape = Tintwork::ShapeVoid;
 };
 
 std::vector<Entry> uniformList(const VxMaterial& m)
 {
     std::vector<Entry> out;
     for (const VxMaterial::UniformValue& u : m.getUniformValues()) {
-        Entry e{u.uniform->repr().c_str(), {}};
+        Entry e{u.uniform->repr().c_str(), {}, u.value.type, u.value.shape};
         const int n = Tintwork::shapeGetSize(u.value.shape);
         for (int i = 0; i < n; ++i)
             e.values.push_back(u.value.elementAsDouble(i));
@@ -124,6 +126,11 @@ TEST(QVSolid, MaterialCarriesTheUniformsInOrder)
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(got[i].uniform, want[i].uniform) << "entry " << i;
         ASSERT_EQ(got[i].values.size(), want[i].values.size()) << want[i].uniform;
+        // Double-precision scalars, and the two colours as four-component
+        // vectors.
+        EXPECT_EQ(got[i].type, Tintwork::TypeFloat) << want[i].uniform;
+        EXPECT_EQ(got[i].shape, want[i].values.size() == 4 ? Tintwork::ShapeVec4 : Tintwork::ShapeScalar)
+            << want[i].uniform;
         for (std::size_t k = 0; k < want[i].values.size(); ++k)
             EXPECT_NEAR(got[i].values[k], want[i].values[k], 1e-6) << want[i].uniform;
     }

@@ -29,6 +29,7 @@
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
@@ -148,6 +149,21 @@ TEST_F(QVDocumentTest, VersionRulesOfTheRoot)
             EXPECT_NE(_interaction.alerts()[0].informativeText.find(version), std::string::npos) << version;
         }
     }
+}
+
+TEST_F(QVDocumentTest, ReadingAProjectForgetsTheFactoryNumbersOfTheFileReadBefore)
+{
+    // A number the file being read does not give any factory.
+    constexpr std::uint32_t kStale = 987654;
+    const KWUUID classID{0x5A17E001u, 0x0B0E4D1Au, 0x9C3F2E11u, 0x7D6A8B42u};
+    QVFactory stale(classID, KWUUID(), 0);
+    QVFactories& factories = QVFactories::getInstance();
+    ASSERT_TRUE(factories.addFactory(&stale));
+    factories.setFactoryLoadID(kStale, &stale);
+    ASSERT_EQ(factories.lookupFactory(kStale), &stale);
+    QVDocument document(false);
+    EXPECT_TRUE(readXML(document, docProject("<qvml version=\"5.10\">", "")));
+    EXPECT_EQ(factories.lookupFactory(kStale), nullptr);
 }
 
 TEST_F(QVDocumentTest, MalformedVersionAndDamagedFilesNameTheLine)

@@ -9,6 +9,7 @@
 #include "support/GoldenImage.h"
 
 #include <Contourkit/QVShapeEdgeTexture.h>
+#include <Talvex/Application/QVProfiler.h>
 
 #include <Talvex/CompositorObject/QVElement.h>
 
@@ -122,6 +123,8 @@ public:
             rois.push_back(params.getROI());
             pixelTransforms.push_back(params.getPixelTransform());
         }
+        if (onBuild)
+            onBuild();
         const float shift = static_cast<float>(speed * CMTimeGetSeconds(params.getTime()));
         KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new GradientSource(40, 20, shift))));
         Matrix m;
@@ -144,6 +147,8 @@ public:
     /// The region of interest and pixel transform of each build.
     std::vector<KWRect<int>> rois;
     std::vector<Matrix> pixelTransforms;
+    /// Called at each build, after the records above.
+    std::function<void()> onBuild;
 };
 
 /// A world of one geode: a 40 x 20 gradient with its corner at (-20, -10).
@@ -612,6 +617,50 @@ TEST_F(GLRendererTest, ASingleFieldRendersAsAFrameThroughTheDoubledRows)
         // The caller's region stays the frame's.
         EXPECT_EQ(params.getROI().height, kHeight) << c.mode;
     }
+}
+
+TEST_F(GLRendererTest, AFrameBuildIsTimedAsOneSceneRenderWhileProfilingIsOn)
+{
+    GradientElement* element = addGradient(240.0);
+    QVProfiler* profiler = QVProfiler::getInstance();
+    QVProfilerTimeStat* stat = profiler->getTimeStat("QVScene::render");
+    const bool wasActive = profiler->isActive(), wasEnabled = stat->isEnabled();
+    stat->setEnabled(true);
+    std::vector<bool> timedBuilds;
+    element->onBuild = [&] { timedBuilds.push_back(stat->getTimer().isRunning()); };
+    struct Case {
+        const char* name;
+        bool profiling;
+        std::uint32_t mode;
+        std::size_t builds;
+        int calls;
+    };
+    // Both fields of an interlaced frame are inside the frame's one timing.
+    const Case cases[] = {{"progressive", true, 0, 1, 1},
+                          {"interlaced", true, 1, 2, 1},
+                          {"one field as a frame", true, 3, 1, 1},
+                          {"profiling off", false, 0, 1, 0}};
+    GLRenderer renderer;
+    for (const Case& c : cases) {
+        QVRenderParams params = frameParams(true);
+        params.setFieldRenderingMode(c.mode);
+        params.clearHashes();
+        NBRef<NBRenderer> nb = RSNimbrel::Instance().acquireRenderer(params.getRenderingTechnology());
+        ASSERT_TRUE(nb);
+        timedBuilds.clear();
+        profiler->setActive(c.profiling);
+        const int before = stat->getNumCalls();
+        std::int64_t abort = -1;
+        NBRef<NBNode> node = renderer.getFrameNodeIncludingFields(&scene(), params, nb.get(), &abort);
+        profiler->setActive(wasActive);
+        EXPECT_EQ(abort, GLRenderer::kSucceeded) << c.name;
+        EXPECT_TRUE(node) << c.name;
+        EXPECT_EQ(stat->getNumCalls() - before, c.calls) << c.name;
+        EXPECT_EQ(timedBuilds, std::vector<bool>(c.builds, c.profiling)) << c.name;
+        EXPECT_FALSE(stat->getTimer().isRunning()) << c.name;
+    }
+    element->onBuild = nullptr;
+    stat->setEnabled(wasEnabled);
 }
 
 TEST_F(GLRendererTest, HalfResolutionRendersWithoutFields)
