@@ -4,6 +4,7 @@
 
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextFromFileGenerator.h>
+#include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTextGeneratorFactory.h>
 #include <Letterloom/TXTextLayout.h>
 
@@ -24,7 +25,8 @@ void txRegisterGenerator(QVFactories& registry, TXTextGeneratorFactory<Generator
                          const QVCoreFactoryTexts& texts)
 {
     if (!instance)
-        instance = new TXTextGeneratorFactory<Generator>(texts, Generator::kFactoryID, TXTextLayout::kFactoryID, 0);
+        instance =
+            new TXTextGeneratorFactory<Generator>(texts, Generator::kFactoryID, TXTextGenerator::kBaseFactoryID, 0);
     registry.addFactory(instance);
 }
 
@@ -35,6 +37,11 @@ TXTextGeneratorFactory<TXTextFromFileGenerator>* gTxTextFromFileGeneratorFactory
 
 void txRegisterTextGeneratorFactories(QVFactories& registry)
 {
+    // The generators' base class, a kind of the text layer: hidden, it makes
+    // nothing. Made once for the process.
+    static auto* const base =
+        new QVFactory(TXTextGenerator::kBaseFactoryID, TXTextLayout::kFactoryID, QVFactory::kHidden);
+    registry.addFactory(base);
     txRegisterGenerator(registry, gTxNumberGeneratorFactory, kTxNumberGeneratorTexts);
     txRegisterGenerator(registry, gTxTextFromFileGeneratorFactory, kTxTextFromFileGeneratorTexts);
 }

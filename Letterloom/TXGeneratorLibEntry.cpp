@@ -92,9 +92,9 @@ void TXGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
     if (!folder)
         return;
     for (QVFactory* factory : QVFactories::getInstance().getFactories()) {
-        // The text generators here descend from the text layer, and the
-        // generators' own parent class is not registered: the four of the
-        // name map count as text generators too.
+        // The kinds of the generators' base, and any factory of the name map
+        // (a generator registered without the base); the base itself makes
+        // nothing.
         if (!factory || factory->isHidden() || factory->getClassID() == kTextGeneratorParent ||
             (!factory->isKindOfClass(kTextGeneratorParent) && !_getDisplayName(factory->getClassID())))
             continue;

@@ -28,6 +28,8 @@
 
 #include <mutex>
 
+const KWUUID TXTextGenerator::kBaseFactoryID{0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u};
+
 namespace {
 
 // The channel flag that keeps a channel out of the project file.

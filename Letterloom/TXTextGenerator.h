@@ -32,6 +32,12 @@ using TSLocaleRef = std::shared_ptr<const TSLocale>;
 /// language-dependent way, setLocale and getLocale.
 class TX_EXPORT TXTextGenerator : public TXTextLayout {
 public:
+    /// The class every generator's factory descends from (its parent, a
+    /// kind of the text layer): what the core and plug-ins test to tell a
+    /// text generator from other nodes. Its own factory makes nothing and is
+    /// left out of the library's lists.
+    static const KWUUID kBaseFactoryID;
+
     TXTextGenerator(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     TXTextGenerator(const TXTextGenerator& source, std::uint32_t copyFlags);
     ~TXTextGenerator() override;

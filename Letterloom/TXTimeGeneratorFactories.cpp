@@ -1,7 +1,7 @@
 // Registers the factories of the timecode and time/date generators.
 
 #include <Letterloom/TXTextGeneratorFactory.h>
-#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTimeDateGenerator.h>
 #include <Letterloom/TXTimecodeGenerator.h>
 #include <Letterloom/detail/TXFactoryRegistration.h>
@@ -21,14 +21,14 @@ const QVCoreFactoryTexts kTimeDateTexts{
 
 void txRegisterTimeGeneratorFactories(QVFactories& registry)
 {
-    // Made once for the process; generators are text layers, so their
-    // factories descend from the text layer's.
+    // Made once for the process; their factories descend from the
+    // generators' base, itself a kind of the text layer.
     static auto* const timecode =
         new TXTextGeneratorFactory<TXTimecodeGenerator>(kTimecodeTexts, TXTimecodeGenerator::kFactoryID,
-                                                        TXTextLayout::kFactoryID, 0);
+                                                        TXTextGenerator::kBaseFactoryID, 0);
     static auto* const timeDate =
         new TXTextGeneratorFactory<TXTimeDateGenerator>(kTimeDateTexts, TXTimeDateGenerator::kFactoryID,
-                                                        TXTextLayout::kFactoryID, 0);
+                                                        TXTextGenerator::kBaseFactoryID, 0);
     registry.addFactory(timecode);
     registry.addFactory(timeDate);
 }

@@ -11,6 +11,8 @@
 #include <Letterloom/TXTextFromFileGenerator.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <typeset/TSLocale.h>
@@ -113,6 +115,36 @@ TEST_F(TXGeneratorFilesTest, ANumberGeneratorKeepsItsChannelsAndRegionButNotItsS
     EXPECT_EQ(back->getLocale()->identifier(), "de_DE");
     EXPECT_EQ(back->getValueChannel()->getValueAsDouble(kCMTimeZero), 1234.5);
     EXPECT_EQ(at(*back, 0.0), u"1.234,5");
+}
+
+// A new text generator dropped into a group at a time is logged as the text
+// generator feature, under its name; moved from the scene it is not.
+TEST_F(TXGeneratorFilesTest, ATextGeneratorDroppedIntoAGroupAtATimeIsLoggedAsOne)
+{
+    for (const bool fromScene : {false, true}) {
+        SCOPED_TRACE(fromScene ? "moved from the scene" : "new");
+        QVDocument& document = currentDocument();
+        QVScene& scene = *document.getScene();
+        auto* group = dynamic_cast<QVGroup*>(theApp->createSceneNode(KWUUID(), KWString("Into"), 0));
+        if (!group)
+            group = new QVGroup(nullptr, KWString("Into"), 0);
+        scene.addRootNodeBefore(group, nullptr);
+        QVSceneNode* node = theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Count"), 0);
+        ASSERT_NE(dynamic_cast<TXNumberGenerator*>(node), nullptr);
+        node->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        if (fromScene)
+            scene.addRootNode(node);
+        std::vector<std::string> features;
+        QVMsgTracerSetMessageObserver([&features](const QVMsgTracerMessage& m) {
+            if (m.value("domain") == std::string("org.plexa.Plexa.feature_usage"))
+                features.push_back(m.value("signature").value_or("") + " " + m.value("signature2").value_or(""));
+        });
+        QVMsgTracerEnableSentry logging(true);
+        EXPECT_TRUE(group->performDragOperation(node, group->getRootChannel(), 0, 2, 0, 0x1, CMTimeMake(4, 1)));
+        QVMsgTracerSetMessageObserver({});
+        EXPECT_EQ(node->getParent(), group);
+        EXPECT_EQ(features, fromScene ? std::vector<std::string>{} : std::vector<std::string>{"Text Generator Count"});
+    }
 }
 
 TEST_F(TXGeneratorFilesTest, AProjectMovedWithItsTextFileFindsItThroughTheRelativePath)

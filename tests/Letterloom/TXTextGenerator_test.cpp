@@ -6,7 +6,11 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXNumberGenerator.h>
+#include <Letterloom/TXTextFromFileGenerator.h>
 #include <Letterloom/TXTextGenerator.h>
+#include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/TXTimecodeGenerator.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -15,6 +19,8 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWXMLWriteStream.h>
@@ -78,6 +84,29 @@ protected:
         return generator.getHashForState(stream, params, visited);
     }
 };
+
+// Every generator's factory is a kind of the generators' base, which is a
+// hidden kind of the text layer: what tells a generator from other text.
+TEST_F(TXTextGeneratorTest, EveryGeneratorsFactoryDescendsFromTheHiddenGeneratorBaseUnderTheTextLayer)
+{
+    QVFactories& registry = QVFactories::getInstance();
+    const QVFactory* base = registry.findFactory(TXTextGenerator::kBaseFactoryID);
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(base->isHidden());
+    EXPECT_TRUE(base->isKindOfClass(TXTextLayout::kFactoryID));
+    for (const KWUUID& id : {TXNumberGenerator::kFactoryID, TXTextFromFileGenerator::kFactoryID,
+                             TXTimecodeGenerator::kFactoryID, TXTimeDateGenerator::kFactoryID}) {
+        const QVFactory* factory = registry.findFactory(id);
+        ASSERT_NE(factory, nullptr);
+        SCOPED_TRACE(factory->unlocalizedDescription().toUTF8());
+        EXPECT_EQ(factory->getParentID(), TXTextGenerator::kBaseFactoryID);
+        EXPECT_TRUE(factory->isKindOfClass(TXTextGenerator::kBaseFactoryID));
+        EXPECT_TRUE(factory->isKindOfClass(TXTextLayout::kFactoryID)) << "still a text layer";
+        EXPECT_FALSE(factory->isHidden());
+    }
+    EXPECT_FALSE(registry.findFactory(TXTextLayout::kFactoryID)->isKindOfClass(TXTextGenerator::kBaseFactoryID))
+        << "a plain text layer is no generator";
+}
 
 TEST_F(TXTextGeneratorTest, PreparationStoresTheStringOfTheTimeAndCoversItWithTheFirstRun)
 {
