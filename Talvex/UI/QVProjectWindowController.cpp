@@ -32,6 +32,7 @@
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVModuleLayoutManager.h>
 #include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
@@ -186,8 +187,26 @@ void QVProjectWindowController::installCanvasRequests()
         rt::Document::setWindowHooks(windowHooks);
     }
     QVDocumentInterfaceHooks hooks = QVObjCDocument::interfaceHooks();
-    if (hooks.stopPlayback && hooks.showAlert && hooks.mirrorHeadset && hooks.cacheLocks)
+    if (hooks.stopPlayback && hooks.showAlert && hooks.mirrorHeadset && hooks.cacheLocks && hooks.prepareCanvasForReading)
         return;
+    if (!hooks.prepareCanvasForReading)
+        hooks.prepareCanvasForReading = [](QVObjCDocument& document) {
+            // A file read into an open window (Revert): nothing of the old
+            // scene may stay in the canvas, least of all a tool that edits
+            // one of its objects.
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (QVCanvasModule* canvas = c->mainCanvasModule()) {
+                    canvas->invalidatePendingRenders();
+                    canvas->updateRenderManager();
+                    canvas->selectCamera(0, false);
+                    // The controls were made for objects of the scene just
+                    // replaced: they go before the new selection's are made.
+                    for (QVGLViewer* viewer : canvas->viewers())
+                        viewer->removeAllOnScreenControls();
+                    canvas->updateOnScreenControls();
+                    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr);
+                }
+        };
     if (!hooks.mirrorHeadset)
         hooks.mirrorHeadset = [](QVObjCDocument& document, bool becameMain) {
             for (QVProjectWindowController* c : controllersOfDocument(&document))

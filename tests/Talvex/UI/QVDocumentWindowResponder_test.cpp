@@ -30,6 +30,8 @@
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Transcode/QVShareKit.h>
@@ -268,6 +270,25 @@ TEST_F(DocumentWindowResponderTest, SaveWritesTheFileInPlaceAndRevertReadsItAgai
     ASSERT_GE(interaction.alerts().size(), 2u);
     EXPECT_EQ(interaction.alerts().back().buttons, (std::vector<std::string>{"Revert", "Cancel"}));
     EXPECT_EQ(layersOf(scene()), savedOrder);
+}
+
+// Reading the file again into the open window (Revert) makes the edit tool
+// current with no object at once, while the file is read: not only when the
+// notifications of the new content are delivered later.
+TEST_F(DocumentWindowResponderTest, ReadingTheFileAgainMakesTheEditToolCurrentAtOnce)
+{
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    edit();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr));
+    ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVPanTool"));
+    std::string why;
+    ASSERT_TRUE(objc->revertToContentsOfURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    loop.runUntilIdle();
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    EXPECT_FALSE(objc->isDocumentEdited());
 }
 
 TEST_F(DocumentWindowResponderTest, CloseAsksAboutUnsavedChangesAndFollowsTheAnswer)
