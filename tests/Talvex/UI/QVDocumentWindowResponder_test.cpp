@@ -33,6 +33,10 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/Library/TMManager.h>
+#include <Talvex/Library/TMTheme.h>
+#include <runtime/DocumentController.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Transcode/QVShareKit.h>
 #include <Talvex/UI/QVShareQualityController.h>
@@ -47,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -289,6 +294,39 @@ TEST_F(DocumentWindowResponderTest, ReadingTheFileAgainMakesTheEditToolCurrentAt
     loop.runUntilIdle();
     EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
     EXPECT_FALSE(objc->isDocumentEdited());
+}
+
+// Closing the last project drops the themes made only for this session
+// (keeping the others) and empties the render caches.
+TEST_F(DocumentWindowResponderTest, ClosingTheLastProjectDropsTheSessionsThemesAndEmptiesTheCaches)
+{
+    ASSERT_TRUE(rt::DocumentController::shared().documents().empty() ||
+                (rt::DocumentController::shared().documents().size() == 1 &&
+                 rt::DocumentController::shared().documents().front() == objc.get()));
+    std::vector<std::shared_ptr<TMTheme>>& themes = TMManager::sharedManager().userThemes();
+    auto session = std::make_shared<TMTheme>("Session Theme", false);
+    session->setIsTemporaryTheme(true);
+    auto kept = std::make_shared<TMTheme>("Kept Theme", false);
+    themes.push_back(session);
+    themes.push_back(kept);
+    const KWHash128 key(0x51u, 0x52u, 0x53u, 0x54u);
+    ASSERT_TRUE(QVCacheManager::Instance()->addHash(KWHash128(1u, 2u, 3u, 4u), key, 1));
+
+    controller->close();
+    controller.reset();
+    window.reset();
+    objc->close();
+    objc.reset();
+    loop.runUntilIdle();
+
+    const auto holds = [&](const std::shared_ptr<TMTheme>& theme) {
+        return std::find(themes.begin(), themes.end(), theme) != themes.end();
+    };
+    EXPECT_FALSE(holds(session));
+    EXPECT_TRUE(holds(kept));
+    themes.erase(std::remove(themes.begin(), themes.end(), kept), themes.end());
+    KWHash128 found;
+    EXPECT_FALSE(QVCacheManager::Instance()->getHashForKey(key, &found));
 }
 
 TEST_F(DocumentWindowResponderTest, CloseAsksAboutUnsavedChangesAndFollowsTheAnswer)
