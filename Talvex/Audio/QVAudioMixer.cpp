@@ -616,10 +616,12 @@ bool QVAudioMixer::createMixerTracks(QVAudioTrack* track, std::uint32_t flags, s
     _singleTrack = (flags & kPlaySingleTrack) != 0;
     _extentGate = (flags & kPlayExtentGate) != 0;
     QVScene* scene = getScene();
+    // Without a count the mix takes the master track's layout (six channels
+    // for surround, else two); a scene without one leaves the count as it was.
     if (channelCount != 0)
         _mixChannels = channelCount;
-    else if (scene)
-        _mixChannels = scene->getSettings().audioChannels == 6 ? 6 : 2;
+    else if (const QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(scene))
+        _mixChannels = master->getNumChannels();
     std::uint32_t count = 0;
     QXMixerCountOutputBusses(_engine, &count);
     for (std::uint32_t i = count; i-- > 0;) {

@@ -17,7 +17,6 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
-#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -39,6 +38,8 @@
 namespace {
 
 constexpr std::uint32_t kPSPublishedFolderID = 1;
+// The kind of the rig widgets (the rig widget factory's class identifier).
+constexpr KWUUID kPSRigWidgetClassID{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u};
 constexpr std::uint64_t kPSNotSavedFlag = 0x8;
 
 std::unique_ptr<QVChannelFolder> makePSPublishedFolder()
@@ -647,7 +648,11 @@ QVChannelBase* QVPublishSettings::primaryAnimationChannel() const
             continue;
         if (!(target->getSliderMin() > -kFloatMax && target->getSliderMax() < kFloatMax))
             continue;
-        if (dynamic_cast<QVRigWidget*>(target->getObjectManipulator()))
+        // A rig widget by its kind in the factory registry, so that widgets
+        // of plug-in kinds count too.
+        const QVObjectManipulator* owner = target->getObjectManipulator();
+        const QVFactory* ownerFactory = owner ? owner->getFactory() : nullptr;
+        if (ownerFactory && ownerFactory->isKindOfClass(kPSRigWidgetClassID))
             return target;
     }
     return nullptr;

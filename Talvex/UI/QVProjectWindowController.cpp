@@ -32,6 +32,11 @@
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVModuleLayoutManager.h>
 #include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/Library/TMManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
@@ -186,8 +191,64 @@ void QVProjectWindowController::installCanvasRequests()
         rt::Document::setWindowHooks(windowHooks);
     }
     QVDocumentInterfaceHooks hooks = QVObjCDocument::interfaceHooks();
-    if (hooks.stopPlayback && hooks.showAlert && hooks.mirrorHeadset && hooks.cacheLocks)
+    if (hooks.stopPlayback && hooks.showAlert && hooks.mirrorHeadset && hooks.cacheLocks && hooks.prepareCanvasForReading &&
+        hooks.isPlaying && hooks.resetAnticipateROI && hooks.cancelMediaQueueJobs && hooks.adjustFootageDependents &&
+        hooks.clearCaches && hooks.removeTemporaryThemes)
         return;
+    if (!hooks.isPlaying)
+        hooks.isPlaying = [](QVObjCDocument& document) {
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (QVCanvasModule* canvas = c->mainCanvasModule())
+                    return canvas->isPlaying();
+            return false;
+        };
+    if (!hooks.resetAnticipateROI)
+        hooks.resetAnticipateROI = [](QVObjCDocument& document) {
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (QVCanvasModule* canvas = c->mainCanvasModule())
+                    canvas->resetAnticipateROI();
+        };
+    // A media file about to be opened again: nothing may still read the old
+    // clip on the audio or prefetch queue.
+    if (!hooks.cancelMediaQueueJobs)
+        hooks.cancelMediaQueueJobs = [] {
+            RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_audioQueueID, true);
+            RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_prefetchQueueID, true);
+        };
+    if (!hooks.adjustFootageDependents)
+        hooks.adjustFootageDependents = [](QVFootage& footage) { footage.adjustDependentsForReplacement(nullptr); };
+    // The last project closed: the render caches hold nothing anyone needs.
+    if (!hooks.clearCaches)
+        hooks.clearCaches = [] {
+            if (QVCacheManager* caches = QVCacheManager::Instance()) {
+                caches->clearImageCache();
+                caches->clearAudioCache();
+                caches->clearTextureCache();
+                caches->clearHashCache();
+            }
+        };
+    // Themes made only for this session (by saving as a template) go with
+    // the project that made them.
+    if (!hooks.removeTemporaryThemes)
+        hooks.removeTemporaryThemes = [] { TMManager::sharedManager().removeAllTemporaryThemes(); };
+    if (!hooks.prepareCanvasForReading)
+        hooks.prepareCanvasForReading = [](QVObjCDocument& document) {
+            // A file read into an open window (Revert): nothing of the old
+            // scene may stay in the canvas, least of all a tool that edits
+            // one of its objects.
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (QVCanvasModule* canvas = c->mainCanvasModule()) {
+                    canvas->invalidatePendingRenders();
+                    canvas->updateRenderManager();
+                    canvas->selectCamera(0, false);
+                    // The controls were made for objects of the scene just
+                    // replaced: they go before the new selection's are made.
+                    for (QVGLViewer* viewer : canvas->viewers())
+                        viewer->removeAllOnScreenControls();
+                    canvas->updateOnScreenControls();
+                    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr);
+                }
+        };
     if (!hooks.mirrorHeadset)
         hooks.mirrorHeadset = [](QVObjCDocument& document, bool becameMain) {
             for (QVProjectWindowController* c : controllersOfDocument(&document))

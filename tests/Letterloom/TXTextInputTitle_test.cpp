@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace txtextinputtitle_test {
 
 class TXTextInputTitleTest : public txtest::TextLayerFixture {};
@@ -72,10 +74,13 @@ TEST_F(TXTextInputTitleTest, SceneMakesItsTitleFromTheEditableTextLayer)
     scene.getSettings().height = 1080;
     _preferences.store().setSafeZonesTitlePercentage(0.8f);
 
+    EXPECT_TRUE(scene.getAllTextInputElements().empty());
     const std::uint32_t id = scene.createTitleText();
     ASSERT_NE(id, 0u);
     auto* layer = dynamic_cast<TXTextInput*>(scene.getNode(id));
     ASSERT_TRUE(layer);
+    EXPECT_EQ(scene.getAllTextInputElements(), std::vector<std::uint32_t>{id}) << "the scene lists its text input";
+    EXPECT_TRUE(layer->isSelected());
     EXPECT_EQ(layer->getString(), KWString("Title"));
     KWRect<double> box;
     layer->getParagraphBounds(box);

@@ -117,6 +117,31 @@ TEST_F(QVAudioMixerTest, RatesAndAnEmptyScene)
     EXPECT_EQ(fixed.getNumMixerTracks(), 0u);
 }
 
+// Without a channel count the mix follows the master track's layout, not
+// the project's channel setting; a count given wins.
+TEST_F(QVAudioMixerTest, WithoutAChannelCountTheMixTakesTheMasterTracksLayout)
+{
+    addTrack("A", 0.25f);
+    ASSERT_NE(master, nullptr);
+    struct Case {
+        QVAudioMasterLayout layout;
+        std::uint32_t projectChannels;
+        std::uint32_t expected;
+    };
+    for (const Case c : {Case{0, 6, 2}, Case{1, 2, 6}, Case{0, 2, 2}, Case{1, 6, 6}}) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << ", project " << c.projectChannels);
+        master->setOutputLayout(c.layout);
+        scene->getSettings().audioChannels = c.projectChannels;
+        QVAudioMixer mixer(scene.get(), 48000.0);
+        mixer.setLive(false);
+        ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 0));
+        EXPECT_EQ(mixer.getMixChannelCount(), c.expected);
+        mixer.clear(true);
+        ASSERT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 4));
+        EXPECT_EQ(mixer.getMixChannelCount(), 4u);
+    }
+}
+
 TEST_F(QVAudioMixerTest, ConstantTracksMixWithLevelsPanAndMasterLevel)
 {
     QVAudioTrack* a = addTrack("A", 0.25f);

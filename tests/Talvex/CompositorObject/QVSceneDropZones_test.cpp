@@ -118,6 +118,37 @@ TEST_F(QVSceneDropZonesTest, AMissingTransitionPairIsMadeBThenAWithTheirPlacesAn
     EXPECT_TRUE(scene->createRequiredDropZonesIfMissingForDocumentType(kQVDocumentTypeTransition, layer).empty());
 }
 
+// The effect's source and the title's background are both drop zones of
+// kind 3, named, with their placeholder footage, after their own default
+// names; each is selected, shows its drop-zone channels and leaves the
+// animate switch as it was.
+TEST_F(QVSceneDropZonesTest, EffectSourceAndTitleBackgroundAreKindThreeWithTheirOwnNames)
+{
+    QVGroup* layer = addLayer("layer");
+    scene->selectObject(layer, false, true);
+    scene->getSettings().setAnimateFlag(true);
+    struct Case {
+        bool title;
+        const char* name;
+    };
+    for (const Case c : {Case{false, "Effect Source Node Name"}, Case{true, "Title Background Node Name"}}) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t id = c.title ? scene->createTitleSourceDropZone() : scene->createEffectSourceDropZone();
+        auto* zone = dynamic_cast<QVImageElement*>(scene->getNode(id));
+        ASSERT_NE(zone, nullptr);
+        EXPECT_TRUE(zone->isDropZone());
+        EXPECT_EQ(zone->getDropZoneTypeValue(), QVImageElement::kDropZoneEffectSource);
+        EXPECT_TRUE(zone->isEffectSource());
+        EXPECT_EQ(zone->getName().toUTF8(), localized(c.name));
+        ASSERT_NE(zone->getFootage(), nullptr);
+        EXPECT_EQ(zone->getFootage()->getName().toUTF8(), localized(c.name));
+        EXPECT_TRUE(zone->isSelected());
+        EXPECT_TRUE(zone->areDropZoneChannelsShown());
+        EXPECT_TRUE(scene->getSettings().getAnimateFlag());
+    }
+    EXPECT_NE(localized("Effect Source Node Name"), localized("Title Background Node Name"));
+}
+
 TEST_F(QVSceneDropZonesTest, OnlyBIsMadeNextToAnExistingA)
 {
     QVGroup* layer = addLayer("layer");

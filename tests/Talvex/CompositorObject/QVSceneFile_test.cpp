@@ -29,6 +29,7 @@
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/CompositorObject/QVSceneDescription.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -174,6 +175,33 @@ public:
         auto* holder = dynamic_cast<SftChannelHolder*>(source);
         return holder ? new SftChannelHolder(*holder, copyFlags) : nullptr;
     }
+    QVSceneNode* createNodeInstance(QVSceneNode*) override { return nullptr; }
+};
+
+/// A node that notes, as it is read, which scene is being read and whether
+/// that scene says it is loading.
+class SftReadWitness : public QVSceneNode {
+public:
+    SftReadWitness(QVFactory* factory, const KWString& name, std::uint32_t id) : QVSceneNode(factory, name, id) {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        sceneBeingRead = QVScene::getSceneBeingRead();
+        loadingWhileRead = sceneBeingRead && sceneBeingRead->isLoading();
+        return QVSceneNode::parseBegin(stream);
+    }
+    QVScene* sceneBeingRead = nullptr;
+    bool loadingWhileRead = false;
+};
+
+class SftReadWitnessFactory : public QVSceneNodeFactory {
+public:
+    static constexpr KWUUID kClassID{0x5F7E0003u, 0x00000000u, 0x00000000u, 0x00000044u};
+    SftReadWitnessFactory() : QVSceneNodeFactory(kClassID, KWUUID(), 0) {}
+    QVSceneNode* createNode(const KWString& name, std::uint32_t id) override
+    {
+        return new SftReadWitness(this, name, id);
+    }
+    QVSceneNode* createNodeCopy(QVSceneNode*, std::uint32_t) override { return nullptr; }
     QVSceneNode* createNodeInstance(QVSceneNode*) override { return nullptr; }
 };
 
@@ -422,6 +450,61 @@ TEST_F(QVSceneFileTest, MediaMembersReadAndWritten)
             EXPECT_TRUE(sftReportHas(document, c.reported));
         else
             EXPECT_TRUE(document.getLoadReport().empty()) << document.getLoadReport().front().text.toUTF8();
+    }
+}
+
+// The scene says it is loading exactly while it is read: its nodes see it
+// so, and it is over when the reading is.
+TEST_F(QVSceneFileTest, TheSceneIsLoadingExactlyWhileItIsRead)
+{
+    SftReadWitnessFactory witnessFactory;
+    ScopedFactory registered(*this, witnessFactory);
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    EXPECT_FALSE(scene.isLoading());
+    scene.addRootNodeBefore(witnessFactory.createNode(KWString("Witness"), 0), nullptr);
+    const std::string text = save(document);
+    EXPECT_EQ(QVScene::getSceneBeingRead(), nullptr);
+
+    QVDocument& back = read(text);
+    SftReadWitness* witness = nullptr;
+    for (QVSceneNode* node : back.getScene()->getRootNodes())
+        if (auto* w = dynamic_cast<SftReadWitness*>(node))
+            witness = w;
+    ASSERT_NE(witness, nullptr) << text;
+    EXPECT_EQ(witness->sceneBeingRead, back.getScene());
+    EXPECT_TRUE(witness->loadingWhileRead);
+    EXPECT_FALSE(back.getScene()->isLoading());
+    EXPECT_EQ(QVScene::getSceneBeingRead(), nullptr);
+}
+
+// The publish settings are written whatever they hold, right after the
+// export settings when those are written.
+TEST_F(QVSceneFileTest, ThePublishSettingsFollowTheExportSettings)
+{
+    for (const bool ownExportSettings : {false, true}) {
+        SCOPED_TRACE(ownExportSettings ? "export settings of its own" : "default export settings");
+        QVDocument document(false);
+        QVScene& scene = *document.getScene();
+        if (ownExportSettings) {
+            QVExportSettings settings;
+            scene.getExportSettings(settings);
+            settings.setRenderQuality(settings.getRenderQuality() == 2 ? 3 : 2);
+            scene.setExportSettings(&settings);
+        }
+        const std::string text = save(document);
+        const std::size_t publish = text.find("<publishSettings");
+        ASSERT_NE(publish, std::string::npos) << text;
+        const std::size_t exportAt = text.find("<exportSettings");
+        if (!ownExportSettings) {
+            EXPECT_EQ(exportAt, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(exportAt, std::string::npos) << text;
+        const std::size_t exportEnd = text.find("</exportSettings>", exportAt);
+        ASSERT_NE(exportEnd, std::string::npos);
+        const std::size_t next = text.find('<', exportEnd + 1);
+        EXPECT_EQ(next, publish) << "nothing between the two";
     }
 }
 

@@ -370,4 +370,31 @@ TEST_F(PublishSceneTest, ThePrimaryAnimationChannelIsTheFirstBoundedDoubleOfARig
     EXPECT_EQ(settings->primaryAnimationChannel(), later);
 }
 
+// A widget of a kind registered under the rig widget's kind counts as a rig
+// widget whatever its class; an element of another kind does not.
+TEST_F(PublishSceneTest, AWidgetOfAKindUnderTheRigWidgetsCounts)
+{
+    constexpr KWUUID kRigWidgetClass{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u};
+    QVFactory plugInWidgetKind(KWUUID{0x7A11E7E0u, 0x5EED4B1Du, 0x9C3A0F00u, 0x0000D1A1u}, kRigWidgetClass, 0);
+    struct PlugInWidget : QVSceneNode {
+        explicit PlugInWidget(QVFactory* kind) : QVSceneNode(kind, KWString("Plug-in Widget"), 0) {}
+    };
+    auto* widget = new PlugInWidget(&plugInWidgetKind);
+    scene->addRootNodeBefore(widget, nullptr);
+    auto* e = new CmdTestElement("E");
+    layer->addDescendantBefore(e, nullptr);
+    auto* onElement = new QVChannelDouble(0.5, KWString("On Element"), e->getRootChannel(), 9410, 0);
+    auto* onWidget = new QVChannelDouble(0.5, KWString("On Widget"), widget->getRootChannel(), 9411, 0);
+    for (QVChannelDouble* channel : {onElement, onWidget}) {
+        channel->setSliderMin(0);
+        channel->setSliderMax(1);
+        settings->addChannel(channel);
+    }
+    EXPECT_EQ(settings->primaryAnimationChannel(), onWidget);
+    settings->removeChannel(onWidget);
+    EXPECT_EQ(settings->primaryAnimationChannel(), nullptr) << "an element is no rig widget";
+    scene->removeRootNode(widget);
+    delete widget;
+}
+
 } // namespace

@@ -30,7 +30,13 @@
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/Library/TMManager.h>
+#include <Talvex/Library/TMTheme.h>
+#include <runtime/DocumentController.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Transcode/QVShareKit.h>
 #include <Talvex/UI/QVShareQualityController.h>
@@ -45,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +275,58 @@ TEST_F(DocumentWindowResponderTest, SaveWritesTheFileInPlaceAndRevertReadsItAgai
     ASSERT_GE(interaction.alerts().size(), 2u);
     EXPECT_EQ(interaction.alerts().back().buttons, (std::vector<std::string>{"Revert", "Cancel"}));
     EXPECT_EQ(layersOf(scene()), savedOrder);
+}
+
+// Reading the file again into the open window (Revert) makes the edit tool
+// current with no object at once, while the file is read: not only when the
+// notifications of the new content are delivered later.
+TEST_F(DocumentWindowResponderTest, ReadingTheFileAgainMakesTheEditToolCurrentAtOnce)
+{
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    edit();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr));
+    ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVPanTool"));
+    std::string why;
+    ASSERT_TRUE(objc->revertToContentsOfURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    loop.runUntilIdle();
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    EXPECT_FALSE(objc->isDocumentEdited());
+}
+
+// Closing the last project drops the themes made only for this session
+// (keeping the others) and empties the render caches.
+TEST_F(DocumentWindowResponderTest, ClosingTheLastProjectDropsTheSessionsThemesAndEmptiesTheCaches)
+{
+    ASSERT_TRUE(rt::DocumentController::shared().documents().empty() ||
+                (rt::DocumentController::shared().documents().size() == 1 &&
+                 rt::DocumentController::shared().documents().front() == objc.get()));
+    std::vector<std::shared_ptr<TMTheme>>& themes = TMManager::sharedManager().userThemes();
+    auto session = std::make_shared<TMTheme>("Session Theme", false);
+    session->setIsTemporaryTheme(true);
+    auto kept = std::make_shared<TMTheme>("Kept Theme", false);
+    themes.push_back(session);
+    themes.push_back(kept);
+    const KWHash128 key(0x51u, 0x52u, 0x53u, 0x54u);
+    ASSERT_TRUE(QVCacheManager::Instance()->addHash(KWHash128(1u, 2u, 3u, 4u), key, 1));
+
+    controller->close();
+    controller.reset();
+    window.reset();
+    objc->close();
+    objc.reset();
+    loop.runUntilIdle();
+
+    const auto holds = [&](const std::shared_ptr<TMTheme>& theme) {
+        return std::find(themes.begin(), themes.end(), theme) != themes.end();
+    };
+    EXPECT_FALSE(holds(session));
+    EXPECT_TRUE(holds(kept));
+    themes.erase(std::remove(themes.begin(), themes.end(), kept), themes.end());
+    KWHash128 found;
+    EXPECT_FALSE(QVCacheManager::Instance()->getHashForKey(key, &found));
 }
 
 TEST_F(DocumentWindowResponderTest, CloseAsksAboutUnsavedChangesAndFollowsTheAnswer)

@@ -129,6 +129,32 @@ TEST(QVTimeMarkerSet, SpecialKindsShowTheirLocalisedName)
     EXPECT_EQ(write(set).find("<label>"), std::string::npos) << "a special kind writes no label";
 }
 
+TEST(QVTimeMarkerSet, EachSpecialKindHasItsOwnName)
+{
+    const struct {
+        QVTimeMarkerType kind;
+        const char* key;
+        const char* text;
+    } kinds[] = {
+        {kQVMarkerBuildInMandatory, "Marker Build In Mandatory", "Build In (Mandatory)"},
+        {kQVMarkerBuildInOptional, "Marker Build In Optional", "Build In (Optional)"},
+        {kQVMarkerBuildOutMandatory, "Marker Build Out Mandatory", "Build Out (Mandatory)"},
+        {kQVMarkerBuildOutOptional, "Marker Build Out Optional", "Build Out (Optional)"},
+        {kQVMarkerLoopEnd, "Marker Project Loop End", "Loop End"},
+        {kQVMarkerPosterFrame, "Marker Project Poster Frame", "Poster Frame"},
+        {kQVMarkerTextEdit, "Marker Text Edit", "Text Edit"},
+    };
+    for (const auto& k : kinds) {
+        const QVTimeMarker marker(KWTimeRange(sec(2), kCMTimeZero), "mine", "", 1, k.kind);
+        EXPECT_EQ(marker.getLabel(), QVLocalizedString(k.key)) << k.key;
+        EXPECT_EQ(marker.getLabel().toUTF8(), k.text) << k.key;
+    }
+    for (const QVTimeMarkerType plain : {kQVMarkerStandard, kQVMarkerMenuLoop, kQVMarkerAlphaTransition}) {
+        const QVTimeMarker marker(KWTimeRange(sec(2), kCMTimeZero), "mine", "", 1, plain);
+        EXPECT_EQ(marker.getLabel(), KWString("mine")) << plain;
+    }
+}
+
 TEST(QVTimeMarkerSet, WritesAndReadsItsMarkers)
 {
     QVTimeMarkerSet set;
