@@ -304,6 +304,13 @@ public:
     using BHBehaviorFactory::BHBehaviorFactory;
     int version() const override { return 1; }
     int revision() const override { return 5; }
+    /// Copies any Custom behaviour into this class.
+    QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override
+    {
+        if (!source)
+            return nullptr;
+        return new QVGenericBehaviorV2(dynamic_cast<QVGenericBehavior&>(*source), copyFlags);
+    }
     static QVGenericBehaviorV2_Factory* _instance;
 };
 
@@ -311,6 +318,13 @@ class BH_EXPORT QVGenericBehaviorV1_Factory final : public BHBehaviorFactory<QVG
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     int version() const override { return 1; }
+    /// Copies any Custom behaviour into this class.
+    QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override
+    {
+        if (!source)
+            return nullptr;
+        return new QVGenericBehaviorV1(dynamic_cast<QVGenericBehavior&>(*source), copyFlags);
+    }
     static QVGenericBehaviorV1_Factory* _instance;
 };
 

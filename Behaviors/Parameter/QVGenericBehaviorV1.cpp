@@ -2,7 +2,7 @@
 
 #include <paramlink/QVChannelEnum.h>
 
-QVGenericBehaviorV1::QVGenericBehaviorV1(const QVGenericBehaviorV1& source, std::uint32_t copyFlags)
+QVGenericBehaviorV1::QVGenericBehaviorV1(const QVGenericBehavior& source, std::uint32_t copyFlags)
     : QVGenericBehaviorV2(source, copyFlags)
 {
 }

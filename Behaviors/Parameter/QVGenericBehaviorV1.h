@@ -7,7 +7,8 @@
 class BH_EXPORT QVGenericBehaviorV1 : public QVGenericBehaviorV2 {
 public:
     using QVGenericBehaviorV2::QVGenericBehaviorV2;
-    QVGenericBehaviorV1(const QVGenericBehaviorV1& source, std::uint32_t copyFlags);
+    /// A copy of any Custom behaviour (this class or another of the family).
+    QVGenericBehaviorV1(const QVGenericBehavior& source, std::uint32_t copyFlags);
     ~QVGenericBehaviorV1() override;
 
     bool shouldReplaceValueForChan(QVChannelBase* target) override;

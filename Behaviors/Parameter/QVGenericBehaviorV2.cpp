@@ -2,7 +2,7 @@
 
 #include <paramlink/QVChannelBase.h>
 
-QVGenericBehaviorV2::QVGenericBehaviorV2(const QVGenericBehaviorV2& source, std::uint32_t copyFlags)
+QVGenericBehaviorV2::QVGenericBehaviorV2(const QVGenericBehavior& source, std::uint32_t copyFlags)
     : QVGenericBehavior(source, copyFlags)
 {
 }

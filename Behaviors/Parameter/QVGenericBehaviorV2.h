@@ -8,7 +8,8 @@
 class BH_EXPORT QVGenericBehaviorV2 : public QVGenericBehavior {
 public:
     using QVGenericBehavior::QVGenericBehavior;
-    QVGenericBehaviorV2(const QVGenericBehaviorV2& source, std::uint32_t copyFlags);
+    /// A copy of any Custom behaviour (this class or another of the family).
+    QVGenericBehaviorV2(const QVGenericBehavior& source, std::uint32_t copyFlags);
     ~QVGenericBehaviorV2() override;
 
     bool areChannelsCompatible(QVChannelBase* added, QVChannelBase* found) override;

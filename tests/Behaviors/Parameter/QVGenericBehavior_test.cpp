@@ -21,6 +21,7 @@
 #include <paramlink/QVChannelPosition3D.h>
 
 #include <string>
+#include <typeinfo>
 
 namespace bhparamtest {
 namespace {
@@ -322,6 +323,35 @@ TEST_F(GenericBehaviorTest, TheOlderClassesKeepTheirRules)
     QVGenericBehavior* loaded = customOf(reopened);
     ASSERT_NE(dynamic_cast<QVGenericBehaviorV1*>(loaded), nullptr);
     EXPECT_DOUBLE_EQ(dynamic_cast<QVElement*>(firstLayer(reopened))->getOpacityChannel().getValueAsDouble(frame(1)), 0.5);
+}
+
+TEST_F(GenericBehaviorTest, TheOlderClassesCopyAnyCustomBehaviourIntoTheirOwnClass)
+{
+    // Each older class's factory copies a Custom behaviour of the family,
+    // whichever class the source has, into its own class with the source's
+    // parameters; anything else is refused as a bad cast.
+    QVGenericBehavior* current = custom(0, 100);
+    dynamic_cast<QVChannel*>(current->addChannel(&opacity()))->setValue(kCMTimeZero, -0.25);
+    QVGenericBehavior* v1 = custom(0, 100, QVGenericBehaviorV1_Factory::_instance);
+    QVGenericBehavior* v2 = custom(0, 100, QVGenericBehaviorV2_Factory::_instance);
+    for (QVGenericBehavior* source : {current, v1, v2}) {
+        std::unique_ptr<QVBehavior> asV2(QVGenericBehaviorV2_Factory::_instance->createBehaviorCopy(source, 0));
+        std::unique_ptr<QVBehavior> asV1(QVGenericBehaviorV1_Factory::_instance->createBehaviorCopy(source, 0));
+        auto* two = dynamic_cast<QVGenericBehaviorV2*>(asV2.get());
+        ASSERT_NE(two, nullptr) << source->getName().toUTF8();
+        EXPECT_EQ(dynamic_cast<QVGenericBehaviorV1*>(two), nullptr) << "a V2, not a V1";
+        ASSERT_NE(dynamic_cast<QVGenericBehaviorV1*>(asV1.get()), nullptr);
+        EXPECT_EQ(two->getRootChannel()->getNumberOfChildren(), source->getRootChannel()->getNumberOfChildren());
+        EXPECT_EQ(asV1->getRootChannel()->getNumberOfChildren(), source->getRootChannel()->getNumberOfChildren());
+    }
+    std::unique_ptr<QVBehavior> fromCurrent(QVGenericBehaviorV1_Factory::_instance->createBehaviorCopy(current, 0));
+    ASSERT_EQ(fromCurrent->getRootChannel()->getNumberOfChildren(), 1u);
+    EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel*>(fromCurrent->getRootChannel()->getChild(0))->getValueAsDouble(kCMTimeZero),
+                     -0.25);
+    EXPECT_EQ(QVGenericBehaviorV1_Factory::_instance->createBehaviorCopy(nullptr, 0), nullptr);
+    std::unique_ptr<QVBehavior> ramp(QVRampBehavior_Factory::_instance->createBehavior(KWString("Ramp"), 0));
+    EXPECT_THROW(QVGenericBehaviorV2_Factory::_instance->createBehaviorCopy(ramp.get(), 0), std::bad_cast);
+    EXPECT_THROW(QVGenericBehaviorV1_Factory::_instance->createBehaviorCopy(ramp.get(), 0), std::bad_cast);
 }
 
 TEST_F(GenericBehaviorTest, AParameterWhoseTargetIsGoneKeepsItsReferenceInTheFile)

@@ -5,6 +5,7 @@
 
 #include "TrackingTestKit.h"
 
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVGenericStabilizeBehavior.h>
 #include <Behaviors/Tracking/QVMatchMoveBehavior.h>
@@ -816,6 +817,41 @@ TEST_F(TrackingBehaviors, MatchMovePositionDefaultsAndWhereItMayGo)
     EXPECT_FALSE(factory.canApplyToChannel(m->getDestPositionChannel()));
     EXPECT_FALSE(factory.canApplyToChannel(p->getRevertYChannel()));
     delete p;
+}
+
+TEST_F(TrackingBehaviors, MatchMovePositionRefusesPositionsOfTrackingBehaviours)
+{
+    // A position (or percent position) among a behaviour's own parameters is
+    // refused when that behaviour tracks, keeps shape track points or is a
+    // match-move position itself; a position of any other behaviour is taken.
+    QVMatchMovePositionBehavior_Factory& factory = *QVMatchMovePositionBehavior_Factory::_instance;
+    auto* trackPoints = make<QVShapeTrackPointsBehavior>(QVShapeTrackPointsBehavior_Factory::_instance);
+    auto* matchMovePosition = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    auto* tracker = make<QVTrackerBehavior>(QVTrackerBehavior_Factory::_instance);
+    auto* ramp = make<QVBehavior>(QVRampBehavior_Factory::_instance);
+    struct Case {
+        const char* name;
+        QVBehavior* owner;
+        bool accepted;
+    } cases[] = {
+        {"shape track points", trackPoints, false},
+        {"match move position", matchMovePosition, false},
+        {"tracker", tracker, false},
+        {"ramp", ramp, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.owner, nullptr) << c.name;
+        QVChannelFolder* root = c.owner->getRootChannel();
+        auto* position = new QVChannelPosition(KWString("Spot"), root, 9001, 0, 2);
+        auto* percent = new QVChannelPositionPercent(KWString("Spot Percent"), root, 9002, 0, 2);
+        EXPECT_EQ(factory.canApplyToChannel(position), c.accepted) << c.name;
+        EXPECT_EQ(factory.canApplyToChannel(&position->getX()), c.accepted) << c.name << ": a component";
+        EXPECT_EQ(factory.canApplyToChannel(percent), c.accepted) << c.name << ": percent";
+        auto* plain = new QVChannelDouble(0.0, KWString("Amount"), root, 9003, 0);
+        EXPECT_FALSE(factory.canApplyToChannel(plain)) << c.name << ": not a position";
+    }
+    for (const Case& c : cases)
+        delete c.owner;
 }
 
 TEST_F(TrackingBehaviors, MatchMovePositionRelativeFollowsItsOwnTrack)

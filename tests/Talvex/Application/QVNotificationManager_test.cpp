@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVNotificationStub.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
@@ -483,6 +484,39 @@ TEST_F(QVNotificationManagerTest, BackstopTimerDeliversWhatIsPending)
     loop.advance(2.0);
     EXPECT_EQ(calls.size(), 2u);
     loop.setMode(rt::kDefaultMode);
+}
+
+TEST_F(QVNotificationManagerTest, TheDocumentsObserverServicesGoThroughItsManagerOrDoNothing)
+{
+    RecordingObserver low("low", calls), high("high", calls);
+
+    // Without a manager nothing is registered, posted or removed.
+    QVDocument bare(false);
+    bare.addCPPObserver(&low, 1000);
+    EXPECT_FALSE(bare.hasCPPObserver(&low));
+    bare.postNotification(kQVNotifyChangeDone);
+    bare.removeCPPObserver(&low);
+    EXPECT_TRUE(calls.empty());
+
+    QVDocument document(true);
+    QVNotificationManager& manager = *document.getNotificationManager();
+    manager.setIsProcessingAutomatically(false);
+    manager.processNotifications(); // what the document posted when it was made
+    document.addCPPObserver(&low, 1000);
+    document.addCPPObserver(&high, 15000);
+    EXPECT_TRUE(document.hasCPPObserver(&low));
+    document.postNotification(0x8);
+    document.postNotification(0x10);
+    EXPECT_TRUE(calls.empty()) << "posts wait for the pass";
+    manager.processNotifications();
+    EXPECT_EQ(calls, (Calls{{"high", 0x18}, {"low", 0x18}})) << "higher priority first, the posts' union";
+    calls.clear();
+    document.removeCPPObserver(&high);
+    EXPECT_FALSE(document.hasCPPObserver(&high));
+    document.postNotification(0x4);
+    manager.processNotifications();
+    EXPECT_EQ(calls, (Calls{{"low", 0x4}}));
+    document.removeCPPObserver(&low);
 }
 
 TEST_F(QVNotificationManagerTest, ManualManagerDeliversOnlyWhenAsked)

@@ -5,6 +5,7 @@
 // cross-fade, collections made and deleted with the add and remove control,
 // the naming panels, and the function bar's buttons.
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVNewDocumentSettings.h>
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMCollectionHeader.h>
@@ -43,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,10 @@ protected:
     {
         rt::MainLoop::install(&loop);
         rt::Interaction::install(&answers);
+        // The duration pop-up sets the application's time display mode: the
+        // test gives back the mode it found, for the tests that run after it.
+        if (QVPreferenceManager* preferences = QVPreferenceManager::Instance())
+            timeDisplayMode = preferences->getTimeDisplayMode();
         std::string pattern = (fs::temp_directory_path() / "tmbrowserwindow-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch = pattern;
@@ -93,6 +99,8 @@ protected:
         rt::MainLoop::install(nullptr);
         std::error_code error;
         fs::remove_all(scratch, error);
+        if (QVPreferenceManager* preferences = QVPreferenceManager::Instance(); preferences && timeDisplayMode)
+            preferences->setTimeDisplayMode(*timeDisplayMode);
     }
     long rowTitled(const std::string& title) const
     {
@@ -130,6 +138,7 @@ protected:
     std::string scratch;
     std::unique_ptr<rt::FreedesktopTrash> trash;
     rt::UserDefaults defaults{std::string()};
+    std::optional<unsigned int> timeDisplayMode;
     std::unique_ptr<TMManager> manager;
     std::unique_ptr<QVTemplateBrowserController> browser;
     std::vector<std::string> openedFiles;

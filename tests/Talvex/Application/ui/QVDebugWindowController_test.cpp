@@ -212,11 +212,20 @@ TEST_F(DebugWindowTest, LoggingTags)
 TEST_F(DebugWindowTest, StatisticsTableAndLog)
 {
     QVProfiler* shared = QVProfiler::getInstance();
-    const int rowsBefore = shared->count();
+    // The profiler is shared by the whole process: statistics that other
+    // code made earlier are counted once, and only the new names add rows.
+    int rowsExpected = shared->count();
+    for (const char* name : {"*Playback frame rate", "render"}) {
+        bool present = false;
+        for (int row = 0; row < shared->count(); ++row)
+            present = present || shared->getStat(row)->getName().toUTF8() == name;
+        if (!present)
+            ++rowsExpected;
+    }
     shared->getStat("*Playback frame rate");
     shared->getStat("render");
     WGTableView& table = *controller->_tableView;
-    EXPECT_EQ(controller->numberOfRowsInTableView(table), rowsBefore + 2);
+    EXPECT_EQ(controller->numberOfRowsInTableView(table), rowsExpected);
     bool foundBold = false;
     for (int row = 0; row < shared->count(); ++row) {
         if (shared->getStat(row)->getName().toUTF8() == "*Playback frame rate") {
