@@ -13,10 +13,14 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include <paneline/QVKitViews.h>
+
+#include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGTextField.h>
 
 #include <runtime/Log.h>
+#include <runtime/MainLoop.h>
 
 #include <cmath>
 
@@ -24,21 +28,44 @@ namespace {
 
 constexpr const char* kNewDarNib = "QVRigNewAspectRatioWindowCtlr";
 
+constexpr double kNewDarWidth = 320;
+constexpr double kNewDarHeight = 216;
+
 void registerNewDarNib()
 {
     if (ui::NibRegistry::contains(kNewDarNib))
         return;
     ui::NibRegistry::registerBuilder<QVRigNewAspectRatioWindowCtlr>(kNewDarNib, [](QVRigNewAspectRatioWindowCtlr& owner) {
-        auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 150));
-        owner._pDisplayAspectRatioTF = std::make_shared<WGTextField>(ui::Rect(170, 10, 130, 22));
-        owner._pPixelAspectPopUp = std::make_shared<WGPopUpButton>(ui::Rect(20, 42, 140, 22));
-        owner._pPixelAspectTF = std::make_shared<WGTextField>(ui::Rect(170, 42, 130, 22));
-        owner._pSampleWidthTF = std::make_shared<WGTextField>(ui::Rect(170, 74, 60, 22));
-        owner._pSampleHeightTF = std::make_shared<WGTextField>(ui::Rect(240, 74, 60, 22));
+        auto content = std::make_shared<ui::View>(ui::Rect(0, 0, kNewDarWidth, kNewDarHeight));
+        // One labelled row per value: the display ratio, the pixel aspect
+        // ratio (typed, or chosen by name from the pop-up below it) and the
+        // sample size; Cancel and Done at the bottom right.
+        const auto label = [&](const char* key, double y) {
+            auto text = std::make_shared<QVLabelText>(ui::Rect(12, y + 3, 150, 18));
+            text->setStringValue(QVLocalizedString(key).toUTF8());
+            content->addSubview(text);
+        };
+        label("Rig New Aspect Ratio Display", 12);
+        owner._pDisplayAspectRatioTF = std::make_shared<WGTextField>(ui::Rect(170, 12, 130, 22));
+        label("Rig New Aspect Ratio Pixel", 44);
+        owner._pPixelAspectTF = std::make_shared<WGTextField>(ui::Rect(170, 44, 130, 22));
+        owner._pPixelAspectPopUp = std::make_shared<WGPopUpButton>(ui::Rect(170, 72, 130, 22));
+        label("Rig New Aspect Ratio Width", 108);
+        owner._pSampleWidthTF = std::make_shared<WGTextField>(ui::Rect(170, 108, 130, 22));
+        label("Rig New Aspect Ratio Height", 140);
+        owner._pSampleHeightTF = std::make_shared<WGTextField>(ui::Rect(170, 140, 130, 22));
         for (const auto& field : {owner._pDisplayAspectRatioTF, owner._pPixelAspectTF, owner._pSampleWidthTF,
                                   owner._pSampleHeightTF})
             content->addSubview(field);
         content->addSubview(owner._pPixelAspectPopUp);
+        owner._pCancelButton = std::make_shared<WGButton>(ui::Rect(128, 178, 80, 24));
+        owner._pCancelButton->setTitle(QVLocalizedString("Rig New Aspect Ratio Cancel").toUTF8());
+        owner._pCancelButton->setAction([&owner](WGButton&) { owner.cancel(); });
+        owner._pDoneButton = std::make_shared<WGButton>(ui::Rect(216, 178, 84, 24));
+        owner._pDoneButton->setTitle(QVLocalizedString("Rig New Aspect Ratio Done").toUTF8());
+        owner._pDoneButton->setAction([&owner](WGButton&) { owner.done(); });
+        content->addSubview(owner._pCancelButton);
+        content->addSubview(owner._pDoneButton);
         owner._content = content;
     });
 }
@@ -53,19 +80,59 @@ QVRigNewAspectRatioWindowCtlr& QVRigNewAspectRatioWindowCtlr::shared()
     return *dialog;
 }
 
+std::function<void(QVRigNewAspectRatioWindowCtlr&)>& QVRigNewAspectRatioWindowCtlr::modalHook()
+{
+    static std::function<void(QVRigNewAspectRatioWindowCtlr&)> hook;
+    return hook;
+}
+
 void QVRigNewAspectRatioWindowCtlr::runModalForWidget(QVRigWidget* widget, QVRigAspectRatioListCtlr* list,
                                                       const CMTime& time)
 {
     QVRigNewAspectRatioWindowCtlr& dialog = shared();
+    // Asked again while it runs: the dialog already in front stays as it is.
+    if (dialog._inModalRun)
+        return;
     dialog.loadWindow();
     dialog.setWidget(widget, list, time);
     dialog._running = true;
     if (ui::Application* app = ui::Application::shared(); app && dialog._content) {
         if (!dialog._window) {
-            dialog._window = std::make_unique<ui::Window>(*app, ui::Rect(200, 200, 320, 150), ui::kTitledWindowMask);
+            dialog._window =
+                std::make_unique<ui::Window>(*app, ui::Rect(200, 200, kNewDarWidth, kNewDarHeight),
+                                             ui::kTitledWindowMask | ui::kClosableWindowMask);
+            dialog._window->setTitle(QVLocalizedString("Rig New Aspect Ratio Title").toUTF8());
             dialog._window->setContentView(dialog._content);
+            // The close box cancels.
+            dialog._window->willClose = [&dialog] {
+                if (dialog._running)
+                    dialog.cancel();
+            };
         }
         dialog._window->makeKeyAndOrderFront();
+    }
+    // Modal on the main loop until Done or Cancel; without a main loop (a
+    // headless caller) the dialog stays up for its caller to drive.
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop || !dialog._running)
+        return;
+    dialog._inModalRun = true;
+    loop->post(
+        [] {
+            QVRigNewAspectRatioWindowCtlr& running = shared();
+            if (modalHook() && running._inModalRun)
+                modalHook()(running);
+        },
+        rt::kModalPanelMode);
+    loop->runModal(rt::kModalPanelMode);
+    dialog._inModalRun = false;
+    dialog._running = false;
+    // The window is made again at the next showing: none is left behind for
+    // an application that may be gone by then.
+    if (dialog._window) {
+        dialog._window->willClose = nullptr;
+        dialog._window->orderOut();
+        dialog._window.reset();
     }
 }
 
@@ -189,4 +256,7 @@ void QVRigNewAspectRatioWindowCtlr::close()
     _running = false;
     if (_window)
         _window->orderOut();
+    if (_inModalRun)
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->stopModal(0);
 }

@@ -4,10 +4,12 @@
 
 #include <cmtime/CMTime.h>
 
+#include <functional>
 #include <memory>
 
 class QVRigAspectRatioListCtlr;
 class QVRigWidget;
+class WGButton;
 class WGPopUpButton;
 class WGTextField;
 
@@ -22,7 +24,9 @@ class Window;
 /// pixel aspect ratio can be chosen from the pop-up), or typed directly.
 /// Done adds it through the list and sets the project to it; a ratio that
 /// is not finite and positive, or that the list refuses, keeps the dialog
-/// open. One shared instance, made on first use. Main thread only.
+/// open. Cancel (or the close box) leaves without adding. The dialog runs
+/// modally on the main loop until one of the two. One shared instance, made
+/// on first use. Main thread only.
 ///
 /// It starts from the project: the window is loaded first, then the fields
 /// are filled with the project's ratio, its pixel aspect ratio, its width ×
@@ -31,8 +35,12 @@ class Window;
 class QV_EXPORT QVRigNewAspectRatioWindowCtlr {
 public:
     static QVRigNewAspectRatioWindowCtlr& shared();
-    /// Shows the shared dialog for widget, the list that asked and time.
+    /// Shows the shared dialog for widget, the list that asked and time, and
+    /// runs it modally until Done takes a ratio or Cancel is pressed. Without
+    /// a main loop it only shows the dialog.
     static void runModalForWidget(QVRigWidget* widget, QVRigAspectRatioListCtlr* list, const CMTime& time);
+    /// Called once the dialog stands in its modal run (tests drive it there).
+    static std::function<void(QVRigNewAspectRatioWindowCtlr&)>& modalHook();
 
     void setWidget(QVRigWidget* widget, QVRigAspectRatioListCtlr* list, const CMTime& time);
     /// Builds the content from the nib "QVRigNewAspectRatioWindowCtlr" once.
@@ -54,12 +62,17 @@ public:
 
     double selectedDAR() const { return _selectedDAR; }
     ui::View* contentView() const { return _content.get(); }
+    ui::Window* window() const { return _window.get(); }
+    WGButton* doneButton() const { return _pDoneButton.get(); }
+    WGButton* cancelButton() const { return _pCancelButton.get(); }
 
     std::shared_ptr<WGTextField> _pDisplayAspectRatioTF;
     std::shared_ptr<WGTextField> _pPixelAspectTF;
     std::shared_ptr<WGTextField> _pSampleWidthTF;
     std::shared_ptr<WGTextField> _pSampleHeightTF;
     std::shared_ptr<WGPopUpButton> _pPixelAspectPopUp;
+    std::shared_ptr<WGButton> _pDoneButton;
+    std::shared_ptr<WGButton> _pCancelButton;
     std::shared_ptr<ui::View> _content;
 
 private:
@@ -72,5 +85,6 @@ private:
     bool _hasUserSpecifiedName = false;
     double _selectedDAR = 0.0;
     bool _running = false;
+    bool _inModalRun = false;
     std::unique_ptr<ui::Window> _window;
 };

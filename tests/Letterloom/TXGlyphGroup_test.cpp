@@ -38,6 +38,7 @@
 #include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBTile.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <nimbrel/nodes/NBXForm.h>
 
 #include <pictora/RSNimbrel.h>
 
@@ -50,6 +51,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -373,6 +375,79 @@ TEST_F(TXGlyphGroupLayerTest, AGroupBlendsItsGlyphsAsTheyAreDrawnAlone)
     const KWRect<double> lit = one.getLightingBounds();
     EXPECT_EQ(lit.x, own.x);
     EXPECT_EQ(lit.width, own.width);
+}
+
+TEST_F(TXGlyphGroupLayerTest, AGroupTakesAnyTransformUnlessScalesAreFixedAndFiltersFieldsTaller)
+{
+    auto layer = makeLayer(u"Hi", 40.0);
+    const auto& objects = layer->getTextObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    {
+        TXGlyphGroupRender group(layer.get(), QVRenderParams{QVRenderState(kCMTimeZero)}, 0);
+        VxRenderParameters fixed;
+        fixed.fixedScale = true;
+        EXPECT_EQ(group.pixelTransformSupport(fixed), 0) << "fixed scale: the agent transforms";
+        fixed.fixedScale = false;
+        EXPECT_EQ(group.pixelTransformSupport(fixed), 6) << "any transform";
+        KWMatrix44Tmpl<double> m;
+        m(0, 0) = 2, m(1, 3) = 7;
+        const KWMatrix44Tmpl<double> before = m;
+        VxAgent agent(fixed, true);
+        group.fixPixelTransform(agent, &m, fixed);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(m(r, c), before(r, c)) << "left as it is";
+    }
+
+    // The transforms under the blend that resample a glyph for the pixel
+    // transform: for an interlaced render they filter with (1, √2), the
+    // shape of a field's pixels; otherwise never.
+    const struct {
+        std::uint32_t fieldMode;
+        bool taller;
+    } cases[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& c : cases) {
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(true);
+        params.setRenderingTechnology(technology);
+        params.setFieldRenderingMode(c.fieldMode);
+        KWMatrix44Tmpl<double> t0, t1;
+        t0(0, 3) = 10, t0(1, 3) = 60;
+        t1(0, 3) = 38, t1(1, 3) = 60;
+        TXGlyphGroupRender group(layer.get(), params, 2);
+        group.addGlyph(0, objects[0], t0);
+        group.addGlyph(0, objects[1], t1);
+        group.setGroupTransform(t0);
+        NBRef<NBRenderer> cpu = RSNimbrel::Instance().acquireRenderer(true);
+        VxRenderParameters parameters;
+        parameters.setNimbrelRenderer(cpu.get());
+        parameters.setHighQualityResampling(true);
+        // Shrunk and turned: the glyphs are resampled, not copied.
+        KWMatrix44Tmpl<double> view;
+        view(0, 0) = 0.4, view(0, 1) = -0.2, view(1, 0) = 0.2, view(1, 1) = 0.4;
+        const KWMatrix44Tmpl<double> A = view * t0;
+        VxAgent agent(parameters, &A, true);
+        NBRef<NBNode> node = group.getNimbrel(agent);
+        ASSERT_TRUE(node) << c.fieldMode;
+        int taller = 0;
+        std::vector<const NBNode*> seen;
+        std::function<void(const NBNode*)> walk = [&](const NBNode* n) {
+            if (!n || std::find(seen.begin(), seen.end(), n) != seen.end())
+                return;
+            seen.push_back(n);
+            if (const auto* xform = dynamic_cast<const NBXForm*>(n))
+                if (xform->GetFilterSize().x == 1.0f && xform->GetFilterSize().y == 1.4142135f)
+                    ++taller;
+            for (int i = 0; i < n->GetNumInputs(); ++i)
+                walk(n->GetInput(i));
+        };
+        walk(node.get());
+        if (c.taller)
+            EXPECT_GE(taller, 2) << "each glyph, field mode " << c.fieldMode;
+        else
+            EXPECT_EQ(taller, 0) << "a frame render";
+    }
 }
 
 // Faces whose right corners are pinned onto their left ones have no

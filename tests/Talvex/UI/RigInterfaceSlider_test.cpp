@@ -730,4 +730,40 @@ TEST_F(RigInterfaceTest, TheCustomRatioDialogAddsWhatItComputesAndRefusesNoRatio
     EXPECT_EQ(widget->numberOfSnapshots(), 3u);
 }
 
+TEST_F(RigInterfaceTest, TheCustomRatioDialogsCancelButtonLeavesAndItsDoneButtonAdds)
+{
+    QVRigWidgetAspectRatio* widget = aspectWidget();
+    ASSERT_NE(widget, nullptr);
+    QVRigAspectRatioListCtlr list(widget, &context);
+    QVRigNewAspectRatioWindowCtlr& dialog = QVRigNewAspectRatioWindowCtlr::shared();
+    list.addCustomDAR();
+    ASSERT_TRUE(dialog.isRunning());
+    ASSERT_NE(dialog.doneButton(), nullptr);
+    ASSERT_NE(dialog.cancelButton(), nullptr);
+    EXPECT_EQ(dialog.doneButton()->superview(), dialog.contentView()) << "Done is in the dialog";
+    EXPECT_EQ(dialog.cancelButton()->superview(), dialog.contentView()) << "Cancel is in the dialog";
+    EXPECT_EQ(dialog.doneButton()->title(), QVLocalizedString("Rig New Aspect Ratio Done").toUTF8());
+    EXPECT_EQ(dialog.cancelButton()->title(), QVLocalizedString("Rig New Aspect Ratio Cancel").toUTF8());
+
+    // Cancel: nothing added, the project as it was.
+    const int width = scene->getSettings().width;
+    ASSERT_TRUE(dialog._pSampleWidthTF->typeText("1998"));
+    dialog.cancelButton()->performClick();
+    EXPECT_FALSE(dialog.isRunning());
+    EXPECT_EQ(widget->numberOfSnapshots(), 0u);
+    EXPECT_EQ(scene->getSettings().width, width);
+
+    // Done with 1998 × 1080: 1.85 is added beside the project's own ratio
+    // and the project takes it.
+    list.addCustomDAR();
+    ASSERT_TRUE(dialog.isRunning());
+    ASSERT_TRUE(dialog._pSampleWidthTF->typeText("1998"));
+    ASSERT_TRUE(dialog._pSampleHeightTF->typeText("1080"));
+    dialog.doneButton()->performClick();
+    EXPECT_FALSE(dialog.isRunning());
+    ASSERT_EQ(widget->numberOfSnapshots(), 2u);
+    EXPECT_NEAR(widget->getSnapshots()[1]->getPosition(), 1.85, 1e-9);
+    EXPECT_EQ(scene->getSettings().width, 1998);
+}
+
 } // namespace riginterfacetest

@@ -3,7 +3,9 @@
 // switches every widget's value control off; its Stop button ends edit mode
 // and switches them on again. With the project selected, a click on the
 // 4:3 row of the project pane's aspect-ratio list makes the project 4:3 and
-// the canvas follows. On samples/rigs/rig.plxn: a click on a tag of the
+// the canvas follows; the custom item of its add menu opens the custom ratio
+// dialog modally, whose Cancel leaves and whose Done adds the ratio it
+// computes and sets the project to it. On samples/rigs/rig.plxn: a click on a tag of the
 // slider's strip shows that snapshot in the canvas, a tag dragged out of the
 // strip and released is removed (Undo brings it back), and the window
 // goldens of the inspector with the strip, the rig's HUD and the project
@@ -25,6 +27,7 @@
 #include <Talvex/UI/QVProjectObjectCtlr.h>
 #include <Talvex/UI/QVRigAspectRatioListCtlr.h>
 #include <Talvex/UI/QVRigAspectRatioTableView.h>
+#include <Talvex/UI/QVRigNewAspectRatioWindowCtlr.h>
 #include <Talvex/UI/QVRigWidgetInspectorCtlr.h>
 #include <paneline/QVFolderGroupController.h>
 #include <widgetry/WGSegmentedControl.h>
@@ -57,6 +60,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <runtime/Interaction.h>
 #include <ui-qt/QtInteraction.h>
 
@@ -66,6 +70,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -247,6 +252,136 @@ TEST_F(RigInspectorWindowTest, AClickOnTheFourByThreeRowMakesTheProjectAndTheCan
                 ++changed;
         }
     EXPECT_GT(changed, 1000) << "the canvas follows the project's new shape";
+}
+
+TEST_F(RigInspectorWindowTest, TheCustomItemOpensTheRatioDialogWhoseDoneAddsTheRatioAndCancelLeaves)
+{
+    QVProjectNode* project = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* p = dynamic_cast<QVProjectNode*>(node))
+            project = p;
+    ASSERT_NE(project, nullptr);
+    QVRigWidgetAspectRatio* ratios = project->getAspectRatioWidget();
+    ASSERT_NE(ratios, nullptr);
+    ASSERT_EQ(ratios->numberOfSnapshots(), 0u);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(project, false, false);
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    settle();
+    ASSERT_NE(inspector->currentTabController(), nullptr);
+    QVProjectObjectCtlr* pane = find<QVProjectObjectCtlr>(*inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    WGSegmentedControl& panes = *pane->_pSegmentedControl;
+    panes.setSelected(false, 0);
+    panes.setSelected(true, QVProjectObjectCtlr::kSnapshotsPane);
+    pane->switchPane(&panes);
+    settle();
+    ASSERT_NE(pane->snapshotsController(), nullptr);
+    QVRigAspectRatioListCtlr* list = find<QVRigAspectRatioListCtlr>(*pane->snapshotsController());
+    ASSERT_NE(list, nullptr);
+    WGSegmentedControl& addRemove = *list->_pSegmentedControl;
+    ASSERT_NE(addRemove.window(), nullptr) << "the add control is in the window";
+
+    const QString title = QString::fromStdString(QVLocalizedString("Rig New Aspect Ratio Title").toUTF8());
+    const QString customTitle = QString::fromStdString(QVLocalizedString("Rig Aspect Ratio Custom").toUTF8());
+    struct Seen {
+        bool shown = false;         // a window of the dialog's title stood on screen in its modal run
+        bool labelled = false;      // it carries the labels of its four values
+        std::string done, cancel;   // the titles of its two buttons
+    };
+    // Opens the add menu with a click on its segment and chooses its custom
+    // item; `inDialog` runs inside the dialog's modal run with the dialog's
+    // window.
+    auto chooseCustom = [&](const std::function<void(QWidget*, QVRigNewAspectRatioWindowCtlr&)>& inDialog) {
+        Seen seen;
+        QVRigNewAspectRatioWindowCtlr::modalHook() = [&](QVRigNewAspectRatioWindowCtlr& dialog) {
+            QWidget* shown = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == title)
+                    shown = w;
+            if (!shown || !dialog.doneButton() || !dialog.cancelButton()) {
+                dialog.cancel();
+                return;
+            }
+            seen.shown = true;
+            seen.done = dialog.doneButton()->title();
+            seen.cancel = dialog.cancelButton()->title();
+            int labels = 0;
+            for (const auto& v : dialog.contentView()->subviews())
+                if (auto* text = dynamic_cast<WGTextField*>(v.get()); text && !text->isEditable())
+                    for (const char* key : {"Rig New Aspect Ratio Display", "Rig New Aspect Ratio Pixel",
+                                            "Rig New Aspect Ratio Width", "Rig New Aspect Ratio Height"})
+                        if (text->stringValue() == QVLocalizedString(key).toUTF8())
+                            ++labels;
+            seen.labelled = labels == 4;
+            inDialog(shown, dialog);
+        };
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(addRemove, addRemove.rectForSegment(0)));
+        QMenu* menu = nullptr;
+        for (int i = 0; i < 200 && !menu; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+                menu = m;
+        }
+        EXPECT_NE(menu, nullptr) << "the add segment pops its menu up";
+        QAction* custom = nullptr;
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (a->text() == customTitle)
+                    custom = a;
+        EXPECT_NE(custom, nullptr) << "the menu offers the custom ratio";
+        if (custom)
+            custom->trigger();
+        if (menu)
+            menu->hide();
+        settle();
+        QVRigNewAspectRatioWindowCtlr::modalHook() = nullptr;
+        return seen;
+    };
+    // A click in a field of the dialog's window, the text typed and Return.
+    auto type = [](QWidget* shown, WGTextField& field, const char* text) {
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(field, field.bounds()));
+        QTest::keyClicks(shown, QString::fromLatin1(text));
+        QTest::keyClick(shown, Qt::Key_Return);
+    };
+    auto click = [](QWidget* shown, WGButton& button) {
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(button, button.bounds()));
+    };
+
+    // Cancel: the dialog goes and nothing is added.
+    const Seen cancelled = chooseCustom([&](QWidget* shown, QVRigNewAspectRatioWindowCtlr& dialog) {
+        type(shown, *dialog._pSampleWidthTF, "1998");
+        click(shown, *dialog.cancelButton());
+    });
+    EXPECT_TRUE(cancelled.shown) << "the dialog stands in a window of its own";
+    EXPECT_TRUE(cancelled.labelled);
+    EXPECT_EQ(cancelled.done, QVLocalizedString("Rig New Aspect Ratio Done").toUTF8());
+    EXPECT_EQ(cancelled.cancel, QVLocalizedString("Rig New Aspect Ratio Cancel").toUTF8());
+    EXPECT_FALSE(QVRigNewAspectRatioWindowCtlr::shared().isRunning()) << "Cancel ended the modal run";
+    EXPECT_EQ(ratios->numberOfSnapshots(), 0u);
+    EXPECT_EQ(scene->getSettings().width, 640);
+
+    // Done after a sample of 666 × 360 (pixel aspect 1): the ratio 1.85 is
+    // added beside the project's own 16:9 and the project takes it.
+    const Seen added = chooseCustom([&](QWidget* shown, QVRigNewAspectRatioWindowCtlr& dialog) {
+        type(shown, *dialog._pSampleWidthTF, "666");
+        type(shown, *dialog._pSampleHeightTF, "360");
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            shown->grab().save(QString::fromStdString(std::string(dir) + "/rig-custom-ratio-dialog.png"));
+        click(shown, *dialog.doneButton());
+    });
+    EXPECT_TRUE(added.shown);
+    EXPECT_FALSE(QVRigNewAspectRatioWindowCtlr::shared().isRunning()) << "Done ended the modal run";
+    ASSERT_EQ(ratios->numberOfSnapshots(), 2u);
+    EXPECT_NEAR(ratios->getSnapshots()[0]->getPosition(), 640.0 / 360.0, 1e-9);
+    EXPECT_NEAR(ratios->getSnapshots()[1]->getPosition(), 1.85, 1e-9);
+    EXPECT_EQ(scene->getSettings().width, 666) << "the project is 1.85:1 at its height";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowTitle() == title) << "the dialog's window is gone";
 }
 
 
