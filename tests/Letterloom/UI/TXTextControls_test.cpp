@@ -1243,6 +1243,44 @@ TEST_F(TXTextControlsTest, TheTimecodeRowsModeFollowsTheTimecodeBase)
     }
     theApp->hosted = false;
 
+    // The label is announced to the row's delegate as set around every base
+    // change, hosted or not; the notice after the change sees the new label.
+    struct LabelNotices final : QVYtViewCtlrDelegate {
+        using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+        void controllerWillSetChannelValue(QVViewController*, QVChannelBase* channel) override
+        {
+            seen.push_back({"will", channel, label->getString().toUTF8()});
+        }
+        void controllerDidSetChannelValue(QVViewController*, QVChannelBase* channel) override
+        {
+            seen.push_back({"did", channel, label->getString().toUTF8()});
+        }
+        struct Notice {
+            std::string kind;
+            QVChannelBase* channel;
+            std::string label;
+            bool operator==(const Notice&) const = default;
+        };
+        QVChannelText* label = nullptr;
+        std::vector<Notice> seen;
+    } notices(scene());
+    notices.label = generator->getLabelChannel();
+    baseRow.setDelegate(&notices);
+    QVChannelBase* labelChannel = generator->getLabelChannel();
+    for (const bool hosted : {true, false}) {
+        theApp->hosted = hosted;
+        notices.seen.clear();
+        generator->getLabelChannel()->setString(KWString(project));
+        base->setValue(kCMTimeZero, 13);
+        baseRow.channelChanged(base, kCMTimeZero, 0);
+        const std::string after = hosted ? source : project;
+        EXPECT_EQ(notices.seen, (std::vector<LabelNotices::Notice>{{"will", labelChannel, project},
+                                                                   {"did", labelChannel, after}}))
+            << (hosted ? "hosted" : "not hosted");
+    }
+    theApp->hosted = false;
+    baseRow.setDelegate(nullptr);
+
     auto* loose = dynamic_cast<TXTimecodeGenerator*>(
         theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Loose"), 0));
     ASSERT_NE(loose, nullptr);
