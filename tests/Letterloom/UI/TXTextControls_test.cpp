@@ -1441,6 +1441,10 @@ TEST_F(TXTextControlsTest, TheTimecodeAndTimeDatePanesTradeRowsByTheirSwitches)
     auto* timecodePane = dynamic_cast<TXTimecodeGeneratorPaneController*>(clock->currentController());
     ASSERT_NE(timecodePane, nullptr);
     auto shown = [](QVViewController* row) { return row && !row->view()->isHidden(); };
+    // The brick also edits the colour of the rectangle the timecode is drawn on.
+    QVChannelBase* background = timecode->getObjectFolder().getChildWithID(TXTextLayout::kBackgroundColorID);
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(shown(timecodePane->getControllerForChan(background))) << "the background colour row";
     for (const bool current : {true, false, true}) {
         timecode->getCurrentTimecodeChannel()->setValue(kCMTimeZero, current ? 1.0 : 0.0);
         timecodePane->channelChanged(timecode->getCurrentTimecodeChannel(), kCMTimeZero, 0);
