@@ -30,6 +30,7 @@
 #include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelBool.h>
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVFolderGroupController.h>
 #include <Letterloom/UI/TXTextFromFileGeneratorPaneController.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
@@ -1600,7 +1601,7 @@ TEST_F(TXTextControlsTest, TheBrowseButtonGivesTheGeneratorTheChosenFile)
 // A time/date generator's pane: its folder's rows (the dates on date rows),
 // then the set-to-now row and the region row, whose use-current button gives
 // the generator the system's locale.
-TEST_F(TXTextControlsTest, TheTimeDatePaneEndsWithTheSetToNowAndRegionRows)
+TEST_F(TXTextControlsTest, TheTimeDatePaneListsItsRowsInOrderWithTheSetToNowAndRegionRows)
 {
     auto* generator = dynamic_cast<TXTimeDateGenerator*>(
         theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
@@ -1625,6 +1626,30 @@ TEST_F(TXTextControlsTest, TheTimeDatePaneEndsWithTheSetToNowAndRegionRows)
     };
     walk(*pane);
     ASSERT_TRUE(now && region);
+
+    // The brick's rows: the moment, set to now, how it is shown, the region,
+    // the padding; the update-time setting has none.
+    QVFolderGroupController* brick = nullptr;
+    for (const auto& child : pane->controllers())
+        brick = brick ? brick : dynamic_cast<QVFolderGroupController*>(child.get());
+    ASSERT_TRUE(brick && brick->group());
+    const std::pair<QVChannelBase*, const char*> named[] = {
+        {generator->getAnimateChannel(), "animate"}, {generator->getValueChannel(), "value"},
+        {generator->getStartChannel(), "start"},     {generator->getEndChannel(), "end"},
+        {generator->getUnitsChannel(), "units"},     {generator->getTimeStyleChannel(), "time style"},
+        {generator->getDateStyleChannel(), "date style"}, {generator->getPaddingChannel(), "padding"},
+        {generator->getUpdateTimeChannel(), "update time"}};
+    std::vector<std::string> rows;
+    for (const auto& row : brick->group()->controllers()) {
+        std::string name = row.get() == now ? "set to now" : row.get() == region ? "region" : "?";
+        for (const auto& [channel, label] : named)
+            if (row->channel() == channel)
+                name = label;
+        rows.push_back(name);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"animate", "value", "start", "end", "set to now", "units", "time style",
+                                              "date style", "region", "padding"}));
+
     ASSERT_NE(region->useCurrentButton(), nullptr);
     region->useCurrentButton()->performClick();
     EXPECT_EQ(generator->getLocale()->identifier(), TSLocale::current()->identifier());
