@@ -92,7 +92,7 @@ const KWUUID TXNumberGenerator::kFactoryID = KWUUID::fromWords64(0x92EE4A346D5E3
 
 TXNumberGenerator::TXNumberGenerator(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : TXTextGenerator(factory, name, objectID), _formatter(std::make_unique<TSNumberFormatter>()),
-      _locale(TSLocale::preferred())
+      _locale(TSLocale::current())
 {
     _folder = makeParameterFolder(kTxngFolderKey, kFolderID);
     makeChannels();

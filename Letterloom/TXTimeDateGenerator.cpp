@@ -2,6 +2,7 @@
 
 #include <typeset/TSLocale.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVLocking.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -209,7 +210,9 @@ bool TXTimeDateGenerator::parseElement(KWSerializerReadStream& stream, KWStreamE
 {
     if (element.getScopeTable() == TXTimeDateGeneratorScope && element.getTag() == 1) {
         KWString identifier;
-        if (stream.getAttributeAsString(element, 1, identifier) && !identifier.utf16().empty()) {
+        // An embedding application may ask for the region of construction.
+        const bool ignored = theApp && theApp->ignoresSavedDateRegions;
+        if (!ignored && stream.getAttributeAsString(element, 1, identifier) && !identifier.utf16().empty()) {
             // Reading a file is no edit: no undo step for the locale it names.
             std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
             _locale = TSLocale::make(identifier.toUTF8());

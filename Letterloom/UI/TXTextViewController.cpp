@@ -1,6 +1,7 @@
 #include <Letterloom/UI/TXTextViewController.h>
 
 #include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXQFUndoInfo.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 
@@ -8,6 +9,7 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -196,6 +198,24 @@ TXTextInput* TXTextViewController::text()
     return scene ? dynamic_cast<TXTextInput*>(scene->getObject(_textID)) : nullptr;
 }
 
+void TXTextViewController::joinOrOpenHostTypingGroup(TXTextInput& layer, bool typing)
+{
+    // Inside a host's effect the layer's open typing group goes on only
+    // while the host's last group is typing in this text of this effect:
+    // typing into another text of the effect, or deleting, between two runs
+    // makes the next run a step of its own.
+    const std::shared_ptr<RBPlexaEffect> effect = layer.getHostEffect();
+    if (!effect)
+        return;
+    const std::uint32_t id = layer.getObjectID();
+    const int action = typing ? 1 : 0;
+    const bool typingGroupOpen = layer.getUndoDescription() == QVLocalizedString("Undo Typing");
+    if (typingGroupOpen && TXQFUndoInfo::currentUndoMatchesAction(effect.get(), id, action))
+        return;
+    TXQFUndoInfo::setUndoForPlexaEffect(effect.get(), id, action);
+    layer.setNewUndoGroup(true);
+}
+
 bool TXTextViewController::shouldChangeTextInRange(std::size_t location, std::size_t length,
                                                    const std::string& replacement)
 {
@@ -214,6 +234,7 @@ bool TXTextViewController::shouldChangeTextInRange(std::size_t location, std::si
     const std::uint32_t count = textViewUnitsOfBytes(before, location + length) - offset;
     _isChangingText = true;
     willSetChannelValue();
+    joinOrOpenHostTypingGroup(*layer, !s.utf16().empty());
     if (!s.utf16().empty()) {
         _textOp = kInsertion;
         layer->setSelection(offset, offset + count);

@@ -109,6 +109,9 @@ private:
     void syncSelectionFromLayer(TXTextInput& layer);
     void showString(const std::string& text);
     std::string layerString(TXTextInput& layer) const;
+    /// In a hosted effect: ends the layer's typing run unless the host's last
+    /// group is typing (or deleting) in this very text of the same effect.
+    static void joinOrOpenHostTypingGroup(TXTextInput& layer, bool typing);
 
     std::uint32_t _textID = 0;
     std::uint32_t _lastSelectionOffset = 0;

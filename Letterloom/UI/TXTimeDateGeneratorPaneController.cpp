@@ -10,6 +10,7 @@
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
 
 #include <ui/View.h>
 
@@ -24,12 +25,24 @@ void TXTimeDateGeneratorPaneController::buildGeneratorRows(QVSceneNode* node, YN
     QVChannelBase* folder = generatorFolder(node);
     if (!generator || !folder)
         return;
+    // The rows in reading order: the moment, the button that sets it to
+    // now, how it is shown, the region it is shown in, and the padding. The
+    // update-time setting is kept in the file only and has no row.
     buildUIBrick(folder->getName(), folder, context, [&](QVViewControllerGroup& inner) {
-        inner.augmentUIWithFolder(folder, context);
+        for (QVChannelBase* channel : {static_cast<QVChannelBase*>(generator->getAnimateChannel()),
+                                       static_cast<QVChannelBase*>(generator->getValueChannel()),
+                                       static_cast<QVChannelBase*>(generator->getStartChannel()),
+                                       static_cast<QVChannelBase*>(generator->getEndChannel())})
+            inner.augmentUIWithChan(channel, context);
         auto now = std::make_unique<TXSetCurrentTimeDateController>(generator, context);
         _setToNowRow = now.get();
         inner.addController(std::move(now), true);
+        for (QVChannelBase* channel : {static_cast<QVChannelBase*>(generator->getUnitsChannel()),
+                                       static_cast<QVChannelBase*>(generator->getTimeStyleChannel()),
+                                       static_cast<QVChannelBase*>(generator->getDateStyleChannel())})
+            inner.augmentUIWithChan(channel, context);
         inner.addController(std::make_unique<TXUseCurrentLocaleController>(generator, context), true);
+        inner.augmentUIWithChan(generator->getPaddingChannel(), context);
     });
     updateAnimate(generator);
 }

@@ -20,8 +20,19 @@ TXTimecodeGenerator* TXTimecodeGeneratorPaneController::timecodeGenerator() cons
 
 void TXTimecodeGeneratorPaneController::buildGeneratorRows(QVSceneNode* node, YNBuildContext* context)
 {
-    QVAutoTextGeneratorController::buildGeneratorRows(node, context);
-    updateCurrentTimecode(dynamic_cast<TXTimecodeGenerator*>(node));
+    auto* generator = dynamic_cast<TXTimecodeGenerator*>(node);
+    QVChannelBase* folder = generatorFolder(node);
+    if (!generator || !folder)
+        return;
+    // The timecode is drawn on a background rectangle: its colour, a
+    // channel of the layer, is edited with the generator's parameters.
+    QVChannelBase* background = generator->getObjectFolder().getChildWithID(TXTextLayout::kBackgroundColorID);
+    buildUIBrick(folder->getName(), folder, context, [&](QVViewControllerGroup& inner) {
+        inner.augmentUIWithFolder(folder, context);
+        if (background)
+            inner.augmentUIWithChan(background, context);
+    });
+    updateCurrentTimecode(generator);
 }
 
 TXChanTimecodeController* TXTimecodeGeneratorPaneController::timecodeControllerForChan(QVChannelBase* channel)

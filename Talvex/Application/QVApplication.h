@@ -150,6 +150,10 @@ public:
     std::shared_ptr<rt::Bundle> frameworkBundle; ///< the core framework's bundle
     bool noUI = false;    ///< no interface: no dialogs, no performance timers
     bool hosted = false;  ///< rendering inside the host editing application
+    /// Set only by an embedding application that shows dates in its own
+    /// region: projects read meanwhile keep the region a time/date generator
+    /// was made with instead of the one saved with it.
+    bool ignoresSavedDateRegions = false;
     std::vector<std::shared_ptr<QVPlugin>> plugins; ///< principal objects, in load order
     std::vector<std::string> pluginBundleIdentifiers; ///< the bundles loaded by the scans, in load order
     void* effectPlugInRegistry = nullptr;      ///< the effect plug-in manager, after the scan

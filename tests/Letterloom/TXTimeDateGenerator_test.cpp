@@ -5,6 +5,7 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTimeDateGenerator.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -17,6 +18,7 @@
 
 #include <cmtime/KWTimeRange.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVFactories.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <typeset/TSDateFormatter.h>
@@ -26,6 +28,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -318,6 +321,50 @@ TEST_F(TXTimeDateGeneratorTest, TheRegionIsSavedAndRead)
     EXPECT_EQ(loaded->getLocale()->identifier(), "fr_FR");
     EXPECT_EQ(loaded->getValueChannel()->getValueAsDouble(kCMTimeZero), kWinter);
     EXPECT_EQ(textAt(*loaded, kCMTimeZero), "20 d\u00E9cembre 2026");
+
+    // An embedding application that asks for it keeps the region a
+    // generator is made with over the saved one; everything else is read.
+    std::unique_ptr<QVSceneNode> fresh(theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("D"), 0));
+    auto* made = dynamic_cast<TXTimeDateGenerator*>(fresh.get());
+    ASSERT_TRUE(made && made->getLocale());
+    const std::string constructed = made->getLocale()->identifier();
+    const char* saved = constructed == "fr_FR" ? "de_DE" : "fr_FR";
+    g.setLocale(TSLocale::make(saved));
+    const std::string file = save(*_scene->getDocument());
+    for (const bool ignored : {true, false}) {
+        theApp->ignoresSavedDateRegions = ignored;
+        QVDocument& embedded = read(file);
+        theApp->ignoresSavedDateRegions = false;
+        TXTimeDateGenerator* kept = nullptr;
+        for (auto it = embedded.getScene()->begin_t<TXTimeDateGenerator>();
+             it != embedded.getScene()->end_t<TXTimeDateGenerator>(); ++it)
+            kept = *it;
+        ASSERT_NE(kept, nullptr);
+        ASSERT_TRUE(kept->getLocale());
+        EXPECT_EQ(kept->getLocale()->identifier(), ignored ? constructed : std::string(saved)) << ignored;
+        EXPECT_EQ(kept->getValueChannel()->getValueAsDouble(kCMTimeZero), kWinter) << ignored;
+    }
+}
+
+// A date generator is made in the user's first preferred language, a
+// number generator in the current locale.
+TEST_F(TXTimeDateGeneratorTest, NewDateAndNumberGeneratorsTakeTheirOwnRegions)
+{
+    struct Case {
+        const char* language;
+        const char* all;
+        const char* date;
+        const char* number;
+    };
+    for (const Case& c : {Case{"de_DE", "en_GB", "de_DE", "en_GB"}, Case{"fr_CA:en_US", "ja_JP", "fr_CA", "ja_JP"}}) {
+        const ScopedEnv language("LANGUAGE", c.language);
+        const ScopedEnv all("LC_ALL", c.all);
+        const TXTimeDateGenerator d(theApp->factories->findFactory(TXTimeDateGenerator::kFactoryID), KWString("D"), 0);
+        const TXNumberGenerator n(theApp->factories->findFactory(TXNumberGenerator::kFactoryID), KWString("N"), 0);
+        ASSERT_TRUE(d.getLocale() && n.getLocale());
+        EXPECT_EQ(d.getLocale()->identifier(), c.date) << c.language;
+        EXPECT_EQ(n.getLocale()->identifier(), c.number) << c.all;
+    }
 }
 
 TEST_F(TXTimeDateGeneratorTest, ReplacingTheRegionIsOneUndoStep)

@@ -63,6 +63,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelBool.h>
 #include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBHostObject.h>
+#include <reelbase/RBObservableFolder.h>
 #include <reelbase/RBMediaRefChannel.h>
 #include <Letterloom/UI/TXTextPathVerticesController.h>
 #include <paramlink/QVChannelPercent.h>
@@ -1872,6 +1874,7 @@ TEST_F(TextInspectorTest, TheTextHUDEditsTheSelectedStylesOfEveryLayerInOneStep)
 
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/UI/TXTextViewController.h>
+#include <Letterloom/UI/TXQFUndoInfo.h>
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 
 #include <Letterloom/TXChannelString.h>
@@ -1993,6 +1996,90 @@ TEST_F(TextInspectorTest, TheTextBoxTypesIntoTheLayerAndFollowsChangesMadeElsewh
     EXPECT_EQ(box->text(), nullptr);
     EXPECT_FALSE(view.insertText("q"));
     EXPECT_EQ(first->getString().toUTF8(), "Xabcde\n");
+}
+
+// A scene shown by an effect of the host editing application: its root
+// channel lies in the host's observable folder, whose host object is the
+// application's effect class. The root is taken out again on the way out.
+class HostedEffectObject : public RBHostObject {
+public:
+    std::string className() const override { return "RBPlexaEffect"; }
+    rt::UndoManager* undoManager() const override { return &manager; }
+    mutable rt::UndoManager manager;
+};
+
+class HostedEffectFolder : public QVChannelFolder, public RBObservableFolder {
+public:
+    HostedEffectFolder(RBHostObject* host, QVChannelFolder* root)
+        : QVChannelFolder(nullptr, KWString("effect"), 1), _host(host), _root(root)
+    {
+        push_back(_root);
+    }
+    ~HostedEffectFolder() override { removeDescendant(_root); }
+    RBHostObject* hostObject() const override { return _host; }
+
+private:
+    RBHostObject* _host;
+    QVChannelFolder* _root;
+};
+
+// In a hosted effect, typing in the text box goes on in the open typing
+// group only while the host's last group is typing in the same text: typing
+// into another text of the effect in between makes the next run a group of
+// its own.
+TEST_F(TextInspectorTest, HostedTypingInTheBoxOpensANewGroupAfterTypingInAnotherTextOfTheEffect)
+{
+    HostedEffectObject hostObject;
+    HostedEffectFolder folder(&hostObject, scene->getRootChannel());
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(effect);
+    HostBridge::Scope scope(host);
+    ASSERT_EQ(scene->getHost(), 1) << "a scene of the host's effect";
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "xyz");
+    const std::string typing = QVLocalizedString("Undo Typing").toUTF8();
+    auto groupOf = [&](TXTextInput* layer) {
+        return "beginUndoGroupWithObjects " + std::to_string(layer->getInstanceID()) + " " + typing;
+    };
+    auto typeInto = [&](TXTextInput* layer, const char* text) {
+        layer->setSelection(layer->getLength(), layer->getLength());
+        inspector = open({layer});
+        EXPECT_NE(inspector, nullptr);
+        if (!inspector)
+            return std::vector<std::string>{};
+        effect->clearCalls();
+        WGTextView& view = *inspector->formatController()->_textViewCtrl->txTextView();
+        for (const char* c = text; *c; ++c)
+            view.keyDown(textBoxKey(std::string(1, *c)));
+        std::vector<std::string> calls;
+        for (const std::string& call : effect->calls())
+            if (call.rfind("beginUndoGroup", 0) == 0 || call == "endUndoGroup")
+                calls.push_back(call);
+        return calls;
+    };
+    struct Step {
+        const char* what;
+        TXTextInput* layer;
+        const char* text;
+        std::vector<std::string> groups;
+    };
+    const Step steps[] = {
+        {"the first run opens a group", first, "de", {groupOf(first)}},
+        {"the same text goes on in it", first, "f", {}},
+        {"another text of the effect opens its own", second, "w", {groupOf(second)}},
+        {"back in the first text: its run is over", first, "g", {"endUndoGroup", groupOf(first)}},
+        {"and goes on again", first, "h", {}},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(typeInto(step.layer, step.text), step.groups) << step.what;
+    EXPECT_EQ(first->getString().toUTF8(), "abcdefgh");
+    EXPECT_EQ(second->getString().toUTF8(), "xyzw");
+    inspector.reset();
+    for (TXTextInput* layer : {first, second})
+        layer->endUndo();
+    TXQFUndoInfo::setUndoForPlexaEffect(nullptr, 0, 0);
 }
 
 // The text box counts what is typed into it from the moment it takes the

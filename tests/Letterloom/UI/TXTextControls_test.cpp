@@ -30,6 +30,7 @@
 #include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelBool.h>
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVFolderGroupController.h>
 #include <Letterloom/UI/TXTextFromFileGeneratorPaneController.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
@@ -1243,6 +1244,44 @@ TEST_F(TXTextControlsTest, TheTimecodeRowsModeFollowsTheTimecodeBase)
     }
     theApp->hosted = false;
 
+    // The label is announced to the row's delegate as set around every base
+    // change, hosted or not; the notice after the change sees the new label.
+    struct LabelNotices final : QVYtViewCtlrDelegate {
+        using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+        void controllerWillSetChannelValue(QVViewController*, QVChannelBase* channel) override
+        {
+            seen.push_back({"will", channel, label->getString().toUTF8()});
+        }
+        void controllerDidSetChannelValue(QVViewController*, QVChannelBase* channel) override
+        {
+            seen.push_back({"did", channel, label->getString().toUTF8()});
+        }
+        struct Notice {
+            std::string kind;
+            QVChannelBase* channel;
+            std::string label;
+            bool operator==(const Notice&) const = default;
+        };
+        QVChannelText* label = nullptr;
+        std::vector<Notice> seen;
+    } notices(scene());
+    notices.label = generator->getLabelChannel();
+    baseRow.setDelegate(&notices);
+    QVChannelBase* labelChannel = generator->getLabelChannel();
+    for (const bool hosted : {true, false}) {
+        theApp->hosted = hosted;
+        notices.seen.clear();
+        generator->getLabelChannel()->setString(KWString(project));
+        base->setValue(kCMTimeZero, 13);
+        baseRow.channelChanged(base, kCMTimeZero, 0);
+        const std::string after = hosted ? source : project;
+        EXPECT_EQ(notices.seen, (std::vector<LabelNotices::Notice>{{"will", labelChannel, project},
+                                                                   {"did", labelChannel, after}}))
+            << (hosted ? "hosted" : "not hosted");
+    }
+    theApp->hosted = false;
+    baseRow.setDelegate(nullptr);
+
     auto* loose = dynamic_cast<TXTimecodeGenerator*>(
         theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Loose"), 0));
     ASSERT_NE(loose, nullptr);
@@ -1403,6 +1442,10 @@ TEST_F(TXTextControlsTest, TheTimecodeAndTimeDatePanesTradeRowsByTheirSwitches)
     auto* timecodePane = dynamic_cast<TXTimecodeGeneratorPaneController*>(clock->currentController());
     ASSERT_NE(timecodePane, nullptr);
     auto shown = [](QVViewController* row) { return row && !row->view()->isHidden(); };
+    // The brick also edits the colour of the rectangle the timecode is drawn on.
+    QVChannelBase* background = timecode->getObjectFolder().getChildWithID(TXTextLayout::kBackgroundColorID);
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(shown(timecodePane->getControllerForChan(background))) << "the background colour row";
     for (const bool current : {true, false, true}) {
         timecode->getCurrentTimecodeChannel()->setValue(kCMTimeZero, current ? 1.0 : 0.0);
         timecodePane->channelChanged(timecode->getCurrentTimecodeChannel(), kCMTimeZero, 0);
@@ -1558,7 +1601,7 @@ TEST_F(TXTextControlsTest, TheBrowseButtonGivesTheGeneratorTheChosenFile)
 // A time/date generator's pane: its folder's rows (the dates on date rows),
 // then the set-to-now row and the region row, whose use-current button gives
 // the generator the system's locale.
-TEST_F(TXTextControlsTest, TheTimeDatePaneEndsWithTheSetToNowAndRegionRows)
+TEST_F(TXTextControlsTest, TheTimeDatePaneListsItsRowsInOrderWithTheSetToNowAndRegionRows)
 {
     auto* generator = dynamic_cast<TXTimeDateGenerator*>(
         theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
@@ -1583,6 +1626,30 @@ TEST_F(TXTextControlsTest, TheTimeDatePaneEndsWithTheSetToNowAndRegionRows)
     };
     walk(*pane);
     ASSERT_TRUE(now && region);
+
+    // The brick's rows: the moment, set to now, how it is shown, the region,
+    // the padding; the update-time setting has none.
+    QVFolderGroupController* brick = nullptr;
+    for (const auto& child : pane->controllers())
+        brick = brick ? brick : dynamic_cast<QVFolderGroupController*>(child.get());
+    ASSERT_TRUE(brick && brick->group());
+    const std::pair<QVChannelBase*, const char*> named[] = {
+        {generator->getAnimateChannel(), "animate"}, {generator->getValueChannel(), "value"},
+        {generator->getStartChannel(), "start"},     {generator->getEndChannel(), "end"},
+        {generator->getUnitsChannel(), "units"},     {generator->getTimeStyleChannel(), "time style"},
+        {generator->getDateStyleChannel(), "date style"}, {generator->getPaddingChannel(), "padding"},
+        {generator->getUpdateTimeChannel(), "update time"}};
+    std::vector<std::string> rows;
+    for (const auto& row : brick->group()->controllers()) {
+        std::string name = row.get() == now ? "set to now" : row.get() == region ? "region" : "?";
+        for (const auto& [channel, label] : named)
+            if (row->channel() == channel)
+                name = label;
+        rows.push_back(name);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"animate", "value", "start", "end", "set to now", "units", "time style",
+                                              "date style", "region", "padding"}));
+
     ASSERT_NE(region->useCurrentButton(), nullptr);
     region->useCurrentButton()->performClick();
     EXPECT_EQ(generator->getLocale()->identifier(), TSLocale::current()->identifier());
