@@ -316,8 +316,11 @@ TEST_F(TXTextObjectFourCornerTest, TypographicCornersOfAnOrdinaryGlyphGoThroughT
 {
     auto layer = laidOutLayer(u"AB", "Helvetica", 48.0);
     ASSERT_GE(layer->getTextObjects().size(), 2u);
-    TXTextObject& glyph = *layer->getTextObjects()[0];
-    ASSERT_EQ(glyph.uniChar, u'A');
+    // The layer's first glyph, asked for again after each layout (a layout
+    // makes the glyph objects anew).
+    const auto first = [&layer]() -> TXTextObject& { return *layer->getTextObjects()[0]; };
+    TXTextObject* current = &first();
+    ASSERT_EQ(current->uniChar, u'A');
     TXTextStyle& style = *layer->getStyleList().front();
     const QVRenderState state(kCMTimeZero);
     const QVRenderParams params(state);
@@ -331,16 +334,16 @@ TEST_F(TXTextObjectFourCornerTest, TypographicCornersOfAnOrdinaryGlyphGoThroughT
             EXPECT_NEAR(quad[i].z, expected[i].z, 1e-6) << what << " corner " << i;
         }
     };
-    const KWRect<double> typo = glyph.getTypographicBounds();
+    const KWRect<double> typo = current->getTypographicBounds();
     ASSERT_GT(typo.width, 0.0);
     ASSERT_GT(typo.height, 0.0);
 
     // Flat, scale not in the layout: corner 2 pinned by (15, 5), the rest as they are.
     style.getFourCornerChannel(TXTextStyle::kFace).setCorner(2, kCMTimeZero, 15.0, 5.0);
     KWMatrix44Tmpl<double> M;
-    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    current->getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
     KWVector3<double> quad[4], expected[4];
-    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    current->getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
     for (int i = 0; i < 4; ++i) {
         KWVector2<double> c = boxCorner(typo, i);
         if (i == 2)
@@ -349,7 +352,7 @@ TEST_F(TXTextObjectFourCornerTest, TypographicCornersOfAnOrdinaryGlyphGoThroughT
     }
     expectQuad(quad, expected, "flat");
     KWVector3<double> unpinned[4];
-    glyph.getTransformedTypographicCorners(params, unpinned);
+    current->getTransformedTypographicCorners(params, unpinned);
     EXPECT_GT(std::abs(quad[2].x - unpinned[2].x) + std::abs(quad[2].y - unpinned[2].y), 1.0)
         << "the pinned corner leaves the unpinned quad";
 
@@ -362,21 +365,22 @@ TEST_F(TXTextObjectFourCornerTest, TypographicCornersOfAnOrdinaryGlyphGoThroughT
     style.getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
     style.getScaleChannel().getY().setValue(kCMTimeZero, 4.0);
     layer->doLayout(state);
+    current = &first();
     ASSERT_TRUE(layer->scaleAffectsLayout());
     ASSERT_EQ(layer->getXMarginScale(), 1.0);
     ASSERT_EQ(layer->getYMarginScale(), 1.0);
-    const KWRect<double> scaledTypo = glyph.getTypographicBounds();
+    const KWRect<double> scaledTypo = current->getTypographicBounds();
     const KWRect<double> divided(scaledTypo.x / 2.0, scaledTypo.y / 4.0, scaledTypo.width / 2.0,
                                  scaledTypo.height / 4.0);
     KWMatrix44Tmpl<double> P;
-    ASSERT_TRUE(glyph.getFourCornerMatrixForAttribute(&P, state, 4));
+    ASSERT_TRUE(current->getFourCornerMatrixForAttribute(&P, state, 4));
     EXPECT_FALSE(isIdentity(P));
     // P takes the typographic box onto its pinned corners.
     const KWVector3<double> pinnedCorner = mapped(P, boxCorner(scaledTypo, 2), 0.0);
     EXPECT_NEAR(pinnedCorner.x, boxCorner(scaledTypo, 2).x + 15.0, 1e-6);
     EXPECT_NEAR(pinnedCorner.y, boxCorner(scaledTypo, 2).y + 5.0, 1e-6);
-    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
-    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    current->getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    current->getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
     for (int i = 0; i < 4; ++i) {
         const KWVector3<double> p = mapped(P, boxCorner(divided, i), 0.0);
         expected[i] = M.transform(p);
@@ -386,7 +390,7 @@ TEST_F(TXTextObjectFourCornerTest, TypographicCornersOfAnOrdinaryGlyphGoThroughT
     // A plain translation pin keeps the sums visible: every divided corner moves by (3, -2).
     for (std::uint32_t i = 0; i < 4; ++i)
         style.getFourCornerChannel(TXTextStyle::kFace).setCorner(i, kCMTimeZero, 3.0, -2.0);
-    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    current->getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
     for (int i = 0; i < 4; ++i) {
         KWVector2<double> c = boxCorner(divided, i);
         c.x += 3.0, c.y -= 2.0;
@@ -405,14 +409,15 @@ TEST_F(TXTextObjectFourCornerTest, TypographicCornersOfAnOrdinaryGlyphGoThroughT
     extrusion.getFrontProfileChannel().setValue(kCMTimeZero, 0.0);
     extrusion.getBackProfileChannel().setValue(kCMTimeZero, 0.0);
     layer->doLayout(state);
+    current = &first();
     ASSERT_TRUE(layer->is3D());
     ASSERT_FALSE(layer->scaleAffectsLayout());
     double front = 0.0, back = 0.0;
-    glyph.getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
+    current->getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
     ASSERT_EQ(front, 8.0) << "extrusion direction 1 puts the front face at the depth";
-    const KWRect<double> typo3D = glyph.getTypographicBounds();
-    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
-    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    const KWRect<double> typo3D = current->getTypographicBounds();
+    current->getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    current->getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
     for (int i = 0; i < 4; ++i) {
         KWVector2<double> c = boxCorner(typo3D, i);
         c.x += 3.0, c.y -= 2.0;

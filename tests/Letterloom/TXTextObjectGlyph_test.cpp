@@ -698,7 +698,6 @@ TEST_F(TXTextObjectGlyphTest, TheNearPlaneCutsInGlyphSpaceWhereItCutsOnTheLayer)
 TEST_F(TXTextObjectGlyphTest, TheTextureBoxTakesTheScaleOfTheMatrix)
 {
     auto layer = makeLayer(u"a");
-    TXTextObject& g = glyph(*layer);
     struct Case {
         int method, quality;
         bool uniform;
@@ -714,6 +713,8 @@ TEST_F(TXTextObjectGlyphTest, TheTextureBoxTakesTheScaleOfTheMatrix)
         SCOPED_TRACE("method " + std::to_string(c.method) + " quality " + std::to_string(c.quality) +
                      (c.uniform ? " uniform" : ""));
         layer->setLayoutMethod(c.method);
+        // A new layout makes the glyph objects again.
+        TXTextObject& g = glyph(*layer);
         QVRenderParams params;
         params.setTextRenderQuality(c.quality);
         // Not sharp text: that makes both factors the larger on its own.
@@ -742,6 +743,7 @@ TEST_F(TXTextObjectGlyphTest, TheTextureBoxTakesTheScaleOfTheMatrix)
         previousWidth = box.width;
     }
     layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    TXTextObject& g = glyph(*layer);
     g.substituteFontID = 0x7fffffff;
     g.substituteFace.reset();
     g.dirty();

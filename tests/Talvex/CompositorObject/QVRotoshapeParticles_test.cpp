@@ -177,6 +177,8 @@ TEST_F(QVRotoshapeParticlesTest, LoadingMakesTheEmitterAQuietHostOnlyWhereItCanD
             scene().publishChannel(shape->getShape().getStrokeModeChannel(), false);
     }
     theApp->hosted = false;
+    // The emitters go with the document, before the factory that made them.
+    document.reset();
 }
 
 TEST_F(QVRotoshapeParticlesTest, TheOnscreenControlsReadTheEmittersStrokeChannels)
