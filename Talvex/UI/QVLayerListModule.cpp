@@ -705,11 +705,7 @@ bool QVLayerListModule::buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper
 {
     menu.removeAllItems();
     QVObjectManipulator* object = item ? item->objectManipulator() : nullptr;
-    QVChannelEnum* channel = nullptr;
-    if (auto* mask = dynamic_cast<QVImageMask*>(object))
-        channel = &mask->getBlendModeChannel();
-    else if (auto* element = dynamic_cast<QVElement*>(object); element && !dynamic_cast<QVRotoMask*>(object))
-        channel = &element->getBlendModeChannel();
+    QVChannelEnum* channel = item ? item->blendModeChannel() : nullptr;
     if (!channel)
         return false;
     auto* group = dynamic_cast<QVGroup*>(object);
@@ -1187,8 +1183,10 @@ void QVLayerListModule::notify(std::uint32_t flags)
     if (flags & kQVNotifySceneChange)
         updateLayerList();
     bool redraw = false;
-    if (flags & kQVNotifyChangeDone)
+    if (flags & kQVNotifyChangeDone) {
         updatePreviews();
+        redraw = true;
+    }
     if (flags & kQVNotifyObjectChange) {
         updatePreviewBackground();
         updateSelection();
