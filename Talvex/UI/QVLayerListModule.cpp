@@ -44,6 +44,7 @@
 #include <ui/Window.h>
 #include <widgetry/WGControls.h>
 #include <widgetry/WGColor.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -185,6 +186,10 @@ void QVLayerListModule::initOutlineView()
     ui::MenuItem& blendItem = objectMenu->addItem(blend->title(), "");
     blendItem.setSubmenu(blend);
     setContextMenu(o.menu(), objectMenu, blend);
+    // The menus show the keys of the user's command set.
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    for (ui::Menu* menu : {o.menu().get(), objectMenu.get(), blend.get()})
+        commands.setMenuDelegateForCommandEditor(menu);
     // The items of the rows' mask, behaviour and filter menus.
     for (const char* name : {"inspectMask:", "inspectBehavior:", "inspectEffect:"}) {
         const std::string command = name;

@@ -541,6 +541,30 @@ TEST_F(QVFootageListModuleTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
 }
 
 
+TEST_F(QVFootageListModuleTest, TheTablesMenusShowTheKeysOfTheCommandSet)
+{
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    const std::vector<WGCommand> saved = commands.commands();
+    commands.addCommand({"i", ui::kShiftKeyMask | ui::kCommandKeyMask, "importFiles:", "", 0});
+    auto other = std::make_shared<QVFootageListModule>();
+    other->setNSDocument(document.get());
+    auto otherPane = std::make_shared<ui::View>(ui::Rect(0, 0, 400, 300));
+    other->installView(*otherPane);
+    commands.removeAllCommands();
+    for (const WGCommand& c : saved)
+        commands.addCommand(c);
+    QVFootageListOutlineView& table = *other->outlineView();
+    for (const std::shared_ptr<ui::Menu>& menu : {table.objectMenu(), table.menu()}) {
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->items().empty());
+        EXPECT_EQ(menu->items()[0]->command(), "importFiles:");
+        EXPECT_EQ(menu->items()[0]->keyEquivalent(), "i");
+        EXPECT_EQ(menu->items()[0]->keyEquivalentModifiers(),
+                  static_cast<ui::ModifierFlags>(ui::kShiftKeyMask | ui::kCommandKeyMask));
+    }
+    other->removeView();
+}
+
 TEST_F(QVFootageListModuleTest, TheArrowAndPageKeysGoToTheCommandTableWithTheDeviceIndependentModifiers)
 {
     struct Heard : ui::Responder {

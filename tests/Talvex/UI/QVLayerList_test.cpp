@@ -33,6 +33,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <widgetry/WGCommandsController.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Application.h>
@@ -297,6 +298,26 @@ TEST_F(LayerListTest, AShapeMasksRowReadsAndWritesItsMaskBlendMode)
     ui::Menu menu;
     ASSERT_TRUE(m.buildBlendmodeMenu(menu, row));
     EXPECT_EQ(menu.items().size(), modes->getNumberOfStrings());
+}
+
+TEST_F(LayerListTest, TheRowsMenusShowTheKeysOfTheCommandSet)
+{
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    const std::vector<WGCommand> saved = commands.commands();
+    commands.addCommand({"t", ui::kControlKeyMask, "soloObjects:", "", 0});
+    QVLayerListModule& m = list();
+    commands.removeAllCommands();
+    for (const WGCommand& c : saved)
+        commands.addCommand(c);
+    const std::shared_ptr<ui::Menu>& menu = m.outlineView()->getObjectMenu();
+    ASSERT_NE(menu, nullptr);
+    const ui::MenuItem* solo = nullptr;
+    for (const auto& item : menu->items())
+        if (item->command() == "soloObjects:")
+            solo = item.get();
+    ASSERT_NE(solo, nullptr);
+    EXPECT_EQ(solo->keyEquivalent(), "t");
+    EXPECT_EQ(solo->keyEquivalentModifiers(), static_cast<ui::ModifierFlags>(ui::kControlKeyMask));
 }
 
 TEST_F(LayerListTest, TheBlendMenuOfAGroupThatMustBePrecomposedHasPassThroughDisabled)
