@@ -68,7 +68,7 @@ void QVFootageListOutlineView::mouseDown(const ui::Event& e)
     // selection (not a row-height drag, which the base took).
     const long row = rowAtPoint(p);
     _mouseDownPoint = p;
-    _mayDrag = row >= 0 && isRowSelected(row) && !_dragSession;
+    _mayDrag = !isDraggingRowHeight() && row >= 0 && isRowSelected(row) && !_dragSession;
 }
 
 void QVFootageListOutlineView::mouseDragged(const ui::Event& e)

@@ -541,6 +541,28 @@ TEST_F(QVFootageListModuleTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
 }
 
 
+TEST_F(QVFootageListModuleTest, DraggingTheEdgeOfASelectedRowDragsItsHeightAndNotTheRow)
+{
+    QVFootageListOutlineView& table = *list->outlineView();
+    ASSERT_GE(table.numberOfRows(), 2);
+    table.selectRowIndexes({0}, false);
+    auto at = [&](ui::EventType type, double y) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        e.locationInWindow = table.convertToWindow(ui::Point{60, y});
+        return e;
+    };
+    const double before = table.rectOfRow(0).height();
+    const double edge = table.rectOfRow(0).maxY() - 1;
+    table.mouseDown(at(ui::EventType::leftMouseDown, edge));
+    ASSERT_TRUE(table.isDraggingRowHeight());
+    table.mouseDragged(at(ui::EventType::leftMouseDragged, edge + 10));
+    EXPECT_EQ(table.dragSession(), nullptr) << "no drag of the rows";
+    table.mouseUp(at(ui::EventType::leftMouseUp, edge + 10));
+    EXPECT_EQ(table.rectOfRow(0).height(), before + 10 + table.intercellSpacing().height);
+}
+
 TEST_F(QVFootageListModuleTest, TheTablesMenusShowTheKeysOfTheCommandSet)
 {
     WGCommandsController& commands = WGCommandsController::sharedController();

@@ -414,6 +414,32 @@ TEST_F(LayerListTest, DraggingARowEdgeStopsAt60PointsAndMovesTheSliderTo3)
     EXPECT_TRUE(o.selectedRowIndexes().empty()) << "the drag selected nothing";
 }
 
+TEST_F(LayerListTest, DraggingTheEdgeOfASelectedRowDragsItsHeightAndNotTheRow)
+{
+    for (const char* name : {"A", "B", "C"})
+        layer(name);
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    o.selectRowIndexes({1}, false);
+    auto at = [&](ui::EventType type, double y) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        e.locationInWindow = o.convertToWindow(ui::Point{100, y});
+        return e;
+    };
+    // Row 1's bottom edge, in the name column of the selected row.
+    const double edge = o.rectOfRow(1).maxY() - 1;
+    o.mouseDown(at(ui::EventType::leftMouseDown, edge));
+    ASSERT_TRUE(o.isDraggingRowHeight());
+    o.mouseDragged(at(ui::EventType::leftMouseDragged, edge + 10));
+    EXPECT_EQ(o.dragSession(), nullptr) << "no drag of the rows";
+    o.mouseUp(at(ui::EventType::leftMouseUp, edge + 10));
+    // The drag's height is the row's rectangle (row and spacing) moved by
+    // 10 points; the row then adds its spacing again.
+    EXPECT_EQ(o.rectOfRow(1).height(), 37 + 10 + o.intercellSpacing().height);
+}
+
 TEST_F(LayerListTest, SelectingTwoRowsSelectsBothObjectsAndPostsOnce)
 {
     QVSceneNode* a = layer("A");
