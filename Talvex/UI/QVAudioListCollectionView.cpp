@@ -3,6 +3,8 @@
 #include <Talvex/UI/QVAudioListPrototypeView.h>
 
 #include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Window.h>
 #include <runtime/MainLoop.h>
 #include <ui/Color.h>
 #include <ui/Menu.h>
@@ -391,7 +393,19 @@ void QVAudioListCollectionView::draggingEnded()
         _module->draggingEndedForCollectionView(*this);
 }
 
-void QVAudioListCollectionView::rightMouseDown(const ui::Event& e) { _lastContextMenu = menuForEvent(e); }
+void QVAudioListCollectionView::rightMouseDown(const ui::Event& e)
+{
+    _lastContextMenu = menuForEvent(e);
+    ui::Window* w = window();
+    if (!_lastContextMenu || !w)
+        return;
+    // The menu's commands go to this view first (the list's mute and solo
+    // before the window's); their states are those of the selection now.
+    if (w->firstResponder() != this)
+        w->makeFirstResponder(this);
+    w->application().validateMenu(*_lastContextMenu);
+    w->application().backend().popUpContextMenu(_lastContextMenu, *w, e.locationInWindow);
+}
 
 void QVAudioListCollectionView::draw(ui::Painter& painter, const ui::Rect&)
 {

@@ -19,6 +19,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/Pasteboard.h>
+#include <ui/Menu.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -117,6 +118,33 @@ void QVAudioListModule::deleteSelection()
     document->beginUndoGroup(name);
     scene->deleteSelected(name, 4);
     document->endUndoGroup();
+}
+
+void QVAudioListModule::importFiles()
+{
+    if (QVDocument* document = qv_currentQVDocument())
+        document->importFiles(4);
+}
+
+bool QVAudioListModule::validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return false;
+    if (command == "importFiles:")
+        return true;
+    if (command == "cut:" || command == "delete:")
+        return scene->validateDeleteSelected();
+    if (command == "muteObjects:" || command == "soloObjects:") {
+        int state = 0;
+        if (!(command == "muteObjects:" ? muteState(state) : soloState(state)))
+            return false;
+        if (item)
+            item->setState(state > 0 ? ui::ControlState::on : state < 0 ? ui::ControlState::mixed : ui::ControlState::off);
+        return true;
+    }
+    return false;
 }
 
 namespace {

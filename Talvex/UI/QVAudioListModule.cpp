@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVAudioListModule.h>
 #include <Talvex/UI/QVListContentsViews.h>
 
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 
@@ -235,7 +236,19 @@ std::shared_ptr<ui::View> QVAudioListModule::makeView()
         auto objectMenu = std::make_shared<ui::Menu>();
         objectMenu->addItem(QVLocalizedString("Audio Menu Mute").toUTF8(), "muteObjects:");
         objectMenu->addItem(QVLocalizedString("Audio Menu Solo").toUTF8(), "soloObjects:");
+        // The menu shows the keys of the user's command set.
+        WGCommandsController::sharedController().setMenuDelegateForCommandEditor(objectMenu.get());
         v->setObjectMenu(objectMenu);
+        // The list's own commands: its menu items and keys reach them before
+        // the window's (whose solo, for one, is of every layer, not of the
+        // tracks alone).
+        auto validator = [this](const char* command) {
+            return [this, command](ui::MenuItem* item) { return validateUserInterfaceItem(command, item); };
+        };
+        v->addCommand("muteObjects:", [this](void*) { muteObjects(); }, validator("muteObjects:"));
+        v->addCommand("soloObjects:", [this](void*) { soloObjects(); }, validator("soloObjects:"));
+        v->addCommand("delete:", [this](void*) { deleteSelection(); }, validator("delete:"));
+        v->addCommand("importFiles:", [this](void*) { importFiles(); }, validator("importFiles:"));
     }
     _contentArrayController.setArrangementObserver([this] {
         if (_collectionView)

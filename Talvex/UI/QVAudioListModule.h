@@ -31,6 +31,9 @@ class QVScene;
 namespace rt {
 class RunLoopTimer;
 }
+namespace ui {
+class MenuItem;
+}
 
 /// The audio tab of the project panel: a mixer with one item per audio
 /// track of the document (enable, name, level, balance, mute, solo, link,
@@ -112,6 +115,12 @@ public:
     void soloObjects();
     /// Deletes the scene's selection (one undo step).
     void deleteSelection();
+    /// The document's import panel for audio (flags word 4).
+    void importFiles();
+    /// Whether the command may run now; on a menu item the mute and solo
+    /// commands also show all (on), none (off) or some (mixed) of the
+    /// selection. Without a document nothing may run.
+    bool validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const;
     /// The menu state of the mute and solo commands over the selection: 1
     /// all, 0 none, −1 some; nothing selected answers no state (false).
     bool muteState(int& state) const;

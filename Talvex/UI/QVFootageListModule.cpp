@@ -30,6 +30,7 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 #include <widgetry/WGCell.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGControls.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSearchField.h>
@@ -377,6 +378,9 @@ void QVFootageListModule::initOutlineView()
     auto backgroundMenu = std::make_shared<ui::Menu>();
     backgroundMenu->addItem(QVLocalizedString("Media Menu Import").toUTF8(), "importFiles:");
     table.setMenu(backgroundMenu);
+    // Both menus show the keys of the user's command set.
+    for (ui::Menu* menu : {objectMenu.get(), backgroundMenu.get()})
+        WGCommandsController::sharedController().setMenuDelegateForCommandEditor(menu);
     registerCommands(table);
     applyColumnVisibility();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QVDropTargetInfo;
 class QVFootage;
 class QVFootageListOutlineView;
 class QVLayerListOutlineHeaderView;
@@ -20,6 +21,7 @@ class QVFramedImageCell;
 class QVListContentsViews;
 class QVProjectPanelState;
 class QVScene;
+class QVSceneNode;
 class QVTimecodeFormatterToo;
 class WGScrollView;
 class WGSearchField;
@@ -27,7 +29,11 @@ class WGSegmentedControl;
 class WGSlider;
 class WGTableColumn;
 
+namespace rt {
+class Pasteboard;
+}
 namespace ui {
+using DragOperation = unsigned;
 class Image;
 class Menu;
 class MenuItem;
@@ -271,6 +277,24 @@ public:
     void selectionDidChange(const std::vector<int>& selectedRows);
     /// The table's selection as the module last set or heard it.
     const std::vector<int>& selectedRows() const { return _selectedRows; }
+
+    // --- Drags out of the table and drops onto it ---------------------------------------
+
+    /// Writes the rows' footage to board as a paste list (the paste entry
+    /// of each row's scene node for its root channel); false without rows.
+    bool writeItems(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board);
+    /// Fills a drop record for a drop after `afterNode` (none: no place):
+    /// the scene, the group it goes into (the node when it is a group, else
+    /// its parent when that is one), the node as the place, source-list
+    /// flags 1 and the drag operation.
+    void createDropInfo(QVDropTargetInfo& info, std::uint32_t dragOperation, QVSceneNode* afterNode);
+    /// The operation a drop of board at the table's proposal (item, child
+    /// index −1 for onto it) would perform; none while the window shows a
+    /// sheet. A drop onto a row that is no group, or between rows, goes
+    /// after that row (the one above, between rows).
+    ui::DragOperation validateDrop(rt::Pasteboard& board, ui::DragOperation dragOperation, WGOutlineItem* item,
+                                   long index);
+    bool acceptDrop(rt::Pasteboard& board, ui::DragOperation dragOperation, WGOutlineItem* item, long index);
 
     // --- The table (data source, delegate and row heights) ------------------------------
 

@@ -5,10 +5,18 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageViewerWindow.h>
+#include <Talvex/Undo/QVPasteList.h>
 
+#include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
 #include <ui/Application.h>
 #include <ui/Menu.h>
 #include <widgetry/WGCommandsController.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -46,11 +54,127 @@ void QVFootageListOutlineView::keyDown(const ui::Event& e)
 
 void QVFootageListOutlineView::mouseDown(const ui::Event& e)
 {
+    _mayDrag = false;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
     if (e.clickCount == 2) {
-        // Double clicks open the media viewer once it exists; nothing else.
+        // The media viewer on the row's file; nothing else.
+        auto* row = dynamic_cast<QVFootageNodeWrapper*>(itemAtRow(rowAtPoint(p)));
+        if (QVFootage* footage = row ? row->footage() : nullptr)
+            QVFootageViewerWindow::showViewer(footage->getURL());
         return;
     }
     VHOutlineView::mouseDown(e);
+    // A press that stays on a selected row may become a drag of the
+    // selection (not a row-height drag, which the base took).
+    const long row = rowAtPoint(p);
+    _mouseDownPoint = p;
+    _mayDrag = !isDraggingRowHeight() && row >= 0 && isRowSelected(row) && !_dragSession;
+}
+
+void QVFootageListOutlineView::mouseDragged(const ui::Event& e)
+{
+    VHOutlineView::mouseDragged(e);
+    if (!_mayDrag || _dragSession)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    if (std::abs(p.x - _mouseDownPoint.x) < 4 && std::abs(p.y - _mouseDownPoint.y) < 4)
+        return;
+    _mayDrag = false;
+    startDrag(e);
+}
+
+void QVFootageListOutlineView::mouseUp(const ui::Event& e)
+{
+    _mayDrag = false;
+    VHOutlineView::mouseUp(e);
+}
+
+void QVFootageListOutlineView::startDrag(const ui::Event& e)
+{
+    if (!_list)
+        return;
+    std::vector<WGOutlineItem*> items;
+    for (long r : selectedRowIndexes())
+        if (WGOutlineItem* item = itemAtRow(r))
+            items.push_back(item);
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_list->writeItems(items, board))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
+                                                     draggingSourceOperationMaskForLocal(false));
+    _dragSession->ended = [this](ui::DragOperation) {
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        // The session is let go once its callbacks have returned.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        } else {
+            _dragSession.reset();
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+}
+
+// --- Drops
+
+std::vector<std::string> QVFootageListOutlineView::registeredDraggedTypes() const
+{
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+}
+
+QVFootageListOutlineView::ProposedDrop QVFootageListOutlineView::proposedDropAt(ui::Point p) const
+{
+    ProposedDrop out;
+    const long row = rowAtPoint(p);
+    if (row < 0) {
+        // Below every row: after the last.
+        out.index = numberOfRows();
+        return out;
+    }
+    const ui::Rect r = rectOfRow(row);
+    const double f = (p.y - r.minY()) / std::max(1.0, r.height());
+    if (f >= 0.25 && f <= 0.75) {
+        out.item = itemAtRow(row);
+        out.index = -1;
+        out.row = row;
+        return out;
+    }
+    out.index = f < 0.5 ? row : row + 1;
+    out.row = out.index < numberOfRows() ? out.index : -1;
+    return out;
+}
+
+ui::DragOperation QVFootageListOutlineView::updateDrop(const ui::DraggingInfo& info)
+{
+    ui::DragOperation operation = ui::kDragOperationNone;
+    ProposedDrop proposed;
+    if (_list && info.pasteboard) {
+        proposed = proposedDropAt(convertFromWindow(info.locationInWindow));
+        operation = _list->validateDrop(*info.pasteboard, info.sourceOperationMask, proposed.item, proposed.index);
+    }
+    _dropHighlight = operation != ui::kDragOperationNone ? proposed : ProposedDrop();
+    setNeedsDisplay();
+    return operation;
+}
+
+ui::DragOperation QVFootageListOutlineView::draggingEntered(const ui::DraggingInfo& info) { return updateDrop(info); }
+
+ui::DragOperation QVFootageListOutlineView::draggingUpdated(const ui::DraggingInfo& info) { return updateDrop(info); }
+
+void QVFootageListOutlineView::draggingExited(const ui::DraggingInfo&)
+{
+    _dropHighlight = ProposedDrop();
+    setNeedsDisplay();
+}
+
+bool QVFootageListOutlineView::performDragOperation(const ui::DraggingInfo& info)
+{
+    _dropHighlight = ProposedDrop();
+    setNeedsDisplay();
+    if (!_list || !info.pasteboard)
+        return false;
+    const ProposedDrop proposed = proposedDropAt(convertFromWindow(info.locationInWindow));
+    return _list->acceptDrop(*info.pasteboard, info.sourceOperationMask, proposed.item, proposed.index);
 }
 
 std::shared_ptr<ui::Menu> QVFootageListOutlineView::menuForEvent(const ui::Event& e)

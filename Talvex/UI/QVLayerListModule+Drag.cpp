@@ -28,6 +28,7 @@
 #include <paramlink/QVFactory.h>
 #include <runtime/Pasteboard.h>
 #include <ui/DragSession.h>
+#include <ui/Window.h>
 #include <widgetry/WGTableColumn.h>
 
 #include <algorithm>
@@ -256,8 +257,14 @@ ui::DragOperation QVLayerListModule::validateDrop(rt::Pasteboard& board, ui::Dra
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene)
         return 0;
-    if (_outlineView)
+    // Nothing lands in the project while its window shows a sheet.
+    if (ui::Window* w = _outlineView ? _outlineView->window() : nullptr; w && w->attachedSheet())
+        return 0;
+    if (_outlineView && (_outlineView->isEditingName() || _outlineView->isEditingParameter())) {
         _outlineView->abortEditing();
+        if (ui::Window* w = _outlineView->window())
+            w->makeFirstResponder(_outlineView.get());
+    }
     QVObjectManipulator* target = item ? item->objectManipulator() : nullptr;
     const DropPosition position = dropPosition(scene, target, index, true);
     if (!position.allowed)

@@ -44,6 +44,7 @@
 #include <ui/Window.h>
 #include <widgetry/WGControls.h>
 #include <widgetry/WGColor.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -185,6 +186,10 @@ void QVLayerListModule::initOutlineView()
     ui::MenuItem& blendItem = objectMenu->addItem(blend->title(), "");
     blendItem.setSubmenu(blend);
     setContextMenu(o.menu(), objectMenu, blend);
+    // The menus show the keys of the user's command set.
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    for (ui::Menu* menu : {o.menu().get(), objectMenu.get(), blend.get()})
+        commands.setMenuDelegateForCommandEditor(menu);
     // The items of the rows' mask, behaviour and filter menus.
     for (const char* name : {"inspectMask:", "inspectBehavior:", "inspectEffect:"}) {
         const std::string command = name;
@@ -705,11 +710,7 @@ bool QVLayerListModule::buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper
 {
     menu.removeAllItems();
     QVObjectManipulator* object = item ? item->objectManipulator() : nullptr;
-    QVChannelEnum* channel = nullptr;
-    if (auto* mask = dynamic_cast<QVImageMask*>(object))
-        channel = &mask->getBlendModeChannel();
-    else if (auto* element = dynamic_cast<QVElement*>(object); element && !dynamic_cast<QVRotoMask*>(object))
-        channel = &element->getBlendModeChannel();
+    QVChannelEnum* channel = item ? item->blendModeChannel() : nullptr;
     if (!channel)
         return false;
     auto* group = dynamic_cast<QVGroup*>(object);
@@ -1187,8 +1188,10 @@ void QVLayerListModule::notify(std::uint32_t flags)
     if (flags & kQVNotifySceneChange)
         updateLayerList();
     bool redraw = false;
-    if (flags & kQVNotifyChangeDone)
+    if (flags & kQVNotifyChangeDone) {
         updatePreviews();
+        redraw = true;
+    }
     if (flags & kQVNotifyObjectChange) {
         updatePreviewBackground();
         updateSelection();

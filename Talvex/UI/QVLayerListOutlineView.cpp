@@ -319,7 +319,8 @@ void QVLayerListOutlineView::mouseDown(const ui::Event& e)
     const long column = columnAtPoint(p);
     _mouseDownPoint = p;
     _mouseDownRow = row;
-    _mayDrag = row >= 0 && isRowSelected(row) && column >= 0 &&
+    // Not while the press drags a row's height.
+    _mayDrag = !isDraggingRowHeight() && row >= 0 && isRowSelected(row) && column >= 0 &&
                (tableColumns()[column]->identifier() == "Name" || tableColumns()[column]->identifier() == "Preview");
 }
 

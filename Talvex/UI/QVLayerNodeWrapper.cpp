@@ -332,7 +332,9 @@ int QVLayerNodeWrapper::getEnableState() const
     if (!o)
         return 0;
     if (QVSceneNode* node = sceneNode(); node && node->isEnabled(false, false)) {
-        if (!node->hasDescendants() && !node->hasMasks())
+        // A node without child nodes is checked or not by itself; under one
+        // with children, any disabled mask or node makes it mixed.
+        if (!node->hasDescendants())
             return 1;
         return anyDisabledBeneath(node) ? -1 : 1;
     }
@@ -486,6 +488,18 @@ bool layerNodeIsShapeMask(QVObjectManipulator* o)
 
 } // namespace
 
+QVChannelEnum* QVLayerNodeWrapper::blendModeChannel() const
+{
+    QVObjectManipulator* o = objectManipulator();
+    if (auto* mask = dynamic_cast<QVImageMask*>(o))
+        return &mask->getBlendModeChannel();
+    if (layerNodeIsShapeMask(o))
+        return static_cast<QVRotoshape*>(o)->getShape().getMaskBlendModeChannel();
+    if (auto* e = dynamic_cast<QVElement*>(o))
+        return &e->getBlendModeChannel();
+    return nullptr;
+}
+
 int QVLayerNodeWrapper::blendMode() const
 {
     QVObjectManipulator* o = objectManipulator();
@@ -494,8 +508,11 @@ int QVLayerNodeWrapper::blendMode() const
         return 0;
     if (auto* mask = dynamic_cast<QVImageMask*>(o))
         return mask->getMaskBlendMode();
-    if (layerNodeIsShapeMask(o))
-        return 0; // shape masks carry no blend-mode channel of their own yet
+    if (layerNodeIsShapeMask(o)) {
+        // A shape mask's mode is not animated: the value at time zero.
+        const QVChannelEnum* channel = blendModeChannel();
+        return channel ? channel->getValueAsInt(kCMTimeZero) : 0;
+    }
     if (auto* e = dynamic_cast<QVElement*>(o)) {
         const CMTime now = s->getCurrentTime();
         return e->getBlendModeChannel().hasTags() ? e->getBlendModeIndex(now) : e->getBlendMode(now);
@@ -633,18 +650,9 @@ void QVLayerNodeWrapper::setOpacity(double opacity)
 
 void QVLayerNodeWrapper::setBlendMode(int mode)
 {
-    QVObjectManipulator* o = objectManipulator();
     QVScene* s = scene();
-    if (!o || !s)
-        return;
-    QVChannelEnum* channel = nullptr;
-    if (auto* mask = dynamic_cast<QVImageMask*>(o))
-        channel = &mask->getBlendModeChannel();
-    else if (layerNodeIsShapeMask(o))
-        channel = nullptr; // shape masks carry no blend-mode channel of their own yet
-    else if (auto* e = dynamic_cast<QVElement*>(o))
-        channel = &e->getBlendModeChannel();
-    if (!channel)
+    QVChannelEnum* channel = blendModeChannel();
+    if (!s || !channel)
         return;
     const int value = channel->hasTags() && mode >= 0 ? channel->getTag(static_cast<std::uint32_t>(mode)) : mode;
     captured(s, "Undo Blend Mode Change", nullptr, [&] { channel->setValue(s->getCurrentTime(), value, true); });

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QVChannelEnum;
 class QVChannelObjectRootBase;
 class QVDocument;
 class QVGroup;
@@ -130,6 +131,10 @@ public:
     double opacity() const;
     /// The blend mode as a menu position when the channel has tags.
     int blendMode() const;
+    /// The channel the row's blend mode is read from and written to: an
+    /// image mask's mask blend mode, a shape mask's mask blend mode, an
+    /// element's blend mode; null for every other object.
+    QVChannelEnum* blendModeChannel() const;
     bool isInActiveView() const;
     bool isInAnyView() const;
 

@@ -653,6 +653,41 @@ TEST_F(QVAudioListModuleTest, BeginChannelChangeRecordsAValueChannelAndNothingEl
     app.setCurrentDoc(nullptr);
 }
 
+TEST_F(QVAudioListModuleTest, TheTracksMenuAnswersItsCommandsAndShowsTheKeysOfTheCommandSet)
+{
+    app.setCurrentDoc(doc);
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    const std::vector<WGCommand> saved = commands.commands();
+    commands.addCommand({"m", ui::kControlKeyMask, "muteObjects:", "", 0});
+    install();
+    commands.removeAllCommands();
+    for (const WGCommand& c : saved)
+        commands.addCommand(c);
+    QVAudioListCollectionView& view = *module->collectionView();
+    ASSERT_NE(view.objectMenu(), nullptr);
+    EXPECT_EQ(view.objectMenu()->items().at(0)->command(), "muteObjects:");
+    EXPECT_EQ(view.objectMenu()->items().at(0)->keyEquivalent(), "m");
+    // The view answers the list's commands; their states are the selection's.
+    for (const char* command : {"muteObjects:", "soloObjects:", "delete:", "importFiles:"})
+        EXPECT_TRUE(view.respondsToCommand(command)) << command;
+    ui::MenuItem item("Solo", "soloObjects:");
+    EXPECT_FALSE(view.validate("soloObjects:", &item)) << "nothing selected";
+    EXPECT_TRUE(view.validate("importFiles:", &item));
+    voice->setSolo(true);
+    scene->selectObject(voice, false, false);
+    scene->selectObject(music, true, false);
+    ASSERT_TRUE(view.validate("soloObjects:", &item));
+    EXPECT_EQ(item.state(), ui::ControlState::mixed);
+    ASSERT_TRUE(view.validate("muteObjects:", &item));
+    EXPECT_EQ(item.state(), ui::ControlState::off);
+    // Performed through the view, the solo is the list's: the tracks alone.
+    EXPECT_TRUE(view.perform("soloObjects:", nullptr));
+    EXPECT_TRUE(voice->getSolo());
+    EXPECT_TRUE(music->getSolo());
+    EXPECT_FALSE(drums->getSolo());
+    app.setCurrentDoc(nullptr);
+}
+
 TEST_F(QVAudioListModuleTest, MuteAndSoloCommandsActOnTheSelectionAsOneStep)
 {
     app.setCurrentDoc(doc);

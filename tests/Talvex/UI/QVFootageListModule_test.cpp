@@ -12,6 +12,14 @@
 #include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <footloom/FLTestClip.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <runtime/Pasteboard.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/DragSession.h>
+#include <ui/Window.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
 #include <widgetry/WGTableColumn.h>
@@ -540,6 +548,117 @@ TEST_F(QVFootageListModuleTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
     EXPECT_EQ(list->keyEquivalentModifierMask(), static_cast<unsigned>(ui::kCommandKeyMask));
 }
 
+
+TEST_F(QVFootageListModuleTest, DraggingTheEdgeOfASelectedRowDragsItsHeightAndNotTheRow)
+{
+    QVFootageListOutlineView& table = *list->outlineView();
+    ASSERT_GE(table.numberOfRows(), 2);
+    table.selectRowIndexes({0}, false);
+    auto at = [&](ui::EventType type, double y) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        e.locationInWindow = table.convertToWindow(ui::Point{60, y});
+        return e;
+    };
+    const double before = table.rectOfRow(0).height();
+    const double edge = table.rectOfRow(0).maxY() - 1;
+    table.mouseDown(at(ui::EventType::leftMouseDown, edge));
+    ASSERT_TRUE(table.isDraggingRowHeight());
+    table.mouseDragged(at(ui::EventType::leftMouseDragged, edge + 10));
+    EXPECT_EQ(table.dragSession(), nullptr) << "no drag of the rows";
+    table.mouseUp(at(ui::EventType::leftMouseUp, edge + 10));
+    EXPECT_EQ(table.rectOfRow(0).height(), before + 10 + table.intercellSpacing().height);
+}
+
+TEST_F(QVFootageListModuleTest, ADropGoesAfterTheRowItLandsOnOrUnderAndNothingLandsWhileASheetShows)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window(application, ui::Rect(0, 0, 400, 300));
+    auto other = std::make_shared<QVFootageListModule>();
+    other->setNSDocument(document.get());
+    other->installView(*window.contentView());
+    loop.runUntilIdle();
+    QVFootageListOutlineView& table = *other->outlineView();
+    ASSERT_EQ(table.numberOfRows(), 3);
+    // The table's proposals: onto a row over its middle half, between rows
+    // near its edges, after the last row below them.
+    const ui::Rect r1 = table.rectOfRow(1);
+    const struct {
+        double y;
+        long row, index;
+        bool onto;
+    } proposals[] = {
+        {r1.minY() + r1.height() * 0.5, 1, -1, true},
+        {r1.minY() + 1, 1, 1, false},
+        {r1.maxY() - 1, 2, 2, false},
+        {table.rectOfRow(2).maxY() + 20, -1, 3, false},
+    };
+    for (const auto& c : proposals) {
+        SCOPED_TRACE(c.y);
+        const QVFootageListOutlineView::ProposedDrop p = table.proposedDropAt({60, c.y});
+        EXPECT_EQ(p.row, c.row);
+        EXPECT_EQ(p.index, c.index);
+        EXPECT_EQ(p.item != nullptr, c.onto);
+    }
+    // The drop record: after the row dropped on, or the row above a place
+    // between rows; nothing above the first; source-list flags 1.
+    auto rowNode = [&](long r) { return dynamic_cast<QVFootageNodeWrapper*>(table.itemAtRow(r))->sceneNode(); };
+    QVDropTargetInfo onto;
+    other->createDropInfo(onto, ui::kDragOperationCopy, rowNode(1));
+    EXPECT_EQ(onto.scene, scene);
+    EXPECT_EQ(onto.reference, rowNode(1));
+    EXPECT_EQ(onto.parent, nullptr) << "footage is in no group";
+    EXPECT_EQ(onto.targetKinds, 1u);
+
+    // A footage item from elsewhere (in no scene) dropped onto the table is
+    // offered, but not while the window shows a sheet.
+    auto* loose = dynamic_cast<QVFootage*>(app.createSceneNode(qvChanRefClassID::kFootage, KWString("Loose"), 0));
+    ASSERT_NE(loose, nullptr);
+    rt::Pasteboard board("media-list-drop");
+    {
+        QVPasteList list;
+        QVPasteEntry* entry = loose->getPasteEntry(loose->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    }
+    const ui::DragOperation offered = other->validateDrop(board, ui::kDragOperationCopy, nullptr, 3);
+    EXPECT_NE(offered, ui::kDragOperationNone);
+    ui::Window sheet(application, ui::Rect(0, 0, 120, 60));
+    ASSERT_TRUE(window.beginSheet(sheet));
+    EXPECT_EQ(other->validateDrop(board, ui::kDragOperationCopy, nullptr, 3), ui::kDragOperationNone);
+    window.endSheet(sheet);
+    EXPECT_EQ(other->validateDrop(board, ui::kDragOperationCopy, nullptr, 3), offered);
+    // The board's copy (and the item it owns) goes with the test.
+    QVPasteList::SetForPasteboard(board, nullptr);
+    other->removeView();
+}
+
+TEST_F(QVFootageListModuleTest, TheTablesMenusShowTheKeysOfTheCommandSet)
+{
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    const std::vector<WGCommand> saved = commands.commands();
+    commands.addCommand({"i", ui::kShiftKeyMask | ui::kCommandKeyMask, "importFiles:", "", 0});
+    auto other = std::make_shared<QVFootageListModule>();
+    other->setNSDocument(document.get());
+    auto otherPane = std::make_shared<ui::View>(ui::Rect(0, 0, 400, 300));
+    other->installView(*otherPane);
+    commands.removeAllCommands();
+    for (const WGCommand& c : saved)
+        commands.addCommand(c);
+    QVFootageListOutlineView& table = *other->outlineView();
+    for (const std::shared_ptr<ui::Menu>& menu : {table.objectMenu(), table.menu()}) {
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->items().empty());
+        EXPECT_EQ(menu->items()[0]->command(), "importFiles:");
+        EXPECT_EQ(menu->items()[0]->keyEquivalent(), "i");
+        EXPECT_EQ(menu->items()[0]->keyEquivalentModifiers(),
+                  static_cast<ui::ModifierFlags>(ui::kShiftKeyMask | ui::kCommandKeyMask));
+    }
+    other->removeView();
+}
 
 TEST_F(QVFootageListModuleTest, TheArrowAndPageKeysGoToTheCommandTableWithTheDeviceIndependentModifiers)
 {

@@ -448,6 +448,40 @@ TEST_F(LayerListEditingTest, DraggingARowAboveAnotherMovesItAndUndoPutsItBack)
     EXPECT_EQ(rootNames(), before);
 }
 
+TEST_F(LayerListEditingTest, ADragOverTheListIsRefusedWhileItsWindowShowsASheet)
+{
+    QVLayerListOutlineView& o = outline();
+    QVGroup* h = group("H");
+    module->updateLayerList();
+    const long from = o.rowForItem(rowOf(g));
+    const long to = o.rowForItem(rowOf(h));
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    o.selectRowIndexes({from}, false);
+    const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), from);
+    ui::Event down;
+    down.type = ui::EventType::leftMouseDown;
+    down.clickCount = 1;
+    down.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+    o.mouseDown(down);
+    ui::Event drag = down;
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow.y += 10;
+    o.mouseDragged(drag);
+    ui::DragSession* session = o.dragSession();
+    ASSERT_NE(session, nullptr);
+    const ui::Rect target = o.rectOfRow(to);
+    const ui::Point over = o.convertToWindow({target.minX() + 60, target.minY() + 2});
+    // The same place takes the rows once the sheet is gone.
+    ui::Window sheet(application, ui::Rect(0, 0, 120, 60));
+    ASSERT_TRUE(window->beginSheet(sheet));
+    EXPECT_EQ(session->moveTo(*window, over, 0), ui::kDragOperationNone);
+    window->endSheet(sheet);
+    EXPECT_NE(session->moveTo(*window, over, 0), ui::kDragOperationNone);
+    session->cancel();
+    loop.runUntilIdle();
+}
+
 TEST_F(LayerListEditingTest, AnOptionDragCopiesOnlyWhenDroppedAndACancelledOneLeavesEverything)
 {
     QVLayerListOutlineView& o = outline();

@@ -18,6 +18,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Application/QVProfilerTimeStat.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
@@ -29,8 +30,10 @@
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/state/QVProjectPanelState.h>
 
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <widgetry/WGCommandsController.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Application.h>
@@ -216,6 +219,13 @@ TEST_F(LayerListTest, TheEnableStateIsMixedForADisabledLayerDeepInAnEnabledGroup
     outer->disable(false);
     EXPECT_EQ(m.wrapObject(outer)->getEnableState(), 0) << "a disabled group, whatever its children";
     EXPECT_EQ(m.wrapObject(leaf)->getEnableState(), 1);
+    // Masks count beneath a node with children, not on a node without.
+    QVGroup* holder = group("Holder");
+    QVSceneNode* masked = layer("Masked", holder);
+    QVSceneNode* off = mask(masked, "Off");
+    off->disable(false);
+    EXPECT_EQ(m.wrapObject(masked)->getEnableState(), 1) << "no child nodes: the layer's own state";
+    EXPECT_EQ(m.wrapObject(holder)->getEnableState(), -1) << "a disabled mask beneath the group";
 }
 
 TEST_F(LayerListTest, BehaviourAndMaskRowsReportTheSoloOfTheirLayer)
@@ -258,6 +268,56 @@ TEST_F(LayerListTest, OpacityAndBlendModeByKind)
     ASSERT_GT(channel.getNumberOfTags(), 4u);
     element->setBlendMode(channel.getTag(4), scene().getCurrentTime());
     EXPECT_EQ(m.wrapObject(image)->blendMode(), 4);
+}
+
+TEST_F(LayerListTest, AShapeMasksRowReadsAndWritesItsMaskBlendMode)
+{
+    QVSceneNode* image = layer("Image");
+    auto* shapeMask = dynamic_cast<QVRotoshape*>(mask(image, "Mask"));
+    ASSERT_NE(shapeMask, nullptr);
+    QVChannelEnum* modes = shapeMask->getShape().getMaskBlendModeChannel();
+    ASSERT_NE(modes, nullptr);
+    QVLayerListModule& m = list();
+    QVLayerNodeWrapper* row = m.wrapObject(shapeMask);
+    EXPECT_EQ(row->blendModeChannel(), modes) << "not the element's own blend mode";
+    const int elementMode = shapeMask->getBlendModeChannel().getValueAsInt(kCMTimeZero);
+    // The mask's mode (0 add, 1 subtract, 2 replace, 3 intersect) is what
+    // the row shows, and what the row writes.
+    const struct {
+        int written;
+        int read;
+    } cases[] = {{1, 1}, {3, 3}, {0, 0}, {2, 2}};
+    for (const auto& c : cases) {
+        row->setBlendMode(c.written);
+        EXPECT_EQ(modes->getValueAsInt(kCMTimeZero), c.read) << c.written;
+        EXPECT_EQ(row->blendMode(), c.read) << c.written;
+    }
+    // The row's element blend mode stays as it was.
+    EXPECT_EQ(shapeMask->getBlendModeChannel().getValueAsInt(kCMTimeZero), elementMode);
+    // The blend menu lists the mask's modes.
+    ui::Menu menu;
+    ASSERT_TRUE(m.buildBlendmodeMenu(menu, row));
+    EXPECT_EQ(menu.items().size(), modes->getNumberOfStrings());
+}
+
+TEST_F(LayerListTest, TheRowsMenusShowTheKeysOfTheCommandSet)
+{
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    const std::vector<WGCommand> saved = commands.commands();
+    commands.addCommand({"t", ui::kControlKeyMask, "soloObjects:", "", 0});
+    QVLayerListModule& m = list();
+    commands.removeAllCommands();
+    for (const WGCommand& c : saved)
+        commands.addCommand(c);
+    const std::shared_ptr<ui::Menu>& menu = m.outlineView()->getObjectMenu();
+    ASSERT_NE(menu, nullptr);
+    const ui::MenuItem* solo = nullptr;
+    for (const auto& item : menu->items())
+        if (item->command() == "soloObjects:")
+            solo = item.get();
+    ASSERT_NE(solo, nullptr);
+    EXPECT_EQ(solo->keyEquivalent(), "t");
+    EXPECT_EQ(solo->keyEquivalentModifiers(), static_cast<ui::ModifierFlags>(ui::kControlKeyMask));
 }
 
 TEST_F(LayerListTest, TheBlendMenuOfAGroupThatMustBePrecomposedHasPassThroughDisabled)
@@ -352,6 +412,32 @@ TEST_F(LayerListTest, DraggingARowEdgeStopsAt60PointsAndMovesTheSliderTo3)
     // top did not move at the end: the scroll stays.
     EXPECT_EQ(clip->bounds().origin, (ui::Point{0, 40}));
     EXPECT_TRUE(o.selectedRowIndexes().empty()) << "the drag selected nothing";
+}
+
+TEST_F(LayerListTest, DraggingTheEdgeOfASelectedRowDragsItsHeightAndNotTheRow)
+{
+    for (const char* name : {"A", "B", "C"})
+        layer(name);
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    o.selectRowIndexes({1}, false);
+    auto at = [&](ui::EventType type, double y) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        e.locationInWindow = o.convertToWindow(ui::Point{100, y});
+        return e;
+    };
+    // Row 1's bottom edge, in the name column of the selected row.
+    const double edge = o.rectOfRow(1).maxY() - 1;
+    o.mouseDown(at(ui::EventType::leftMouseDown, edge));
+    ASSERT_TRUE(o.isDraggingRowHeight());
+    o.mouseDragged(at(ui::EventType::leftMouseDragged, edge + 10));
+    EXPECT_EQ(o.dragSession(), nullptr) << "no drag of the rows";
+    o.mouseUp(at(ui::EventType::leftMouseUp, edge + 10));
+    // The drag's height is the row's rectangle (row and spacing) moved by
+    // 10 points; the row then adds its spacing again.
+    EXPECT_EQ(o.rectOfRow(1).height(), 37 + 10 + o.intercellSpacing().height);
 }
 
 TEST_F(LayerListTest, SelectingTwoRowsSelectsBothObjectsAndPostsOnce)
@@ -504,6 +590,8 @@ TEST_F(LayerListTest, DuringPlaybackATimeOrEnableChangeLeavesTheListUndrawn)
         {"a new time, playing", true, kQVNotifyCurrentTime, false},
         {"an enable change, playing", true, kQVNotifyEnableChange, false},
         {"a lock change, playing", true, kQVNotifyLockChange, true},
+        {"a change done, playing", true, kQVNotifyChangeDone, true},
+        {"an audio link change, playing", true, kQVNotifyAudioLinkChange, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,12 +3,16 @@
 // in place, the typed name (a space in it) replaces it with Return, as the
 // screen shows, and Ctrl+Z takes it back; a click on the mute button and a
 // drag across the level field change the track through the item's
-// controls, each one step that Ctrl+Z takes back.
+// controls, each one step that Ctrl+Z takes back; a right click on the
+// track shows the list's menu, whose Solo and Mute act on the tracks alone.
 
 #include "HelloWindowFixture.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <kernwell/KWUUID.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVAudioListCollectionView.h>
 #include <Talvex/UI/QVAudioListModule.h>
@@ -25,8 +29,12 @@
 #include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
@@ -56,6 +64,44 @@ protected:
         const std::string written = (std::filesystem::temp_directory_path() / name).string();
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), written);
         return written;
+    }
+    /// What a right click at `at` shows: the items' titles with their check
+    /// marks; the item titled `choose` (when not empty) is clicked, else the
+    /// menu is closed.
+    struct Shown {
+        std::vector<std::pair<std::string, bool>> items;
+        std::string shot;
+    };
+    Shown rightClick(QPoint at, const std::string& choose)
+    {
+        Shown shown;
+        // The menu runs its own event loop: the first event it handles
+        // reads it and then chooses or closes.
+        QTimer::singleShot(0, widget, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            // The menu as it shows, a window of its own.
+            const std::string written = (std::filesystem::temp_directory_path() / "audio-list-menu.png").string();
+            if (popup->grab().save(QString::fromStdString(written)))
+                shown.shot = written;
+            QAction* chosen = nullptr;
+            for (QAction* a : popup->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const std::string title = a->text().remove('&').toStdString();
+                shown.items.emplace_back(title, a->isChecked());
+                if (title == choose)
+                    chosen = a;
+            }
+            if (chosen)
+                QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(chosen).center());
+            else
+                QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+        settle();
+        return shown;
     }
 };
 
@@ -171,6 +217,64 @@ TEST_F(AudioListWindowTest, AClickOnMuteAndADragAcrossTheLevelFieldChangeTheTrac
     settle();
     EXPECT_FALSE(track->getMute());
     EXPECT_EQ(item->muteButton()->state(), WGButton::kOffState);
+}
+
+TEST_F(AudioListWindowTest, TheTracksMenuSolosAndMutesTheTrackAndLeavesTheLayersSoloAlone)
+{
+    QVLayerAudioContainerModule* tabs = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(tabs, nullptr);
+    tabs->showAudioListModule();
+    settle();
+    auto* list = dynamic_cast<QVAudioListModule*>(tabs->tabbedModuleAtIndex(2));
+    ASSERT_NE(list, nullptr);
+    QVAudioListCollectionView* view = list->collectionView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->numberOfItems(), 1u);
+    QVAudioListPrototypeView* item = view->itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    QVAudioTrack* track = item->representedObject()->track();
+    ASSERT_NE(track, nullptr);
+    // A soloed group: the tracks' solo is not the layers'.
+    const KWUUID groupClass{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
+    QVSceneNode* soloed = app.createSceneNode(groupClass, KWString("Soloed Group"), 0);
+    ASSERT_NE(soloed, nullptr);
+    scene->addRootNode(soloed);
+    soloed->setSolo(true);
+    settle();
+    ASSERT_FALSE(track->getSolo());
+    ASSERT_FALSE(track->getMute());
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.removeAllActions();
+    const std::string solo = QVLocalizedString("Audio Menu Solo").toUTF8();
+    const std::string mute = QVLocalizedString("Audio Menu Mute").toUTF8();
+    // On the track's name: the name field is no control of its own.
+    const QPoint at = pointOf(*item, item->nameRect());
+
+    const Shown first = rightClick(at, solo);
+    std::printf("audio list menu screenshot: %s\n", first.shot.c_str());
+    ASSERT_EQ(first.items.size(), 2u) << "the tracks' menu shows";
+    EXPECT_EQ(first.items[0], std::make_pair(mute, false));
+    EXPECT_EQ(first.items[1], std::make_pair(solo, false));
+    EXPECT_TRUE(track->isSelected()) << "the click selects the track";
+    EXPECT_TRUE(track->getSolo());
+    EXPECT_TRUE(soloed->getSolo()) << "the layer keeps its solo";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Undo Solo State Change").toUTF8());
+
+    // The menu shows the solo on; Mute mutes the track.
+    const Shown second = rightClick(at, mute);
+    ASSERT_EQ(second.items.size(), 2u);
+    EXPECT_EQ(second.items[1], std::make_pair(solo, true)) << "the solo is checked";
+    EXPECT_TRUE(track->getMute());
+    EXPECT_EQ(item->muteButton()->state(), WGButton::kOnState) << "the item's button shows it";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 2u);
+
+    // Soloing the soloed selection again turns every track's solo off.
+    rightClick(at, solo);
+    EXPECT_FALSE(track->getSolo());
+    EXPECT_TRUE(soloed->getSolo());
 }
 
 } // namespace audiolistwindow_qt_test

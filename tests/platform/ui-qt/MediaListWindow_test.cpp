@@ -4,7 +4,10 @@
 // footage in the scene; the search button brings the search bar, typing
 // filters the rows, and the zoom slider's end controls resize them. In a
 // 1600-point window with more media, dragging the panel's edge widens the
-// panel and its list, and the list scrolls sideways and up and down.
+// panel and its list, and the list scrolls sideways and up and down. A
+// double click on a row opens the media viewer on its file; a row dragged
+// with the toolkit carries its footage as a paste list; a file dropped from
+// another program becomes footage of the project in one undo step.
 
 #include "HelloWindowFixture.h"
 #include "../../Talvex/Document/DocumentTestSupport.h"
@@ -14,11 +17,15 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVFootageViewerPanels.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
@@ -30,6 +37,8 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
 #include <ui-qt/QtBackend.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
@@ -43,6 +52,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QUrl>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -51,10 +61,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace medialistwindow_test {
 
@@ -110,6 +122,112 @@ TEST_F(MediaListWindowTest, TheMediaTabListsHelloPngAndAClickOnItsRowSelectsTheF
     EXPECT_EQ(table->selectedRowIndexes(), (std::set<long>{0}));
     ASSERT_NE(row->footage(), nullptr);
     EXPECT_TRUE(row->footage()->isSelected());
+}
+
+TEST_F(MediaListWindowTest, ADoubleClickOnARowOpensTheMediaViewerOnItsFile)
+{
+    QVFootageViewerWindow::setPresetAspectLookup([](double, double) { return 1.0; });
+    QVFootageViewerWindowPanels::install();
+    QVFootageListModule* media = showMedia();
+    ASSERT_NE(media, nullptr);
+    QVFootageListOutlineView* table = media->outlineView();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    auto* row = dynamic_cast<QVFootageNodeWrapper*>(table->itemAtRow(0));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->footage(), nullptr);
+    const std::size_t before = QVFootageViewerWindow::activeViewers().size();
+    const long name = table->columnWithIdentifier("Name");
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*table, table->frameOfCellAtColumn(name, 0)));
+    loop.runUntilIdle();
+    const std::vector<QVFootageViewerWindow*> viewers = QVFootageViewerWindow::activeViewers();
+    ASSERT_EQ(viewers.size(), before + 1) << "a viewer opens";
+    QVFootageViewerWindow& viewer = *viewers.back();
+    EXPECT_EQ(viewer.getURL().getPath().toUTF8(), row->footage()->getURL().getPath().toUTF8());
+    ui::Window* shown = QVFootageViewerWindowPanels::windowOf(viewer);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*shown));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->title(), "hello.png");
+    const std::string written = (std::filesystem::temp_directory_path() / "media-list-viewer.png").string();
+    ui::offscreen::writePNG(ui::qt::grabWindow(*shown), written);
+    std::printf("media viewer screenshot: %s\n", written.c_str());
+    EXPECT_TRUE(shown->performClose());
+    loop.runUntilIdle();
+    QVFootageViewerWindowPanels::install(false);
+    QVFootageViewerWindow::setPresetAspectLookup({});
+}
+
+TEST_F(MediaListWindowTest, ARowDraggedWithTheToolkitCarriesItsFootageAsAPasteList)
+{
+    QVFootageListModule* media = showMedia();
+    ASSERT_NE(media, nullptr);
+    QVFootageListOutlineView* table = media->outlineView();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    auto* row = dynamic_cast<QVFootageNodeWrapper*>(table->itemAtRow(0));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->footage(), nullptr);
+    const long name = table->columnWithIdentifier("Name");
+    const QPoint press = centreOf(*table, table->frameOfCellAtColumn(name, 0));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, press);
+    loop.runUntilIdle();
+    ASSERT_TRUE(table->isRowSelected(0));
+    std::vector<std::uint32_t> carried;
+    const ToolkitDrag made = dragWithToolkit(widget, press, press + QPoint(0, 200), [&] {
+        if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag()))
+            for (const auto& entry : list->getEntries())
+                if (entry && entry->getObject())
+                    carried.push_back(entry->getObject()->getInstanceID());
+    });
+    settleToolkit(loop);
+    EXPECT_TRUE(made.started) << "the row's drag ran as the toolkit's drag";
+    EXPECT_EQ(carried, (std::vector<std::uint32_t>{row->nodeID()})) << "the footage goes with it";
+}
+
+TEST_F(MediaListWindowTest, AFileDroppedFromAnotherProgramBecomesFootageInOneUndoStep)
+{
+    QVFootageListModule* media = showMedia();
+    ASSERT_NE(media, nullptr);
+    QVFootageListOutlineView* table = media->outlineView();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    auto footageCount = [&] {
+        int n = 0;
+        for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+            n += *it ? 1 : 0;
+        return n;
+    };
+    const int before = footageCount();
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.removeAllActions();
+    // Below the row: after it.
+    const ui::Rect below = table->convertRectToWindow(table->rectOfRow(0));
+    const QPoint at(static_cast<int>(below.minX() + 60), static_cast<int>(below.maxY() + 20));
+    IncomingDrag drag;
+    drag.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(std::string(PLEXA_UI_TEST_DATA_DIR
+                                                                               "/../../../samples/media/frame.png")))});
+    drag.enter(widget, at);
+    // The file is read on a thread of its own; until then nothing is offered.
+    bool offered = false;
+    for (int i = 0; i < 200000 && !offered; ++i) {
+        offered = drag.move(widget, at);
+        loop.runUntilIdle();
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(offered) << "the media list takes the file";
+    ASSERT_TRUE(drag.drop(widget, at));
+    // The drop's notification rebuilds the rows once the main loop runs it.
+    for (int i = 0; i < 100 && (footageCount() == before || table->numberOfRows() < 2); ++i)
+        settleToolkit(loop);
+    EXPECT_EQ(footageCount(), before + 1);
+    EXPECT_EQ(table->numberOfRows(), 2) << "the list shows it";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const std::string written = (std::filesystem::temp_directory_path() / "media-list-file-drop.png").string();
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window), written);
+    std::printf("media list screenshot: %s\n", written.c_str());
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u) << "one step";
+    undo.undo();
+    settleToolkit(loop);
+    EXPECT_EQ(footageCount(), before);
 }
 
 TEST_F(MediaListWindowTest, TheSearchButtonBringsTheFieldAndTypingInItFiltersTheRows)
