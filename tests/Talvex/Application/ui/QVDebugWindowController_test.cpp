@@ -212,11 +212,22 @@ TEST_F(DebugWindowTest, LoggingTags)
 TEST_F(DebugWindowTest, StatisticsTableAndLog)
 {
     QVProfiler* shared = QVProfiler::getInstance();
+    // The profiler is the process's: tests run before this one in the same
+    // process may have made either statistic already.
+    const auto has = [shared](const char* name) {
+        for (int row = 0; row < shared->count(); ++row)
+            if (shared->getStat(row)->getName().toUTF8() == name)
+                return true;
+        return false;
+    };
+    int added = 0;
+    for (const char* name : {"*Playback frame rate", "render"})
+        added += has(name) ? 0 : 1;
     const int rowsBefore = shared->count();
     shared->getStat("*Playback frame rate");
     shared->getStat("render");
     WGTableView& table = *controller->_tableView;
-    EXPECT_EQ(controller->numberOfRowsInTableView(table), rowsBefore + 2);
+    EXPECT_EQ(controller->numberOfRowsInTableView(table), rowsBefore + added);
     bool foundBold = false;
     for (int row = 0; row < shared->count(); ++row) {
         if (shared->getStat(row)->getName().toUTF8() == "*Playback frame rate") {
