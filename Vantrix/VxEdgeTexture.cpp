@@ -182,16 +182,28 @@ Rasterine::TextureHandle VxEdgeTexture::makeTexture(unsigned target) const
     return uploadKernel(target, _kernel, _resolution, _radius);
 }
 
+namespace {
+
+/// Whether a kept texture can be handed out: one of the current context's
+/// share group (any, with no context current to make another in).
+bool inCurrentGroup(const Rasterine::TextureHandle& texture)
+{
+    const Rasterine::Context* current = Rasterine::currentContext();
+    return !texture.isNull() && (!current || texture.getShareGroup() == current->shareGroup());
+}
+
+} // namespace
+
 Rasterine::TextureHandle VxEdgeTexture::getTexture()
 {
-    if (_texture.isNull())
+    if (!inCurrentGroup(_texture))
         _texture = makeTexture(kTexture2D);
     return _texture;
 }
 
 Rasterine::TextureHandle VxEdgeTexture::getTextureRect()
 {
-    if (_textureRect.isNull())
+    if (!inCurrentGroup(_textureRect))
         _textureRect = makeTexture(kTextureRect);
     return _textureRect;
 }
@@ -262,10 +274,15 @@ Rasterine::TextureHandle VxEdgeTexture::createNimbrelTexture(const Rasterine::Co
     KWLockGuard<KWRecursiveMutex> hold(getVxEdgeTextureLock());
     ETCache& cache = textureCache();
     const int screen = virtualScreen(context);
+    // A GL name means something in its own share group only: a texture of
+    // contexts since torn down (an engine stopped and started again) is no
+    // texture of the contexts that ask now.
+    const Rasterine::Context* asking = context ? context.get() : Rasterine::currentContext();
+    const std::uint64_t group = asking ? asking->shareGroup() : 0;
     for (int i = 0; i < 4; ++i) {
         const int k = (cache.last + i) % 4;
         TextureEntry& e = cache.entries[static_cast<std::size_t>(k)];
-        if (e.kernel == kernel && e.screen == screen) {
+        if (e.kernel == kernel && e.screen == screen && e.texture.getShareGroup() == group) {
             cache.last = k;
             return e.texture;
         }

@@ -21,8 +21,9 @@ class NBRenderer;
 ///
 /// One object per kernel (`getObject`) holds that kernel's GL textures,
 /// made on first request in the current context. Two process-wide caches
-/// share one recursive lock: GL textures by kernel and virtual screen
-/// (`createNimbrelTexture`, four entries, the oldest replaced) and nodes by
+/// share one recursive lock: GL textures by kernel, virtual screen and
+/// share group (`createNimbrelTexture`, four entries, the oldest replaced;
+/// a texture of contexts since torn down is never handed out) and nodes by
 /// renderer, kernel and the renderer's property 41 (`getNimbrelNode`, four
 /// entries, the least recently filled of the renderer's own or empty ones
 /// replaced; a node for a fifth renderer is not cached). A renderer's
@@ -46,7 +47,8 @@ public:
 
     /// The kernel image as a one-channel 8-bit GL texture (GL_TEXTURE_2D or
     /// GL_TEXTURE_RECTANGLE), linear filters, clamped; made on first call in
-    /// the current context and kept until reset.
+    /// the current context and kept until reset, or until it is asked for in
+    /// a context of another share group, which gets one of its own.
     Rasterine::TextureHandle getTexture();
     Rasterine::TextureHandle getTextureRect();
     void resetTexture();
@@ -74,8 +76,9 @@ public:
     /// 64 x 64, radius 2, 8 bits a texel); else a loader of the 64 x 64
     /// float image. Row r, column c of the image is pixel (c, r).
     static NBRef<NBNode> createNimbrelNode(NBRenderer* renderer, int kernel);
-    /// The cached rectangle GL texture of a kernel for the virtual screen of
-    /// `context` (size and radius are not part of the key).
+    /// The cached rectangle GL texture of a kernel for the virtual screen and
+    /// share group of `context` (of the current context when null; size and
+    /// radius are not part of the key).
     static Rasterine::TextureHandle createNimbrelTexture(const Rasterine::ContextPtr& context, int kernel, int size,
                                                          double radius);
     /// Drops every cached node of `renderer`.

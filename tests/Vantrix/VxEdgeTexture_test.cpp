@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,46 @@ TEST_F(VxEdgeTextureGL, AGPURendererReadsTheCachedTextureTheOthersTheFloatImage)
         // The two forms agree within the 8-bit rounding of the texture.
         EXPECT_LE(vxnodetest::maxDifference(g, cpu), 0.5f / 255 + 1e-6f);
         EXPECT_LE(vxnodetest::maxDifference(vxnodetest::renderPixels(gl.get(), image.get(), rect), cpu), 1e-6f);
+    }
+}
+
+// The engine stopped and started again: its contexts torn down (the
+// thread's own, then the master) and a new master made. A GPU renderer
+// drawing on the thread's new context reads a kernel texture of the new
+// share group, never the cached one of the contexts that are gone, and
+// every kept texture of a kernel object is made again there.
+TEST(VxEdgeTextureContexts, AGPURendererReadsTheKernelAfterTheContextsAreMadeAnew)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::Context::clearCurrent();
+    const int k = VxEdgeTexture::gaussian;
+    const NBRect rect = NBRectMake4i(-2, -2, 66, 66);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first contexts" : "contexts made anew");
+        {
+            Rasterine::PerThreadContextSentry sentry;
+            const std::uint64_t group = sentry.context()->shareGroup();
+            NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+            gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+            NBRef<NBNode> node = VxEdgeTexture::createNimbrelNode(gl.get(), k);
+            auto* texture = dynamic_cast<NBTexture*>(node.get());
+            ASSERT_TRUE(texture) << node->GetClassName();
+            EXPECT_EQ(texture->GetTexture().getShareGroup(), group);
+            const vxnodetest::Pixels g = vxnodetest::renderPixels(gl.get(), node.get(), rect);
+            EXPECT_EQ(gl->GetLastStats().tilePathPages, 0);
+            for (const auto& [c, r] : {std::pair{0, 63}, {31, 40}, {62, 61}, {20, 63}}) {
+                const float v = VxEdgeTexture::evalTexel8(r, c, 64, 2.0, k) / 255.0f;
+                EXPECT_NEAR(g.at(c, r).x, v, 1e-6f) << c << ", " << r;
+                EXPECT_NEAR(g.at(c, r).w, v, 1e-6f) << c << ", " << r;
+            }
+            VxEdgeTexture& object = VxEdgeTexture::getObject(k);
+            EXPECT_EQ(object.getTexture().getShareGroup(), group);
+            EXPECT_EQ(object.getTextureRect().getShareGroup(), group);
+        }
+        Rasterine::releasePerThreadContext();
+        Rasterine::setMasterContext(nullptr);
+        Rasterine::createMasterContext();
     }
 }
 

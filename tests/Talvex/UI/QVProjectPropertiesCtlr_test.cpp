@@ -528,6 +528,14 @@ TEST_F(ProjectPaneTest, ADurationBeingTypedIsTakenBeforeTheFormChangesOrAPresetI
 
 TEST_F(ProjectPaneTest, ThePaneInAWindowIsTheGoldensAndItsWellShowsTheBackground)
 {
+    // The golden shows the duration in the default timecode form: the
+    // preference is the process's, and tests run before this one in the
+    // same process may have left another form chosen.
+    struct TimeDisplayMode {
+        const unsigned saved = QVPreferenceManager::Instance()->getTimeDisplayMode();
+        TimeDisplayMode() { QVPreferenceManager::Instance()->setTimeDisplayMode(2); }
+        ~TimeDisplayMode() { QVPreferenceManager::Instance()->setTimeDisplayMode(saved); }
+    } timecode;
     QVProjectPropertiesCtlr& p = build();
     ASSERT_NE(p.sharedView(), nullptr);
     // The pane as the inspector shows it: its scroll view with the bricks.
