@@ -436,8 +436,13 @@ void TXKerningUndo::Swap()
     TXTextLayout* layer = txFindLayer(_scene, getObjectID());
     if (!layer)
         return;
-    const double before = layer->getKerningAtCharOffset(_offset);
-    layer->setKerningAtCharOffset(_kerning, _offset);
+    // The record names the character before the cursor of the change; its
+    // kerning is kept where the cursor rule keeps it (a composed
+    // character's first offset, or the character after the cursor when the
+    // one before runs right to left).
+    const std::uint32_t at = layer->getCharacterOffsetForKerningAtCursorOffset(_offset + 1);
+    const double before = layer->getKerningAtCharOffset(at);
+    layer->setKerningAtCharOffset(_kerning, at);
     _kerning = before;
     if (QVRenderManager* renders = _scene->getRenderManager())
         renders->abort(true);

@@ -557,6 +557,41 @@ TEST_F(TXTextInputEditingTest, KerningUndoChangesTheCharacterItStoredEvenAfterTh
     EXPECT_EQ(orphan.getKerning(), 1.0);
 }
 
+TEST_F(TXTextInputEditingTest, KerningUndoRestoresTheKerningOfTheCursorsCharacterWhereverItIsKept)
+{
+    // The record names the character before the cursor; the kerning lives
+    // at the first offset of that composed character, or at the character
+    // after the cursor when the one before runs right to left.
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::uint32_t cursor;
+        std::int64_t kept;
+    };
+    const Case cases[] = {
+        {"a plain letter", u"abcdef", 3, 2},
+        {"a letter with a combining accent", u"e\u0301x", 2, 0},
+        {"an emoji of a surrogate pair", u"a\U0001F600b", 3, 1},
+        {"right-to-left letters", u"\u05D0\u05D1\u05D2", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->setText(kCMTimeZero, KWString(c.text));
+        layer->setSelection(c.cursor, c.cursor);
+        ASSERT_EQ(layer->getCharacterOffsetForKerningAtCursor(), static_cast<std::uint32_t>(c.kept));
+        TXKerningUndo record(scene, layer->getInstanceID(), c.cursor - 1, layer->getKerningAtCursor());
+        layer->setKerningAtCursor(3.0);
+        ASSERT_EQ(layer->getKerningAtCharOffset(c.kept), 3.0);
+        record.Swap();
+        EXPECT_EQ(layer->getKerningAtCharOffset(c.kept), 0.0) << "undone";
+        EXPECT_TRUE(layer->getKernings().empty());
+        record.Swap();
+        EXPECT_EQ(layer->getKerningAtCharOffset(c.kept), 3.0) << "redone";
+        EXPECT_EQ(layer->getKernings().size(), 1u);
+        layer->resetKernings();
+    }
+}
+
 // --- Template words and dropped strings ------------------------------------------------------------
 
 // A framework bundle whose string table holds a few template words.
