@@ -726,6 +726,7 @@ void TXTextLayout::didUndoLastChange()
     for (const auto& style : _styleList) {
         scene->registerObject(style.get());
         scene->addNodeDependency(style->getInstanceID(), getInstanceID());
+        style->registerAllMaterials();
     }
     scene->postNotification(0x80000);
 }
