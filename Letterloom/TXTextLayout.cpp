@@ -281,6 +281,8 @@ TXTextLayout::~TXTextLayout()
 
 void TXTextLayout::copyLayout(const TXTextLayout& source)
 {
+    // The glyph objects belong to the text being replaced.
+    releaseTextObjects();
     _string->setString(source._string->getString(), false, false);
     {
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
@@ -319,8 +321,29 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     _selection = source._selection;
     _glyphSelection = source._glyphSelection;
     _focusedGlyphIndex = source._focusedGlyphIndex;
+    // The path's shape and the ticker go with the text.
+    if (&source != this && _pathFolder && source._pathFolder) {
+        for (std::uint32_t id : {kShapeRefID, kPathAlignToShapeID, kCircleRadiusID, kRectSizeID, kWaveStartID,
+                                 kWaveEndID, kWaveAmplitudeID, kWaveFrequencyID, kWavePhaseID, kPathWrapAroundID}) {
+            QVChannelBase* to = _pathFolder->getChildWithID(id);
+            QVChannelBase* of = source._pathFolder->getChildWithID(id);
+            if (to && of)
+                to->assign(of);
+        }
+        auto tickerOf = [](const TXTextLayout& layer) -> QVChannelBase* {
+            auto* pan = dynamic_cast<QVChannelFolder*>(
+                const_cast<TXTextLayout&>(layer).getObjectFolder().getChildWithID(kPanFolderID));
+            return pan ? pan->getChildWithID(kTickerPositionID) : nullptr;
+        };
+        if (QVChannelBase* to = tickerOf(*this))
+            if (QVChannelBase* of = tickerOf(source))
+                to->assign(of);
+    }
     std::copy(std::begin(source._marginsCached), std::end(source._marginsCached), std::begin(_marginsCached));
     _hostFlag = source._hostFlag;
+    for (QVChannelPosition3D* path : {_linePath, _loopPath})
+        for (QVChannelDouble* component : {&path->getX(), &path->getY(), &path->getZ()})
+            component->setDiscrete(false);
 }
 
 void TXTextLayout::bindChannels()

@@ -13,6 +13,7 @@
 #include <Talvex/Application/Factories/QVSimSystemMoToFoBehavior_Factory.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -315,6 +316,53 @@ TEST_F(TXTextLayoutChannelsTest, AssigningALayerCopiesItsContent)
     for (const auto& p : target->getParagraphStyles())
         EXPECT_TRUE(p->isDirty());
     EXPECT_EQ(target->checkParagraphStyles(), 0u);
+}
+
+} // namespace txtextlayoutchannels_test
+
+namespace txtextlayoutchannels_test {
+
+TEST_F(TXTextLayoutChannelsTest, CopyingTheLayoutTakesThePathShapeAndTheTickerAndLetsTheOldGlyphsGo)
+{
+    std::unique_ptr<TXTextInput> source(TXTextInput::create(KWString("Source"), 0));
+    source->setText(kCMTimeZero, KWString("one"));
+    std::unique_ptr<TXTextInput> target(TXTextInput::create(KWString("Target"), 0));
+    target->setText(kCMTimeZero, KWString("other text"));
+    target->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_FALSE(target->getTextObjects().empty());
+
+    auto path = [](TXTextLayout& layer) { return dynamic_cast<QVChannelFolder*>(find(layer.getObjectFolder(), 329)); };
+    auto value = [](QVChannelFolder& folder, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(find(folder, id))->getValueAsDouble(kCMTimeZero);
+    };
+    QVChannelFolder& from = *path(*source);
+    struct Set {
+        std::uint32_t id;
+        double value;
+    };
+    const Set sets[] = {{344, 42.0}, {345, 3.0}, {346, 0.5}, {347, 0.0}, {348, 0.0}};
+    for (const Set& set : sets)
+        dynamic_cast<QVChannel*>(find(from, set.id))->setValueAndIgnoreRecordOption(kCMTimeZero, set.value);
+    auto* radius = dynamic_cast<QVChannel2D*>(find(from, 340));
+    radius->getX().setValueAndIgnoreRecordOption(kCMTimeZero, 123.0);
+    auto* start = dynamic_cast<QVChannel2D*>(find(from, 342));
+    start->getY().setValueAndIgnoreRecordOption(kCMTimeZero, -7.0);
+    auto& pan = *dynamic_cast<QVChannelFolder*>(find(source->getObjectFolder(), 361));
+    dynamic_cast<QVChannel*>(find(pan, 365))->setValueAndIgnoreRecordOption(kCMTimeZero, 64.0);
+
+    target->copyLayout(*source);
+    QVChannelFolder& to = *path(*target);
+    for (const Set& set : sets)
+        EXPECT_EQ(value(to, set.id), set.value) << set.id;
+    EXPECT_EQ(dynamic_cast<QVChannel2D*>(find(to, 340))->getX().getValueAsDouble(kCMTimeZero), 123.0);
+    EXPECT_EQ(dynamic_cast<QVChannel2D*>(find(to, 342))->getY().getValueAsDouble(kCMTimeZero), -7.0);
+    auto& targetPan = *dynamic_cast<QVChannelFolder*>(find(target->getObjectFolder(), 361));
+    EXPECT_EQ(value(targetPan, 365), 64.0);
+    EXPECT_EQ(target->getString(), KWString("one"));
+    EXPECT_TRUE(target->getTextObjects().empty()) << "the glyphs of the replaced text go";
+    EXPECT_EQ(target->getTextObjectForCharIndex(0), nullptr);
+    target->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(target->getTextObjects().size(), 3u);
 }
 
 } // namespace txtextlayoutchannels_test
