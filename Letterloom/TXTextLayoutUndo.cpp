@@ -155,6 +155,13 @@ void TXTextLayoutUndo::swapState()
 
 void TXTextLayoutUndo::Swap()
 {
+    // The matches found in the text as it is go; the find window searches
+    // the text brought back again, in a scene of this application's own.
+    bool searchAgain = false;
+    if (TXTextLayout* before = recordedLayer()) {
+        before->clearSearchResults();
+        searchAgain = scene && scene->getHost() == 0;
+    }
     if (scene) {
         // Renders are aborted, then the node's record swaps by its kind.
         QVSceneNodeUndo::Swap();
@@ -169,8 +176,8 @@ void TXTextLayoutUndo::Swap()
     TXTextLayout* layer = recordedLayer();
     if (!layer)
         return;
-    // The find window's matches follow the text as it is again.
-    QVTextSearchLayers::textRestoredByUndo();
+    if (searchAgain)
+        QVTextSearchLayers::textRestoredByUndo();
     if (!scene)
         return;
     for (const auto& style : layer->getStyleList()) {

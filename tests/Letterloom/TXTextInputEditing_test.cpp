@@ -20,6 +20,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 
 #include <cmtime/CMTime.h>
 #include <runtime/Bundle.h>
@@ -465,6 +466,42 @@ TEST_F(TXTextInputEditingTest, UndoRestoresStylesRunsAndPostsTheTextUndoNotifica
     EXPECT_EQ(posted, 2);
     rt::NotificationCenter::defaultCenter().removeObserver(token);
     expectConsistent("redo");
+}
+
+int gTxeSearchesAfterUndo = 0;
+
+// An undo step of the text lets the matches of the text it replaces go, and
+// has the find window search again, except in a host's scene.
+TEST_F(TXTextInputEditingTest, AnUndoClearsTheMatchesAndSearchesAgainOutsideAHost)
+{
+    const QVTextSearchLayers::TextRestored kept = QVTextSearchLayers::textRestoredObserver();
+    QVTextSearchLayers::setTextRestoredObserver([] { ++gTxeSearchesAfterUndo; });
+    const std::int32_t hostWas = scene->getHostKind();
+    layer->setText(kCMTimeZero, KWString(u"abc abc"s));
+    struct Case {
+        const char* what;
+        std::int32_t host;
+        int searches;
+    };
+    const Case cases[] = {{"this application's scene", 0, 1}, {"a host's scene", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->setHostKind(c.host);
+        layer->setSelection(layer->getLength(), layer->getLength());
+        layer->insert(kCMTimeZero, layer->getLength(), KWString(u"x"s), nullptr, true, true);
+        endEvent();
+        std::vector<RBTextSearchResult> found;
+        layer->getSearchResults(found, KWString(u"abc"s), 0);
+        ASSERT_FALSE(found.empty());
+        gTxeSearchesAfterUndo = 0;
+        TXTextLayoutUndo record(layer, kQVUndoState, KWString(u"Undo Typing"s));
+        record.Swap();
+        EXPECT_EQ(gTxeSearchesAfterUndo, c.searches);
+        for (const auto& paragraph : layer->getParagraphStyles())
+            EXPECT_TRUE(paragraph->getSearchResults().empty());
+    }
+    scene->setHostKind(hostWas);
+    QVTextSearchLayers::setTextRestoredObserver(kept);
 }
 
 // A typing step's undo and redo give the text back and leave the layer's
