@@ -281,8 +281,9 @@ TXTextLayout::~TXTextLayout()
 
 void TXTextLayout::copyLayout(const TXTextLayout& source)
 {
-    // The glyph objects belong to the text being replaced.
-    releaseTextObjects();
+    // The glyph objects of the last layout stay until the next one (every
+    // paragraph is dirtied below): the canvas's glyph controls read them
+    // right after an edit that copies a layout back.
     _string->setString(source._string->getString(), false, false);
     {
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());

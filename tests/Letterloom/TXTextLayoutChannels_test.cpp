@@ -328,7 +328,7 @@ TEST_F(TXTextLayoutChannelsTest, AssigningALayerCopiesItsContent)
 
 namespace txtextlayoutchannels_test {
 
-TEST_F(TXTextLayoutChannelsTest, CopyingTheLayoutTakesThePathShapeAndTheTickerAndLetsTheOldGlyphsGo)
+TEST_F(TXTextLayoutChannelsTest, CopyingTheLayoutTakesThePathShapeAndTheTicker)
 {
     std::unique_ptr<TXTextInput> source(TXTextInput::create(KWString("Source"), 0));
     source->setText(kCMTimeZero, KWString("one"));
@@ -365,10 +365,9 @@ TEST_F(TXTextLayoutChannelsTest, CopyingTheLayoutTakesThePathShapeAndTheTickerAn
     auto& targetPan = *dynamic_cast<QVChannelFolder*>(find(target->getObjectFolder(), 361));
     EXPECT_EQ(value(targetPan, 365), 64.0);
     EXPECT_EQ(target->getString(), KWString("one"));
-    EXPECT_TRUE(target->getTextObjects().empty()) << "the glyphs of the replaced text go";
-    EXPECT_EQ(target->getTextObjectForCharIndex(0), nullptr);
+    EXPECT_TRUE(target->isLayoutDirty());
     target->doLayout(QVRenderState(kCMTimeZero));
-    EXPECT_EQ(target->getTextObjects().size(), 3u);
+    EXPECT_EQ(target->getTextObjects().size(), 3u) << "the next layout makes the glyphs of the new text";
 }
 
 } // namespace txtextlayoutchannels_test
