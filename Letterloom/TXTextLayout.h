@@ -1088,6 +1088,9 @@ public:
                                   std::list<QVObjectManipulator*>& visited, bool includeLayoutChannels);
     /// Removes the invalid glyph objects from the vector and the map.
     void clearInvalidTextObjects();
+    /// Lets every glyph object go (and the lookup by character); every
+    /// paragraph is laid out again.
+    void releaseTextObjects();
     /// Marks the glyph objects at vector positions [start, start + length)
     /// invalid (held to the vector).
     void invalidateTextObjectsInRange(const KWRange& range);
