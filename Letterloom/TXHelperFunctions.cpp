@@ -59,6 +59,14 @@ std::uint64_t rightwardInsertionIndex(const TXParagraphStyle& paragraph, std::ui
     return it->second.second;
 }
 
+/// The character the layout placed at one side of the paragraph's line;
+/// the layouts that keep no display order answer the run's first
+/// character, which stands at that side of a run of the other direction.
+std::uint64_t sideCharacter(std::uint32_t displayed, const TXDirectionalRun& run)
+{
+    return displayed != 0xFFFFFFFFu ? displayed : static_cast<std::uint64_t>(run.start);
+}
+
 } // namespace
 
 std::shared_ptr<TXTextObject> GetTextObjectForCursorIndex(TXTextLayout& layer, std::uint64_t c, bool* leftEdge,
@@ -91,28 +99,31 @@ std::shared_ptr<TXTextObject> GetTextObjectForCursorIndex(TXTextLayout& layer, s
         if (text.utf16()[static_cast<std::size_t>(c - 1)] == u'\n') {
             g = glyph(c - 1);
         } else if (ltr) {
-            // The visually rightmost run of a left-to-right paragraph is its
-            // logically last; a right-to-left run shows its first character
-            // rightmost.
+            // The paragraph's runs stand in visual order: its rightmost run
+            // is the last. A right-to-left run there shows its first
+            // character rightmost.
             const TXDirectionalRun r = runs.empty() ? TXDirectionalRun{std::int64_t(s), std::int64_t(end - s), true}
-                                                    : runs.back();
+                                                    : paragraph->rightmostDirectionalRun();
             if (r.leftToRight) {
                 g = glyph(c - 1);
                 left = false;
             } else if (!alternate) {
-                g = glyph(static_cast<std::uint64_t>(r.start));
+                g = glyph(sideCharacter(paragraph->rightmostCharIndex(), r));
                 left = false;
             } else {
                 g = glyph(static_cast<std::uint64_t>(r.start + r.length - 1));
                 left = true;
             }
         } else {
-            // In a right-to-left paragraph the logically last run is the
-            // leftmost; a left-to-right run shows its first character leftmost.
+            // A right-to-left paragraph ends at its left: its leftmost run
+            // is the first. A left-to-right run there shows its first
+            // character leftmost.
             const TXDirectionalRun r = runs.empty() ? TXDirectionalRun{std::int64_t(s), std::int64_t(end - s), false}
-                                                    : runs.back();
+                                                    : paragraph->leftmostDirectionalRun();
             if (!r.leftToRight)
                 g = glyph(c - 1);
+            else if (!alternate)
+                g = glyph(sideCharacter(paragraph->leftmostCharIndex(), r));
             else
                 g = glyph(static_cast<std::uint64_t>(r.start));
             left = true;

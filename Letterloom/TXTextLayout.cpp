@@ -22,6 +22,7 @@
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -280,6 +281,9 @@ TXTextLayout::~TXTextLayout()
 
 void TXTextLayout::copyLayout(const TXTextLayout& source)
 {
+    // The glyph objects of the last layout stay until the next one (every
+    // paragraph is dirtied below): the canvas's glyph controls read them
+    // right after an edit that copies a layout back.
     _string->setString(source._string->getString(), false, false);
     {
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
@@ -318,8 +322,29 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     _selection = source._selection;
     _glyphSelection = source._glyphSelection;
     _focusedGlyphIndex = source._focusedGlyphIndex;
+    // The path's shape and the ticker go with the text.
+    if (&source != this && _pathFolder && source._pathFolder) {
+        for (std::uint32_t id : {kShapeRefID, kPathAlignToShapeID, kCircleRadiusID, kRectSizeID, kWaveStartID,
+                                 kWaveEndID, kWaveAmplitudeID, kWaveFrequencyID, kWavePhaseID, kPathWrapAroundID}) {
+            QVChannelBase* to = _pathFolder->getChildWithID(id);
+            QVChannelBase* of = source._pathFolder->getChildWithID(id);
+            if (to && of)
+                to->assign(of);
+        }
+        auto tickerOf = [](const TXTextLayout& layer) -> QVChannelBase* {
+            auto* pan = dynamic_cast<QVChannelFolder*>(
+                const_cast<TXTextLayout&>(layer).getObjectFolder().getChildWithID(kPanFolderID));
+            return pan ? pan->getChildWithID(kTickerPositionID) : nullptr;
+        };
+        if (QVChannelBase* to = tickerOf(*this))
+            if (QVChannelBase* of = tickerOf(source))
+                to->assign(of);
+    }
     std::copy(std::begin(source._marginsCached), std::end(source._marginsCached), std::begin(_marginsCached));
     _hostFlag = source._hostFlag;
+    for (QVChannelPosition3D* path : {_linePath, _loopPath})
+        for (QVChannelDouble* component : {&path->getX(), &path->getY(), &path->getZ()})
+            component->setDiscrete(false);
 }
 
 void TXTextLayout::bindChannels()
@@ -725,6 +750,7 @@ void TXTextLayout::didUndoLastChange()
     for (const auto& style : _styleList) {
         scene->registerObject(style.get());
         scene->addNodeDependency(style->getInstanceID(), getInstanceID());
+        style->registerAllMaterials();
     }
     scene->postNotification(0x80000);
 }
@@ -789,9 +815,9 @@ bool TXTextLayout::is3D() const
 
 namespace {
 
-// The layer list's icons of a text layer: (colour, grey, number) by 3D and
-// pre-composed state. Lit 3D text (a lighting style or an environment on the
-// first style's extrusion) has icons of its own once styles carry extrusion.
+// The layer list's icons of a text layer: (colour, grey, number) by 3D, lit
+// and pre-composed state. 3D text is lit when its first style's extrusion
+// has a lighting style or an environment type.
 struct TxIcon {
     const char* colour;
     const char* grey;
@@ -799,15 +825,36 @@ struct TxIcon {
 };
 constexpr TxIcon kTx3DPrecomposedIcon{"M_LayersList_ObjectIconColor-3DTextRasterized",
                                       "M_LayersList_ObjectIconGrey-3DTextRasterized", 39};
+constexpr TxIcon kTx3DPrecomposedLitIcon{"M_LayersList_ObjectIconColor-3DTextWithLightingRasterized",
+                                         "M_LayersList_ObjectIconGrey-3DTextWithLightingRasterized", 40};
 constexpr TxIcon kTx3DIcon{"M_LayersList_ObjectIconColor-3DText", "M_LayersList_ObjectIconGrey-3DText", 37};
+constexpr TxIcon kTx3DLitIcon{"M_LayersList_ObjectIconColor-3DTextWithLighting",
+                              "M_LayersList_ObjectIconGrey-3DTextWithLighting", 38};
 constexpr TxIcon kTxPrecomposedIcon{"M_LayersList_ObjectIconColor-TextRasterized",
                                     "M_LayersList_ObjectIconGrey-TextRasterized", 28};
+
+bool txIsLit(const TXTextLayout& layer)
+{
+    const auto& styles = layer.getStyleList();
+    if (styles.empty() || !styles.front())
+        return false;
+    const QV3DExtrusionProperties& extrusion = styles.front()->getExtrusionProperties();
+    if (extrusion.getLightingStyleChannel().getValueAsInt(kCMTimeZero) != 0)
+        return true;
+    const auto* environment = dynamic_cast<const QVChannel*>(
+        extrusion.getEnvironmentFolder().getChildWithID(QV3DExtrusionProperties::kEnvironmentTypeID));
+    return environment && environment->getValueAsInt(kCMTimeZero) != 0;
+}
 
 const TxIcon* txIconFor(const TXTextLayout& layer)
 {
     const bool precomposed = const_cast<TXTextLayout&>(layer).isPrecomposed(kCMTimeZero);
-    if (layer.is3D())
-        return precomposed ? &kTx3DPrecomposedIcon : &kTx3DIcon;
+    if (layer.is3D()) {
+        const bool lit = txIsLit(layer);
+        if (precomposed)
+            return lit ? &kTx3DPrecomposedLitIcon : &kTx3DPrecomposedIcon;
+        return lit ? &kTx3DLitIcon : &kTx3DIcon;
+    }
     return precomposed ? &kTxPrecomposedIcon : nullptr;
 }
 

@@ -762,6 +762,8 @@ public:
     /// edits: the one before the selection's start, or the one at it when
     /// the one before runs right to left.
     std::uint32_t getCharacterOffsetForKerningAtCursor() const;
+    /// The same for a cursor standing at the given offset.
+    std::uint32_t getCharacterOffsetForKerningAtCursorOffset(std::uint32_t cursor) const;
     /// The number of soft line breaks in [1, min(n, length)].
     std::uint32_t getLineIndex(std::uint32_t n) const;
     /// The offset of word w (0-based, words are the tokenizer's); the
@@ -1086,6 +1088,9 @@ public:
                                   std::list<QVObjectManipulator*>& visited, bool includeLayoutChannels);
     /// Removes the invalid glyph objects from the vector and the map.
     void clearInvalidTextObjects();
+    /// Lets every glyph object go (and the lookup by character); every
+    /// paragraph is laid out again.
+    void releaseTextObjects();
     /// Marks the glyph objects at vector positions [start, start + length)
     /// invalid (held to the vector).
     void invalidateTextObjectsInRange(const KWRange& range);

@@ -337,8 +337,12 @@ std::uint32_t TXTextLayout::getComposedCharacterIndexWithoutSpaces(std::uint32_t
 
 std::uint32_t TXTextLayout::getCharacterOffsetForKerningAtCursor() const
 {
+    return getCharacterOffsetForKerningAtCursorOffset(getSelectionStart());
+}
+
+std::uint32_t TXTextLayout::getCharacterOffsetForKerningAtCursorOffset(std::uint32_t k) const
+{
     std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
-    const std::uint32_t k = getSelectionStart();
     const TXComposedCharacter before = getComposedCharacter(k - 1);
     if (before.rightToLeft != 0)
         return static_cast<std::uint32_t>(getComposedCharacter(k).location);

@@ -3,6 +3,8 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXParagraphStyle.h>
+
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXSequenceChannels.h>
@@ -75,6 +77,10 @@ bool TXTextLayout::readContentsOfFile(const KWURL& url)
         if (!parseRTFFile(url))
             return false;
     } else {
+        // The file's paragraphs start from one new paragraph: none keeps the
+        // settings of the text it replaces.
+        _paragraphStyles.clear();
+        _paragraphStyles.insert(_paragraphStyles.begin(), std::make_unique<TXParagraphStyle>(this));
         setString(stripUnsupportedXMLChars(TXTextFileDecoder::decode(bytes)), true);
         followWholeString();
         // The insertion style's materials that have no sequence number yet

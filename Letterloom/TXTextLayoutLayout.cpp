@@ -189,6 +189,18 @@ void TXTextLayout::clearInvalidTextObjects()
     std::erase_if(_textObjects, [](const std::shared_ptr<TXTextObject>& o) { return !o->isValid; });
 }
 
+void TXTextLayout::releaseTextObjects()
+{
+    TxLock lock(getGroupMutex());
+    _textObjects.clear();
+    _textObjectForCharIndex.clear();
+    for (const auto& paragraph : _paragraphStyles) {
+        paragraph->setGlyphRange(0, 0);
+        paragraph->dirty(true);
+    }
+    _layoutDirty = true;
+}
+
 void TXTextLayout::invalidateTextObjectsInRange(const KWRange& range)
 {
     TxLock lock(getGroupMutex());

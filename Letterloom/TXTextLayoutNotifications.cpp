@@ -16,6 +16,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
@@ -308,11 +309,15 @@ void TXTextLayout::updateTextStyles()
         const QVChannelBase* font = &style->getFontChannel();
         QVBehavior::GetBehaviorsAffectingChannel(font, behaviors, false);
         for (QVBehavior* behavior : behaviors) {
-            if (!dynamic_cast<QVRigBehavior*>(behavior))
+            auto* rig = dynamic_cast<QVRigBehavior*>(behavior);
+            QVRigWidget* widget = rig ? rig->getWidget() : nullptr;
+            if (!widget)
                 continue;
-            // A rig behaviour drives the font channel it sits on.
-            if (unconditional || (notifications && notifications->wasChannelModified(font)))
-                style->behaviorChangedState(behavior);
+            // The font follows the rig when its widget moved in this pass
+            // (always while a host's document is still being made ready).
+            const QVChannel* moved = widget->getValueChannel();
+            if (unconditional || (moved && notifications && notifications->wasChannelModified(moved)))
+                style->behaviorChangedState(rig);
         }
     }
 }

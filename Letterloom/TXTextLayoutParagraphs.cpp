@@ -3,6 +3,7 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -259,11 +260,24 @@ std::size_t TXTextLayout::checkParagraphStyles() const
 
 void TXTextLayout::printParagraphStyles() const
 {
-    // Laid-out lines join the listing with layout.
+    // Each paragraph, then each of its laid-out lines with its measures and
+    // the offset it breaks at (the last line ends the paragraph).
     for (std::size_t i = 0; i < _paragraphStyles.size(); ++i) {
         const TXParagraphStyle& p = *_paragraphStyles[i];
+        const std::vector<TXLineMetrics>& lines = p.getLineMetrics();
+        const std::vector<double>& widths = p.getLineWidths();
+        const std::vector<std::uint64_t>& breaks = p.getLineBreaks();
         std::printf("\tparagraph %u: start %u, length %u, %u lines\n", static_cast<unsigned>(i),
-                    static_cast<unsigned>(p.getStart()), static_cast<unsigned>(p.getLength()), 0u);
+                    static_cast<unsigned>(p.getStart()), static_cast<unsigned>(p.getLength()),
+                    static_cast<unsigned>(lines.size()));
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            std::printf("\t\tascender %.2f descender %.2f width %.2f ", lines[l].ascender, lines[l].descender,
+                        l < widths.size() ? widths[l] : 0.0);
+            if (l + 1 < lines.size())
+                std::printf("break at %u\n", l < breaks.size() ? static_cast<unsigned>(breaks[l]) : 0u);
+            else
+                std::printf("\n");
+        }
     }
 }
 

@@ -545,6 +545,7 @@ void TXTextLayout::setCursorDrawingOffset(std::uint64_t, std::uint64_t offset)
 
 void TXTextLayout::resetState()
 {
+    releaseTextObjects();
     while (_paragraphStyles.size() > 1)
         _paragraphStyles.pop_back();
     if (!_paragraphStyles.empty()) {

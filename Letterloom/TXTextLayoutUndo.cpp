@@ -155,6 +155,13 @@ void TXTextLayoutUndo::swapState()
 
 void TXTextLayoutUndo::Swap()
 {
+    // The matches found in the text as it is go; the find window searches
+    // the text brought back again, in a scene of this application's own.
+    bool searchAgain = false;
+    if (TXTextLayout* before = recordedLayer()) {
+        before->clearSearchResults();
+        searchAgain = scene && scene->getHost() == 0;
+    }
     if (scene) {
         // Renders are aborted, then the node's record swaps by its kind.
         QVSceneNodeUndo::Swap();
@@ -169,8 +176,8 @@ void TXTextLayoutUndo::Swap()
     TXTextLayout* layer = recordedLayer();
     if (!layer)
         return;
-    // The find window's matches follow the text as it is again.
-    QVTextSearchLayers::textRestoredByUndo();
+    if (searchAgain)
+        QVTextSearchLayers::textRestoredByUndo();
     if (!scene)
         return;
     for (const auto& style : layer->getStyleList()) {
@@ -436,8 +443,13 @@ void TXKerningUndo::Swap()
     TXTextLayout* layer = txFindLayer(_scene, getObjectID());
     if (!layer)
         return;
-    const double before = layer->getKerningAtCharOffset(_offset);
-    layer->setKerningAtCharOffset(_kerning, _offset);
+    // The record names the character before the cursor of the change; its
+    // kerning is kept where the cursor rule keeps it (a composed
+    // character's first offset, or the character after the cursor when the
+    // one before runs right to left).
+    const std::uint32_t at = layer->getCharacterOffsetForKerningAtCursorOffset(_offset + 1);
+    const double before = layer->getKerningAtCharOffset(at);
+    layer->setKerningAtCharOffset(_kerning, at);
     _kerning = before;
     if (QVRenderManager* renders = _scene->getRenderManager())
         renders->abort(true);

@@ -76,6 +76,13 @@ OBJECTS = {
     "TextRasterized": minus(box(2, 2, 14, 14), union(box(4, 4, 12, 6), box(7, 6, 9, 12))),
     "3DTextRasterized": union(minus(box(3, 2, 15, 14), union(box(5, 4, 13, 6), box(8, 6, 10, 12))),
                               line(0.5, 1.5, 3.5, 4.5, 1.2)),
+    # Lit 3D text (a lighting style or an environment): the 3D T with a lamp
+    # beside its stem, or cut out of the rasterized frame.
+    "3DTextWithLighting": union(box(4, 3, 14, 5), box(8, 5, 10, 13), line(1.5, 2.5, 5, 5.5, 1.2),
+                                disc(12.8, 11.2, 2.2)),
+    "3DTextWithLightingRasterized": union(minus(box(3, 2, 15, 14), union(box(5, 4, 13, 6), box(8, 6, 10, 12),
+                                                                        disc(12, 10.5, 1.6))),
+                                          line(0.5, 1.5, 3.5, 4.5, 1.2)),
 }
 COLOURS = {
     "2DGroup": BLUE, "3DGroup": BLUE, "360Group": BLUE, "2DGroupRasterized": BLUE, "3DGroupRasterized": BLUE,
@@ -85,6 +92,7 @@ COLOURS = {
     "Rig": PURPLE, "RigSlider": PURPLE, "RigCheckbox": PURPLE, "RigPopup": PURPLE,
     "MissingObject": (230, 80, 70),
     "Text": LIGHT, "3DText": LIGHT, "TextRasterized": LIGHT, "3DTextRasterized": LIGHT,
+    "3DTextWithLighting": LIGHT, "3DTextWithLightingRasterized": LIGHT,
 }
 
 IMAGES = {}

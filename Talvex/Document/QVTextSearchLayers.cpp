@@ -21,3 +21,4 @@ void QVTextSearchLayers::textRestoredByUndo()
 }
 
 void QVTextSearchLayers::setTextRestoredObserver(TextRestored observer) { gTextRestored = observer; }
+QVTextSearchLayers::TextRestored QVTextSearchLayers::textRestoredObserver() { return gTextRestored; }

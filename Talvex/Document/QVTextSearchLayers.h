@@ -64,4 +64,5 @@ public:
     using TextRestored = void (*)();
     static void textRestoredByUndo();
     static void setTextRestoredObserver(TextRestored observer);
+    static TextRestored textRestoredObserver();
 };

@@ -67,6 +67,10 @@ TEST_F(TXHelperFunctionsTest, CaretGlyphFollowsDirectionsAndParagraphEnds)
         // sits right of the run's first letter, or left of its last.
         {"right-to-left run ending the text", u"ab" + kAlefBetGimel, 5, false, 2, false},
         {"same, alternate place", u"ab" + kAlefBetGimel, 5, true, 4, true},
+        // A right-to-left paragraph ending in a left-to-right run: its end
+        // stands at the left, left of the run's first letter either way.
+        {"left-to-right run ending a right-to-left text", kAlefBetGimel + u"ab", 5, false, 3, true},
+        {"same, alternate place", kAlefBetGimel + u"ab", 5, true, 3, true},
         // Where the runs meet inside a left-to-right paragraph.
         {"left-to-right meets right-to-left", u"ab" + kAlefBetGimel + u"cd", 2, false, 1, false},
         {"same, alternate place", u"ab" + kAlefBetGimel + u"cd", 2, true, 2, false},

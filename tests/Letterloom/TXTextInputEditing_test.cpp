@@ -20,6 +20,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 
 #include <cmtime/CMTime.h>
 #include <runtime/Bundle.h>
@@ -467,6 +468,42 @@ TEST_F(TXTextInputEditingTest, UndoRestoresStylesRunsAndPostsTheTextUndoNotifica
     expectConsistent("redo");
 }
 
+int gTxeSearchesAfterUndo = 0;
+
+// An undo step of the text lets the matches of the text it replaces go, and
+// has the find window search again, except in a host's scene.
+TEST_F(TXTextInputEditingTest, AnUndoClearsTheMatchesAndSearchesAgainOutsideAHost)
+{
+    const QVTextSearchLayers::TextRestored kept = QVTextSearchLayers::textRestoredObserver();
+    QVTextSearchLayers::setTextRestoredObserver([] { ++gTxeSearchesAfterUndo; });
+    const std::int32_t hostWas = scene->getHostKind();
+    layer->setText(kCMTimeZero, KWString(u"abc abc"s));
+    struct Case {
+        const char* what;
+        std::int32_t host;
+        int searches;
+    };
+    const Case cases[] = {{"this application's scene", 0, 1}, {"a host's scene", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->setHostKind(c.host);
+        layer->setSelection(layer->getLength(), layer->getLength());
+        layer->insert(kCMTimeZero, layer->getLength(), KWString(u"x"s), nullptr, true, true);
+        endEvent();
+        std::vector<RBTextSearchResult> found;
+        layer->getSearchResults(found, KWString(u"abc"s), 0);
+        ASSERT_FALSE(found.empty());
+        gTxeSearchesAfterUndo = 0;
+        TXTextLayoutUndo record(layer, kQVUndoState, KWString(u"Undo Typing"s));
+        record.Swap();
+        EXPECT_EQ(gTxeSearchesAfterUndo, c.searches);
+        for (const auto& paragraph : layer->getParagraphStyles())
+            EXPECT_TRUE(paragraph->getSearchResults().empty());
+    }
+    scene->setHostKind(hostWas);
+    QVTextSearchLayers::setTextRestoredObserver(kept);
+}
+
 // A typing step's undo and redo give the text back and leave the layer's
 // behaviours alone: the sequence behaviours the canvas controls and the
 // text HUD hold stay the same objects with the same settings, and the
@@ -555,6 +592,41 @@ TEST_F(TXTextInputEditingTest, KerningUndoChangesTheCharacterItStoredEvenAfterTh
     TXKerningUndo orphan(scene, 987654, 0, 1.0);
     orphan.Swap();
     EXPECT_EQ(orphan.getKerning(), 1.0);
+}
+
+TEST_F(TXTextInputEditingTest, KerningUndoRestoresTheKerningOfTheCursorsCharacterWhereverItIsKept)
+{
+    // The record names the character before the cursor; the kerning lives
+    // at the first offset of that composed character, or at the character
+    // after the cursor when the one before runs right to left.
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::uint32_t cursor;
+        std::int64_t kept;
+    };
+    const Case cases[] = {
+        {"a plain letter", u"abcdef", 3, 2},
+        {"a letter with a combining accent", u"e\u0301x", 2, 0},
+        {"an emoji of a surrogate pair", u"a\U0001F600b", 3, 1},
+        {"right-to-left letters", u"\u05D0\u05D1\u05D2", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->setText(kCMTimeZero, KWString(c.text));
+        layer->setSelection(c.cursor, c.cursor);
+        ASSERT_EQ(layer->getCharacterOffsetForKerningAtCursor(), static_cast<std::uint32_t>(c.kept));
+        TXKerningUndo record(scene, layer->getInstanceID(), c.cursor - 1, layer->getKerningAtCursor());
+        layer->setKerningAtCursor(3.0);
+        ASSERT_EQ(layer->getKerningAtCharOffset(c.kept), 3.0);
+        record.Swap();
+        EXPECT_EQ(layer->getKerningAtCharOffset(c.kept), 0.0) << "undone";
+        EXPECT_TRUE(layer->getKernings().empty());
+        record.Swap();
+        EXPECT_EQ(layer->getKerningAtCharOffset(c.kept), 3.0) << "redone";
+        EXPECT_EQ(layer->getKernings().size(), 1u);
+        layer->resetKernings();
+    }
 }
 
 // --- Template words and dropped strings ------------------------------------------------------------

@@ -271,6 +271,57 @@ TEST_F(TXTextInputLinksTest, ARiggedFontTakesTheFontOfTheCurrentSnapshot)
     }
 }
 
+// A rig on a style's font: when the document reports that the rig's widget
+// moved, the layer's styles follow the rig; other changes leave the font.
+TEST_F(TXTextInputLinksTest, AMovedFontRigWidgetUpdatesTheStyleOnTheNextNotification)
+{
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    TXTextInput& l = addLayer("Title", u"Fonts");
+    TXTextStyle& style = *l.getStyleList().front();
+    auto* slider = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Weight"), 0));
+    ASSERT_NE(slider, nullptr);
+    slider->setWidgetType(QVRigWidget::kSlider);
+    scene->addRootNode(slider);
+    QVRigBehavior* rig = slider->addChannel(&style.getFontChannel(), nullptr);
+    ASSERT_NE(rig, nullptr);
+    dynamic_cast<TXChannelFont*>(rig->getChannelForSnapshot(1))->validateAndSetFontName(KWString("DejaVuSans"));
+    dynamic_cast<TXChannelFont*>(rig->getChannelForSnapshot(2))->validateAndSetFontName(KWString("DejaVuSans-Bold"));
+    style.setFont(KWString("DejaVuSans"), true);
+    auto forget = [&] {
+        manager->postNotification(kQVNotifyObjectChange);
+        manager->processNotifications();
+    };
+    struct Row {
+        const char* name;
+        std::uint32_t snapshot;
+        bool movedInThisPass; // else before the last pass: already reported
+        const QVChannelBase* modified;
+        const char* font;
+    };
+    const Row rows[] = {
+        {"the widget moved to snapshot 2", 2, true, slider->getValueChannel(), "DejaVuSans-Bold"},
+        {"the widget moved back to snapshot 1", 1, true, slider->getValueChannel(), "DejaVuSans"},
+        {"the widget moved in an earlier pass, the text's opacity in this one", 2, false, &l.getOpacityChannel(),
+         "DejaVuSans"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto move = [&] {
+            slider->getValueChannel()->setValue(kCMTimeZero, slider->getSnapshotWithID(row.snapshot)->getPosition(),
+                                                false);
+        };
+        if (!row.movedInThisPass)
+            move();
+        forget();
+        if (row.movedInThisPass)
+            move();
+        manager->willModifyChannel(row.modified, 1);
+        l.notify(8);
+        EXPECT_EQ(style.getFontChannel().getFontName().toUTF8(), row.font);
+    }
+}
+
 TEST_F(TXTextInputLinksTest, WithoutANotificationManagerTheDocumentsOwnListOfChangesRedoesTheLines)
 {
     QVDocument document(false);

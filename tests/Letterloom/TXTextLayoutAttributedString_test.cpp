@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -539,6 +540,29 @@ TEST_F(TXTextLayoutAttributedStringTest, TheDebugDumpsListTheGlyphObjectsAndTheS
     const std::string styles = testing::internal::GetCapturedStderr();
     EXPECT_EQ(styles.rfind("Style runs :\n\tstyle run 0: 0 of length 5\n\t\tstyle color ", 0), 0u) << styles;
     EXPECT_NE(styles.find("\nStyles :\n\tstyle 0: "), std::string::npos) << styles;
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, TheParagraphDumpListsEachLaidOutLineWithItsMeasures)
+{
+    auto layer = laidOutLayer(u"ab\nc", "Helvetica", 20.0);
+    ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
+    std::string expected;
+    char buffer[256];
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TXParagraphStyle& p = *layer->getParagraphStyles()[i];
+        ASSERT_EQ(p.getLineMetrics().size(), 1u) << "one laid-out line each";
+        ASSERT_EQ(p.getLineWidths().size(), 1u);
+        std::snprintf(buffer, sizeof buffer, "\tparagraph %zu: start %u, length %u, 1 lines\n", i,
+                      static_cast<unsigned>(p.getStart()), static_cast<unsigned>(p.getLength()));
+        expected += buffer;
+        std::snprintf(buffer, sizeof buffer, "\t\tascender %.2f descender %.2f width %.2f \n",
+                      p.getLineMetrics()[0].ascender, p.getLineMetrics()[0].descender, p.getLineWidths()[0]);
+        expected += buffer;
+    }
+    testing::internal::CaptureStdout();
+    layer->printParagraphStyles();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_GT(layer->getParagraphStyles()[0]->getLineWidths()[0], 0.0);
 }
 
 TEST_F(TXTextLayoutAttributedStringTest, AHostsMaterialDescriptionsAndExtrusionSetterBuildTheStylesMaterials)

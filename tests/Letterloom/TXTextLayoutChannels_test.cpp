@@ -13,6 +13,9 @@
 #include <Talvex/Application/Factories/QVSimSystemMoToFoBehavior_Factory.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWRect.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -25,6 +28,8 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,8 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace txtextlayoutchannels_test {
 
@@ -315,6 +322,126 @@ TEST_F(TXTextLayoutChannelsTest, AssigningALayerCopiesItsContent)
     for (const auto& p : target->getParagraphStyles())
         EXPECT_TRUE(p->isDirty());
     EXPECT_EQ(target->checkParagraphStyles(), 0u);
+}
+
+} // namespace txtextlayoutchannels_test
+
+namespace txtextlayoutchannels_test {
+
+TEST_F(TXTextLayoutChannelsTest, CopyingTheLayoutTakesThePathShapeAndTheTicker)
+{
+    std::unique_ptr<TXTextInput> source(TXTextInput::create(KWString("Source"), 0));
+    source->setText(kCMTimeZero, KWString("one"));
+    std::unique_ptr<TXTextInput> target(TXTextInput::create(KWString("Target"), 0));
+    target->setText(kCMTimeZero, KWString("other text"));
+    target->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_FALSE(target->getTextObjects().empty());
+
+    auto path = [](TXTextLayout& layer) { return dynamic_cast<QVChannelFolder*>(find(layer.getObjectFolder(), 329)); };
+    auto value = [](QVChannelFolder& folder, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(find(folder, id))->getValueAsDouble(kCMTimeZero);
+    };
+    QVChannelFolder& from = *path(*source);
+    struct Set {
+        std::uint32_t id;
+        double value;
+    };
+    const Set sets[] = {{344, 42.0}, {345, 3.0}, {346, 0.5}, {347, 0.0}, {348, 0.0}};
+    for (const Set& set : sets)
+        dynamic_cast<QVChannel*>(find(from, set.id))->setValueAndIgnoreRecordOption(kCMTimeZero, set.value);
+    auto* radius = dynamic_cast<QVChannel2D*>(find(from, 340));
+    radius->getX().setValueAndIgnoreRecordOption(kCMTimeZero, 123.0);
+    auto* start = dynamic_cast<QVChannel2D*>(find(from, 342));
+    start->getY().setValueAndIgnoreRecordOption(kCMTimeZero, -7.0);
+    auto& pan = *dynamic_cast<QVChannelFolder*>(find(source->getObjectFolder(), 361));
+    dynamic_cast<QVChannel*>(find(pan, 365))->setValueAndIgnoreRecordOption(kCMTimeZero, 64.0);
+
+    target->copyLayout(*source);
+    QVChannelFolder& to = *path(*target);
+    for (const Set& set : sets)
+        EXPECT_EQ(value(to, set.id), set.value) << set.id;
+    EXPECT_EQ(dynamic_cast<QVChannel2D*>(find(to, 340))->getX().getValueAsDouble(kCMTimeZero), 123.0);
+    EXPECT_EQ(dynamic_cast<QVChannel2D*>(find(to, 342))->getY().getValueAsDouble(kCMTimeZero), -7.0);
+    auto& targetPan = *dynamic_cast<QVChannelFolder*>(find(target->getObjectFolder(), 361));
+    EXPECT_EQ(value(targetPan, 365), 64.0);
+    EXPECT_EQ(target->getString(), KWString("one"));
+    EXPECT_TRUE(target->isLayoutDirty());
+    target->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(target->getTextObjects().size(), 3u) << "the next layout makes the glyphs of the new text";
+}
+
+} // namespace txtextlayoutchannels_test
+
+namespace txtextlayoutchannels_test {
+
+TEST_F(TXTextLayoutChannelsTest, AStyleWithTheIdentifierOfOneInTheListTakesOverItsRuns)
+{
+    struct Case {
+        const char* what;
+        bool host;
+        std::size_t styles; // in the list afterwards
+    };
+    const Case cases[] = {
+        {"an ordinary layer keeps both", false, 2},
+        {"a host layer's style takes the values and the list stays", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+        layer->setText(kCMTimeZero, KWString("abc"));
+        layer->setHostLayer(c.host);
+        const std::shared_ptr<TXTextStyle> first = layer->getStyleList().front();
+        auto same = std::make_shared<TXTextStyle>(*first);
+        ASSERT_EQ(same->getInstanceID(), first->getInstanceID());
+        same->getSizeChannel().setValueAndIgnoreRecordOption(kCMTimeZero, 99.0);
+        layer->addStyle(same, false);
+        ASSERT_EQ(layer->getStyleList().size(), c.styles);
+        EXPECT_EQ(layer->getStyleList().front(), first);
+        EXPECT_EQ(layer->getStyleRuns().front()->style, same) << "the runs of the first point at the new one";
+        EXPECT_EQ(first->getSizeChannel().getValueAsDouble(kCMTimeZero) == 99.0, c.host);
+        if (c.styles == 2)
+            EXPECT_EQ(layer->getStyleList()[1], same);
+    }
+}
+
+TEST_F(TXTextLayoutChannelsTest, TheAnchorPositionTagsAreZeroToFive)
+{
+    std::uint32_t count = 0;
+    const std::int32_t* tags = TXTextLayout::getAnchorPositionTags(count);
+    ASSERT_EQ(count, 6u);
+    EXPECT_EQ(std::vector<std::int32_t>(tags, tags + count), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(TXTextLayoutChannelsTest, ResettingThePathFolderOutsideASceneRestoresItAndFitsThePathsToTheTextAtTimeZero)
+{
+    auto make = [] {
+        std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+        layer->setText(kCMTimeZero, KWString("Along a path"));
+        return layer;
+    };
+    std::unique_ptr<TXTextInput> layer = make();
+    ASSERT_EQ(layer->getScene(), nullptr);
+    QVChannelFolder& path = layer->getPathFolder();
+    auto* amplitude = dynamic_cast<QVChannel*>(path.getChildWithID(TXTextLayout::kWaveAmplitudeID));
+    amplitude->setValueAndIgnoreRecordOption(kCMTimeZero, 42.0);
+    // The paths another layer of the same text gets from its bounds at time
+    // zero.
+    std::unique_ptr<TXTextInput> twin = make();
+    KWRect<double> bounds;
+    twin->getTypographicBounds(&bounds, QVRenderState(kCMTimeZero), true, false);
+    twin->initializePaths(bounds);
+    auto keys = [](TXTextLayout& l) {
+        auto& line = *dynamic_cast<QVChannelPosition3D*>(l.getPathFolder().getChildWithID(TXTextLayout::kLinePathID));
+        std::vector<std::pair<double, double>> out;
+        for (const QVKeyframe& key : line.getX().getCurve()->getKeyframes())
+            out.emplace_back(line.getX().getValueAsDouble(key.time), line.getY().getValueAsDouble(key.time));
+        return out;
+    };
+    ASSERT_FALSE(keys(*twin).empty());
+    ASSERT_NE(keys(*layer), keys(*twin)) << "a new layer's paths are not fitted to its text yet";
+    path.reset();
+    EXPECT_EQ(amplitude->getValueAsDouble(kCMTimeZero), 100.0) << "the folder's channels are back to their defaults";
+    EXPECT_EQ(keys(*layer), keys(*twin));
 }
 
 } // namespace txtextlayoutchannels_test

@@ -8,11 +8,13 @@
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
 
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -367,6 +369,31 @@ TEST_F(TXTextLayoutNotificationsTest, HiddenChannelsFollowFlatteningAndFacingThe
         EXPECT_NE(notifications->getPendingFlags() & 0x20u, 0u);
         EXPECT_TRUE(layer.isLayoutDirty());
     }
+}
+
+} // namespace txtextlayoutnotifications_test
+
+namespace txtextlayoutnotifications_test {
+
+TEST_F(TXTextLayoutNotificationsTest, AfterAnUndoTheStylesAndTheirMaterialsBelongToTheSceneAgain)
+{
+    QVDocument document(true);
+    QVScene* scene = document.getScene();
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    scene->addRootNode(layer.get());
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    ASSERT_FALSE(style->getMaterials().empty());
+    QVMaterialBase* material = style->getMaterials().front();
+    ASSERT_EQ(scene->getObject(material->getInstanceID()), material);
+    // The undo swapped the layer's content: the scene had let them go.
+    style->unregisterAllMaterials();
+    scene->unregisterObject(style.get());
+    ASSERT_EQ(scene->getObject(material->getInstanceID()), nullptr);
+    ASSERT_EQ(scene->getObject(style->getInstanceID()), nullptr);
+    layer->didUndoLastChange();
+    EXPECT_EQ(scene->getObject(style->getInstanceID()), style.get());
+    EXPECT_EQ(scene->getObject(material->getInstanceID()), material);
+    scene->removeRootNode(layer.get());
 }
 
 } // namespace txtextlayoutnotifications_test

@@ -11,6 +11,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/UI/KWImageForResource.h>
 
@@ -251,6 +252,63 @@ TEST_F(TXTextLayoutRunsTest, SelectionStylesAndTheStyleForTyping)
     EXPECT_EQ(styles, (std::vector<std::shared_ptr<TXTextStyle>>{runs[0]->style}));
 }
 
+TEST_F(TXTextLayoutRunsTest, TheIconFollowsTheThreeDLitAndPrecomposedStates)
+{
+    struct Case {
+        const char* what;
+        bool threeD, lightingStyle, environment, precomposed;
+        const char* colour; // empty: the factory's icon
+        const char* grey;
+        std::uint32_t id;
+    };
+    const Case cases[] = {
+        {"2D", false, false, false, false, "", "", 0},
+        {"2D, pre-composed", false, false, false, true, "M_LayersList_ObjectIconColor-TextRasterized",
+         "M_LayersList_ObjectIconGrey-TextRasterized", 28},
+        {"3D, plain", true, false, false, false, "M_LayersList_ObjectIconColor-3DText",
+         "M_LayersList_ObjectIconGrey-3DText", 37},
+        {"3D, lit by a lighting style", true, true, false, false, "M_LayersList_ObjectIconColor-3DTextWithLighting",
+         "M_LayersList_ObjectIconGrey-3DTextWithLighting", 38},
+        {"3D, lit by an environment", true, false, true, false, "M_LayersList_ObjectIconColor-3DTextWithLighting",
+         "M_LayersList_ObjectIconGrey-3DTextWithLighting", 38},
+        {"3D, pre-composed, plain", true, false, false, true, "M_LayersList_ObjectIconColor-3DTextRasterized",
+         "M_LayersList_ObjectIconGrey-3DTextRasterized", 39},
+        {"3D, pre-composed, lit", true, true, false, true,
+         "M_LayersList_ObjectIconColor-3DTextWithLightingRasterized",
+         "M_LayersList_ObjectIconGrey-3DTextWithLightingRasterized", 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto layer = makeLayer(u"abc");
+        const std::shared_ptr<TXTextStyle> first = layer->getStyleList().front();
+        if (c.threeD)
+            layer->didToggleIs3D(true, false);
+        // A new style's extrusion has a lighting style (1): 0 is the plain one.
+        ASSERT_EQ(first->getExtrusionProperties().getLightingStyleChannel().getValueAsInt(kCMTimeZero), 1);
+        first->getExtrusionProperties().getLightingStyleChannel().setValue(kCMTimeZero, c.lightingStyle ? 1.0 : 0.0);
+        if (c.environment)
+            dynamic_cast<QVChannel*>(first->getExtrusionProperties().getEnvironmentFolder().getChildWithID(
+                                         QV3DExtrusionProperties::kEnvironmentTypeID))
+                ->setValue(kCMTimeZero, 1.0);
+        if (c.precomposed)
+            first->getGlowFolder()->enable(true, false); // a glow draws the text as one image
+        ASSERT_EQ(layer->is3D(), c.threeD);
+        ASSERT_EQ(layer->isPrecomposed(kCMTimeZero), c.precomposed);
+        if (*c.colour == 0) {
+            EXPECT_EQ(layer->getIconName(), layer->getFactory()->getIconName());
+            EXPECT_EQ(layer->getIconNameBW(), layer->getFactory()->getIconNameBW());
+            EXPECT_EQ(layer->getIconID(), layer->getFactory()->getIconID());
+            continue;
+        }
+        EXPECT_EQ(layer->getIconName(), KWString(c.colour));
+        EXPECT_EQ(layer->getIconNameBW(), KWString(c.grey));
+        EXPECT_EQ(layer->getIconID(), c.id);
+        // The lists draw real pictures for them, not the stand-in.
+        for (const KWString& name : {layer->getIconName(), layer->getIconNameBW()})
+            EXPECT_FALSE(KWImageIsPlaceholder(KWImageForResource(name.toUTF8()))) << name.toUTF8();
+    }
+}
+
 TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
 {
     auto font = [](std::uint32_t flags, bool preset = false) {
@@ -308,7 +366,7 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         layer->setStyle(solid, &replaced);
         EXPECT_TRUE(replaced);
         EXPECT_TRUE(layer->is3D());
-        EXPECT_EQ(layer->getIconID(), 37u);
+        EXPECT_EQ(layer->getIconID(), 38u) << "lit by the extrusion's default lighting style";
         // The list draws real pictures for a 3D text layer, not the stand-in.
         for (const KWString& name : {layer->getIconName(), layer->getIconNameBW()})
             EXPECT_FALSE(KWImageIsPlaceholder(KWImageForResource(name.toUTF8()))) << name.toUTF8();

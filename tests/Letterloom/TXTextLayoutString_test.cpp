@@ -11,6 +11,7 @@
 #include <Letterloom/TXWordTokenizer.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <runtime/Log.h>
 
@@ -327,7 +328,12 @@ TEST_F(TXTextLayoutStringTest, ResettingLeavesOneEmptyParagraphAndRun)
     layer->setSelection(0, 6);
     ASSERT_TRUE(layer->splitStyleRunsInRange({0, 6}));
     layer->setKerningAtCharOffset(2.0, 1);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_FALSE(layer->getTextObjects().empty());
+    ASSERT_NE(layer->getTextObjectForCharIndex(0), nullptr);
     layer->resetState();
+    EXPECT_TRUE(layer->getTextObjects().empty()) << "the glyph objects of the old text go";
+    EXPECT_EQ(layer->getTextObjectForCharIndex(0), nullptr);
     ASSERT_EQ(layer->getParagraphStyles().size(), 1u);
     EXPECT_EQ(layer->getParagraphStyles()[0]->getStart(), 0u);
     EXPECT_EQ(layer->getParagraphStyles()[0]->getLength(), 0u);

@@ -5,6 +5,7 @@
 
 #include <Letterloom/TXChannelString.h>
 #include <paramlink/QVChannelFactory.h>
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextLayout_Factory.h>
@@ -167,6 +168,22 @@ TEST_F(TXTextLayoutTest, APlainTextFileIsLaidOutAsParagraphsOverTheTitleSafeWidt
     EXPECT_EQ(layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero), 0.0);
     EXPECT_EQ(layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero), -static_cast<double>(settings.height));
     EXPECT_TRUE(layer->getKernings().empty()) << "kerning is reset";
+}
+
+TEST_F(TXTextLayoutTest, APlainTextFilesParagraphsStartFromANewParagraph)
+{
+    std::unique_ptr<TXTextInput> layer = makeLayer();
+    layer->setText(kCMTimeZero, KWString("centred\nright"));
+    ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
+    layer->getParagraphStyles()[0]->setAlignment(1);
+    layer->getParagraphStyles()[1]->setAlignment(2);
+    ASSERT_TRUE(layer->readContentsOfFile(KWURL(KWString(writeFile("three.txt", "one\ntwo\nthree")))));
+    ASSERT_EQ(layer->getParagraphStyles().size(), 3u);
+    const std::uint64_t starts[] = {0, 4, 8};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(layer->getParagraphStyles()[i]->getAlignment(), 0) << i;
+        EXPECT_EQ(layer->getParagraphStyles()[i]->getStart(), starts[i]) << i;
+    }
 }
 
 TEST_F(TXTextLayoutTest, RichTextFilesAreReadByTheirExtensionInAnyCase)
