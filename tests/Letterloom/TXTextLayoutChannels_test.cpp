@@ -399,8 +399,9 @@ TEST_F(TXTextLayoutChannelsTest, AStyleWithTheIdentifierOfOneInTheListTakesOverI
         EXPECT_EQ(layer->getStyleList().front(), first);
         EXPECT_EQ(layer->getStyleRuns().front()->style, same) << "the runs of the first point at the new one";
         EXPECT_EQ(first->getSizeChannel().getValueAsDouble(kCMTimeZero) == 99.0, c.host);
-        if (c.styles == 2)
+        if (c.styles == 2) {
             EXPECT_EQ(layer->getStyleList()[1], same);
+        }
     }
 }
 
