@@ -257,6 +257,7 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _pane = pane.get();
     _pCurveEditor->setOwnerModule(this);
     _pCurveEditor->setTimingMarkers(_markers.get());
+    pane->axis()->setMenu(QVTimeAxis::makeRulerMenu());
     _pCurveEditor->setTimeAxis(pane->axis());
     pane->split()->setDelegate(_pCurveEditor.get());
     return pane;

@@ -219,6 +219,7 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     _timeAxis->setRangeSelectionTarget(this);
     _timeAxis->setFrameChangedTarget(this);
     _timeAxis->setSnapsDelegate(this);
+    _timeAxis->setMenu(QVTimeAxis::makeRulerMenu());
     _timingMarkers = std::make_shared<QVTimingMarkers>();
 
     // Layer lists | timelines, each side a stack of two.

@@ -35,13 +35,18 @@
 #include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace timelinewindow_test {
@@ -265,6 +270,68 @@ TEST_F(TimelineWindowTest, ClickingABarSelectsItsLayerEverywhereShiftAddsAndEmpt
     EXPECT_FALSE(background->isSelected());
     EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 0u);
     EXPECT_TRUE(viewer->onScreenControls().empty());
+}
+
+/// One item of a pop-up menu as the window showed it.
+struct ShownItem {
+    QString text;
+    bool enabled = false;
+    bool checked = false;
+};
+
+// A right click on the ruler pops up its menu: the time display ticked as
+// the preference stands, zooming and the play range enabled while the play
+// range has a length; Show Frames switches the preference, and the next
+// menu ticks it.
+TEST_F(TimelineWindowTest, ARightClickOnTheRulerOffersItsMenuWhoseShowFramesSwitchesTheDisplay)
+{
+    ASSERT_TRUE(QVPreferenceManager::Instance()->getDisplayTimecode());
+    ASSERT_NE(CMTimeCompare(scene->getPlayRange().duration, kCMTimeZero), 0) << "samples/hello has a play range";
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint at = rulerPoint(axis.bounds().minX() + axis.bounds().width() * 0.5);
+    const auto popUp = [&](const QString& choose) {
+        std::vector<ShownItem> items;
+        QTimer::singleShot(0, widget, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                items.push_back({action->text(), action->isEnabled(), action->isChecked()});
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+                menu->grab().save(QString::fromStdString(std::string(dir) + "/ruler-menu.png"));
+            if (!chosen) {
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return;
+            }
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        return items;
+    };
+
+    const std::vector<ShownItem> first = popUp("Show Frames");
+    ASSERT_EQ(first.size(), 5u) << "no menu, or not the ruler's";
+    EXPECT_EQ(first[0].text, "Show Timecode");
+    EXPECT_TRUE(first[0].checked) << "item 0 stands for timecode display, which is on";
+    EXPECT_EQ(first[1].text, "Show Frames");
+    EXPECT_FALSE(first[1].checked);
+    EXPECT_TRUE(first[3].enabled) << "zoom to the play range: the play range has a length";
+    EXPECT_TRUE(first[4].enabled) << "reset the play range";
+    EXPECT_FALSE(QVPreferenceManager::Instance()->getDisplayTimecode()) << "Show Frames was chosen";
+
+    const std::vector<ShownItem> second = popUp(QString());
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_FALSE(second[0].checked);
+    EXPECT_TRUE(second[1].checked) << "frames are shown now";
 }
 
 } // namespace timelinewindow_test
