@@ -575,6 +575,58 @@ TEST_F(CurveEditorWindowTest, ATimeTypedWithAKeySelectedMovesItThroughTheTimingP
     EXPECT_EQ(CMTimeCompare(after, before), 0) << "Undo puts it back";
 }
 
+// A right click on a keyframe of the curve editor pops up the keyframe
+// menu; its Delete Keyframes removes that key, and Edit ▸ Undo puts it back.
+TEST_F(CurveEditorWindowTest, DeleteKeyframesFromTheCurvesKeyframeMenuRemovesTheKeyAndUndoPutsItBack)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    ASSERT_NE(x, nullptr);
+    const std::size_t keys = x->getNumberOfKeyframes();
+    ASSERT_GE(keys, 2u);
+    curves->showChannelInCurveEditor(x);
+    settle();
+    QVYtCurveEditorView* view = curves->curveView();
+    const std::uint64_t handle = x->getKeyframes().back();
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, t, value));
+    const QPoint at =
+        inWindow(*view, view->worldToView(CMTimeGetSeconds(title->getRootChannel()->localToGlobalTime(t)), value));
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            titles << action->text();
+            if (action->text() == "Delete Keyframes" && action->isEnabled())
+                chosen = action;
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            menu->grab().save(QString::fromStdString(std::string(dir) + "/curve-keyframe-menu.png"));
+        if (!chosen) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_TRUE(titles.contains("Delete Keyframes")) << titles.join(", ").toStdString();
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys - 1) << "the key under the pointer went";
+    undo();
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys) << "Undo puts it back";
+}
+
 // A right click on the swatch of a channel's row in the editor's list pops
 // up the channel menu; its Reset Channel takes the channel's animation away
 // as one step, which Edit ▸ Undo puts back.

@@ -52,7 +52,15 @@ bool QVCurveViewVolume::isValid() const
            height > 0;
 }
 
-QVCurveEditorViewBase::QVCurveEditorViewBase(const ui::Rect& frame) : ui::View(frame) {}
+QVCurveEditorViewBase::QVCurveEditorViewBase(const ui::Rect& frame) : ui::View(frame)
+{
+    for (const char* command : {"deleteKeypoints:", "menuPaste:", "selectAll:", "frameAll:"})
+        _contextMenuTarget.addCommand(command, [this](void* sender) {
+            auto* chosen = static_cast<ui::MenuItem*>(sender);
+            if (chosen && chosen->isEnabled() && _controller)
+                _controller->performContextMenuCommand(*chosen);
+        });
+}
 
 QVCurveEditorViewBase::~QVCurveEditorViewBase()
 {
@@ -863,11 +871,9 @@ std::shared_ptr<ui::Menu> QVCurveEditorViewBase::contextMenuAt(ui::Point p)
         if (_controller)
             on = hit ? _controller->validateKeyframeMenuItem(item.get()) : _controller->validateDefaultMenuItem(item.get());
         item->setEnabled(on);
+        // A chosen item is sent to its target (the window's pop-up does so).
+        item->setTarget(&_contextMenuTarget);
     }
-    menu->setChooseHandler([this](ui::Menu&, ui::MenuItem* chosen) {
-        if (chosen && chosen->isEnabled() && _controller)
-            _controller->performContextMenuCommand(*chosen);
-    });
     return menu;
 }
 

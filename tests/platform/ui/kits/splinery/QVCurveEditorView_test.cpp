@@ -402,6 +402,31 @@ TEST_F(CurveEditorTest, ARightClickOpensTheKeyframeMenuOnAKeyAndTheDefaultMenuEl
     controller.setView(view.get());
 }
 
+// The context menus' items are sent to their target, which hands them to
+// the controller; the view itself does not take the commands, so the menu
+// bar's Select All and Frame All stay the window's.
+TEST_F(CurveEditorTest, TheContextMenusItemsGoThroughTheirTargetToTheController)
+{
+    const ui::Point key = view->worldToView(1, 100);
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, key));
+    ASSERT_TRUE(backend.lastContextMenu());
+    ui::MenuItem* remove = backend.lastContextMenu()->itemWithCommand("deleteKeypoints:");
+    ASSERT_NE(remove, nullptr);
+    ASSERT_NE(remove->target(), nullptr);
+    const std::size_t keys = fixture.getNumberOfKeyframes();
+    EXPECT_TRUE(application.sendAction(remove->command(), remove->target(), remove));
+    EXPECT_EQ(fixture.getNumberOfKeyframes(), keys - 1) << "Delete Keyframes reached the controller";
+    for (const char* command : {"selectAll:", "frameAll:", "deleteKeypoints:", "menuPaste:"})
+        EXPECT_FALSE(view->respondsToCommand(command)) << command;
+
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, {key.x, key.y + 80}));
+    ui::MenuItem* all = backend.lastContextMenu()->itemWithCommand("selectAll:");
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(application.sendAction(all->command(), all->target(), all));
+    EXPECT_EQ(view->selection().size(), fixture.getNumberOfKeyframes() + second.getNumberOfKeyframes())
+        << "Select All picked every key shown";
+}
+
 // The transform's sets take a channel when it, or a folder it lies in below
 // its object's root, has the set's name; each has its letter, and a custom
 // set made afterwards takes an identifier after theirs.

@@ -282,6 +282,10 @@ private:
     std::optional<ui::Rect> _rubberBand;
     bool _rubberBandAdds = false;
     std::shared_ptr<ui::Menu> _contextMenu;
+    // The context menus' items go here (and on to the controller), outside
+    // the responder chain, so that the menu bar's commands of the same
+    // names stay the window's.
+    ui::Responder _contextMenuTarget;
     bool _canPanVertically = true;
     bool _canPanHorizontally = true;
 };
