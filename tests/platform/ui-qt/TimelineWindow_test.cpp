@@ -9,6 +9,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
@@ -29,6 +30,7 @@
 
 #include <cmtime/CMTime.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTableView.h>
@@ -332,6 +334,37 @@ TEST_F(TimelineWindowTest, ARightClickOnTheRulerOffersItsMenuWhoseShowFramesSwit
     ASSERT_EQ(second.size(), 5u);
     EXPECT_FALSE(second[0].checked);
     EXPECT_TRUE(second[1].checked) << "frames are shown now";
+}
+
+// A click on the current-frame field and a frame typed there with Return
+// move the current time to that frame (the canvas shows it); Escape drops
+// an entry and leaves the time where it was.
+TEST_F(TimelineWindowTest, AFrameTypedIntoTheCurrentFrameFieldMovesTheCurrentTime)
+{
+    QVPreferenceManager::Instance()->setDisplayTimecode(false);
+    QVCurrentFrameField* field = timeline->currentFrameField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window(), nullptr) << "the field is in the window";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*field, field->bounds()));
+    loop.runUntilIdle();
+    QTest::keyClicks(widget, "45");
+    loop.runUntilIdle();
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->stringValue(), "45") << "the field shows what is typed";
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/current-frame-typing.png");
+    QTest::keyClick(widget, Qt::Key_Return);
+    loop.runUntilIdle();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(45)), 0) << CMTimeGetSeconds(scene->getCurrentTime());
+    ASSERT_TRUE(waitForFrame(frames(45))) << "the canvas never showed the frame";
+
+    QTest::keyClicks(widget, "90");
+    QTest::keyClick(widget, Qt::Key_Escape);
+    loop.runUntilIdle();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(45)), 0) << "Escape dropped the entry";
 }
 
 } // namespace timelinewindow_test
