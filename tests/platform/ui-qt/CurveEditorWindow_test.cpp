@@ -17,6 +17,7 @@
 #include "support/GoldenImage.h"
 
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -573,6 +574,34 @@ TEST_F(CurveEditorWindowTest, ATimeTypedWithAKeySelectedMovesItThroughTheTimingP
     undo();
     ASSERT_TRUE(x->getKeyframe(handle, after, value));
     EXPECT_EQ(CMTimeCompare(after, before), 0) << "Undo puts it back";
+}
+
+// Digits typed over the curves with no key selected go to the window's
+// current-frame field; Return there moves the current time to the frame.
+TEST_F(CurveEditorWindowTest, DigitsTypedOverTheCurvesWithNoKeySelectedGoToTheCurrentFrameField)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    QVCurrentFrameField* field = timeline->currentFrameField();
+    ASSERT_NE(field, nullptr);
+    QVYtCurveEditorView* view = curves->curveView();
+    // A click on empty curve space: nothing selected, the curves take the keys.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, inWindow(*view, ui::Point{view->bounds().width() - 20, 20}));
+    settle();
+    ASSERT_TRUE(view->selection().empty());
+    QTest::keyClicks(widget, "40");
+    settle();
+    EXPECT_TRUE(field->isEditing()) << "the field took the digits";
+    EXPECT_EQ(field->stringValue(), "40");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    const int first = static_cast<int>(QVPreferenceManager::Instance()->getFirstFrameNumber());
+    const CMTime frame = scene->getFrameDuration();
+    EXPECT_EQ(std::lround(KW_CMTimeDivideToFloat64(scene->getCurrentTime(), frame)), 40 - first)
+        << "frame 40 as the time display numbers frames";
 }
 
 // A right click on a keyframe of the curve editor pops up the keyframe
