@@ -29,6 +29,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
@@ -334,6 +335,41 @@ TEST_F(TimelineWindowTest, ARightClickOnTheRulerOffersItsMenuWhoseShowFramesSwit
     ASSERT_EQ(second.size(), 5u);
     EXPECT_FALSE(second[0].checked);
     EXPECT_TRUE(second[1].checked) << "frames are shown now";
+}
+
+// A Ctrl+Alt drag along the ruler selects the frames from the pressed one
+// to the one under the release, both included, as the timeline's time range
+// selection; a plain press on the ruler clears it again.
+TEST_F(TimelineWindowTest, ACtrlAltDragAlongTheRulerSelectsATimeRangeAndAPlainPressClearsIt)
+{
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint from = rulerPoint(axis.bounds().minX() + 300);
+    const QPoint to = rulerPoint(axis.bounds().minX() + 120);
+    const CMTime a = frameUnder(boundsXOf(from));
+    const CMTime b = frameUnder(boundsXOf(to));
+    ASSERT_LT(CMTimeCompare(b, a), 0);
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
+    // The run loop turns between the steps, as it does under a hand.
+    QTest::mousePress(widget, Qt::LeftButton, both, from);
+    loop.runUntilIdle();
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     both);
+    QCoreApplication::sendEvent(widget, &move);
+    loop.runUntilIdle();
+    QTest::mouseRelease(widget, Qt::LeftButton, both, to);
+    loop.runUntilIdle();
+    const KWTimeRange* range = timeline->getTimeRangeSelection();
+    ASSERT_NE(range, nullptr) << "no time range selection";
+    EXPECT_EQ(CMTimeCompare(range->start, b), 0) << CMTimeGetSeconds(range->start);
+    EXPECT_EQ(CMTimeCompare(range->duration, KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(a, b), frames(1))), 0)
+        << CMTimeGetSeconds(range->duration);
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/ruler-range-selection.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, rulerPoint(axis.bounds().minX() + 200));
+    loop.runUntilIdle();
+    EXPECT_EQ(timeline->getTimeRangeSelection(), nullptr) << "a plain press clears the selection";
 }
 
 // A click on the current-frame field and a frame typed there with Return
