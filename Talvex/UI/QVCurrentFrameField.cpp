@@ -102,9 +102,15 @@ void QVCurrentFrameField::keyDown(const ui::Event& e)
     case WGEditKey::insert:
         break;
     }
-    if (!_editing)
+    if (!_editing) {
+        // Only a time starts an entry; other keys (the space bar's play,
+        // say) go on as if the field had not taken the focus.
+        if (c.find_first_not_of("0123456789+-=:;.,") != std::string::npos) {
+            ui::View::keyDown(e);
+            return;
+        }
         startEditing(c);
-    else {
+    } else {
         _editText += c;
         setNeedsDisplay();
     }

@@ -34,9 +34,11 @@ public:
     std::string stringValue() const;
 
     // --- Typing a frame -----------------------------------------------------------------------
-    /// A press makes the field the window's first responder; typed keys
-    /// then make a new entry (Backspace takes a character back), Return or
-    /// Enter commits it and Escape drops it.
+    /// A press makes the field the window's first responder; a typed time
+    /// (digits, signs, timecode separators) then makes a new entry
+    /// (Backspace takes a character back), Return or Enter commits it and
+    /// Escape drops it. Other keys go on to the next responder while no
+    /// entry is under way.
     bool acceptsFirstResponder() const override { return true; }
     void mouseDown(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;

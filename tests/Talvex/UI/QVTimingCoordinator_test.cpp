@@ -540,7 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedFrameCase{"BackspaceTakesOneBack", {"4", "5", "\x7f", "0", "\r"}, 39, false},
                       TypedFrameCase{"EscapeDropsTheEntry", {"4", "5", "\x1b"}, 12, false},
                       TypedFrameCase{"NotCommittedYet", {"4", "5"}, 12, true},
-                      TypedFrameCase{"BeyondTheEndIsTheLastFrame", {"9", "9", "9", "\r"}, 299, false}),
+                      TypedFrameCase{"BeyondTheEndIsTheLastFrame", {"9", "9", "9", "\r"}, 299, false},
+                      TypedFrameCase{"ASpaceStartsNoEntry", {" ", "\r"}, 12, false}),
     [](const ::testing::TestParamInfo<TypedFrameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QVTimingCoordinatorTest, ChangesReachEveryViewAndTheMasterSetsTheScale)
