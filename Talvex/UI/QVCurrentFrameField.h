@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QVTimecodeFormatter;
 
@@ -29,8 +30,29 @@ public:
     /// Runs the action (as a committed entry does).
     void sendAction();
     QVTimecodeFormatter* timecodeFormatter() const override { return _formatter.get(); }
-    /// The text the field shows.
+    /// The text the field shows (the text being typed while editing).
     std::string stringValue() const;
+
+    // --- Typing a frame -----------------------------------------------------------------------
+    /// A press makes the field the window's first responder; a typed time
+    /// (digits, signs, timecode separators) then makes a new entry
+    /// (Backspace takes a character back), Return or Enter commits it and
+    /// Escape drops it. Other keys go on to the next responder while no
+    /// entry is under way.
+    bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const ui::Event& e) override;
+    void keyDown(const ui::Event& e) override;
+    /// Leaving the field drops an entry that was not committed.
+    bool resignFirstResponder() override;
+    /// Starts an entry with the characters typed so far (another view hands
+    /// its typed digits over so).
+    void startEditing(const std::string& typed);
+    bool isEditing() const { return _editing; }
+    const std::string& editText() const { return _editText; }
+    /// Commits a typed entry: read through the formatter (a signed entry
+    /// counts from the current frame), held to the limits, then the action
+    /// runs. Nothing happens for an empty text.
+    void typeText(const std::string& text);
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
@@ -40,4 +62,6 @@ private:
     double _value = 0;
     double _minimum = 0;
     double _maximum = 1e300;
+    bool _editing = false;
+    std::string _editText;
 };

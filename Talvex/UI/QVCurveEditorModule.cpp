@@ -4,6 +4,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProScroller.h>
 #include <Talvex/UI/QVTimeAxis.h>
@@ -30,6 +31,7 @@
 #include <runtime/Pasteboard.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <functional>
@@ -256,7 +258,16 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView, audio, controls);
     _pane = pane.get();
     _pCurveEditor->setOwnerModule(this);
+    // Digits typed over the curves with no key selected go to the window's
+    // current-frame field, the timeline's.
+    _pCurveEditor->setFrameFieldTarget([this](const std::string& typed) {
+        QVCurrentFrameField* field = _pTimelineModule ? _pTimelineModule->currentFrameField() : nullptr;
+        ui::Window* w = field ? field->window() : nullptr;
+        if (w && w->makeFirstResponder(field))
+            field->startEditing(typed);
+    });
     _pCurveEditor->setTimingMarkers(_markers.get());
+    pane->axis()->setMenu(QVTimeAxis::makeRulerMenu());
     _pCurveEditor->setTimeAxis(pane->axis());
     pane->split()->setDelegate(_pCurveEditor.get());
     return pane;

@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVTimeAxis.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -13,9 +14,12 @@
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/TextStyle.h>
+#include <ui/Window.h>
 #include <widgetry/WGFont.h>
 
 #include <cmath>
@@ -441,6 +445,28 @@ void QVTimeAxis::mouseUp(const ui::Event& e)
         _timingCoordinator->horizontalAutoscroll(0);
         _timingCoordinator->setPreventCurrentTimeScrolling(false);
     }
+}
+
+std::shared_ptr<ui::Menu> QVTimeAxis::makeRulerMenu()
+{
+    auto menu = std::make_shared<ui::Menu>();
+    menu->addItem(QVLocalizedString("Time Ruler Menu Show Timecode").toUTF8(), "frameDisplayTimecode:");
+    menu->addItem(QVLocalizedString("Time Ruler Menu Show Frames").toUTF8(), "frameDisplayFrames:");
+    menu->addItem(ui::MenuItem::separator());
+    menu->addItem(QVLocalizedString("Time Ruler Menu Fit Project Duration").toUTF8(),
+                  "resetDisplayRangeToProjectDuration:");
+    menu->addItem(QVLocalizedString("Time Ruler Menu Fit Play Range").toUTF8(), "resetDisplayRangeToPlayRange:");
+    menu->addItem(ui::MenuItem::separator());
+    menu->addItem(QVLocalizedString("Time Ruler Menu Reset Play Range").toUTF8(), "resetPlayRangeToProjectDuration:");
+    return menu;
+}
+
+void QVTimeAxis::rightMouseDown(const ui::Event& e)
+{
+    if (!menuForEvent(e))
+        return;
+    if (ui::Window* w = window())
+        w->application().backend().popUpContextMenu(_menu, *w, e.locationInWindow);
 }
 
 ui::Menu* QVTimeAxis::menuForEvent(const ui::Event&)

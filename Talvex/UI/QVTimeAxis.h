@@ -77,6 +77,11 @@ public:
     bool selectingRange() const { return _selectingRange; }
     /// The menu the owner attached, shown by menuForEvent.
     void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
+    const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
+    /// The ruler menu the timing modules attach: show timecode (0) or frames
+    /// (1); zoom to the project duration (3) or to the play range (4); reset
+    /// the play range (6). The items go along the responder chain.
+    static std::shared_ptr<ui::Menu> makeRulerMenu();
 
     // --- Passed to the coordinator -------------------------------------------
 
@@ -123,6 +128,9 @@ public:
     void mouseUp(const ui::Event& e) override;
     /// The owner's menu with its item states set, or null without one.
     ui::Menu* menuForEvent(const ui::Event& e);
+    /// A right click pops up menuForEvent's menu at the pointer (nothing
+    /// without one).
+    void rightMouseDown(const ui::Event& e) override;
     void notify(std::uint32_t flags) override;
     void postFrameChanged(bool done) override;
     /// Tells the coordinator, so that the scale follows the width.

@@ -29,6 +29,9 @@
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingMarkers.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 
@@ -219,6 +222,7 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     _timeAxis->setRangeSelectionTarget(this);
     _timeAxis->setFrameChangedTarget(this);
     _timeAxis->setSnapsDelegate(this);
+    _timeAxis->setMenu(QVTimeAxis::makeRulerMenu());
     _timingMarkers = std::make_shared<QVTimingMarkers>();
 
     // Layer lists | timelines, each side a stack of two.
@@ -951,6 +955,25 @@ void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVi
 
 void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible)
 {
+    if (!snaps)
+        return;
+    // The project markers first: each one's start (drawn only when every
+    // target is to be seen), and the last frame of an ordinary marker with a
+    // duration (always drawn); then the timelines' own targets.
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    const QVTimeMarkerSet* markers =
+        scene && scene->getRootChannel() ? scene->getRootChannel()->getTimeMarkers() : nullptr;
+    if (markers) {
+        const CMTime fd = scene->getFrameDuration();
+        for (const QVTimeMarker& marker : *markers) {
+            const std::optional<ui::Color> c = QVTimingMarkerColors::light(((marker.color % 9) + 9) % 9);
+            snaps->emplace_back(forceAllVisible ? c : std::nullopt, QVTimeSnap::kPoint, marker.range.start);
+            if (marker.type == kQVMarkerStandard && CMTimeCompare(marker.range.duration, kCMTimeZero) > 0)
+                snaps->emplace_back(c, QVTimeSnap::kPoint,
+                                    KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(marker.range.start, marker.range.duration), fd));
+        }
+    }
     for (const auto& coordinator : _layerCoordinators)
         if (coordinator)
             coordinator->findSnaps(snaps, forceAllVisible);

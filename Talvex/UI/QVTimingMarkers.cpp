@@ -14,6 +14,8 @@
 
 #include <runtime/MainLoop.h>
 
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
@@ -143,7 +145,18 @@ void QVMarkerInfoPopoverView::stopTimer()
 
 // --- The strip -------------------------------------------------------------------------------
 
-QVTimingMarkers::QVTimingMarkers(const ui::Rect& frame) : QVTimingMarkersBase(frame) {}
+QVTimingMarkers::QVTimingMarkers(const ui::Rect& frame) : QVTimingMarkersBase(frame)
+{
+    // The items of the two marker menus come back to this strip, whichever
+    // view has the keyboard focus.
+    addCommand("menuAddInfoDelete:", [this](void* sender) { menuAddInfoDelete(static_cast<ui::MenuItem*>(sender)); });
+    addCommand("menuNextPrevious:", [this](void* sender) { menuNextPrevious(static_cast<ui::MenuItem*>(sender)); });
+    for (ui::Menu* menu : {markerObjectMenu(), markerGutterMenu()})
+        if (menu)
+            for (const std::shared_ptr<ui::MenuItem>& item : menu->items())
+                if (!item->isSeparator())
+                    item->setTarget(this);
+}
 
 QVTimingMarkers::~QVTimingMarkers()
 {
@@ -421,6 +434,7 @@ void QVTimingMarkers::resetCursorRects()
 
 void QVTimingMarkers::updateToolTips()
 {
+    removeAllToolTips();
     QVChannelObjectRoot* root = sceneRoot();
     updateMarkerToolTips(root ? root->getTimeMarkers() : nullptr, kCMTimeZero, bounds());
 }
@@ -435,6 +449,21 @@ ui::Menu* QVTimingMarkers::menuForEvent(const ui::Event& e)
     _startingLocation = locationIn(*this, e);
     return QVTimingMarkersBase::menuForEvent(e, root->getTimeMarkers(), kCMTimeZero, _startingLocation, bounds(),
                                              true);
+}
+
+void QVTimingMarkers::rightMouseDown(const ui::Event& e)
+{
+    dismissHover();
+    ui::Menu* menu = menuForEvent(e);
+    _lastContextMenu = menu == _markerObjectMenu.get()   ? _markerObjectMenu
+                       : menu == _markerGutterMenu.get() ? _markerGutterMenu
+                                                         : nullptr;
+    if (!_lastContextMenu) {
+        passOn(e, &ui::Responder::rightMouseDown);
+        return;
+    }
+    if (ui::Window* w = window())
+        w->application().backend().popUpContextMenu(_lastContextMenu, *w, e.locationInWindow);
 }
 
 void QVTimingMarkers::menuAddInfoDelete(ui::MenuItem* sender)

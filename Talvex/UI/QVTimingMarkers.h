@@ -110,6 +110,13 @@ public:
     /// The marker or gutter menu for a right click at the event's point.
     ui::Menu* menuForEvent(const ui::Event& e);
     using QVTimingMarkersBase::menuForEvent;
+    /// A right click pops up the marker or gutter menu (menuForEvent) at
+    /// the pointer; where there is none (below the markers) the click goes
+    /// on to the view behind the strip.
+    void rightMouseDown(const ui::Event& e) override;
+    /// The menu the last right click popped up (null before the first, or
+    /// when that click had none).
+    const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
     /// The menu actions: add/info/delete/delete all, and next/previous.
     void menuAddInfoDelete(ui::MenuItem* sender);
     void menuNextPrevious(ui::MenuItem* sender);
@@ -162,6 +169,7 @@ private:
     bool _dragCursorsOn = false;
     int _trackingArea = 0;
     bool _drawBackgroundFromSuperclass = false;
+    std::shared_ptr<ui::Menu> _lastContextMenu;
     bool _drawMarkers = true;
     bool _addMarker = false;
     int _downClickCount = 0;

@@ -804,8 +804,10 @@ void QVTimingMarkersBase::updateMarkerToolTips(const QVTimeMarkerSet* markers, c
     for (const QVTimeMarker& marker : *markers) {
         ui::Rect r;
         double iw = 0;
-        if (!marker.comment.empty() && markerTipRect(*this, marker, boundsRect, &r, &iw))
+        if (!marker.comment.empty() && markerTipRect(*this, marker, boundsRect, &r, &iw)) {
             _markerToolTips.push_back({r, marker.comment.toUTF8()});
+            addToolTipRect(r, marker.comment.toUTF8());
+        }
     }
 }
 

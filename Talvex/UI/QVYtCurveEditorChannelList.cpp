@@ -69,7 +69,29 @@ QVCurveEditorDroppedItem QVClassifyCurveEditorDrop(const QVPasteEntry& entry)
 
 // --- The channel list ------------------------------------------------------------------------
 
-QVYtCurveEditorChannelList::QVYtCurveEditorChannelList(const ui::Rect& frame) : QVCurveEditorChannelList(frame) {}
+namespace {
+
+/// Every item of a menu and of its submenus goes to `target`.
+void targetItems(ui::Menu& menu, ui::Responder* target)
+{
+    for (const std::shared_ptr<ui::MenuItem>& item : menu.items()) {
+        if (item->isSeparator())
+            continue;
+        if (item->submenu())
+            targetItems(*item->submenu(), target);
+        else
+            item->setTarget(target);
+    }
+}
+
+} // namespace
+
+QVYtCurveEditorChannelList::QVYtCurveEditorChannelList(const ui::Rect& frame) : QVCurveEditorChannelList(frame)
+{
+    // The preset chosen from the menu comes back here, whichever view has
+    // the keyboard focus.
+    addCommand(kCurveListApplyCommand, [this](void* sender) { applyBehavior(static_cast<ui::MenuItem*>(sender)); });
+}
 
 QVYtCurveEditorChannelList::~QVYtCurveEditorChannelList() = default;
 
@@ -130,7 +152,9 @@ void QVYtCurveEditorChannelList::rightMouseDown(const ui::Event& e)
 
 std::shared_ptr<ui::Menu> QVYtCurveEditorChannelList::buildMenu(const QVLibraryPresetsMap& presets)
 {
-    return QVBehaviorPresetsMenuForChannel(presets, _pCurrentChan, kCurveListApplyCommand, true);
+    std::shared_ptr<ui::Menu> menu = QVBehaviorPresetsMenuForChannel(presets, _pCurrentChan, kCurveListApplyCommand, true);
+    targetItems(*menu, this);
+    return menu;
 }
 
 void QVYtCurveEditorChannelList::applyBehavior(ui::MenuItem* item)

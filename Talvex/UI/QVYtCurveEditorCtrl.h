@@ -298,7 +298,7 @@ public:
     /// Resets the selected channels in one undo step; a retime-frame channel
     /// resets its object's retiming instead.
     void animMenuResetChannel(QVChannel* channel) override;
-    void resetSelectedChannels();
+    void resetSelectedChannels() override;
     /// The editor's channels (those of the All set, then the selected set's)
     /// whose full display names match the keyframe entries on the board,
     /// one a matching entry, in the board's order.

@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -210,6 +211,45 @@ TEST_F(QVTimelineModuleTest, TheMarkerStripLiesOnTheRulerAndAShiftClickThereAdds
         << CMTimeGetSeconds(markers->begin()->range.start);
     loop.runUntilIdle();
     EXPECT_TRUE(recorder.words & 0x400u);
+}
+
+// The ruler's and the timelines' snap targets begin with the project
+// markers, in the set's order: a point marker gives its start; a marker of
+// another kind than the ordinary one gives its start only, whatever its
+// duration; an ordinary marker with a duration gives its start and its last
+// frame. Starts are drawn (coloured) only when every target is to be seen,
+// last frames always; colour indices wrap at nine.
+TEST_F(QVTimelineModuleTest, TheProjectMarkersAreTheFirstSnapTargets)
+{
+    QVChannelObjectRoot* root = scene->getRootChannel();
+    if (!root->getTimeMarkers())
+        root->setTimeMarkers(new QVTimeMarkerSet());
+    QVTimeMarkerSet& markers = *root->getTimeMarkers();
+    markers.clear();
+    markers.insert(QVTimeMarker(KWTimeRange(frames(10), kCMTimeZero), KWString(), KWString(), 1, kQVMarkerStandard));
+    markers.insert(QVTimeMarker(KWTimeRange(frames(40), frames(15)), KWString(), KWString(), 4, kQVMarkerBuildInMandatory));
+    markers.insert(QVTimeMarker(KWTimeRange(frames(90), frames(60)), KWString(), KWString(), 11, kQVMarkerStandard));
+    struct Expected {
+        CMTime time;
+        int colour;     // light colour index
+        bool whenForced; // coloured only when every target is to be seen
+    };
+    const std::vector<Expected> expected{
+        {frames(10), 1, true}, {frames(40), 4, true}, {frames(90), 2, true}, {frames(149), 2, false}};
+    for (const bool force : {false, true}) {
+        std::vector<QVTimeSnap> snaps;
+        timeline->findSnaps(snaps, force);
+        ASSERT_GE(snaps.size(), expected.size()) << "forced " << force;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "target " << i << (force ? ", forced" : ""));
+            EXPECT_EQ(CMTimeCompare(snaps[i].time, expected[i].time), 0) << CMTimeGetSeconds(snaps[i].time);
+            EXPECT_EQ(snaps[i].kind, QVTimeSnap::kPoint);
+            if (force || !expected[i].whenForced)
+                EXPECT_EQ(snaps[i].color, QVTimingMarkerColors::light(expected[i].colour));
+            else
+                EXPECT_FALSE(snaps[i].color.has_value());
+        }
+    }
 }
 
 TEST_F(QVTimelineModuleTest, VerticalZoomPicksThePresetWithinOneHundredth)

@@ -5,6 +5,7 @@
 
 #include "QVTimingTestSupport.h"
 
+#include <Talvex/UI/QVCurrentFrameField.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingView.h>
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qvtimingcoordinator_test {
@@ -495,6 +497,52 @@ TEST_F(QVTimingCoordinatorTest, TheCurrentFrameFieldShowsAndSetsTheCurrentTime)
     coordinator->notify(0x2);
     EXPECT_DOUBLE_EQ(field->value, 7);
 }
+
+struct TypedFrameCase {
+    const char* name;
+    std::vector<std::string> keys;
+    double frame; // the current frame afterwards
+    bool editing; // an entry still under way
+};
+
+class CurrentFrameFieldTypingTest : public QVTimingCoordinatorTest,
+                                    public ::testing::WithParamInterface<TypedFrameCase> {};
+
+// The timeline's current-frame field takes typed frames (the first frame
+// numbered 1): Return commits the entry through the formatter and the
+// coordinator moves the current time there; Backspace takes a character
+// back, Escape drops the entry, and an entry beyond the end is held to the
+// last frame.
+TEST_P(CurrentFrameFieldTypingTest, ATypedFrameMovesTheCurrentTime)
+{
+    const TypedFrameCase& c = GetParam();
+    auto coordinator = make(600);
+    auto field = std::make_shared<QVCurrentFrameField>();
+    field->setMinimumValue(0);
+    document->getScene()->setCurrentTime(frames(12));
+    coordinator->setCurrentFrameField(field);
+    coordinator->update();
+    for (const std::string& key : c.keys) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = key;
+        field->keyDown(e);
+    }
+    EXPECT_EQ(field->isEditing(), c.editing);
+    EXPECT_DOUBLE_EQ(framesOf(document->getScene()->getCurrentTime()), c.frame);
+    if (!c.editing)
+        EXPECT_DOUBLE_EQ(field->doubleValue(), c.frame) << "the field shows the current frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentFrameFieldTypingTest,
+    ::testing::Values(TypedFrameCase{"FortyFive", {"4", "5", "\r"}, 44, false},
+                      TypedFrameCase{"BackspaceTakesOneBack", {"4", "5", "\x7f", "0", "\r"}, 39, false},
+                      TypedFrameCase{"EscapeDropsTheEntry", {"4", "5", "\x1b"}, 12, false},
+                      TypedFrameCase{"NotCommittedYet", {"4", "5"}, 12, true},
+                      TypedFrameCase{"BeyondTheEndIsTheLastFrame", {"9", "9", "9", "\r"}, 299, false},
+                      TypedFrameCase{"ASpaceStartsNoEntry", {" ", "\r"}, 12, false}),
+    [](const ::testing::TestParamInfo<TypedFrameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QVTimingCoordinatorTest, ChangesReachEveryViewAndTheMasterSetsTheScale)
 {

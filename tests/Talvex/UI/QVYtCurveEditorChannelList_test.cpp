@@ -275,6 +275,40 @@ TEST_F(CurveEditorChannelListTest, OnlyTheNameColumnOfANumericRowOffersBehaviour
     EXPECT_NEAR(CMTimeGetSeconds(on[0]->getTimeExtent().duration), 7.0, 1e-9);
 }
 
+// The behaviour menu's items, also those of its folders, go to the list
+// itself, so that the choice reaches the list whichever view has the
+// keyboard focus.
+TEST_F(CurveEditorChannelListTest, TheBehaviourMenusItemsComeBackToTheListThatAppliesTheChoice)
+{
+    addBundleFactories();
+    ASSERT_NE(QVStopBehavior_Factory::_instance, nullptr);
+    ASSERT_TRUE(a);
+    QVChannel* opacity = &a->getOpacityChannel();
+    showCustom({opacity});
+    list->setMenuPresenter([](const std::shared_ptr<ui::Menu>&, const ui::Event&) {});
+    list->rightMouseDown(rightClick(0, 60));
+    ASSERT_EQ(list->currentChannel(), opacity);
+
+    QVBehaviorLibEntry stop(nullptr, "Stop", QVStopBehavior_Factory::_instance);
+    QVLibraryPresetsMap presets;
+    presets.insert(KWString("Stop"), QVLibraryPresetsMapDatum(&stop));
+    auto* folder = new QVLibraryPresetsMap;
+    folder->insert(KWString("Stop Too"), QVLibraryPresetsMapDatum(&stop));
+    presets.insert(KWString("Folder"), QVLibraryPresetsMapDatum(folder));
+    std::shared_ptr<ui::Menu> menu = list->buildMenu(presets);
+    ASSERT_EQ(menu->items().size(), 2u);
+    ASSERT_NE(menu->items()[0]->submenu(), nullptr);
+    EXPECT_EQ(menu->items()[0]->submenu()->items()[0]->target(), list.get());
+    ui::MenuItem* stopItem = menu->items()[1].get();
+    EXPECT_EQ(stopItem->target(), list.get());
+    ASSERT_TRUE(list->respondsToCommand(stopItem->command()));
+
+    EXPECT_TRUE(list->perform(stopItem->command(), stopItem));
+    QVBehaviorPtrList on;
+    QVBehavior::GetBehaviorsAffectingChannel(opacity, on, true);
+    EXPECT_EQ(on.size(), 1u) << "the chosen preset was applied";
+}
+
 TEST_F(CurveEditorChannelListTest, AnObjectASelectedBehaviourDrivesJoinsTheAnimatedSetAsOneFolder)
 {
     addBundleFactories();

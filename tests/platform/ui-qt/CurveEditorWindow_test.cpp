@@ -17,6 +17,7 @@
 #include "support/GoldenImage.h"
 
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -37,6 +38,7 @@
 #include <runtime/Pasteboard.h>
 #include <splinery/QVCurveEditorChannelList.h>
 #include <splinery/QVCurveSet.h>
+#include <splinery/QVTimingMoveController.h>
 #include <paneline/QVUIComponents.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -48,6 +50,7 @@
 #include <ui-offscreen/Offscreen.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
@@ -57,6 +60,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -425,6 +429,279 @@ TEST_F(CurveEditorWindowTest, AMarkerShiftClickedIntoTheTimelinesStripIsAProject
             }
         EXPECT_TRUE(drawn) << (s == strip ? "the timeline's strip" : "the curve editor's strip");
     }
+}
+
+// The pointer resting on a project marker with a comment shows the comment
+// as its tool tip; a right click on the marker pops up the marker menu,
+// whose Delete Marker takes it away (Edit ▸ Undo brings it back), and a
+// right click beside the markers the gutter menu, whose Add Marker adds one
+// at the frame under the pointer.
+TEST_F(CurveEditorWindowTest, AProjectMarkersCommentIsItsToolTipAndItsMenusDeleteAndAdd)
+{
+    settle();
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    QVTimingMarkers* strip = timeline->timingMarkers();
+    ASSERT_NE(strip, nullptr);
+    QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    ASSERT_TRUE(markers->empty());
+    const CMTime frame = scene->getFrameDuration();
+    const auto frameOf = [&](const CMTime& t) { return std::lround(KW_CMTimeDivideToFloat64(t, frame)); };
+    const auto pointAt = [&](int n) { return inWindow(*strip, ui::Point{strip->pixelForTime(CMTimeMultiply(frame, n)), 8}); };
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, pointAt(45));
+    settle();
+    ASSERT_EQ(markers->size(), 1u);
+    QVTimeMarker commented = *markers->begin();
+    markers->erase(markers->begin());
+    commented.comment = KWString("Cut to the logo");
+    markers->insert(commented);
+
+    // Off the strip and back onto the marker: the strip takes the markers'
+    // tips on entering; Qt asks for the tip once the pointer rests.
+    const QPoint on = pointAt(45);
+    const auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        settle();
+    };
+    hover(on + QPoint(0, static_cast<int>(strip->frame().height()) + 40));
+    hover(on);
+    QHelpEvent help(QEvent::ToolTip, on, widget->mapToGlobal(on));
+    QCoreApplication::sendEvent(widget, &help);
+    for (int i = 0; i < 200 && !QToolTip::isVisible(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string(), "Cut to the logo");
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/marker-tool-tip.png");
+    QToolTip::hideText();
+
+    const auto rightClick = [&](const QPoint& at, const QString& choose, const char* shot) {
+        QStringList titles;
+        QTimer::singleShot(0, widget, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                titles << action->text();
+                if (action->text() == choose && action->isEnabled())
+                    chosen = action;
+            }
+            if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+                menu->grab().save(QString::fromStdString(std::string(dir) + "/" + shot));
+            if (!chosen) {
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return;
+            }
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+        settle();
+        return titles;
+    };
+
+    const QStringList onMarker = rightClick(on, "Delete Marker", "marker-menu.png");
+    EXPECT_TRUE(onMarker.contains("Delete Marker")) << onMarker.join(", ").toStdString();
+    EXPECT_TRUE(onMarker.contains("Delete All Markers")) << onMarker.join(", ").toStdString();
+    EXPECT_FALSE(onMarker.contains("Add Marker")) << "the marker's own menu";
+    EXPECT_TRUE(scene->getRootChannel()->getTimeMarkers()->empty()) << "Delete Marker took it";
+    undo();
+    markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    ASSERT_EQ(markers->size(), 1u) << "Undo brings it back";
+    EXPECT_EQ(frameOf(markers->begin()->range.start), 45);
+
+    const QStringList beside = rightClick(pointAt(90), "Add Marker", "marker-gutter-menu.png");
+    EXPECT_TRUE(beside.contains("Add Marker")) << beside.join(", ").toStdString();
+    markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_EQ(markers->size(), 2u) << "Add Marker added one";
+    EXPECT_EQ(frameOf(std::prev(markers->end())->range.start), 90);
+}
+
+// A time typed while a keyframe of the curve editor is selected opens the
+// timing move pop-up with the typed sign; five frames entered there move
+// the key five frames later, and Edit ▸ Undo puts it back.
+TEST_F(CurveEditorWindowTest, ATimeTypedWithAKeySelectedMovesItThroughTheTimingPopUp)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    ASSERT_NE(x, nullptr);
+    curves->showChannelInCurveEditor(x);
+    settle();
+    QVYtCurveEditorView* view = curves->curveView();
+    const std::uint64_t handle = x->getKeyframes().back();
+    CMTime before;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, before, value));
+    const CMTime sceneTime = title->getRootChannel()->localToGlobalTime(before);
+    const QPoint at = inWindow(*view, view->worldToView(CMTimeGetSeconds(sceneTime), value));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    ASSERT_EQ(view->selection().size(), 1u) << "the key is selected";
+
+    std::string started;
+    int opened = 0;
+    QVTimingMoveController::modalHook() = [&](QVTimingMoveController& popUp) {
+        ++opened;
+        started = popUp.text();
+        popUp.insertText("5");
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            if (ui::Window* w = ui::Application::shared()->keyWindow()) {
+                w->displayIfNeeded();
+                ui::qt::waitUntilDrawn(*w);
+                ui::offscreen::writePNG(ui::qt::grabWindow(*w), std::string(dir) + "/curve-timing-move.png");
+            }
+        popUp.confirm();
+    };
+    QTest::keyClick(widget, '+');
+    settle();
+    QVTimingMoveController::modalHook() = nullptr;
+    EXPECT_EQ(opened, 1) << "the pop-up opens";
+    EXPECT_EQ(started, "+") << "with the typed character";
+    CMTime after;
+    ASSERT_TRUE(x->getKeyframe(handle, after, value));
+    const CMTime frame = scene->getFrameDuration();
+    EXPECT_EQ(std::lround(KW_CMTimeDivideToFloat64(KW_CMTimeSaferSubtract(after, before), frame)), 5);
+    undo();
+    ASSERT_TRUE(x->getKeyframe(handle, after, value));
+    EXPECT_EQ(CMTimeCompare(after, before), 0) << "Undo puts it back";
+}
+
+// Digits typed over the curves with no key selected go to the window's
+// current-frame field; Return there moves the current time to the frame.
+TEST_F(CurveEditorWindowTest, DigitsTypedOverTheCurvesWithNoKeySelectedGoToTheCurrentFrameField)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    QVCurrentFrameField* field = timeline->currentFrameField();
+    ASSERT_NE(field, nullptr);
+    QVYtCurveEditorView* view = curves->curveView();
+    // A click on empty curve space: nothing selected, the curves take the keys.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, inWindow(*view, ui::Point{view->bounds().width() - 20, 20}));
+    settle();
+    ASSERT_TRUE(view->selection().empty());
+    QTest::keyClicks(widget, "40");
+    settle();
+    EXPECT_TRUE(field->isEditing()) << "the field took the digits";
+    EXPECT_EQ(field->stringValue(), "40");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    const int first = static_cast<int>(QVPreferenceManager::Instance()->getFirstFrameNumber());
+    const CMTime frame = scene->getFrameDuration();
+    EXPECT_EQ(std::lround(KW_CMTimeDivideToFloat64(scene->getCurrentTime(), frame)), 40 - first)
+        << "frame 40 as the time display numbers frames";
+}
+
+// A right click on a keyframe of the curve editor pops up the keyframe
+// menu; its Delete Keyframes removes that key, and Edit ▸ Undo puts it back.
+TEST_F(CurveEditorWindowTest, DeleteKeyframesFromTheCurvesKeyframeMenuRemovesTheKeyAndUndoPutsItBack)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    ASSERT_NE(x, nullptr);
+    const std::size_t keys = x->getNumberOfKeyframes();
+    ASSERT_GE(keys, 2u);
+    curves->showChannelInCurveEditor(x);
+    settle();
+    QVYtCurveEditorView* view = curves->curveView();
+    const std::uint64_t handle = x->getKeyframes().back();
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, t, value));
+    const QPoint at =
+        inWindow(*view, view->worldToView(CMTimeGetSeconds(title->getRootChannel()->localToGlobalTime(t)), value));
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            titles << action->text();
+            if (action->text() == "Delete Keyframes" && action->isEnabled())
+                chosen = action;
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            menu->grab().save(QString::fromStdString(std::string(dir) + "/curve-keyframe-menu.png"));
+        if (!chosen) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_TRUE(titles.contains("Delete Keyframes")) << titles.join(", ").toStdString();
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys - 1) << "the key under the pointer went";
+    undo();
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys) << "Undo puts it back";
+}
+
+// A right click on the swatch of a channel's row in the editor's list pops
+// up the channel menu; its Reset Channel takes the channel's animation away
+// as one step, which Edit ▸ Undo puts back.
+TEST_F(CurveEditorWindowTest, ResetChannelFromTheListsChannelMenuClearsItsKeysAndUndoPutsThemBack)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    ASSERT_NE(x, nullptr);
+    const std::size_t keys = x->getNumberOfKeyframes();
+    ASSERT_GE(keys, 2u);
+    curves->showChannelInCurveEditor(x);
+    settle();
+    QVCurveEditorChannelList* list = curves->channelList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->channelOfRow(0), x);
+    const QPoint swatch = inWindow(*list, ui::Point{list->bounds().minX() + 9, QVCurveEditorChannelList::kRowHeight / 2});
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            titles << action->text();
+            if (action->text() == "Reset Channel" && action->isEnabled())
+                chosen = action;
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            menu->grab().save(QString::fromStdString(std::string(dir) + "/curve-channel-menu.png"));
+        if (!chosen) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, swatch);
+    settle();
+    EXPECT_EQ(titles, QStringList{"Reset Channel"});
+    EXPECT_EQ(x->getNumberOfKeyframes(), 0u) << "the animation went";
+    undo();
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys) << "Undo puts it back";
 }
 
 TEST_F(CurveEditorWindowTest, AChannelRowDraggedWithTheToolkitLandsOnlyInACustomSet)

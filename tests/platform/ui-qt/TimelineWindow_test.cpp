@@ -9,6 +9,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
@@ -28,20 +29,27 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTableView.h>
 #include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace timelinewindow_test {
@@ -265,6 +273,134 @@ TEST_F(TimelineWindowTest, ClickingABarSelectsItsLayerEverywhereShiftAddsAndEmpt
     EXPECT_FALSE(background->isSelected());
     EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 0u);
     EXPECT_TRUE(viewer->onScreenControls().empty());
+}
+
+/// One item of a pop-up menu as the window showed it.
+struct ShownItem {
+    QString text;
+    bool enabled = false;
+    bool checked = false;
+};
+
+// A right click on the ruler pops up its menu: the time display ticked as
+// the preference stands, zooming and the play range enabled while the play
+// range has a length; Show Frames switches the preference, and the next
+// menu ticks it.
+TEST_F(TimelineWindowTest, ARightClickOnTheRulerOffersItsMenuWhoseShowFramesSwitchesTheDisplay)
+{
+    ASSERT_TRUE(QVPreferenceManager::Instance()->getDisplayTimecode());
+    ASSERT_NE(CMTimeCompare(scene->getPlayRange().duration, kCMTimeZero), 0) << "samples/hello has a play range";
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint at = rulerPoint(axis.bounds().minX() + axis.bounds().width() * 0.5);
+    const auto popUp = [&](const QString& choose) {
+        std::vector<ShownItem> items;
+        QTimer::singleShot(0, widget, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                items.push_back({action->text(), action->isEnabled(), action->isChecked()});
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+                menu->grab().save(QString::fromStdString(std::string(dir) + "/ruler-menu.png"));
+            if (!chosen) {
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return;
+            }
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        return items;
+    };
+
+    const std::vector<ShownItem> first = popUp("Show Frames");
+    ASSERT_EQ(first.size(), 5u) << "no menu, or not the ruler's";
+    EXPECT_EQ(first[0].text, "Show Timecode");
+    EXPECT_TRUE(first[0].checked) << "item 0 stands for timecode display, which is on";
+    EXPECT_EQ(first[1].text, "Show Frames");
+    EXPECT_FALSE(first[1].checked);
+    EXPECT_TRUE(first[3].enabled) << "zoom to the play range: the play range has a length";
+    EXPECT_TRUE(first[4].enabled) << "reset the play range";
+    EXPECT_FALSE(QVPreferenceManager::Instance()->getDisplayTimecode()) << "Show Frames was chosen";
+
+    const std::vector<ShownItem> second = popUp(QString());
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_FALSE(second[0].checked);
+    EXPECT_TRUE(second[1].checked) << "frames are shown now";
+}
+
+// A Ctrl+Alt drag along the ruler selects the frames from the pressed one
+// to the one under the release, both included, as the timeline's time range
+// selection; a plain press on the ruler clears it again.
+TEST_F(TimelineWindowTest, ACtrlAltDragAlongTheRulerSelectsATimeRangeAndAPlainPressClearsIt)
+{
+    QVTimeAxis& axis = *timeline->timeAxis();
+    const QPoint from = rulerPoint(axis.bounds().minX() + 300);
+    const QPoint to = rulerPoint(axis.bounds().minX() + 120);
+    const CMTime a = frameUnder(boundsXOf(from));
+    const CMTime b = frameUnder(boundsXOf(to));
+    ASSERT_LT(CMTimeCompare(b, a), 0);
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
+    // The run loop turns between the steps, as it does under a hand.
+    QTest::mousePress(widget, Qt::LeftButton, both, from);
+    loop.runUntilIdle();
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     both);
+    QCoreApplication::sendEvent(widget, &move);
+    loop.runUntilIdle();
+    QTest::mouseRelease(widget, Qt::LeftButton, both, to);
+    loop.runUntilIdle();
+    const KWTimeRange* range = timeline->getTimeRangeSelection();
+    ASSERT_NE(range, nullptr) << "no time range selection";
+    EXPECT_EQ(CMTimeCompare(range->start, b), 0) << CMTimeGetSeconds(range->start);
+    EXPECT_EQ(CMTimeCompare(range->duration, KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(a, b), frames(1))), 0)
+        << CMTimeGetSeconds(range->duration);
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/ruler-range-selection.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, rulerPoint(axis.bounds().minX() + 200));
+    loop.runUntilIdle();
+    EXPECT_EQ(timeline->getTimeRangeSelection(), nullptr) << "a plain press clears the selection";
+}
+
+// A click on the current-frame field and a frame typed there with Return
+// move the current time to that frame (the canvas shows it); Escape drops
+// an entry and leaves the time where it was.
+TEST_F(TimelineWindowTest, AFrameTypedIntoTheCurrentFrameFieldMovesTheCurrentTime)
+{
+    QVPreferenceManager::Instance()->setDisplayTimecode(false);
+    QVCurrentFrameField* field = timeline->currentFrameField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window(), nullptr) << "the field is in the window";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*field, field->bounds()));
+    loop.runUntilIdle();
+    QTest::keyClicks(widget, "45");
+    loop.runUntilIdle();
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->stringValue(), "45") << "the field shows what is typed";
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/current-frame-typing.png");
+    QTest::keyClick(widget, Qt::Key_Return);
+    loop.runUntilIdle();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(45)), 0) << CMTimeGetSeconds(scene->getCurrentTime());
+    ASSERT_TRUE(waitForFrame(frames(45))) << "the canvas never showed the frame";
+
+    QTest::keyClicks(widget, "90");
+    QTest::keyClick(widget, Qt::Key_Escape);
+    loop.runUntilIdle();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(45)), 0) << "Escape dropped the entry";
 }
 
 } // namespace timelinewindow_test

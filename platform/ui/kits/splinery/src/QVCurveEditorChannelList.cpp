@@ -1,6 +1,7 @@
 #include <splinery/QVCurveEditorChannelList.h>
 
 #include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorCtrlBase.h>
 #include <splinery/QVCurveEditorListController.h>
 #include <splinery/QVCurveEditorViewBase.h>
 
@@ -9,15 +10,30 @@
 #include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
 #include <ui/TextStyle.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <cmath>
 
-QVCurveEditorChannelList::QVCurveEditorChannelList(const ui::Rect& frame) : ui::View(frame) {}
+namespace {
+
+constexpr const char* kResetChannelCommand = "animMenuResetChannel:";
+
+} // namespace
+
+QVCurveEditorChannelList::QVCurveEditorChannelList(const ui::Rect& frame) : ui::View(frame)
+{
+    addCommand(kResetChannelCommand, [this](void*) {
+        if (_view && _view->controller())
+            _view->controller()->resetSelectedChannels();
+    });
+}
 
 QVCurveEditorChannelList::~QVCurveEditorChannelList() = default;
 
@@ -63,7 +79,25 @@ bool QVCurveEditorChannelList::isRowSelected(std::size_t row) const
     return std::find(_selectedRows.begin(), _selectedRows.end(), row) != _selectedRows.end();
 }
 
-void QVCurveEditorChannelList::rightMouseDown(const ui::Event& /*e*/) {}
+void QVCurveEditorChannelList::rightMouseDown(const ui::Event& e)
+{
+    const std::optional<std::size_t> row = rowAt(convertFromWindow(e.locationInWindow));
+    if (!_view || !row)
+        return;
+    QVChannel* channel = _view->channels()[*row];
+    _view->selection().clear();
+    _view->selection().addCurve(channel);
+    for (std::uint64_t handle : channel->getKeyframes())
+        _view->selection().add(channel, handle);
+    _view->setNeedsDisplay();
+    selectRow(*row, false);
+    _channelMenu = std::make_shared<ui::Menu>();
+    ui::MenuItem& reset = _channelMenu->addItem("Reset Channel", kResetChannelCommand);
+    reset.setTarget(this);
+    reset.setEnabled(_view->controller() != nullptr);
+    if (ui::Window* w = window())
+        w->application().backend().popUpContextMenu(_channelMenu, *w, e.locationInWindow);
+}
 
 ui::DragOperation QVCurveEditorChannelList::draggingEntered(const ui::DraggingInfo& info)
 {

@@ -250,6 +250,17 @@ KWTimeRange QVCurveEditorCtrlBase::getTotalRange() const
     return _pAppDelegate ? _pAppDelegate->getSceneRange() : KWTimeRange();
 }
 
+void QVCurveEditorCtrlBase::resetSelectedChannels()
+{
+    if (!_oglView)
+        return;
+    std::vector<QVChannel*> channels = _oglView->selection().channels();
+    if (channels.empty())
+        channels = _oglView->channels();
+    for (QVChannel* channel : channels)
+        animMenuResetChannel(channel);
+}
+
 void QVCurveEditorCtrlBase::animMenuResetChannel(QVChannel* channel)
 {
     if (!channel)

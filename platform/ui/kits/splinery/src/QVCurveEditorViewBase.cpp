@@ -52,7 +52,15 @@ bool QVCurveViewVolume::isValid() const
            height > 0;
 }
 
-QVCurveEditorViewBase::QVCurveEditorViewBase(const ui::Rect& frame) : ui::View(frame) {}
+QVCurveEditorViewBase::QVCurveEditorViewBase(const ui::Rect& frame) : ui::View(frame)
+{
+    for (const char* command : {"deleteKeypoints:", "menuPaste:", "selectAll:", "frameAll:"})
+        _contextMenuTarget.addCommand(command, [this](void* sender) {
+            auto* chosen = static_cast<ui::MenuItem*>(sender);
+            if (chosen && chosen->isEnabled() && _controller)
+                _controller->performContextMenuCommand(*chosen);
+        });
+}
 
 QVCurveEditorViewBase::~QVCurveEditorViewBase()
 {
@@ -491,6 +499,83 @@ void QVCurveEditorViewBase::moveSelection(double dt, double dv)
     setNeedsDisplay();
 }
 
+bool QVCurveEditorViewBase::moveSelectedKeypointsInTime(double frames, bool relative)
+{
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const CMTime frame = delegate ? delegate->getFrameDuration() : CMTimeMake(1, 30);
+    if (!std::isfinite(frames) || CMTimeCompare(frame, kCMTimeZero) <= 0)
+        return false;
+    const double whole = shouldConstrainToFrames() ? std::floor(frames + 0.5) : frames;
+    const CMTime typed = CMTimeMultiplyByFloat64(frame, whole);
+    // The keys that may move, at their scene times.
+    struct Key {
+        QVChannel* channel;
+        std::uint64_t handle;
+        CMTime sceneTime;
+    };
+    std::vector<Key> keys;
+    for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
+        const QVCurve* curve = e.channel && e.isKeypoint() ? e.channel->getCurve() : nullptr;
+        QVKeyframe key;
+        if (!curve || !curve->getKeyframe(e.handle, key) || key.locked)
+            continue;
+        keys.push_back({e.channel, e.handle, delegate ? delegate->channelToSceneTime(*e.channel, key.time) : key.time});
+    }
+    if (keys.empty())
+        return false;
+    CMTime shift = typed;
+    if (!relative) {
+        CMTime earliest = keys.front().sceneTime;
+        for (const Key& k : keys)
+            if (CMTimeCompare(k.sceneTime, earliest) < 0)
+                earliest = k.sceneTime;
+        shift = KW_CMTimeSaferSubtract(typed, earliest);
+    }
+    if (CMTimeCompare(shift, kCMTimeZero) == 0)
+        return false;
+    beginKeypointGesture(false);
+    for (const Key& k : keys) {
+        QVCurve* curve = k.channel->getCurve();
+        QVKeyframe key;
+        if (!curve || !curve->getKeyframe(k.handle, key))
+            continue;
+        const CMTime to = KW_CMTimeSaferAdd(k.sceneTime, shift);
+        if (delegate)
+            delegate->willModifyChannel(*k.channel);
+        key.time = delegate ? delegate->sceneToChannelTime(*k.channel, to) : to;
+        curve->setKeyframe(key);
+        if (delegate)
+            delegate->didModifyChannel(*k.channel);
+    }
+    if (delegate)
+        delegate->editEnded();
+    _gestureRecorded = false;
+    _held.clear();
+    setNeedsDisplay();
+    return true;
+}
+
+void QVCurveEditorViewBase::keyDown(const ui::Event& e)
+{
+    const char c = e.characters.empty() ? '\0' : e.characters[0];
+    const bool timeKey = c == '+' || c == '-' || (c >= '0' && c <= '9');
+    if (!timeKey || !_selection.hasKeypoints() || gestureInProgress()) {
+        ui::View::keyDown(e);
+        return;
+    }
+    // Under the view, in screen coordinates.
+    const ui::Rect b = bounds();
+    ui::Point corner = convertToWindow(b.origin);
+    if (ui::Window* w = window()) {
+        corner.x += w->frame().origin.x;
+        corner.y += w->frame().origin.y;
+    }
+    double frames = 0;
+    bool relative = false;
+    if (openTimingMoveWithEvent(e, ui::Rect(corner.x, corner.y, b.width(), b.height()), &frames, &relative))
+        moveSelectedKeypointsInTime(frames, relative);
+}
+
 // --- Drawing -------------------------------------------------------------------------------------------
 
 void QVCurveEditorViewBase::drawBackground(ui::Painter& painter)
@@ -786,11 +871,9 @@ std::shared_ptr<ui::Menu> QVCurveEditorViewBase::contextMenuAt(ui::Point p)
         if (_controller)
             on = hit ? _controller->validateKeyframeMenuItem(item.get()) : _controller->validateDefaultMenuItem(item.get());
         item->setEnabled(on);
+        // A chosen item is sent to its target (the window's pop-up does so).
+        item->setTarget(&_contextMenuTarget);
     }
-    menu->setChooseHandler([this](ui::Menu&, ui::MenuItem* chosen) {
-        if (chosen && chosen->isEnabled() && _controller)
-            _controller->performContextMenuCommand(*chosen);
-    });
     return menu;
 }
 

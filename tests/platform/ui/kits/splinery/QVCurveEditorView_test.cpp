@@ -402,6 +402,31 @@ TEST_F(CurveEditorTest, ARightClickOpensTheKeyframeMenuOnAKeyAndTheDefaultMenuEl
     controller.setView(view.get());
 }
 
+// The context menus' items are sent to their target, which hands them to
+// the controller; the view itself does not take the commands, so the menu
+// bar's Select All and Frame All stay the window's.
+TEST_F(CurveEditorTest, TheContextMenusItemsGoThroughTheirTargetToTheController)
+{
+    const ui::Point key = view->worldToView(1, 100);
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, key));
+    ASSERT_TRUE(backend.lastContextMenu());
+    ui::MenuItem* remove = backend.lastContextMenu()->itemWithCommand("deleteKeypoints:");
+    ASSERT_NE(remove, nullptr);
+    ASSERT_NE(remove->target(), nullptr);
+    const std::size_t keys = fixture.getNumberOfKeyframes();
+    EXPECT_TRUE(application.sendAction(remove->command(), remove->target(), remove));
+    EXPECT_EQ(fixture.getNumberOfKeyframes(), keys - 1) << "Delete Keyframes reached the controller";
+    for (const char* command : {"selectAll:", "frameAll:", "deleteKeypoints:", "menuPaste:"})
+        EXPECT_FALSE(view->respondsToCommand(command)) << command;
+
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, {key.x, key.y + 80}));
+    ui::MenuItem* all = backend.lastContextMenu()->itemWithCommand("selectAll:");
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(application.sendAction(all->command(), all->target(), all));
+    EXPECT_EQ(view->selection().size(), fixture.getNumberOfKeyframes() + second.getNumberOfKeyframes())
+        << "Select All picked every key shown";
+}
+
 // The transform's sets take a channel when it, or a folder it lies in below
 // its object's root, has the set's name; each has its letter, and a custom
 // set made afterwards takes an identifier after theirs.
@@ -437,6 +462,115 @@ TEST_F(CurveEditorTest, TheParameterSetsFindTheirChannelsByNameAndHaveLetters)
 
 // A view and its controller each forget the other when it goes first, or
 // when the controller takes another view, so neither calls into the one gone.
+/// A view whose timing move pop-up answers as told and keeps what it was
+/// opened with.
+class TypingView : public QVCurveEditorViewBase {
+public:
+    using QVCurveEditorViewBase::QVCurveEditorViewBase;
+    bool openTimingMoveWithEvent(const ui::Event& event, const ui::Rect& parentRect, double* timeValue,
+                                 bool* timeIsDelta) override
+    {
+        ++opened;
+        typed = event.characters;
+        parent = parentRect;
+        if (!confirm)
+            return false;
+        *timeValue = value;
+        *timeIsDelta = delta;
+        return true;
+    }
+    int opened = 0;
+    std::string typed;
+    ui::Rect parent;
+    bool confirm = true;
+    double value = 0;
+    bool delta = false;
+};
+
+struct TypedTimeCase {
+    const char* name;
+    const char* key;
+    bool confirm;
+    double value;
+    bool delta;
+    bool lockSecond;
+    int opened;
+    int firstFrame;  // where the key at 1 s ends, in frames
+    int secondFrame; // where the key at 2 s ends
+};
+
+class CurveEditorTypedTimeTest : public CurveEditorTest, public ::testing::WithParamInterface<TypedTimeCase> {};
+
+// With the keys at 1 s and 2 s selected (30 frames a second), a typed time
+// moves them by the entered frames, or puts the earlier on the entered
+// frame with the other keeping its distance; a locked key stays; a
+// cancelled pop-up or a key that is no time moves nothing.
+TEST_P(CurveEditorTypedTimeTest, ATimeTypedWithKeysSelectedMovesThemThroughThePopUp)
+{
+    const TypedTimeCase& c = GetParam();
+    auto typing = std::make_shared<TypingView>(ui::Rect(0, 0, 400, 200));
+    view->removeFromSuperview();
+    controller.setView(nullptr);
+    window->contentView()->addSubview(typing);
+    controller.setView(typing.get());
+    typing->setChannels({&fixture, &second});
+    typing->setViewVolume(QVCurveViewVolume{-0.25, 125, 4.5, 150});
+    QVCurve& curve = *fixture.getCurve();
+    const std::vector<std::uint64_t> handles = fixture.getKeyframes();
+    ASSERT_EQ(handles.size(), 5u);
+    if (c.lockSecond) {
+        QVKeyframe key;
+        ASSERT_TRUE(curve.getKeyframe(handles[2], key));
+        key.locked = true;
+        curve.setKeyframe(key);
+    }
+    typing->mouseDown(mouse(ui::EventType::leftMouseDown, typing->worldToView(1, 100)));
+    typing->mouseUp(mouse(ui::EventType::leftMouseUp, typing->worldToView(1, 100)));
+    typing->mouseDown(mouse(ui::EventType::leftMouseDown, typing->worldToView(2, 40), ui::kShiftKeyMask));
+    typing->mouseUp(mouse(ui::EventType::leftMouseUp, typing->worldToView(2, 40), ui::kShiftKeyMask));
+    ASSERT_EQ(typing->selection().size(), 2u);
+    typing->confirm = c.confirm;
+    typing->value = c.value;
+    typing->delta = c.delta;
+
+    typing->keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, c.key));
+
+    EXPECT_EQ(typing->opened, c.opened);
+    if (c.opened) {
+        EXPECT_EQ(typing->typed, c.key) << "the pop-up gets the typed character";
+        EXPECT_EQ(typing->parent.width(), 400) << "under the whole view";
+    }
+    const auto frameOf = [&](std::uint64_t handle) {
+        CMTime t;
+        double v = 0;
+        EXPECT_TRUE(fixture.getKeyframe(handle, t, v));
+        return static_cast<int>(std::lround(CMTimeGetSeconds(t) * 30));
+    };
+    EXPECT_EQ(frameOf(handles[1]), c.firstFrame);
+    EXPECT_EQ(frameOf(handles[2]), c.secondFrame);
+    const bool moved = c.firstFrame != 30 || c.secondFrame != 60;
+    EXPECT_EQ(delegate.undoRequests, moved ? 1 : 0) << "one undo step for the move";
+    controller.setView(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurveEditorTypedTimeTest,
+    ::testing::Values(TypedTimeCase{"PlusFive", "+", true, 5, true, false, 1, 35, 65},
+                      TypedTimeCase{"MinusThree", "-", true, -3, true, false, 1, 27, 57},
+                      TypedTimeCase{"AbsoluteFrameFifteen", "1", true, 15, false, false, 1, 15, 45},
+                      TypedTimeCase{"LockedKeyStays", "+", true, 5, true, true, 1, 35, 60},
+                      TypedTimeCase{"Cancelled", "4", false, 9, false, false, 1, 30, 60},
+                      TypedTimeCase{"NotATimeKey", "a", true, 5, true, false, 0, 30, 60}),
+    [](const ::testing::TestParamInfo<TypedTimeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CurveEditorTest, ATimeTypedWithoutSelectedKeysOpensNoPopUp)
+{
+    auto typing = std::make_shared<TypingView>(ui::Rect(0, 0, 400, 200));
+    window->contentView()->addSubview(typing);
+    typing->keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, "5"));
+    EXPECT_EQ(typing->opened, 0);
+}
+
 TEST_F(CurveEditorTest, AViewAndItsControllerForgetEachOtherWhicheverGoesFirst)
 {
     QVCurveEditorCtrlBase other{&delegate};

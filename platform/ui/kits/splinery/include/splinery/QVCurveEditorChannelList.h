@@ -12,6 +12,9 @@
 #include <vector>
 
 class QVChannel;
+namespace ui {
+class Menu;
+}
 class QVCurveEditorListController;
 class QVCurveEditorViewBase;
 
@@ -62,8 +65,12 @@ public:
     void mouseUp(const ui::Event& e) override;
     /// The distance a press travels before it drags, in points.
     static constexpr double kDragStart = 4;
-    /// The library's right click: nothing in the list itself.
+    /// The library's right click on a row: the row's curve is picked (as a
+    /// click picks it) and the channel menu pops up, whose "Reset Channel"
+    /// (animMenuResetChannel:) has the controller reset the picked channels.
     void rightMouseDown(const ui::Event& e) override;
+    /// The channel menu the last right click popped up (null before).
+    const std::shared_ptr<ui::Menu>& channelMenu() const { return _channelMenu; }
 
     std::vector<std::string> registeredDraggedTypes() const override { return _draggedTypes; }
     ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
@@ -78,4 +85,5 @@ private:
     ui::Point _pressedAt;
     std::unique_ptr<ui::DragSession> _dragSession;
     std::shared_ptr<ui::DragSession> _endedSession;
+    std::shared_ptr<ui::Menu> _channelMenu;
 };

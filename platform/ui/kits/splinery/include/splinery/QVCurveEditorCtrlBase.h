@@ -104,6 +104,9 @@ public:
     virtual void rotateWithEvent(const ui::Event& /*event*/) {}
     /// Resets a channel to its default (the channel menu's Reset).
     virtual void animMenuResetChannel(QVChannel* channel);
+    /// The channel menu's Reset Channel: animMenuResetChannel for every
+    /// channel picked in the view (every channel shown when none is).
+    virtual void resetSelectedChannels();
     /// Frames every curve of the view.
     virtual void frameAll();
     /// An item's curve and its row are drawn again (its name stays).

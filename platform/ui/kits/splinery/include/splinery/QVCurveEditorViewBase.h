@@ -192,6 +192,12 @@ public:
     /// undo step. Numbers that are not finite count as cancelled. False
     /// when nothing changed.
     bool editKeypointValues(QVChannel* channel, std::uint64_t handle);
+    /// Moves the selected, unlocked keys in time, one undo step: by `frames`
+    /// frames of scene time when `relative`, else so that the earliest of
+    /// them lands on frame `frames` and the others keep their distance to
+    /// it. Whole frames unless keys may sit between frames. False when no
+    /// key moved.
+    bool moveSelectedKeypointsInTime(double frames, bool relative);
 
     // --- Drawing and events ----------------------------------------------------------------------
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
@@ -212,6 +218,12 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
     void scrollWheel(const ui::Event& e) override;
+    /// A time typed while keys are selected ("+", "-" or a digit) opens the
+    /// timing move pop-up under the view with the typed character
+    /// (openTimingMoveWithEvent); confirmed, the selected keys move to the
+    /// entered frame, or by it for a relative entry. Other keys, or no
+    /// selected key, go on to the next responder.
+    void keyDown(const ui::Event& e) override;
     bool acceptsFirstResponder() const override { return true; }
 
     /// Pick radius of keypoints, in points.
@@ -270,6 +282,10 @@ private:
     std::optional<ui::Rect> _rubberBand;
     bool _rubberBandAdds = false;
     std::shared_ptr<ui::Menu> _contextMenu;
+    // The context menus' items go here (and on to the controller), outside
+    // the responder chain, so that the menu bar's commands of the same
+    // names stay the window's.
+    ui::Responder _contextMenuTarget;
     bool _canPanVertically = true;
     bool _canPanHorizontally = true;
 };
