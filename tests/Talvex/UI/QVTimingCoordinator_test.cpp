@@ -530,8 +530,9 @@ TEST_P(CurrentFrameFieldTypingTest, ATypedFrameMovesTheCurrentTime)
     }
     EXPECT_EQ(field->isEditing(), c.editing);
     EXPECT_DOUBLE_EQ(framesOf(document->getScene()->getCurrentTime()), c.frame);
-    if (!c.editing)
+    if (!c.editing) {
         EXPECT_DOUBLE_EQ(field->doubleValue(), c.frame) << "the field shows the current frame";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
