@@ -304,12 +304,15 @@ public:
     using BHBehaviorFactory::BHBehaviorFactory;
     int version() const override { return 1; }
     int revision() const override { return 5; }
-    /// Copies any Custom behaviour into this class.
+    /// Copies any Custom behaviour into this class; the copy is this
+    /// factory's, so that it is written and told apart as one of this class.
     QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override
     {
         if (!source)
             return nullptr;
-        return new QVGenericBehaviorV2(dynamic_cast<QVGenericBehavior&>(*source), copyFlags);
+        auto* copy = new QVGenericBehaviorV2(dynamic_cast<QVGenericBehavior&>(*source), copyFlags);
+        copy->setFactory(this);
+        return copy;
     }
     static QVGenericBehaviorV2_Factory* _instance;
 };
@@ -318,12 +321,15 @@ class BH_EXPORT QVGenericBehaviorV1_Factory final : public BHBehaviorFactory<QVG
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     int version() const override { return 1; }
-    /// Copies any Custom behaviour into this class.
+    /// Copies any Custom behaviour into this class; the copy is this
+    /// factory's, so that it is written and told apart as one of this class.
     QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override
     {
         if (!source)
             return nullptr;
-        return new QVGenericBehaviorV1(dynamic_cast<QVGenericBehavior&>(*source), copyFlags);
+        auto* copy = new QVGenericBehaviorV1(dynamic_cast<QVGenericBehavior&>(*source), copyFlags);
+        copy->setFactory(this);
+        return copy;
     }
     static QVGenericBehaviorV1_Factory* _instance;
 };

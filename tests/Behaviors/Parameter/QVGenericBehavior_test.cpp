@@ -343,6 +343,10 @@ TEST_F(GenericBehaviorTest, TheOlderClassesCopyAnyCustomBehaviourIntoTheirOwnCla
         ASSERT_NE(dynamic_cast<QVGenericBehaviorV1*>(asV1.get()), nullptr);
         EXPECT_EQ(two->getRootChannel()->getNumberOfChildren(), source->getRootChannel()->getNumberOfChildren());
         EXPECT_EQ(asV1->getRootChannel()->getNumberOfChildren(), source->getRootChannel()->getNumberOfChildren());
+        // The copy belongs to the factory that made it, whatever the source's:
+        // it is written and recognised as a behaviour of its own class.
+        EXPECT_EQ(two->getFactory(), QVGenericBehaviorV2_Factory::_instance) << source->getName().toUTF8();
+        EXPECT_EQ(asV1->getFactory(), QVGenericBehaviorV1_Factory::_instance) << source->getName().toUTF8();
     }
     std::unique_ptr<QVBehavior> fromCurrent(QVGenericBehaviorV1_Factory::_instance->createBehaviorCopy(current, 0));
     ASSERT_EQ(fromCurrent->getRootChannel()->getNumberOfChildren(), 1u);
