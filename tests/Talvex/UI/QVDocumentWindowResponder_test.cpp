@@ -600,6 +600,20 @@ TEST_F(DocumentWindowResponderTest, TheShareItemsFollowTheKitTheModalExportAndTh
     scene().clearSelection();
 }
 
+// The window document sees its canvas play and stops it.
+TEST_F(DocumentWindowResponderTest, TheProjectSeesItsCanvasPlayAndStopsIt)
+{
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_FALSE(objc->isPlayBack());
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    EXPECT_TRUE(objc->isPlayBack());
+    objc->stopPlayBack();
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_FALSE(objc->isPlayBack());
+}
+
 // A project's windows come up in the layout they were last left in; the
 // layout in use as the project closes is kept for the next one.
 TEST_F(DocumentWindowResponderTest, AProjectComesUpInTheLayoutLastLeftInAndClosingKeepsTheOneInUse)
