@@ -49,6 +49,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ui/Window.h>
+#include <ui/Application.h>
+#include <extenda/ADNAddonry.h>
+#include <widgetry/WGModuleLayoutManager.h>
 
 namespace {
 /// The share of the window's width the library and inspector column takes
@@ -193,8 +196,43 @@ void QVProjectWindowController::installCanvasRequests()
     QVDocumentInterfaceHooks hooks = QVObjCDocument::interfaceHooks();
     if (hooks.stopPlayback && hooks.showAlert && hooks.mirrorHeadset && hooks.cacheLocks && hooks.prepareCanvasForReading &&
         hooks.isPlaying && hooks.resetAnticipateROI && hooks.cancelMediaQueueJobs && hooks.adjustFootageDependents &&
-        hooks.clearCaches && hooks.removeTemporaryThemes)
+        hooks.clearCaches && hooks.removeTemporaryThemes && hooks.applySavedModuleLayout &&
+        hooks.updateSavedModuleLayout && hooks.insertKeyResponder && hooks.removeAllBlockedDocumentPlugins &&
+        hooks.destroyPluginInstances && hooks.isApplicationActive)
         return;
+    // The windows of a project come up in the layout they were last left in.
+    // The layout manager holds no windows of its own here: a project window
+    // takes the current layout as it is assembled.
+    if (!hooks.applySavedModuleLayout)
+        hooks.applySavedModuleLayout = [](QVObjCDocument&) {
+            QVModuleLayoutManager::installSharedManager();
+            WGModuleLayoutManager& layouts = WGModuleLayoutManager::sharedInstance();
+            const WGModuleLayout saved = layouts.savedStateModuleLayout();
+            layouts.applyModuleLayout(saved);
+        };
+    if (!hooks.updateSavedModuleLayout)
+        hooks.updateSavedModuleLayout = [](QVObjCDocument&) {
+            WGModuleLayoutManager::sharedInstance().updateSavedStateLayoutIfNeeded();
+        };
+    if (!hooks.insertKeyResponder)
+        hooks.insertKeyResponder = [](QVObjCDocument& document, void* windowController) {
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (static_cast<void*>(c) == windowController)
+                    c->insertKeyResponderBehindWindow();
+        };
+    // Plug-ins a project found blocked are forgotten as another is read and
+    // as it closes; its plug-in instances go before its objects do.
+    if (!hooks.removeAllBlockedDocumentPlugins)
+        hooks.removeAllBlockedDocumentPlugins = [] { ADNAddonry::sharedAddonry().removeAllBlockedDocumentPlugins(); };
+    if (!hooks.destroyPluginInstances)
+        hooks.destroyPluginInstances = [](QVScene& scene) { scene.destroyAllPlugins(); };
+    // Without the toolkit's application (a program with no windows) the
+    // application counts as active.
+    if (!hooks.isApplicationActive)
+        hooks.isApplicationActive = [] {
+            const ui::Application* application = ui::Application::shared();
+            return !application || application->isActive();
+        };
     if (!hooks.isPlaying)
         hooks.isPlaying = [](QVObjCDocument& document) {
             for (QVProjectWindowController* c : controllersOfDocument(&document))
@@ -387,14 +425,32 @@ void QVProjectWindowController::showInWindow(ui::Window& window)
 {
     install(*window.contentView());
     _window = &window;
-    window.setNextResponder(_keyResponder.get());
     _keyResponder->setNextResponder(_documentResponder.get());
+    if (_document)
+        _document->addWindowController(this);
+    if (window.nextResponder() != _keyResponder.get())
+        insertKeyResponderBehindWindow();
     _documentResponder->setWindow(&window);
     window.didResize = [this](ui::Size) { layoutContent(); };
     window.willDisplay = [] { QVProfiler::start("documentWindowDisplay"); };
     window.didDisplay = [] { QVProfiler::stop("documentWindowDisplay"); };
     if (QVPreferenceManager::Instance()->getBool(KWString(kShowFunctionStripDefault)))
         setFunctionStripShown(true);
+}
+
+void QVProjectWindowController::insertKeyResponderBehindWindow()
+{
+    if (!_window)
+        return;
+    ui::Responder* key = _keyResponder.get();
+    ui::Responder* former = _window->nextResponder();
+    if (former == key)
+        return;
+    _window->setNextResponder(key);
+    // The window document's responder stays right behind the key responder;
+    // what followed the window follows it.
+    if (former != _documentResponder.get())
+        _documentResponder->setNextResponder(former);
 }
 
 void QVProjectWindowController::layoutContent()
@@ -456,8 +512,10 @@ void QVProjectWindowController::close()
         _window->didResize = nullptr;
         _window->willDisplay = nullptr;
         _window->didDisplay = nullptr;
+        // The window gets back the responder it had behind it.
         if (_window->nextResponder() == _keyResponder.get())
-            _window->setNextResponder(nullptr);
+            _window->setNextResponder(_documentResponder->nextResponder());
+        _documentResponder->setNextResponder(nullptr);
         _keyResponder->setNextResponder(nullptr);
         _documentResponder->setWindow(nullptr);
     }

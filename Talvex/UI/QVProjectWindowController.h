@@ -90,6 +90,15 @@ public:
     /// The window shown in (null before showInWindow).
     ui::Window* window() const { return _window; }
 
+    /// What a window document asks of its windows and of the components
+    /// around it: the canvas of its window (playback, alerts as sheets, the
+    /// canvas reset on reading a file), the module layout, the key responder,
+    /// the plug-in manager, the render queue, the caches, the template
+    /// manager and the application's active state. Every project window
+    /// installs them; the program does too as it starts, before its first
+    /// document is made.
+    static void installCanvasRequests();
+
     /// The live controllers of a document's windows, oldest first.
     static std::vector<QVProjectWindowController*> controllersOfDocument(const QVObjCDocument* document);
     /// The live project window controller showing `window`, or null.
@@ -115,9 +124,9 @@ private:
     /// What undo asks of the windows: the canvases' onscreen controls
     /// updated after a tracker behaviour's change is swapped.
     static void installUndoWindowRequests();
-    /// What a window document asks of the canvas of its window: stopping
-    /// playback, and alerts shown as sheets on the window.
-    static void installCanvasRequests();
+    /// Puts the key responder behind the window: the window's former next
+    /// responder goes behind the window document's responder.
+    void insertKeyResponderBehindWindow();
     QVObjCDocument* _document;
     std::shared_ptr<QVMainContainerModule> _root;
     std::shared_ptr<QVToolbarModule> _toolbar;

@@ -1333,6 +1333,9 @@ int main(int argc, char** argv)
         QVObjCDocument* document = nullptr;
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
+        // What a project asks of its windows, of the plug-in manager and of
+        // the application, from the first project on.
+        QVProjectWindowController::installCanvasRequests();
         if (const int code = openProject(options, *documents, controller, document, error); code >= 0) {
             theApp = nullptr;
             return code;
@@ -1345,6 +1348,9 @@ int main(int argc, char** argv)
 
         installWindowServices(app);
         ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
+        // The layout the windows were last left in becomes the current one
+        // before the project window is assembled in it.
+        document->makeWindowControllers();
         QVProjectWindowController windowController(document);
         // The title follows the document (its name, marked while it has
         // unsaved changes).

@@ -42,6 +42,15 @@
 #include <Talvex/UI/QVShareQualityController.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGModuleLayoutManager.h>
+#include <Talvex/UI/QVModuleLayoutManager.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugIn.h>
+#include <runtime/UserDefaults.h>
+#include <ui/Responder.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
@@ -589,6 +598,172 @@ TEST_F(DocumentWindowResponderTest, TheShareItemsFollowTheKitTheModalExportAndTh
     }
     QVShareManager::setEncodraKitLoadedOverride(std::nullopt);
     scene().clearSelection();
+}
+
+// The window document sees its canvas play and stops it.
+TEST_F(DocumentWindowResponderTest, TheProjectSeesItsCanvasPlayAndStopsIt)
+{
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_FALSE(objc->isPlayBack());
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    EXPECT_TRUE(objc->isPlayBack());
+    objc->stopPlayBack();
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_FALSE(objc->isPlayBack());
+}
+
+// A project's windows come up in the layout they were last left in; the
+// layout in use as the project closes is kept for the next one.
+TEST_F(DocumentWindowResponderTest, AProjectComesUpInTheLayoutLastLeftInAndClosingKeepsTheOneInUse)
+{
+    rt::UserDefaults& defaults = rt::UserDefaults::standard();
+    const char* key = WGModuleLayoutManager::kSavedStateLayoutKey;
+    WGModuleLayoutManager& layouts = WGModuleLayoutManager::sharedInstance();
+    const WGModuleLayout before = layouts.currentModuleLayout();
+    ASSERT_EQ(before.displayName, "Classic");
+    defaults.setString(key, "Cinema");
+    objc->makeWindowControllers();
+    EXPECT_TRUE(qv_IsCinemaLayout());
+    EXPECT_EQ(layouts.currentModuleLayout().displayName, "Cinema");
+
+    ASSERT_TRUE(layouts.applyModuleLayout(WGModuleLayoutManager::classicLayout()));
+    controller->close();
+    controller.reset();
+    window.reset();
+    objc->close();
+    EXPECT_EQ(defaults.stringForKey(key), std::optional<std::string>("Classic"));
+    objc.reset();
+    defaults.removeObject(key);
+    layouts.applyModuleLayout(before);
+}
+
+// The key responder goes right behind the window, the window document's
+// responder behind it, and whatever followed the window follows them;
+// showing the window again makes no loop, and closing gives the window its
+// follower back.
+TEST_F(DocumentWindowResponderTest, TheKeyResponderGoesBehindTheWindowAndWhatFollowedItStaysInTheChain)
+{
+    controller->close();
+    ui::Responder follower;
+    int performed = 0;
+    follower.addCommand("followerOnlyCommand:", [&performed](void*) { ++performed; });
+    window->setNextResponder(&follower);
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown == 0 ? "first showing" : "shown again");
+        controller->showInWindow(*window);
+        EXPECT_EQ(window->nextResponder(), controller->keyResponder());
+        EXPECT_EQ(controller->keyResponder()->nextResponder(), controller->documentResponder());
+        EXPECT_EQ(controller->documentResponder()->nextResponder(), &follower);
+        EXPECT_EQ(follower.nextResponder(), nullptr);
+    }
+    EXPECT_TRUE(window->tryToPerform("followerOnlyCommand:", nullptr));
+    EXPECT_EQ(performed, 1);
+    EXPECT_EQ(window->targetForCommand("sendToBack:"), controller->keyResponder()->targetForCommand("sendToBack:"));
+    EXPECT_NE(window->targetForCommand("sendToBack:"), nullptr);
+
+    controller->close();
+    EXPECT_EQ(window->nextResponder(), &follower);
+    EXPECT_EQ(controller->documentResponder()->nextResponder(), nullptr);
+    window->setNextResponder(nullptr);
+    controller->showInWindow(*window);
+    EXPECT_EQ(controller->documentResponder()->nextResponder(), nullptr) << "nothing followed the window";
+}
+
+// A project records whether the application is active as it is made: made
+// while another program has the focus, its first activation is one.
+TEST_F(DocumentWindowResponderTest, ANewProjectRecordsWhetherTheApplicationIsActive)
+{
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "in the background");
+        application.setActive(active);
+        std::unique_ptr<QVObjCDocument> made = QVObjCDocument::makeNew();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->isAppActive(), active);
+        application.setActive(!active);
+        EXPECT_EQ(made->isAppActive(), !active) << "and follows the application's changes";
+        made.reset();
+        loop.runUntilIdle();
+    }
+    application.setActive(false);
+}
+
+// The plug-ins a project found blocked are forgotten when a file is read
+// into it and when it closes.
+TEST_F(DocumentWindowResponderTest, ReadingAndClosingForgetThePlugInsTheProjectFoundBlocked)
+{
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    ADNPlugIn blocked;
+    blocked.uuid = "6C1D7E2A-3B4F-4A5C-9D8E-7F6A5B4C3D2E";
+    blocked.className = "BlockedFilter";
+    blocked.displayName = "Blocked Filter";
+    blocked.version = "1";
+    addonry.addDocumentBlockedPlugin(blocked);
+    ASSERT_EQ(addonry.blockedDocumentPlugins().size(), 1u);
+    std::string why;
+    ASSERT_TRUE(objc->revertToContentsOfURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    EXPECT_TRUE(addonry.blockedDocumentPlugins().empty());
+
+    addonry.addDocumentBlockedPlugin(blocked);
+    ASSERT_EQ(addonry.blockedDocumentPlugins().size(), 1u);
+    controller->close();
+    controller.reset();
+    window.reset();
+    objc->close();
+    EXPECT_TRUE(addonry.blockedDocumentPlugins().empty());
+    objc.reset();
+    addonry.removeAllBlockedDocumentPlugins();
+}
+
+// A project that closes releases its plug-in instances before its objects
+// go; another project's are kept.
+TEST_F(DocumentWindowResponderTest, ClosingAProjectReleasesItsPlugInInstancesOnly)
+{
+    ADNAddonry::sharedAddonry().reset();
+    ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    QVFxFilter_Factory* factory = nullptr;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVFxFilter_Factory")
+            factory = dynamic_cast<QVFxFilter_Factory*>(QVFactories::getInstance().findFactory(row.classID));
+    ASSERT_NE(factory, nullptr);
+    const auto makeFilter = [&] {
+        return dynamic_cast<QVFxFilter*>(
+            factory->createEffect(KWString("3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10"), 0, 0, false));
+    };
+    const auto firstGroup = [](QVScene& in) -> QVGroup* {
+        for (QVSceneNode* node : in.getRootNodes())
+            if (auto* group = dynamic_cast<QVGroup*>(node))
+                return group;
+        return nullptr;
+    };
+    QVGroup* layer = firstGroup(scene());
+    ASSERT_NE(layer, nullptr);
+    QVFxFilter* filter = makeFilter();
+    ASSERT_NE(filter, nullptr);
+    layer->addEffect(filter, nullptr);
+    ASSERT_NE(filter->getPlugInObject(), nullptr);
+
+    std::string why;
+    std::unique_ptr<QVObjCDocument> other = QVObjCDocument::makeWithContentsOfURL(path, kQVProjectTypeIdentifier, &why);
+    ASSERT_NE(other, nullptr) << why;
+    QVGroup* otherLayer = firstGroup(*other->getDocument()->getScene());
+    ASSERT_NE(otherLayer, nullptr);
+    QVFxFilter* kept = makeFilter();
+    ASSERT_NE(kept, nullptr);
+    otherLayer->addEffect(kept, nullptr);
+    ASSERT_NE(kept->getPlugInObject(), nullptr);
+
+    controller->close();
+    controller.reset();
+    window.reset();
+    objc->close();
+    EXPECT_EQ(filter->getPlugInObject(), nullptr);
+    EXPECT_NE(kept->getPlugInObject(), nullptr);
+    objc.reset();
+    other.reset();
+    loop.runUntilIdle();
+    ADNAddonry::sharedAddonry().reset();
 }
 
 } // namespace qvdocumentwindowresponder_test

@@ -3,11 +3,13 @@
 #include <runtime/FileSystem.h>
 #include <runtime/Locations.h>
 #include <runtime/Log.h>
+#include <runtime/UserDefaults.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -142,6 +144,24 @@ bool WGModuleLayoutManager::applyModuleLayout(const WGModuleLayout& layout)
 }
 
 std::vector<rt::Json> WGModuleLayoutManager::layoutArray() const { return {_current.dictionary}; }
+
+WGModuleLayout WGModuleLayoutManager::savedStateModuleLayout() const
+{
+    const std::optional<std::string> name = rt::UserDefaults::standard().stringForKey(kSavedStateLayoutKey);
+    WGModuleLayout saved;
+    if (name && !name->empty() && moduleLayoutWithName(*name, saved))
+        return saved;
+    return _current;
+}
+
+bool WGModuleLayoutManager::updateSavedStateLayoutIfNeeded()
+{
+    rt::UserDefaults& defaults = rt::UserDefaults::standard();
+    if (defaults.stringForKey(kSavedStateLayoutKey) == std::optional<std::string>(_current.displayName))
+        return false;
+    defaults.setString(kSavedStateLayoutKey, _current.displayName);
+    return true;
+}
 
 WGModuleLayout WGModuleLayoutManager::classicLayout()
 {

@@ -3,11 +3,14 @@
 
 #include <widgetry/WGModuleLayoutManager.h>
 
+#include <runtime/UserDefaults.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,36 @@ TEST_F(WGModuleLayoutManagerTest, NamesThatCouldLeaveTheFolderAreRefused)
     std::string error;
     EXPECT_FALSE(manager.saveModuleLayout(layout("List", "[]"), error)) << "a dictionary only";
     EXPECT_FALSE(std::filesystem::exists(folder + "/plexa/up.json"));
+}
+
+// The layout the windows were last left in is kept by its name: the layout
+// in use until one is kept, a user's own by its name, the layout in use
+// again once that name is gone.
+TEST_F(WGModuleLayoutManagerTest, TheSavedStateIsTheLayoutLastLeftInByItsName)
+{
+    rt::UserDefaults& defaults = rt::UserDefaults::standard();
+    const char* key = WGModuleLayoutManager::kSavedStateLayoutKey;
+    defaults.removeObject(key);
+    EXPECT_EQ(manager.savedStateModuleLayout().displayName, "Classic");
+
+    ASSERT_TRUE(manager.applyModuleLayout(WGModuleLayoutManager::cinemaLayout()));
+    EXPECT_TRUE(manager.updateSavedStateLayoutIfNeeded());
+    EXPECT_EQ(defaults.stringForKey(key), std::optional<std::string>("Cinema"));
+    EXPECT_FALSE(manager.updateSavedStateLayoutIfNeeded()) << "already kept";
+    WGModuleLayoutManager next;
+    EXPECT_EQ(next.currentModuleLayout().displayName, "Classic");
+    const WGModuleLayout saved = next.savedStateModuleLayout();
+    EXPECT_EQ(saved.displayName, "Cinema");
+    EXPECT_EQ(WGModuleLayoutManager::jsonText(saved.dictionary),
+              WGModuleLayoutManager::jsonText(WGModuleLayoutManager::cinemaLayout().dictionary));
+
+    std::string error;
+    ASSERT_TRUE(manager.saveModuleLayout(layout("Mine", R"({"Class": "Mine"})"), error)) << error;
+    defaults.setString(key, "Mine");
+    EXPECT_EQ(next.savedStateModuleLayout().displayName, "Mine");
+    ASSERT_TRUE(manager.removeModuleLayout("Mine"));
+    EXPECT_EQ(next.savedStateModuleLayout().displayName, "Classic");
+    defaults.removeObject(key);
 }
 
 } // namespace wglayouts_test

@@ -39,6 +39,16 @@ public:
     /// only the current layout's.
     virtual std::vector<rt::Json> layoutArray() const;
 
+    /// The user-defaults key under which the layout the windows were last
+    /// left in is kept, by its display name.
+    static constexpr const char* kSavedStateLayoutKey = "WGModuleLayoutManager::SavedStateLayout";
+    /// The layout the windows were last left in: the stored name's layout;
+    /// the current one when nothing is stored or the name is no longer known.
+    WGModuleLayout savedStateModuleLayout() const;
+    /// Stores the current layout's name as the saved state when it differs
+    /// from the stored one; answers whether it wrote.
+    bool updateSavedStateLayoutIfNeeded();
+
     /// The shipped layouts, then the user's in name order (a user layout of
     /// a shipped name is not listed twice: the user's wins).
     std::vector<WGModuleLayout> moduleLayouts() const;
