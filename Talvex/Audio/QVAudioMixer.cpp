@@ -535,6 +535,12 @@ std::int64_t QVAudioMixer::sampleValue(const CMTime& t) const
 
 // --- Tracks ---------------------------------------------------------------------------------------
 
+std::int64_t QVAudioMixer::mixedDurationSamples(QVAudioTrack& track) const
+{
+    const CMTime d = track.getMixedDuration(_sampleRate, true);
+    return CMTIME_IS_NUMERIC(d) ? d.value : 0;
+}
+
 std::shared_ptr<const QVAudioMixerTrackSnapshot> QVAudioMixer::makeSnapshot(QVAudioTrack* track) const
 {
     if (!track)
@@ -571,11 +577,9 @@ std::shared_ptr<const QVAudioMixerTrackSnapshot> QVAudioMixer::makeSnapshot(QVAu
         s->start = sampleValue(enable);
         s->end = sampleValue(endTime);
     } else {
-        // Its own length at the mix rate, played at its time scale.
-        double scale = 1.0;
-        if (QVRetimingUtil::CanRetimeSimple(track))
-            scale = heldTimeScale(QVRetimingUtil::GetEffectiveTimeScale(track->getRootChannel()));
-        s->end = static_cast<std::int64_t>(std::floor(double(sampleValue(extent.duration)) / scale));
+        // Its media's own length at the mix rate, played at its time scale
+        // (the extent does not gate it then).
+        s->end = mixedDurationSamples(*track);
     }
     return s;
 }
@@ -603,7 +607,7 @@ void QVAudioMixer::publishMaster(QVAudioTrack* track)
     if (_scrubbing)
         s->end = 0;
     else if (track && !_timeline)
-        s->end = makeSnapshot(track)->end;
+        s->end = mixedDurationSamples(*track);
     else
         s->end = sampleValue(master->getNaturalDuration());
     _master.store(std::move(s));
@@ -632,16 +636,32 @@ bool QVAudioMixer::createMixerTracks(QVAudioTrack* track, std::uint32_t flags, s
     if (QXMixerSetMixFormat(_engine, _mixChannels, _sampleRate) != kQXNoErr)
         return false;
     publishMaster(track);
-    if (track)
+    if (track) {
+        prefetchTrackStart(*track);
         return createQXTrack(track, 0);
+    }
     if (!scene)
         return false;
     for (auto it = scene->begin_t<QVAudioTrack>(); it != scene->end_t<QVAudioTrack>(); ++it) {
         QVAudioTrack* each = *it;
-        if (each && each->isEnabled(true, true))
-            createQXTrack(each, static_cast<std::uint32_t>(_records.size()));
+        if (!each || !each->isEnabled(true, true))
+            continue;
+        prefetchTrackStart(*each);
+        createQXTrack(each, static_cast<std::uint32_t>(_records.size()));
     }
     return !_records.empty();
+}
+
+void QVAudioMixer::prefetchTrackStart(QVAudioTrack& track)
+{
+    // Live, the render queue reads the first blocks of the track's own time
+    // before playback asks for them.
+    if (!_live || !track.getScene())
+        return;
+    const CMTime local = CMTimeSubtract(track.getTimeExtent().start, track.getRootChannel()->getTimeOffset());
+    const CMTime at = toSamples(local, _hardwareRate);
+    if (CMTIME_IS_NUMERIC(at))
+        track.postAudioPrefetchInstruction(at);
 }
 
 bool QVAudioMixer::createQXTrack(QVAudioTrack* track, std::uint32_t index)
@@ -1333,6 +1353,9 @@ bool QVAudioMixer::endLoop()
     QXTransportRef transport = transportOf(_engine);
     if (!transport || QXTransportStop(transport) != kQXNoErr)
         return false;
+    // The next pass installs the master's observer again.
+    if (_timeline && _masterObserved)
+        removeMasterLevelObserver();
     return true;
 }
 

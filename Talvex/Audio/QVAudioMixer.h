@@ -216,6 +216,8 @@ public:
     bool getTrackLevel(QXTrackRef engineTrack, float* value) const;
     bool getTrackPan(QXTrackRef engineTrack, float* value) const;
     const QVLevelData* getMasterLevelData() const { return _masterLevels.get(); }
+    /// Whether the master's level observer is installed on the engine.
+    bool isMasterLevelObserved() const { return _masterObserved; }
     const QVLevelData* getTrackLevelData() const { return _trackLevels.get(); }
 
     // --- Transport, looping, scrubbing, offline -----------------------------------------------
@@ -306,6 +308,11 @@ private:
     void observeChanges();
     QVAudioMixerCurve channelCurve(const QVChannelBase* channel, const KWTimeRange& span) const;
     std::shared_ptr<const QVAudioMixerTrackSnapshot> makeSnapshot(QVAudioTrack* track) const;
+    /// Live: posts the audio prefetch of the block at the start of the
+    /// track's own time (samples at the hardware rate).
+    void prefetchTrackStart(QVAudioTrack& track);
+    /// The track's mixed duration (retimed) in samples at the mix rate.
+    std::int64_t mixedDurationSamples(QVAudioTrack& track) const;
     void publishMaster(QVAudioTrack* track);
     bool applyTrackSettings(QXTrackRef engineTrack, std::uint32_t index, bool observeTrack);
     bool applyMasterSettings();

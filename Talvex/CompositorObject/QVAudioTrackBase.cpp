@@ -27,6 +27,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <algorithm>
 #include <cmath>
@@ -347,6 +348,9 @@ QVChannelDecibel* QVAudioTrackBase::adoptLevelChannel(const KWString& name, QVCh
     level->setMax(2.0);
     level->setSliderMin(0.0);
     level->setSliderMax(2.0);
+    level->setCoarseStep(0.1);
+    level->setFineStep(0.01);
+    level->setInterpolation(kQVInterpolationLinear);
     return level;
 }
 
@@ -359,5 +363,7 @@ QVChannelDouble* QVAudioTrackBase::adoptPanChannel(const KWString& name, QVChann
     pan->setMax(100.0);
     pan->setSliderMin(-100.0);
     pan->setSliderMax(100.0);
+    pan->setCoarseStep(1.0);
+    pan->setFineStep(0.1);
     return pan;
 }

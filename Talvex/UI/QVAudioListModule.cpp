@@ -22,6 +22,7 @@
 #include <runtime/MainLoop.h>
 #include <typeset/TSStringFold.h>
 #include <ui/Color.h>
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/View.h>
@@ -61,11 +62,17 @@ public:
             painter.setFillColor(ui::Color::white(1));
             painter.fillRect(ui::Rect(b.minX() + 1, b.maxY() - hold, b.width() - 2, 1));
         }
-        painter.setFillColor(_meter.value() > _meter.peakLightValue() ? ui::Color::rgb(1, 0.1, 0.1)
-                                                                      : ui::Color::rgb(0.35, 0.05, 0.05));
+        // The clip light stays lit from the first value past the peak-light
+        // value until a click on the meter.
+        painter.setFillColor(_meter.isClipLit() ? ui::Color::rgb(1, 0.1, 0.1) : ui::Color::rgb(0.35, 0.05, 0.05));
         painter.fillRect(ui::Rect(b.minX(), b.minY(), b.width(), light));
     }
     bool isOpaque() const override { return false; }
+    void mouseDown(const ui::Event&) override
+    {
+        _meter.mouseDown();
+        setNeedsDisplay();
+    }
 
 private:
     QVAudioPeakMeter& _meter;
@@ -484,6 +491,13 @@ void QVAudioListModule::stopTimer()
     _peakMeterRight->resetValue();
     if (_masterContainerView)
         _masterContainerView->setNeedsDisplay();
+}
+
+ui::View* QVAudioListModule::peakMeterView(bool right) const
+{
+    if (!_masterContainerView || _masterContainerView->subviews().size() < 3)
+        return nullptr;
+    return _masterContainerView->subviews()[right ? 2 : 1].get();
 }
 
 QVAudioMixer* QVAudioListModule::audioMixer() const

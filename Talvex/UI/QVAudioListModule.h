@@ -33,6 +33,7 @@ class RunLoopTimer;
 }
 namespace ui {
 class MenuItem;
+class View;
 }
 
 /// The audio tab of the project panel: a mixer with one item per audio
@@ -233,6 +234,9 @@ public:
     void setMeter(double left, double right);
     QVAudioPeakMeter& peakMeterLeft() { return *_peakMeterLeft; }
     QVAudioPeakMeter& peakMeterRight() { return *_peakMeterRight; }
+    /// The view that shows the left (or right) meter in the master section;
+    /// null before the module's view is made.
+    ui::View* peakMeterView(bool right) const;
 
     // --- Module -----------------------------------------------------------------------------
 

@@ -408,6 +408,15 @@ void QVYtCurveEditorView::drawEndpoints(ui::Painter& painter)
         if (x >= b.minX() && x <= b.maxX())
             painter.strokeLine({x, b.minY()}, {x, b.maxY()});
     }
+    // The scene's markers, blended in the light variant of their colours.
+    for (const QVAudioWaveform::MarkerLine& marker : QVAudioWaveform::markerLines(waveformScene())) {
+        const std::optional<ui::Color> colour = QVTimingMarkerColors::light(marker.colorIndex);
+        const double x = std::floor(xOf(marker.x) + 0.5) + 0.5;
+        if (!colour || x < b.minX() || x > b.maxX())
+            continue;
+        painter.setStrokeColor(*colour);
+        painter.strokeLine({x, b.minY()}, {x, b.maxY()});
+    }
     // Outside the play range, over the full height.
     painter.setFillColor(ContextSpecificAdditions::qvTimelinePlayRangeOutsideAreasColor());
     for (const QVAudioWaveform::Span& span :

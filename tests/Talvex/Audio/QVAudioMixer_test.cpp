@@ -169,6 +169,37 @@ TEST_F(QVAudioMixerTest, ConstantTracksMixWithLevelsPanAndMasterLevel)
     EXPECT_FLOAT_EQ(head[60 * 2], left);
 }
 
+// Neither the timeline nor the extent gate: the track plays from its own
+// start for as long as its media lasts, also past its (shorter) extent.
+TEST_F(QVAudioMixerTest, WithoutTimelineOrGateATrackSoundsForItsWholeMedia)
+{
+    QVAudioTrack* a = addTrack("A", 0.25f, 2.0); // 3 s of media, an extent of 2 s
+    ASSERT_NE(master, nullptr);
+    QVAudioMixer mixer(scene.get(), 48000.0);
+    mixer.setLive(false);
+    // The flags are those of the last start (the audio editor's: neither
+    // timeline nor gate).
+    const std::uint32_t flags = QVAudioMixer::kPlayAudioEditor | QVAudioMixer::kPlaySingleTrack;
+    mixer.start(kCMTimeZero, kCMTimeZero, true, flags, a);
+    mixer.stop(false, true);
+    ASSERT_EQ(mixer.getPlayFlags(), flags);
+    ASSERT_EQ(mixer.getNumMixerTracks(), 1u);
+    const struct {
+        double seconds;
+        float left;
+        const char* what;
+    } cases[] = {
+        {1.0, 0.25f, "inside the extent"},
+        {2.5, 0.25f, "past the extent, inside the media"},
+        {3.2, 0.0f, "past the media"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<float> out = offline(mixer, static_cast<std::uint64_t>(c.seconds * 48000.0), 256);
+        EXPECT_FLOAT_EQ(out[200], c.left) << c.what;
+        EXPECT_FLOAT_EQ(out[201], -c.left) << c.what;
+    }
+}
+
 TEST_F(QVAudioMixerTest, FloatMixesAreHeldBelow099)
 {
     addTrack("Loud", 0.8f);
@@ -337,11 +368,14 @@ TEST_F(QVAudioMixerTest, LoopingRestartsAtThePlayRangeAndRaisesTheEpoch)
     const auto due = static_cast<std::uint32_t>(std::llround(19.96 * hw) - 10 * hw);
     QXDeviceAdvance(device, due - 512);
     EXPECT_TRUE(mixer.isPlaying());
+    EXPECT_TRUE(mixer.isMasterLevelObserved()) << "the timeline flag observes the master";
     QXDeviceAdvance(device, 1024);
     EXPECT_FALSE(mixer.isPlaying());
+    EXPECT_FALSE(mixer.isMasterLevelObserved()) << "the loop's end takes the master's observer off";
     EXPECT_EQ(mixer.getLoopEpoch(), 0);
     loop.runUntilIdle();
     EXPECT_TRUE(mixer.isPlaying());
+    EXPECT_TRUE(mixer.isMasterLevelObserved()) << "the next pass puts it back";
     EXPECT_EQ(mixer.getLoopEpoch(), 1);
     const CMTime now = mixer.getFrameTimeWithEpoch();
     EXPECT_EQ(now.epoch, 1);
@@ -400,6 +434,35 @@ TEST_F(QVAudioMixerTest, PlaybackReadsTheCacheWhichTheStartFillsAhead)
     EXPECT_GT(mixer.getMasterLevelData()->level(0), 0.4f);
     EXPECT_TRUE(mixer.stop(true, true));
     loop.runUntilIdle();
+}
+
+// Making the tracks of a live mixer posts a prefetch of the first blocks of
+// each track's own time; an offline mixer posts none.
+TEST_F(QVAudioMixerTest, ALiveMixerPrefetchesTheStartOfEachTrack)
+{
+    QVAudioTrack* a = addTrack("A", 0.5f);
+    QVAudioTrack* b = addTrack("B", 0.25f);
+    const auto cached = [](QVAudioTrack* t, std::uint64_t start) {
+        return QVCacheManager::Instance()->getAudioForKey(
+                   t->getCacheHashKey(t->getTrackID(), t->getChannelID(), start, 2, 48000.0, false)) != nullptr;
+    };
+    {
+        QVAudioMixer offline(scene.get(), 0.0);
+        offline.setLive(false);
+        ASSERT_TRUE(offline.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        EXPECT_FALSE(cached(a, 0));
+        EXPECT_FALSE(cached(b, 0));
+    }
+    QVAudioMixer live(scene.get(), 0.0);
+    ASSERT_TRUE(live.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    // The jobs cache 32768 samples (eight blocks) at the scene's rate.
+    for (QVAudioTrack* t : {a, b}) {
+        EXPECT_TRUE(cached(t, 0)) << t->getName().toUTF8();
+        EXPECT_TRUE(cached(t, 7 * QVAudioTrack::kBlockFrames)) << t->getName().toUTF8();
+        EXPECT_FALSE(cached(t, 8 * QVAudioTrack::kBlockFrames)) << t->getName().toUTF8();
+    }
 }
 
 TEST_F(QVAudioMixerTest, ATrackThatGoesFallsSilentWhileTheOthersPlay)

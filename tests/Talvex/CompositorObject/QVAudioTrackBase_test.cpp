@@ -1,10 +1,15 @@
 // Audio nodes' peaks and waveform folding: the bytes of sample values, the
 // neutral bytes of unmeasured channels, folding peaks into columns with
 // skipped peaks, the waveform of a track whose extent is too short to
-// fetch anything, and the empty picture a track gives a texture render.
+// fetch anything, the empty picture a track gives a texture render, and
+// the channels every audio node carries: the six analysis channels and the
+// level and pan settings of a track and of the master.
 
 #include <Talvex/CompositorObject/QVAudioPeakFold.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrackBase.h>
+#include <Talvex/Application/QVLocalizedString.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVTextureImage.h>
@@ -13,6 +18,11 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWImageAttributes.h>
+#include <paramlink/QVChannelDecibel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVKeyframe.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
 #include <rasterine/GLConstants.h>
@@ -22,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace GLe = Rasterine::GLenums;
@@ -95,6 +106,106 @@ std::vector<std::uint8_t> peaksOf(std::vector<std::vector<std::uint8_t>> peaks)
     for (const auto& p : peaks)
         out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+TEST(QVAudioTrackBaseChannels, SixAnalysisChannelsInTheObjectFolderTakeTheBehavioursValuesAndKeys)
+{
+    QVAudioTrack track(nullptr, KWString("Track"), 0);
+    QVAudioMasterTrack master(nullptr, KWString("Master"), 0);
+    const struct {
+        std::uint32_t id;
+        const char* key;
+        double (QVAudioTrackBase::*get)(const CMTime&) const;
+        void (QVAudioTrackBase::*set)(double, const CMTime&);
+        void (QVAudioTrackBase::*setKey)(double, const CMTime&);
+    } rows[] = {
+        {200, "Channel Track Amplitude Mix", &QVAudioTrackBase::getAmplitudeM, &QVAudioTrackBase::setAmplitudeM,
+         &QVAudioTrackBase::setKeyAmplitudeM},
+        {201, "Channel Track Amplitude Left", &QVAudioTrackBase::getAmplitudeL, &QVAudioTrackBase::setAmplitudeL,
+         &QVAudioTrackBase::setKeyAmplitudeL},
+        {202, "Channel Track Amplitude Right", &QVAudioTrackBase::getAmplitudeR, &QVAudioTrackBase::setAmplitudeR,
+         &QVAudioTrackBase::setKeyAmplitudeR},
+        {203, "Channel Track Peak Mix", &QVAudioTrackBase::getPeakM, &QVAudioTrackBase::setPeakM,
+         &QVAudioTrackBase::setKeyPeakM},
+        {204, "Channel Track Peak Left", &QVAudioTrackBase::getPeakL, &QVAudioTrackBase::setPeakL,
+         &QVAudioTrackBase::setKeyPeakL},
+        {205, "Channel Track Peak Right", &QVAudioTrackBase::getPeakR, &QVAudioTrackBase::setPeakR,
+         &QVAudioTrackBase::setKeyPeakR},
+    };
+    for (QVAudioTrackBase* node : {static_cast<QVAudioTrackBase*>(&track), static_cast<QVAudioTrackBase*>(&master)}) {
+        for (const auto& r : rows) {
+            auto* channel = dynamic_cast<QVChannelDouble*>(node->getObjectFolder().getChildWithID(r.id));
+            ASSERT_NE(channel, nullptr) << r.key;
+            EXPECT_EQ(channel->getParent(), &node->getObjectFolder()) << r.key;
+            EXPECT_EQ(channel->getName(), KWString(QVLocalizedString(r.key))) << r.key;
+            EXPECT_EQ(channel->getFlags() & ~kQVChannelFlagInHUD, kQVChannelFlagHidden) << r.key;
+            EXPECT_EQ(channel->getMin(), -1.0) << r.key;
+            EXPECT_EQ(channel->getMax(), 1.0) << r.key;
+            EXPECT_EQ((node->*r.get)(kCMTimeZero), 0.0) << r.key << ": silent by default";
+            // A value lands in its own channel only.
+            (node->*r.set)(0.25, kCMTimeZero);
+            EXPECT_EQ(channel->getValueAsDouble(kCMTimeZero), 0.25) << r.key;
+            for (const auto& other : rows)
+                if (other.id != r.id)
+                    EXPECT_EQ((node->*other.get)(kCMTimeZero), 0.0) << r.key << " left " << other.key;
+            (node->*r.set)(0.0, kCMTimeZero);
+        }
+        // Keys at two times: the channel is animated between them.
+        for (const auto& r : rows) {
+            (node->*r.setKey)(-0.5, CMTimeMake(0, 30));
+            (node->*r.setKey)(0.5, CMTimeMake(10, 30));
+            EXPECT_DOUBLE_EQ((node->*r.get)(CMTimeMake(0, 30)), -0.5) << r.key;
+            EXPECT_DOUBLE_EQ((node->*r.get)(CMTimeMake(10, 30)), 0.5) << r.key;
+            EXPECT_DOUBLE_EQ((node->*r.get)(CMTimeMake(5, 30)), 0.0) << r.key << ": halfway";
+        }
+    }
+}
+
+TEST(QVAudioTrackBaseChannels, LevelAndPanOfATrackAndOfTheMasterHaveTheirRangesStepsAndCurves)
+{
+    QVAudioTrack track(nullptr, KWString("Track"), 0);
+    QVAudioMasterTrack master(nullptr, KWString("Master"), 0);
+    const struct {
+        const QVChannel* channel;
+        const char* key;
+        std::uint64_t flags;
+        double value, min, max, coarse, fine;
+        bool spline;
+    } rows[] = {
+        {&track.getLevelChannel(), "Channel Track Level", kQVChannelFlagDecibelLevel, 1.0, 0.0, 2.0, 0.1, 0.01, false},
+        {&track.getPanChannel(), "Channel Track Pan", 0, 0.0, -100.0, 100.0, 1.0, 0.1, false},
+        {&master.getLevelChannel(), "Channel Master Track Level", kQVChannelFlagDecibelLevel, 1.0, 0.0, 2.0, 0.1, 0.01,
+         true},
+        {&master.getPanChannel(), "Channel Master Track Pan", 0, 0.0, -100.0, 100.0, 1.0, 0.1, true},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.channel->getName(), KWString(QVLocalizedString(r.key))) << r.key;
+        EXPECT_EQ(r.channel->getFlags() & ~kQVChannelFlagInHUD, r.flags) << r.key;
+        EXPECT_EQ(r.channel->getValueAsDouble(kCMTimeZero), r.value) << r.key;
+        EXPECT_EQ(r.channel->getMin(), r.min) << r.key;
+        EXPECT_EQ(r.channel->getMax(), r.max) << r.key;
+        EXPECT_EQ(r.channel->getSliderMin(), r.min) << r.key;
+        EXPECT_EQ(r.channel->getSliderMax(), r.max) << r.key;
+        EXPECT_DOUBLE_EQ(r.channel->getCoarseStep(), r.coarse) << r.key;
+        EXPECT_DOUBLE_EQ(r.channel->getFineStep(), r.fine) << r.key;
+        EXPECT_TRUE(r.channel->isKeyframable()) << r.key;
+        EXPECT_EQ(r.channel->isSpline(), r.spline) << r.key;
+    }
+    EXPECT_EQ(track.getLevelChannel().getInterpolation(), std::uint32_t(kQVInterpolationLinear));
+    EXPECT_EQ(master.getLevelChannel().getInterpolation(), std::uint32_t(kQVInterpolationLinear));
+}
+
+TEST(QVAudioTrackBaseChannels, AssignmentCopiesTheChannelsOfItsOwnKindAndRefusesAnyOther)
+{
+    QVAudioTrack track(nullptr, KWString("Track"), 0), other(nullptr, KWString("Other"), 0);
+    QVAudioMasterTrack master(nullptr, KWString("Master"), 0);
+    other.setKeyPeakL(0.75, kCMTimeZero);
+    other.setPan(40.0, kCMTimeZero);
+    static_cast<QVSceneNode&>(track) = other;
+    EXPECT_EQ(track.getPeakL(kCMTimeZero), 0.75);
+    EXPECT_EQ(track.getPan(kCMTimeZero), 40.0);
+    EXPECT_THROW(static_cast<QVSceneNode&>(track) = master, std::bad_cast);
+    EXPECT_THROW(static_cast<QVSceneNode&>(master) = track, std::bad_cast);
 }
 
 TEST(QVAudioPeakFold, ColumnsTakeTheExtremesOfTheirPeaksAndUnreachedOnesStaySilent)

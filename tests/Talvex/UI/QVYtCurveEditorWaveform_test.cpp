@@ -4,7 +4,8 @@
 // shows the master's mix; choosing the track from the pop-up shows the
 // track; the no-audio item hides it. Drawn against its golden, and checked
 // apart from the golden: tall over the tone, flat over the silence, one
-// column per point of the view.
+// column per point of the view; the scene's markers are drawn over it in
+// their light colours.
 
 #include "support/GoldenImage.h"
 #include "support/InstalledApp.h"
@@ -20,7 +21,11 @@
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWBitmap.h>
@@ -280,6 +285,49 @@ TEST_F(CurveEditorWaveformTest, TheAudioPopUpShowsTheTrackMenuAndItsChoicesSwitc
     EXPECT_FALSE(view->showAudio());
     EXPECT_EQ(button->itemAtIndex(button->indexOfSelectedItem())->tag(), QVYtCurveEditorAudioDelegate::kNoAudioTag);
     controller->setWaveformListButton(nullptr);
+}
+
+TEST_F(CurveEditorWaveformTest, TheScenesMarkersAreDrawnAsLinesInTheirLightColours)
+{
+    controller->showHideAudio(true);
+    const ui::Image plain = drawUntilBuilt();
+    // A red marker at 1.315 s and a blue one (11 mod 9 = 2) at 0.655 s:
+    // columns 263 and 131 at 200 points per second.
+    QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    QVTimeMarker red, blue;
+    red.range = KWTimeRange(CMTimeMake(263, 200), kCMTimeZero);
+    red.color = 0;
+    blue.range = KWTimeRange(CMTimeMake(131, 200), kCMTimeZero);
+    blue.color = 11;
+    markers->insert(red);
+    markers->insert(blue);
+    const ui::Image marked = ui::offscreen::renderToImage(*window);
+    // Near the top edge, away from the waveform's band.
+    auto at = [](const ui::Image& image, int x) {
+        const std::uint8_t* p = image.row(6) + 4 * x;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const struct {
+        int x;
+        int towards; // the channel the marker's colour raises most
+        int index;   // its colour
+        const char* what;
+    } cases[] = {{263, 0, 0, "the red marker"}, {131, 2, 2, "the blue marker"}};
+    for (const auto& c : cases) {
+        const std::vector<int> before = at(plain, c.x), after = at(marked, c.x);
+        const int raised = after[c.towards] - before[c.towards];
+        EXPECT_GT(raised, 8) << c.what << " shows";
+        for (int k = 0; k < 3; ++k)
+            if (k != c.towards)
+                EXPECT_GT(raised, after[k] - before[k]) << c.what << ": in its own colour";
+        // A light line: blended over the background, short of the full colour.
+        const std::optional<ui::Color> full = QVTimingMarkerColors::color(c.index);
+        ASSERT_TRUE(full);
+        const double channel[3] = {full->red, full->green, full->blue};
+        EXPECT_LT(after[c.towards], std::lround(255 * channel[c.towards]) - 20) << c.what << " is the light variant";
+    }
+    EXPECT_EQ(at(marked, 197), at(plain, 197)) << "no line between the markers";
 }
 
 } // namespace curveeditorwaveform_test

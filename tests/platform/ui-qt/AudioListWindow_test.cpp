@@ -4,11 +4,14 @@
 // screen shows, and Ctrl+Z takes it back; a click on the mute button and a
 // drag across the level field change the track through the item's
 // controls, each one step that Ctrl+Z takes back; a right click on the
-// track shows the list's menu, whose Solo and Mute act on the tracks alone.
+// track shows the list's menu, whose Solo and Mute act on the tracks alone;
+// a master level past full scale lights the meter's clip light, which stays
+// lit when the level falls until a click on that meter.
 
 #include "HelloWindowFixture.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Audio/QVAudioPeakMeter.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -275,6 +278,63 @@ TEST_F(AudioListWindowTest, TheTracksMenuSolosAndMutesTheTrackAndLeavesTheLayers
     rightClick(at, solo);
     EXPECT_FALSE(track->getSolo());
     EXPECT_TRUE(soloed->getSolo());
+}
+
+TEST_F(AudioListWindowTest, TheClipLightStaysLitAfterALoudLevelUntilTheMeterIsClicked)
+{
+    QVLayerAudioContainerModule* tabs = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(tabs, nullptr);
+    tabs->showAudioListModule();
+    settle();
+    auto* list = dynamic_cast<QVAudioListModule*>(tabs->tabbedModuleAtIndex(2));
+    ASSERT_NE(list, nullptr);
+    ui::View* left = list->peakMeterView(false);
+    ui::View* right = list->peakMeterView(true);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_GT(left->bounds().height(), 20);
+    // The red of the clip light along the meter's top edge, in the window's
+    // picture.
+    auto lightRed = [&](const ui::Image& image, const ui::View& meter) {
+        const ui::Point w = meter.convertToWindow(ui::Point{meter.bounds().minX() + meter.bounds().width() / 2, meter.bounds().minY() + 4});
+        return int(image.row(static_cast<int>(w.y))[4 * static_cast<int>(w.x)]);
+    };
+    const ui::Image quiet = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(quiet.isNull());
+    EXPECT_LT(lightRed(quiet, *left), 150) << "off before any clip";
+
+    const struct {
+        double left, right;
+        bool leftLit, rightLit;
+        const char* what;
+    } steps[] = {
+        {1.0001, 0.5, true, false, "just past full scale lights the left light only"},
+        {0.1, 0.1, true, false, "a quieter level leaves it lit"},
+        {0.0, 0.0, true, false, "so does silence"},
+    };
+    for (const auto& step : steps) {
+        list->setMeter(step.left, step.right);
+        settle();
+        EXPECT_EQ(list->peakMeterLeft().isClipLit(), step.leftLit) << step.what;
+        EXPECT_EQ(list->peakMeterRight().isClipLit(), step.rightLit) << step.what;
+        const ui::Image shown = ui::qt::grabWindow(*window);
+        EXPECT_EQ(lightRed(shown, *left) > 200, step.leftLit) << step.what << ": as the window shows";
+        EXPECT_EQ(lightRed(shown, *right) > 200, step.rightLit) << step.what << ": as the window shows";
+    }
+    const std::string lit = shot("audio-list-clip-lit.png");
+
+    // A click on the right meter leaves the left light alone; one on the
+    // left meter puts it out.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointOf(*right, right->bounds()));
+    settle();
+    EXPECT_TRUE(list->peakMeterLeft().isClipLit());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointOf(*left, left->bounds()));
+    settle();
+    EXPECT_FALSE(list->peakMeterLeft().isClipLit());
+    const ui::Image out = ui::qt::grabWindow(*window);
+    EXPECT_LT(lightRed(out, *left), 150) << "the click put the light out";
+    const std::string cleared = shot("audio-list-clip-cleared.png");
+    std::printf("audio list meter screenshots: %s, %s\n", lit.c_str(), cleared.c_str());
 }
 
 } // namespace audiolistwindow_qt_test
