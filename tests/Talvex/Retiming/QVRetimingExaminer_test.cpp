@@ -4,6 +4,7 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -194,4 +195,11 @@ TEST(QVRetimingExaminer, CapabilitiesAndValuesFollowTheChannelsThatAnswer)
     // With no examiner left every reader gives its default again.
     EXPECT_FALSE(QVRetimingUtil::CanRetimeSimple(root));
     EXPECT_EQ(QVRetimingUtil::GetRetimeNaturalDurationFlags(root), 0u);
+    EXPECT_EQ(QVRetimingUtil::GetTimingGroupChannel(root), nullptr) << "a plain node has no timing folder";
+    // An element that no examiner serves still gives its timing folder.
+    QVGroup group(nullptr, KWString("group"), 0);
+    auto* groupRoot = dynamic_cast<QVChannelObjectRoot*>(group.getRootChannel());
+    ASSERT_NE(groupRoot, nullptr);
+    EXPECT_EQ(QVRetimingUtil::GetTimeScaleChannel(groupRoot), nullptr);
+    EXPECT_EQ(QVRetimingUtil::GetTimingGroupChannel(groupRoot), &group.getTimingFolder());
 }
