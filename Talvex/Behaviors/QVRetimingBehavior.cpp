@@ -43,7 +43,7 @@ void QVRetimingBehavior::solveNode(unsigned index, QVCurveNodeParam& param)
 {
     CMTime t = param.outputStart;
     for (std::uint32_t i = 0; i < param.outputCount; ++i) {
-        param.output[i] = solveNode(index, t, param.evalArg, param.input[i]);
+        param.output[i] = solveNode(index, t, 0.0, param.input[i]);
         t = KW_CMTimeSaferAdd(t, param.outputStep);
     }
 }

@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/OpticalFlow/QVNBMotionEstimateJob.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowFrameSets.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowJobPredicates.h>
@@ -666,8 +667,9 @@ void AnalyzerImpl::getNextRequest()
         UIntSet::doDifference(fields.getIntervals(), present.getIntervals(), fields.getIntervals());
         if (fields.isEmpty()) {
             if (RBPMR::isEnabled())
-                RBPMRSimpleTimerStopAndReportElapsedTime(&job->performanceTimer, "General",
-                                                         "Optical Flow: Estimate Motion", "seconds", 1.0);
+                RBPMRSimpleTimerStopAndReportFrameRate(&job->performanceTimer, 0, "General",
+                                                       "Optical Flow: Estimate Motion", "seconds", "FPS",
+                                                       double(job->footage ? job->footage->getFrames() : 0));
             job->state = JobImpl::kCancelled;
             tickleProgress();
             continue;
@@ -1008,13 +1010,19 @@ void AnalyzerImpl::ReportOpticalFlowErrors(const std::vector<QVFootage*>& footag
             touched = true;
             if (reanalyze) {
                 analyze(element);
+                element->openOpticalFlowCacheFile();
             } else {
                 cancel(element);
                 element->setRetimeSamplingValue(1);
             }
         }
-        if (touched && !reanalyze)
+        if (!touched)
+            continue;
+        if (!reanalyze)
             document->postNotification(8);
+        // The answer changed the project: its window counts it as an edit.
+        if (QVObjCDocument* window = document->getObjCDocument())
+            window->updateChangeCount(rt::Document::Change::done);
     }
 }
 

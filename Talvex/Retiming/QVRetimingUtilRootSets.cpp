@@ -62,9 +62,10 @@ bool QVRetimingUtil::EditableRoot(QVChannelObjectRoot* root)
         return false;
     if (isTextStyle(root))
         return true;
-    // The root marker (0x20) is carried by every object root here, so only
-    // hidden roots and sub-channels are left out.
-    return !root->testFlag(kQVChannelFlagHidden) && !root->testFlag(kQVChannelFlagSubChannel);
+    // Hidden roots, sub-channels and roots marked never to be dragged (0x20,
+    // which only the classes that want it set) do not follow their parent.
+    return !root->testFlag(kQVChannelFlagHidden) && !root->testFlag(kQVChannelFlagSubChannel) &&
+           !root->testFlag(kQVChannelFlagObjectRootMarker);
 }
 
 void QVRetimingUtil::CollectLinkedRoots(QVChannelFolder* folder, TimeExtentPred pred,

@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowCacheFile.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowFrameSets.h>
@@ -26,6 +27,8 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <reelbase/RBPMR.h>
+#include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,12 +161,7 @@ protected:
         QVPreferenceManager* prefs = QVPreferenceManager::Instance();
         prefs->setOpticalFlowCachePath(KWString(folder + "/Optical Flow"));
         prefs->setOpticalFlowCacheMode(QVPreferenceManager::kQVOpticalFlowCacheOnDisk);
-        QVSceneSettings& settings = scene().getSettings();
-        settings.width = int(kClipWidth);
-        settings.height = int(kClipHeight);
-        settings.frameRate = 30.0;
-        settings.ntsc = false;
-        scene().setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+        setUpScene(scene());
         std::shared_ptr<EstimatorLog> log = estimatorLog;
         analyzer = std::make_unique<AnalyzerImpl>([log] { return std::make_unique<LoggingEstimator>(log); });
         analyzer->setTracing(true);
@@ -175,19 +174,32 @@ protected:
         std::filesystem::remove_all(folder, error);
     }
 
-    /// An optical-flow element showing the whole of a new clip of `frames`
-    /// frames (a clip of its own per name).
-    QVImageElement* addElement(const std::string& clipName, std::uint64_t frames, std::uint32_t id,
-                               QVFootage* shared = nullptr)
+    /// The clips' size and rate, and 300 frames of scene.
+    static void setUpScene(QVScene& where)
     {
+        QVSceneSettings& settings = where.getSettings();
+        settings.width = int(kClipWidth);
+        settings.height = int(kClipHeight);
+        settings.frameRate = 30.0;
+        settings.ntsc = false;
+        where.setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    }
+
+    /// An optical-flow element showing the whole of a new clip of `frames`
+    /// frames (a clip of its own per name), in the fixture's scene or in
+    /// `where`.
+    QVImageElement* addElement(const std::string& clipName, std::uint64_t frames, std::uint32_t id,
+                               QVFootage* shared = nullptr, QVScene* where = nullptr)
+    {
+        QVScene& into = where ? *where : scene();
         QVFootage* footage = shared;
         if (!footage) {
             footage = new QVFootage(nullptr, KWString(clipName), id + 1000);
-            scene().addRootNodeBefore(footage, nullptr);
+            into.addRootNodeBefore(footage, nullptr);
             footage->setClip(std::make_shared<GreyClip>("/media/" + clipName + ".mov", frames));
         }
         auto* element = new QVImageElement(nullptr, KWString(clipName), id);
-        scene().addRootNodeBefore(element, nullptr);
+        into.addRootNodeBefore(element, nullptr);
         element->setFootage(footage, false, 0);
         auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel());
         root->setTimeOffset(kCMTimeZero, true);
@@ -563,6 +575,70 @@ TEST_F(QVOpticalFlowAnalyzerTest, ChoosingOpticalFlowOpensTheCacheFileAndAnalyse
         EXPECT_FALSE(element->getOpticalFlowCacheFile());
     }
     QVOpticalFlow::Analyzer::shutDownAnalyzer();
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AnAnswerToAnAlertCountsAsAnEditOfTheWindowDocument)
+{
+    auto window = std::make_unique<QVObjCDocument>(std::make_unique<QVDocument>(false));
+    QVScene& other = *window->getDocument()->getScene();
+    setUpScene(other);
+    QVImageElement* full = addElement("fuller", 5, 7321, nullptr, &other);
+    QVImageElement* missing = addElement("absent", 5, 7322, nullptr, &other);
+    analyzer->setDocumentLister([&window] { return std::vector<QVDocument*>{window->getDocument()}; });
+    ASSERT_EQ(window->changeCount(), 0);
+
+    // Disk full: the clip falls back to frame blending, and the window's
+    // project has one change.
+    analyzer->addOpticalFlowError(full->getFootage(), QVOpticalFlow::kErrorDiskFull);
+    analyzer->presentErrorsMainThread();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(full->getRetimeSamplingValue(), 1);
+    EXPECT_EQ(window->changeCount(), 1);
+
+    // Missing, analysed again: the element reads the file again (the one the
+    // new job writes), and that is one more change.
+    analyzer->addOpticalFlowError(missing->getFootage(), QVOpticalFlow::kErrorMissing);
+    interaction.queueAnswer(rt::kAlertSecondButton);
+    analyzer->presentErrorsMainThread();
+    ASSERT_EQ(interaction.alerts().size(), 2u);
+    EXPECT_EQ(window->changeCount(), 2);
+    EXPECT_TRUE(missing->getOpticalFlowCacheFile());
+    drive();
+    EXPECT_EQ(presentFields(*missing->getFootage()), interval(0, 4));
+    EXPECT_EQ(missing->getRetimeSamplingValue(), 3);
+
+    // An alert whose clips no element of the document shows changes nothing.
+    QVImageElement* elsewhere = addElement("elsewhere", 5, 7323);
+    analyzer->addOpticalFlowError(elsewhere->getFootage(), QVOpticalFlow::kErrorIO);
+    analyzer->setDocumentLister([&window, this] {
+        return std::vector<QVDocument*>{window->getDocument(), document.get()};
+    });
+    analyzer->presentErrorsMainThread();
+    EXPECT_EQ(window->changeCount(), 2);
+    EXPECT_EQ(elsewhere->getRetimeSamplingValue(), 1);
+    analyzer.reset(); // before the window's elements go
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AFinishedJobReportsItsFrameRateWhileMeasuring)
+{
+    const bool wasMeasuring = RBPMR::isEnabled();
+    RBPMR::setEnabled(true);
+    std::vector<std::string> reports;
+    {
+        rt::LogCapture log;
+        QVImageElement* element = addElement("measured", 5, 7331);
+        analyzer->analyze(element);
+        drive();
+        EXPECT_EQ(presentFields(*element->getFootage()), interval(0, 4));
+        for (const std::string& message : log.messages())
+            if (message.find("Optical Flow: Estimate Motion") != std::string::npos)
+                reports.push_back(message);
+    }
+    RBPMR::setEnabled(wasMeasuring);
+    ASSERT_EQ(reports.size(), 1u) << "one report, when the job has no field left";
+    EXPECT_TRUE(std::regex_match(
+        reports[0], std::regex(R"(PMR \[General\] Optical Flow: Estimate Motion: [0-9]+\.[0-9]{3} FPS \([0-9]+\.[0-9]{3} seconds\))")))
+        << reports[0];
 }
 
 // The window hook runs where the process's analyser is made or first given

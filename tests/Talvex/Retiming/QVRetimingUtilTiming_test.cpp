@@ -290,10 +290,37 @@ TEST(QVRetimingUtilEditableRoot, TextStylesAreEditableWhateverTheirFlags)
     EXPECT_TRUE(U::EditableRoot(textStyle.getRootChannel()));
     plainStyle.getRootChannel()->setFlag(kQVChannelFlagHidden);
     EXPECT_FALSE(U::EditableRoot(plainStyle.getRootChannel()));
-    TestNode node("n");
-    EXPECT_TRUE(U::EditableRoot(node.getRootChannel()));
-    node.getRootChannel()->setFlag(kQVChannelFlagSubChannel);
-    EXPECT_FALSE(U::EditableRoot(node.getRootChannel()));
+    // Any of the flags 0x2, 0x10000 and 0x20 leaves a root out, and a lock;
+    // a text style only by its lock.
+    struct Case {
+        std::uint64_t flag;
+        bool lock;
+        bool editable;
+    };
+    const Case cases[] = {
+        {0, false, true},
+        {kQVChannelFlagHidden, false, false},
+        {kQVChannelFlagSubChannel, false, false},
+        {kQVChannelFlagObjectRootMarker, false, false},
+        {kQVChannelFlagSelected, false, true},
+        {0, true, false},
+    };
+    for (const Case& c : cases) {
+        TestNode node("n");
+        QVStyle style(&textStyles, KWString("text style"), 0);
+        for (QVChannelBase* root : {static_cast<QVChannelBase*>(node.getRootChannel()),
+                                    static_cast<QVChannelBase*>(style.getRootChannel())}) {
+            if (c.flag)
+                root->setFlag(c.flag);
+            if (c.lock)
+                root->setFlag(kQVChannelFlagLocked);
+        }
+        EXPECT_EQ(U::EditableRoot(node.getRootChannel()), c.editable) << c.flag << " " << c.lock;
+        EXPECT_EQ(U::EditableRoot(style.getRootChannel()), !c.lock) << c.flag << " " << c.lock;
+    }
+    TestNode plain("plain");
+    EXPECT_FALSE(plain.getRootChannel()->testFlag(kQVChannelFlagObjectRootMarker))
+        << "a new object root does not carry the mark";
 }
 
 // ---- Start, end and duration ----
