@@ -11,6 +11,7 @@
 #include <Letterloom/TXScrollDownBehavior.h>
 #include <Letterloom/TXScrollUpBehavior.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 
 #include <paramlink/QVChannel3D.h>
@@ -49,6 +50,39 @@ TEST_F(CrawlTest, ARightCrawlAddsTenUnitsASecondOnTopOfTheLayersOwnX)
     for (const Case& c : cases) {
         b->getEndOffsetChannel()->setValue(kCMTimeZero, c.endOffset);
         EXPECT_NEAR(x(c.frame) - 12.0, c.added, 1e-9) << "frame " << c.frame << " end offset " << c.endOffset;
+    }
+}
+
+// Both families name their three channels after their own axis; the scroll
+// family also hands out its Rate, Y Offset and End Offset channels.
+TEST_F(CrawlTest, EachFamilyNamesItsChannelsAndTheScrollHandsThemOut)
+{
+    struct Case {
+        const char* what;
+        TXTextBehavior* (CrawlTest::*make)();
+        const char* keys[3];
+    };
+    const Case cases[] = {
+        {"crawl", &CrawlTest::attachAs<TXCrawlRightBehavior>,
+         {"Text Crawl Behavior Rate", "Text Crawl Behavior X Offset", "Text Crawl Behavior End Offset"}},
+        {"scroll", &CrawlTest::attachAs<TXScrollUpBehavior>,
+         {"Text Scroll Behavior Rate", "Text Scroll Behavior Y Offset", "Text Scroll Behavior End Offset"}},
+    };
+    for (const Case& c : cases) {
+        TXTextBehavior* b = (this->*c.make)();
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            QVChannelBase* channel = b->getRootChannel()->getChildWithID(200 + i);
+            ASSERT_NE(channel, nullptr) << c.what << " " << i;
+            EXPECT_EQ(channel->getName(), QVLocalizedString(c.keys[i])) << c.what << " " << i;
+        }
+        if (auto* scroll = dynamic_cast<TXScrollBehavior*>(b)) {
+            EXPECT_EQ(scroll->getRateChan(), b->getRootChannel()->getChildWithID(200));
+            EXPECT_EQ(scroll->getOffsetChan(), b->getRootChannel()->getChildWithID(201));
+            EXPECT_EQ(scroll->getEndOffsetChan(), b->getRootChannel()->getChildWithID(202));
+            EXPECT_EQ(scroll->getRateChan()->getValueAsDouble(kCMTimeZero), 10.0) << "nothing changed";
+        }
+        layer->removeBehavior(b);
+        delete b;
     }
 }
 

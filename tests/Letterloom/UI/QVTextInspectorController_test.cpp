@@ -2040,8 +2040,10 @@ TEST_F(TextInspectorTest, HostedTypingInTheBoxOpensANewGroupAfterTypingInAnother
     TXTextInput* first = addLayer("first", "abc");
     TXTextInput* second = addLayer("second", "xyz");
     const std::string typing = QVLocalizedString("Undo Typing").toUTF8();
-    auto groupOf = [&](TXTextInput* layer) {
-        return "beginUndoGroupWithObjects " + std::to_string(layer->getInstanceID()) + " " + typing;
+    const std::string deleting = QVLocalizedString("Undo Text Delete").toUTF8();
+    auto groupOf = [&](TXTextInput* layer, const std::string& name = {}) {
+        return "beginUndoGroupWithObjects " + std::to_string(layer->getInstanceID()) + " " +
+               (name.empty() ? typing : name);
     };
     auto typeInto = [&](TXTextInput* layer, const char* text) {
         layer->setSelection(layer->getLength(), layer->getLength());
@@ -2071,10 +2073,12 @@ TEST_F(TextInspectorTest, HostedTypingInTheBoxOpensANewGroupAfterTypingInAnother
         {"another text of the effect opens its own", second, "w", {groupOf(second)}},
         {"back in the first text: its run is over", first, "g", {"endUndoGroup", groupOf(first)}},
         {"and goes on again", first, "h", {}},
+        {"deleting in the same text ends the typing run", first, "\x7f", {"endUndoGroup", groupOf(first, deleting)}},
+        {"typing after the deletion is a run of its own", first, "i", {"endUndoGroup", groupOf(first)}},
     };
     for (const Step& step : steps)
         EXPECT_EQ(typeInto(step.layer, step.text), step.groups) << step.what;
-    EXPECT_EQ(first->getString().toUTF8(), "abcdefgh");
+    EXPECT_EQ(first->getString().toUTF8(), "abcdefgi");
     EXPECT_EQ(second->getString().toUTF8(), "xyzw");
     inspector.reset();
     for (TXTextInput* layer : {first, second})

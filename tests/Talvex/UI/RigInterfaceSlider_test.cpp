@@ -35,6 +35,7 @@
 #include <Talvex/UI/QVRigWidgetSliderCtlr.h>
 #include <Talvex/UI/QVRigWidgetTagsView.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
 
 #include "support/RecordingPainter.h"
 
@@ -51,6 +52,8 @@
 #include <ui/Menu.h>
 #include <ui/View.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGTextField.h>
@@ -728,6 +731,60 @@ TEST_F(RigInterfaceTest, TheCustomRatioDialogAddsWhatItComputesAndRefusesNoRatio
     EXPECT_DOUBLE_EQ(dialog._pSampleWidthTF->doubleValue(), 1.5 * 1080);
     EXPECT_TRUE(dialog.done());
     EXPECT_EQ(widget->numberOfSnapshots(), 3u);
+}
+
+// The dialog's pixel-aspect pop-up lists the named pixel aspect ratios, a
+// separator and the custom item, and shows the project's; a name chosen in
+// its menu fills the pixel aspect field, and a typed ratio picks its name
+// or the custom item.
+TEST_F(RigInterfaceTest, TheCustomRatioDialogsPixelAspectPopUpNamesTheRatiosAndFollowsTheField)
+{
+    QVRigWidgetAspectRatio* widget = aspectWidget();
+    ASSERT_NE(widget, nullptr);
+    QVRigAspectRatioListCtlr list(widget, &context);
+    list.addCustomDAR();
+    QVRigNewAspectRatioWindowCtlr& dialog = QVRigNewAspectRatioWindowCtlr::shared();
+    ASSERT_TRUE(dialog.isRunning());
+    WGPopUpButton& popUp = *dialog._pPixelAspectPopUp;
+    const QVPixelAspectRatios& ratios = QVPixelAspectRatios::sharedInstance();
+    const int n = ratios.numRatios();
+    ASSERT_GT(n, 2);
+    ASSERT_NE(popUp.menu(), nullptr);
+    std::vector<std::string> expected, cell, menu;
+    for (int i = 0; i < n; ++i)
+        expected.push_back(ratios.nameForIndex(i).toUTF8());
+    expected.push_back("-");
+    expected.push_back(QVLocalizedString("Rig Aspect Ratio Custom").toUTF8());
+    for (const auto& item : popUp.menu()->items())
+        menu.push_back(item->isSeparator() ? "-" : item->title());
+    for (int i = 0; i < popUp.numberOfItems(); ++i)
+        cell.push_back(popUp.cell().itemTitleAtIndex(i).empty() ? "-" : popUp.cell().itemTitleAtIndex(i));
+    EXPECT_EQ(menu, expected) << "the menu the pop-up shows";
+    EXPECT_EQ(cell, expected) << "the titles the pop-up draws";
+    EXPECT_EQ(popUp.titleOfSelectedItem(), ratios.nameForIndex(ratios.indexForRatio(1.0)).toUTF8())
+        << "the project's square pixels";
+
+    // Each named ratio chosen in the menu goes into the pixel aspect field.
+    for (int i = 0; i < n; ++i) {
+        popUp.menu()->opened();
+        popUp.menu()->chosen(popUp.menu()->items()[std::size_t(i)].get());
+        EXPECT_EQ(popUp.indexOfSelectedItem(), i);
+        EXPECT_DOUBLE_EQ(dialog._pPixelAspectTF->doubleValue(), ratios.ratioForIndex(i)) << i;
+        EXPECT_DOUBLE_EQ(dialog.selectedDAR(), ratios.ratioForIndex(i) * 1920.0 / 1080.0) << i;
+    }
+    // A typed ratio with a name selects it; any other, even one near a
+    // named ratio, the custom item.
+    struct Typed {
+        const char* text;
+        int index;
+    };
+    for (const Typed& t : {Typed{"2.5", n + 1}, Typed{"1", ratios.indexForRatio(1.0)}, Typed{"1.01", n + 1}, Typed{"1.5", ratios.indexForRatio(1.5)}}) {
+        ASSERT_TRUE(dialog._pPixelAspectTF->typeText(t.text));
+        EXPECT_EQ(popUp.indexOfSelectedItem(), t.index) << t.text;
+        EXPECT_DOUBLE_EQ(dialog.selectedDAR(), std::stod(t.text) * 1920.0 / 1080.0) << t.text;
+    }
+    dialog.cancel();
+    EXPECT_FALSE(dialog.isRunning());
 }
 
 TEST_F(RigInterfaceTest, TheCustomRatioDialogsCancelButtonLeavesAndItsDoneButtonAdds)

@@ -29,6 +29,7 @@
 #include <Talvex/UI/QVRigAspectRatioTableView.h>
 #include <Talvex/UI/QVRigNewAspectRatioWindowCtlr.h>
 #include <Talvex/UI/QVRigWidgetInspectorCtlr.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
 #include <paneline/QVFolderGroupController.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -55,6 +56,8 @@
 
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <ui/Menu.h>
 
 #include <QtTest/QTest>
 #include <QtCore/QTimer>
@@ -292,6 +295,8 @@ TEST_F(RigInspectorWindowTest, TheCustomItemOpensTheRatioDialogWhoseDoneAddsTheR
         bool shown = false;         // a window of the dialog's title stood on screen in its modal run
         bool labelled = false;      // it carries the labels of its four values
         std::string done, cancel;   // the titles of its two buttons
+        std::string pixelAspect;    // the title its pixel-aspect pop-up shows
+        std::size_t pixelAspectItems = 0;  // the entries of that pop-up's menu
     };
     // Opens the add menu with a click on its segment and chooses its custom
     // item; `inDialog` runs inside the dialog's modal run with the dialog's
@@ -310,6 +315,9 @@ TEST_F(RigInspectorWindowTest, TheCustomItemOpensTheRatioDialogWhoseDoneAddsTheR
             seen.shown = true;
             seen.done = dialog.doneButton()->title();
             seen.cancel = dialog.cancelButton()->title();
+            seen.pixelAspect = dialog._pPixelAspectPopUp->titleOfSelectedItem();
+            if (dialog._pPixelAspectPopUp->menu())
+                seen.pixelAspectItems = dialog._pPixelAspectPopUp->menu()->items().size();
             int labels = 0;
             for (const auto& v : dialog.contentView()->subviews())
                 if (auto* text = dynamic_cast<WGTextField*>(v.get()); text && !text->isEditable())
@@ -361,6 +369,11 @@ TEST_F(RigInspectorWindowTest, TheCustomItemOpensTheRatioDialogWhoseDoneAddsTheR
     EXPECT_TRUE(cancelled.labelled);
     EXPECT_EQ(cancelled.done, QVLocalizedString("Rig New Aspect Ratio Done").toUTF8());
     EXPECT_EQ(cancelled.cancel, QVLocalizedString("Rig New Aspect Ratio Cancel").toUTF8());
+    // The pop-up names the project's square pixels and lists every named
+    // ratio, a separator and the custom item.
+    const QVPixelAspectRatios& pixelRatios = QVPixelAspectRatios::sharedInstance();
+    EXPECT_EQ(cancelled.pixelAspect, pixelRatios.nameForIndex(pixelRatios.indexForRatio(1.0)).toUTF8());
+    EXPECT_EQ(cancelled.pixelAspectItems, std::size_t(pixelRatios.numRatios()) + 2);
     EXPECT_FALSE(QVRigNewAspectRatioWindowCtlr::shared().isRunning()) << "Cancel ended the modal run";
     EXPECT_EQ(ratios->numberOfSnapshots(), 0u);
     EXPECT_EQ(scene->getSettings().width, 640);

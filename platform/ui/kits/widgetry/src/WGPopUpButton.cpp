@@ -128,8 +128,14 @@ void WGPopUpButton::setMenu(std::shared_ptr<ui::Menu> menu)
 
 void WGPopUpButton::addMenuItem(std::shared_ptr<ui::MenuItem> item)
 {
-    if (!_menu)
-        setMenu(std::make_shared<ui::Menu>());
+    if (!_menu) {
+        // The items added by title so far become the menu's first items, so
+        // that the menu lists them and the selection stays where it was.
+        auto menu = std::make_shared<ui::Menu>();
+        for (int i = 0; i < _cell->numberOfItems(); ++i)
+            menu->addItem(_cell->itemTitleAtIndex(i), "");
+        setMenu(std::move(menu));
+    }
     _cell->addItemWithTitle(item->title());
     _menu->addItem(std::move(item));
     setNeedsDisplay();

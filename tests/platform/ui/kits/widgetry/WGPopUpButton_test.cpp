@@ -62,6 +62,36 @@ TEST(WGPopUpButton, AMenuReportsItsStepsInOrderAndAChoiceSelectsAndActs)
     EXPECT_EQ(steps.size(), 5u);
 }
 
+// Items added by title before the button has a menu stay when a menu item
+// follows: the menu made then lists them first, and the selection stays.
+TEST(WGPopUpButton, ItemsAddedByTitleStayWhenAMenuItemFollows)
+{
+    WGPopUpButton button(ui::Rect(0, 0, 120, 20));
+    for (const char* title : {"Square", "Wide", "Tall"})
+        button.addItemWithTitle(title);
+    button.selectItemAtIndex(1);
+    ASSERT_EQ(button.menu(), nullptr);
+    button.addMenuItem(ui::MenuItem::separator());
+    button.addMenuItem(std::make_shared<ui::MenuItem>("Custom", ""));
+    ASSERT_NE(button.menu(), nullptr);
+    std::vector<std::string> cell, menu;
+    for (int i = 0; i < button.numberOfItems(); ++i)
+        cell.push_back(button.cell().itemTitleAtIndex(i));
+    for (const auto& item : button.menu()->items())
+        menu.push_back(item->isSeparator() ? "-" : item->title());
+    EXPECT_EQ(menu, (std::vector<std::string>{"Square", "Wide", "Tall", "-", "Custom"}));
+    EXPECT_EQ(cell.size(), menu.size());
+    EXPECT_EQ(cell[4], "Custom");
+    EXPECT_EQ(button.titleOfSelectedItem(), "Wide");
+    // A choice in the menu selects by the menu's order.
+    int actions = 0;
+    button.setAction([&](WGPopUpButton&) { ++actions; });
+    button.menu()->opened();
+    button.menu()->chosen(button.menu()->itemWithTitle("Tall"));
+    EXPECT_EQ(button.indexOfSelectedItem(), 2);
+    EXPECT_EQ(actions, 1);
+}
+
 TEST(WGPopUpButton, TheTitleNeedNotBeTheSelectedItemsAndItemsMayBePictures)
 {
     WGPopUpButton button(ui::Rect(0, 0, 120, 20));
