@@ -432,6 +432,9 @@ bool QVObjCDocument::readFromURL(const std::string& path, const std::string& typ
     const bool headset = objcdoc::headsetOutputOn();
     if (headset)
         objcdoc::resetHeadsetScene();
+    // No render may still read the scene that goes (a canvas's may be under
+    // way when a file is read into an open window).
+    objcdoc::abortAllRenders(_document.get());
     if (_document)
         _document->resetScene();
     if (headset)
@@ -541,7 +544,8 @@ bool QVObjCDocument::revertToContentsOfURL(const std::string& path, const std::s
     }
 
     stopPlayBack();
-    objcdoc::abortRenders(_document.get());
+    // The scene adopted replaces one that no render may still read.
+    objcdoc::abortAllRenders(_document.get());
     if (objcdoc::headsetOutputOn())
         objcdoc::resetHeadsetScene();
     // The old scene's undo records go with it.

@@ -145,9 +145,11 @@ TEST(QVAudioTrackBaseChannels, SixAnalysisChannelsInTheObjectFolderTakeTheBehavi
             // A value lands in its own channel only.
             (node->*r.set)(0.25, kCMTimeZero);
             EXPECT_EQ(channel->getValueAsDouble(kCMTimeZero), 0.25) << r.key;
-            for (const auto& other : rows)
-                if (other.id != r.id)
+            for (const auto& other : rows) {
+                if (other.id != r.id) {
                     EXPECT_EQ((node->*other.get)(kCMTimeZero), 0.0) << r.key << " left " << other.key;
+                }
+            }
             (node->*r.set)(0.0, kCMTimeZero);
         }
         // Keys at two times: the channel is animated between them.

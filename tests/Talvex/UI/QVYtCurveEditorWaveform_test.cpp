@@ -318,9 +318,11 @@ TEST_F(CurveEditorWaveformTest, TheScenesMarkersAreDrawnAsLinesInTheirLightColou
         const std::vector<int> before = at(plain, c.x), after = at(marked, c.x);
         const int raised = after[c.towards] - before[c.towards];
         EXPECT_GT(raised, 8) << c.what << " shows";
-        for (int k = 0; k < 3; ++k)
-            if (k != c.towards)
+        for (int k = 0; k < 3; ++k) {
+            if (k != c.towards) {
                 EXPECT_GT(raised, after[k] - before[k]) << c.what << ": in its own colour";
+            }
+        }
         // A light line: blended over the background, short of the full colour.
         const std::optional<ui::Color> full = QVTimingMarkerColors::color(c.index);
         ASSERT_TRUE(full);
