@@ -54,7 +54,7 @@ void QVFootageListOutlineView::keyDown(const ui::Event& e)
 
 void QVFootageListOutlineView::mouseDown(const ui::Event& e)
 {
-    _mayDrag = false;
+    armRowDrag({}, false);
     const ui::Point p = convertFromWindow(e.locationInWindow);
     if (e.clickCount == 2) {
         // The media viewer on the row's file; nothing else.
@@ -67,52 +67,18 @@ void QVFootageListOutlineView::mouseDown(const ui::Event& e)
     // A press that stays on a selected row may become a drag of the
     // selection (not a row-height drag, which the base took).
     const long row = rowAtPoint(p);
-    _mouseDownPoint = p;
-    _mayDrag = !isDraggingRowHeight() && row >= 0 && isRowSelected(row) && !_dragSession;
+    armRowDrag(p, row >= 0 && isRowSelected(row));
 }
 
-void QVFootageListOutlineView::mouseDragged(const ui::Event& e)
+bool QVFootageListOutlineView::writeDraggedRows(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board,
+                                                unsigned)
 {
-    VHOutlineView::mouseDragged(e);
-    if (!_mayDrag || _dragSession)
-        return;
-    const ui::Point p = convertFromWindow(e.locationInWindow);
-    if (std::abs(p.x - _mouseDownPoint.x) < 4 && std::abs(p.y - _mouseDownPoint.y) < 4)
-        return;
-    _mayDrag = false;
-    startDrag(e);
+    return _list && _list->writeItems(items, board);
 }
 
-void QVFootageListOutlineView::mouseUp(const ui::Event& e)
+void QVFootageListOutlineView::draggedRowsEnded(ui::DragOperation)
 {
-    _mayDrag = false;
-    VHOutlineView::mouseUp(e);
-}
-
-void QVFootageListOutlineView::startDrag(const ui::Event& e)
-{
-    if (!_list)
-        return;
-    std::vector<WGOutlineItem*> items;
-    for (long r : selectedRowIndexes())
-        if (WGOutlineItem* item = itemAtRow(r))
-            items.push_back(item);
-    rt::Pasteboard& board = rt::Pasteboard::drag();
-    if (!_list->writeItems(items, board))
-        return;
-    _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
-                                                     draggingSourceOperationMaskForLocal(false));
-    _dragSession->ended = [this](ui::DragOperation) {
-        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
-        // The session is let go once its callbacks have returned.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        } else {
-            _dragSession.reset();
-        }
-    };
-    _dragSession->begin(e.modifierFlags);
+    QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
 }
 
 // --- Drops

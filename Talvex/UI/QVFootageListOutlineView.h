@@ -43,8 +43,6 @@ public:
     /// as usual; a press on a selected row may start a drag of the
     /// selected rows.
     void mouseDown(const ui::Event& e) override;
-    void mouseDragged(const ui::Event& e) override;
-    void mouseUp(const ui::Event& e) override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
 
     /// Where a drop at p (view coordinates) goes, as the table proposes
@@ -64,17 +62,17 @@ public:
     ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
     void draggingExited(const ui::DraggingInfo& info) override;
     bool performDragOperation(const ui::DraggingInfo& info) override;
-    /// The drag of rows out of the table while it lasts.
-    ui::DragSession* dragSession() const { return _dragSession.get(); }
+
+protected:
+    bool writeDraggedRows(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board,
+                          unsigned modifierFlags) override;
+    /// The board's paste list goes with the drag.
+    void draggedRowsEnded(ui::DragOperation operation) override;
 
 private:
-    void startDrag(const ui::Event& e);
     ui::DragOperation updateDrop(const ui::DraggingInfo& info);
 
     QVFootageListModule* _list = nullptr;
     std::shared_ptr<ui::Menu> _objectMenu;
-    bool _mayDrag = false;
-    ui::Point _mouseDownPoint;
-    std::unique_ptr<ui::DragSession> _dragSession;
     ProposedDrop _dropHighlight;
 };

@@ -67,11 +67,7 @@ QVLayerListOutlineView::QVLayerListOutlineView(const ui::Rect& frame) : VHOutlin
     setHeaderView(std::make_shared<QVLayerListOutlineHeaderView>(ui::Rect(0, 0, frame.width(), 17)));
 }
 
-QVLayerListOutlineView::~QVLayerListOutlineView()
-{
-    if (_dragSession)
-        _dragSession->ended = nullptr;
-}
+QVLayerListOutlineView::~QVLayerListOutlineView() = default;
 
 void QVLayerListOutlineView::setDataSource(WGOutlineViewDataSource* source)
 {
@@ -279,7 +275,7 @@ void QVLayerListOutlineView::mouseDown(const ui::Event& e)
             return;
         }
     }
-    _mayDrag = false;
+    armRowDrag({}, false);
     if (e.clickCount == 1 && _layerSource) {
         const ui::Point p = convertFromWindow(e.locationInWindow);
         const long column = columnAtPoint(p);
@@ -317,59 +313,24 @@ void QVLayerListOutlineView::mouseDown(const ui::Event& e)
     const ui::Point p = convertFromWindow(e.locationInWindow);
     const long row = rowAtPoint(p);
     const long column = columnAtPoint(p);
-    _mouseDownPoint = p;
-    _mouseDownRow = row;
     // Not while the press drags a row's height.
-    _mayDrag = !isDraggingRowHeight() && row >= 0 && isRowSelected(row) && column >= 0 &&
-               (tableColumns()[column]->identifier() == "Name" || tableColumns()[column]->identifier() == "Preview");
+    armRowDrag(p, row >= 0 && isRowSelected(row) && column >= 0 &&
+                      (tableColumns()[column]->identifier() == "Name" ||
+                       tableColumns()[column]->identifier() == "Preview"));
 }
 
-void QVLayerListOutlineView::mouseDragged(const ui::Event& e)
+bool QVLayerListOutlineView::writeDraggedRows(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board,
+                                              unsigned modifierFlags)
 {
-    VHOutlineView::mouseDragged(e);
-    if (!_mayDrag || _dragSession)
-        return;
-    const ui::Point p = convertFromWindow(e.locationInWindow);
-    if (std::abs(p.x - _mouseDownPoint.x) < 4 && std::abs(p.y - _mouseDownPoint.y) < 4)
-        return;
-    _mayDrag = false;
-    startDrag(e);
+    return _layerSource && _layerSource->writeItems(items, board, modifierFlags);
 }
 
-void QVLayerListOutlineView::mouseUp(const ui::Event& e)
+void QVLayerListOutlineView::draggedRowsEnded(ui::DragOperation operation)
 {
-    _mayDrag = false;
-    VHOutlineView::mouseUp(e);
-}
-
-void QVLayerListOutlineView::startDrag(const ui::Event& e)
-{
-    if (!_layerSource)
-        return;
-    std::vector<WGOutlineItem*> items;
-    for (long r : selectedRowIndexes())
-        if (WGOutlineItem* item = itemAtRow(r))
-            items.push_back(item);
-    rt::Pasteboard& board = rt::Pasteboard::drag();
-    if (!_layerSource->writeItems(items, board, e.modifierFlags))
-        return;
-    _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
-                                                     draggingSourceOperationMaskForLocal(false));
-    _dragSession->ended = [this](ui::DragOperation operation) {
-        draggedImageEndedAt(_dragSession->info().locationInWindow, operation);
-        // The board's copies go with the drag (a cancelled copying drag
-        // leaves nothing behind).
-        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
-        ui::Application* app = ui::Application::shared();
-        // The session is let go once its callbacks have returned.
-        if (app) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        } else {
-            _dragSession.reset();
-        }
-    };
-    _dragSession->begin(e.modifierFlags);
+    draggedImageEndedAt(dragSession()->info().locationInWindow, operation);
+    // The board's copies go with the drag (a cancelled copying drag
+    // leaves nothing behind).
+    QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
 }
 
 void QVLayerListOutlineView::draggedImageEndedAt(ui::Point, ui::DragOperation operation)

@@ -171,10 +171,6 @@ public:
     ProposedDrop proposedDropAt(ui::Point p) const;
     /// The drop highlight shown now (row −1: none).
     const ProposedDrop& dropHighlight() const { return _dropHighlight; }
-    /// The drag under way from the list, or null.
-    ui::DragSession* dragSession() const { return _dragSession.get(); }
-    void mouseDragged(const ui::Event& e) override;
-    void mouseUp(const ui::Event& e) override;
     /// A drag of rows from the list ended (where, and with what operation:
     /// delete when they were dropped on the trash).
     void draggedImageEndedAt(ui::Point point, ui::DragOperation operation);
@@ -194,12 +190,15 @@ public:
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     void validateOwnMenu(ui::Menu* menu) const;
     bool isInMouseDown() const { return _isInMouseDown; }
+    bool writeDraggedRows(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board,
+                          unsigned modifierFlags) override;
+    /// Tells the data source how the drag ended; the board's copies go with it.
+    void draggedRowsEnded(ui::DragOperation operation) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void reloadData() override;
 
 private:
     ui::DragOperation updateDrop(const ui::DraggingInfo& info);
-    void startDrag(const ui::Event& e);
     /// Runs the key's command from the application's command table; true
     /// when it ran.
     bool performKeyCommand(const ui::Event& e);
@@ -224,11 +223,7 @@ private:
     /// The whole name is selected when the edit begins: the first key
     /// replaces it.
     bool _replaceOnType = false;
-    ui::Point _mouseDownPoint;
-    long _mouseDownRow = -1;
-    bool _mayDrag = false;
     ProposedDrop _dropHighlight;
-    std::unique_ptr<ui::DragSession> _dragSession;
 };
 
 /// The layers list's header: a click first ends any editing of its table.

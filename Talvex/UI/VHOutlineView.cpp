@@ -8,6 +8,7 @@
 #include <ui/Window.h>
 
 #include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,8 @@ VHOutlineView::~VHOutlineView()
     if (_activeObserver)
         rt::NotificationCenter::defaultCenter().removeObserver(_activeObserver);
     *_alive = false;
+    if (_dragSession)
+        _dragSession->ended = nullptr;
 }
 
 void VHOutlineView::_variableHeightInit()
@@ -224,6 +227,42 @@ void VHOutlineView::mouseDown(const ui::Event& e)
     }
 }
 
+// --- Dragging rows out
+
+void VHOutlineView::armRowDrag(ui::Point p, bool mayDrag)
+{
+    _rowDragOrigin = p;
+    _mayDragRows = mayDrag && !isDraggingRowHeight() && !_dragSession;
+}
+
+bool VHOutlineView::writeDraggedRows(const std::vector<WGOutlineItem*>&, rt::Pasteboard&, unsigned) { return false; }
+
+void VHOutlineView::draggedRowsEnded(ui::DragOperation) {}
+
+void VHOutlineView::startRowDrag(const ui::Event& e)
+{
+    std::vector<WGOutlineItem*> items;
+    for (long r : selectedRowIndexes())
+        if (WGOutlineItem* item = itemAtRow(r))
+            items.push_back(item);
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!writeDraggedRows(items, board, e.modifierFlags))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
+                                                     draggingSourceOperationMaskForLocal(false));
+    _dragSession->ended = [this](ui::DragOperation operation) {
+        draggedRowsEnded(operation);
+        // The session is let go once its callbacks have returned.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        } else {
+            _dragSession.reset();
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+}
+
 double VHOutlineView::proposedHeightFor(const ui::Event& e) const
 {
     const ui::Point p = convertFromWindow(e.locationInWindow);
@@ -234,6 +273,13 @@ void VHOutlineView::mouseDragged(const ui::Event& e)
 {
     if (!myOutlineFlags.draggingRowHeight) {
         WGOutlineView::mouseDragged(e);
+        if (!_mayDragRows || _dragSession)
+            return;
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        if (std::abs(p.x - _rowDragOrigin.x) < 4 && std::abs(p.y - _rowDragOrigin.y) < 4)
+            return;
+        _mayDragRows = false;
+        startRowDrag(e);
         return;
     }
     const ui::View* clip = clipView();
@@ -249,6 +295,7 @@ void VHOutlineView::mouseDragged(const ui::Event& e)
 
 void VHOutlineView::mouseUp(const ui::Event& e)
 {
+    _mayDragRows = false;
     if (!myOutlineFlags.draggingRowHeight) {
         WGOutlineView::mouseUp(e);
         return;

@@ -5,6 +5,10 @@
 #include <widgetry/WGOutlineView.h>
 
 #include <runtime/NotificationCenter.h>
+#include <ui/DragSession.h>
+
+#include <memory>
+#include <vector>
 
 class VHOutlineView;
 
@@ -110,7 +114,21 @@ public:
     long resizingRowIndex() const { return resizingRow; }
     bool isDraggingRowHeight() const { return myOutlineFlags.draggingRowHeight; }
 
+    // --- Dragging rows out
+    /// The drag of selected rows out of the view while it lasts, or null.
+    ui::DragSession* dragSession() const { return _dragSession.get(); }
+
 protected:
+    /// After a press at p (view coordinates): whether moving the mouse 4
+    /// points or more from there starts a drag of the selected rows. Never
+    /// while a row height is being dragged or a row drag is under way; the
+    /// release disarms it.
+    void armRowDrag(ui::Point p, bool mayDrag);
+    /// Puts the dragged rows' items on the drag board; false: no drag.
+    virtual bool writeDraggedRows(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board,
+                                  unsigned modifierFlags);
+    /// Once when a drag of rows ends, before the session is let go.
+    virtual void draggedRowsEnded(ui::DragOperation operation);
     /// Whether the window was key when the click arrived; the default asks
     /// the window at mouse-down time.
     virtual bool windowWasKeyForClick() const;
@@ -118,6 +136,7 @@ protected:
 private:
     void _variableHeightInit();
     double proposedHeightFor(const ui::Event& e) const;
+    void startRowDrag(const ui::Event& e);
 
     mutable ui::Rect lastCachedRect;
     mutable long lastCachedRectRow = -1;
@@ -131,4 +150,7 @@ private:
     QVOutlineVarRowHeightDelegate* _heightDelegate = nullptr;
     rt::NotificationCenter::ObserverToken _activeObserver = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    bool _mayDragRows = false;
+    ui::Point _rowDragOrigin;
+    std::unique_ptr<ui::DragSession> _dragSession;
 };
