@@ -193,13 +193,7 @@ void QVAudioListCollectionView::startDrag(const ui::Event& e)
         // The dragged items show again wherever the drag ended (one that
         // never came back over this view would leave them hidden).
         showItemsHiddenForDrag();
-        // The session is let go once its callbacks have returned.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        } else {
-            _dragSession.reset();
-        }
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(e.modifierFlags);
 }

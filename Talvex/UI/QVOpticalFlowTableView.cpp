@@ -112,13 +112,7 @@ void QVOpticalFlowTableView::mouseDragged(const ui::Event& e)
         _dropRow = -1;
         layoutRowControls();
         setNeedsDisplay();
-        // The session goes once its callbacks have returned.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        } else {
-            _dragSession.reset();
-        }
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(e.modifierFlags);
 }

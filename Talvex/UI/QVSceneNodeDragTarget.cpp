@@ -58,13 +58,7 @@ void wellStartDragOut(Well& well, std::unique_ptr<ui::DragSession>& session, con
     ui::DragSession* raw = session.get();
     session->ended = [&well, &session, raw](ui::DragOperation operation) {
         well.draggedImageEndedAt(raw->info().locationInWindow, operation);
-        // The session is let go once its callbacks have returned.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(session.release());
-            app->loop().post([done] {});
-        } else {
-            session.release();
-        }
+        ui::DragSession::releaseAfterCallbacks(session);
     };
     session->begin(e.modifierFlags);
 }

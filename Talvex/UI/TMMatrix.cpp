@@ -366,21 +366,13 @@ bool TMMatrix::startDrag(const ui::Event& downEvent)
     const ui::Point down = convertFromWindow(downEvent.locationInWindow);
     if (_dragSession && _dragSession->isActive())
         _dragSession->cancel();
-    _endedDragSession.reset();
     _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationCopy | ui::kDragOperationMove,
                                                      ui::kDragOperationCopy);
     // The hot spot is the press's place within the image, so that the image
     // lies exactly over the dragged cells.
     _dragSession->setImage(std::move(image), ui::Point{down.x - unionFrame.minX(), down.y - unionFrame.minY()});
     _dragSession->ended = [this](ui::DragOperation) {
-        // The session is let go once its callbacks have returned: on the
-        // main loop's next pass, else at the next drag or with the grid.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        } else {
-            _endedDragSession = std::move(_dragSession);
-        }
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(downEvent.modifierFlags);
     return true;

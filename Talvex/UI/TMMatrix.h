@@ -147,6 +147,5 @@ private:
     ui::Event _downEvent;
     bool _didDrag = false;
     std::unique_ptr<ui::DragSession> _dragSession;
-    std::unique_ptr<ui::DragSession> _endedDragSession;
     std::vector<rt::NotificationCenter::ObserverToken> _observers;
 };

@@ -252,13 +252,7 @@ void VHOutlineView::startRowDrag(const ui::Event& e)
                                                      draggingSourceOperationMaskForLocal(false));
     _dragSession->ended = [this](ui::DragOperation operation) {
         draggedRowsEnded(operation);
-        // The session is let go once its callbacks have returned.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        } else {
-            _dragSession.reset();
-        }
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(e.modifierFlags);
 }

@@ -359,7 +359,6 @@ bool QVGLViewerOSC::dragImage(const ui::Image& image, ui::Point at, ui::Point of
     (void)slideBack; // the interface layer's drags never slide back
     if (_dragOutSession || ui::DragSession::current())
         return false;
-    _endedDragOutSession.reset();
     _dragOutSession = std::make_unique<ui::DragSession>(board, source ? source : this, ui::kDragOperationCopy,
                                                         ui::kDragOperationCopy);
     _dragOutSession->setIgnoresModifierKeys(true);
@@ -374,12 +373,7 @@ bool QVGLViewerOSC::dragImage(const ui::Image& image, ui::Point at, ui::Point of
         // The board's copies go with the drag: a drag dropped nowhere
         // leaves nothing behind.
         QVPasteList::SetForPasteboard(_dragOutSession->pasteboard(), nullptr);
-        // The session is let go once its callbacks have returned.
-        std::shared_ptr<ui::DragSession> done(_dragOutSession.release());
-        if (ui::Application* app = ui::Application::shared())
-            app->loop().post([done] {});
-        else
-            _endedDragOutSession = done;
+        ui::DragSession::releaseAfterCallbacks(_dragOutSession);
     };
     _dragOutSession->begin(e.modifierFlags);
     return true;

@@ -473,7 +473,6 @@ protected:
     std::uint32_t _currentModifierFlags = 0;
     std::vector<std::string> _registeredDragTypes;
     std::unique_ptr<ui::DragSession> _dragOutSession;
-    std::shared_ptr<ui::DragSession> _endedDragOutSession;
     MenuPresenter _menuPresenter;
     int _trackingArea = 0;
     /// The rulers' thickness (16 × the backing scale once rulers exist).

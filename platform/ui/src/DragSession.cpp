@@ -6,6 +6,7 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
@@ -41,6 +42,25 @@ bool DragDestination::performDragOperation(const DraggingInfo&) { return false; 
 void DragDestination::concludeDragOperation(const DraggingInfo&) {}
 
 DragSession* DragSession::current() { return gCurrent; }
+
+void DragSession::releaseAfterCallbacks(std::unique_ptr<DragSession>& owner)
+{
+    std::shared_ptr<DragSession> done(owner.release());
+    if (!done)
+        return;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (Application* app = Application::shared())
+        loop = &app->loop();
+    if (loop) {
+        loop->post([done] {});
+        return;
+    }
+    // No loop to wait for: the one parked before is surely done with. The
+    // slot is never destroyed, so that a session parked at exit is not
+    // freed after the caches its image and board use.
+    static auto* parked = new std::shared_ptr<DragSession>();
+    *parked = std::move(done);
+}
 
 DragSession::DragSession(rt::Pasteboard& board, View* source, DragOperation localMask, DragOperation externalMask)
     : _board(board), _source(source), _localMask(localMask), _externalMask(externalMask)

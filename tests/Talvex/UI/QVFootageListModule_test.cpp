@@ -12,6 +12,7 @@
 #include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <footloom/FLTestClip.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -631,6 +632,9 @@ TEST_F(QVFootageListModuleTest, ADropGoesAfterTheRowItLandsOnOrUnderAndNothingLa
     EXPECT_EQ(other->validateDrop(board, ui::kDragOperationCopy, nullptr, 3), ui::kDragOperationNone);
     window.endSheet(sheet);
     EXPECT_EQ(other->validateDrop(board, ui::kDragOperationCopy, nullptr, 3), offered);
+    // Validating started the conversion of the clipless footage on its
+    // thread, which reads this board: it ends before the board goes.
+    QVDragManager::dragManager().waitForConversionToComplete(board, false);
     // The board's copy (and the item it owns) goes with the test.
     QVPasteList::SetForPasteboard(board, nullptr);
     other->removeView();

@@ -197,4 +197,53 @@ TEST_F(DragSessionTest, ADragFromAnotherProgramOffersWhatItSaysAndHasNoSource)
     EXPECT_EQ(files->dropped, "/tmp/a.png");
 }
 
+TEST_F(DragSessionTest, AnEndedSessionIsLetGoOnlyOnceItsCallbacksHaveReturned)
+{
+    // The owner lets the session go from inside its own ended callback, as
+    // every drag source does: the session outlives that callback and goes
+    // on the loop's next pass.
+    std::unique_ptr<DragSession> owner = std::make_unique<DragSession>(board, source.get(), kDragOperationMove);
+    DragSession* raw = owner.get();
+    DragOperation seen = 99;
+    bool emptied = false;
+    owner->ended = [&](DragOperation) {
+        DragSession::releaseAfterCallbacks(owner);
+        emptied = owner == nullptr;
+        seen = raw->operation(); // still readable here
+    };
+    owner->begin(0);
+    owner->moveTo(window, {150, 100}, 0);
+    EXPECT_EQ(owner->drop(), kDragOperationMove);
+    EXPECT_TRUE(emptied);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(seen, kDragOperationMove);
+    EXPECT_GE(loop.runUntilIdle(), 1) << "the release waits for a pass";
+    EXPECT_EQ(DragSession::current(), nullptr);
+
+    std::unique_ptr<DragSession> none;
+    DragSession::releaseAfterCallbacks(none); // nothing to let go
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(DragSessionWithoutLoop, AnEndedSessionIsParkedUntilTheNextOneIsLetGo)
+{
+    // No application and no main loop (a tool or a test): the session is
+    // kept until the next release, never freed inside its own callback.
+    ASSERT_EQ(rt::MainLoop::main(), nullptr);
+    rt::Pasteboard board{"parked drag"};
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<DragSession> owner = std::make_unique<DragSession>(board, nullptr, kDragOperationCopy);
+        DragSession* raw = owner.get();
+        bool ended = false;
+        owner->ended = [&](DragOperation) {
+            DragSession::releaseAfterCallbacks(owner);
+            ended = !raw->isActive() && owner == nullptr;
+        };
+        owner->begin(0);
+        owner->cancel();
+        EXPECT_TRUE(ended) << "pass " << i;
+        EXPECT_EQ(DragSession::current(), nullptr);
+    }
+}
+
 } // namespace

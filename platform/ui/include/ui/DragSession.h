@@ -109,6 +109,10 @@ public:
 
     /// Starts the session from the mouse event that began the drag.
     void begin(unsigned modifierFlags);
+    /// Lets an ended session go once the callbacks under way (its ended
+    /// among them) have returned: on the main loop's next pass, or, with no
+    /// main loop, when the next session is let go. The owner is empty after.
+    static void releaseAfterCallbacks(std::unique_ptr<DragSession>& owner);
     bool isActive() const { return _active; }
 
     // --- Driving (the back-ends and tests)

@@ -498,10 +498,7 @@ bool QVViewController::beginDragFromLabel(ui::View& source, const ui::Event& e)
                                                    d->controllerDraggingSourceOperationMask(this, pChan, false));
     _labelDrag->ended = [this, d](ui::DragOperation) {
         d->controllerFinishedDrag(this);
-        // The session is let go once its callbacks have returned.
-        std::shared_ptr<ui::DragSession> done(_labelDrag.release());
-        if (ui::Application* app = ui::Application::shared())
-            app->loop().post([done] {});
+        ui::DragSession::releaseAfterCallbacks(_labelDrag);
     };
     _labelDrag->begin(e.modifierFlags);
     return true;

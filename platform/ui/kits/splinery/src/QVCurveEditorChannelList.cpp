@@ -169,12 +169,7 @@ void QVCurveEditorChannelList::mouseDragged(const ui::Event& e)
         return;
     _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery, ui::kDragOperationNone);
     _dragSession->ended = [this](ui::DragOperation) {
-        // The session is let go once its callbacks have returned.
-        std::shared_ptr<ui::DragSession> done(_dragSession.release());
-        if (rt::MainLoop* loop = rt::MainLoop::main())
-            loop->post([done] {});
-        else
-            _endedSession = done; // until the next drag, or the list goes
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(e.modifierFlags);
 }

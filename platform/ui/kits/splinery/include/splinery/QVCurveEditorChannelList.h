@@ -84,6 +84,5 @@ private:
     std::optional<std::size_t> _pressedRow;
     ui::Point _pressedAt;
     std::unique_ptr<ui::DragSession> _dragSession;
-    std::shared_ptr<ui::DragSession> _endedSession;
     std::shared_ptr<ui::Menu> _channelMenu;
 };
