@@ -87,8 +87,13 @@ protected:
                                        Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         ToolkitDrag result;
+        // The polls hold this frame by reference: once the call returns (a
+        // drag that never began), the ones still queued do nothing.
+        auto live = std::make_shared<bool>(true);
         std::function<void()> deliver;
-        deliver = [&] {
+        deliver = [&, live] {
+            if (!*live)
+                return;
             QDrag* drag = widget->findChild<QDrag*>();
             if (!drag) {
                 QTimer::singleShot(0, deliver);
@@ -117,6 +122,7 @@ protected:
             QCoreApplication::sendEvent(widget, &moved);
         }
         QTest::mouseRelease(widget, Qt::LeftButton, modifiers, from + QPoint(30, 2));
+        *live = false;
         return result;
     }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -103,12 +104,28 @@ private:
 /// and stays on the display it opened). screen as XvfbServer takes it (""
 /// for the default; a later caller asking for another size gets the running
 /// server). False, with the reason in error, when it cannot start.
+/// The screen of the program's one server: the largest any suite's windows
+/// need, so that a suite sees the same screen whether it runs alone or
+/// after others in one program.
+inline constexpr int kProgramScreenWidth = 1920;
+inline constexpr int kProgramScreenHeight = 1200;
+
+/// Starts the program's X server once; `screen` ("WIDTHxHEIGHT") is what
+/// the caller needs at least.
 inline bool startProgramXvfb(std::string& error, const std::string& screen = {})
 {
+    int width = 0, height = 0;
+    if (!screen.empty() && (std::sscanf(screen.c_str(), "%dx%d", &width, &height) != 2 ||
+                            width > kProgramScreenWidth || height > kProgramScreenHeight)) {
+        error = "the program's X server has a " + std::to_string(kProgramScreenWidth) + "x" +
+                std::to_string(kProgramScreenHeight) + " screen; " + screen + " was asked for";
+        return false;
+    }
     static std::unique_ptr<XvfbServer> server;
     if (server)
         return true;
-    auto made = screen.empty() ? std::make_unique<XvfbServer>() : std::make_unique<XvfbServer>(screen);
+    auto made = std::make_unique<XvfbServer>(std::to_string(kProgramScreenWidth) + "x" +
+                                             std::to_string(kProgramScreenHeight));
     if (!made->start(error))
         return false;
     server = std::move(made);

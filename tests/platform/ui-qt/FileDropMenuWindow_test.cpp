@@ -5,6 +5,7 @@
 // files where the view put them, in one undo step that Ctrl+Z takes back.
 
 #include "HelloWindowFixture.h"
+#include "support/DropConversionWait.h"
 #include "support/TimelinePreferences.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -116,13 +117,7 @@ protected:
     bool hoverUntilOffered(uitest::QtWindowFixture::IncomingDrag& drag, QPoint p)
     {
         drag.enter(widget, p);
-        for (int i = 0; i < 200000; ++i) {
-            if (drag.move(widget, p))
-                return true;
-            loop.runUntilIdle();
-            std::this_thread::yield();
-        }
-        return false;
+        return uitest::untilConverted(loop, [&] { return drag.move(widget, p); });
     }
     /// The pointer rests at p until the drop menu opens.
     bool restUntilTheMenuOpens(uitest::QtWindowFixture::IncomingDrag& drag, QPoint p)
@@ -415,16 +410,15 @@ TEST_F(FileDropMenuWindowTest, AStillDroppedOnThePicturesRowThroughReplaceShowsO
     // The file's picture is bound to its footage on the main loop after the
     // conversion: until then the footage shows nothing to replace with.
     std::vector<std::string> texts;
-    for (int i = 0; i < 20000; ++i) {
+    uitest::untilConverted(loop, [&] {
         texts.clear();
         for (const KWString& text : QVDragManager::dragManager().mainTexts())
             texts.push_back(text.toUTF8());
         if (std::find(texts.begin(), texts.end(), replaceText) != texts.end())
-            break;
-        loop.runUntilIdle();
-        std::this_thread::yield();
+            return true;
         drag.move(widget, p);
-    }
+        return false;
+    });
     std::string offered;
     for (const std::string& text : texts)
         offered += text + "; ";

@@ -62,7 +62,7 @@ protected:
         controller->showInWindow(*window);
         window->makeKeyAndOrderFront();
         ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
-        widget = QApplication::topLevelWidgets().value(0);
+        widget = ui::qt::widgetOf(*window);
         ASSERT_NE(widget, nullptr);
         scene = document->getDocument()->getScene();
         afterShown();

@@ -10,6 +10,7 @@
 // another program becomes footage of the project in one undo step.
 
 #include "HelloWindowFixture.h"
+#include "support/DropConversionWait.h"
 #include "../../Talvex/Document/DocumentTestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -206,12 +207,7 @@ TEST_F(MediaListWindowTest, AFileDroppedFromAnotherProgramBecomesFootageInOneUnd
                                                                                "/../../../samples/media/frame.png")))});
     drag.enter(widget, at);
     // The file is read on a thread of its own; until then nothing is offered.
-    bool offered = false;
-    for (int i = 0; i < 200000 && !offered; ++i) {
-        offered = drag.move(widget, at);
-        loop.runUntilIdle();
-        std::this_thread::yield();
-    }
+    const bool offered = uitest::untilConverted(loop, [&] { return drag.move(widget, at); });
     ASSERT_TRUE(offered) << "the media list takes the file";
     ASSERT_TRUE(drag.drop(widget, at));
     // The drop's notification rebuilds the rows once the main loop runs it.

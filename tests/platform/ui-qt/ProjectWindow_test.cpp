@@ -53,7 +53,7 @@ protected:
         controller->showInWindow(*window);
         window->show();
         ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
-        widget = QApplication::topLevelWidgets().value(0);
+        widget = ui::qt::widgetOf(*window);
         ASSERT_NE(widget, nullptr);
         scene = document->getDocument()->getScene();
         scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(scene->getSettings().duration)));

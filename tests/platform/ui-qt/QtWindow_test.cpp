@@ -174,7 +174,7 @@ TEST_F(QtWindowTest, RepaintsReachTheDrawingWatcherAsPartsOfTheScreen)
     w.contentView()->addSubview(std::make_shared<uitest::DrawingScene>(Rect(0, 0, 240, 170)));
     w.show();
     ASSERT_TRUE(qt::waitUntilDrawn(w));
-    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    QWidget* widget = qt::widgetOf(w);
     ASSERT_NE(widget, nullptr);
     heard.clear();
     w.contentView()->setNeedsDisplayInRect(Rect(10, 20, 30, 40));
@@ -259,7 +259,7 @@ TEST_F(QtWindowTest, ClicksAndKeysReachTheViewsAsInterfaceEvents)
     w.contentView()->addSubview(target);
     w.show();
     ASSERT_TRUE(qt::waitUntilDrawn(w));
-    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    QWidget* widget = qt::widgetOf(w);
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(150, 40));
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40)); // outside the target
@@ -284,7 +284,7 @@ TEST_F(QtWindowTest, AWindowThatIgnoresThePointerIsTransparentForInputUntilItSto
     w.contentView()->addSubview(target);
     w.show();
     ASSERT_TRUE(qt::waitUntilDrawn(w));
-    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    QWidget* widget = qt::widgetOf(w);
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowTransparentForInput));
 
@@ -329,7 +329,7 @@ TEST_F(QtWindowTest, APinchAndATurnOfTheTrackpadReachTheViewUnderThePointer)
     w.contentView()->addSubview(pad);
     w.show();
     ASSERT_TRUE(qt::waitUntilDrawn(w));
-    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    QWidget* widget = qt::widgetOf(w);
     ASSERT_NE(widget, nullptr);
     auto send = [&](Qt::NativeGestureType type, QPointF at, double value) {
         QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at, widget->mapToGlobal(at), value,
@@ -361,7 +361,7 @@ TEST_F(QtWindowTest, TabAndShiftTabMoveTheKeyboardAlongTheKeyViewLoop)
     ASSERT_EQ(connectKeyViewLoop(*w.contentView()), 3u);
     w.show();
     ASSERT_TRUE(qt::waitUntilDrawn(w));
-    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    QWidget* widget = qt::widgetOf(w);
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
     ASSERT_EQ(w.firstResponder(), a.get());
