@@ -196,8 +196,9 @@ TEST_F(FilterSceneTest, AMisbehavingPlugInOfADocumentWithAWindowIsToldInASheetOn
     EXPECT_EQ(interaction.alerts()[0].informativeText,
               "The plug-in \"Test Parameter Filter\" stopped responding too often and has been turned off for this "
               "session. Renders go on without it.");
-    for (const QVChannelBase* channel : filter->getRootChannel()->getChildren())
+    for (const QVChannelBase* channel : filter->getRootChannel()->getChildren()) {
         EXPECT_FALSE(channel->isEnabled()) << channel->getName().toUTF8();
+    }
 
     rt::LogCapture log;
     elsewhere->setConnectionInvalid(true);
