@@ -6,6 +6,7 @@
 
 #include "TestOSCLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,15 +26,60 @@ enum : std::uint32_t {
     kPercent, kPath, kHistogram, kGradient, kFont, kReset,
 };
 
-/// The custom parameter's own interface: a fixed size.
+/// The custom parameter's own interface, of a fixed size: a dark box with
+/// an orange bar as wide as the "Amount" parameter is of the box (1 the whole
+/// width), outlined in light grey. A press sets the amount to where it is
+/// across the box, and a drag goes on setting it, as one action from the
+/// press to the release.
 class TestCustomView : public FxCustomParameterView {
 public:
-    TestCustomView(double width, double height) : _width(width), _height(height) {}
+    TestCustomView(double width, double height, const ADNAPIAccessing* apis = nullptr)
+        : _width(width), _height(height), _apis(apis)
+    {
+    }
     double width() const override { return _width; }
     double height() const override { return _height; }
 
+    void draw(FxCustomViewCanvas& canvas) override
+    {
+        canvas.fillRect(0, 0, _width, _height, 0.15, 0.15, 0.15, 1.0);
+        double amount = 0.0;
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI>(_apis);
+        if (retrieval && retrieval->getFloatValue(&amount, 1, now()))
+            canvas.fillRect(0, 0, _width * std::clamp(amount, 0.0, 1.0), _height, 1.0, 0.5, 0.0, 1.0);
+        canvas.strokeRect(0.5, 0.5, _width - 1, _height - 1, 1.0, 0.8, 0.8, 0.8, 1.0);
+    }
+    bool mouseDown(double x, double) override
+    {
+        auto* action = fxAPI<FxCustomParameterActionAPI>(_apis);
+        if (!action)
+            return false;
+        action->startAction();
+        setAmount(x);
+        return true;
+    }
+    void mouseDragged(double x, double) override { setAmount(x); }
+    void mouseUp(double x, double) override
+    {
+        setAmount(x);
+        if (auto* action = fxAPI<FxCustomParameterActionAPI>(_apis))
+            action->endAction();
+    }
+
 private:
+    FxTime now() const
+    {
+        auto* action = fxAPI<FxCustomParameterActionAPI>(_apis);
+        return FxTime{action ? action->currentTime() : 0.0};
+    }
+    void setAmount(double x)
+    {
+        if (auto* setting = fxAPI<FxParameterSettingAPI>(_apis))
+            setting->setFloatValue(std::clamp(x / _width, 0.0, 1.0), 1, now());
+    }
+
     double _width, _height;
+    const ADNAPIAccessing* _apis;
 };
 
 /// Declares a parameter of every kind and inverts its input's colours. Its
@@ -53,7 +99,7 @@ public:
         // (8888) have views.
         if (parmId != kCustom && parmId != kFloat && parmId != 8888)
             return nullptr;
-        return isHUD ? new TestCustomView(120, 30) : new TestCustomView(200, 50);
+        return isHUD ? new TestCustomView(120, 30, apiManager()) : new TestCustomView(200, 50, apiManager());
     }
 
     bool addParameters() override

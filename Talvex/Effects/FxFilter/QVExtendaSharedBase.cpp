@@ -53,6 +53,8 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <runtime/Document.h>
 #include <Talvex/Document/QVDocument.h>
 
 #include <algorithm>
@@ -439,6 +441,17 @@ void QVExtendaSharedBase::disableRootChannel()
     _handler->softDisableAllChannels();
 }
 
+const void* QVExtendaSharedBase::documentWindow() const
+{
+    if (theApp && theApp->noUI)
+        return nullptr;
+    const QVScene* scene = _handler->scene();
+    const QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const QVObjCDocument* windowDocument = document ? document->getObjCDocument() : nullptr;
+    const rt::DocumentWindowHooks& windows = rt::Document::windowHooks();
+    return windowDocument && windows.windowForSheet ? windows.windowForSheet(*windowDocument) : nullptr;
+}
+
 void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
 {
     if (_connectionInvalidReported.exchange(true))
@@ -458,19 +471,45 @@ void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
             scene->setHasMisbehavingPlugins(true);
         if (!tellUser)
             return;
-        std::string text = QVLocalizedString("Extenda Misbehaving Informative Text").toUTF8();
+        // The application itself and the host editing application name the
+        // plug-in's failure; any other host (an export) gets the texts that
+        // say its work goes on.
+        const std::shared_ptr<HostBridge> host = HostBridge::current();
+        const bool hosted = host && host->isHosted();
+        const bool hostEditor = hosted && host->isEditingApp();
+        const std::string title =
+            QVLocalizedString(!hosted || hostEditor ? "Extenda Misbehaving Message Text"
+                                                    : "Extenda Misbehaving Message Text Share")
+                .toUTF8();
+        std::string text = QVLocalizedString(!hosted ? "Extenda Misbehaving Informative Text"
+                                                     : "Extenda Misbehaving Infomative Text Share")
+                               .toUTF8();
         if (const auto at = text.find("%@"); at != std::string::npos)
             text.replace(at, 2, name);
-        const std::string title = QVLocalizedString("Extenda Misbehaving Message Text").toUTF8();
-        if (theApp && theApp->noUI) {
-            rt::Log::warning(title + " " + text);
-            return;
-        }
         rt::Alert alert;
         alert.title = title;
         alert.message = title;
         alert.informativeText = text;
-        rt::Interaction::postAlert(std::move(alert));
+        if (!documentWindow() && !hostEditor) {
+            // A process without a window to show it on tells the user
+            // through the system log.
+            rt::Log::warning(title + " " + text);
+            return;
+        }
+        // Shown from the main loop, outside the render or edit that found
+        // the plug-in misbehaving: as a sheet on the document's window, or
+        // modally in the host editing application without one.
+        auto show = [this, alive, alert = std::move(alert)] {
+            const void* window = alive->load() ? documentWindow() : nullptr;
+            if (window)
+                rt::Interaction::current().beginSheet(alert, window, {});
+            else
+                rt::Interaction::current().runAlert(alert);
+        };
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->post(std::move(show));
+        else
+            show();
     };
     rt::MainLoop* loop = rt::MainLoop::main();
     if (loop && !rt::MainLoop::isMainThread())

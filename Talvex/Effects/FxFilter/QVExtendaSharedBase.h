@@ -191,8 +191,13 @@ public:
     /// The plug-in is misbehaving: once per instance, on the main thread
     /// (at once without a main loop), a hosting application's effect is
     /// told under its write lock, the effect's channels are turned off
-    /// and, when `tellUser`, the user is told (logged without interface).
+    /// and, when `tellUser`, the user is told: by an alert, as a sheet on
+    /// the document's window, else modally in the host editing application;
+    /// otherwise (no window) in the system log.
     void setConnectionInvalid(bool tellUser);
+    /// The window sheets of the instance's document run on, or null (no
+    /// window, or a process without interface).
+    const void* documentWindow() const;
     /// Turns the owning effect off for a misbehaving plug-in. Here: the
     /// plug-in's channels are disabled.
     virtual void disableRootChannel();

@@ -620,12 +620,17 @@ NBRef<NBNode> QVFxFilter::failedRenderNode(const KWRect<int>& pixels) const
 }
 
 NBRef<NBNode> QVFxFilter::mix(VxAgent& agent, const KWRect<int>& outputPixels, const CMTime& time,
-                              const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output)
+                              const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output,
+                              std::optional<KWPixelFormat::ChannelOrder> clampFor)
 {
     const float amount = float(getMixAmount(time));
     NBRef<NBNode> result = output;
     if (!succeeded || !result)
         result = failedRenderNode(outputPixels);
+    // An image-graph plug-in's colours may leave what images of integer
+    // channels hold.
+    if (clampFor)
+        result = RSNimbrel::clampIfNeeded(result, *clampFor);
     if (amount < 1.0f && !supportsInternalMixing(time)) {
         NBRef<NBNode> background = input;
         if (background && QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(time))
@@ -1221,7 +1226,10 @@ NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeede
         input = image->nimbrelRef();
     const NBRef<NBNode> output = QVExtendaFxNimbrelImage::takeOutputNode(outputImage);
     (void)amount;
-    return mix(agent, outputPixels, time, input, succeeded, output);
+    std::optional<KWPixelFormat::ChannelOrder> order;
+    if (agent.renderParameters)
+        order = static_cast<KWPixelFormat::ChannelOrder>(agent.renderParameters->pixelFormat);
+    return mix(agent, outputPixels, time, input, succeeded, output, order);
 }
 
 NBRef<NBNode> QVFxFilter::rawMix(VxAgent& agent, const KWRect<int>& outputPixels, const NBRef<NBNode>& input,

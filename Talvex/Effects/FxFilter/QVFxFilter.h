@@ -6,14 +6,16 @@
 
 #include <extenda/FxTypes.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPixelFormat.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
+#include <optional>
 #include <vector>
 
 #include <Talvex/Application/QVCPPObserver.h>
@@ -211,9 +213,11 @@ public:
     /// the output alone at mix 1 or when the plug-in mixes by itself,
     /// otherwise a cross-fade of the two (mix 0 gives the input). A failed
     /// render or a missing output is replaced by the failed-render image of
-    /// the output pixels.
+    /// the output pixels. With `clampFor`, the output (or the failed-render
+    /// image) is first clamped when images of that channel order need it.
     NBRef<NBNode> mix(VxAgent& agent, const KWRect<int>& outputPixels, const CMTime& time,
-                      const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output);
+                      const NBRef<NBNode>& input, bool succeeded, const NBRef<NBNode>& output,
+                      std::optional<KWPixelFormat::ChannelOrder> clampFor = std::nullopt);
     /// The failed-render picture over `pixels` (opaque red with the
     /// failed-render text naming the plug-in).
     NBRef<NBNode> failedRenderNode(const KWRect<int>& pixels) const;
@@ -317,7 +321,9 @@ public:
     static void setOutputImageDOD(const KWRect<int>& pixels, FxImage& image);
     /// The plug-in's render of `outputImage` from `inputImage`.
     static bool render(FxFilter& object, FxImage* inputImage, FxImage* outputImage, const FxRenderInfo& info);
-    /// The image-graph plug-in's output over its input by the mix amount.
+    /// The image-graph plug-in's output over its input by the mix amount,
+    /// clamped first when the channel order of the agent's render
+    /// parameters needs it.
     NBRef<NBNode> nimbrelMix(VxAgent& agent, float amount, bool succeeded, const FxImage* inputImage,
                              const FxImage* outputImage, const CMTime& time, const KWRect<int>& outputPixels);
     /// The bitmap or texture output as a node over `outputPixels`, over the

@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVCIPluginEffect.h>
@@ -32,6 +33,8 @@
 #include <kernwell/KWBlendOptions.h>
 #include <kernwell/KWLightWrapOptions.h>
 #include <nimbrel/nodes/NBBlend.h>
+#include <nimbrel/nodes/NBColorClamp.h>
+#include <nimbrel/nodes/NBSolidColor.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -641,6 +644,55 @@ TEST_F(QVFxFilterRenderTest, PullMixesThePlugInsImageWithItsInput)
         EXPECT_NEAR(px[0].z, expected.z, 1e-6f);
         EXPECT_NEAR(px[0].w, expected.w, 1e-6f);
         EXPECT_FALSE(_filter->getParameterHandler().isRendering());
+    }
+}
+
+// An image-graph plug-in's output goes through a colour clamp when the
+// render's channel order holds integers (colours in [0, 1], at most alpha),
+// and is handed on as it is for float orders.
+TEST_F(QVFxFilterRenderTest, AnImageGraphPlugInsOutputIsClampedForIntegerChannelOrders)
+{
+    const struct {
+        const char* what;
+        KWPixelFormat::ChannelOrder order;
+        bool clamped;
+        NBVec4f expected;
+    } cases[] = {
+        {"8-bit RGBA", KWPixelFormat::kRGBA8, true, {1.0f, 0.0f, 0.5f, 1.0f}},
+        {"8-bit grey", KWPixelFormat::kGray8, true, {1.0f, 0.0f, 0.5f, 1.0f}},
+        {"16-bit RGBA", KWPixelFormat::kRGBA16, true, {1.0f, 0.0f, 0.5f, 1.0f}},
+        {"half-float RGBA", KWPixelFormat::kRGBAHalf, false, {1.5f, -0.2f, 0.5f, 1.0f}},
+        {"float RGBA", KWPixelFormat::kRGBAFloat, false, {1.5f, -0.2f, 0.5f, 1.0f}},
+    };
+    setMix(_filter, 1.0);
+    _served.plugIn->properties.clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        filtertest::CPUParameters cpu;
+        cpu.p.pixelFormat = c.order;
+        VxAgent agent(cpu.p, true);
+        const NBRef<NBNode> output = NBMakeRef<NBSolidColor>(1.5f, -0.2f, 0.5f, 1.0f);
+        FxImageInfo info;
+        info.width = 8;
+        info.height = 4;
+        QVExtendaFxNimbrelImage image(info, output);
+        const NBRef<NBNode> result =
+            _filter->nimbrelMix(agent, 1.0f, true, nullptr, &image, kCMTimeZero, KWRect<int>(0, 0, 8, 4));
+        ASSERT_TRUE(result);
+        if (c.clamped) {
+            auto* clamp = dynamic_cast<NBColorClamp*>(result.get());
+            ASSERT_NE(clamp, nullptr);
+            EXPECT_EQ(clamp->GetInput(0), output.get());
+        } else {
+            EXPECT_EQ(result.get(), output.get()) << "the output node itself";
+        }
+        EXPECT_EQ(filtertest::find<NBBlend>(result.get()), nullptr) << "mix 1 blends nothing";
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), result.get(), NBRect{0, 0, 1, 1});
+        ASSERT_EQ(px.size(), 1u);
+        EXPECT_NEAR(px[0].x, c.expected.x, 1e-6f);
+        EXPECT_NEAR(px[0].y, c.expected.y, 1e-6f);
+        EXPECT_NEAR(px[0].z, c.expected.z, 1e-6f);
+        EXPECT_NEAR(px[0].w, c.expected.w, 1e-6f);
     }
 }
 

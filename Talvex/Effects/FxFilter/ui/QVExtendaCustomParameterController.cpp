@@ -10,11 +10,38 @@
 #include <paramlink/QVChannel.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 
+#include <ui/Color.h>
+#include <ui/Event.h>
+#include <ui/Painter.h>
 #include <ui/View.h>
 
 namespace {
 
-/// Holds the plug-in's view for the row, and destroys it with the row.
+/// The plug-in view's canvas: the row's painter, clipped to the view.
+class PainterCanvas : public FxCustomViewCanvas {
+public:
+    explicit PainterCanvas(ui::Painter& painter) : _painter(painter) {}
+    void fillRect(double x, double y, double width, double height, double red, double green, double blue,
+                  double alpha) override
+    {
+        _painter.setFillColor(ui::Color::rgb(red, green, blue, alpha));
+        _painter.fillRect(ui::Rect(x, y, width, height));
+    }
+    void strokeRect(double x, double y, double width, double height, double lineWidth, double red, double green,
+                    double blue, double alpha) override
+    {
+        _painter.setStrokeColor(ui::Color::rgb(red, green, blue, alpha));
+        _painter.setLineWidth(lineWidth);
+        _painter.strokeRect(ui::Rect(x, y, width, height));
+    }
+
+private:
+    ui::Painter& _painter;
+};
+
+/// Holds the plug-in's view for the row, and destroys it with the row: it
+/// draws the plug-in's view and hands it the presses made in it (in the
+/// view's own coordinates, y down from its top).
 class PlugInViewHolder : public ui::View {
 public:
     explicit PlugInViewHolder(FxCustomParameterView* view)
@@ -23,8 +50,53 @@ public:
     }
     ~PlugInViewHolder() override { delete _view; }
 
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        painter.save();
+        painter.clipRect(bounds());
+        PainterCanvas canvas(painter);
+        _view->draw(canvas);
+        painter.restore();
+    }
+    void mouseDown(const ui::Event& e) override
+    {
+        const ui::Point p = local(e);
+        _tracking = _view->mouseDown(p.x, p.y);
+        if (_tracking)
+            setNeedsDisplay();
+        else
+            ui::View::mouseDown(e);
+    }
+    void mouseDragged(const ui::Event& e) override
+    {
+        if (!_tracking)
+            return ui::View::mouseDragged(e);
+        const ui::Point p = local(e);
+        _view->mouseDragged(p.x, p.y);
+        setNeedsDisplay();
+    }
+    void mouseUp(const ui::Event& e) override
+    {
+        if (!_tracking)
+            return ui::View::mouseUp(e);
+        _tracking = false;
+        const ui::Point p = local(e);
+        _view->mouseUp(p.x, p.y);
+        setNeedsDisplay();
+    }
+
 private:
+    /// The event's point in the plug-in's coordinates (y down from the top
+    /// whichever way the view runs).
+    ui::Point local(const ui::Event& e) const
+    {
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        const ui::Rect b = bounds();
+        return ui::Point{p.x - b.minX(), isFlipped() ? p.y - b.minY() : b.maxY() - p.y};
+    }
+
     FxCustomParameterView* _view;
+    bool _tracking = false;
 };
 
 void _subviewsNeedDisplay(ui::View& view)

@@ -37,14 +37,40 @@ enum FxCapability : std::uint64_t {
     kFxCapability_FilterScheduling = 1ull << 22, ///< numberOfFramesToScheduleForRender / scheduleFramesForRender
 };
 
+/// Where a custom parameter's view draws: the view's own coordinates, in
+/// points, x to the right and y down from its top-left corner; colour
+/// components from 0 to 1. The host clips to the view.
+class FxCustomViewCanvas {
+public:
+    virtual void fillRect(double x, double y, double width, double height, double red, double green, double blue,
+                          double alpha) = 0;
+    /// The outline of the rectangle, `lineWidth` wide.
+    virtual void strokeRect(double x, double y, double width, double height, double lineWidth, double red,
+                            double green, double blue, double alpha) = 0;
+
+protected:
+    ~FxCustomViewCanvas() = default;
+};
+
 /// A plug-in's own interface for one of its custom parameters: the host
-/// embeds it in the parameter's inspector row, as large as it says, and
-/// destroys it with the row.
+/// embeds it in the parameter's inspector row, as large as it says, draws it
+/// whenever the row draws, hands it the mouse presses made in it, and
+/// destroys it with the row. Points are in the view's own coordinates (as
+/// the canvas's). A view edits its parameters through the host's APIs,
+/// bracketing each edit with FxCustomParameterActionAPI's startAction and
+/// endAction.
 class FxCustomParameterView {
 public:
     virtual ~FxCustomParameterView() = default;
     virtual double width() const = 0;
     virtual double height() const = 0;
+    /// Draws the view (nothing by default).
+    virtual void draw(FxCustomViewCanvas& canvas) { (void)canvas; }
+    /// The mouse went down at (x, y) in the view: true when the view takes
+    /// the press (it then gets the drags and the release).
+    virtual bool mouseDown(double x, double y) { return (void)x, (void)y, false; }
+    virtual void mouseDragged(double x, double y) { (void)x, (void)y; }
+    virtual void mouseUp(double x, double y) { (void)x, (void)y; }
 };
 
 /// Where a plug-in writes its properties ("PixelIndependent", ...).

@@ -19,6 +19,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/HostBridgeFake.h>
 #include <runtime/Interaction.h>
+#include <runtime/Log.h>
+#include <Talvex/Application/QVLocalizedString.h>
 
 #include <Talvex/Channels/QVChannelFontBase.h>
 #include <paramlink/QVChannelButton.h>
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -286,10 +289,13 @@ TEST_F(ServiceInstanceTest, AMisbehavingPlugInTurnsEveryInstanceOffAndTellsTheUs
     ADNPlugInService::setClock([now] { return *now; });
     rt::ScriptedInteraction interaction;
     rt::Interaction::install(&interaction);
-    // Hosted by the editing application: its effect hears of it too.
+    // Hosted by the editing application: its effect hears of it too, and
+    // without a window the user is told modally.
     auto host = std::make_shared<HostBridgeFake>();
     auto effect = std::make_shared<RBPlexaEffectFake>();
     host->setPlexaEffect(effect);
+    host->setHosted(true);
+    host->setEditingApp(true);
     const HostBridge::Scope hosted(host);
     QVExtendaSharedBase& first = make(kCrashUUID);
     QVExtendaSharedBase& second = make(kCrashUUID);
@@ -330,8 +336,10 @@ TEST_F(ServiceInstanceTest, AMisbehavingPlugInTurnsEveryInstanceOffAndTellsTheUs
                                                    "disableMisbehavingPlugin Test Service Crash"}))
         << "each instance, under the effect's write lock";
     EXPECT_EQ(interaction.alerts()[0].title, "A plug-in stopped working");
-    EXPECT_NE(interaction.alerts()[0].informativeText.find("\"Test Service Crash\""), std::string::npos)
-        << interaction.alerts()[0].informativeText;
+    EXPECT_EQ(interaction.alerts()[0].informativeText,
+              "The plug-in \"Test Service Crash\" stopped responding too often and has been turned off. The export "
+              "goes on without it.");
+    EXPECT_TRUE(interaction.sheetWindows().empty()) << "no window: modal";
     // Both instances' channels are off.
     for (const auto& folder : {folders[0].get(), folders[1].get()}) {
         ASSERT_FALSE(folder->getChildren().empty());
@@ -340,6 +348,60 @@ TEST_F(ServiceInstanceTest, AMisbehavingPlugInTurnsEveryInstanceOffAndTellsTheUs
     }
     rt::Interaction::install(nullptr);
     ADNPlugInService::setClock(nullptr);
+}
+
+// Who is told of a misbehaving plug-in, and with which texts: the
+// application itself and the host editing application name the failure,
+// another host (an export) says its work goes on; without a document
+// window only the host editing application shows an alert (modally), the
+// others write the texts to the system log.
+TEST_F(ServiceInstanceTest, TheMisbehavingPlugInsTextsAndWhereTheyShowFollowTheHost)
+{
+    const struct {
+        const char* what;
+        bool hosted;
+        bool editingApp;
+        bool alert;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"the host editing application without a window: modal", true, true, true, "Extenda Misbehaving Message Text",
+         "Extenda Misbehaving Infomative Text Share"},
+        {"another host without a window: the log", true, false, false, "Extenda Misbehaving Message Text Share",
+         "Extenda Misbehaving Infomative Text Share"},
+        {"the application itself without a window: the log", false, false, false, "Extenda Misbehaving Message Text",
+         "Extenda Misbehaving Informative Text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto host = std::make_shared<HostBridgeFake>();
+        host->setHosted(c.hosted);
+        host->setEditingApp(c.editingApp);
+        const HostBridge::Scope scope(host);
+        rt::ScriptedInteraction interaction;
+        rt::Interaction::install(&interaction);
+        rt::LogCapture log;
+        QVExtendaSharedBase& instance = make(kServiceUUID);
+        ASSERT_NE(instance.getPlugInObject(), nullptr);
+        instance.setConnectionInvalid(true);
+        instance.setConnectionInvalid(true); // once per instance
+        std::string text = QVLocalizedString(c.text).toUTF8();
+        text.replace(text.find("%@"), 2, "Test Service Filter");
+        const std::string title = QVLocalizedString(c.title).toUTF8();
+        if (c.alert) {
+            ASSERT_EQ(interaction.alerts().size(), 1u);
+            EXPECT_EQ(interaction.alerts()[0].title, title);
+            EXPECT_EQ(interaction.alerts()[0].informativeText, text);
+            EXPECT_TRUE(interaction.sheetWindows().empty());
+        } else {
+            EXPECT_TRUE(interaction.alerts().empty());
+            const std::vector<std::string> logged = log.messages();
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), title + " " + text), 1) << "told once, in the log";
+        }
+        rt::Interaction::install(nullptr);
+        instances.clear();
+        ADNPlugInService::stopAll();
+    }
 }
 
 TEST_F(ServiceInstanceTest, AServicePlugInSaysWhichFramesOfAnImageParameterToSchedule)

@@ -5,6 +5,7 @@
 #include "../EffectTestKit.h"
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -22,6 +23,9 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
+#include <runtime/Document.h>
+#include <runtime/Interaction.h>
+#include <runtime/Log.h>
 #include <runtime/UndoManager.h>
 
 #include <gtest/gtest.h>
@@ -158,6 +162,51 @@ TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
     ASSERT_NE(document->getNotificationManager(), nullptr);
     handler.sendNotifications(filter->getPlugInObject(), document->getNotificationManager());
     EXPECT_FALSE(document->isInPlugInCallback());
+}
+
+// A misbehaving plug-in in a document with a window: the user is told once,
+// by an alert run as a sheet on that window, with the application's own
+// texts naming the plug-in; the filter's channels go off. Without a window
+// the application only logs it.
+TEST_F(FilterSceneTest, AMisbehavingPlugInOfADocumentWithAWindowIsToldInASheetOnIt)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    const rt::DocumentWindowHooks saved = rt::Document::windowHooks();
+    int projectWindow = 0; // stands for the document's window
+    QVObjCDocument window;
+    rt::DocumentWindowHooks hooks = saved;
+    hooks.windowForSheet = [&](const rt::Document& document) -> const void* {
+        return &document == &window ? &projectWindow : nullptr;
+    };
+    rt::Document::setWindowHooks(hooks);
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    window.getDocument()->getScene()->addRootNodeBefore(layer, nullptr);
+    QVFxFilter* filter = make(kParameterUUID);
+    layer->addEffect(filter, nullptr);
+    QVFxFilter* elsewhere = make(kParameterUUID);
+    _layer->addEffect(elsewhere, nullptr); // a document without window
+
+    filter->setConnectionInvalid(true);
+    filter->setConnectionInvalid(true);
+    ASSERT_EQ(interaction.alerts().size(), 1u) << "told once";
+    ASSERT_EQ(interaction.sheetWindows().size(), 1u);
+    EXPECT_EQ(interaction.sheetWindows()[0], &projectWindow) << "a sheet on the document's window";
+    EXPECT_EQ(interaction.alerts()[0].title, QVLocalizedString("Extenda Misbehaving Message Text").toUTF8());
+    EXPECT_EQ(interaction.alerts()[0].informativeText,
+              "The plug-in \"Test Parameter Filter\" stopped responding too often and has been turned off for this "
+              "session. Renders go on without it.");
+    for (const QVChannelBase* channel : filter->getRootChannel()->getChildren()) {
+        EXPECT_FALSE(channel->isEnabled()) << channel->getName().toUTF8();
+    }
+
+    rt::LogCapture log;
+    elsewhere->setConnectionInvalid(true);
+    EXPECT_EQ(interaction.alerts().size(), 1u) << "no window: no alert";
+    EXPECT_TRUE(log.contains("\"Test Parameter Filter\" stopped responding too often")) << "the system log";
+
+    rt::Document::setWindowHooks(saved);
+    rt::Interaction::install(nullptr);
 }
 
 TEST_F(FilterSceneTest, PlacedOnALayerTheFilterEndsItsSetUpAndClosingReleasesItsPlugIn)
