@@ -104,31 +104,33 @@ private:
 /// and stays on the display it opened). screen as XvfbServer takes it (""
 /// for the default; a later caller asking for another size gets the running
 /// server). False, with the reason in error, when it cannot start.
-/// The screen of the program's one server: the largest any suite's windows
-/// need, so that a suite sees the same screen whether it runs alone or
-/// after others in one program.
-inline constexpr int kProgramScreenWidth = 1920;
-inline constexpr int kProgramScreenHeight = 1200;
-
-/// Starts the program's X server once; `screen` ("WIDTHxHEIGHT") is what
-/// the caller needs at least.
+/// Starts the program's X server once, with `screen` ("WIDTHxHEIGHT") or
+/// the default screen. A later call that needs a larger screen than the
+/// running server has fails and says so: a test program whose suites need
+/// different screens starts the largest first (from a global environment),
+/// so that each suite sees the same screen alone as after the others.
 inline bool startProgramXvfb(std::string& error, const std::string& screen = {})
 {
-    int width = 0, height = 0;
-    if (!screen.empty() && (std::sscanf(screen.c_str(), "%dx%d", &width, &height) != 2 ||
-                            width > kProgramScreenWidth || height > kProgramScreenHeight)) {
-        error = "the program's X server has a " + std::to_string(kProgramScreenWidth) + "x" +
-                std::to_string(kProgramScreenHeight) + " screen; " + screen + " was asked for";
+    static std::unique_ptr<XvfbServer> server;
+    static int runningWidth = 0, runningHeight = 0;
+    int width = 1280, height = 1024;
+    if (!screen.empty() && std::sscanf(screen.c_str(), "%dx%d", &width, &height) != 2) {
+        error = "not a screen size: " + screen;
         return false;
     }
-    static std::unique_ptr<XvfbServer> server;
-    if (server)
-        return true;
-    auto made = std::make_unique<XvfbServer>(std::to_string(kProgramScreenWidth) + "x" +
-                                             std::to_string(kProgramScreenHeight));
+    if (server) {
+        if (width <= runningWidth && height <= runningHeight)
+            return true;
+        error = "the program's X server has a " + std::to_string(runningWidth) + "x" + std::to_string(runningHeight) +
+                " screen; " + screen + " is needed: start the largest screen first";
+        return false;
+    }
+    auto made = std::make_unique<XvfbServer>(std::to_string(width) + "x" + std::to_string(height));
     if (!made->start(error))
         return false;
     server = std::move(made);
+    runningWidth = width;
+    runningHeight = height;
     return true;
 }
 
