@@ -32,6 +32,7 @@
 #include <Talvex/UI/QVSelectionFilters.h>
 
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVChannelRef.h>
@@ -434,6 +435,74 @@ TEST_F(ArrangeCommandsTest, TheBlendMenuChecksTheModeInUseAndMarksMixedModes)
     // A layer and a mask together: an empty menu.
     select({a, m});
     EXPECT_EQ(marks().second, 0u);
+    theApp->setCurrentDoc(nullptr);
+}
+
+TEST_F(ArrangeCommandsTest, ShapeMasksShowAndTakeTheModeOfTheirMaskBlendChannel)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    auto* first = dynamic_cast<QVRotoshape*>(m);
+    ASSERT_NE(first, nullptr);
+    QVSceneNode* second = mask(a, "M2");
+    auto* other = dynamic_cast<QVRotoshape*>(second);
+    ASSERT_NE(other, nullptr);
+    QVChannelEnum* firstMode = first->getShape().getMaskBlendModeChannel();
+    QVChannelEnum* otherMode = other->getShape().getMaskBlendModeChannel();
+    ASSERT_NE(firstMode, nullptr);
+    ASSERT_NE(otherMode, nullptr);
+    firstMode->setValue(kCMTimeZero, 1);
+    otherMode->setValue(kCMTimeZero, 3);
+    settle();
+    // The marked positions of the mask-mode list, with their marks; the
+    // tags are the positions.
+    auto marks = [&]() {
+        ui::Menu menu;
+        responder->blendMenuNeedsEnabledUpdate(menu);
+        std::vector<std::pair<int, ui::ControlState>> out;
+        for (const auto& item : menu.items())
+            if (!item->isSeparator() && item->state() != ui::ControlState::off)
+                out.push_back({item->tag(), item->state()});
+        return std::make_pair(out, menu.items().size());
+    };
+    struct Case {
+        std::vector<QVObjectManipulator*> selection;
+        std::vector<std::pair<int, ui::ControlState>> marked;
+    };
+    const Case cases[] = {
+        {{m}, {{1, ui::ControlState::on}}},
+        {{second}, {{3, ui::ControlState::on}}},
+        {{m, second}, {{1, ui::ControlState::mixed}, {3, ui::ControlState::mixed}}},
+    };
+    for (const Case& c : cases) {
+        scene().clearSelection();
+        for (QVObjectManipulator* o : c.selection)
+            scene().selectObject(o, true, false);
+        const auto shown = marks();
+        EXPECT_EQ(shown.second, static_cast<std::size_t>(KWBlend::maskModeCount()));
+        EXPECT_EQ(shown.first, c.marked);
+    }
+    // Choosing a mode sets both channels at time zero in one step and posts
+    // 0x8; the same mode again changes nothing and posts nothing.
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    EXPECT_TRUE(responder->blendMode(2));
+    undo().closeEventGroup();
+    loop.runUntilIdle();
+    EXPECT_EQ(firstMode->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(otherMode->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_NE(recorder.words & 0x8u, 0u);
+    settle();
+    EXPECT_FALSE(responder->blendMode(2));
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 0x8u, 0u);
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "no step for no change";
+    undo().undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(firstMode->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(otherMode->getValueAsInt(kCMTimeZero), 3);
     theApp->setCurrentDoc(nullptr);
 }
 
