@@ -27,7 +27,11 @@
 #include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
+#include <Talvex/UI/QVAddShapeBehaviorSheetController.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimeAxis.h>
@@ -312,6 +316,125 @@ TEST_F(TransportCommandsTest, ToolbarSegmentsWidenForTheirEnds)
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 1), 21);
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 2), 23);
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(one, 0), 23);
+}
+
+// The tool commands: plain ones select their tool; the edit-tool modes
+// select the edit tool and the mode's onscreen control in one step (only
+// the mode when the edit tool is current); the shape and mask keys go from
+// one tool of their pair to the other; the mask tools wait for a selection
+// that can take a mask.
+TEST_F(TransportCommandsTest, ToolCommandsSelectTheirToolsModesAndPairs)
+{
+    auto current = [&] {
+        QVTool* tool = canvas->getCurrentTool();
+        return tool ? tool->getClassID() : KWUUID();
+    };
+    const KWUUID edit = QVToolClassID("QVEditTool");
+    struct Plain {
+        const char* action;
+        const char* tool;
+    };
+    const Plain plain[] = {
+        {"activatePanTool:", "QVPanTool"},   {"activateZoomTool:", "QVMagnifyTool"},
+        {"activateRectTool:", "QVRectTool"}, {"activateCircleTool:", "QVCircleTool"},
+        {"activateLineTool:", "QVLineTool"}, {"activatePaintStrokeTool:", "QVFreeHandSplineTool"},
+        {"activateEditTool:", "QVEditTool"},
+    };
+    for (const Plain& p : plain) {
+        SCOPED_TRACE(p.action);
+        EXPECT_TRUE(run(p.action));
+        EXPECT_EQ(current(), QVToolClassID(p.tool));
+    }
+
+    struct Mode {
+        const char* action;
+        KWUUID control;
+    };
+    const Mode modes[] = {
+        {"activateAnchorTool:", QVOSCComponentClassID("QVPivotOSC_UIComponent")},
+        {"activateDropshadowTool:", QVOSCComponentClassID("QVDropShadowOSC_UIComponent")},
+        {"activateDistortTool:", QVOSCComponentClassID("QVDistortOSC_UIComponent")},
+        {"activateCropTool:", QVOSCComponentClassID("QVCropOSC_UIComponent")},
+        {"activateTransform3DTool:", QVOSCComponentClassID("QVTransform3DOSC_UIComponent")},
+        {"activateEditControlPointsTool:", QVOSCComponentClassID("QVRotoshapeOnscreenControl_UIComponent")},
+        {"activateEditRectangleTool:", QVOSCComponentClassID("QVRectangleOSC_UIComponent")},
+        {"activateEditCircleTool:", QVOSCComponentClassID("QVSuperEllipseOSC_UIComponent")},
+        {"activateAdjustTool:", KWUUID{0x9182ae5du, 0x21954e7au, 0xb27ffa13u, 0x8ce479c3u}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.action);
+        ASSERT_FALSE(m.control.isNull());
+        // From another tool, and again from the edit tool.
+        for (const char* from : {"activatePanTool:", "activateEditTool:"}) {
+            ASSERT_TRUE(run(from));
+            recorder.words = 0;
+            EXPECT_TRUE(run(m.action));
+            EXPECT_EQ(current(), edit);
+            EXPECT_EQ(canvas->getCurrentOSCClass(), m.control);
+            EXPECT_NE(recorder.words & 0x40u, 0u);
+        }
+    }
+    // Select and reset: the edit tool back in its transform mode.
+    EXPECT_TRUE(run("activateAndResetEditTool:"));
+    EXPECT_EQ(current(), edit);
+    EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVTransformOSC_UIComponent"));
+
+    // The shape key from the pan tool: Bezier, then B-spline, then Bezier.
+    ASSERT_TRUE(run("activatePanTool:"));
+    for (const char* tool : {"QVBezierTool", "QVBSplineTool", "QVBezierTool"}) {
+        EXPECT_TRUE(run("activateShapeTool:"));
+        EXPECT_EQ(current(), QVToolClassID(tool)) << tool;
+    }
+    // The view tools are the canvas module's to validate, whatever the
+    // shape tools say.
+    const QVViewCameraType type = canvas->activeViewerState()->getCameraType();
+    canvas->activeViewerState()->setCameraType(9);
+    EXPECT_FALSE(responder->validate("activateRectTool:", nullptr));
+    EXPECT_FALSE(responder->validate("activateShapeTool:", nullptr));
+    EXPECT_TRUE(responder->validate("activatePanTool:", nullptr));
+    EXPECT_TRUE(responder->validate("activateZoomTool:", nullptr));
+    EXPECT_TRUE(responder->validate("activateEditTool:", nullptr));
+    canvas->activeViewerState()->setCameraType(type);
+
+    // Nothing selected cannot take a mask: the mask commands leave the tool.
+    scene->clearSelection();
+    ASSERT_TRUE(run("activatePanTool:"));
+    for (const char* action : {"activateMaskTool:", "activateMaskRectTool:", "activateMaskBezierTool:"}) {
+        responder->perform(action, nullptr);
+        loop.runUntilIdle();
+        EXPECT_EQ(current(), QVToolClassID("QVPanTool")) << action;
+    }
+}
+
+// The add-shape-behaviour question: Add answers 1, Cancel and closing the
+// window 0; without a document nothing is asked and the answer is 0.
+TEST_F(TransportCommandsTest, TheAddShapeBehaviourQuestionAnswersOneOnlyForAdd)
+{
+    {
+        QVAddShapeBehaviorSheetController sheet;
+        bool asked = false;
+        loop.post([&] { asked = true; });
+        EXPECT_EQ(sheet.doAdd(nullptr), 0);
+        EXPECT_FALSE(asked) << "no modal run without a document";
+        loop.runUntilIdle();
+    }
+    struct Case {
+        const char* what;
+        void (QVAddShapeBehaviorSheetController::*press)();
+        int answer;
+    };
+    const Case cases[] = {
+        {"Add", &QVAddShapeBehaviorSheetController::okAdd, 1},
+        {"Cancel", &QVAddShapeBehaviorSheetController::cancelAdd, 0},
+        {"window closed", &QVAddShapeBehaviorSheetController::windowWillClose, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVAddShapeBehaviorSheetController sheet;
+        const auto press = c.press;
+        loop.post([&sheet, press] { (sheet.*press)(); });
+        EXPECT_EQ(sheet.doAdd(doc), c.answer);
+    }
 }
 
 // Only web addresses reach the browser; a help page whose address is not
