@@ -256,6 +256,29 @@ TEST_F(TransportCommandsTest, TargetsGetOnlyTheActionsTheyDeclareAndTheFirstWins
     QVDocumentKeyResponder::removeTarget(&second);
 }
 
+// The particle items: a target that performs and validates them decides;
+// one that only performs them leaves them to the canvas module, as does a
+// window without targets; without a project they are off.
+TEST_F(TransportCommandsTest, ParticleItemsWithoutAValidatingTargetAreTheCanvasModulesToValidate)
+{
+    EXPECT_TRUE(responder->validate("addEmitter:", nullptr)) << "no target: the canvas module says yes";
+    EXPECT_TRUE(responder->validate("addReplicator:", nullptr));
+    Target refusing({"addEmitter:"}, true, false);
+    Target performer({"addEmitter:", "addReplicator:"});
+    QVDocumentKeyResponder::addTarget(&refusing);
+    QVDocumentKeyResponder::addTarget(&performer);
+    {
+        QVProjectWindowController other(document.get());
+        QVDocumentKeyResponder* r = other.keyResponder();
+        EXPECT_FALSE(r->validate("addEmitter:", nullptr)) << "the validating target decides";
+        EXPECT_TRUE(r->validate("addReplicator:", nullptr)) << "its performer does not validate: the canvas";
+        QVProjectWindowController empty(nullptr);
+        EXPECT_FALSE(empty.keyResponder()->validate("addReplicator:", nullptr)) << "no project";
+    }
+    QVDocumentKeyResponder::removeTarget(&refusing);
+    QVDocumentKeyResponder::removeTarget(&performer);
+}
+
 TEST_F(TransportCommandsTest, StoppingPlaybackEverywherePausesTheWindow)
 {
     scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));

@@ -245,6 +245,12 @@ TEST_F(MainMenuCommandsWindowTest, TheViewMenuAddsAndLocksGuidesZoomsAndTheTools
         ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*tools, c.key)));
         EXPECT_EQ(currentTool(), QVToolClassID(c.tool));
     }
+    // The text key goes from the 2D text tool to the 3D one and back.
+    for (const char* tool : {"TXTextTool", "TX3DTextTool", "TXTextTool"}) {
+        ASSERT_TRUE(application->sendAction("activateTextTool:", nullptr, nullptr));
+        settle();
+        EXPECT_EQ(currentTool(), QVToolClassID(tool)) << tool;
+    }
 }
 
 TEST_F(MainMenuCommandsWindowTest, TheHelpPagesOpenOnlyTheAddressesOfTheStringTable)
