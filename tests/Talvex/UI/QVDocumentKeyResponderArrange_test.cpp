@@ -36,6 +36,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVChannelRef.h>
+#include <runtime/Interaction.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
@@ -386,6 +387,64 @@ TEST_F(ArrangeCommandsTest, LockLeavesAFrozenNodeLocked)
         EXPECT_TRUE(a->isLocked(false)) << "frozen stays locked";
         EXPECT_FALSE(b->isLocked(false));
     }
+    theApp->setCurrentDoc(nullptr);
+}
+
+// Freeze on 2D groups: refused for a layer and for a group with its own
+// child; frozen groups in use go live (node flag 0x10) keeping their frozen
+// state, and back; the check mark counts the groups that use their frozen
+// state. Unfreeze asks first and a cancelled question changes nothing.
+TEST_F(ArrangeCommandsTest, FreezeSwitchesFrozenGroupsBetweenTheirFrozenStateAndLiveRendering)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    QVGroup* h = group("H");
+    settle();
+    ASSERT_TRUE(g->isFreezable());
+    ASSERT_TRUE(h->isFreezable());
+    auto freezeItem = [&]() {
+        ui::MenuItem item("", "freezeSelected:");
+        const bool enabled = responder->validate("freezeSelected:", &item);
+        return std::make_pair(enabled, item.state());
+    };
+    select({a});
+    EXPECT_EQ(freezeItem(), std::make_pair(false, ui::ControlState::off)) << "a layer cannot be frozen";
+    select({g, c});
+    EXPECT_FALSE(freezeItem().first) << "a group's own child with it";
+    EXPECT_FALSE(responder->canFreeze());
+
+    g->freeze();
+    h->freeze();
+    ASSERT_TRUE(g->isFrozen() && h->isFrozen());
+    select({g, h});
+    EXPECT_EQ(freezeItem(), std::make_pair(true, ui::ControlState::on));
+    run("freezeSelected:");
+    EXPECT_TRUE(g->isFrozen() && h->isFrozen()) << "the frozen state is kept";
+    EXPECT_TRUE(g->testNodeFlag(0x10) && h->testNodeFlag(0x10)) << "both render live";
+    EXPECT_EQ(recorder.words & 0x88u, 0x88u);
+    EXPECT_EQ(freezeItem(), std::make_pair(true, ui::ControlState::off));
+    run("freezeSelected:");
+    EXPECT_FALSE(g->testNodeFlag(0x10) || h->testNodeFlag(0x10)) << "both use their frozen state again";
+    // One live, one frozen in use: mixed; Freeze brings the live one back.
+    h->setFlags(h->getFlags() | 0x10);
+    EXPECT_EQ(freezeItem(), std::make_pair(true, ui::ControlState::mixed));
+    run("freezeSelected:");
+    EXPECT_FALSE(h->testNodeFlag(0x10));
+    EXPECT_FALSE(g->testNodeFlag(0x10));
+
+    rt::ScriptedInteraction answers;
+    rt::Interaction::install(&answers);
+    EXPECT_TRUE(responder->validate("unfreezeSelected:", nullptr));
+    answers.queueAnswer(rt::kAlertSecondButton);
+    settle();
+    run("unfreezeSelected:");
+    EXPECT_TRUE(g->isFrozen() && h->isFrozen()) << "cancelled";
+    EXPECT_EQ(recorder.words, 0u);
+    answers.queueAnswer(rt::kAlertFirstButton);
+    run("unfreezeSelected:");
+    EXPECT_FALSE(g->isFrozen() || h->isFrozen());
+    EXPECT_NE(recorder.words & 0x80u, 0u);
+    rt::Interaction::install(nullptr);
     theApp->setCurrentDoc(nullptr);
 }
 
