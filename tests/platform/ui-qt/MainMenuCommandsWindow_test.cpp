@@ -11,12 +11,15 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVGuide.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -251,6 +254,49 @@ TEST_F(MainMenuCommandsWindowTest, TheViewMenuAddsAndLocksGuidesZoomsAndTheTools
         settle();
         EXPECT_EQ(currentTool(), QVToolClassID(tool)) << tool;
     }
+}
+
+// File > Reveal Source Media with both hello.png layers selected: their one
+// media item becomes the current object, selected once, with the media list
+// and the inspector shown; a selection without image layers or audio
+// tracks leaves it off.
+TEST_F(MainMenuCommandsWindowTest, RevealSourceMediaSelectsTheMediaBehindTheSelectedLayersOnce)
+{
+    std::vector<QVObjectManipulator*> images;
+    for (QVElement* e : layers())
+        if (dynamic_cast<QVImageElement*>(e))
+            images.push_back(e);
+    ASSERT_EQ(images.size(), 2u);
+    auto* first = static_cast<QVImageElement*>(images[0]);
+    auto* second = static_cast<QVImageElement*>(images[1]);
+    ASSERT_NE(first->getFootage(), nullptr);
+    ASSERT_EQ(first->getFootage(), second->getFootage()) << "samples/hello uses one picture twice";
+
+    std::vector<QVObjectManipulator*> groups;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        if (auto* g = dynamic_cast<QVGroup*>(static_cast<QVObjectManipulator*>(*it)))
+            groups.push_back(g);
+    ASSERT_FALSE(groups.empty());
+    selectOnly({groups.front()});
+    QMenu* file = openMenu("Main Menu File");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(actionTitled(*file, "Main Menu Reveal Source Media")->isEnabled()) << "a group";
+
+    selectOnly(images);
+    file = openMenu("Main Menu File");
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*file, "Main Menu Reveal Source Media")));
+    EXPECT_EQ(scene->getCurrentObject(), first->getFootage());
+    std::vector<QVObjectManipulator*> selected;
+    for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+        if (*it)
+            selected.push_back(*it);
+    EXPECT_EQ(selected, std::vector<QVObjectManipulator*>{first->getFootage()});
+    QVLayerAudioContainerModule* lists = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_TRUE(lists->isSubmoduleVisibleAtIndex(1)) << "the media list shows";
+    QVLibraryInspectorContainerModule* utility = controller->mainLibraryInspectorContainerModule();
+    ASSERT_NE(utility, nullptr);
+    EXPECT_TRUE(utility->isSubmoduleVisibleAtIndex(1)) << "the inspector shows";
 }
 
 TEST_F(MainMenuCommandsWindowTest, TheHelpPagesOpenOnlyTheAddressesOfTheStringTable)
