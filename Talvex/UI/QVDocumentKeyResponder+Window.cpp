@@ -191,6 +191,13 @@ void QVDocumentKeyResponder::addTimeDisplayCommands()
         "frameDisplayFrames:",
         [](void*) {
             QVPreferenceManager::Instance()->setDisplayTimecode(false);
+            // Frame numbers change what every project shows: each open
+            // project is told (the timecode display needs no more than the
+            // redraw).
+            for (QVDocumentKeyResponder* responder : openResponders())
+                if (QVScene* s = responder->scene())
+                    if (QVDocument* document = s->getDocument())
+                        document->postNotification(0x20);
             refreshTimeDisplays();
         },
         [](ui::MenuItem* item) {

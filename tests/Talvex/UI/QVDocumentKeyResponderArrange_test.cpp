@@ -951,6 +951,29 @@ TEST_F(MenuValidationTest, GuidesGoToTheFirstFreePositionAndLockWithTheSceneFlag
     EXPECT_TRUE(scene().getGuides().empty());
 }
 
+// Frames in the time display tell every open project (0x20); timecode only
+// redraws. Each item is checked while its display is the one in use.
+TEST_F(MenuValidationTest, TheFramesDisplayTellsTheProjectsAndTheItemsCheckTheDisplayInUse)
+{
+    build();
+    run("frameDisplayTimecode:");
+    settle();
+    run("frameDisplayFrames:");
+    EXPECT_NE(recorder.words & 0x20u, 0u);
+    ui::MenuItem frames("", "frameDisplayFrames:"), timecode("", "frameDisplayTimecode:");
+    EXPECT_TRUE(responder->validate("frameDisplayFrames:", &frames));
+    EXPECT_TRUE(responder->validate("frameDisplayTimecode:", &timecode));
+    EXPECT_EQ(frames.state(), ui::ControlState::on);
+    EXPECT_EQ(timecode.state(), ui::ControlState::off);
+    settle();
+    run("frameDisplayTimecode:");
+    EXPECT_EQ(recorder.words & 0x20u, 0u);
+    responder->validate("frameDisplayFrames:", &frames);
+    responder->validate("frameDisplayTimecode:", &timecode);
+    EXPECT_EQ(frames.state(), ui::ControlState::off);
+    EXPECT_EQ(timecode.state(), ui::ControlState::on);
+}
+
 TEST_F(MenuValidationTest, ActionsWithoutARuleFallToTheirOwnCheckOrTheCanvas)
 {
     build();
