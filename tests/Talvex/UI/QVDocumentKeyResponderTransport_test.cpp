@@ -788,6 +788,28 @@ TEST_F(TransportCommandsTest, KeyUpGoesOnToTheNextResponder)
     EXPECT_EQ(probe.released, (std::vector<std::string>{" ", "5", "a"}));
 }
 
+// Digits, "+" and "-" go to the time scrubber, which here is in no shown
+// window: the key is swallowed. Any other key goes on.
+TEST_F(TransportCommandsTest, NumberKeysAreTheScrubbersAndOthersGoOn)
+{
+    struct Probe : ui::Responder {
+        void keyDown(const ui::Event& e) override { pressed.push_back(e.characters); }
+        std::vector<std::string> pressed;
+    } probe;
+    ui::Responder* next = responder->nextResponder();
+    responder->setNextResponder(&probe);
+    for (const char* key : {"5", "+", "-", "0", "a", " "}) {
+        ui::Event down;
+        down.type = ui::EventType::keyDown;
+        down.characters = key;
+        down.charactersIgnoringModifiers = key;
+        responder->keyDown(down);
+    }
+    responder->setNextResponder(next);
+    EXPECT_EQ(probe.pressed, (std::vector<std::string>{"a", " "}));
+    EXPECT_FALSE(toolbar->timeScrubber()->isEditing());
+}
+
 // The headset toggle tells the viewers the opposite of the output
 // preference: on while output is off, off while it is on.
 TEST_F(TransportCommandsTest, TheHeadsetToggleAsksForTheOppositeOfThePreference)

@@ -21,6 +21,7 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
@@ -28,6 +29,7 @@
 #include <paneline/QVUIComponents.h>
 
 #include <kernwell/KWBlend.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <runtime/Workspace.h>
 
 #include <QtGui/QAction>
@@ -297,6 +299,28 @@ TEST_F(MainMenuCommandsWindowTest, RevealSourceMediaSelectsTheMediaBehindTheSele
     QVLibraryInspectorContainerModule* utility = controller->mainLibraryInspectorContainerModule();
     ASSERT_NE(utility, nullptr);
     EXPECT_TRUE(utility->isSubmoduleVisibleAtIndex(1)) << "the inspector shows";
+}
+
+// A number typed anywhere in the window starts a time entry in the tool
+// bar's time scrubber: the key responder hands it over and the scrubber
+// takes the keyboard.
+TEST_F(MainMenuCommandsWindowTest, ANumberTypedInTheWindowStartsATimeEntry)
+{
+    WGSegmentedScrubber* scrubber = controller->mainToolbarModule()->timeScrubber();
+    ASSERT_NE(scrubber, nullptr);
+    ASSERT_FALSE(scrubber->isEditing());
+    window->makeFirstResponder(nullptr);
+    settle();
+    QTest::keyClick(widget, Qt::Key_1);
+    settle();
+    EXPECT_TRUE(scrubber->isEditing());
+    EXPECT_EQ(window->firstResponder(), scrubber);
+    QTest::keyClick(widget, Qt::Key_2);
+    settle();
+    EXPECT_EQ(scrubber->editText(), "12");
+    QTest::keyClick(widget, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(scrubber->isEditing());
 }
 
 TEST_F(MainMenuCommandsWindowTest, TheHelpPagesOpenOnlyTheAddressesOfTheStringTable)
