@@ -27,6 +27,8 @@
 #include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
+#include <Talvex/CompositorObject/QV360Camera.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/UI/QVAddShapeBehaviorSheetController.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -319,6 +321,53 @@ TEST_F(TransportCommandsTest, ACameraAddedFromTheViewerReproducesTheView)
     document->undoManager()->undo();
     loop.runUntilIdle();
     EXPECT_EQ(scene->getRootNodes().size(), withCamera - 1);
+}
+
+// Seen through the 360 view, a new camera is placed from the active camera
+// (here inside a 3D group turned a quarter turn about y) turned as the view
+// is, and the view turns with it to the new camera's rotation.
+TEST_F(TransportCommandsTest, ACameraAddedThroughThe360ViewTurnsTheViewWithIt)
+{
+    static const KWUUID kGroupFactory(0xee6b4918, 0x387a11d7, 0xa0210003, 0x9375d2ba);
+    static const KWUUID kCameraFactory(0xde1a9415, 0xbeb34e5f, 0xb0964d15, 0x28bef14a);
+    auto* group = dynamic_cast<QVGroup*>(app.createSceneNode(kGroupFactory, KWString("Turned"), 0));
+    ASSERT_NE(group, nullptr);
+    group->setDimensionType(1, false);
+    group->setTimeExtent(scene->getTimeRange());
+    group->setRotationY(M_PI / 2, kCMTimeZero);
+    scene->addRootNode(group);
+    auto* inside = dynamic_cast<QVCamera*>(app.createSceneNode(kCameraFactory, KWString("Inside"), 0));
+    ASSERT_NE(inside, nullptr);
+    inside->setTimeExtent(scene->getTimeRange());
+    group->addDescendantAfter(inside, nullptr);
+    loop.runUntilIdle();
+    ASSERT_EQ(scene->getActiveCamera(scene->getCurrentTime()), inside->getInstanceID());
+
+    viewer->selectCamera(10, false);
+    auto* view = const_cast<VxCamera*>(viewer->getCamera());
+    ASSERT_NE(dynamic_cast<QV360Camera*>(view), nullptr);
+    const double half = 0.2;
+    const KWQuat<double> turned(std::cos(half), std::sin(half), 0.0, 0.0);
+    view->setRotation(turned);
+
+    ASSERT_TRUE(run("addCamera:"));
+    QVCamera* added = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* camera = dynamic_cast<QVCamera*>(node); camera && camera->isSelected())
+            added = camera;
+    ASSERT_NE(added, nullptr);
+    QVSceneCamera placed(scene, added->getInstanceID());
+    placed.setCurrentTime(true);
+    KWQuat<double> cameraRotation, viewRotation;
+    placed.getRotation(&cameraRotation);
+    viewer->getCamera()->getRotation(&viewRotation);
+    // The same rotation (a quaternion and its negative are one rotation).
+    const double dot = cameraRotation.w * viewRotation.w + cameraRotation.x * viewRotation.x +
+                       cameraRotation.y * viewRotation.y + cameraRotation.z * viewRotation.z;
+    EXPECT_NEAR(std::abs(dot), 1.0, 1e-9);
+    const double fromTurned = cameraRotation.w * turned.w + cameraRotation.x * turned.x +
+                              cameraRotation.y * turned.y + cameraRotation.z * turned.z;
+    EXPECT_LT(std::abs(fromTurned), 0.99) << "the group's quarter turn is in it";
 }
 
 TEST_F(TransportCommandsTest, ConvertToMaskIsTitledAndNeedsOneShape)
