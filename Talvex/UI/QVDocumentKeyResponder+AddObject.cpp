@@ -54,8 +54,9 @@ QVSceneNode* dkrFirstRoot(QVScene& scene)
 }
 
 /// Sets `target` where `source` is: its settings, and the translation and
-/// rotation that parent × translate(source) × rotate(viewer) decomposes to.
-void dkrPlaceCamera(VxCamera& target, const VxCamera& source, const VxCamera& viewer)
+/// rotation that parent × translate(source) × rotate(viewer) decomposes to;
+/// answers that rotation.
+KWQuat<double> dkrPlaceCamera(VxCamera& target, const VxCamera& source, const VxCamera& viewer)
 {
     const bool animate = QVCoreGlobals::getAnimateFlag();
     QVCoreGlobals::setAnimateFlag(false);
@@ -74,6 +75,7 @@ void dkrPlaceCamera(VxCamera& target, const VxCamera& source, const VxCamera& vi
     target.setTranslation(KWVector3<double>(parts.translationX, parts.translationY, parts.translationZ));
     target.setRotation(q);
     QVCoreGlobals::setAnimateFlag(animate);
+    return q;
 }
 
 } // namespace
@@ -118,7 +120,11 @@ void QVDocumentKeyResponder::addCamera(void*)
     if (source && viewerCamera) {
         QVSceneCamera target(s, camera->getInstanceID());
         target.setCurrentTime(true);
-        dkrPlaceCamera(target, *source, *viewerCamera);
+        const KWQuat<double> rotation = dkrPlaceCamera(target, *source, *viewerCamera);
+        // The 360 view turns with it, so that it keeps showing what the new
+        // camera sees.
+        if (dynamic_cast<const QV360Camera*>(viewerCamera))
+            const_cast<VxCamera*>(viewerCamera)->setRotation(rotation);
     }
     const KWString undo = QVLocalizedString("Undo Add Camera");
     if (before) {

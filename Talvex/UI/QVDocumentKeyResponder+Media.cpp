@@ -79,13 +79,15 @@ void QVDocumentKeyResponder::revealSourceMedia(void*)
     }
     if (media.empty())
         return;
+    // The first is the current object (the inspector shows it); the others
+    // join the selection without taking that away.
     s->setCurrentObject(media.front());
     for (std::size_t i = 1; i < media.size(); ++i)
-        s->selectObject(media[i], true, true);
+        media[i]->select();
     if (QVLayerAudioContainerModule* lists = _controller.mainLayerAudioContainerModule())
         lists->showMediaListModule();
-    if (QVInspectorModule* inspector = _controller.mainInspectorModule())
-        inspector->showObjectTab();
+    // The inspector comes forward on its object tab, as its menu item brings it.
+    perform("showObjectTab:", nullptr);
     if (QVDocument* document = s->getDocument())
         document->postNotification(0x20);
 }

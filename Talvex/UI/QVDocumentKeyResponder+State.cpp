@@ -92,6 +92,16 @@ bool isMaskObject(QVObjectManipulator* o)
     return e && e->isMask();
 }
 
+/// The mask blend-mode channel of a shape used as a mask (a shape mask, or
+/// a shape with the mask flag), or null for any other object.
+QVChannelEnum* shapeMaskModeChannel(QVObjectManipulator* o)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(o);
+    if (!shape || (!dynamic_cast<QVRotoMask*>(o) && !shape->isMask()))
+        return nullptr;
+    return shape->getShape().getMaskBlendModeChannel();
+}
+
 bool isShapeMask(QVObjectManipulator* o)
 {
     if (dynamic_cast<QVRotoMask*>(o))
@@ -437,8 +447,10 @@ int currentIndex(QVObjectManipulator* o, bool forLayer, const CMTime& now)
 {
     if (auto* mask = dynamic_cast<QVImageMask*>(o))
         return mask->getMaskBlendMode();
-    if (isShapeMask(o))
-        return 0; // shape masks carry no blend-mode channel of their own yet
+    if (isShapeMask(o)) {
+        QVChannelEnum* channel = shapeMaskModeChannel(o);
+        return channel ? channel->getValueAsInt(kCMTimeZero) : -1;
+    }
     if (auto* e = dynamic_cast<QVElement*>(o))
         return KWBlend::blendModeToIndex(static_cast<KWBlendMode>(e->getBlendMode(now)), forLayer);
     return -1;
@@ -503,10 +515,24 @@ bool QVDocumentKeyResponder::blendMode(int mode)
     const BlendSelection sel = blendSelection(s);
     if ((sel.layers.empty() && sel.masks.empty()) || (!sel.layers.empty() && !sel.masks.empty()))
         return false;
+    const CMTime now = s->getCurrentTime();
+    // The mode every selected object already has changes nothing and
+    // leaves no undo step.
+    bool differs = false;
+    for (QVObjectManipulator* o : selectedObjects(*s)) {
+        if (auto* mask = dynamic_cast<QVImageMask*>(o))
+            differs = differs || mask->getMaskBlendMode() != mode;
+        else if (isShapeMask(o)) {
+            QVChannelEnum* channel = shapeMaskModeChannel(o);
+            differs = differs || (channel && channel->getValueAsInt(kCMTimeZero) != mode);
+        } else if (auto* e = dynamic_cast<QVElement*>(o))
+            differs = differs || e->getBlendMode(now) != mode;
+    }
+    if (!differs)
+        return false;
     const KWString name = QVLocalizedString("Undo Blend Mode Change");
     s->startCaptureModifiedChannels(name);
     bool changed = false;
-    const CMTime now = s->getCurrentTime();
     for (QVObjectManipulator* o : selectedObjects(*s)) {
         if (auto* mask = dynamic_cast<QVImageMask*>(o)) {
             if (mask->getMaskBlendMode() != mode) {
@@ -514,7 +540,11 @@ bool QVDocumentKeyResponder::blendMode(int mode)
                 changed = true;
             }
         } else if (isShapeMask(o)) {
-            continue;
+            QVChannelEnum* channel = shapeMaskModeChannel(o);
+            if (channel && channel->getValueAsInt(kCMTimeZero) != mode) {
+                channel->setValue(kCMTimeZero, mode, true);
+                changed = true;
+            }
         } else if (auto* e = dynamic_cast<QVElement*>(o)) {
             if (e->getBlendMode(now) != mode) {
                 e->setBlendMode(mode, now);
@@ -575,10 +605,30 @@ void QVDocumentKeyResponder::addStateCommands()
         if (sender)
             blendMenuNeedsUpdate(*static_cast<ui::Menu*>(sender));
     });
-    addCommand("blendMenuNeedsEnabledUpdate:", [this](void* sender) {
-        if (sender)
-            blendMenuNeedsEnabledUpdate(*static_cast<ui::Menu*>(sender));
-    });
+    addCommand(
+        "blendMenuNeedsEnabledUpdate:",
+        [this](void* sender) {
+            if (sender)
+                blendMenuNeedsEnabledUpdate(*static_cast<ui::Menu*>(sender));
+        },
+        // The menu bar's blend-mode submenu hangs from an item with this
+        // command: validating the item makes the submenu again from the
+        // selection, each mode validated by its own rule, and the item is
+        // enabled while one mode is.
+        [this](ui::MenuItem* item) {
+            if (!item || !item->submenu())
+                return true;
+            ui::Menu& menu = *item->submenu();
+            blendMenuNeedsEnabledUpdate(menu);
+            bool any = false;
+            for (const auto& mode : menu.items()) {
+                if (mode->isSeparator() || !mode->isEnabled())
+                    continue;
+                mode->setEnabled(validateUserInterfaceItem(mode->command(), mode.get()));
+                any = any || mode->isEnabled();
+            }
+            return any;
+        });
     addCommand(
         "blendMode:",
         [this](void* sender) {

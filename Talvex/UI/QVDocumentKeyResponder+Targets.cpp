@@ -65,9 +65,21 @@ void QVDocumentKeyResponder::addTargetCommands()
     // framework's font chooser); without one they do nothing.
     for (const char* name : {"addEmitter:", "addReplicator:", "orderFrontFontPanel:"}) {
         const std::string action = name;
+        const bool canvasDecides = action != "orderFrontFontPanel:";
         addCommand(
             action, [this, action](void*) { forwardToTarget(action); },
-            [this, action](ui::MenuItem*) { return validateAction(action); });
+            [this, action, canvasDecides](ui::MenuItem* item) {
+                // A target that performs the action and validates decides;
+                // without one the particle items are the canvas module's to
+                // validate while the window has a project.
+                for (QVPlugin* target : _targets)
+                    if (target && target->respondsToAction(action) && target->respondsToValidateAction())
+                        return target->validateAction(action);
+                if (!canvasDecides)
+                    return false;
+                QVCanvasModule* module = canvas();
+                return module && scene() && module->validateMenuItem(action, item);
+            });
     }
 }
 

@@ -8,8 +8,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVRectTool.h>
+#include <Talvex/Viewer/Tools/QVShapeTool.h>
+#include <Talvex/Viewer/Tools/QVSuperEllipseTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <kernwell/KWUUID.h>
@@ -19,13 +23,11 @@
 
 namespace {
 
-/// The class identifier of an onscreen control, by class name (null for none).
+/// The class identifier of an onscreen control, by its class name (the
+/// registry's component is named after it; null for none).
 KWUUID dkrControlClassID(std::string_view name)
 {
-    for (const QVUIComponentRow& row : QVCoreUIComponentRows())
-        if (row.family == QVUIComponentFamily::onScreenControl && row.creates && name == row.creates)
-            return row.classID;
-    return KWUUID();
+    return QVOSCComponentClassID(std::string(name) + "_UIComponent");
 }
 
 /// The mode plug-in controls answer to for adjusting an item.
@@ -100,15 +102,24 @@ void QVDocumentKeyResponder::addToolCommands()
     for (const Plain& p : plain) {
         const char* tool = p.tool;
         const bool needsMask = p.needsMask;
+        const std::string action = p.action;
+        // The drawing tools (shapes, text, masks) wait for the canvas to take
+        // a shape; the view tools and the edit tool are the canvas module's
+        // to validate.
+        const bool drawing = hasValidationRule(action);
         addCommand(
-            p.action,
+            action,
             [this, tool, needsMask](void*) {
                 if (!needsMask || maskToolValid())
                     activateTool(tool);
             },
-            [this, needsMask](ui::MenuItem*) {
+            [this, needsMask, drawing, action](ui::MenuItem* item) {
                 QVCanvasModule* module = canvas();
-                return module && scene() && module->canUseShapeTool() && (!needsMask || maskToolValid());
+                if (!module || !scene())
+                    return false;
+                if (!drawing)
+                    return module->validateMenuItem(action, item);
+                return module->canUseShapeTool() && (!needsMask || maskToolValid());
             });
     }
     struct Mode {
@@ -116,10 +127,11 @@ void QVDocumentKeyResponder::addToolCommands()
         const char* control;
         KWUUID fixed;
     };
+    // The shape modes are the ones the shape tools edit their shapes in.
     static const Mode modes[] = {
-        {"activateEditControlPointsTool:", "QVShapeOSC", KWUUID()},
-        {"activateEditRectangleTool:", "QVRectangleOSC", KWUUID()},
-        {"activateEditCircleTool:", "QVSuperEllipseOSC", KWUUID()},
+        {"activateEditControlPointsTool:", nullptr, QVShapeTool::kShapeOSCClassID},
+        {"activateEditRectangleTool:", nullptr, QVRectTool::kRectangleOSCClassID},
+        {"activateEditCircleTool:", nullptr, QVSuperEllipseTool::kSuperEllipseOSCClassID},
         {"activateEditTransformTextGlyphTool:", nullptr, kGlyphOSC},
         {"activateAdjustTool:", nullptr, kAdjustItemMode},
         {"activateAnchorTool:", "QVPivotOSC", KWUUID()},

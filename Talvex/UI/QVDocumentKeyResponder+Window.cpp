@@ -191,6 +191,13 @@ void QVDocumentKeyResponder::addTimeDisplayCommands()
         "frameDisplayFrames:",
         [](void*) {
             QVPreferenceManager::Instance()->setDisplayTimecode(false);
+            // Frame numbers change what every project shows: each open
+            // project is told (the timecode display needs no more than the
+            // redraw).
+            for (QVDocumentKeyResponder* responder : openResponders())
+                if (QVScene* s = responder->scene())
+                    if (QVDocument* document = s->getDocument())
+                        document->postNotification(0x20);
             refreshTimeDisplays();
         },
         [](ui::MenuItem* item) {
@@ -356,14 +363,15 @@ void QVDocumentKeyResponder::addColumnCommands()
     for (const char* name : {"toggleLayerPreviewVisibility:", "toggleOpacityVisibility:", "toggleBlendVisibility:"}) {
         const std::string command = name;
         addCommand(command, [this, command](void*) {
-            if (QVLayerListModule* list = layerListModule())
+            // A hidden list keeps its columns.
+            if (QVLayerListModule* list = layerListModule(); list && list->isVisible())
                 list->toggleColumnVisibility(command);
         });
     }
     for (int c = 0; c < QVFootageListModule::kColumnCount; ++c) {
         const auto column = static_cast<QVFootageListModule::Column>(c);
         addCommand(QVFootageListModule::toggleCommand(column), [this, column](void*) {
-            if (QVFootageListModule* list = footageListModule())
+            if (QVFootageListModule* list = footageListModule(); list && list->isVisible())
                 list->toggleColumnVisibility(column);
         });
     }

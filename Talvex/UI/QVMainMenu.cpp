@@ -49,6 +49,66 @@ const MenuEntry kViewItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Show Curve Editor", "toggleCurveEditor:", 0, "8", ui::kCommandKeyMask},
     {"Main Menu Show Function Strip", "toggleFunctionStrip:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    // The canvas zoom (the Zoom Level submenu goes after Zoom Out).
+    {"Main Menu Zoom In", "zoomInDoc:", 0, "", 0},
+    {"Main Menu Zoom Out", "zoomOutDoc:", 0, "", 0},
+    {"Main Menu Fit In Window", "fitInWindow:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    // Guides: a new one at the first free place from the centre; locked
+    // guides stay where they are.
+    {"Main Menu Add Horizontal Guide", "addHorizontalGuide:", 0, "", 0},
+    {"Main Menu Add Vertical Guide", "addVerticalGuide:", 0, "", 0},
+    {"Main Menu Lock Guides", "lockGuides:", 0, "", 0},
+    {"Main Menu Unlock Guides", "unlockGuides:", 0, "", 0},
+    {"Main Menu Clear Guides", "clearAllGuides:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    // Every time display in timecode or in frames.
+    {"Main Menu Display Timecode", "frameDisplayTimecode:", 0, "", 0},
+    {"Main Menu Display Frames", "frameDisplayFrames:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Headset Output", "toggleHMDRendering:", 0, "", 0},
+};
+
+// The canvas zoom levels, the tag the percentage.
+const MenuEntry kZoomLevelItems[] = {
+    {"Main Menu Zoom 12", "setDocZoomLevel:", 12, "", 0},   {"Main Menu Zoom 25", "setDocZoomLevel:", 25, "", 0},
+    {"Main Menu Zoom 50", "setDocZoomLevel:", 50, "", 0},   {"Main Menu Zoom 100", "setDocZoomLevel:", 100, "", 0},
+    {"Main Menu Zoom 200", "setDocZoomLevel:", 200, "", 0}, {"Main Menu Zoom 400", "setDocZoomLevel:", 400, "", 0},
+    {"Main Menu Zoom 800", "setDocZoomLevel:", 800, "", 0},
+};
+
+// The canvas tools, named as the toolbar names them: the edit tool and
+// its modes, the shape and text tools, the mask tools, the view tools.
+const MenuEntry kToolItems[] = {
+    {"Edit Tool Name", "activateAndResetEditTool:", 0, "", 0},
+    {"Transform 3D Tool Name", "activateTransform3DTool:", 0, "", 0},
+    {"Anchor Tool Name", "activateAnchorTool:", 0, "", 0},
+    {"Dropshadow Tool Name", "activateDropshadowTool:", 0, "", 0},
+    {"Distort Tool Name", "activateDistortTool:", 0, "", 0},
+    {"Crop Tool Name", "activateCropTool:", 0, "", 0},
+    {"Edit Control Points Tool Name", "activateEditControlPointsTool:", 0, "", 0},
+    {"Edit Text Glyph Tool Name", "activateEditTransformTextGlyphTool:", 0, "", 0},
+    {"Adjust Tool Name", "activateAdjustTool:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Rectangle Tool Name", "activateRectTool:", 0, "", 0},
+    {"Circle Tool Name", "activateCircleTool:", 0, "", 0},
+    {"Line Tool Name", "activateLineTool:", 0, "", 0},
+    {"Bezier Tool Name", "activateBezierShapeTool:", 0, "", 0},
+    {"BSpline Tool Name", "activateBSplineShapeTool:", 0, "", 0},
+    {"Free Hand Spline Tool Name", "activatePaintStrokeTool:", 0, "", 0},
+    {"Text Tool Name", "activateTextTool2D:", 0, "", 0},
+    {"3D Text Tool Name", "activateTextTool3D:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Mask Rectangle Tool Name", "activateMaskRectTool:", 0, "", 0},
+    {"Mask Circle Tool Name", "activateMaskCircleTool:", 0, "", 0},
+    {"Free Hand Mask Tool Name", "activateMaskFreeHandTool:", 0, "", 0},
+    {"Bezier Mask Tool Name", "activateMaskBezierTool:", 0, "", 0},
+    {"BSpline Mask Tool Name", "activateMaskBSplineTool:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Pan Tool Name", "activatePanTool:", 0, "", 0},
+    {"Magnify Tool Name", "activateZoomTool:", 0, "", 0},
+    {"Walk Camera Tool Name", "activateWalkTool:", 0, "", 0},
 };
 
 // Projects begun, opened and opened again (the Open Recent submenu goes
@@ -66,6 +126,19 @@ const MenuEntry kFileItems[] = {
     {"Main Menu Project Presets", "showProjectPresets:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Import", "importFiles:", 0, "i", ui::kCommandKeyMask},
+    {"Main Menu Import As Unused Media", "importAsUnusedMedia:", 0, "", 0},
+    {"Main Menu Import As Audio", "importAsAudio:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    // The media behind the project: shown, opened outside, found again,
+    // cleaned up.
+    {"Main Menu Reveal Source Media", "revealSourceMedia:", 0, "", 0},
+    {"Main Menu Reveal In Finder", "revealInFinder:", 0, "", 0},
+    {"Main Menu Open In Viewer", "openInViewer:", 0, "", 0},
+    {"Main Menu Open In Media Player", "openInQuickTime:", 0, "", 0},
+    {"Main Menu Reconnect Media", "reconnectSelectedMedia:", 0, "", 0},
+    {"Main Menu Reconnect All Media", "reconnectAllMedia:", 0, "", 0},
+    {"Main Menu Remove Unused Media", "removeUnusedMedia:", 0, "", 0},
+    {"Main Menu Remove Optical Flow Cache", "removeOpticalFlowCache:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Print", "printDocument:", 0, "p", ui::kCommandKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
@@ -100,6 +173,8 @@ const MenuEntry kEditItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Group", "group:", 0, "", 0},
     {"Main Menu Ungroup", "ungroup:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Project Properties", "editProjectSettings:", 0, "", 0},
 };
 
 // The play range and the selected objects' in and out points. I and O are
@@ -142,6 +217,7 @@ const MenuEntry kMarkItems[] = {
     {"Main Menu Render Play Range", "renderPlayRange:", 0, "", 0},
     {"Main Menu Render Selection", "renderSelectedRange:", 0, "", 0},
     {"Main Menu Render All", "renderAll:", 0, "", 0},
+    {"Main Menu Clear Cache", "clearCache:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Go to Start", "goToStart:", 0, "\xEF\x9C\xA9", 0},
     {"Main Menu Go to End", "goToEnd:", 0, "\xEF\x9C\xAB", 0},
@@ -165,9 +241,16 @@ const MenuEntry kObjectItems[] = {
     {"Main Menu Active", "enableObjects:", 0, "", 0},
     {"Main Menu Lock", "lockObjects:", 0, "", 0},
     {"Main Menu Solo", "soloObjects:", 0, "", 0},
+    {"Main Menu Unsolo All Video", "unsoloAllVideo:", 0, "", 0},
+    {"Main Menu Unsolo All Audio", "unsoloAllAudio:", 0, "", 0},
+    {"Main Menu Unsolo All", "unsoloAll:", 0, "", 0},
     {"Main Menu Mute", "muteObjects:", 0, "", 0},
     {"Main Menu 3D Group", "change3DGroupState:", 0, "", 0},
     {"Main Menu Isolate", "isolateCurrentObject:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Freeze", "freezeSelected:", 0, "", 0},
+    {"Main Menu Unfreeze", "unfreezeSelected:", 0, "", 0},
+    {"Main Menu Unfreeze All", "unfreezeAll:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Add Image Mask", "addImageMask:", 0, "", 0},
     {"Menu Item Convert To Mask", "convertToMask:", 0, "", 0},
@@ -188,6 +271,16 @@ const MenuEntry kFormatItems[] = {
 // media list's items carry the same keys).
 const MenuEntry kWindowItems[] = {
     {"Main Menu Show Inspector", "showInspector:", 0, "3", ui::kCommandKeyMask},
+    {"Main Menu Project Pane", "toggleProjectVisibility:", 0, "", 0},
+    {"Main Menu Utility Pane", "toggleUtilityVisibility:", 0, "", 0},
+    {"Main Menu Player Mode", "togglePlayerMode:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Library Tab", "showLibraryTab:", 0, "", 0},
+    {"Main Menu Properties Tab", "showPropertiesTab:", 0, "", 0},
+    {"Main Menu Behaviors Tab", "showBehaviorsTab:", 0, "", 0},
+    {"Main Menu Filters Tab", "showEffectsTab:", 0, "", 0},
+    {"Main Menu Object Tab", "showObjectTab:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
     {"Layer List Title", "showLayersTab:", 0, "4", ui::kCommandKeyMask},
     {"Media Title", "showMediaTab:", 0, "5", ui::kCommandKeyMask},
     {"Audio Title", "showAudioTab:", 0, "6", ui::kCommandKeyMask},
@@ -209,6 +302,14 @@ const MenuEntry kHelpItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Help Manual", "showHelp:", 0, "\xEF\x9C\x84", 0},
     {"Main Menu Help Command Line", "showCommandLineHelp:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    // Web pages, each at the address the string table holds (none is
+    // built in; an item without one stays disabled).
+    {"Main Menu Quick Tours", "openQuickToursWebPage:", 0, "", 0},
+    {"Main Menu Late Breaking News", "openLateBreakingNewsWebPage:", 0, "", 0},
+    {"Main Menu On The Web", "openOnTheWebPage:", 0, "", 0},
+    {"Main Menu Support", "openSupportWebPage:", 0, "", 0},
+    {"Main Menu Feedback", "openFeedbackPage:", 0, "", 0},
 };
 
 // The File menu's Convert Project submenu: the kinds of document a project
@@ -312,7 +413,14 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     file->insertItem(makeSubmenuItem("Main Menu Convert Project", kConvertProjectItems),
                      std::min(afterRestore + 1, file->items().size()));
     addMenu(*main, "Main Menu Edit", kEditItems);
-    addMenu(*main, "Main Menu View", kViewItems);
+    std::shared_ptr<ui::Menu> view = addMenu(*main, "Main Menu View", kViewItems);
+    std::size_t afterZoomOut = 0;
+    while (afterZoomOut < view->items().size() && view->items()[afterZoomOut]->command() != "zoomOutDoc:")
+        ++afterZoomOut;
+    view->insertItem(makeSubmenuItem("Main Menu Zoom Level", kZoomLevelItems),
+                     std::min(afterZoomOut + 1, view->items().size()));
+    view->addItem(ui::MenuItem::separator());
+    view->addItem(makeSubmenuItem("Main Menu Tools", kToolItems));
     addMenu(*main, "Main Menu Mark", kMarkItems);
     std::shared_ptr<ui::Menu> object = addMenu(*main, "Main Menu Object", kObjectItems);
     // The light set-ups after Add Light, their number as the tag (0, no
@@ -332,6 +440,15 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     while (afterAddLight < object->items().size() && object->items()[afterAddLight]->command() != "addLight:")
         ++afterAddLight;
     object->insertItem(setupItem, std::min(afterAddLight + 1, object->items().size()));
+    // The blend modes of the selection: the submenu is made again from the
+    // selection each time the menus are validated.
+    auto blend = std::make_shared<ui::Menu>(QVLocalizedString("Layer Menu Blend Mode").toUTF8());
+    auto blendItem = std::make_shared<ui::MenuItem>(blend->title(), "blendMenuNeedsEnabledUpdate:");
+    blendItem->setSubmenu(blend);
+    std::size_t afterUnfreezeAll = 0;
+    while (afterUnfreezeAll < object->items().size() && object->items()[afterUnfreezeAll]->command() != "unfreezeAll:")
+        ++afterUnfreezeAll;
+    object->insertItem(blendItem, std::min(afterUnfreezeAll + 1, object->items().size()));
     object->addItem(ui::MenuItem::separator());
     object->addItem(makeSubmenuItem("Main Menu Alignment", kAlignmentItems));
     addMenu(*main, "Main Menu Format", kFormatItems);

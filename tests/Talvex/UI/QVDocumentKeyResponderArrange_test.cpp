@@ -32,9 +32,11 @@
 #include <Talvex/UI/QVSelectionFilters.h>
 
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVChannelRef.h>
+#include <runtime/Interaction.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
@@ -388,6 +390,64 @@ TEST_F(ArrangeCommandsTest, LockLeavesAFrozenNodeLocked)
     theApp->setCurrentDoc(nullptr);
 }
 
+// Freeze on 2D groups: refused for a layer and for a group with its own
+// child; frozen groups in use go live (node flag 0x10) keeping their frozen
+// state, and back; the check mark counts the groups that use their frozen
+// state. Unfreeze asks first and a cancelled question changes nothing.
+TEST_F(ArrangeCommandsTest, FreezeSwitchesFrozenGroupsBetweenTheirFrozenStateAndLiveRendering)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    QVGroup* h = group("H");
+    settle();
+    ASSERT_TRUE(g->isFreezable());
+    ASSERT_TRUE(h->isFreezable());
+    auto freezeItem = [&]() {
+        ui::MenuItem item("", "freezeSelected:");
+        const bool enabled = responder->validate("freezeSelected:", &item);
+        return std::make_pair(enabled, item.state());
+    };
+    select({a});
+    EXPECT_EQ(freezeItem(), std::make_pair(false, ui::ControlState::off)) << "a layer cannot be frozen";
+    select({g, c});
+    EXPECT_FALSE(freezeItem().first) << "a group's own child with it";
+    EXPECT_FALSE(responder->canFreeze());
+
+    g->freeze();
+    h->freeze();
+    ASSERT_TRUE(g->isFrozen() && h->isFrozen());
+    select({g, h});
+    EXPECT_EQ(freezeItem(), std::make_pair(true, ui::ControlState::on));
+    run("freezeSelected:");
+    EXPECT_TRUE(g->isFrozen() && h->isFrozen()) << "the frozen state is kept";
+    EXPECT_TRUE(g->testNodeFlag(0x10) && h->testNodeFlag(0x10)) << "both render live";
+    EXPECT_EQ(recorder.words & 0x88u, 0x88u);
+    EXPECT_EQ(freezeItem(), std::make_pair(true, ui::ControlState::off));
+    run("freezeSelected:");
+    EXPECT_FALSE(g->testNodeFlag(0x10) || h->testNodeFlag(0x10)) << "both use their frozen state again";
+    // One live, one frozen in use: mixed; Freeze brings the live one back.
+    h->setFlags(h->getFlags() | 0x10);
+    EXPECT_EQ(freezeItem(), std::make_pair(true, ui::ControlState::mixed));
+    run("freezeSelected:");
+    EXPECT_FALSE(h->testNodeFlag(0x10));
+    EXPECT_FALSE(g->testNodeFlag(0x10));
+
+    rt::ScriptedInteraction answers;
+    rt::Interaction::install(&answers);
+    EXPECT_TRUE(responder->validate("unfreezeSelected:", nullptr));
+    answers.queueAnswer(rt::kAlertSecondButton);
+    settle();
+    run("unfreezeSelected:");
+    EXPECT_TRUE(g->isFrozen() && h->isFrozen()) << "cancelled";
+    EXPECT_EQ(recorder.words, 0u);
+    answers.queueAnswer(rt::kAlertFirstButton);
+    run("unfreezeSelected:");
+    EXPECT_FALSE(g->isFrozen() || h->isFrozen());
+    EXPECT_NE(recorder.words & 0x80u, 0u);
+    rt::Interaction::install(nullptr);
+    theApp->setCurrentDoc(nullptr);
+}
+
 TEST_F(ArrangeCommandsTest, TheBlendMenuChecksTheModeInUseAndMarksMixedModes)
 {
     build();
@@ -434,6 +494,74 @@ TEST_F(ArrangeCommandsTest, TheBlendMenuChecksTheModeInUseAndMarksMixedModes)
     // A layer and a mask together: an empty menu.
     select({a, m});
     EXPECT_EQ(marks().second, 0u);
+    theApp->setCurrentDoc(nullptr);
+}
+
+TEST_F(ArrangeCommandsTest, ShapeMasksShowAndTakeTheModeOfTheirMaskBlendChannel)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    auto* first = dynamic_cast<QVRotoshape*>(m);
+    ASSERT_NE(first, nullptr);
+    QVSceneNode* second = mask(a, "M2");
+    auto* other = dynamic_cast<QVRotoshape*>(second);
+    ASSERT_NE(other, nullptr);
+    QVChannelEnum* firstMode = first->getShape().getMaskBlendModeChannel();
+    QVChannelEnum* otherMode = other->getShape().getMaskBlendModeChannel();
+    ASSERT_NE(firstMode, nullptr);
+    ASSERT_NE(otherMode, nullptr);
+    firstMode->setValue(kCMTimeZero, 1);
+    otherMode->setValue(kCMTimeZero, 3);
+    settle();
+    // The marked positions of the mask-mode list, with their marks; the
+    // tags are the positions.
+    auto marks = [&]() {
+        ui::Menu menu;
+        responder->blendMenuNeedsEnabledUpdate(menu);
+        std::vector<std::pair<int, ui::ControlState>> out;
+        for (const auto& item : menu.items())
+            if (!item->isSeparator() && item->state() != ui::ControlState::off)
+                out.push_back({item->tag(), item->state()});
+        return std::make_pair(out, menu.items().size());
+    };
+    struct Case {
+        std::vector<QVObjectManipulator*> selection;
+        std::vector<std::pair<int, ui::ControlState>> marked;
+    };
+    const Case cases[] = {
+        {{m}, {{1, ui::ControlState::on}}},
+        {{second}, {{3, ui::ControlState::on}}},
+        {{m, second}, {{1, ui::ControlState::mixed}, {3, ui::ControlState::mixed}}},
+    };
+    for (const Case& c : cases) {
+        scene().clearSelection();
+        for (QVObjectManipulator* o : c.selection)
+            scene().selectObject(o, true, false);
+        const auto shown = marks();
+        EXPECT_EQ(shown.second, static_cast<std::size_t>(KWBlend::maskModeCount()));
+        EXPECT_EQ(shown.first, c.marked);
+    }
+    // Choosing a mode sets both channels at time zero in one step and posts
+    // 0x8; the same mode again changes nothing and posts nothing.
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    EXPECT_TRUE(responder->blendMode(2));
+    undo().closeEventGroup();
+    loop.runUntilIdle();
+    EXPECT_EQ(firstMode->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(otherMode->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_NE(recorder.words & 0x8u, 0u);
+    settle();
+    EXPECT_FALSE(responder->blendMode(2));
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 0x8u, 0u);
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "no step for no change";
+    undo().undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(firstMode->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(otherMode->getValueAsInt(kCMTimeZero), 3);
     theApp->setCurrentDoc(nullptr);
 }
 
@@ -821,6 +949,29 @@ TEST_F(MenuValidationTest, GuidesGoToTheFirstFreePositionAndLockWithTheSceneFlag
     EXPECT_FALSE(scene().testFlag(0x8));
     run("clearAllGuides:");
     EXPECT_TRUE(scene().getGuides().empty());
+}
+
+// Frames in the time display tell every open project (0x20); timecode only
+// redraws. Each item is checked while its display is the one in use.
+TEST_F(MenuValidationTest, TheFramesDisplayTellsTheProjectsAndTheItemsCheckTheDisplayInUse)
+{
+    build();
+    run("frameDisplayTimecode:");
+    settle();
+    run("frameDisplayFrames:");
+    EXPECT_NE(recorder.words & 0x20u, 0u);
+    ui::MenuItem frames("", "frameDisplayFrames:"), timecode("", "frameDisplayTimecode:");
+    EXPECT_TRUE(responder->validate("frameDisplayFrames:", &frames));
+    EXPECT_TRUE(responder->validate("frameDisplayTimecode:", &timecode));
+    EXPECT_EQ(frames.state(), ui::ControlState::on);
+    EXPECT_EQ(timecode.state(), ui::ControlState::off);
+    settle();
+    run("frameDisplayTimecode:");
+    EXPECT_EQ(recorder.words & 0x20u, 0u);
+    responder->validate("frameDisplayFrames:", &frames);
+    responder->validate("frameDisplayTimecode:", &timecode);
+    EXPECT_EQ(frames.state(), ui::ControlState::off);
+    EXPECT_EQ(timecode.state(), ui::ControlState::on);
 }
 
 TEST_F(MenuValidationTest, ActionsWithoutARuleFallToTheirOwnCheckOrTheCanvas)

@@ -27,7 +27,13 @@
 #include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
+#include <Talvex/CompositorObject/QV360Camera.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/UI/QVAddShapeBehaviorSheetController.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimeAxis.h>
@@ -252,6 +258,29 @@ TEST_F(TransportCommandsTest, TargetsGetOnlyTheActionsTheyDeclareAndTheFirstWins
     QVDocumentKeyResponder::removeTarget(&second);
 }
 
+// The particle items: a target that performs and validates them decides;
+// one that only performs them leaves them to the canvas module, as does a
+// window without targets; without a project they are off.
+TEST_F(TransportCommandsTest, ParticleItemsWithoutAValidatingTargetAreTheCanvasModulesToValidate)
+{
+    EXPECT_TRUE(responder->validate("addEmitter:", nullptr)) << "no target: the canvas module says yes";
+    EXPECT_TRUE(responder->validate("addReplicator:", nullptr));
+    Target refusing({"addEmitter:"}, true, false);
+    Target performer({"addEmitter:", "addReplicator:"});
+    QVDocumentKeyResponder::addTarget(&refusing);
+    QVDocumentKeyResponder::addTarget(&performer);
+    {
+        QVProjectWindowController other(document.get());
+        QVDocumentKeyResponder* r = other.keyResponder();
+        EXPECT_FALSE(r->validate("addEmitter:", nullptr)) << "the validating target decides";
+        EXPECT_TRUE(r->validate("addReplicator:", nullptr)) << "its performer does not validate: the canvas";
+        QVProjectWindowController empty(nullptr);
+        EXPECT_FALSE(empty.keyResponder()->validate("addReplicator:", nullptr)) << "no project";
+    }
+    QVDocumentKeyResponder::removeTarget(&refusing);
+    QVDocumentKeyResponder::removeTarget(&performer);
+}
+
 TEST_F(TransportCommandsTest, StoppingPlaybackEverywherePausesTheWindow)
 {
     scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
@@ -294,6 +323,53 @@ TEST_F(TransportCommandsTest, ACameraAddedFromTheViewerReproducesTheView)
     EXPECT_EQ(scene->getRootNodes().size(), withCamera - 1);
 }
 
+// Seen through the 360 view, a new camera is placed from the active camera
+// (here inside a 3D group turned a quarter turn about y) turned as the view
+// is, and the view turns with it to the new camera's rotation.
+TEST_F(TransportCommandsTest, ACameraAddedThroughThe360ViewTurnsTheViewWithIt)
+{
+    static const KWUUID kGroupFactory(0xee6b4918, 0x387a11d7, 0xa0210003, 0x9375d2ba);
+    static const KWUUID kCameraFactory(0xde1a9415, 0xbeb34e5f, 0xb0964d15, 0x28bef14a);
+    auto* group = dynamic_cast<QVGroup*>(app.createSceneNode(kGroupFactory, KWString("Turned"), 0));
+    ASSERT_NE(group, nullptr);
+    group->setDimensionType(1, false);
+    group->setTimeExtent(scene->getTimeRange());
+    group->setRotationY(M_PI / 2, kCMTimeZero);
+    scene->addRootNode(group);
+    auto* inside = dynamic_cast<QVCamera*>(app.createSceneNode(kCameraFactory, KWString("Inside"), 0));
+    ASSERT_NE(inside, nullptr);
+    inside->setTimeExtent(scene->getTimeRange());
+    group->addDescendantAfter(inside, nullptr);
+    loop.runUntilIdle();
+    ASSERT_EQ(scene->getActiveCamera(scene->getCurrentTime()), inside->getInstanceID());
+
+    viewer->selectCamera(10, false);
+    auto* view = const_cast<VxCamera*>(viewer->getCamera());
+    ASSERT_NE(dynamic_cast<QV360Camera*>(view), nullptr);
+    const double half = 0.2;
+    const KWQuat<double> turned(std::cos(half), std::sin(half), 0.0, 0.0);
+    view->setRotation(turned);
+
+    ASSERT_TRUE(run("addCamera:"));
+    QVCamera* added = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* camera = dynamic_cast<QVCamera*>(node); camera && camera->isSelected())
+            added = camera;
+    ASSERT_NE(added, nullptr);
+    QVSceneCamera placed(scene, added->getInstanceID());
+    placed.setCurrentTime(true);
+    KWQuat<double> cameraRotation, viewRotation;
+    placed.getRotation(&cameraRotation);
+    viewer->getCamera()->getRotation(&viewRotation);
+    // The same rotation (a quaternion and its negative are one rotation).
+    const double dot = cameraRotation.w * viewRotation.w + cameraRotation.x * viewRotation.x +
+                       cameraRotation.y * viewRotation.y + cameraRotation.z * viewRotation.z;
+    EXPECT_NEAR(std::abs(dot), 1.0, 1e-9);
+    const double fromTurned = cameraRotation.w * turned.w + cameraRotation.x * turned.x +
+                              cameraRotation.y * turned.y + cameraRotation.z * turned.z;
+    EXPECT_LT(std::abs(fromTurned), 0.99) << "the group's quarter turn is in it";
+}
+
 TEST_F(TransportCommandsTest, ConvertToMaskIsTitledAndNeedsOneShape)
 {
     ui::MenuItem item("", "convertToMask:");
@@ -312,6 +388,125 @@ TEST_F(TransportCommandsTest, ToolbarSegmentsWidenForTheirEnds)
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 1), 21);
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 2), 23);
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(one, 0), 23);
+}
+
+// The tool commands: plain ones select their tool; the edit-tool modes
+// select the edit tool and the mode's onscreen control in one step (only
+// the mode when the edit tool is current); the shape and mask keys go from
+// one tool of their pair to the other; the mask tools wait for a selection
+// that can take a mask.
+TEST_F(TransportCommandsTest, ToolCommandsSelectTheirToolsModesAndPairs)
+{
+    auto current = [&] {
+        QVTool* tool = canvas->getCurrentTool();
+        return tool ? tool->getClassID() : KWUUID();
+    };
+    const KWUUID edit = QVToolClassID("QVEditTool");
+    struct Plain {
+        const char* action;
+        const char* tool;
+    };
+    const Plain plain[] = {
+        {"activatePanTool:", "QVPanTool"},   {"activateZoomTool:", "QVMagnifyTool"},
+        {"activateRectTool:", "QVRectTool"}, {"activateCircleTool:", "QVCircleTool"},
+        {"activateLineTool:", "QVLineTool"}, {"activatePaintStrokeTool:", "QVFreeHandSplineTool"},
+        {"activateEditTool:", "QVEditTool"},
+    };
+    for (const Plain& p : plain) {
+        SCOPED_TRACE(p.action);
+        EXPECT_TRUE(run(p.action));
+        EXPECT_EQ(current(), QVToolClassID(p.tool));
+    }
+
+    struct Mode {
+        const char* action;
+        KWUUID control;
+    };
+    const Mode modes[] = {
+        {"activateAnchorTool:", QVOSCComponentClassID("QVPivotOSC_UIComponent")},
+        {"activateDropshadowTool:", QVOSCComponentClassID("QVDropShadowOSC_UIComponent")},
+        {"activateDistortTool:", QVOSCComponentClassID("QVDistortOSC_UIComponent")},
+        {"activateCropTool:", QVOSCComponentClassID("QVCropOSC_UIComponent")},
+        {"activateTransform3DTool:", QVOSCComponentClassID("QVTransform3DOSC_UIComponent")},
+        {"activateEditControlPointsTool:", QVOSCComponentClassID("QVRotoshapeOnscreenControl_UIComponent")},
+        {"activateEditRectangleTool:", QVOSCComponentClassID("QVRectangleOSC_UIComponent")},
+        {"activateEditCircleTool:", QVOSCComponentClassID("QVSuperEllipseOSC_UIComponent")},
+        {"activateAdjustTool:", KWUUID{0x9182ae5du, 0x21954e7au, 0xb27ffa13u, 0x8ce479c3u}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.action);
+        ASSERT_FALSE(m.control.isNull());
+        // From another tool, and again from the edit tool.
+        for (const char* from : {"activatePanTool:", "activateEditTool:"}) {
+            ASSERT_TRUE(run(from));
+            recorder.words = 0;
+            EXPECT_TRUE(run(m.action));
+            EXPECT_EQ(current(), edit);
+            EXPECT_EQ(canvas->getCurrentOSCClass(), m.control);
+            EXPECT_NE(recorder.words & 0x40u, 0u);
+        }
+    }
+    // Select and reset: the edit tool back in its transform mode.
+    EXPECT_TRUE(run("activateAndResetEditTool:"));
+    EXPECT_EQ(current(), edit);
+    EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVTransformOSC_UIComponent"));
+
+    // The shape key from the pan tool: Bezier, then B-spline, then Bezier.
+    ASSERT_TRUE(run("activatePanTool:"));
+    for (const char* tool : {"QVBezierTool", "QVBSplineTool", "QVBezierTool"}) {
+        EXPECT_TRUE(run("activateShapeTool:"));
+        EXPECT_EQ(current(), QVToolClassID(tool)) << tool;
+    }
+    // The view tools are the canvas module's to validate, whatever the
+    // shape tools say.
+    const QVViewCameraType type = canvas->activeViewerState()->getCameraType();
+    canvas->activeViewerState()->setCameraType(9);
+    EXPECT_FALSE(responder->validate("activateRectTool:", nullptr));
+    EXPECT_FALSE(responder->validate("activateShapeTool:", nullptr));
+    EXPECT_TRUE(responder->validate("activatePanTool:", nullptr));
+    EXPECT_TRUE(responder->validate("activateZoomTool:", nullptr));
+    EXPECT_TRUE(responder->validate("activateEditTool:", nullptr));
+    canvas->activeViewerState()->setCameraType(type);
+
+    // Nothing selected cannot take a mask: the mask commands leave the tool.
+    scene->clearSelection();
+    ASSERT_TRUE(run("activatePanTool:"));
+    for (const char* action : {"activateMaskTool:", "activateMaskRectTool:", "activateMaskBezierTool:"}) {
+        responder->perform(action, nullptr);
+        loop.runUntilIdle();
+        EXPECT_EQ(current(), QVToolClassID("QVPanTool")) << action;
+    }
+}
+
+// The add-shape-behaviour question: Add answers 1, Cancel and closing the
+// window 0; without a document nothing is asked and the answer is 0.
+TEST_F(TransportCommandsTest, TheAddShapeBehaviourQuestionAnswersOneOnlyForAdd)
+{
+    {
+        QVAddShapeBehaviorSheetController sheet;
+        bool asked = false;
+        loop.post([&] { asked = true; });
+        EXPECT_EQ(sheet.doAdd(nullptr), 0);
+        EXPECT_FALSE(asked) << "no modal run without a document";
+        loop.runUntilIdle();
+    }
+    struct Case {
+        const char* what;
+        void (QVAddShapeBehaviorSheetController::*press)();
+        int answer;
+    };
+    const Case cases[] = {
+        {"Add", &QVAddShapeBehaviorSheetController::okAdd, 1},
+        {"Cancel", &QVAddShapeBehaviorSheetController::cancelAdd, 0},
+        {"window closed", &QVAddShapeBehaviorSheetController::windowWillClose, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVAddShapeBehaviorSheetController sheet;
+        const auto press = c.press;
+        loop.post([&sheet, press] { (sheet.*press)(); });
+        EXPECT_EQ(sheet.doAdd(doc), c.answer);
+    }
 }
 
 // Only web addresses reach the browser; a help page whose address is not
@@ -640,6 +835,28 @@ TEST_F(TransportCommandsTest, KeyUpGoesOnToTheNextResponder)
     }
     responder->setNextResponder(next);
     EXPECT_EQ(probe.released, (std::vector<std::string>{" ", "5", "a"}));
+}
+
+// Digits, "+" and "-" go to the time scrubber, which here is in no shown
+// window: the key is swallowed. Any other key goes on.
+TEST_F(TransportCommandsTest, NumberKeysAreTheScrubbersAndOthersGoOn)
+{
+    struct Probe : ui::Responder {
+        void keyDown(const ui::Event& e) override { pressed.push_back(e.characters); }
+        std::vector<std::string> pressed;
+    } probe;
+    ui::Responder* next = responder->nextResponder();
+    responder->setNextResponder(&probe);
+    for (const char* key : {"5", "+", "-", "0", "a", " "}) {
+        ui::Event down;
+        down.type = ui::EventType::keyDown;
+        down.characters = key;
+        down.charactersIgnoringModifiers = key;
+        responder->keyDown(down);
+    }
+    responder->setNextResponder(next);
+    EXPECT_EQ(probe.pressed, (std::vector<std::string>{"a", " "}));
+    EXPECT_FALSE(toolbar->timeScrubber()->isEditing());
 }
 
 // The headset toggle tells the viewers the opposite of the output

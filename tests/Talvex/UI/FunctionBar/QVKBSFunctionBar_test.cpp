@@ -7,6 +7,7 @@
 #include "../ProjectWindowFixture.h"
 #include "../../CompositorObject/ElementTestSupport.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVTextInfoDelegate.h>
 #include <Talvex/UI/FunctionBar/QVKBSColorPickerController.h>
 #include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
@@ -21,6 +22,9 @@
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrameViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorPlayRangeView.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSTextAppearanceViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSTextToggle3DViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSTimingOptionsViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSToolSelectionViewController.h>
 #include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -33,6 +37,7 @@
 #include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
 
+#include <functional>
 #include <optional>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -47,13 +52,13 @@ using projectwindowfixture::ProjectWindowFixture;
 struct FakeTextInfo : QVTextInfoDelegate {
     int wills = 0, dids = 0, kernWills = 0, kernDids = 0, continuousWills = 0, continuousDids = 0;
     int writes = 0;
-    double fontSize = 48, kerning = 0;
+    double fontSize = 48, kerning = 0, alignmentSet = -1;
     bool kerningOK = true, threeD = false;
     KWColor color{0, 0, 0, 1, KWColorSpaceCache::sRGB()};
     std::vector<std::string> titles;
     bool hasSelection() override { return true; }
     void textAlignmentForCurrent(bool& l, bool&, bool&) override { l = true; }
-    void setTextAlignmentForCurrent(double) override { ++writes; }
+    void setTextAlignmentForCurrent(double a) override { alignmentSet = a, ++writes; }
     bool canApplyKerning() override { return kerningOK; }
     double kerningForCurrent() override { return kerning; }
     void setKerningForCurrent(double k) override { kerning = k, ++writes; }
@@ -383,6 +388,103 @@ TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAt
     EXPECT_EQ(picker.pickerPhase(), 0);
     EXPECT_EQ(info.continuousDids, 1);
     EXPECT_EQ(info.titles.back(), "Color"); // with "Text Face Color"
+}
+
+// The 3D switch and the appearance panel of the selected text: each change
+// in one will/did bracket titled by the control that was used, the panel's
+// face, outline, glow and drop-shadow switches hidden for 3D text, and
+// each controller refreshed only by the notifications of its mask.
+TEST_F(FunctionBarTest, TheTextSwitchesBracketEachChangeUnderTheTitleOfTheControlUsed)
+{
+    scene->selectObject(addTextLayer(), false, false);
+    auto hasSubject = [](const std::string& title, const char* subject) {
+        return title.find(QVLocalizedString(subject).toUTF8()) != std::string::npos;
+    };
+
+    QVKBSTextToggle3DViewController toggle(doc);
+    toggle.viewWillAppear();
+    EXPECT_FALSE(toggle.buttonState());
+    toggle.toggle3d();
+    EXPECT_TRUE(info.threeD);
+    EXPECT_EQ(info.wills, 1);
+    EXPECT_EQ(info.dids, 1);
+    ASSERT_FALSE(info.titles.empty());
+    EXPECT_TRUE(hasSubject(info.titles.back(), "Text Layout Is 3D")) << info.titles.back();
+    EXPECT_EQ(toggle.didChangeChannelAdditionalNotificationFlags(), 0x88000u);
+    // Outside its mask 0x20806a a notification leaves the button as it is.
+    toggle.updateWithNotificationFlags(0x1);
+    EXPECT_FALSE(toggle.buttonState());
+    toggle.updateWithNotificationFlags(0x8000);
+    EXPECT_TRUE(toggle.buttonState());
+
+    QVKBSTextAppearanceViewController appearance(doc);
+    appearance.viewWillAppear();
+    // 3D text: face, outline, glow and drop shadow are off and hidden.
+    for (bool enabled : appearance.state().appearanceEnabled)
+        EXPECT_FALSE(enabled);
+    EXPECT_TRUE(appearance.state().boldEnabled);
+    EXPECT_TRUE(appearance.state().alignmentEnabled);
+    info.threeD = false;
+    appearance.updateWithNotificationFlags(0x1); // outside 0x20002e
+    EXPECT_FALSE(appearance.state().appearanceEnabled[0]);
+    appearance.updateWithNotificationFlags(0x20);
+    for (bool enabled : appearance.state().appearanceEnabled)
+        EXPECT_TRUE(enabled);
+    EXPECT_TRUE(appearance.state().appearanceOn[0]) << "the face is on";
+    EXPECT_TRUE(appearance.state().alignment[0]) << "left aligned";
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::uint64_t last;
+        const char* subject;
+    };
+    const Case cases[] = {
+        {"centre", [&] { appearance.onAlignmentSegmentChanged(1); }, 1, "Text Paragraph Alignment"},
+        {"bold", [&] { appearance.onBoldfaceToggle(); }, 2, "Text Bold"},
+        {"italic", [&] { appearance.onItalicsToggle(); }, 3, "Text Italic"},
+        {"face", [&] { appearance.onFace(); }, 4, "Text Face"},
+        {"outline", [&] { appearance.onOutline(); }, 5, "Text Outline"},
+        {"glow", [&] { appearance.onGlow(); }, 6, "Text Glow"},
+        {"drop shadow", [&] { appearance.onDropShadow(); }, 7, "Text Drop Shadow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int wills = info.wills, dids = info.dids, writes = info.writes;
+        c.act();
+        EXPECT_EQ(appearance.lastAppearance(), c.last);
+        EXPECT_EQ(info.wills, wills + 1);
+        EXPECT_EQ(info.dids, dids + 1);
+        EXPECT_EQ(info.writes, writes + 1);
+        EXPECT_TRUE(hasSubject(info.titles.back(), c.subject)) << info.titles.back();
+        EXPECT_EQ(appearance.localizedUndoString().toUTF8(), info.titles.back());
+    }
+    EXPECT_EQ(info.alignmentSet, 1.0) << "the centre segment sets alignment 1";
+    EXPECT_EQ(appearance.didChangeChannelAdditionalNotificationFlags(), 0x8000u);
+
+    // Without a text object the switches do nothing.
+    scene->clearSelection();
+    scene->setCurrentObject(nullptr);
+    const int wills = info.wills;
+    toggle.toggle3d();
+    appearance.onBoldfaceToggle();
+    EXPECT_EQ(info.wills, wills);
+}
+
+// The timing panel's buttons send the play-range and transport commands of
+// their models through the responder chain.
+TEST_F(FunctionBarTest, TheTimingPanelSendsTheCommandsOfItsModels)
+{
+    scene->selectObject(addLayer("A"), false, false);
+    QVKBSTimingOptionsViewController timing(doc);
+    sent.clear();
+    timing.onGoToIn();
+    timing.onGoToOut();
+    timing.onMarkIn();
+    timing.onMarkOut();
+    timing.onPlaySelection();
+    EXPECT_EQ(sent, (std::vector<std::string>{"gotoHeadOfSelectedObjects:", "gotoTailOfSelectedObjects:",
+                                              "setSelectedInPoint:", "setSelectedOutPoint:", "playAround:"}));
 }
 
 TEST_F(FunctionBarTest, ThePlayRangeViewPlacesFractionsInItsUsableWidth)

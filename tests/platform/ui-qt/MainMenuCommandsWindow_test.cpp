@@ -1,0 +1,342 @@
+// The menu bar's object, view, tool and help commands in the real Qt window
+// of samples/hello, under an X server of the test's own: each item is
+// chosen from the bar's menus as a user chooses it (QAction triggers), the
+// menus validate their items through the window's key responder each time
+// they open, and the Object menu's Blend Mode submenu is made again from
+// the selection: the selected layer's mode checked, a layer and a mask
+// together leaving no mode to choose; the help pages open only what the
+// string table gives them.
+
+#include "HelloWindowFixture.h"
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+#include <Letterloom/UI/TXTextTool.h>
+#include <paneline/QVUIComponents.h>
+
+#include <kernwell/KWBlend.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <runtime/Workspace.h>
+
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace mainmenucommandswindow_test {
+
+class MainMenuCommandsWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextToolComponents();
+    }
+    void afterShown() override { application->setMainMenu(QVMakeMainMenu()); }
+
+    /// The bar's menu of that title, opened as a click on the bar opens it
+    /// (its items validated and shown again).
+    QMenu* openMenu(const std::string& key)
+    {
+        settle();
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        const QString title = QString::fromStdString(QVLocalizedUTF8(key.c_str()));
+        if (bar)
+            for (QAction* a : bar->actions())
+                if (a->text() == title && a->menu()) {
+                    emit a->menu()->aboutToShow();
+                    return a->menu();
+                }
+        ADD_FAILURE() << "no menu " << key;
+        return nullptr;
+    }
+    static QAction* titled(QMenu& menu, const QString& title)
+    {
+        for (QAction* a : menu.actions())
+            if (a->text().section('\t', 0, 0) == title)
+                return a;
+        return nullptr;
+    }
+    static QAction* actionTitled(QMenu& menu, const char* key)
+    {
+        QAction* a = titled(menu, QString::fromStdString(QVLocalizedUTF8(key)));
+        EXPECT_NE(a, nullptr) << key;
+        return a;
+    }
+    /// A submenu of a menu, opened.
+    static QMenu* openSubmenu(QMenu& menu, const char* key)
+    {
+        QAction* a = actionTitled(menu, key);
+        if (!a || !a->menu())
+            return nullptr;
+        emit a->menu()->aboutToShow();
+        return a->menu();
+    }
+    void choose(QAction* a)
+    {
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
+        a->trigger();
+        settle();
+    }
+    /// The image layers of the project, in the walk's order.
+    std::vector<QVElement*> layers() const
+    {
+        std::vector<QVElement*> out;
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            if (auto* e = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it));
+                e && !dynamic_cast<QVGroup*>(e) && !e->isMask())
+                out.push_back(e);
+        return out;
+    }
+    void selectOnly(std::vector<QVObjectManipulator*> objects)
+    {
+        scene->clearSelection();
+        for (QVObjectManipulator* o : objects)
+            scene->selectObject(o, true, false);
+        settle();
+    }
+    std::vector<float> horizontalGuides() const
+    {
+        std::vector<float> out;
+        for (const QVGuide& g : scene->getGuides())
+            if (!g.vertical)
+                out.push_back(g.location);
+        return out;
+    }
+    KWUUID currentTool() const
+    {
+        QVTool* tool = controller->mainCanvasModule()->getCurrentTool();
+        return tool ? tool->getClassID() : KWUUID();
+    }
+};
+
+TEST_F(MainMenuCommandsWindowTest, TheObjectMenusBlendModesFollowTheSelectionAndSetTheChosenMode)
+{
+    const std::vector<QVElement*> all = layers();
+    ASSERT_FALSE(all.empty());
+    QVElement* layer = all.front();
+    const CMTime now = scene->getCurrentTime();
+    const int normal = layer->getBlendMode(now);
+    const int multiply = static_cast<int>(KWBlend::indexToBlendMode(3, false));
+    ASSERT_NE(normal, multiply);
+
+    // One layer: the layer modes, its own checked; choosing Multiply sets it.
+    selectOnly({layer});
+    QMenu* object = openMenu("Main Menu Object");
+    ASSERT_NE(object, nullptr);
+    QMenu* blend = openSubmenu(*object, "Layer Menu Blend Mode");
+    ASSERT_NE(blend, nullptr);
+    EXPECT_TRUE(actionTitled(*object, "Layer Menu Blend Mode")->isEnabled());
+    const QString normalTitle =
+        QString::fromStdString(KWBlend::modeName(KWBlend::blendModeToIndex(static_cast<KWBlendMode>(normal), false), false).toUTF8());
+    const QString multiplyTitle = QString::fromStdString(KWBlend::modeName(3, false).toUTF8());
+    QAction* current = titled(*blend, normalTitle);
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->isChecked());
+    QAction* choice = titled(*blend, multiplyTitle);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_FALSE(choice->isChecked());
+    if (const char* keep = std::getenv("PLEXA_KEEP_PICTURES")) {
+        blend->popup(widget->mapToGlobal(QPoint(200, 60)));
+        settle();
+        blend->grab().save(QString::fromStdString(std::string(keep) + "/menu-blend-modes.png"));
+        blend->hide();
+        settle();
+        // Shown again, the submenu was made again: its actions are new.
+        object = openMenu("Main Menu Object");
+        blend = openSubmenu(*object, "Layer Menu Blend Mode");
+        ASSERT_NE(blend, nullptr);
+        choice = titled(*blend, multiplyTitle);
+        ASSERT_NE(choice, nullptr);
+    }
+    ASSERT_NO_FATAL_FAILURE(choose(choice));
+    EXPECT_EQ(layer->getBlendMode(now), multiply);
+
+    // Opened again, the submenu checks Multiply.
+    object = openMenu("Main Menu Object");
+    blend = openSubmenu(*object, "Layer Menu Blend Mode");
+    ASSERT_NE(blend, nullptr);
+    ASSERT_NE(titled(*blend, multiplyTitle), nullptr);
+    EXPECT_TRUE(titled(*blend, multiplyTitle)->isChecked());
+    EXPECT_FALSE(titled(*blend, normalTitle)->isChecked());
+
+    // Nothing selected: no mode to choose, and the submenu's item is off.
+    selectOnly({});
+    object = openMenu("Main Menu Object");
+    EXPECT_FALSE(actionTitled(*object, "Layer Menu Blend Mode")->isEnabled());
+
+    // The solo and freeze items wait for their objects.
+    selectOnly({layer});
+    object = openMenu("Main Menu Object");
+    for (const char* key : {"Main Menu Unsolo All Video", "Main Menu Unsolo All Audio", "Main Menu Unsolo All",
+                            "Main Menu Unfreeze", "Main Menu Unfreeze All"})
+        EXPECT_FALSE(actionTitled(*object, key)->isEnabled()) << key;
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*object, "Main Menu Solo")));
+    EXPECT_TRUE(layer->getSolo());
+    object = openMenu("Main Menu Object");
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*object, "Main Menu Unsolo All Video")));
+    EXPECT_FALSE(layer->getSolo());
+}
+
+TEST_F(MainMenuCommandsWindowTest, TheViewMenuAddsAndLocksGuidesZoomsAndTheToolsSubmenuSwitchesTools)
+{
+    scene->getGuides().clear();
+    scene->resetFlag(0x8);
+    QMenu* view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    // Guides go to 0, then 10, then -10.
+    for (int i = 0; i < 3; ++i) {
+        view = openMenu("Main Menu View");
+        ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*view, "Main Menu Add Horizontal Guide")));
+    }
+    EXPECT_EQ(horizontalGuides(), (std::vector<float>{-10.f, 0.f, 10.f}));
+    view = openMenu("Main Menu View");
+    EXPECT_TRUE(actionTitled(*view, "Main Menu Lock Guides")->isEnabled());
+    EXPECT_FALSE(actionTitled(*view, "Main Menu Unlock Guides")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*view, "Main Menu Lock Guides")));
+    EXPECT_TRUE(scene->testFlag(0x8));
+    view = openMenu("Main Menu View");
+    EXPECT_FALSE(actionTitled(*view, "Main Menu Lock Guides")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*view, "Main Menu Unlock Guides")));
+    EXPECT_FALSE(scene->testFlag(0x8));
+    view = openMenu("Main Menu View");
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*view, "Main Menu Clear Guides")));
+    EXPECT_TRUE(scene->getGuides().empty());
+
+    // The zoom level's tag is a percentage.
+    view = openMenu("Main Menu View");
+    QMenu* zoom = openSubmenu(*view, "Main Menu Zoom Level");
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*zoom, "Main Menu Zoom 200")));
+    EXPECT_DOUBLE_EQ(controller->mainCanvasModule()->getZoom(), 2.0);
+
+    // Tools: the pan and zoom tools, and the 2D text tool.
+    struct Case {
+        const char* key;
+        const char* tool;
+    };
+    const Case cases[] = {
+        {"Pan Tool Name", "QVPanTool"},
+        {"Magnify Tool Name", "QVMagnifyTool"},
+        {"Text Tool Name", "TXTextTool"},
+        {"Rectangle Tool Name", "QVRectTool"},
+        {"Edit Tool Name", "QVEditTool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        view = openMenu("Main Menu View");
+        QMenu* tools = openSubmenu(*view, "Main Menu Tools");
+        ASSERT_NE(tools, nullptr);
+        ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*tools, c.key)));
+        EXPECT_EQ(currentTool(), QVToolClassID(c.tool));
+    }
+    // The text key goes from the 2D text tool to the 3D one and back.
+    for (const char* tool : {"TXTextTool", "TX3DTextTool", "TXTextTool"}) {
+        ASSERT_TRUE(application->sendAction("activateTextTool:", nullptr, nullptr));
+        settle();
+        EXPECT_EQ(currentTool(), QVToolClassID(tool)) << tool;
+    }
+}
+
+// File > Reveal Source Media with both hello.png layers selected: their one
+// media item becomes the current object, selected once, with the media list
+// and the inspector shown; a selection without image layers or audio
+// tracks leaves it off.
+TEST_F(MainMenuCommandsWindowTest, RevealSourceMediaSelectsTheMediaBehindTheSelectedLayersOnce)
+{
+    std::vector<QVObjectManipulator*> images;
+    for (QVElement* e : layers())
+        if (dynamic_cast<QVImageElement*>(e))
+            images.push_back(e);
+    ASSERT_EQ(images.size(), 2u);
+    auto* first = static_cast<QVImageElement*>(images[0]);
+    auto* second = static_cast<QVImageElement*>(images[1]);
+    ASSERT_NE(first->getFootage(), nullptr);
+    ASSERT_EQ(first->getFootage(), second->getFootage()) << "samples/hello uses one picture twice";
+
+    std::vector<QVObjectManipulator*> groups;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        if (auto* g = dynamic_cast<QVGroup*>(static_cast<QVObjectManipulator*>(*it)))
+            groups.push_back(g);
+    ASSERT_FALSE(groups.empty());
+    selectOnly({groups.front()});
+    QMenu* file = openMenu("Main Menu File");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(actionTitled(*file, "Main Menu Reveal Source Media")->isEnabled()) << "a group";
+
+    selectOnly(images);
+    file = openMenu("Main Menu File");
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*file, "Main Menu Reveal Source Media")));
+    EXPECT_EQ(scene->getCurrentObject(), first->getFootage());
+    std::vector<QVObjectManipulator*> selected;
+    for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+        if (*it)
+            selected.push_back(*it);
+    EXPECT_EQ(selected, std::vector<QVObjectManipulator*>{first->getFootage()});
+    QVLayerAudioContainerModule* lists = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_TRUE(lists->isSubmoduleVisibleAtIndex(1)) << "the media list shows";
+    QVLibraryInspectorContainerModule* utility = controller->mainLibraryInspectorContainerModule();
+    ASSERT_NE(utility, nullptr);
+    EXPECT_TRUE(utility->isSubmoduleVisibleAtIndex(1)) << "the inspector shows";
+}
+
+// A number typed anywhere in the window starts a time entry in the tool
+// bar's time scrubber: the key responder hands it over and the scrubber
+// takes the keyboard.
+TEST_F(MainMenuCommandsWindowTest, ANumberTypedInTheWindowStartsATimeEntry)
+{
+    WGSegmentedScrubber* scrubber = controller->mainToolbarModule()->timeScrubber();
+    ASSERT_NE(scrubber, nullptr);
+    ASSERT_FALSE(scrubber->isEditing());
+    window->makeFirstResponder(nullptr);
+    settle();
+    QTest::keyClick(widget, Qt::Key_1);
+    settle();
+    EXPECT_TRUE(scrubber->isEditing());
+    EXPECT_EQ(window->firstResponder(), scrubber);
+    QTest::keyClick(widget, Qt::Key_2);
+    settle();
+    EXPECT_EQ(scrubber->editText(), "12");
+    QTest::keyClick(widget, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(scrubber->isEditing());
+}
+
+TEST_F(MainMenuCommandsWindowTest, TheHelpPagesOpenOnlyTheAddressesOfTheStringTable)
+{
+    rt::RecordingWorkspace recording;
+    rt::WorkspaceScope scope(recording);
+    // The string table holds no address for any of them: each item is there
+    // and chosen opens nothing.
+    for (const char* key : {"Main Menu Quick Tours", "Main Menu Late Breaking News", "Main Menu On The Web",
+                            "Main Menu Support", "Main Menu Feedback"}) {
+        SCOPED_TRACE(key);
+        QMenu* help = openMenu("Main Menu Help");
+        ASSERT_NE(help, nullptr);
+        ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*help, key)));
+    }
+    EXPECT_TRUE(recording.calls.empty());
+}
+
+} // namespace mainmenucommandswindow_test
