@@ -1728,15 +1728,9 @@ QVAudioMasterTrack* QVCanvasModule::masterAudioTrack() const
     return master != s->end_t<QVAudioMasterTrack>() ? *master : nullptr;
 }
 
-bool QVCanvasModule::isMuted(const QVAudioMasterTrack& track) { return !track.isEnabled(); }
+bool QVCanvasModule::isMuted(const QVAudioMasterTrack& track) { return track.getMute(); }
 
-void QVCanvasModule::setMuted(QVAudioMasterTrack& track, bool muted)
-{
-    if (muted)
-        track.disable();
-    else
-        track.enable();
-}
+void QVCanvasModule::setMuted(QVAudioMasterTrack& track, bool muted) { track.setMute(muted); }
 
 void QVCanvasModule::stopPause()
 {
@@ -1947,10 +1941,13 @@ void QVCanvasModule::record(void*)
 
 void QVCanvasModule::muteButtonPressed(void*)
 {
+    // The master track's mute channel flips, as one undo step of its own.
     if (QVAudioMasterTrack* track = masterAudioTrack(); track && !track->isLocked()) {
+        if (QVChannelObjectRootBase* root = track->getRootChannel())
+            root->addToUndo(&track->getMuteChannel(), KWString());
         setMuted(*track, !isMuted(*track));
         if (QVDocument* document = qv_currentQVDocument())
-            document->postNotification(kEnableStateChanged);
+            document->postNotification(kViewOptionsChanged);
     }
 }
 
