@@ -662,8 +662,16 @@ void QVCanvasModule::setSubViewLayout(int layout)
     if (static_cast<std::uint32_t>(layout) == _canvasState->getLayout() && _activeView)
         return;
     _canvasView->setIsRebuilding(true);
-    // A curve being drawn does not survive the rebuild: there are no tools
-    // yet, so nothing is switched.
+    // A curve being drawn does not survive the rebuild: the curve tools give
+    // way to the edit tool first.
+    if (_pCurrentTool) {
+        const KWUUID current = _pCurrentTool->getClassID();
+        for (const char* curveTool : {"QVBezierTool", "QVBSplineTool", "QVBezierMaskTool", "QVBSplineMaskTool"})
+            if (current == QVToolClassID(curveTool)) {
+                setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+                break;
+            }
+    }
     setActiveView(nullptr);
     ui::View* active = _canvasView->setSubViewLayoutForCanvas(layout, static_cast<int>(_canvasState->getActiveView()),
                                                               static_cast<int>(_canvasState->getLayout()));

@@ -232,6 +232,31 @@ TEST_F(QVCanvasModuleTest, InstallingBuildsTheSavedLayoutAndTheSameLayoutChanges
         EXPECT_EQ(canvas->viewers()[i]->getViewerState(), doc->getViewerState(i));
 }
 
+// A curve being drawn does not survive a new layout: the four curve tools
+// give way to the edit tool; any other tool stays current.
+TEST_F(QVCanvasModuleTest, ANewLayoutEndsTheCurveToolsButKeepsTheOthers)
+{
+    const struct {
+        const char* tool;
+        const char* after;
+    } cases[] = {
+        {"QVBezierTool", "QVEditTool"},     {"QVBSplineTool", "QVEditTool"}, {"QVBezierMaskTool", "QVEditTool"},
+        {"QVBSplineMaskTool", "QVEditTool"}, {"QVPanTool", "QVPanTool"},     {"QVRectTool", "QVRectTool"},
+    };
+    int layout = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID(c.tool), nullptr, false));
+        ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID(c.tool));
+        layout = layout == 1 ? 2 : 1;
+        canvas->setSubViewLayout(layout);
+        ASSERT_EQ(canvas->getSubViewLayout(), layout);
+        ASSERT_NE(canvas->getCurrentTool(), nullptr);
+        EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID(c.after));
+        EXPECT_EQ(canvas->getCurrentTool()->viewerView(), canvas->activeView()) << "handed to the new viewer";
+    }
+}
+
 TEST_F(QVCanvasModuleTest, TheSingleLayoutShowsTheActiveViewerStateWithItsCamera)
 {
     canvas->setSubViewLayout(7);
