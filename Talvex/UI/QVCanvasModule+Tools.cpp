@@ -212,7 +212,12 @@ void QVCanvasModule::qv_buildUpSegmentedControl(QVToolbarSegmentedControl& contr
                                                 const std::vector<QVToolbarSegmentItem>& items)
 {
     QVToolbarSegmentedControl* raw = &control;
-    control.setAction([this, raw](WGSegmentedControl&) { qv_segmentedControlPressed(raw, nullptr, false); });
+    // A double click on a segment goes to the current tool instead.
+    control.setAction([this, raw](WGSegmentedControl&) {
+        const ui::Window* window = raw->window();
+        const ui::Event* event = window ? window->currentEvent() : nullptr;
+        qv_segmentedControlPressed(raw, nullptr, event && event->clickCount >= 2);
+    });
     const std::size_t which = &control == _viewSegmentedControl.get() ? 0 : 1;
     if (_toolMenuEntries.size() < 2)
         _toolMenuEntries.assign(2, {});

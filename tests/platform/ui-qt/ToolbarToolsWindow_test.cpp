@@ -47,6 +47,7 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,41 @@ TEST_F(ToolbarToolsWindowTest, TheRectangleToolChosenInTheToolbarDrawsARectangle
     EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVCircleTool"));
     EXPECT_EQ(right->segment(0).imageName, "M_Toolbar_CircleShape");
     EXPECT_EQ(right->selectedSegment(), 0);
+}
+
+// A double click on a tool's segment goes to the tool instead of choosing
+// it again: the pan tool's centres the frame in the view.
+TEST_F(ToolbarToolsWindowTest, ADoubleClickOnAToolsSegmentGoesToTheTool)
+{
+    QVToolbarSegmentedControl* left = canvas->viewToolControl();
+    ASSERT_NE(left, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    settle();
+    ASSERT_NE(left->menuForSegment(2), nullptr) << "the navigation tools' menu";
+    ASSERT_EQ(left->segment(2).tag, 0) << "showing the pan tool";
+
+    // Where the pan tool's double click puts the frame: the view's centre.
+    viewer->panToCenter();
+    const double centreX = viewer->getPanX(), centreY = viewer->getPanY();
+    viewer->setPan(centreX + 120, centreY - 80);
+    settle();
+    const QPoint at = segmentPoint(*left, 2);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVPanTool"));
+    EXPECT_DOUBLE_EQ(viewer->getPanX(), centreX + 120) << "a single click only chooses the tool";
+    EXPECT_DOUBLE_EQ(viewer->getPanY(), centreY - 80);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVPanTool"));
+    EXPECT_DOUBLE_EQ(viewer->getPanX(), centreX) << "the pan tool's double click centres the frame";
+    EXPECT_DOUBLE_EQ(viewer->getPanY(), centreY);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/toolbar-double-click.png");
 }
 
 /// Answers the open panel with a path, and counts the alerts.
