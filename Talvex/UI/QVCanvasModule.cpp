@@ -190,7 +190,12 @@ QVCanvasModule::QVCanvasModule() : QVProViewModule("QVCanvas", "Canvas"), _clock
     _canvasFullscreenControl->segment(0).toolTip = QVLocalizedString("Toolbar Maximize Canvas").toUTF8();
 }
 
-QVCanvasModule::~QVCanvasModule() { stopObservingPanes(); }
+QVCanvasModule::~QVCanvasModule()
+{
+    // The tool timer calls back into the module.
+    stopToolTimer();
+    stopObservingPanes();
+}
 
 void QVCanvasModule::stopObservingPanes()
 {
@@ -605,6 +610,9 @@ void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
     }
     _canvasState = document->getCanvasState();
     setSubViewLayout(static_cast<int>(_canvasState->getLayout()));
+    // A manager that holds cached frames hears the document again (a module
+    // installed anew after its removal).
+    cacheDisplayManager()->updateSetup();
     QVViewerState* state = activeViewerState();
     if (!(state && state->getMirrorHMD()))
         for (QVGLViewer* viewer : viewers())
@@ -640,6 +648,24 @@ void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
         pause(nullptr);
         if (_activeView)
             _activeView->stopDisplayTimer();
+        if (_pCacheDisplayManager) {
+            _pCacheDisplayManager->stopTimer();
+            _pCacheDisplayManager->removeFromQVObserver();
+        }
+        // The tools end with the window: the current one finishes its work
+        // on the document, and neither keeps the viewer it acted for.
+        stopToolTimer();
+        QVDocument* document = qv_currentQVDocument();
+        for (std::shared_ptr<QVTool>* tool : {&_pCurrentTool, &_pLastTool}) {
+            if (!*tool)
+                continue;
+            if (tool == &_pCurrentTool)
+                (*tool)->endWithDocument(document);
+            (*tool)->setViewerView(nullptr);
+            (*tool)->setViewDelegate(nullptr);
+            (*tool)->setHostDelegate(nullptr);
+            tool->reset();
+        }
         setActiveView(nullptr);
         stopObservingPanes();
         if (_timebar) {
@@ -815,6 +841,9 @@ void QVCanvasModule::notify(std::uint32_t flags)
     if (flags & 0x3) {
         if (s)
             updateFrameText(s->getCurrentTime());
+        // An Option-scrub of the time bar is heard through the active viewer.
+        if (_activeView && _timebar)
+            _activeView->scrubAudio(_timebar->scrubbingAudio());
     }
     if (flags & 0x20) {
         // A selection change makes the edit tool current unless the change
@@ -826,28 +855,34 @@ void QVCanvasModule::notify(std::uint32_t flags)
             _updateToolOnSelectionChanged = true;
         }
     }
-    // The viewers' onscreen controls follow the selection and the tool.
-    for (QVGLViewer* viewer : viewers()) {
-        if ((flags & 0x80040) && !_inhibitOSCUpdate)
-            viewer->updateOnScreenControls();
-        if (flags & 0x80b0)
-            viewer->onScreenControlsSelectionChanged();
-        if (flags & 0x10000000)
+    // The viewers' onscreen controls follow the selection and the tool: a
+    // cleared control selection first, then the controls made again, then
+    // their selection.
+    if (flags & 0x10000000)
+        for (QVGLViewer* viewer : viewers())
             viewer->clearSelectionInOSC();
-    }
-    if (flags & 0x809ef8)
+    if ((flags & 0x80040) && !_inhibitOSCUpdate)
+        for (QVGLViewer* viewer : viewers())
+            viewer->updateOnScreenControls();
+    if (flags & 0x80b0)
+        for (QVGLViewer* viewer : viewers())
+            viewer->onScreenControlsSelectionChanged();
+    // The tool bar follows the view options, the objects, the selection, the
+    // tool and the controls.
+    if (flags & (0x809ef8u | 0x80000u))
         updateToolbarState();
+    // The mini timeline follows the selection, the objects and the time.
+    if (_timeline && (flags & 0x9ef8)) {
+        if (flags & 0x30)
+            _timeline->updateSelection();
+        _timeline->reloadData();
+        if (flags & 0x1800)
+            _timeline->timeDisplayRangeModified();
+    }
+    if (_timeline && (flags & 0x3))
+        _timeline->setNeedsDisplay();
     if ((flags & 0x10) && s)
         s->has3DObjects(true);
-    // The mini timeline follows the selection, the objects and the time.
-    if (_timeline) {
-        if (flags & 0x20)
-            _timeline->updateSelection();
-        else if (flags & 0x80040)
-            _timeline->reloadData();
-        if (flags & 0x3)
-            _timeline->setNeedsDisplay();
-    }
     // The time bars' record of the RAM cache: a recheck of the current frame
     // after a time change, polling after edits.
     notifyCacheDisplay(flags);
@@ -1373,8 +1408,10 @@ void QVCanvasModule::setOSCOption(ui::MenuItem* item)
     if (!item || !state || item->tag() < 0 || item->tag() >= 32)
         return;
     state->setOSCOptions(state->getOSCOptions() ^ (1u << item->tag()));
-    if (_activeView)
+    if (_activeView) {
+        _activeView->updateOnScreenControls();
         _activeView->postRedisplay(true);
+    }
 }
 
 void QVCanvasModule::setOverlayOption(ui::MenuItem* item)
@@ -1398,6 +1435,9 @@ void QVCanvasModule::setOverlayOptionForAllViews(int bit, bool on)
 {
     if (bit < 0 || bit >= 32)
         return;
+    // The viewers shown switch the overlay; every viewer state keeps the bit.
+    for (QVGLViewer* viewer : viewers())
+        viewer->setOverlayOption(bit, on);
     if (QVDocument* document = qv_currentQVDocument())
         for (std::uint32_t i = 0; i < 4; ++i)
             if (QVViewerState* state = document->getViewerState(i)) {

@@ -23,6 +23,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
@@ -530,6 +531,143 @@ TEST_F(QVCanvasModuleTest, NotificationsFollowTheTable)
     scene->setHas3DObjectsCache(false);
     canvas->notify(0x10);
     EXPECT_TRUE(scene->has3DObjects(false));
+}
+
+// The tool bar follows every flag of its list, the onscreen controls' own
+// (0x80000) among them: a walk tool in a scene without 3-D objects gives way
+// to the edit tool on the next update.
+TEST_F(QVCanvasModuleTest, TheToolBarFollowsTheControlsOwnFlagToo)
+{
+    ASSERT_FALSE(scene->has3DObjects(false));
+    for (const std::uint32_t flag : {0x8u, 0x10u, 0x20u, 0x40u, 0x80u, 0x8000u, 0x80000u}) {
+        SCOPED_TRACE(flag);
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
+        canvas->notify(flag);
+        ASSERT_NE(canvas->getCurrentTool(), nullptr);
+        EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    }
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
+    canvas->notify(0x4);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVWalkCameraTool")) << "not a tool-bar flag";
+}
+
+// Scrubbing the canvas's time bar with Option held is heard: the active
+// viewer's mixer scrubs while the time moves, and stops once released.
+TEST_F(QVCanvasModuleTest, AnOptionScrubOfTheTimeBarPlaysTheSoundThroughTheActiveViewer)
+{
+    QVTimebarView* bar = canvas->timebar();
+    ASSERT_NE(bar, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    QVSceneNode* track = app.createSceneNode(qvChanRefClassID::kAudioTrack, KWString("Voice"), 0);
+    ASSERT_NE(track, nullptr);
+    scene->addNode(track, KWString(), 0, true, nullptr);
+    auto mouse = [&](ui::EventType type, ui::ModifierFlags flags) {
+        ui::Event e;
+        e.type = type;
+        e.modifierFlags = flags;
+        e.clickCount = 1;
+        e.locationInWindow = bar->convertToWindow(ui::Point{bar->bounds().minX() + 60, bar->bounds().minY() + bar->bounds().height() / 2});
+        return e;
+    };
+    canvas->notify(0x1);
+    EXPECT_EQ(viewer->getAudioMixer(), nullptr) << "no scrub, no mixer";
+    bar->mouseDown(mouse(ui::EventType::leftMouseDown, ui::kOptionKeyMask));
+    ASSERT_TRUE(bar->scrubbingAudio());
+    canvas->notify(0x2);
+    ASSERT_NE(viewer->getAudioMixer(), nullptr);
+    EXPECT_TRUE(viewer->getAudioMixer()->isScrubbing());
+    bar->mouseUp(mouse(ui::EventType::leftMouseUp, ui::kOptionKeyMask));
+    ASSERT_FALSE(bar->scrubbingAudio());
+    canvas->notify(0x2);
+    EXPECT_FALSE(viewer->getAudioMixer()->isScrubbing());
+}
+
+// An overlay switched for all views: every viewer shown switches it, and all
+// four viewer states keep the bit.
+TEST_F(QVCanvasModuleTest, AnOverlayForAllViewsReachesEveryViewerShownAndEveryState)
+{
+    canvas->setSubViewLayout(2);
+    ASSERT_EQ(canvas->viewers().size(), 2u);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        doc->getViewerState(i)->setOverlayOptions(doc->getViewerState(i)->getOverlayOptions() & ~(1u << 4));
+    for (QVGLViewer* viewer : canvas->viewers())
+        ASSERT_EQ(viewer->rulers(), nullptr);
+    canvas->setOverlayOptionForAllViews(4, true);
+    for (QVGLViewer* viewer : canvas->viewers())
+        EXPECT_NE(viewer->rulers(), nullptr) << "the rulers show in every viewer";
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(doc->getViewerState(i)->getOverlayOptions() & (1u << 4)) << i;
+    canvas->setOverlayOptionForAllViews(4, false);
+    for (QVGLViewer* viewer : canvas->viewers())
+        EXPECT_EQ(viewer->rulers(), nullptr);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(doc->getViewerState(i)->getOverlayOptions() & (1u << 4)) << i;
+}
+
+// Play around loops the selection's time: one object from 1 s to its last
+// frame at 3 s plays 1 s for 2 s with the loop on; pausing gives the user's
+// loop setting and the normal play range back.
+TEST_F(QVCanvasModuleTest, PlayAroundLoopsTheSelectionsTimeAndPauseRestoresTheLoopSetting)
+{
+    QVGLViewer* viewer = nullptr;
+    QVCacheDisplayManager* cache = nullptr;
+    ASSERT_NO_FATAL_FAILURE(bindCacheDisplay(viewer, cache));
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(qvcommandtest::kLayerClass, KWString("Layer"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    layer->setTimeExtent(KWTimeRange(frames(30), frames(61))); // frames 30 to 90
+    scene->clearSelection();
+    scene->selectObject(layer, false, false);
+    const KWTimeRange normal = scene->getPlayRange();
+    QVPreferenceManager::Instance()->setPlayMode(0);
+    canvas->setPlayMode(0);
+
+    canvas->playAround(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    EXPECT_EQ(CMTimeCompare(scene->getPlayAroundRange().start, frames(30)), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayAroundRange().duration, frames(60)), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, frames(30)), 0) << "the play range is the play-around range";
+    EXPECT_EQ(scene->getSavedPlayMode(), 0);
+    EXPECT_EQ(QVPreferenceManager::Instance()->getPlayMode(), 1) << "the loop is on while playing around";
+    EXPECT_EQ(viewer->getPlayMode(), 1);
+
+    canvas->pause(nullptr);
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_EQ(scene->getSavedPlayMode(), -1);
+    EXPECT_EQ(QVPreferenceManager::Instance()->getPlayMode(), 0) << "the user's setting is back";
+    EXPECT_EQ(viewer->getPlayMode(), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, normal.start), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().duration, normal.duration), 0);
+    QVPreferenceManager::Instance()->setPlayMode(1);
+    canvas->setPlayMode(1);
+}
+
+// Removing the canvas from its window ends its tools: the current tool ends
+// with the document, and neither tool keeps the viewer it acted for.
+TEST_F(QVCanvasModuleTest, RemovingTheCanvasLetsItsToolsGo)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr, false));
+    std::shared_ptr<QVTool> current = canvas->getCurrentToolShared();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVMagnifyTool"), nullptr, false));
+    canvas->setLastTool(current);
+    current = canvas->getCurrentToolShared();
+    std::shared_ptr<QVTool> last = canvas->getLastToolShared();
+    ASSERT_NE(current->viewerView(), nullptr);
+    ASSERT_NE(last->viewerView(), nullptr);
+
+    canvas->moduleViewWillBeRemoved(*canvas);
+    EXPECT_EQ(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getLastTool(), nullptr);
+    EXPECT_FALSE(canvas->toolTimerRunning());
+    for (const std::shared_ptr<QVTool>& tool : {current, last}) {
+        EXPECT_EQ(tool->viewerView(), nullptr);
+        EXPECT_EQ(tool->viewDelegate(), nullptr);
+        EXPECT_EQ(tool->hostDelegate(), nullptr);
+    }
+    EXPECT_EQ(canvas->activeView(), nullptr);
 }
 
 TEST_F(QVCanvasModuleTest, WhilePlayingTheFrameNumberFollowsAtMostEveryFifthOfASecond)
