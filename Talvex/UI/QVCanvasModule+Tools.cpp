@@ -359,7 +359,7 @@ void QVCanvasModule::qv_segmentedControlPressed(QVToolbarSegmentedControl* contr
     case QVToolbarSegmentObject::Action::setTool: qv_setToolWithSegmentObject(*chosen); break;
     case QVToolbarSegmentObject::Action::setShapeOrMaskTool: qv_setShapeOrMaskToolWithSegmentObject(*chosen); break;
     }
-    QVMsgTracerLogUIUsage("Toolbar", chosen->messageTracerLabel.c_str(), "");
+    QVMsgTracerLogUIUsage(chosen->messageTracerLabel.c_str(), "Toolbar", "");
 }
 
 void QVCanvasModule::qv_setEditToolWithSegmentObject(const QVToolbarSegmentObject& object)
@@ -572,5 +572,5 @@ void QVCanvasModule::addLayerSegmentControlAction(WGSegmentedControl& control)
     const bool emitter = control.selectedSegment() == 1;
     if (QVDocumentKeyResponder* responder = documentKeyResponder())
         responder->perform(emitter ? "addEmitter:" : "addReplicator:", &control);
-    QVMsgTracerLogUIUsage("Toolbar", emitter ? "Emitter Button" : "Replicator Button", "");
+    QVMsgTracerLogUIUsage(emitter ? "Emitter Button" : "Replicator Button", "Toolbar", "");
 }

@@ -993,7 +993,7 @@ void QVCanvasModule::fullscreenSegmentedControlAction(void* sender)
         controller->togglePlayerMode(sender);
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d", _canvasFullscreenControl->isSelectedForSegment(0) ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Full Screen Button", detail);
+    QVMsgTracerLogUIUsage("Full Screen Button", "Canvas", detail);
 }
 
 void QVCanvasModule::showAlert(const std::map<std::string, std::string>& alert)
@@ -1859,7 +1859,7 @@ void QVCanvasModule::play(void*)
     // Without a viewer nothing renders; the transport keeps its state.
     if (!viewer || viewer->isPlaying())
         startedPlaying();
-    QVMsgTracerLogUIUsage("Canvas", "Play", "");
+    QVMsgTracerLogUIUsage("Play", "Canvas", "");
 }
 
 void QVCanvasModule::playFromStart(void*)
@@ -2002,13 +2002,13 @@ void QVCanvasModule::muteButtonPressed(void*)
 void QVCanvasModule::goToStartControlAction(void* sender)
 {
     goToStart(sender);
-    QVMsgTracerLogUIUsage("Canvas", "Go To Start Button", "");
+    QVMsgTracerLogUIUsage("Go To Start Button", "Canvas", "");
 }
 
 void QVCanvasModule::previousNextFrameSegmentedControlAction(int segment)
 {
     jogFrameBy(segment == 1 ? 1 : -1);
-    QVMsgTracerLogUIUsage("Canvas", segment == 1 ? "Next Frame Button" : "Previous Frame Button", "");
+    QVMsgTracerLogUIUsage(segment == 1 ? "Next Frame Button" : "Previous Frame Button", "Canvas", "");
 }
 
 void QVCanvasModule::startEndSegmentedControlAction(int segment)
@@ -2017,7 +2017,7 @@ void QVCanvasModule::startEndSegmentedControlAction(int segment)
         goToEnd(nullptr);
     else
         goToStart(nullptr);
-    QVMsgTracerLogUIUsage("Canvas", segment == 1 ? "Go To End Button" : "Go To Start Button", "");
+    QVMsgTracerLogUIUsage(segment == 1 ? "Go To End Button" : "Go To Start Button", "Canvas", "");
 }
 
 void QVCanvasModule::playRecordSegmentedControlAction(void* sender)
@@ -2026,7 +2026,7 @@ void QVCanvasModule::playRecordSegmentedControlAction(void* sender)
         pause(sender);
     else
         play(sender);
-    QVMsgTracerLogUIUsage("Canvas", "Play Pause Button", "");
+    QVMsgTracerLogUIUsage("Play Pause Button", "Canvas", "");
 }
 
 void QVCanvasModule::loopSegmentedControlAction(void* sender)
@@ -2034,16 +2034,21 @@ void QVCanvasModule::loopSegmentedControlAction(void* sender)
     togglePlayMode(sender);
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d", getPlayMode() == 1 ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Loop Button", detail);
+    QVMsgTracerLogUIUsage("Loop Button", "Canvas", detail);
 }
 
 void QVCanvasModule::muteSegmentedControlAction(void* sender)
 {
     muteButtonPressed(sender);
+    // The detail is the button's state, selected while the sound is on: the
+    // master track's state, or without one what the toolbar's own mute
+    // button (the only sender) shows.
     QVAudioMasterTrack* track = masterAudioTrack();
+    const auto* button = static_cast<const WGSegmentedControl*>(sender);
+    const bool on = track ? !isMuted(*track) : button && button->isSelectedForSegment(0);
     char detail[64];
-    std::snprintf(detail, sizeof detail, "%d", track && isMuted(*track) ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Mute Button", detail);
+    std::snprintf(detail, sizeof detail, "%d", on ? 1 : 0);
+    QVMsgTracerLogUIUsage("Mute Button", "Canvas", detail);
 }
 
 void QVCanvasModule::recordControlAction(void* sender)
@@ -2051,7 +2056,7 @@ void QVCanvasModule::recordControlAction(void* sender)
     record(sender);
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d", isRecording() ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Record Button", detail);
+    QVMsgTracerLogUIUsage("Record Button", "Canvas", detail);
 }
 
 QVToolbarModule* QVCanvasModule::qv_toolbarModule() const

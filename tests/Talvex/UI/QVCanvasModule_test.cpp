@@ -28,6 +28,7 @@
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/state/QVCanvasState.h>
@@ -87,6 +88,7 @@
 #include <cstdio>
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -858,6 +860,69 @@ TEST_F(QVCanvasModuleTest, MotionBlurIsLoggedWhenTurnedOnOnly)
     canvas->toggleShowMotionBlur(blur);
     EXPECT_EQ(logged, 1);
     EXPECT_TRUE(canvas->activeViewerState()->getShowMotionBlur());
+    QVMsgTracerSetMessageObserver({});
+}
+
+// The buttons under the canvas log their use by label, in area "Canvas",
+// with the state after the click as detail where they have one.
+TEST_F(QVCanvasModuleTest, TheCanvasButtonsLogTheirLabelInTheCanvasAreaWithTheirState)
+{
+    QVMsgTracerEnableSentry logging(true);
+    struct Logged {
+        std::string label, area, detail;
+    };
+    std::vector<Logged> logged;
+    const std::string prefix = kQVMsgTracerKeyPrefix;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        Logged l;
+        for (const auto& [key, value] : m.pairs) {
+            if (key == prefix + "signature")
+                l.label = value;
+            else if (key == prefix + "signature2")
+                l.area = value;
+            else if (key == prefix + "signature3")
+                l.detail = value;
+        }
+        logged.push_back(l);
+    });
+    auto* master = new QVAudioMasterTrack(
+        QVFactories::getInstance().findFactory(qvChanRefClassID::kMasterAudioTrack), KWString("Master"), 0);
+    scene->addRootNode(master);
+    QVPreferenceManager::Instance()->setPlayMode(1);
+    canvas->setPlayMode(1);
+    const bool recording = canvas->isRecording();
+    const struct {
+        const char* what;
+        std::function<void()> click;
+        const char* label;
+        std::function<std::string()> detail;
+    } cases[] = {
+        {"go to start", [&] { canvas->goToStartControlAction(nullptr); }, "Go To Start Button", [] { return std::string(); }},
+        {"next frame", [&] { canvas->previousNextFrameSegmentedControlAction(1); }, "Next Frame Button",
+         [] { return std::string(); }},
+        {"previous frame", [&] { canvas->previousNextFrameSegmentedControlAction(0); }, "Previous Frame Button",
+         [] { return std::string(); }},
+        {"go to end", [&] { canvas->startEndSegmentedControlAction(1); }, "Go To End Button", [] { return std::string(); }},
+        {"start of the pair", [&] { canvas->startEndSegmentedControlAction(0); }, "Go To Start Button",
+         [] { return std::string(); }},
+        {"loop off", [&] { canvas->loopSegmentedControlAction(nullptr); }, "Loop Button", [] { return std::string("0"); }},
+        {"loop on", [&] { canvas->loopSegmentedControlAction(nullptr); }, "Loop Button", [] { return std::string("1"); }},
+        {"mute", [&] { canvas->muteSegmentedControlAction(nullptr); }, "Mute Button", [] { return std::string("0"); }},
+        {"sound on", [&] { canvas->muteSegmentedControlAction(nullptr); }, "Mute Button", [] { return std::string("1"); }},
+        {"record", [&] { canvas->recordControlAction(nullptr); }, "Record Button",
+         [&] { return std::string(recording ? "0" : "1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        c.click();
+        ASSERT_FALSE(logged.empty());
+        const Logged& last = logged.back();
+        EXPECT_EQ(last.label, c.label);
+        EXPECT_EQ(last.area, "Canvas");
+        EXPECT_EQ(last.detail, c.detail());
+    }
+    EXPECT_TRUE(master->isEnabled()) << "muting leaves the track enabled";
     QVMsgTracerSetMessageObserver({});
 }
 
