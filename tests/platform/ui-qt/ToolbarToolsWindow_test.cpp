@@ -11,6 +11,10 @@
 #include "HelloWindowFixture.h"
 
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <runtime/UndoManager.h>
+#include <paramlink/QVFactories.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVApplicationCommands.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -301,6 +305,63 @@ TEST_F(ToolbarToolsWindowTest, ADoubleClickOnAToolsSegmentGoesToTheTool)
     const ui::Image shot = ui::qt::grabWindow(*window);
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(shot, std::string(dir) + "/toolbar-double-click.png");
+}
+
+// The toolbar's mute button in the window: a click mutes the master track's
+// sound (its mute channel; the track stays enabled) and the button shows
+// the muted picture; Ctrl+Z gives the sound back and the button follows.
+TEST_F(ToolbarToolsWindowTest, TheMuteButtonMutesTheMasterTrackAndCtrlZGivesTheSoundBack)
+{
+    QVAudioMasterTrack* master = canvas->masterAudioTrack();
+    if (!master) {
+        master = new QVAudioMasterTrack(QVFactories::getInstance().findFactory(qvChanRefClassID::kMasterAudioTrack),
+                                        KWString("Master"), 0);
+        scene->addRootNode(master);
+        toolbar->updateMuteButton();
+    }
+    WGSegmentedControl* mute = toolbar->muteControl();
+    ASSERT_NE(mute, nullptr);
+    settle();
+    ASSERT_FALSE(master->getMute());
+    ASSERT_TRUE(mute->isSelectedForSegment(0)) << "selected while the sound is on";
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.removeAllActions();
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*mute, mute->bounds()));
+    settle();
+    EXPECT_TRUE(master->getMute());
+    EXPECT_TRUE(master->isEnabled());
+    EXPECT_FALSE(mute->isSelectedForSegment(0));
+    EXPECT_EQ(mute->segment(0).imageName, "M_TransportControls_AudioMuted");
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/toolbar-muted.png");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u) << "one step";
+
+    // The application's menus, as the program shows them: Ctrl+Z is the key
+    // of Edit ▸ Undo, which names the step.
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr);
+    QAction* undoItem = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "Edit" && a->menu()) {
+            emit a->menu()->aboutToShow();
+            for (QAction* item : a->menu()->actions())
+                if (item->text().startsWith("Undo"))
+                    undoItem = item;
+            emit a->menu()->aboutToHide();
+        }
+    ASSERT_NE(undoItem, nullptr);
+    EXPECT_TRUE(undoItem->isEnabled());
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(master->getMute()) << "Ctrl+Z gives the sound back";
+    EXPECT_TRUE(mute->isSelectedForSegment(0));
+    EXPECT_EQ(mute->segment(0).imageName, "M_TransportControls_AudioActive");
 }
 
 /// Answers the open panel with a path, and counts the alerts.
