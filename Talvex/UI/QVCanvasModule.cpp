@@ -56,6 +56,7 @@
 #include <ui/Window.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <algorithm>
@@ -304,6 +305,11 @@ void QVCanvasModule::buildMenus()
         item.setTag(layout);
         item.setImageName(kLayoutImages[layout - 1]);
     }
+    // The view, view-mode and resolution menus show the keys of the user's
+    // command set.
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    for (ui::Menu* menu : {_viewMenu.get(), _viewModeMenu.get(), _resolutionMenu.get()})
+        commands.setMenuDelegateForCommandEditor(menu);
 }
 
 // ---------------------------------------------------------------------------

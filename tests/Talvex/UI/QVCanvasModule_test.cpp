@@ -54,6 +54,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGColor.h>
 
 #include <kernwell/KWBitmap.h>
@@ -924,6 +925,41 @@ TEST_F(QVCanvasModuleTest, TheCanvasButtonsLogTheirLabelInTheCanvasAreaWithTheir
     }
     EXPECT_TRUE(master->isEnabled()) << "muting leaves the track enabled";
     QVMsgTracerSetMessageObserver({});
+}
+
+// The view, view-mode and resolution menus show the keys the user's command
+// set binds to their items (action and tag); the other items have none.
+TEST_F(QVCanvasModuleTest, TheViewMenusShowTheCommandSetsKeys)
+{
+    WGCommandsController table;
+    table.addCommand({"4", ui::kCommandKeyMask, "setOverlayOption:", "", 4}); // the rulers
+    table.addCommand({"a", ui::kShiftKeyMask, "setViewMode:", "", 7});          // alpha
+    table.addCommand({"h", ui::kControlKeyMask, "setResolution:", "", 1});     // half
+    WGCommandsController::setSharedController(&table);
+    {
+        QVCanvasModule module;
+        const struct {
+            ui::Menu* menu;
+            const char* command;
+            long tag;
+            const char* key;
+        } cases[] = {
+            {module.viewMenu(), "setOverlayOption:", 4, "4"},   {module.viewMenu(), "setOverlayOption:", 1, ""},
+            {module.viewModeMenu(), "setViewMode:", 7, "a"},    {module.viewModeMenu(), "setViewMode:", 0, ""},
+            {module.resolutionMenu(), "setResolution:", 1, "h"}, {module.resolutionMenu(), "setResolution:", 0, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.tag));
+            ASSERT_NE(c.menu, nullptr);
+            ui::MenuItem* found = nullptr;
+            for (const auto& entry : c.menu->items())
+                if (entry->command() == c.command && entry->tag() == c.tag)
+                    found = entry.get();
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->keyEquivalent(), c.key);
+        }
+    }
+    WGCommandsController::setSharedController(nullptr);
 }
 
 TEST_F(QVCanvasModuleTest, SteppingLandsOnFramesWithinTheScene)
