@@ -596,18 +596,23 @@ TEST_F(QVCanvasModuleTest, AnOverlayForAllViewsReachesEveryViewerShownAndEverySt
     ASSERT_EQ(canvas->viewers().size(), 2u);
     for (std::uint32_t i = 0; i < 4; ++i)
         doc->getViewerState(i)->setOverlayOptions(doc->getViewerState(i)->getOverlayOptions() & ~(1u << 4));
-    for (QVGLViewer* viewer : canvas->viewers())
+    for (QVGLViewer* viewer : canvas->viewers()) {
         ASSERT_EQ(viewer->rulers(), nullptr);
+    }
     canvas->setOverlayOptionForAllViews(4, true);
-    for (QVGLViewer* viewer : canvas->viewers())
+    for (QVGLViewer* viewer : canvas->viewers()) {
         EXPECT_NE(viewer->rulers(), nullptr) << "the rulers show in every viewer";
-    for (std::uint32_t i = 0; i < 4; ++i)
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(doc->getViewerState(i)->getOverlayOptions() & (1u << 4)) << i;
+    }
     canvas->setOverlayOptionForAllViews(4, false);
-    for (QVGLViewer* viewer : canvas->viewers())
+    for (QVGLViewer* viewer : canvas->viewers()) {
         EXPECT_EQ(viewer->rulers(), nullptr);
-    for (std::uint32_t i = 0; i < 4; ++i)
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) {
         EXPECT_FALSE(doc->getViewerState(i)->getOverlayOptions() & (1u << 4)) << i;
+    }
 }
 
 // Play around loops the selection's time: one object from 1 s to its last
