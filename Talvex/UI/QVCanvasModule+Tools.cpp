@@ -212,7 +212,12 @@ void QVCanvasModule::qv_buildUpSegmentedControl(QVToolbarSegmentedControl& contr
                                                 const std::vector<QVToolbarSegmentItem>& items)
 {
     QVToolbarSegmentedControl* raw = &control;
-    control.setAction([this, raw](WGSegmentedControl&) { qv_segmentedControlPressed(raw, nullptr, false); });
+    // A double click on a segment goes to the current tool instead.
+    control.setAction([this, raw](WGSegmentedControl&) {
+        const ui::Window* window = raw->window();
+        const ui::Event* event = window ? window->currentEvent() : nullptr;
+        qv_segmentedControlPressed(raw, nullptr, event && event->clickCount >= 2);
+    });
     const std::size_t which = &control == _viewSegmentedControl.get() ? 0 : 1;
     if (_toolMenuEntries.size() < 2)
         _toolMenuEntries.assign(2, {});
@@ -354,7 +359,7 @@ void QVCanvasModule::qv_segmentedControlPressed(QVToolbarSegmentedControl* contr
     case QVToolbarSegmentObject::Action::setTool: qv_setToolWithSegmentObject(*chosen); break;
     case QVToolbarSegmentObject::Action::setShapeOrMaskTool: qv_setShapeOrMaskToolWithSegmentObject(*chosen); break;
     }
-    QVMsgTracerLogUIUsage("Toolbar", chosen->messageTracerLabel.c_str(), "");
+    QVMsgTracerLogUIUsage(chosen->messageTracerLabel.c_str(), "Toolbar", "");
 }
 
 void QVCanvasModule::qv_setEditToolWithSegmentObject(const QVToolbarSegmentObject& object)
@@ -567,5 +572,5 @@ void QVCanvasModule::addLayerSegmentControlAction(WGSegmentedControl& control)
     const bool emitter = control.selectedSegment() == 1;
     if (QVDocumentKeyResponder* responder = documentKeyResponder())
         responder->perform(emitter ? "addEmitter:" : "addReplicator:", &control);
-    QVMsgTracerLogUIUsage("Toolbar", emitter ? "Emitter Button" : "Replicator Button", "");
+    QVMsgTracerLogUIUsage(emitter ? "Emitter Button" : "Replicator Button", "Toolbar", "");
 }

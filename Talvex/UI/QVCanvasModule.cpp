@@ -56,6 +56,7 @@
 #include <ui/Window.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <algorithm>
@@ -190,7 +191,12 @@ QVCanvasModule::QVCanvasModule() : QVProViewModule("QVCanvas", "Canvas"), _clock
     _canvasFullscreenControl->segment(0).toolTip = QVLocalizedString("Toolbar Maximize Canvas").toUTF8();
 }
 
-QVCanvasModule::~QVCanvasModule() { stopObservingPanes(); }
+QVCanvasModule::~QVCanvasModule()
+{
+    // The tool timer calls back into the module.
+    stopToolTimer();
+    stopObservingPanes();
+}
 
 void QVCanvasModule::stopObservingPanes()
 {
@@ -299,6 +305,11 @@ void QVCanvasModule::buildMenus()
         item.setTag(layout);
         item.setImageName(kLayoutImages[layout - 1]);
     }
+    // The view, view-mode and resolution menus show the keys of the user's
+    // command set.
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    for (ui::Menu* menu : {_viewMenu.get(), _viewModeMenu.get(), _resolutionMenu.get()})
+        commands.setMenuDelegateForCommandEditor(menu);
 }
 
 // ---------------------------------------------------------------------------
@@ -605,6 +616,9 @@ void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
     }
     _canvasState = document->getCanvasState();
     setSubViewLayout(static_cast<int>(_canvasState->getLayout()));
+    // A manager that holds cached frames hears the document again (a module
+    // installed anew after its removal).
+    cacheDisplayManager()->updateSetup();
     QVViewerState* state = activeViewerState();
     if (!(state && state->getMirrorHMD()))
         for (QVGLViewer* viewer : viewers())
@@ -640,6 +654,24 @@ void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
         pause(nullptr);
         if (_activeView)
             _activeView->stopDisplayTimer();
+        if (_pCacheDisplayManager) {
+            _pCacheDisplayManager->stopTimer();
+            _pCacheDisplayManager->removeFromQVObserver();
+        }
+        // The tools end with the window: the current one finishes its work
+        // on the document, and neither keeps the viewer it acted for.
+        stopToolTimer();
+        QVDocument* document = qv_currentQVDocument();
+        for (std::shared_ptr<QVTool>* tool : {&_pCurrentTool, &_pLastTool}) {
+            if (!*tool)
+                continue;
+            if (tool == &_pCurrentTool)
+                (*tool)->endWithDocument(document);
+            (*tool)->setViewerView(nullptr);
+            (*tool)->setViewDelegate(nullptr);
+            (*tool)->setHostDelegate(nullptr);
+            tool->reset();
+        }
         setActiveView(nullptr);
         stopObservingPanes();
         if (_timebar) {
@@ -662,8 +694,16 @@ void QVCanvasModule::setSubViewLayout(int layout)
     if (static_cast<std::uint32_t>(layout) == _canvasState->getLayout() && _activeView)
         return;
     _canvasView->setIsRebuilding(true);
-    // A curve being drawn does not survive the rebuild: there are no tools
-    // yet, so nothing is switched.
+    // A curve being drawn does not survive the rebuild: the curve tools give
+    // way to the edit tool first.
+    if (_pCurrentTool) {
+        const KWUUID current = _pCurrentTool->getClassID();
+        for (const char* curveTool : {"QVBezierTool", "QVBSplineTool", "QVBezierMaskTool", "QVBSplineMaskTool"})
+            if (current == QVToolClassID(curveTool)) {
+                setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+                break;
+            }
+    }
     setActiveView(nullptr);
     ui::View* active = _canvasView->setSubViewLayoutForCanvas(layout, static_cast<int>(_canvasState->getActiveView()),
                                                               static_cast<int>(_canvasState->getLayout()));
@@ -807,6 +847,9 @@ void QVCanvasModule::notify(std::uint32_t flags)
     if (flags & 0x3) {
         if (s)
             updateFrameText(s->getCurrentTime());
+        // An Option-scrub of the time bar is heard through the active viewer.
+        if (_activeView && _timebar)
+            _activeView->scrubAudio(_timebar->scrubbingAudio());
     }
     if (flags & 0x20) {
         // A selection change makes the edit tool current unless the change
@@ -818,28 +861,34 @@ void QVCanvasModule::notify(std::uint32_t flags)
             _updateToolOnSelectionChanged = true;
         }
     }
-    // The viewers' onscreen controls follow the selection and the tool.
-    for (QVGLViewer* viewer : viewers()) {
-        if ((flags & 0x80040) && !_inhibitOSCUpdate)
-            viewer->updateOnScreenControls();
-        if (flags & 0x80b0)
-            viewer->onScreenControlsSelectionChanged();
-        if (flags & 0x10000000)
+    // The viewers' onscreen controls follow the selection and the tool: a
+    // cleared control selection first, then the controls made again, then
+    // their selection.
+    if (flags & 0x10000000)
+        for (QVGLViewer* viewer : viewers())
             viewer->clearSelectionInOSC();
-    }
-    if (flags & 0x809ef8)
+    if ((flags & 0x80040) && !_inhibitOSCUpdate)
+        for (QVGLViewer* viewer : viewers())
+            viewer->updateOnScreenControls();
+    if (flags & 0x80b0)
+        for (QVGLViewer* viewer : viewers())
+            viewer->onScreenControlsSelectionChanged();
+    // The tool bar follows the view options, the objects, the selection, the
+    // tool and the controls.
+    if (flags & (0x809ef8u | 0x80000u))
         updateToolbarState();
+    // The mini timeline follows the selection, the objects and the time.
+    if (_timeline && (flags & 0x9ef8)) {
+        if (flags & 0x30)
+            _timeline->updateSelection();
+        _timeline->reloadData();
+        if (flags & 0x1800)
+            _timeline->timeDisplayRangeModified();
+    }
+    if (_timeline && (flags & 0x3))
+        _timeline->setNeedsDisplay();
     if ((flags & 0x10) && s)
         s->has3DObjects(true);
-    // The mini timeline follows the selection, the objects and the time.
-    if (_timeline) {
-        if (flags & 0x20)
-            _timeline->updateSelection();
-        else if (flags & 0x80040)
-            _timeline->reloadData();
-        if (flags & 0x3)
-            _timeline->setNeedsDisplay();
-    }
     // The time bars' record of the RAM cache: a recheck of the current frame
     // after a time change, polling after edits.
     notifyCacheDisplay(flags);
@@ -950,7 +999,7 @@ void QVCanvasModule::fullscreenSegmentedControlAction(void* sender)
         controller->togglePlayerMode(sender);
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d", _canvasFullscreenControl->isSelectedForSegment(0) ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Full Screen Button", detail);
+    QVMsgTracerLogUIUsage("Full Screen Button", "Canvas", detail);
 }
 
 void QVCanvasModule::showAlert(const std::map<std::string, std::string>& alert)
@@ -1365,8 +1414,10 @@ void QVCanvasModule::setOSCOption(ui::MenuItem* item)
     if (!item || !state || item->tag() < 0 || item->tag() >= 32)
         return;
     state->setOSCOptions(state->getOSCOptions() ^ (1u << item->tag()));
-    if (_activeView)
+    if (_activeView) {
+        _activeView->updateOnScreenControls();
         _activeView->postRedisplay(true);
+    }
 }
 
 void QVCanvasModule::setOverlayOption(ui::MenuItem* item)
@@ -1390,6 +1441,9 @@ void QVCanvasModule::setOverlayOptionForAllViews(int bit, bool on)
 {
     if (bit < 0 || bit >= 32)
         return;
+    // The viewers shown switch the overlay; every viewer state keeps the bit.
+    for (QVGLViewer* viewer : viewers())
+        viewer->setOverlayOption(bit, on);
     if (QVDocument* document = qv_currentQVDocument())
         for (std::uint32_t i = 0; i < 4; ++i)
             if (QVViewerState* state = document->getViewerState(i)) {
@@ -1728,15 +1782,9 @@ QVAudioMasterTrack* QVCanvasModule::masterAudioTrack() const
     return master != s->end_t<QVAudioMasterTrack>() ? *master : nullptr;
 }
 
-bool QVCanvasModule::isMuted(const QVAudioMasterTrack& track) { return !track.isEnabled(); }
+bool QVCanvasModule::isMuted(const QVAudioMasterTrack& track) { return track.getMute(); }
 
-void QVCanvasModule::setMuted(QVAudioMasterTrack& track, bool muted)
-{
-    if (muted)
-        track.disable();
-    else
-        track.enable();
-}
+void QVCanvasModule::setMuted(QVAudioMasterTrack& track, bool muted) { track.setMute(muted); }
 
 void QVCanvasModule::stopPause()
 {
@@ -1817,7 +1865,7 @@ void QVCanvasModule::play(void*)
     // Without a viewer nothing renders; the transport keeps its state.
     if (!viewer || viewer->isPlaying())
         startedPlaying();
-    QVMsgTracerLogUIUsage("Canvas", "Play", "");
+    QVMsgTracerLogUIUsage("Play", "Canvas", "");
 }
 
 void QVCanvasModule::playFromStart(void*)
@@ -1947,23 +1995,26 @@ void QVCanvasModule::record(void*)
 
 void QVCanvasModule::muteButtonPressed(void*)
 {
+    // The master track's mute channel flips, as one undo step of its own.
     if (QVAudioMasterTrack* track = masterAudioTrack(); track && !track->isLocked()) {
+        if (QVChannelObjectRootBase* root = track->getRootChannel())
+            root->addToUndo(&track->getMuteChannel(), KWString());
         setMuted(*track, !isMuted(*track));
         if (QVDocument* document = qv_currentQVDocument())
-            document->postNotification(kEnableStateChanged);
+            document->postNotification(kViewOptionsChanged);
     }
 }
 
 void QVCanvasModule::goToStartControlAction(void* sender)
 {
     goToStart(sender);
-    QVMsgTracerLogUIUsage("Canvas", "Go To Start Button", "");
+    QVMsgTracerLogUIUsage("Go To Start Button", "Canvas", "");
 }
 
 void QVCanvasModule::previousNextFrameSegmentedControlAction(int segment)
 {
     jogFrameBy(segment == 1 ? 1 : -1);
-    QVMsgTracerLogUIUsage("Canvas", segment == 1 ? "Next Frame Button" : "Previous Frame Button", "");
+    QVMsgTracerLogUIUsage(segment == 1 ? "Next Frame Button" : "Previous Frame Button", "Canvas", "");
 }
 
 void QVCanvasModule::startEndSegmentedControlAction(int segment)
@@ -1972,7 +2023,7 @@ void QVCanvasModule::startEndSegmentedControlAction(int segment)
         goToEnd(nullptr);
     else
         goToStart(nullptr);
-    QVMsgTracerLogUIUsage("Canvas", segment == 1 ? "Go To End Button" : "Go To Start Button", "");
+    QVMsgTracerLogUIUsage(segment == 1 ? "Go To End Button" : "Go To Start Button", "Canvas", "");
 }
 
 void QVCanvasModule::playRecordSegmentedControlAction(void* sender)
@@ -1981,7 +2032,7 @@ void QVCanvasModule::playRecordSegmentedControlAction(void* sender)
         pause(sender);
     else
         play(sender);
-    QVMsgTracerLogUIUsage("Canvas", "Play Pause Button", "");
+    QVMsgTracerLogUIUsage("Play Pause Button", "Canvas", "");
 }
 
 void QVCanvasModule::loopSegmentedControlAction(void* sender)
@@ -1989,16 +2040,21 @@ void QVCanvasModule::loopSegmentedControlAction(void* sender)
     togglePlayMode(sender);
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d", getPlayMode() == 1 ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Loop Button", detail);
+    QVMsgTracerLogUIUsage("Loop Button", "Canvas", detail);
 }
 
 void QVCanvasModule::muteSegmentedControlAction(void* sender)
 {
     muteButtonPressed(sender);
+    // The detail is the button's state, selected while the sound is on: the
+    // master track's state, or without one what the toolbar's own mute
+    // button (the only sender) shows.
     QVAudioMasterTrack* track = masterAudioTrack();
+    const auto* button = static_cast<const WGSegmentedControl*>(sender);
+    const bool on = track ? !isMuted(*track) : button && button->isSelectedForSegment(0);
     char detail[64];
-    std::snprintf(detail, sizeof detail, "%d", track && isMuted(*track) ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Mute Button", detail);
+    std::snprintf(detail, sizeof detail, "%d", on ? 1 : 0);
+    QVMsgTracerLogUIUsage("Mute Button", "Canvas", detail);
 }
 
 void QVCanvasModule::recordControlAction(void* sender)
@@ -2006,7 +2062,7 @@ void QVCanvasModule::recordControlAction(void* sender)
     record(sender);
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d", isRecording() ? 1 : 0);
-    QVMsgTracerLogUIUsage("Canvas", "Record Button", detail);
+    QVMsgTracerLogUIUsage("Record Button", "Canvas", detail);
 }
 
 QVToolbarModule* QVCanvasModule::qv_toolbarModule() const

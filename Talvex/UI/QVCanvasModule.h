@@ -572,8 +572,7 @@ public:
 
     /// The first master audio track of the window's scene, or null.
     QVAudioMasterTrack* masterAudioTrack() const;
-    /// Whether the master track is muted. Until the master track carries a
-    /// mute channel of its own, muting disables it (its sound leaves the mix).
+    /// Whether the master track is muted: its mute channel (at time zero).
     static bool isMuted(const QVAudioMasterTrack& track);
     static void setMuted(QVAudioMasterTrack& track, bool muted);
 

@@ -23,10 +23,12 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/state/QVCanvasState.h>
@@ -52,6 +54,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGColor.h>
 
 #include <kernwell/KWBitmap.h>
@@ -86,6 +89,7 @@
 #include <cstdio>
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -230,6 +234,31 @@ TEST_F(QVCanvasModuleTest, InstallingBuildsTheSavedLayoutAndTheSameLayoutChanges
     EXPECT_EQ(recorder.words & 0x40u, 0x40u);
     for (std::uint32_t i = 0; i < 4; ++i)
         EXPECT_EQ(canvas->viewers()[i]->getViewerState(), doc->getViewerState(i));
+}
+
+// A curve being drawn does not survive a new layout: the four curve tools
+// give way to the edit tool; any other tool stays current.
+TEST_F(QVCanvasModuleTest, ANewLayoutEndsTheCurveToolsButKeepsTheOthers)
+{
+    const struct {
+        const char* tool;
+        const char* after;
+    } cases[] = {
+        {"QVBezierTool", "QVEditTool"},     {"QVBSplineTool", "QVEditTool"}, {"QVBezierMaskTool", "QVEditTool"},
+        {"QVBSplineMaskTool", "QVEditTool"}, {"QVPanTool", "QVPanTool"},     {"QVRectTool", "QVRectTool"},
+    };
+    int layout = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID(c.tool), nullptr, false));
+        ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID(c.tool));
+        layout = layout == 1 ? 2 : 1;
+        canvas->setSubViewLayout(layout);
+        ASSERT_EQ(canvas->getSubViewLayout(), layout);
+        ASSERT_NE(canvas->getCurrentTool(), nullptr);
+        EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID(c.after));
+        EXPECT_EQ(canvas->getCurrentTool()->viewerView(), canvas->activeView()) << "handed to the new viewer";
+    }
 }
 
 TEST_F(QVCanvasModuleTest, TheSingleLayoutShowsTheActiveViewerStateWithItsCamera)
@@ -507,6 +536,148 @@ TEST_F(QVCanvasModuleTest, NotificationsFollowTheTable)
     EXPECT_TRUE(scene->has3DObjects(false));
 }
 
+// The tool bar follows every flag of its list, the onscreen controls' own
+// (0x80000) among them: a walk tool in a scene without 3-D objects gives way
+// to the edit tool on the next update.
+TEST_F(QVCanvasModuleTest, TheToolBarFollowsTheControlsOwnFlagToo)
+{
+    ASSERT_FALSE(scene->has3DObjects(false));
+    for (const std::uint32_t flag : {0x8u, 0x10u, 0x20u, 0x40u, 0x80u, 0x8000u, 0x80000u}) {
+        SCOPED_TRACE(flag);
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
+        canvas->notify(flag);
+        ASSERT_NE(canvas->getCurrentTool(), nullptr);
+        EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    }
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
+    canvas->notify(0x4);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVWalkCameraTool")) << "not a tool-bar flag";
+}
+
+// Scrubbing the canvas's time bar with Option held is heard: the active
+// viewer's mixer scrubs while the time moves, and stops once released.
+TEST_F(QVCanvasModuleTest, AnOptionScrubOfTheTimeBarPlaysTheSoundThroughTheActiveViewer)
+{
+    QVTimebarView* bar = canvas->timebar();
+    ASSERT_NE(bar, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    QVSceneNode* track = app.createSceneNode(qvChanRefClassID::kAudioTrack, KWString("Voice"), 0);
+    ASSERT_NE(track, nullptr);
+    scene->addNode(track, KWString(), 0, true, nullptr);
+    auto mouse = [&](ui::EventType type, ui::ModifierFlags flags) {
+        ui::Event e;
+        e.type = type;
+        e.modifierFlags = flags;
+        e.clickCount = 1;
+        e.locationInWindow = bar->convertToWindow(ui::Point{bar->bounds().minX() + 60, bar->bounds().minY() + bar->bounds().height() / 2});
+        return e;
+    };
+    canvas->notify(0x1);
+    EXPECT_EQ(viewer->getAudioMixer(), nullptr) << "no scrub, no mixer";
+    bar->mouseDown(mouse(ui::EventType::leftMouseDown, ui::kOptionKeyMask));
+    ASSERT_TRUE(bar->scrubbingAudio());
+    canvas->notify(0x2);
+    ASSERT_NE(viewer->getAudioMixer(), nullptr);
+    EXPECT_TRUE(viewer->getAudioMixer()->isScrubbing());
+    bar->mouseUp(mouse(ui::EventType::leftMouseUp, ui::kOptionKeyMask));
+    ASSERT_FALSE(bar->scrubbingAudio());
+    canvas->notify(0x2);
+    EXPECT_FALSE(viewer->getAudioMixer()->isScrubbing());
+}
+
+// An overlay switched for all views: every viewer shown switches it, and all
+// four viewer states keep the bit.
+TEST_F(QVCanvasModuleTest, AnOverlayForAllViewsReachesEveryViewerShownAndEveryState)
+{
+    canvas->setSubViewLayout(2);
+    ASSERT_EQ(canvas->viewers().size(), 2u);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        doc->getViewerState(i)->setOverlayOptions(doc->getViewerState(i)->getOverlayOptions() & ~(1u << 4));
+    for (QVGLViewer* viewer : canvas->viewers()) {
+        ASSERT_EQ(viewer->rulers(), nullptr);
+    }
+    canvas->setOverlayOptionForAllViews(4, true);
+    for (QVGLViewer* viewer : canvas->viewers()) {
+        EXPECT_NE(viewer->rulers(), nullptr) << "the rulers show in every viewer";
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(doc->getViewerState(i)->getOverlayOptions() & (1u << 4)) << i;
+    }
+    canvas->setOverlayOptionForAllViews(4, false);
+    for (QVGLViewer* viewer : canvas->viewers()) {
+        EXPECT_EQ(viewer->rulers(), nullptr);
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(doc->getViewerState(i)->getOverlayOptions() & (1u << 4)) << i;
+    }
+}
+
+// Play around loops the selection's time: one object from 1 s to its last
+// frame at 3 s plays 1 s for 2 s with the loop on; pausing gives the user's
+// loop setting and the normal play range back.
+TEST_F(QVCanvasModuleTest, PlayAroundLoopsTheSelectionsTimeAndPauseRestoresTheLoopSetting)
+{
+    QVGLViewer* viewer = nullptr;
+    QVCacheDisplayManager* cache = nullptr;
+    ASSERT_NO_FATAL_FAILURE(bindCacheDisplay(viewer, cache));
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(qvcommandtest::kLayerClass, KWString("Layer"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    layer->setTimeExtent(KWTimeRange(frames(30), frames(61))); // frames 30 to 90
+    scene->clearSelection();
+    scene->selectObject(layer, false, false);
+    const KWTimeRange normal = scene->getPlayRange();
+    QVPreferenceManager::Instance()->setPlayMode(0);
+    canvas->setPlayMode(0);
+
+    canvas->playAround(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    EXPECT_EQ(CMTimeCompare(scene->getPlayAroundRange().start, frames(30)), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayAroundRange().duration, frames(60)), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, frames(30)), 0) << "the play range is the play-around range";
+    EXPECT_EQ(scene->getSavedPlayMode(), 0);
+    EXPECT_EQ(QVPreferenceManager::Instance()->getPlayMode(), 1) << "the loop is on while playing around";
+    EXPECT_EQ(viewer->getPlayMode(), 1);
+
+    canvas->pause(nullptr);
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_EQ(scene->getSavedPlayMode(), -1);
+    EXPECT_EQ(QVPreferenceManager::Instance()->getPlayMode(), 0) << "the user's setting is back";
+    EXPECT_EQ(viewer->getPlayMode(), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, normal.start), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().duration, normal.duration), 0);
+    QVPreferenceManager::Instance()->setPlayMode(1);
+    canvas->setPlayMode(1);
+}
+
+// Removing the canvas from its window ends its tools: the current tool ends
+// with the document, and neither tool keeps the viewer it acted for.
+TEST_F(QVCanvasModuleTest, RemovingTheCanvasLetsItsToolsGo)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr, false));
+    std::shared_ptr<QVTool> current = canvas->getCurrentToolShared();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVMagnifyTool"), nullptr, false));
+    canvas->setLastTool(current);
+    current = canvas->getCurrentToolShared();
+    std::shared_ptr<QVTool> last = canvas->getLastToolShared();
+    ASSERT_NE(current->viewerView(), nullptr);
+    ASSERT_NE(last->viewerView(), nullptr);
+
+    canvas->moduleViewWillBeRemoved(*canvas);
+    EXPECT_EQ(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getLastTool(), nullptr);
+    EXPECT_FALSE(canvas->toolTimerRunning());
+    for (const std::shared_ptr<QVTool>& tool : {current, last}) {
+        EXPECT_EQ(tool->viewerView(), nullptr);
+        EXPECT_EQ(tool->viewDelegate(), nullptr);
+        EXPECT_EQ(tool->hostDelegate(), nullptr);
+    }
+    EXPECT_EQ(canvas->activeView(), nullptr);
+}
+
 TEST_F(QVCanvasModuleTest, WhilePlayingTheFrameNumberFollowsAtMostEveryFifthOfASecond)
 {
     double now = 1000;
@@ -696,6 +867,104 @@ TEST_F(QVCanvasModuleTest, MotionBlurIsLoggedWhenTurnedOnOnly)
     EXPECT_EQ(logged, 1);
     EXPECT_TRUE(canvas->activeViewerState()->getShowMotionBlur());
     QVMsgTracerSetMessageObserver({});
+}
+
+// The buttons under the canvas log their use by label, in area "Canvas",
+// with the state after the click as detail where they have one.
+TEST_F(QVCanvasModuleTest, TheCanvasButtonsLogTheirLabelInTheCanvasAreaWithTheirState)
+{
+    QVMsgTracerEnableSentry logging(true);
+    struct Logged {
+        std::string label, area, detail;
+    };
+    std::vector<Logged> logged;
+    const std::string prefix = kQVMsgTracerKeyPrefix;
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+        Logged l;
+        for (const auto& [key, value] : m.pairs) {
+            if (key == prefix + "signature")
+                l.label = value;
+            else if (key == prefix + "signature2")
+                l.area = value;
+            else if (key == prefix + "signature3")
+                l.detail = value;
+        }
+        logged.push_back(l);
+    });
+    auto* master = new QVAudioMasterTrack(
+        QVFactories::getInstance().findFactory(qvChanRefClassID::kMasterAudioTrack), KWString("Master"), 0);
+    scene->addRootNode(master);
+    QVPreferenceManager::Instance()->setPlayMode(1);
+    canvas->setPlayMode(1);
+    const bool recording = canvas->isRecording();
+    const struct {
+        const char* what;
+        std::function<void()> click;
+        const char* label;
+        std::function<std::string()> detail;
+    } cases[] = {
+        {"go to start", [&] { canvas->goToStartControlAction(nullptr); }, "Go To Start Button", [] { return std::string(); }},
+        {"next frame", [&] { canvas->previousNextFrameSegmentedControlAction(1); }, "Next Frame Button",
+         [] { return std::string(); }},
+        {"previous frame", [&] { canvas->previousNextFrameSegmentedControlAction(0); }, "Previous Frame Button",
+         [] { return std::string(); }},
+        {"go to end", [&] { canvas->startEndSegmentedControlAction(1); }, "Go To End Button", [] { return std::string(); }},
+        {"start of the pair", [&] { canvas->startEndSegmentedControlAction(0); }, "Go To Start Button",
+         [] { return std::string(); }},
+        {"loop off", [&] { canvas->loopSegmentedControlAction(nullptr); }, "Loop Button", [] { return std::string("0"); }},
+        {"loop on", [&] { canvas->loopSegmentedControlAction(nullptr); }, "Loop Button", [] { return std::string("1"); }},
+        {"mute", [&] { canvas->muteSegmentedControlAction(nullptr); }, "Mute Button", [] { return std::string("0"); }},
+        {"sound on", [&] { canvas->muteSegmentedControlAction(nullptr); }, "Mute Button", [] { return std::string("1"); }},
+        {"record", [&] { canvas->recordControlAction(nullptr); }, "Record Button",
+         [&] { return std::string(recording ? "0" : "1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        c.click();
+        ASSERT_FALSE(logged.empty());
+        const Logged& last = logged.back();
+        EXPECT_EQ(last.label, c.label);
+        EXPECT_EQ(last.area, "Canvas");
+        EXPECT_EQ(last.detail, c.detail());
+    }
+    EXPECT_TRUE(master->isEnabled()) << "muting leaves the track enabled";
+    QVMsgTracerSetMessageObserver({});
+}
+
+// The view, view-mode and resolution menus show the keys the user's command
+// set binds to their items (action and tag); the other items have none.
+TEST_F(QVCanvasModuleTest, TheViewMenusShowTheCommandSetsKeys)
+{
+    WGCommandsController table;
+    table.addCommand({"4", ui::kCommandKeyMask, "setOverlayOption:", "", 4}); // the rulers
+    table.addCommand({"a", ui::kShiftKeyMask, "setViewMode:", "", 7});          // alpha
+    table.addCommand({"h", ui::kControlKeyMask, "setResolution:", "", 1});     // half
+    WGCommandsController::setSharedController(&table);
+    {
+        QVCanvasModule module;
+        const struct {
+            ui::Menu* menu;
+            const char* command;
+            long tag;
+            const char* key;
+        } cases[] = {
+            {module.viewMenu(), "setOverlayOption:", 4, "4"},   {module.viewMenu(), "setOverlayOption:", 1, ""},
+            {module.viewModeMenu(), "setViewMode:", 7, "a"},    {module.viewModeMenu(), "setViewMode:", 0, ""},
+            {module.resolutionMenu(), "setResolution:", 1, "h"}, {module.resolutionMenu(), "setResolution:", 0, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.tag));
+            ASSERT_NE(c.menu, nullptr);
+            ui::MenuItem* found = nullptr;
+            for (const auto& entry : c.menu->items())
+                if (entry->command() == c.command && entry->tag() == c.tag)
+                    found = entry.get();
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->keyEquivalent(), c.key);
+        }
+    }
+    WGCommandsController::setSharedController(nullptr);
 }
 
 TEST_F(QVCanvasModuleTest, SteppingLandsOnFramesWithinTheScene)

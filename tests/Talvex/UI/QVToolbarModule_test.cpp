@@ -397,12 +397,31 @@ TEST_F(QVToolbarModuleTest, LoopRecordAndMuteShowTheirStateOnBothToolbars)
     auto* master = new QVAudioMasterTrack(
         QVFactories::getInstance().findFactory(qvChanRefClassID::kMasterAudioTrack), KWString("Master"), 0);
     scene->addRootNode(master);
+    ASSERT_FALSE(master->getMute());
+    const std::size_t steps = document->undoManager()->undoCount();
+    recorder.words = 0;
     toolbar->mute(nullptr);
+    loop.runUntilIdle();
     EXPECT_TRUE(QVCanvasModule::isMuted(*master));
+    EXPECT_TRUE(master->getMute()) << "the mute channel is what flips";
+    EXPECT_TRUE(master->isEnabled()) << "the track stays enabled";
+    EXPECT_EQ(recorder.words & 0x8u, 0x8u);
+    EXPECT_EQ(document->undoManager()->undoCount(), steps + 1) << "one undo step";
     for (QVToolbarModule* t : {toolbar, secondary.get()}) {
         EXPECT_FALSE(t->muteControl()->isSelectedForSegment(0));
         EXPECT_EQ(t->muteControl()->segment(0).imageName, "M_TransportControls_AudioMuted");
     }
+    document->undoManager()->undo();
+    EXPECT_FALSE(master->getMute()) << "undo gives the sound back";
+    toolbar->mute(nullptr);
+    ASSERT_TRUE(master->getMute());
+    // The audio list's mute of the master row is what the button shows.
+    master->setMute(false);
+    toolbar->notify(0x8);
+    EXPECT_TRUE(toolbar->muteControl()->isSelectedForSegment(0));
+    master->setMute(true);
+    toolbar->notify(0x8);
+    EXPECT_FALSE(toolbar->muteControl()->isSelectedForSegment(0));
     master->lock();
     toolbar->notify(0x8);
     EXPECT_FALSE(mute->isEnabledForSegment(0));

@@ -11,6 +11,10 @@
 #include "HelloWindowFixture.h"
 
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <runtime/UndoManager.h>
+#include <paramlink/QVFactories.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVApplicationCommands.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -47,6 +51,7 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +270,98 @@ TEST_F(ToolbarToolsWindowTest, TheRectangleToolChosenInTheToolbarDrawsARectangle
     EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVCircleTool"));
     EXPECT_EQ(right->segment(0).imageName, "M_Toolbar_CircleShape");
     EXPECT_EQ(right->selectedSegment(), 0);
+}
+
+// A double click on a tool's segment goes to the tool instead of choosing
+// it again: the pan tool's centres the frame in the view.
+TEST_F(ToolbarToolsWindowTest, ADoubleClickOnAToolsSegmentGoesToTheTool)
+{
+    QVToolbarSegmentedControl* left = canvas->viewToolControl();
+    ASSERT_NE(left, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    settle();
+    ASSERT_NE(left->menuForSegment(2), nullptr) << "the navigation tools' menu";
+    ASSERT_EQ(left->segment(2).tag, 0) << "showing the pan tool";
+
+    // Where the pan tool's double click puts the frame: the view's centre.
+    viewer->panToCenter();
+    const double centreX = viewer->getPanX(), centreY = viewer->getPanY();
+    viewer->setPan(centreX + 120, centreY - 80);
+    settle();
+    const QPoint at = segmentPoint(*left, 2);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVPanTool"));
+    EXPECT_DOUBLE_EQ(viewer->getPanX(), centreX + 120) << "a single click only chooses the tool";
+    EXPECT_DOUBLE_EQ(viewer->getPanY(), centreY - 80);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVPanTool"));
+    EXPECT_DOUBLE_EQ(viewer->getPanX(), centreX) << "the pan tool's double click centres the frame";
+    EXPECT_DOUBLE_EQ(viewer->getPanY(), centreY);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/toolbar-double-click.png");
+}
+
+// The toolbar's mute button in the window: a click mutes the master track's
+// sound (its mute channel; the track stays enabled) and the button shows
+// the muted picture; Ctrl+Z gives the sound back and the button follows.
+TEST_F(ToolbarToolsWindowTest, TheMuteButtonMutesTheMasterTrackAndCtrlZGivesTheSoundBack)
+{
+    QVAudioMasterTrack* master = canvas->masterAudioTrack();
+    if (!master) {
+        master = new QVAudioMasterTrack(QVFactories::getInstance().findFactory(qvChanRefClassID::kMasterAudioTrack),
+                                        KWString("Master"), 0);
+        scene->addRootNode(master);
+        toolbar->updateMuteButton();
+    }
+    WGSegmentedControl* mute = toolbar->muteControl();
+    ASSERT_NE(mute, nullptr);
+    settle();
+    ASSERT_FALSE(master->getMute());
+    ASSERT_TRUE(mute->isSelectedForSegment(0)) << "selected while the sound is on";
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.removeAllActions();
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*mute, mute->bounds()));
+    settle();
+    EXPECT_TRUE(master->getMute());
+    EXPECT_TRUE(master->isEnabled());
+    EXPECT_FALSE(mute->isSelectedForSegment(0));
+    EXPECT_EQ(mute->segment(0).imageName, "M_TransportControls_AudioMuted");
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/toolbar-muted.png");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u) << "one step";
+
+    // The application's menus, as the program shows them: Ctrl+Z is the key
+    // of Edit ▸ Undo, which names the step.
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr);
+    QAction* undoItem = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "Edit" && a->menu()) {
+            emit a->menu()->aboutToShow();
+            for (QAction* item : a->menu()->actions())
+                if (item->text().startsWith("Undo"))
+                    undoItem = item;
+            emit a->menu()->aboutToHide();
+        }
+    ASSERT_NE(undoItem, nullptr);
+    EXPECT_TRUE(undoItem->isEnabled());
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(master->getMute()) << "Ctrl+Z gives the sound back";
+    EXPECT_TRUE(mute->isSelectedForSegment(0));
+    EXPECT_EQ(mute->segment(0).imageName, "M_TransportControls_AudioActive");
 }
 
 /// Answers the open panel with a path, and counts the alerts.
