@@ -6,8 +6,10 @@
 // through the source chooser's nested submenus, opened and chosen with the
 // mouse, the canvas following (the pane compared with its window golden); an
 // Audio behaviour's low-frequency handle dragged along its gutter in one undo
-// step, and the behaviour's HUD compared with its window golden. Screenshots
-// with PLEXA_WINDOW_SHOTS=DIR.
+// step, and the behaviour's HUD compared with its window golden; the Shape
+// Oscillate control's handle drawn, pressed and dragged on the canvas in one
+// undo step, and its baseline drawn dashed. Screenshots with
+// PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 #include "support/StoredHUDPlace.h"
@@ -21,6 +23,8 @@
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 #include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
 #include <Behaviors/Parameter/QVGenericBehavior.h>
+#include <Behaviors/Shape/QVShapeOscillateBehavior.h>
+#include <Behaviors/Shape/UI/QVShapeOscillateBehaviorOSC.h>
 #include <Behaviors/Simulation/QVSpinBehavior.h>
 #include <Behaviors/Simulation/UI/QVSpinHUDController.h>
 #include <Behaviors/Simulation/QVThrowBehavior.h>
@@ -31,6 +35,7 @@
 #include <Behaviors/UI/QVGenericBHController.h>
 #include <Behaviors/UI/QVLinkChanController.h>
 #include <Behaviors/UI/QVLinkInspectorController.h>
+#include <Behaviors/UI/QVLinkSourceObjectController.h>
 #include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
 #include <Talvex/Application/Factories/QVSingleChannelBehavior_Factory.h>
 #include <Talvex/Application/QVCPPObserver.h>
@@ -49,11 +54,16 @@
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVObjectHighlightOverlay.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -64,6 +74,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
@@ -71,6 +82,7 @@
 #include <ui/Image.h>
 #include <ui/Menu.h>
 #include <widgetry/WGCursor.h>
+#include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -572,6 +584,77 @@ TEST_F(LinkPageWindowTest, SourcesChosenThroughTheNestedMenusRetargetTheLinkAndT
     plexa::test::expectGoldenImage(cropTo(shown, *page->view(), visible),
                                    PLEXA_UI_TEST_DATA_DIR "/link-pane-window.png",
                                    "the Link page of the scaled layer following the leader's position");
+}
+
+// The Source Object menu opened with the mouse: the pointer resting on an
+// object's item highlights that object in the canvas (the highlight overlay
+// holds its ID alone and the canvas draws its mark); resting on another moves
+// the highlight there; Escape closes the menu and the canvas drops the
+// highlight.
+TEST_F(LinkPageWindowTest, HoveringTheSourceObjectMenuHighlightsTheObjectInTheCanvas)
+{
+    QVLinkBehavior* b = link();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(inspectBehaviours(node(10019)), nullptr);
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    QVLinkInspectorController* page = onTab<QVLinkInspectorController>();
+    ASSERT_NE(page, nullptr);
+    QVLinkSourceObjectController* picker = page->sourceObjectController();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->_pPopUp, nullptr);
+    // Overlays shown (the canvas's default).
+    if (QVViewerState* state = viewer->getViewerState())
+        state->setOSCOptions(state->getOSCOptions() | 0x10);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image before = grab("link-source-menu-before.png");
+    QVObjectManipulator* const sourceWas = b->getSourceObject();
+
+    QMenu* menu = openPopUp(*picker->_pPopUp);
+    ASSERT_NE(menu, nullptr) << "the Source Object menu shows";
+    ui::Menu* items = picker->menu();
+    ASSERT_NE(items, nullptr);
+    // The canvas's overlay, made when highlighting is turned on and freed
+    // when it is turned off.
+    auto highlight = [this] { return dynamic_cast<QVObjectHighlightOverlay*>(viewer->getObjectHighlightOverlay()); };
+    ASSERT_NE(highlight(), nullptr) << "opening the menu turns the canvas's highlighting on";
+    EXPECT_TRUE(highlight()->isEnabled());
+    // The top-level items naming objects (their tags are object IDs).
+    std::vector<std::pair<std::string, std::uint32_t>> objects;
+    for (const auto& item : items->items())
+        if (item->tag() > 0 && scene->getNode(static_cast<std::uint32_t>(item->tag())))
+            objects.emplace_back(item->title(), static_cast<std::uint32_t>(item->tag()));
+    ASSERT_GE(objects.size(), 2u) << "two objects to hover";
+    auto hover = [&](const std::string& title) {
+        QAction* action = actionTitled(*menu, title);
+        if (!action)
+            return false;
+        QTest::mouseMove(menu, menu->actionGeometry(action).center());
+        for (int k = 0; k < 2000 && menu->activeAction() != action; ++k)
+            QTest::qWait(5);
+        return menu->activeAction() == action;
+    };
+    ASSERT_TRUE(hover(objects[0].first)) << objects[0].first;
+    settleDrawn(true);
+    ASSERT_NE(highlight(), nullptr);
+    EXPECT_EQ(highlight()->highlightedObjects(), (std::vector<std::uint32_t>{objects[0].second}));
+    const ui::Image first = grab("link-source-menu-hover.png");
+    EXPECT_GT(changedPixels(before, first, *viewer), 100) << "the canvas draws the hovered object's mark";
+    ASSERT_TRUE(hover(objects[1].first)) << objects[1].first;
+    settleDrawn(true);
+    ASSERT_NE(highlight(), nullptr);
+    EXPECT_EQ(highlight()->highlightedObjects(), (std::vector<std::uint32_t>{objects[1].second}))
+        << "the previous highlight is cleared";
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    for (int k = 0; k < 2000 && menu->isVisible(); ++k)
+        QTest::qWait(5);
+    settleDrawn(true);
+    EXPECT_TRUE(highlight() == nullptr || !highlight()->isEnabled()) << "closing the menu turns the highlighting off";
+    EXPECT_EQ(b->getSourceObject(), sourceWas) << "nothing chosen";
+    const ui::Image after = grab("link-source-menu-closed.png");
+    EXPECT_LT(changedPixels(before, after, *viewer), changedPixels(before, first, *viewer))
+        << "the mark is gone from the canvas";
 }
 
 /// An Audio behaviour added to the rotation of the "Scaled" layer, its
@@ -1325,6 +1408,194 @@ TEST_F(SingleChannelHUDWindowTest, TheHUDsObjectAppliedToChooserRetargetsTheBeha
     undo.undo();
     settleDrawn(false);
     EXPECT_EQ(single->getChanBase(), &layer->getPositionChannel()) << "undo applies it to the position again";
+}
+
+// --- The Shape Oscillate behaviour's canvas control ---------------------------------------------
+
+// The hexagon "Oscillated" and its Shape Oscillate behaviour selected: the
+// canvas draws the control's one handle (its image from the framework's
+// resources) on the Base Point, the hexagon's centre; pressed, the handle
+// shows its pressed image; dragged with the mouse it moves Base Point alone,
+// following the pointer, as one undo step under the control's own name,
+// which Ctrl+Z undoes. Oscillating about the baseline, the control shows two
+// handles joined by a dashed line in the control's blue.
+class ShapeOscillateControlWindowTest : public BehaviourPagesWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+            if ((*it)->getName().toUTF8() == "Oscillated")
+                shape = *it;
+        ASSERT_NE(shape, nullptr);
+        for (QVBehavior* b : shape->getBehaviors())
+            if (auto* o = dynamic_cast<QVShapeOscillateBehavior*>(b))
+                oscillate = o;
+        ASSERT_NE(oscillate, nullptr);
+        // Handles (2) and lines (4) shown.
+        if (QVViewerState* state = viewer->getViewerState())
+            state->setOSCOptions(state->getOSCOptions() | 0x2 | 0x4);
+    }
+    QVShapeOscillateBehaviorOSC* selectBehaviour()
+    {
+        scene->selectObject(shape, false, false);
+        scene->selectObject(oscillate, true, false);
+        document->getDocument()->postNotification(0x20);
+        viewer->onScreenControlsSelectionChanged();
+        redrawn();
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* osc = dynamic_cast<QVShapeOscillateBehaviorOSC*>(c))
+                return osc;
+        return nullptr;
+    }
+    /// The canvas and the window drawn again.
+    bool redrawn()
+    {
+        viewer->postRedisplay();
+        for (int i = 0; i < 3; ++i)
+            settleDrawn(false);
+        return settleDrawn(false);
+    }
+    QVShapeOscillateBehaviorOSC::Pass handles(QVShapeOscillateBehaviorOSC& osc) const
+    {
+        KWMatrix44Tmpl<double> W;
+        viewer->getWorldToView(W);
+        return osc.drawOverlay(*viewer->renderState(), W, 0, viewer->oscMode(), false);
+    }
+    /// A view pixel of the canvas (y up) in the window's content (y down).
+    QPointF contentPointOf(double vx, double vy) const
+    {
+        const double scale = viewer->backingScale();
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        return QPointF(r.minX() + vx / scale, r.maxY() - vy / scale);
+    }
+    QPoint widgetPointOf(double vx, double vy) const
+    {
+        const QPointF p = contentPointOf(vx, vy);
+        return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))) + QPoint(0, top);
+    }
+    static std::vector<int> pixel(const ui::Image& image, QPointF at)
+    {
+        const std::uint8_t* p = image.row(static_cast<int>(at.y())) + 4 * static_cast<int>(at.x());
+        return {p[0], p[1], p[2]};
+    }
+    KWVector2<double> point(QVChannelPosition* channel) const
+    {
+        KWVector2<double> v;
+        channel->getValue(scene->getCurrentTime(), v.x, v.y);
+        return v;
+    }
+
+    QVSceneNode* shape = nullptr;
+    QVShapeOscillateBehavior* oscillate = nullptr;
+};
+
+TEST_F(ShapeOscillateControlWindowTest, TheBasePointHandleIsDrawnPressedAndDraggedInOneUndoStep)
+{
+    ASSERT_TRUE(settleDrawn(false));
+    QVShapeOscillateBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr) << "the canvas shows the Shape Oscillate control";
+    ASSERT_NE(osc->handleImage(), nullptr) << "the handle image of the framework's resources";
+    EXPECT_EQ(osc->handleImage()->width(), 11);
+    EXPECT_DOUBLE_EQ(osc->handleHalfWidth(), 5) << "the pick quad is the image less one pixel";
+    QVShapeOscillateBehaviorOSC::Pass pass = handles(*osc);
+    ASSERT_EQ(pass.count, 1) << "around the point: one handle";
+    ASSERT_EQ(pass.handles[0].part, QVShapeOscillateBehaviorOSC::kBasePoint);
+    EXPECT_FALSE(pass.line);
+    const double hx = pass.handles[0].x, hy = pass.handles[0].y;
+    const QPointF centre = contentPointOf(hx, hy);
+    ASSERT_TRUE(redrawn());
+    const ui::Image drawn = grab("shape-oscillate-control.png");
+    const std::vector<int> normal = pixel(drawn, centre);
+    EXPECT_GT(normal[0], 200) << "the normal image's light centre on the cyan hexagon";
+    EXPECT_GT(normal[2], 200);
+
+    const KWVector2<double> startWas = point(oscillate->getBaselineStartChannel());
+    const KWVector2<double> endWas = point(oscillate->getBaselineEndChannel());
+    const KWVector2<double> was = point(oscillate->getBasePointChannel());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const QPoint from = widgetPointOf(hx, hy);
+    const QPoint to = from + QPoint(36, -24);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    settleDrawn(false);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_EQ(osc->getActivePart(), QVShapeOscillateBehaviorOSC::kBasePoint) << "the handle is hit";
+    EXPECT_TRUE(osc->isMouseDown());
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    redrawn();
+    pass = handles(*osc);
+    ASSERT_EQ(pass.count, 1);
+    EXPECT_TRUE(pass.handles[0].pressed);
+    const ui::Image pressed = grab("shape-oscillate-control-pressed.png");
+    const std::vector<int> blue = pixel(pressed, contentPointOf(pass.handles[0].x, pass.handles[0].y));
+    EXPECT_LT(blue[0], 60) << "the pressed image's blue centre";
+    EXPECT_LT(blue[1], 60);
+    EXPECT_GT(blue[2], 180);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    redrawn();
+    grab("shape-oscillate-control-dragged.png");
+    EXPECT_FALSE(osc->isMouseDown());
+    pass = handles(*osc);
+    ASSERT_EQ(pass.count, 1);
+    EXPECT_FALSE(pass.handles[0].pressed);
+    const QPoint under = widgetPointOf(pass.handles[0].x, pass.handles[0].y);
+    EXPECT_LE(std::abs(under.x() - to.x()), 1) << "the handle follows the pointer";
+    EXPECT_LE(std::abs(under.y() - to.y()), 1);
+    const KWVector2<double> now = point(oscillate->getBasePointChannel());
+    EXPECT_GT(now.x - was.x, 10) << "right";
+    EXPECT_GT(now.y - was.y, 5) << "up";
+    EXPECT_EQ(point(oscillate->getBaselineStartChannel()).x, startWas.x) << "only Base Point changes";
+    EXPECT_EQ(point(oscillate->getBaselineEndChannel()).x, endWas.x);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step: " << undo.undoActionName();
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedUTF8("Undo Shape Oscillate Behavior Set Origin"));
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_NEAR(point(oscillate->getBasePointChannel()).x, was.x, 1e-9) << "Ctrl+Z puts Base Point back";
+    EXPECT_NEAR(point(oscillate->getBasePointChannel()).y, was.y, 1e-9);
+}
+
+TEST_F(ShapeOscillateControlWindowTest, AboutTheBaselineTwoHandlesAreJoinedByADashedLineInTheControlsBlue)
+{
+    ASSERT_TRUE(settleDrawn(false));
+    oscillate->getOscillateAroundChannel()->setValue(kCMTimeZero, 1);
+    document->getDocument()->postNotification(0x4);
+    QVShapeOscillateBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr);
+    const QVShapeOscillateBehaviorOSC::Pass pass = handles(*osc);
+    ASSERT_EQ(pass.count, 2) << "the baseline's two handles";
+    EXPECT_EQ(pass.handles[0].part, QVShapeOscillateBehaviorOSC::kBaselineStart);
+    EXPECT_EQ(pass.handles[1].part, QVShapeOscillateBehaviorOSC::kBaselineEnd);
+    EXPECT_TRUE(pass.line);
+    ASSERT_TRUE(redrawn());
+    const ui::Image drawn = grab("shape-oscillate-baseline.png");
+    // Along the line between the handles (well clear of them), dashes of
+    // five pixels in every eight: the control's blue.
+    const QPointF a = contentPointOf(pass.handles[0].x, pass.handles[0].y);
+    const QPointF b = contentPointOf(pass.handles[1].x, pass.handles[1].y);
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    ASSERT_GT(length, 80);
+    int samples = 0, inBlue = 0;
+    for (double d = 20; d < length - 20; d += 1, ++samples) {
+        const QPointF p = a + (b - a) * (d / length);
+        bool hit = false;
+        for (int dy = -1; dy <= 1 && !hit; ++dy) {
+            const std::vector<int> c = pixel(drawn, p + QPointF(0, dy));
+            hit = c[0] < 70 && c[1] < 70 && c[2] > 170;
+        }
+        inBlue += hit;
+    }
+    EXPECT_GT(inBlue, samples * 4 / 10) << "dashes of the control's blue along the line";
+    EXPECT_LT(inBlue, samples * 9 / 10) << "with gaps between them";
 }
 
 } // namespace behaviourpageswindow_test
