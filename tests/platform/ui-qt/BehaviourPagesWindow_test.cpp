@@ -25,6 +25,13 @@
 #include <Behaviors/Parameter/QVGenericBehavior.h>
 #include <Behaviors/Shape/QVShapeOscillateBehavior.h>
 #include <Behaviors/Shape/UI/QVShapeOscillateBehaviorOSC.h>
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
+#include <Behaviors/Shape/QVShapeVertexToTrack.h>
+#include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
+#include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
+#include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
 #include <Behaviors/Simulation/QVSpinBehavior.h>
 #include <Behaviors/Simulation/UI/QVSpinHUDController.h>
 #include <Behaviors/Simulation/QVThrowBehavior.h>
@@ -43,7 +50,12 @@
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChooseChanController.h>
@@ -1596,6 +1608,172 @@ TEST_F(ShapeOscillateControlWindowTest, AboutTheBaselineTwoHandlesAreJoinedByADa
     }
     EXPECT_GT(inBlue, samples * 4 / 10) << "dashes of the control's blue along the line";
     EXPECT_LT(inBlue, samples * 9 / 10) << "with gaps between them";
+}
+
+// --- The Track Points behaviour's page and HUD --------------------------------------------------
+
+// samples/tracking/disc.plxn with an Analyze Motion on the disc and a
+// three-point shape "Points" whose Track Points behaviour takes the disc's
+// footage as its Source: the inspector's behaviours tab shows Source, Apply
+// Mode, the analyse row, the preview and one folder per track in the real
+// window, and the HUD the analyse row and the offset; the Analyze Motion
+// chosen as Source from the HUD's Source menu with the mouse hides the
+// analyse row and the offset in the HUD at once and the inspector, rebuilt,
+// shows one track menu per vertex and no analyse row.
+class TrackPointsPageWindowTest : public BehaviourPagesWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/tracking/disc.plxn"; }
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        for (auto it = scene->begin_t<QVImageElement>(); it != scene->end_t<QVImageElement>() && !disc; ++it)
+            if ((*it)->getName().toUTF8().rfind("disc", 0) == 0)
+                disc = *it;
+        ASSERT_NE(disc, nullptr);
+        auto* motionKind = QVAnalyseMotionBehavior_Factory::_instance;
+        motion = dynamic_cast<QVAnalyseMotionBehavior*>(motionKind->createBehavior(motionKind->description(), 0));
+        ASSERT_NE(motion, nullptr);
+        disc->addBehavior(motion, nullptr);
+        motion->getRootChannel()->setTimeExtent(disc->getTimeExtent());
+        KWUUID shapeClass;
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == "QVRotoshape_Factory")
+                shapeClass = row.classID;
+        shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(shapeClass, KWString("Points"), 0));
+        ASSERT_NE(shape, nullptr);
+        scene->addRootNode(shape);
+        for (const auto& [x, y] : {std::pair{-30.0, -20.0}, {30.0, -20.0}, {0.0, 25.0}})
+            shape->addVertex(shape->getNumberOfVertices(), x, y);
+        shape->getClosedChannel().setValue(kCMTimeZero, 1);
+        shape->getRootChannel()->setTimeExtent(disc->getTimeExtent(), true);
+        auto* kind = QVShapeTrackPointsBehavior_Factory::_instance;
+        points = dynamic_cast<QVShapeTrackPointsBehavior*>(kind->createBehavior(kind->description(), 0));
+        ASSERT_NE(points, nullptr);
+        shape->addBehavior(points, nullptr);
+        points->getRootChannel()->setTimeExtent(disc->getTimeExtent(), true);
+        points->getSourceChannel()->setObject(disc, false);
+        points->didSetTrackerSource();
+        document->getDocument()->postNotification(0x80008);
+        settleDrawn(false);
+    }
+    QVShapeTrackPointsInspectorController* showPage()
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        scene->selectObject(shape, false, false);
+        points->select();
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kBehaviorsTab, false, false);
+        for (int i = 0; i < 3; ++i)
+            settleDrawn(false);
+        return onTab<QVShapeTrackPointsInspectorController>();
+    }
+    static bool shown(const QVViewController* row)
+    {
+        return row && row->view() && row->view()->window() && !row->view()->isHiddenOrHasHiddenAncestor();
+    }
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud ? hud->currentPanel() : nullptr;
+        if (!panel)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != widget && w->isVisible() && w->windowTitle().toStdString() == panel->title())
+                return w;
+        return nullptr;
+    }
+
+    QVImageElement* disc = nullptr;
+    QVAnalyseMotionBehavior* motion = nullptr;
+    QVRotoshape* shape = nullptr;
+    QVShapeTrackPointsBehavior* points = nullptr;
+};
+
+TEST_F(TrackPointsPageWindowTest, TheFootagesRowsShowAndASourceChosenInTheHUDShowsTheVertexMenus)
+{
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+
+    QVShapeTrackPointsInspectorController* page = showPage();
+    ASSERT_NE(page, nullptr) << "the behaviours tab shows the Track Points page";
+    ASSERT_NE(page->view(), nullptr);
+    EXPECT_EQ(page->view()->window(), controller->mainInspectorModule()->view()->window()) << "in the window";
+    QVViewControllerGroup* rows = page->tracksRootController();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(shown(rows->getControllerForChan(points->getSourceChannel()))) << "Source";
+    EXPECT_TRUE(shown(rows->getControllerForChan(points->getApplyModeChannel()))) << "Apply Mode";
+    EXPECT_FALSE(shown(rows->getControllerForChan(points->getAlignTangentsChannel())))
+        << "Align Tangents hidden for a footage Source";
+    ASSERT_NE(page->trackerControls(), nullptr);
+    EXPECT_TRUE(shown(page->trackerControls())) << "the analyse row";
+    EXPECT_NE(find<QVTrackPreviewCtrl>(page), nullptr) << "the preview";
+    EXPECT_EQ(page->tracksControllers().size(), 3u) << "one folder per track";
+    for (QVViewController* folder : page->tracksControllers())
+        EXPECT_NE(folder->view(), nullptr);
+    for (QVShapeVertexToTrack* track : points->getTrackChannels())
+        EXPECT_EQ(rows->getControllerForChan(track), nullptr) << "no vertex menus for footage";
+    grab("track-points-page-footage.png");
+
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    auto* tpHUD = dynamic_cast<QVShapeTrackPointsHUDController*>(hud->currentController());
+    ASSERT_NE(tpHUD, nullptr) << "the HUD shows the Track Points controls";
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*hud->currentPanel()));
+    EXPECT_TRUE(shown(tpHUD->analyzeRow())) << "the HUD's analyse row";
+    EXPECT_TRUE(shown(tpHUD->offsetRow())) << "the HUD's offset";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()), std::string(dir) + "/track-points-hud.png");
+
+    // The Source menu of the HUD: the Analyze Motion chosen with the mouse.
+    auto* sourceRow = dynamic_cast<QVChanObjectRefWithPickerController*>(
+        tpHUD->viewController()->getControllerForChan(points->getSourceChannel()));
+    ASSERT_NE(sourceRow, nullptr) << "the HUD's Source row";
+    ASSERT_NE(sourceRow->_pPopUp, nullptr);
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier,
+                      centreOf(*sourceRow->_pPopUp, sourceRow->_pPopUp->bounds()));
+    QMenu* menu = shownMenu(nullptr);
+    ASSERT_NE(menu, nullptr) << "the Source menu shows";
+    ASSERT_NE(sourceRow->menu(), nullptr);
+    const std::uint32_t motionID = motion->getObjectID();
+    const std::vector<std::string> path = pathTo(*sourceRow->menu(), [&](const ui::MenuItem& item) {
+        return !item.submenu() && item.tag() == static_cast<long>(motionID);
+    });
+    ASSERT_FALSE(path.empty()) << "an item for the Analyze Motion";
+    ASSERT_TRUE(chooseThroughMenus(menu, path));
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    EXPECT_EQ(points->getSourceChannel()->getObject(), motion) << "the behaviour tracks the Analyze Motion";
+    tpHUD = dynamic_cast<QVShapeTrackPointsHUDController*>(hud->currentController());
+    ASSERT_NE(tpHUD, nullptr);
+    EXPECT_FALSE(shown(tpHUD->analyzeRow())) << "the HUD hides the analyse row";
+    EXPECT_FALSE(shown(tpHUD->offsetRow())) << "and the offset";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()),
+                                std::string(dir) + "/track-points-hud-behaviour.png");
+
+    page = onTab<QVShapeTrackPointsInspectorController>();
+    ASSERT_NE(page, nullptr) << "the page, rebuilt";
+    rows = page->tracksRootController();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(page->trackerControls(), nullptr) << "no analyse row for a behaviour Source";
+    EXPECT_TRUE(page->tracksControllers().empty());
+    for (QVShapeVertexToTrack* track : points->getTrackChannels())
+        EXPECT_TRUE(shown(rows->getControllerForChan(track))) << "a track menu per vertex";
+    grab("track-points-page-behaviour.png");
 }
 
 } // namespace behaviourpageswindow_test
