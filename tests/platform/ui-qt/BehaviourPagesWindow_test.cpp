@@ -37,7 +37,9 @@
 #include <Behaviors/Simulation/QVThrowBehavior.h>
 #include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 #include <Behaviors/UI/QVAddChanController.h>
+#include <Behaviors/UI/QVAudioBHGraphController.h>
 #include <Behaviors/UI/QVAudioBHGraphGutterH.h>
+#include <Behaviors/UI/QVAudioBHGraphView.h>
 #include <Behaviors/UI/QVAudioBehaviorHUDController.h>
 #include <Behaviors/UI/QVGenericBHController.h>
 #include <Behaviors/UI/QVLinkChanController.h>
@@ -88,11 +90,13 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
+#include <runtime/DocumentController.h>
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGCursor.h>
 #include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
@@ -736,6 +740,59 @@ TEST_F(AudioPageWindowTest, TheLowFrequencyHandleDraggedInTheInspectorRaisesLowI
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settleDrawn(false);
     EXPECT_DOUBLE_EQ(audio->getLowFrequencyChannel().getValueAsDouble(kCMTimeZero), 64) << "undone";
+}
+
+// The graph row's play button pressed with the mouse while the project
+// plays: the project's playback stops and the behaviour's preview of the
+// "Sound" track starts, the button showing its pause image (state on); the
+// graph follows the preview's time as it advances; pressed again, the
+// preview stops, the button is off and the graph is back at the scene's
+// current time.
+TEST_F(AudioPageWindowTest, ThePlayButtonStopsTheProjectAndPreviewsTheSourceUntilPressedAgain)
+{
+    // The window's document is the application's open document, as the
+    // program's open command makes it (the fixture owns it).
+    struct Listed {
+        rt::Document& d;
+        explicit Listed(rt::Document& doc) : d(doc) { rt::DocumentController::shared().addDocument(d); }
+        ~Listed() { (void)rt::DocumentController::shared().removeDocument(d).release(); }
+    } listed(*document);
+    QVSceneNode* sound = nullptr;
+    for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+        if ((*it)->getName().toUTF8() == "Sound")
+            sound = *it;
+    ASSERT_NE(sound, nullptr);
+    audio->getSourceChannel().setObject(sound, false);
+    ASSERT_NE(audio->lookUpSource(), nullptr) << "the Sound track is the source";
+    document->getDocument()->postNotification(0x80008);
+    ASSERT_NE(inspectBehaviours(layer), nullptr);
+    auto* row = onTab<QVAudioBHGraphController>();
+    ASSERT_NE(row, nullptr) << "the Audio page's graph row";
+    ASSERT_NE(row->_playButton, nullptr);
+    ASSERT_NE(row->_playButton->window(), nullptr) << "the play button is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying()) << "the project plays";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*row->_playButton, row->_playButton->bounds()));
+    settleDrawn(false);
+    EXPECT_FALSE(canvas->isPlaying()) << "pressing play stops the project's playback";
+    EXPECT_TRUE(row->isPlaying()) << "and starts the preview";
+    EXPECT_EQ(row->_playButton->state(), WGButton::kOnState);
+    // The preview's clock moved on: its ticks (0x2000) carry the graph along.
+    audio->setPlaybackTime(CMTimeMake(12, 30));
+    document->getDocument()->postNotification(QVAudioBehavior::kNotifyPreviewTick);
+    settleDrawn(false);
+    EXPECT_EQ(CMTimeCompare(row->_graphView->currTime(), CMTimeMake(12, 30)), 0) << "the graph follows the preview";
+    grab("audio-preview-playing.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*row->_playButton, row->_playButton->bounds()));
+    settleDrawn(false);
+    EXPECT_FALSE(row->isPlaying()) << "pressed again, the preview stops";
+    EXPECT_EQ(row->_playButton->state(), WGButton::kOffState);
+    EXPECT_EQ(CMTimeCompare(row->_graphView->currTime(), scene->getCurrentTime()), 0)
+        << "the graph is back at the scene's current time";
 }
 
 // The behaviour selected with the HUD shown: the Audio HUD (the settings
