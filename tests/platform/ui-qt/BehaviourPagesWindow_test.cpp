@@ -47,6 +47,7 @@
 #include <Behaviors/UI/QVLinkSourceObjectController.h>
 #include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
 #include <Talvex/Application/Factories/QVSingleChannelBehavior_Factory.h>
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
@@ -72,6 +73,9 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVObjectHighlightOverlay.h>
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextLayout.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -107,6 +111,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -671,6 +676,80 @@ TEST_F(LinkPageWindowTest, HoveringTheSourceObjectMenuHighlightsTheObjectInTheCa
     const ui::Image after = grab("link-source-menu-closed.png");
     EXPECT_LT(changedPixels(before, after, *viewer), changedPixels(before, first, *viewer))
         << "the mark is gone from the canvas";
+}
+
+// samples/text/hello.plxn with a Link on the text layer's position X whose
+// source is the text layer: the source chooser's Object Attributes ▸ Text
+// submenu, opened with the mouse in the real menus, shows each text metric
+// with its picture before its title, in the order Ascent, Descent,
+// Cap-Height, X-Height, Typographic Height.
+class TextLinkChooserWindowTest : public BehaviourPagesWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/text/hello.plxn"; }
+    void beforeReading() override
+    {
+        TXRegisterTextFramework(*app.factories);
+        BehaviourPagesWindowTest::beforeReading();
+    }
+};
+
+TEST_F(TextLinkChooserWindowTest, TheTextMetricItemsShowTheirPicturesBeforeTheirTitles)
+{
+    TXTextLayout* text = nullptr;
+    for (auto it = scene->begin_all(); it != scene->end_all() && !text; ++it)
+        text = dynamic_cast<TXTextLayout*>(static_cast<QVObjectManipulator*>(*it));
+    ASSERT_NE(text, nullptr) << "the sample's text layer";
+    auto* b = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    ASSERT_NE(b, nullptr);
+    b->addToChannel(text->getPositionChannel().getChild(0));
+    b->getRootChannel()->setTimeExtent(text->getTimeExtent(), true);
+    b->getSourceObjectChannel()->setObject(text);
+    b->sourceObjectChanged();
+    document->getDocument()->postNotification(0x80008);
+    ASSERT_NE(inspectBehaviours(text), nullptr);
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    QVLinkInspectorController* page = onTab<QVLinkInspectorController>();
+    ASSERT_NE(page, nullptr) << "the behaviours tab shows the Link page";
+    QVLinkChanController* source = page->sourceChannelController();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->popUp(), nullptr);
+    ASSERT_NE(source->popUp()->window(), nullptr);
+
+    QMenu* menu = openPopUp(*source->popUp());
+    ASSERT_NE(menu, nullptr) << "the source chooser's menu shows";
+    const std::vector<std::string> path = pathTo(*source->menu(), [](const ui::MenuItem& item) {
+        return item.command() == "setAttribute:" && item.tag() == 11;
+    });
+    ASSERT_EQ(path.size(), 3u) << "Object Attributes, Text, Ascent";
+    QMenu* at = menu;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        QAction* action = actionTitled(*at, path[i]);
+        ASSERT_NE(action, nullptr) << path[i];
+        ASSERT_NE(action->menu(), nullptr) << path[i];
+        QTest::mouseMove(at, at->actionGeometry(action).center());
+        for (int k = 0; k < 2000 && at->activeAction() != action; ++k)
+            QTest::qWait(5);
+        QMenu* sub = action->menu();
+        if (!sub->isVisible())
+            QTest::keyClick(at, Qt::Key_Right);
+        for (int k = 0; k < 2000 && !sub->isVisible(); ++k)
+            QTest::qWait(5);
+        ASSERT_TRUE(sub->isVisible()) << path[i];
+        at = sub;
+    }
+    std::vector<std::string> titles;
+    for (QAction* action : at->actions()) {
+        titles.push_back(action->text().remove('&').toStdString());
+        EXPECT_FALSE(action->icon().isNull()) << "a picture for " << titles.back();
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Ascent", "Descent", "Cap-Height", "X-Height", "Typographic Height"}))
+        << "titles shown beside the pictures";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        at->grab().save(QString::fromStdString(std::string(dir) + "/link-text-metrics-menu.png"));
+    QTest::keyClick(at, Qt::Key_Escape);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    settleDrawn(false);
 }
 
 /// An Audio behaviour added to the rotation of the "Scaled" layer, its
