@@ -831,6 +831,25 @@ TEST_F(CustomPageTest, AddingAndRemovingAParameterIsOneUndoStepEach)
     EXPECT_TRUE(_noted->isNotificationPending(0x80008));
     ASSERT_TRUE(undo->canUndo());
     EXPECT_EQ(undo->undoActionName(), "Add Parameter");
+    {
+        // The rebuild replaces the page: the chooser's view with its
+        // pull-down outlives it for ten seconds, then goes.
+        ASSERT_NE(add->_pNibView, nullptr);
+        ASSERT_FALSE(add->_pNibView->subviews().empty());
+        std::weak_ptr<ui::View> view = add->_pNibView;
+        std::weak_ptr<ui::View> popUp = add->_pNibView->subviews().front();
+        std::unique_ptr<QVGenericBHController> rebuilt = QVGenericBHController::initWithBehavior(b);
+        std::swap(page, rebuilt);
+        rebuilt.reset();
+        add = page->addChooser();
+        EXPECT_FALSE(view.expired()) << "kept after the row is gone";
+        EXPECT_FALSE(popUp.expired());
+        _loop.advance(9.9);
+        EXPECT_FALSE(popUp.expired()) << "still kept just before ten seconds";
+        _loop.advance(0.2);
+        EXPECT_TRUE(view.expired()) << "released after ten seconds";
+        EXPECT_TRUE(popUp.expired());
+    }
     undo->undo();
     EXPECT_EQ(b->getLastDescendant(dynamic_cast<QVChannelFolder*>(b->getRootChannel())), nullptr) << "undone";
     _noted->getNotificationManager()->processNotifications();
