@@ -12,12 +12,16 @@
 #include <paramlink/QVChannelFlags.h>
 
 #include <runtime/Log.h>
+#include <runtime/MainLoop.h>
 
 #include <ui/Menu.h>
 #include <ui/NibRegistry.h>
 #include <ui/View.h>
 
 #include <widgetry/WGPopUpButton.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,16 @@ void QVAddChanController::performChoice(const char* undoKey, const std::function
     delayedRelease();
     if (QVDocument* doc = scene ? scene->getDocument() : nullptr)
         doc->postNotification(0x80008);
+}
+
+void QVAddChanController::delayedRelease()
+{
+    _releasePending = true;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop)
+        return;
+    std::vector<std::shared_ptr<void>> keep{_pPopUp, _menu, _pNibView};
+    loop->performAfter(kDelayedRelease, [keep]() mutable { keep.clear(); });
 }
 
 void QVAddChanController::setChannelCB(const ui::MenuItem& item)

@@ -34,9 +34,11 @@ public:
     /// Adds a parameter driving the item's channel as one undo step ("Undo
     /// Add Parameter To Custom Behavior") and asks for a rebuild (0x80008).
     void setChannelCB(const ui::MenuItem& item) override;
-    /// The row has asked the inspector for a rebuild; it stays usable until
-    /// the inspector replaces it at its next pass.
-    void delayedRelease() { _releasePending = true; }
+    /// The row has asked the inspector for a rebuild, which replaces it:
+    /// its pull-down, menu and view, which the toolkit may still be closing
+    /// the chosen item's menu with, are kept for kDelayedRelease seconds.
+    void delayedRelease();
+    static constexpr double kDelayedRelease = 10.0;
     bool isReleasePending() const { return _releasePending; }
 
     // Outlet (the nib sets it): the view the pull-down sits in.

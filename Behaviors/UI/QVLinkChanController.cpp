@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Contourkit/QVShape.h>
 
 #include <paneline/YNBuildContext.h>
@@ -362,8 +363,17 @@ void QVLinkChanController::buildTextAttributesSubmenu(ui::Menu& menu, QVChannelB
         {"Link Behavior Text X-Height", 10, "M_Inspector_LinkBehaviorMenuLabel-XHeight"},
         {"Link Behavior Text Typographic Height", 13, "M_Inspector_LinkBehaviorMenuLabel-TypographicHeight"},
     };
-    for (const Row& r : rows)
-        linkChooserAttributeItem(menu, r.key, r.tag).setImageName(r.image);
+    for (const Row& r : rows) {
+        ui::MenuItem& item = linkChooserAttributeItem(menu, r.key, r.tag);
+        item.setImageName(r.image);
+        // The picture of the framework's bundle; an item whose picture
+        // cannot be read shows its title alone.
+        ui::Image picture = KWImageForResource(r.image);
+        if (!picture.isNull() && !KWImageIsPlaceholder(picture)) {
+            item.setImage(std::make_shared<const ui::Image>(std::move(picture)));
+            item.setShowsTitleWithImage(true);
+        }
+    }
 }
 
 // --- Choices ------------------------------------------------------------------------------------

@@ -23,6 +23,12 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <runtime/MainLoop.h>
+
+#include <ui/View.h>
+
+#include <memory>
+
 namespace {
 
 QVScene* tpPageSceneOf(QVBehavior* b)
@@ -111,6 +117,16 @@ void QVShapeTrackPointsInspectorController::buildClassicTrackerUI(QVClassicTrack
     auto group = std::make_unique<QVViewControllerGroup>(root, context);
     qvtrackerpage::addClassicTrackerRows(*group, tracker, time, options, _tracksControllers, context);
     into.addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context), true);
+}
+
+void QVShapeTrackPointsInspectorController::delayedRelease()
+{
+    _releasePending = true;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop)
+        return;
+    std::shared_ptr<ui::View> keep = sharedView();
+    loop->performAfter(kDelayedRelease, [keep]() mutable { keep.reset(); });
 }
 
 void QVShapeTrackPointsInspectorController::notify(std::uint32_t flags)

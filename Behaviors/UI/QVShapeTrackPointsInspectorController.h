@@ -38,9 +38,11 @@ public:
     /// the own tracker's folder asks for one too (0x80020); so does an edit
     /// of the shape's outline (0x80000).
     void notify(std::uint32_t flags) override;
-    /// The page has asked the inspector for a rebuild; it stays usable until
-    /// the inspector replaces it at its next pass.
-    void delayedRelease() { _releasePending = true; }
+    /// The page has asked the inspector for a rebuild, which replaces it:
+    /// its views, which the toolkit may still be finishing an event in, are
+    /// kept for kDelayedRelease seconds.
+    void delayedRelease();
+    static constexpr double kDelayedRelease = 10.0;
     bool isReleasePending() const { return _releasePending; }
 
     QVTrackerControlsCtrl* trackerControls() const { return _trackerControls; }

@@ -9,12 +9,16 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
+
+#include <handlewick/HKMultiResTexture.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannelBase.h>
@@ -51,6 +55,45 @@ QVChannelPosition* shapeoscillateoscChannelOfHandle(QVShapeOscillateBehavior& b,
 
 } // namespace
 
+std::shared_ptr<HKMultiResTexture> QVShapeOscillateBehaviorOSC::_normalImage;
+std::shared_ptr<HKMultiResTexture> QVShapeOscillateBehaviorOSC::_pressedImage;
+bool QVShapeOscillateBehaviorOSC::_imagesLoaded = false;
+
+void QVShapeOscillateBehaviorOSC::loadHandleImages()
+{
+    if (_imagesLoaded)
+        return;
+    // Decoded here; each image makes its GL texture per context when first
+    // drawn, so no context is needed yet.
+    const HKBundle* bundle = QVTalvexAssetBundle::shared();
+    _normalImage = HKMakeTextureFromAssetName(kNormalImage, bundle);
+    _pressedImage = HKMakeTextureFromAssetName(kPressedImage, bundle);
+    _imagesLoaded = true;
+}
+
+bool QVShapeOscillateBehaviorOSC::showsPressed() const
+{
+    return _isMouseDown && _activePart >= kBasePoint && _activePart <= kBaselineEnd;
+}
+
+const HKMultiResTexture* QVShapeOscillateBehaviorOSC::handleImage() const
+{
+    loadHandleImages();
+    return (showsPressed() ? _pressedImage : _normalImage).get();
+}
+
+double QVShapeOscillateBehaviorOSC::handleHalfWidth() const
+{
+    const HKMultiResTexture* image = handleImage();
+    return ((image ? image->width() : kHandleSide) - 1) * 0.5;
+}
+
+double QVShapeOscillateBehaviorOSC::handleHalfHeight() const
+{
+    const HKMultiResTexture* image = handleImage();
+    return ((image ? image->height() : kHandleSide) - 1) * 0.5;
+}
+
 QVShapeOscillateBehaviorOSC::QVShapeOscillateBehaviorOSC(HKHostDelegate* host, HKViewDelegate* view,
                                                          HKObjectDelegate* object, QVChannelBase* channel)
     : HKOnScreenControl(host, view, object, channel)
@@ -64,6 +107,8 @@ QVShapeOscillateBehaviorOSC::QVShapeOscillateBehaviorOSC(HKHostDelegate* host, H
             delegate->setChannel(shape->getRootChannel());
     if (QVOnScreenControlComponent* c = BHOSCComponent("QVShapeOscillateBehaviorOSC_UIComponent"))
         c->registerOSC(this, dynamic_cast<QVGLViewer*>(view));
+    loadHandleImages();
+    _isMouseDown = false;
 }
 
 QVShapeOscillateBehaviorOSC::~QVShapeOscillateBehaviorOSC()
@@ -107,7 +152,7 @@ QVShapeOscillateBehaviorOSC::Pass QVShapeOscillateBehaviorOSC::drawOverlay(const
     shape->getTransformMatrix(&M, state);
     M = view * M;
     const CMTime t = state.getTime();
-    const bool pressed = _isMouseDown && _activePart >= kBasePoint && _activePart <= kBaselineEnd;
+    const bool pressed = showsPressed();
     if (emit) {
         Rasterine::GL gl;
         gl.matrixMode(Rasterine::GLenums::kModelview);
@@ -145,7 +190,9 @@ QVShapeOscillateBehaviorOSC::Pass QVShapeOscillateBehaviorOSC::drawOverlay(const
                 // Pattern 0xF8F8: three pixels off, five on, repeated.
                 const double length = std::hypot(ex - sx, ey - sy);
                 Rasterine::GL gl;
-                gl.color4f(0.95f, 0.75f, 0.2f, 1);
+                const ui::Color colour = ContextSpecificAdditions::qvShapeOscillateBehaviorOSCColor();
+                gl.color4f(static_cast<float>(colour.red), static_cast<float>(colour.green),
+                           static_cast<float>(colour.blue), static_cast<float>(colour.alpha));
                 gl.begin(Rasterine::GLenums::kLines);
                 for (double d = 3; length > 0 && d < length; d += 8) {
                     const double a = d / length, c = std::min(d + 5, length) / length;
@@ -169,7 +216,8 @@ QVShapeOscillateBehaviorOSC::Pass QVShapeOscillateBehaviorOSC::drawOverlay(const
 void QVShapeOscillateBehaviorOSC::drawAsset(double x, double y, int mode, std::int32_t handle)
 {
     Rasterine::GL gl;
-    const double hw = (kHandleSide - 1) * 0.5, hh = (kHandleSide - 1) * 0.5;
+    const HKMultiResTexture* image = handleImage();
+    const double hw = handleHalfWidth(), hh = handleHalfHeight();
     gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
     if (mode != 0) {
         pushName(static_cast<unsigned>(handle));
@@ -180,11 +228,16 @@ void QVShapeOscillateBehaviorOSC::drawAsset(double x, double y, int mode, std::i
         gl.vertex2d(x - hw, y - hh);
         gl.end();
         popName();
-    } else {
-        const bool pressed = _isMouseDown && _activePart >= kBasePoint && _activePart <= kBaselineEnd;
+    } else if (image) {
+        // Premultiplied images, over what is there.
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
-        // The handle image: a dark ring around a light (pressed: orange) square.
+        image->draw(x - hw, y - hh);
+    } else {
+        // Without its image the handle is a dark-ringed light (pressed:
+        // blue) square of the same size.
+        gl.enable(Rasterine::GLenums::kBlend);
+        gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
         gl.color4f(0.1f, 0.1f, 0.1f, 1);
         gl.begin(Rasterine::GLenums::kQuads);
         gl.vertex2d(x - hw - 0.5, y - hh - 0.5);
@@ -192,8 +245,8 @@ void QVShapeOscillateBehaviorOSC::drawAsset(double x, double y, int mode, std::i
         gl.vertex2d(x + hw + 0.5, y + hh + 0.5);
         gl.vertex2d(x - hw - 0.5, y + hh + 0.5);
         gl.end();
-        if (pressed)
-            gl.color4f(1.0f, 0.6f, 0.1f, 1);
+        if (showsPressed())
+            gl.color4f(0.0f, 0.0f, 0.96f, 1);
         else
             gl.color4f(0.95f, 0.95f, 0.95f, 1);
         gl.begin(Rasterine::GLenums::kQuads);
@@ -226,7 +279,7 @@ std::int32_t QVShapeOscillateBehaviorOSC::hitCheck(const ui::Event& e)
     const Pass pass = drawOverlay(*_delegate->renderState(), W, 2, viewerFlags(), false);
     // A 3 × 3 pick region around the pointer against quads one pixel
     // smaller than the image: within one pixel of the image counts.
-    const double hw = (kHandleSide - 1) * 0.5 + 1, hh = (kHandleSide - 1) * 0.5 + 1;
+    const double hw = handleHalfWidth() + 1, hh = handleHalfHeight() + 1;
     _numHits = 0;
     std::int32_t part = 0;
     for (int i = 0; i < pass.count; ++i)

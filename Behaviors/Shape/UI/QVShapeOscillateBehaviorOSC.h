@@ -5,7 +5,9 @@
 #include <handlewick/HKOnScreenControl.h>
 
 #include <cstdint>
+#include <memory>
 
+class HKMultiResTexture;
 class QVGLViewer;
 class QVRenderState;
 class QVRotoshape;
@@ -24,7 +26,10 @@ public:
     static constexpr std::int32_t kBasePoint = 33;
     static constexpr std::int32_t kBaselineStart = 34;
     static constexpr std::int32_t kBaselineEnd = 35;
-    /// The handle image's side in pixels (our own image).
+    /// The handle images of the framework's resources.
+    static constexpr const char* kNormalImage = "M_OSC_ShapeOscillateHandle_Normal";
+    static constexpr const char* kPressedImage = "M_OSC_ShapeOscillateHandle_Pressed";
+    /// The handle's side in points when its image is missing.
     static constexpr int kHandleSide = 11;
 
     QVShapeOscillateBehaviorOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
@@ -58,11 +63,24 @@ public:
                      bool emit);
     bool isMouseDown() const { return _isMouseDown; }
     int numHits() const { return _numHits; }
+    /// The image a handle is drawn with now: the pressed one while a handle
+    /// is dragged, else the normal one (none when the resource is missing).
+    const HKMultiResTexture* handleImage() const;
+    /// Half the pick quad's width and height: the image less one pixel.
+    double handleHalfWidth() const;
+    double handleHalfHeight() const;
 
 private:
     QVGLViewer* viewer() const;
     std::uint32_t viewerFlags() const;
     void drawAsset(double x, double y, int mode, std::int32_t handle);
+    bool showsPressed() const;
+    static void loadHandleImages();
+
+    /// Loaded by the first control and kept for the process.
+    static std::shared_ptr<HKMultiResTexture> _normalImage;
+    static std::shared_ptr<HKMultiResTexture> _pressedImage;
+    static bool _imagesLoaded;
 
     std::uint32_t _behaviorID = 0;
     int _numHits = 0;

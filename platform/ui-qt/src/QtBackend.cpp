@@ -1481,10 +1481,23 @@ QAction* fillPopUpMenu(QMenu& menuOut, Menu& menu, int selected, const std::weak
             fillPopUpMenu(*sub, *item->submenu(), -1, item->submenu());
             if (static_cast<int>(q->actions().size()) - 1 == selected)
                 under = sub->menuAction();
+            // The pointer resting on an item that opens a submenu highlights
+            // that item in its own menu too.
+            std::weak_ptr<MenuItem> weak = item;
+            Menu* m = &menu;
+            QObject::connect(sub->menuAction(), &QAction::hovered, q, [m, weak, owner, isSubmenu] {
+                const std::shared_ptr<Menu> parent = owner.lock();
+                if (isSubmenu && !parent)
+                    return;
+                if (auto it = weak.lock())
+                    dispatchGuarded([&] { m->highlighted(it.get()); });
+            });
             continue;
         }
         QAction* action = nullptr;
-        if (item->image() && !item->image()->isNull()) {
+        if (item->image() && !item->image()->isNull() && item->showsTitleWithImage()) {
+            action = q->addAction(menuIconOf(*item->image(), q->palette()), QString::fromStdString(item->title()));
+        } else if (item->image() && !item->image()->isNull()) {
             action = q->addAction(menuIconOf(*item->image(), q->palette()), QString());
             action->setToolTip(QString::fromStdString(item->title()));
         } else {

@@ -1086,6 +1086,15 @@ TEST_F(TrackPointsTest, TheInspectorPageAsksForARebuildWhenTheSourceTrackerOrOut
         EXPECT_EQ(page->isReleasePending(), c.rebuild) << c.what;
         EXPECT_EQ(noted.isNotificationPending(0x80000), c.rebuild) << c.what;
         EXPECT_EQ(noted.isNotificationPending(0x20), c.word == 0x80020) << c.what;
+        // The page that asked for the rebuild goes with it; its views stay
+        // ten seconds.
+        std::weak_ptr<ui::View> view = page->sharedView();
+        page.reset();
+        EXPECT_EQ(view.expired(), !c.rebuild) << c.what;
+        _loop.advance(9.9);
+        EXPECT_EQ(view.expired(), !c.rebuild) << "just before ten seconds: " << c.what;
+        _loop.advance(0.2);
+        EXPECT_TRUE(view.expired()) << c.what;
     }
     manager->processNotifications();
     // The source pass applied the Source again: the tracks still sit at the

@@ -32,6 +32,7 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVHUDController.h>
 
 #include <Contourkit/QVShape.h>
@@ -417,6 +418,17 @@ TEST_F(LinkPageTest, TheAttributeMenusFollowTheTargetAndTheSource)
     ui::Menu* metrics = itemAt(a, {"Text"})->submenu().get();
     EXPECT_EQ(tags(metrics), (std::vector<long>{11, 12, 9, 10, 13}));
     EXPECT_EQ(metrics->items()[2]->imageName(), "M_Inspector_LinkBehaviorMenuLabel-CapHeight");
+    // Each metric shows its picture of the framework's bundle in the menu.
+    const char* const pictures[] = {"Ascent", "Descent", "CapHeight", "XHeight", "TypographicHeight"};
+    for (std::size_t i = 0; i < metrics->items().size(); ++i) {
+        const ui::MenuItem& item = *metrics->items()[i];
+        EXPECT_EQ(item.imageName(), std::string("M_Inspector_LinkBehaviorMenuLabel-") + pictures[i]);
+        ASSERT_NE(item.image(), nullptr) << item.title();
+        EXPECT_FALSE(KWImageIsPlaceholder(*item.image())) << item.title();
+        EXPECT_TRUE(item.showsTitleWithImage()) << "an icon before the title: " << item.title();
+        EXPECT_EQ(item.image()->size().width, 16) << item.title();
+        EXPECT_EQ(item.image()->size().height, 16) << item.title();
+    }
     EXPECT_EQ(metrics->items()[0]->command(), "setAttribute:");
 
     // A layer source: no text metrics.
@@ -819,6 +831,25 @@ TEST_F(CustomPageTest, AddingAndRemovingAParameterIsOneUndoStepEach)
     EXPECT_TRUE(_noted->isNotificationPending(0x80008));
     ASSERT_TRUE(undo->canUndo());
     EXPECT_EQ(undo->undoActionName(), "Add Parameter");
+    {
+        // The rebuild replaces the page: the chooser's view with its
+        // pull-down outlives it for ten seconds, then goes.
+        ASSERT_NE(add->_pNibView, nullptr);
+        ASSERT_FALSE(add->_pNibView->subviews().empty());
+        std::weak_ptr<ui::View> view = add->_pNibView;
+        std::weak_ptr<ui::View> popUp = add->_pNibView->subviews().front();
+        std::unique_ptr<QVGenericBHController> rebuilt = QVGenericBHController::initWithBehavior(b);
+        std::swap(page, rebuilt);
+        rebuilt.reset();
+        add = page->addChooser();
+        EXPECT_FALSE(view.expired()) << "kept after the row is gone";
+        EXPECT_FALSE(popUp.expired());
+        _loop.advance(9.9);
+        EXPECT_FALSE(popUp.expired()) << "still kept just before ten seconds";
+        _loop.advance(0.2);
+        EXPECT_TRUE(view.expired()) << "released after ten seconds";
+        EXPECT_TRUE(popUp.expired());
+    }
     undo->undo();
     EXPECT_EQ(b->getLastDescendant(dynamic_cast<QVChannelFolder*>(b->getRootChannel())), nullptr) << "undone";
     _noted->getNotificationManager()->processNotifications();

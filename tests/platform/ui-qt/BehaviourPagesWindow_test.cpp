@@ -6,8 +6,10 @@
 // through the source chooser's nested submenus, opened and chosen with the
 // mouse, the canvas following (the pane compared with its window golden); an
 // Audio behaviour's low-frequency handle dragged along its gutter in one undo
-// step, and the behaviour's HUD compared with its window golden. Screenshots
-// with PLEXA_WINDOW_SHOTS=DIR.
+// step, and the behaviour's HUD compared with its window golden; the Shape
+// Oscillate control's handle drawn, pressed and dragged on the canvas in one
+// undo step, and its baseline drawn dashed. Screenshots with
+// PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 #include "support/StoredHUDPlace.h"
@@ -21,24 +23,42 @@
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 #include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
 #include <Behaviors/Parameter/QVGenericBehavior.h>
+#include <Behaviors/Shape/QVShapeOscillateBehavior.h>
+#include <Behaviors/Shape/UI/QVShapeOscillateBehaviorOSC.h>
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
+#include <Behaviors/Shape/QVShapeVertexToTrack.h>
+#include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
+#include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
+#include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
 #include <Behaviors/Simulation/QVSpinBehavior.h>
 #include <Behaviors/Simulation/UI/QVSpinHUDController.h>
 #include <Behaviors/Simulation/QVThrowBehavior.h>
 #include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 #include <Behaviors/UI/QVAddChanController.h>
+#include <Behaviors/UI/QVAudioBHGraphController.h>
 #include <Behaviors/UI/QVAudioBHGraphGutterH.h>
+#include <Behaviors/UI/QVAudioBHGraphView.h>
 #include <Behaviors/UI/QVAudioBehaviorHUDController.h>
 #include <Behaviors/UI/QVGenericBHController.h>
 #include <Behaviors/UI/QVLinkChanController.h>
 #include <Behaviors/UI/QVLinkInspectorController.h>
+#include <Behaviors/UI/QVLinkSourceObjectController.h>
 #include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
 #include <Talvex/Application/Factories/QVSingleChannelBehavior_Factory.h>
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChooseChanController.h>
@@ -49,11 +69,19 @@
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVObjectHighlightOverlay.h>
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextLayout.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -64,13 +92,17 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
+#include <runtime/DocumentController.h>
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGCursor.h>
+#include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -79,6 +111,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -574,6 +607,151 @@ TEST_F(LinkPageWindowTest, SourcesChosenThroughTheNestedMenusRetargetTheLinkAndT
                                    "the Link page of the scaled layer following the leader's position");
 }
 
+// The Source Object menu opened with the mouse: the pointer resting on an
+// object's item highlights that object in the canvas (the highlight overlay
+// holds its ID alone and the canvas draws its mark); resting on another moves
+// the highlight there; Escape closes the menu and the canvas drops the
+// highlight.
+TEST_F(LinkPageWindowTest, HoveringTheSourceObjectMenuHighlightsTheObjectInTheCanvas)
+{
+    QVLinkBehavior* b = link();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(inspectBehaviours(node(10019)), nullptr);
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    QVLinkInspectorController* page = onTab<QVLinkInspectorController>();
+    ASSERT_NE(page, nullptr);
+    QVLinkSourceObjectController* picker = page->sourceObjectController();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->_pPopUp, nullptr);
+    // Overlays shown (the canvas's default).
+    if (QVViewerState* state = viewer->getViewerState())
+        state->setOSCOptions(state->getOSCOptions() | 0x10);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image before = grab("link-source-menu-before.png");
+    QVObjectManipulator* const sourceWas = b->getSourceObject();
+
+    QMenu* menu = openPopUp(*picker->_pPopUp);
+    ASSERT_NE(menu, nullptr) << "the Source Object menu shows";
+    ui::Menu* items = picker->menu();
+    ASSERT_NE(items, nullptr);
+    // The canvas's overlay, made when highlighting is turned on and freed
+    // when it is turned off.
+    auto highlight = [this] { return dynamic_cast<QVObjectHighlightOverlay*>(viewer->getObjectHighlightOverlay()); };
+    ASSERT_NE(highlight(), nullptr) << "opening the menu turns the canvas's highlighting on";
+    EXPECT_TRUE(highlight()->isEnabled());
+    // The top-level items naming objects (their tags are object IDs).
+    std::vector<std::pair<std::string, std::uint32_t>> objects;
+    for (const auto& item : items->items())
+        if (item->tag() > 0 && scene->getNode(static_cast<std::uint32_t>(item->tag())))
+            objects.emplace_back(item->title(), static_cast<std::uint32_t>(item->tag()));
+    ASSERT_GE(objects.size(), 2u) << "two objects to hover";
+    auto hover = [&](const std::string& title) {
+        QAction* action = actionTitled(*menu, title);
+        if (!action)
+            return false;
+        QTest::mouseMove(menu, menu->actionGeometry(action).center());
+        for (int k = 0; k < 2000 && menu->activeAction() != action; ++k)
+            QTest::qWait(5);
+        return menu->activeAction() == action;
+    };
+    ASSERT_TRUE(hover(objects[0].first)) << objects[0].first;
+    settleDrawn(true);
+    ASSERT_NE(highlight(), nullptr);
+    EXPECT_EQ(highlight()->highlightedObjects(), (std::vector<std::uint32_t>{objects[0].second}));
+    const ui::Image first = grab("link-source-menu-hover.png");
+    EXPECT_GT(changedPixels(before, first, *viewer), 100) << "the canvas draws the hovered object's mark";
+    ASSERT_TRUE(hover(objects[1].first)) << objects[1].first;
+    settleDrawn(true);
+    ASSERT_NE(highlight(), nullptr);
+    EXPECT_EQ(highlight()->highlightedObjects(), (std::vector<std::uint32_t>{objects[1].second}))
+        << "the previous highlight is cleared";
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    for (int k = 0; k < 2000 && menu->isVisible(); ++k)
+        QTest::qWait(5);
+    settleDrawn(true);
+    EXPECT_TRUE(highlight() == nullptr || !highlight()->isEnabled()) << "closing the menu turns the highlighting off";
+    EXPECT_EQ(b->getSourceObject(), sourceWas) << "nothing chosen";
+    const ui::Image after = grab("link-source-menu-closed.png");
+    EXPECT_LT(changedPixels(before, after, *viewer), changedPixels(before, first, *viewer))
+        << "the mark is gone from the canvas";
+}
+
+// samples/text/hello.plxn with a Link on the text layer's position X whose
+// source is the text layer: the source chooser's Object Attributes ▸ Text
+// submenu, opened with the mouse in the real menus, shows each text metric
+// with its picture before its title, in the order Ascent, Descent,
+// Cap-Height, X-Height, Typographic Height.
+class TextLinkChooserWindowTest : public BehaviourPagesWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/text/hello.plxn"; }
+    void beforeReading() override
+    {
+        TXRegisterTextFramework(*app.factories);
+        BehaviourPagesWindowTest::beforeReading();
+    }
+};
+
+TEST_F(TextLinkChooserWindowTest, TheTextMetricItemsShowTheirPicturesBeforeTheirTitles)
+{
+    TXTextLayout* text = nullptr;
+    for (auto it = scene->begin_all(); it != scene->end_all() && !text; ++it)
+        text = dynamic_cast<TXTextLayout*>(static_cast<QVObjectManipulator*>(*it));
+    ASSERT_NE(text, nullptr) << "the sample's text layer";
+    auto* b = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    ASSERT_NE(b, nullptr);
+    b->addToChannel(text->getPositionChannel().getChild(0));
+    b->getRootChannel()->setTimeExtent(text->getTimeExtent(), true);
+    b->getSourceObjectChannel()->setObject(text);
+    b->sourceObjectChanged();
+    document->getDocument()->postNotification(0x80008);
+    ASSERT_NE(inspectBehaviours(text), nullptr);
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    QVLinkInspectorController* page = onTab<QVLinkInspectorController>();
+    ASSERT_NE(page, nullptr) << "the behaviours tab shows the Link page";
+    QVLinkChanController* source = page->sourceChannelController();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->popUp(), nullptr);
+    ASSERT_NE(source->popUp()->window(), nullptr);
+
+    QMenu* menu = openPopUp(*source->popUp());
+    ASSERT_NE(menu, nullptr) << "the source chooser's menu shows";
+    const std::vector<std::string> path = pathTo(*source->menu(), [](const ui::MenuItem& item) {
+        return item.command() == "setAttribute:" && item.tag() == 11;
+    });
+    ASSERT_EQ(path.size(), 3u) << "Object Attributes, Text, Ascent";
+    QMenu* at = menu;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        QAction* action = actionTitled(*at, path[i]);
+        ASSERT_NE(action, nullptr) << path[i];
+        ASSERT_NE(action->menu(), nullptr) << path[i];
+        QTest::mouseMove(at, at->actionGeometry(action).center());
+        for (int k = 0; k < 2000 && at->activeAction() != action; ++k)
+            QTest::qWait(5);
+        QMenu* sub = action->menu();
+        if (!sub->isVisible())
+            QTest::keyClick(at, Qt::Key_Right);
+        for (int k = 0; k < 2000 && !sub->isVisible(); ++k)
+            QTest::qWait(5);
+        ASSERT_TRUE(sub->isVisible()) << path[i];
+        at = sub;
+    }
+    std::vector<std::string> titles;
+    for (QAction* action : at->actions()) {
+        titles.push_back(action->text().remove('&').toStdString());
+        EXPECT_FALSE(action->icon().isNull()) << "a picture for " << titles.back();
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Ascent", "Descent", "Cap-Height", "X-Height", "Typographic Height"}))
+        << "titles shown beside the pictures";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        at->grab().save(QString::fromStdString(std::string(dir) + "/link-text-metrics-menu.png"));
+    QTest::keyClick(at, Qt::Key_Escape);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    settleDrawn(false);
+}
+
 /// An Audio behaviour added to the rotation of the "Scaled" layer, its
 /// frequency axis ten octaves (16 Hz to 16,384 Hz).
 class AudioPageWindowTest : public BehaviourPagesWindowTest {
@@ -641,6 +819,59 @@ TEST_F(AudioPageWindowTest, TheLowFrequencyHandleDraggedInTheInspectorRaisesLowI
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settleDrawn(false);
     EXPECT_DOUBLE_EQ(audio->getLowFrequencyChannel().getValueAsDouble(kCMTimeZero), 64) << "undone";
+}
+
+// The graph row's play button pressed with the mouse while the project
+// plays: the project's playback stops and the behaviour's preview of the
+// "Sound" track starts, the button showing its pause image (state on); the
+// graph follows the preview's time as it advances; pressed again, the
+// preview stops, the button is off and the graph is back at the scene's
+// current time.
+TEST_F(AudioPageWindowTest, ThePlayButtonStopsTheProjectAndPreviewsTheSourceUntilPressedAgain)
+{
+    // The window's document is the application's open document, as the
+    // program's open command makes it (the fixture owns it).
+    struct Listed {
+        rt::Document& d;
+        explicit Listed(rt::Document& doc) : d(doc) { rt::DocumentController::shared().addDocument(d); }
+        ~Listed() { (void)rt::DocumentController::shared().removeDocument(d).release(); }
+    } listed(*document);
+    QVSceneNode* sound = nullptr;
+    for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+        if ((*it)->getName().toUTF8() == "Sound")
+            sound = *it;
+    ASSERT_NE(sound, nullptr);
+    audio->getSourceChannel().setObject(sound, false);
+    ASSERT_NE(audio->lookUpSource(), nullptr) << "the Sound track is the source";
+    document->getDocument()->postNotification(0x80008);
+    ASSERT_NE(inspectBehaviours(layer), nullptr);
+    auto* row = onTab<QVAudioBHGraphController>();
+    ASSERT_NE(row, nullptr) << "the Audio page's graph row";
+    ASSERT_NE(row->_playButton, nullptr);
+    ASSERT_NE(row->_playButton->window(), nullptr) << "the play button is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying()) << "the project plays";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*row->_playButton, row->_playButton->bounds()));
+    settleDrawn(false);
+    EXPECT_FALSE(canvas->isPlaying()) << "pressing play stops the project's playback";
+    EXPECT_TRUE(row->isPlaying()) << "and starts the preview";
+    EXPECT_EQ(row->_playButton->state(), WGButton::kOnState);
+    // The preview's clock moved on: its ticks (0x2000) carry the graph along.
+    audio->setPlaybackTime(CMTimeMake(12, 30));
+    document->getDocument()->postNotification(QVAudioBehavior::kNotifyPreviewTick);
+    settleDrawn(false);
+    EXPECT_EQ(CMTimeCompare(row->_graphView->currTime(), CMTimeMake(12, 30)), 0) << "the graph follows the preview";
+    grab("audio-preview-playing.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*row->_playButton, row->_playButton->bounds()));
+    settleDrawn(false);
+    EXPECT_FALSE(row->isPlaying()) << "pressed again, the preview stops";
+    EXPECT_EQ(row->_playButton->state(), WGButton::kOffState);
+    EXPECT_EQ(CMTimeCompare(row->_graphView->currTime(), scene->getCurrentTime()), 0)
+        << "the graph is back at the scene's current time";
 }
 
 // The behaviour selected with the HUD shown: the Audio HUD (the settings
@@ -1325,6 +1556,360 @@ TEST_F(SingleChannelHUDWindowTest, TheHUDsObjectAppliedToChooserRetargetsTheBeha
     undo.undo();
     settleDrawn(false);
     EXPECT_EQ(single->getChanBase(), &layer->getPositionChannel()) << "undo applies it to the position again";
+}
+
+// --- The Shape Oscillate behaviour's canvas control ---------------------------------------------
+
+// The hexagon "Oscillated" and its Shape Oscillate behaviour selected: the
+// canvas draws the control's one handle (its image from the framework's
+// resources) on the Base Point, the hexagon's centre; pressed, the handle
+// shows its pressed image; dragged with the mouse it moves Base Point alone,
+// following the pointer, as one undo step under the control's own name,
+// which Ctrl+Z undoes. Oscillating about the baseline, the control shows two
+// handles joined by a dashed line in the control's blue.
+class ShapeOscillateControlWindowTest : public BehaviourPagesWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+            if ((*it)->getName().toUTF8() == "Oscillated")
+                shape = *it;
+        ASSERT_NE(shape, nullptr);
+        for (QVBehavior* b : shape->getBehaviors())
+            if (auto* o = dynamic_cast<QVShapeOscillateBehavior*>(b))
+                oscillate = o;
+        ASSERT_NE(oscillate, nullptr);
+        // Handles (2) and lines (4) shown.
+        if (QVViewerState* state = viewer->getViewerState())
+            state->setOSCOptions(state->getOSCOptions() | 0x2 | 0x4);
+    }
+    QVShapeOscillateBehaviorOSC* selectBehaviour()
+    {
+        scene->selectObject(shape, false, false);
+        scene->selectObject(oscillate, true, false);
+        document->getDocument()->postNotification(0x20);
+        viewer->onScreenControlsSelectionChanged();
+        redrawn();
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* osc = dynamic_cast<QVShapeOscillateBehaviorOSC*>(c))
+                return osc;
+        return nullptr;
+    }
+    /// The canvas and the window drawn again.
+    bool redrawn()
+    {
+        viewer->postRedisplay();
+        for (int i = 0; i < 3; ++i)
+            settleDrawn(false);
+        return settleDrawn(false);
+    }
+    QVShapeOscillateBehaviorOSC::Pass handles(QVShapeOscillateBehaviorOSC& osc) const
+    {
+        KWMatrix44Tmpl<double> W;
+        viewer->getWorldToView(W);
+        return osc.drawOverlay(*viewer->renderState(), W, 0, viewer->oscMode(), false);
+    }
+    /// A view pixel of the canvas (y up) in the window's content (y down).
+    QPointF contentPointOf(double vx, double vy) const
+    {
+        const double scale = viewer->backingScale();
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        return QPointF(r.minX() + vx / scale, r.maxY() - vy / scale);
+    }
+    QPoint widgetPointOf(double vx, double vy) const
+    {
+        const QPointF p = contentPointOf(vx, vy);
+        return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))) + QPoint(0, top);
+    }
+    static std::vector<int> pixel(const ui::Image& image, QPointF at)
+    {
+        const std::uint8_t* p = image.row(static_cast<int>(at.y())) + 4 * static_cast<int>(at.x());
+        return {p[0], p[1], p[2]};
+    }
+    KWVector2<double> point(QVChannelPosition* channel) const
+    {
+        KWVector2<double> v;
+        channel->getValue(scene->getCurrentTime(), v.x, v.y);
+        return v;
+    }
+
+    QVSceneNode* shape = nullptr;
+    QVShapeOscillateBehavior* oscillate = nullptr;
+};
+
+TEST_F(ShapeOscillateControlWindowTest, TheBasePointHandleIsDrawnPressedAndDraggedInOneUndoStep)
+{
+    ASSERT_TRUE(settleDrawn(false));
+    QVShapeOscillateBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr) << "the canvas shows the Shape Oscillate control";
+    ASSERT_NE(osc->handleImage(), nullptr) << "the handle image of the framework's resources";
+    EXPECT_EQ(osc->handleImage()->width(), 11);
+    EXPECT_DOUBLE_EQ(osc->handleHalfWidth(), 5) << "the pick quad is the image less one pixel";
+    QVShapeOscillateBehaviorOSC::Pass pass = handles(*osc);
+    ASSERT_EQ(pass.count, 1) << "around the point: one handle";
+    ASSERT_EQ(pass.handles[0].part, QVShapeOscillateBehaviorOSC::kBasePoint);
+    EXPECT_FALSE(pass.line);
+    const double hx = pass.handles[0].x, hy = pass.handles[0].y;
+    const QPointF centre = contentPointOf(hx, hy);
+    ASSERT_TRUE(redrawn());
+    const ui::Image drawn = grab("shape-oscillate-control.png");
+    const std::vector<int> normal = pixel(drawn, centre);
+    EXPECT_GT(normal[0], 200) << "the normal image's light centre on the cyan hexagon";
+    EXPECT_GT(normal[2], 200);
+
+    const KWVector2<double> startWas = point(oscillate->getBaselineStartChannel());
+    const KWVector2<double> endWas = point(oscillate->getBaselineEndChannel());
+    const KWVector2<double> was = point(oscillate->getBasePointChannel());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const QPoint from = widgetPointOf(hx, hy);
+    const QPoint to = from + QPoint(36, -24);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    settleDrawn(false);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_EQ(osc->getActivePart(), QVShapeOscillateBehaviorOSC::kBasePoint) << "the handle is hit";
+    EXPECT_TRUE(osc->isMouseDown());
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    redrawn();
+    pass = handles(*osc);
+    ASSERT_EQ(pass.count, 1);
+    EXPECT_TRUE(pass.handles[0].pressed);
+    const ui::Image pressed = grab("shape-oscillate-control-pressed.png");
+    const std::vector<int> blue = pixel(pressed, contentPointOf(pass.handles[0].x, pass.handles[0].y));
+    EXPECT_LT(blue[0], 60) << "the pressed image's blue centre";
+    EXPECT_LT(blue[1], 60);
+    EXPECT_GT(blue[2], 180);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    redrawn();
+    grab("shape-oscillate-control-dragged.png");
+    EXPECT_FALSE(osc->isMouseDown());
+    pass = handles(*osc);
+    ASSERT_EQ(pass.count, 1);
+    EXPECT_FALSE(pass.handles[0].pressed);
+    const QPoint under = widgetPointOf(pass.handles[0].x, pass.handles[0].y);
+    EXPECT_LE(std::abs(under.x() - to.x()), 1) << "the handle follows the pointer";
+    EXPECT_LE(std::abs(under.y() - to.y()), 1);
+    const KWVector2<double> now = point(oscillate->getBasePointChannel());
+    EXPECT_GT(now.x - was.x, 10) << "right";
+    EXPECT_GT(now.y - was.y, 5) << "up";
+    EXPECT_EQ(point(oscillate->getBaselineStartChannel()).x, startWas.x) << "only Base Point changes";
+    EXPECT_EQ(point(oscillate->getBaselineEndChannel()).x, endWas.x);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step: " << undo.undoActionName();
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedUTF8("Undo Shape Oscillate Behavior Set Origin"));
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_NEAR(point(oscillate->getBasePointChannel()).x, was.x, 1e-9) << "Ctrl+Z puts Base Point back";
+    EXPECT_NEAR(point(oscillate->getBasePointChannel()).y, was.y, 1e-9);
+}
+
+TEST_F(ShapeOscillateControlWindowTest, AboutTheBaselineTwoHandlesAreJoinedByADashedLineInTheControlsBlue)
+{
+    ASSERT_TRUE(settleDrawn(false));
+    oscillate->getOscillateAroundChannel()->setValue(kCMTimeZero, 1);
+    document->getDocument()->postNotification(0x4);
+    QVShapeOscillateBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr);
+    const QVShapeOscillateBehaviorOSC::Pass pass = handles(*osc);
+    ASSERT_EQ(pass.count, 2) << "the baseline's two handles";
+    EXPECT_EQ(pass.handles[0].part, QVShapeOscillateBehaviorOSC::kBaselineStart);
+    EXPECT_EQ(pass.handles[1].part, QVShapeOscillateBehaviorOSC::kBaselineEnd);
+    EXPECT_TRUE(pass.line);
+    ASSERT_TRUE(redrawn());
+    const ui::Image drawn = grab("shape-oscillate-baseline.png");
+    // Along the line between the handles (well clear of them), dashes of
+    // five pixels in every eight: the control's blue.
+    const QPointF a = contentPointOf(pass.handles[0].x, pass.handles[0].y);
+    const QPointF b = contentPointOf(pass.handles[1].x, pass.handles[1].y);
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    ASSERT_GT(length, 80);
+    int samples = 0, inBlue = 0;
+    for (double d = 20; d < length - 20; d += 1, ++samples) {
+        const QPointF p = a + (b - a) * (d / length);
+        bool hit = false;
+        for (int dy = -1; dy <= 1 && !hit; ++dy) {
+            const std::vector<int> c = pixel(drawn, p + QPointF(0, dy));
+            hit = c[0] < 70 && c[1] < 70 && c[2] > 170;
+        }
+        inBlue += hit;
+    }
+    EXPECT_GT(inBlue, samples * 4 / 10) << "dashes of the control's blue along the line";
+    EXPECT_LT(inBlue, samples * 9 / 10) << "with gaps between them";
+}
+
+// --- The Track Points behaviour's page and HUD --------------------------------------------------
+
+// samples/tracking/disc.plxn with an Analyze Motion on the disc and a
+// three-point shape "Points" whose Track Points behaviour takes the disc's
+// footage as its Source: the inspector's behaviours tab shows Source, Apply
+// Mode, the analyse row, the preview and one folder per track in the real
+// window, and the HUD the analyse row and the offset; the Analyze Motion
+// chosen as Source from the HUD's Source menu with the mouse hides the
+// analyse row and the offset in the HUD at once and the inspector, rebuilt,
+// shows one track menu per vertex and no analyse row.
+class TrackPointsPageWindowTest : public BehaviourPagesWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/tracking/disc.plxn"; }
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        for (auto it = scene->begin_t<QVImageElement>(); it != scene->end_t<QVImageElement>() && !disc; ++it)
+            if ((*it)->getName().toUTF8().rfind("disc", 0) == 0)
+                disc = *it;
+        ASSERT_NE(disc, nullptr);
+        auto* motionKind = QVAnalyseMotionBehavior_Factory::_instance;
+        motion = dynamic_cast<QVAnalyseMotionBehavior*>(motionKind->createBehavior(motionKind->description(), 0));
+        ASSERT_NE(motion, nullptr);
+        disc->addBehavior(motion, nullptr);
+        motion->getRootChannel()->setTimeExtent(disc->getTimeExtent());
+        KWUUID shapeClass;
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == "QVRotoshape_Factory")
+                shapeClass = row.classID;
+        shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(shapeClass, KWString("Points"), 0));
+        ASSERT_NE(shape, nullptr);
+        scene->addRootNode(shape);
+        for (const auto& [x, y] : {std::pair{-30.0, -20.0}, {30.0, -20.0}, {0.0, 25.0}})
+            shape->addVertex(shape->getNumberOfVertices(), x, y);
+        shape->getClosedChannel().setValue(kCMTimeZero, 1);
+        shape->getRootChannel()->setTimeExtent(disc->getTimeExtent(), true);
+        auto* kind = QVShapeTrackPointsBehavior_Factory::_instance;
+        points = dynamic_cast<QVShapeTrackPointsBehavior*>(kind->createBehavior(kind->description(), 0));
+        ASSERT_NE(points, nullptr);
+        shape->addBehavior(points, nullptr);
+        points->getRootChannel()->setTimeExtent(disc->getTimeExtent(), true);
+        points->getSourceChannel()->setObject(disc, false);
+        points->didSetTrackerSource();
+        document->getDocument()->postNotification(0x80008);
+        settleDrawn(false);
+    }
+    QVShapeTrackPointsInspectorController* showPage()
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        scene->selectObject(shape, false, false);
+        points->select();
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kBehaviorsTab, false, false);
+        for (int i = 0; i < 3; ++i)
+            settleDrawn(false);
+        return onTab<QVShapeTrackPointsInspectorController>();
+    }
+    static bool shown(const QVViewController* row)
+    {
+        return row && row->view() && row->view()->window() && !row->view()->isHiddenOrHasHiddenAncestor();
+    }
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud ? hud->currentPanel() : nullptr;
+        if (!panel)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != widget && w->isVisible() && w->windowTitle().toStdString() == panel->title())
+                return w;
+        return nullptr;
+    }
+
+    QVImageElement* disc = nullptr;
+    QVAnalyseMotionBehavior* motion = nullptr;
+    QVRotoshape* shape = nullptr;
+    QVShapeTrackPointsBehavior* points = nullptr;
+};
+
+TEST_F(TrackPointsPageWindowTest, TheFootagesRowsShowAndASourceChosenInTheHUDShowsTheVertexMenus)
+{
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+
+    QVShapeTrackPointsInspectorController* page = showPage();
+    ASSERT_NE(page, nullptr) << "the behaviours tab shows the Track Points page";
+    ASSERT_NE(page->view(), nullptr);
+    EXPECT_EQ(page->view()->window(), controller->mainInspectorModule()->view()->window()) << "in the window";
+    QVViewControllerGroup* rows = page->tracksRootController();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(shown(rows->getControllerForChan(points->getSourceChannel()))) << "Source";
+    EXPECT_TRUE(shown(rows->getControllerForChan(points->getApplyModeChannel()))) << "Apply Mode";
+    EXPECT_FALSE(shown(rows->getControllerForChan(points->getAlignTangentsChannel())))
+        << "Align Tangents hidden for a footage Source";
+    ASSERT_NE(page->trackerControls(), nullptr);
+    EXPECT_TRUE(shown(page->trackerControls())) << "the analyse row";
+    EXPECT_NE(find<QVTrackPreviewCtrl>(page), nullptr) << "the preview";
+    EXPECT_EQ(page->tracksControllers().size(), 3u) << "one folder per track";
+    for (QVViewController* folder : page->tracksControllers())
+        EXPECT_NE(folder->view(), nullptr);
+    for (QVShapeVertexToTrack* track : points->getTrackChannels())
+        EXPECT_EQ(rows->getControllerForChan(track), nullptr) << "no vertex menus for footage";
+    grab("track-points-page-footage.png");
+
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    auto* tpHUD = dynamic_cast<QVShapeTrackPointsHUDController*>(hud->currentController());
+    ASSERT_NE(tpHUD, nullptr) << "the HUD shows the Track Points controls";
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*hud->currentPanel()));
+    EXPECT_TRUE(shown(tpHUD->analyzeRow())) << "the HUD's analyse row";
+    EXPECT_TRUE(shown(tpHUD->offsetRow())) << "the HUD's offset";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()), std::string(dir) + "/track-points-hud.png");
+
+    // The Source menu of the HUD: the Analyze Motion chosen with the mouse.
+    auto* sourceRow = dynamic_cast<QVChanObjectRefWithPickerController*>(
+        tpHUD->viewController()->getControllerForChan(points->getSourceChannel()));
+    ASSERT_NE(sourceRow, nullptr) << "the HUD's Source row";
+    ASSERT_NE(sourceRow->_pPopUp, nullptr);
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier,
+                      centreOf(*sourceRow->_pPopUp, sourceRow->_pPopUp->bounds()));
+    QMenu* menu = shownMenu(nullptr);
+    ASSERT_NE(menu, nullptr) << "the Source menu shows";
+    ASSERT_NE(sourceRow->menu(), nullptr);
+    const std::uint32_t motionID = motion->getObjectID();
+    const std::vector<std::string> path = pathTo(*sourceRow->menu(), [&](const ui::MenuItem& item) {
+        return !item.submenu() && item.tag() == static_cast<long>(motionID);
+    });
+    ASSERT_FALSE(path.empty()) << "an item for the Analyze Motion";
+    ASSERT_TRUE(chooseThroughMenus(menu, path));
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    EXPECT_EQ(points->getSourceChannel()->getObject(), motion) << "the behaviour tracks the Analyze Motion";
+    tpHUD = dynamic_cast<QVShapeTrackPointsHUDController*>(hud->currentController());
+    ASSERT_NE(tpHUD, nullptr);
+    EXPECT_FALSE(shown(tpHUD->analyzeRow())) << "the HUD hides the analyse row";
+    EXPECT_FALSE(shown(tpHUD->offsetRow())) << "and the offset";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()),
+                                std::string(dir) + "/track-points-hud-behaviour.png");
+
+    page = onTab<QVShapeTrackPointsInspectorController>();
+    ASSERT_NE(page, nullptr) << "the page, rebuilt";
+    rows = page->tracksRootController();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(page->trackerControls(), nullptr) << "no analyse row for a behaviour Source";
+    EXPECT_TRUE(page->tracksControllers().empty());
+    for (QVShapeVertexToTrack* track : points->getTrackChannels())
+        EXPECT_TRUE(shown(rows->getControllerForChan(track))) << "a track menu per vertex";
+    grab("track-points-page-behaviour.png");
 }
 
 } // namespace behaviourpageswindow_test

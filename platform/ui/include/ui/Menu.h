@@ -67,6 +67,10 @@ public:
     /// own face); the title stays the item's text for search and tests.
     const std::shared_ptr<const Image>& image() const { return _picture; }
     void setImage(std::shared_ptr<const Image> image) { _picture = std::move(image); }
+    /// Whether the picture is an icon shown before the title instead of in
+    /// its place (off unless set).
+    bool showsTitleWithImage() const { return _titleWithImage; }
+    void setShowsTitleWithImage(bool on) { _titleWithImage = on; }
     /// The font family the title is shown in (empty: the menu's font) and
     /// its size in points.
     const std::string& titleFontFamily() const { return _fontFamily; }
@@ -92,6 +96,7 @@ private:
     std::shared_ptr<Menu> _submenu;
     std::string _image;
     std::shared_ptr<const Image> _picture;
+    bool _titleWithImage = false;
     std::string _fontFamily;
     double _fontSize = 0;
 };
