@@ -132,6 +132,31 @@ bool QVChanTransformSwitchController::isEnabledForChannel() const
     return channel->isEnabled(false, true);
 }
 
+void QVChanTransformSwitchController::updateEnableState()
+{
+    QVViewController::updateEnableState();
+    if (isEnabled() && !isEnabledForChannel())
+        disable();
+}
+
+void QVChanTransformSwitchController::enable()
+{
+    QVViewController::enable();
+    if (_pSwitch)
+        for (int k = 0; k < _pSwitch->segmentCount(); ++k)
+            if (!_pSwitch->isEnabledForSegment(k))
+                _pSwitch->setEnabled(true, k);
+}
+
+void QVChanTransformSwitchController::disable()
+{
+    QVViewController::disable();
+    if (_pSwitch)
+        for (int k = 0; k < _pSwitch->segmentCount(); ++k)
+            if (_pSwitch->isEnabledForSegment(k))
+                _pSwitch->setEnabled(false, k);
+}
+
 void QVChanTransformSwitchController::update()
 {
     QVViewController::update();
