@@ -5,7 +5,7 @@ segments' add and remove signs, the current-time/duration switch, the media
 list's row pictures of sound-only and of missing media, the reference
 wells' pictures of behaviours and filters, the previews' play and pause
 buttons (32 x 32, on a dark disc), the library preview's sound switch, the align-to pop-up's alignment points
-(16 x 16), the reference wells' frame (32 x 32) and the library's category,
+(16 x 16), the mask colour pop-up's swatches (16 x 16), the reference wells' frame (32 x 32) and the library's category,
 folder, document and file-kind icons (32 x 32).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
@@ -235,6 +235,13 @@ for _metric, _y in ALIGN_TEXT_LINES.items():
     for _position, _x in (("Left", 2.5), ("Center", 8), ("Right", 13.5)):
         IMAGES["M_Inspector_AlignBehaviorMenuLabel-Text" + _metric + _position] = (
             16, [(GREY, union(ALIGN_GLYPH, _rule)), (ORANGE, disc(_x, _y, 2))])
+
+# The mask colour pop-up's swatches, 16 x 16: a square of the colour in a
+# light grey frame.
+MASK_COLOURS = {"Red": (230, 40, 40), "Green": (40, 200, 60), "Blue": (50, 90, 235), "Purple": (140, 60, 200),
+                "Orange": (245, 140, 30), "Magenta": (230, 40, 200), "Yellow": (240, 220, 40), "Cyan": (40, 210, 225)}
+for _name, _colour in MASK_COLOURS.items():
+    IMAGES["M_Inspector_MaskColorMenuLabel-" + _name] = (16, [(GREY, box(2, 2, 14, 14)), (_colour, box(3, 3, 13, 13))])
 
 # The wells' frame (stretched over the well, its inside drawn black): a mid
 # grey border, light blue while the well is the drop's target.
