@@ -37,6 +37,8 @@
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVFileSummaryController.h>
 #include <Talvex/UI/QVFootageInspectorController.h>
+#include <Talvex/UI/QVObjectInspectorTabs.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/UI/QVLinkedObjectsController.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <widgetry/WGTableView.h>
@@ -1151,6 +1153,66 @@ TEST_F(InspectorWindowTest, TheMediaTabListsTheLayersThatUseTheStill)
     EXPECT_EQ(table.selectedRow(), 0) << "the click selected the row";
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     shot("inspector-media-linked-objects.png");
+}
+
+// The Shapes group's object tab is the group pane with its brick: a QTest
+// click on Fixed Resolution switches it on in one undo step, and the pane,
+// built again, lets the fixed width and height be edited (they were locked
+// while the switch was off).
+TEST_F(InspectorWindowTest, TheGroupPanesFixedResolutionSwitchUnlocksItsSizeRows)
+{
+    auto* group = dynamic_cast<QVGroup*>(scene->getNode(10002));
+    ASSERT_NE(group, nullptr) << "samples/hello's Shapes group";
+    ASSERT_EQ(group->getFixedResolutionChannel().getValueAsInt(kCMTimeZero), 0);
+    QVInspectorModule* inspector = openOn(10002);
+    ASSERT_NE(inspector, nullptr);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const auto rowOf = [&](QVChannelBase* channel) -> QVViewController* {
+        QVViewController* tab = inspector->currentTabController();
+        return tab ? tab->getControllerForChan(channel) : nullptr;
+    };
+    ASSERT_NE(dynamic_cast<QVGroupInspectorController*>(inspector->currentTabController()), nullptr)
+        << "a group's object tab is the group pane";
+    auto* fixed = dynamic_cast<QVChanBoolController*>(rowOf(&group->getFixedResolutionChannel()));
+    ASSERT_NE(fixed, nullptr) << "the pane has the Fixed Resolution switch";
+    WGButton* box = fixed->checkBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr) << "the switch is in the window";
+    QVViewController* width = rowOf(&group->getFixedWidthChannel());
+    ASSERT_NE(width, nullptr);
+    EXPECT_FALSE(width->isEnabled()) << "no fixed size while the switch is off";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot("group-pane.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    document->getDocument()->setUndoRegistered(true);
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*box, box->bounds()));
+    for (int i = 0; i < 3; ++i) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    undo.closeEventGroup();
+    EXPECT_EQ(group->getFixedResolutionChannel().getValueAsInt(kCMTimeZero), 1) << "the click switched it on";
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    // The pane is built again (0x20 after the hidden or rasterisation
+    // flags changed): its size rows can be edited now.
+    ASSERT_NE(dynamic_cast<QVGroupInspectorController*>(inspector->currentTabController()), nullptr);
+    width = rowOf(&group->getFixedWidthChannel());
+    QVViewController* height = rowOf(&group->getFixedHeightChannel());
+    ASSERT_TRUE(width && height);
+    EXPECT_TRUE(width->isEnabled());
+    EXPECT_TRUE(height->isEnabled());
+    ASSERT_NE(width->view(), nullptr);
+    EXPECT_NE(width->view()->window(), nullptr);
+    EXPECT_FALSE(width->view()->isHiddenOrHasHiddenAncestor());
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot("group-pane-fixed.png");
 }
 
 /// The first controller of a class below (and with) c.
