@@ -7,7 +7,8 @@ wells' pictures of behaviours and filters, the previews' play and pause
 buttons (32 x 32, on a dark disc), the library preview's sound switch, the align-to pop-up's alignment points
 (16 x 16), the mask colour pop-up's swatches (16 x 16), the bevel profile
 pop-ups' pictures and the environment pop-up's icons (16 x 16, each icon a
-reduced face of its environment's cube map), the histogram's frame (32 x 32), the reference wells' frame (32 x 32) and the library's category,
+reduced face of its environment's cube map), the labels' rasterisation badge
+(16 x 16), the histogram's frame (32 x 32), the reference wells' frame (32 x 32) and the library's category,
 folder, document and file-kind icons (32 x 32).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
@@ -263,6 +264,13 @@ PROFILES = {
 }
 for _name, _shape in PROFILES.items():
     IMAGES[_name] = (16, [(GREY, _shape)])
+
+# The inspector labels' rasterisation badge, 16 x 16: a small grid of
+# pixels (the folder's object is drawn as a picture) in an amber frame.
+BADGE_AMBER = (236, 168, 52)
+IMAGES["M_Inspector_RasterizedIndicator"] = (16, [(BADGE_AMBER, minus(box(2, 3, 14, 13), box(3.2, 4.2, 12.8, 11.8))),
+                                                  (BADGE_AMBER, union(*[box(4.5 + 3 * i, 5.5 + 2.5 * j, 6 + 3 * i, 7 + 2.5 * j)
+                                                                        for i in range(3) for j in range(2)]))])
 
 # The histogram's frame, stretched behind the histogram: a mid grey border
 # round a transparent middle.

@@ -17,6 +17,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVGradientView.h>
@@ -378,6 +379,9 @@ TEST_F(EnumPopUpsTest, TheLightingAndShadowLabelsShowTheBadgeOnlyForAPrecomposed
         label->notify(0x8);
         if (label->badge()) {
             EXPECT_EQ(!label->badge()->isHidden(), c.badge) << c.made;
+            // The badge is the bundle's picture, not the missing-image one.
+            EXPECT_FALSE(label->badge()->image().isNull()) << c.made;
+            EXPECT_FALSE(KWImageIsPlaceholder(label->badge()->image())) << c.made;
         }
     }
 }
