@@ -5,7 +5,10 @@ segments' add and remove signs, the current-time/duration switch, the media
 list's row pictures of sound-only and of missing media, the reference
 wells' pictures of behaviours and filters, the previews' play and pause
 buttons (32 x 32, on a dark disc), the library preview's sound switch, the align-to pop-up's alignment points
-(16 x 16), the reference wells' frame (32 x 32) and the library's category,
+(16 x 16), the mask colour pop-up's swatches (16 x 16), the bevel profile
+pop-ups' pictures and the environment pop-up's icons (16 x 16, each icon a
+reduced face of its environment's cube map), the labels' rasterisation badge
+(16 x 16), the histogram's frame (32 x 32), the reference wells' frame (32 x 32) and the library's category,
 folder, document and file-kind icons (32 x 32).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
@@ -236,6 +239,43 @@ for _metric, _y in ALIGN_TEXT_LINES.items():
         IMAGES["M_Inspector_AlignBehaviorMenuLabel-Text" + _metric + _position] = (
             16, [(GREY, union(ALIGN_GLYPH, _rule)), (ORANGE, disc(_x, _y, 2))])
 
+# The mask colour pop-up's swatches, 16 x 16: a square of the colour in a
+# light grey frame.
+MASK_COLOURS = {"Red": (230, 40, 40), "Green": (40, 200, 60), "Blue": (50, 90, 235), "Purple": (140, 60, 200),
+                "Orange": (245, 140, 30), "Magenta": (230, 40, 200), "Yellow": (240, 220, 40), "Cyan": (40, 210, 225)}
+for _name, _colour in MASK_COLOURS.items():
+    IMAGES["M_Inspector_MaskColorMenuLabel-" + _name] = (16, [(GREY, box(2, 2, 14, 14)), (_colour, box(3, 3, 13, 13))])
+
+# The bevel profile pop-ups' pictures, 16 x 16: the profile's cross-section
+# as a light grey silhouette (the face on the left, the edge on the right).
+BEVEL_SHAPE = minus(box(3, 3, 13, 13), triangle((8, 3), (13, 3), (13, 8)))
+PROFILES = {
+    "Square": box(3, 3, 13, 13),
+    "Bevel": BEVEL_SHAPE,
+    "Round": union(box(3, 3, 8, 13), box(3, 8, 13, 13), disc(8, 8, 5)),
+    "Concave": minus(box(3, 3, 13, 13), disc(13, 3, 5)),
+    "Groove": minus(box(3, 3, 13, 13), disc(13, 8, 3)),
+    "Ridge": union(box(3, 3, 10, 13), triangle((10, 3), (13.5, 8), (10, 13))),
+    "Double_Round": union(box(3, 3, 10, 13), disc(10, 5.5, 2.5), disc(10, 10.5, 2.5)),
+    "Square_Ring": minus(box(3, 3, 13, 13), box(6, 6, 10, 10)),
+    "Bevel_Ring": minus(BEVEL_SHAPE, box(6, 6, 9.5, 10)),
+    "Round_Ring": ring(8, 8, 5.5, 2.5),
+    "Outline": minus(box(3, 3, 13, 13), box(4.5, 4.5, 11.5, 11.5)),
+}
+for _name, _shape in PROFILES.items():
+    IMAGES[_name] = (16, [(GREY, _shape)])
+
+# The inspector labels' rasterisation badge, 16 x 16: a small grid of
+# pixels (the folder's object is drawn as a picture) in an amber frame.
+BADGE_AMBER = (236, 168, 52)
+IMAGES["M_Inspector_RasterizedIndicator"] = (16, [(BADGE_AMBER, minus(box(2, 3, 14, 13), box(3.2, 4.2, 12.8, 11.8))),
+                                                  (BADGE_AMBER, union(*[box(4.5 + 3 * i, 5.5 + 2.5 * j, 6 + 3 * i, 7 + 2.5 * j)
+                                                                        for i in range(3) for j in range(2)]))])
+
+# The histogram's frame, stretched behind the histogram: a mid grey border
+# round a transparent middle.
+IMAGES["M_Inspector_Gradient-Border"] = (32, [((88, 88, 88), minus(box(0, 0, 32, 32), box(4, 4, 28, 28)))])
+
 # The wells' frame (stretched over the well, its inside drawn black): a mid
 # grey border, light blue while the well is the drop's target.
 WELL_BORDER = minus(box(0, 0, 32, 32), box(2, 2, 30, 30))
@@ -327,11 +367,77 @@ for _name, _parts in LIBRARY_IMAGES.items():
     IMAGES[_name] = (32, [(GREY, union(*_parts))])
 
 
+def read_png(path):
+    """Width, height and RGBA rows of an 8-bit RGB or RGBA PNG (not
+    interlaced)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    i, width, height, kind, idat = 8, 0, 0, 6, b""
+    while i < len(data):
+        n = struct.unpack(">I", data[i:i + 4])[0]
+        tag, body = data[i + 4:i + 8], data[i + 8:i + 8 + n]
+        i += 12 + n
+        if tag == b"IHDR":
+            width, height, _, kind = struct.unpack(">IIBB", body[:10])
+        elif tag == b"IDAT":
+            idat += body
+    bpp = 4 if kind == 6 else 3
+    raw, stride, rows, prev, o = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp), 0
+    for _ in range(height):
+        f, line_ = raw[o], bytearray(raw[o + 1:o + 1 + stride])
+        o += 1 + stride
+        for x in range(stride):
+            a = line_[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if f == 1:
+                line_[x] = (line_[x] + a) & 255
+            elif f == 2:
+                line_[x] = (line_[x] + b) & 255
+            elif f == 3:
+                line_[x] = (line_[x] + (a + b) // 2) & 255
+            elif f == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line_[x] = (line_[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([line_[x:x + bpp] for x in range(0, stride, bpp)])
+        prev = line_
+    return width, height, rows
+
+
+# The environment pop-up's icons: the front face of each environment's cube
+# map reduced to 16 x 16 (box average), in a light grey frame.
+ENVIRONMENTS = ("Colorful", "Field", "Light_Box", "Parking", "Rooftop", "Softbox_Above", "Spot_Lights", "Squares",
+                "Woods")
+
+
+def environment_icon(folder, name, size=16):
+    width, height, pixels = read_png(os.path.join(folder, "EnvironmentMap", name.lower(), name + "_spec_q128_pz.png"))
+    step = width // size
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            if x in (0, size - 1) or y in (0, size - 1):
+                row += list(GREY) + [255]
+                continue
+            total = [0, 0, 0]
+            for sy in range(step):
+                for sx in range(step):
+                    p = pixels[y * step + sy][x * step + sx]
+                    for k in range(3):
+                        total[k] += p[k]
+            row += [round(t / (step * step)) for t in total] + [255]
+        rows.append(row)
+    return rows
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Talvex", "Resources")
     for name, (size, shapes) in sorted(IMAGES.items()):
         width, height = size if isinstance(size, tuple) else (size, size)
         png(os.path.join(folder, name + ".png"), width, height, render(size, shapes))
+    for name in ENVIRONMENTS:
+        png(os.path.join(folder, name + "_EnvMapIcon.png"), 16, 16, environment_icon(folder, name))
 
 
 if __name__ == "__main__":

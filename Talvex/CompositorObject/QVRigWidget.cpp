@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/Channels/QVChannelEnumWithList.h>
 #include <Talvex/CompositorObject/QVRigSnapshot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -242,7 +243,9 @@ void QVRigWidget::createValueChannelForType(std::uint32_t kind)
         _valueChannel->setKeyframable(false);
         break;
     case kPopUp:
-        _valueChannel = new QVChannelEnum(0, KWString(), name, &object, kValueChannelID, 0);
+        // An editable list: each entry one snapshot, its tag the snapshot's
+        // value; the entries travel with the project.
+        _valueChannel = new QVChannelEnumWithList(0, KWString(), name, &object, kValueChannelID, 0);
         _valueChannel->setKeyframable(false);
         if (!_initialValue) {
             _initialValue = new QVChannelEnum(0, QVLocalizedString("Rig Widget Initial Value Enum"),
@@ -286,14 +289,12 @@ void QVRigWidget::setWidgetType(std::uint32_t kind)
         break;
     case kPopUp: {
         // Three entries, each a snapshot at its item value.
-        auto* popup = dynamic_cast<QVChannelEnum*>(_valueChannel);
+        auto* popup = dynamic_cast<QVChannelEnumWithList*>(_valueChannel);
         const std::string entry = QVLocalizedString("Rig Widget Initial Entry").toUTF8();
         for (std::uint32_t i = 0; i < 3; ++i) {
             addSnapshot(i + 1, static_cast<double>(i));
-            if (popup) {
-                popup->addString(KWString(entry + " " + std::to_string(i + 1)));
-                popup->addTag(static_cast<std::int32_t>(i));
-            }
+            if (popup)
+                popup->addString(KWString(entry + " " + std::to_string(i + 1)), static_cast<std::int32_t>(i));
         }
         break;
     }

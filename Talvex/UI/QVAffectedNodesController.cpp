@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVAffectedNodesController.h>
 
+#include <Talvex/UI/KWImageForResource.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVTransitiveBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -18,6 +20,7 @@
 #include <ui/Event.h>
 #include <ui/NibRegistry.h>
 
+#include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
 
 #include <string>
@@ -35,7 +38,10 @@ void appliedToRegisterAppliedToNib()
         table->addTableColumn({"Object", 150});
         table->addTableColumn({"Layer", 150});
         table->setRowHeight(18);
-        auto remove = std::make_shared<ui::View>(ui::Rect(276, 102, 24, 18));
+        // The remove button under the table's right end.
+        auto remove = std::make_shared<WGButton>(ui::Rect(276, 102, 24, 18));
+        remove->setImage(KWImageForResource("M_General_Remove"));
+        remove->setAction([&owner](WGButton&) { owner.removeNodes(); });
         view->addSubview(count);
         view->addSubview(table);
         view->addSubview(remove);
@@ -141,6 +147,9 @@ QVAffectedNodesController::~QVAffectedNodesController()
         _pObjectsTableView->setDataSource(nullptr);
         _pObjectsTableView->setController(nullptr);
     }
+    // The view may outlive the row: its button no longer reaches it.
+    if (_pDeleteButton)
+        _pDeleteButton->setAction(nullptr);
 }
 
 bool QVAffectedNodesController::isKindOfClass(const std::string& name) const

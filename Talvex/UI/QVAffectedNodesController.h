@@ -16,6 +16,7 @@
 class QVAffectedNodesController;
 class QVScene;
 class QVTransitiveBehavior;
+class WGButton;
 class WGTextField;
 
 /// The applied-to list's table: takes link drops of paste lists and sends
@@ -43,7 +44,8 @@ private:
 /// The applied-to list of a simulation behaviour that acts on other objects:
 /// the objects it affects with their layers and a count. Objects dropped
 /// from the layers list or the canvas are added (a group gives its direct
-/// children); Delete removes the selected rows' objects. Each change is one
+/// children); Delete, or the remove button under the table, removes the
+/// selected rows' objects. Each change is one
 /// undo step on the behaviour, which owns the list; the row only mirrors it.
 class QV_EXPORT QVAffectedNodesController : public QVViewController, public WGTableViewDataSource {
 public:
@@ -71,7 +73,8 @@ public:
     // Outlets of the nib.
     std::shared_ptr<WGTextField> _pNumObjectsTextField;
     std::shared_ptr<QVAffectedNodesTableView> _pObjectsTableView;
-    std::shared_ptr<ui::View> _pDeleteButton;
+    /// Sends removeNodes (the nib wires it; the code leaves it alone).
+    std::shared_ptr<WGButton> _pDeleteButton;
 
 private:
     QVTransitiveBehavior* _pBehavior = nullptr;

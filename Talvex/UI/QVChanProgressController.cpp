@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelProgress.h>
@@ -16,10 +17,28 @@
 
 #include <kernwell/KWString.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr double prKRowWidth = 280;
 constexpr double prKRowHeight = 22;
+
+/// The room right of the transform switch.
+constexpr double prKSwitchMargin = 8;
+
+/// The switch's width shared by its segments, so that each shows its title.
+void prShareSwitchWidth(WGSegmentedControl& control)
+{
+    const int n = control.segmentCount();
+    if (n <= 0)
+        return;
+    const double each = std::floor(control.frame().width() / n);
+    for (int k = 0; k < n; ++k)
+        control.segment(k).width = each;
+    control.setNeedsDisplay();
+}
 
 void prRegisterNibs()
 {
@@ -36,8 +55,9 @@ void prRegisterNibs()
             o._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, prKRowWidth, prKRowHeight));
             o._pSwitch = std::make_shared<WGSegmentedControl>(
                 QVChannelTransformSwitch::kSwitchCount,
-                ui::Rect(YNBuildContext::kLabelWidth, 1, prKRowWidth - YNBuildContext::kLabelWidth - 44, 20));
+                ui::Rect(YNBuildContext::kLabelWidth, 1, prKRowWidth - YNBuildContext::kLabelWidth - prKSwitchMargin, 20));
             o._pSwitch->setTrackingMode(1); // each segment on its own
+            prShareSwitchWidth(*o._pSwitch);
             const char* const keys[] = {"Transform Switch Position", "Transform Switch Scale",
                                         "Transform Switch Rotation"};
             for (int k = 0; k < QVChannelTransformSwitch::kSwitchCount; ++k)
@@ -113,6 +133,12 @@ QVChanTransformSwitchController::QVChanTransformSwitchController(QVChannelBase* 
         rt::Log::error("Unable to load nib");
         return;
     }
+    // The label column shows the channel's name, as the kit's rows do.
+    addController(std::make_unique<QVChanLabelController>(channel, context), false);
+    if (ui::View* label = controllers().back()->view()) {
+        label->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth, _pNibView->frame().height()));
+        _pNibView->addSubview(controllers().back()->sharedView());
+    }
     setView(_pNibView);
     encloseViewInBox();
     setMinWidth(150);
@@ -122,6 +148,24 @@ QVChanTransformSwitchController::QVChanTransformSwitchController(QVChannelBase* 
 
 QVChanTransformSwitchController::~QVChanTransformSwitchController() = default;
 
+void QVChanTransformSwitchController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    // The nib's view sits in the row's box: it takes the row's width too.
+    if (_pNibView && _pNibView.get() != view()) {
+        const ui::Rect n = _pNibView->frame();
+        _pNibView->setFrame(ui::Rect(n.minX(), n.minY(), labelWidth + paramWidth, n.height()));
+    }
+    if (!controllers().empty())
+        if (ui::View* label = controllers().front()->view())
+            label->setFrame(ui::Rect(0, label->frame().minY(), labelWidth, label->frame().height()));
+    if (!_pSwitch)
+        return;
+    const ui::Rect f = _pSwitch->frame();
+    _pSwitch->setFrame(ui::Rect(labelWidth, f.minY(), std::max(0.0, paramWidth - prKSwitchMargin), f.height()));
+    prShareSwitchWidth(*_pSwitch);
+}
+
 bool QVChanTransformSwitchController::isEnabledForChannel() const
 {
     QVChannelBase* channel = associatedChannel();
@@ -130,6 +174,31 @@ bool QVChanTransformSwitchController::isEnabledForChannel() const
     if (channel->isLocked(true))
         return false;
     return channel->isEnabled(false, true);
+}
+
+void QVChanTransformSwitchController::updateEnableState()
+{
+    QVViewController::updateEnableState();
+    if (isEnabled() && !isEnabledForChannel())
+        disable();
+}
+
+void QVChanTransformSwitchController::enable()
+{
+    QVViewController::enable();
+    if (_pSwitch)
+        for (int k = 0; k < _pSwitch->segmentCount(); ++k)
+            if (!_pSwitch->isEnabledForSegment(k))
+                _pSwitch->setEnabled(true, k);
+}
+
+void QVChanTransformSwitchController::disable()
+{
+    QVViewController::disable();
+    if (_pSwitch)
+        for (int k = 0; k < _pSwitch->segmentCount(); ++k)
+            if (_pSwitch->isEnabledForSegment(k))
+                _pSwitch->setEnabled(false, k);
 }
 
 void QVChanTransformSwitchController::update()
@@ -151,6 +220,10 @@ void QVChanTransformSwitchController::setChannelValue(WGSegmentedControl& sender
     auto* transform = dynamic_cast<QVChannelTransformSwitch*>(channel);
     if (!transform)
         return;
+    // The switches of every selected object change as one undo step.
+    QVViewCtlrDelegate* d = delegate();
+    if (d)
+        d->startCaptureModifiedChannels(undoNameForChannel(channel));
     const CMTime t = prTimeFor(*this, channel);
     for (int k = 0; k < QVChannelTransformSwitch::kSwitchCount; ++k)
         transform->setSwitchValue(k, t, sender.isSelectedForSegment(k));
@@ -166,4 +239,6 @@ void QVChanTransformSwitchController::setChannelValue(WGSegmentedControl& sender
     }
     postNotification(0x8);
     channelChanged(channel, prTimeFor(*this, channel), 0);
+    if (d)
+        d->endCaptureModifiedChannels();
 }

@@ -36,6 +36,15 @@ public:
     WGSegmentedControl* switchControl() const { return _pSwitch.get(); }
     /// Off while the channel is locked; else the channel's own state.
     bool isEnabledForChannel() const;
+    /// The label column and the switch across the value column, its width
+    /// shared by the segments.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    /// The kit's state, then off while isEnabledForChannel says so: a
+    /// locked switch takes no clicks.
+    void updateEnableState() override;
+    /// The row and its three segments.
+    void enable() override;
+    void disable() override;
     void update() override;
     /// The segmented control's action.
     void setChannelValue(WGSegmentedControl& sender);

@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVChannelEnumWithListController.h>
 
+#include <Talvex/UI/KWImageForResource.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelEnumWithList.h>
 #include <Talvex/CompositorObject/QVRigSnapshot.h>
@@ -63,7 +65,20 @@ QVChannelEnumWithListController::QVChannelEnumWithListController(QVChannelBase* 
     holder->addSubview(_pEditButton);
 
     _pSegmentedControl = std::make_shared<WGSegmentedControl>(2, ui::Rect(p.minX() + popUpWidth + 2, p.minY(), 56, 18));
-    _pSegmentedControl->setAction([this](WGSegmentedControl& control) { addRemoveEntry(control.selectedSegment()); });
+    // Momentary: the clicked segment acts and nothing stays selected (a
+    // kept selection would make the next click act as the first again).
+    _pSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _pSegmentedControl->setAction([this](WGSegmentedControl& control) {
+        const int clicked = control.clickedSegment();
+        control.deselectSelectedSegment();
+        addRemoveEntry(clicked);
+    });
+    for (int i = 0; i < 2; ++i) {
+        _pSegmentedControl->segment(i).width = 25;
+        _pSegmentedControl->setLabel("", i);
+        _pSegmentedControl->segment(i).imageName = i == 0 ? "M_General_Add" : "M_General_Remove";
+        _pSegmentedControl->segment(i).image = KWImageForResource(_pSegmentedControl->segment(i).imageName);
+    }
     holder->addSubview(_pSegmentedControl);
 
     _pRenameTF = std::make_shared<WGTextField>(ui::Rect(p.minX(), p.minY(), popUpWidth, p.height() - 2));
@@ -71,10 +86,33 @@ QVChannelEnumWithListController::QVChannelEnumWithListController(QVChannelBase* 
     _pRenameTF->setAction([this](WGTextField&) { setEntryName(); });
     _pRenameTF->setHidden(true);
     holder->addSubview(_pRenameTF);
+    layOutValue();
     update();
 }
 
 QVChannelEnumWithListController::~QVChannelEnumWithListController() = default;
+
+void QVChannelEnumWithListController::layOutValue()
+{
+    // The kit gives the pop-up the value column; the add and remove
+    // segments keep their place at its right end, the rename field lies
+    // over the pop-up and the edit button under the segments' end.
+    QVChanEnumController::layOutValue();
+    WGPopUpButton* p = popUp();
+    if (!p || !_pSegmentedControl)
+        return;
+    const ui::Rect value = p->frame();
+    const ui::Rect seg = _pSegmentedControl->frame();
+    const double popUpWidth = std::max(40.0, value.width() - seg.width() - 2);
+    p->setFrame(ui::Rect(value.minX(), value.minY(), popUpWidth, value.height()));
+    _pSegmentedControl->setFrame(ui::Rect(value.minX() + popUpWidth + 2, value.minY(), seg.width(), seg.height()));
+    if (_pRenameTF)
+        _pRenameTF->setFrame(ui::Rect(value.minX(), value.minY(), popUpWidth, std::max(0.0, value.height() - 2)));
+    if (_pEditButton) {
+        const ui::Rect e = _pEditButton->frame();
+        _pEditButton->setFrame(ui::Rect(value.maxX() - e.width(), e.minY(), e.width(), e.height()));
+    }
+}
 
 bool QVChannelEnumWithListController::isKindOfClass(const std::string& name) const
 {
@@ -137,20 +175,23 @@ void QVChannelEnumWithListController::disable()
 void QVChannelEnumWithListController::addRemoveEntry(int segment)
 {
     QVChannelEnumWithList* list = enumChannel();
-    if (!list || !_pSegmentedControl || !_pSegmentedControl->isEnabledForSegment(segment))
+    if (!list || !_pSegmentedControl || segment < 0 || segment > 1 || !_pSegmentedControl->isEnabledForSegment(segment))
         return;
     QVDocument* document = enumListDocumentOfWidget(_pRigWidget);
     const int index = selectedEntry();
     const auto n = static_cast<int>(list->getNumberOfStrings());
     if (index < 0 || index >= n)
         return;
+    // The step's own name: its undo group is opened before the edit's
+    // capture (a nested group takes the name of the outer one).
+    if (document)
+        document->beginUndoGroup(QVLocalizedString(segment == 1 ? "Rig Widget Undo Remove Snapshot"
+                                                                : "Rig Widget Undo Add Snapshot"));
     aboutToChangeController();
     aboutToChangeChannel();
     willSetChannelValue();
     bool renameAfter = false;
     if (segment == 1) {
-        if (document)
-            document->beginUndoGroup(QVLocalizedString("Rig Widget Undo Remove Snapshot"));
         const std::int32_t tag = list->getTag(static_cast<std::uint32_t>(index));
         _pRigWidget->deleteSnapshot(static_cast<double>(tag));
         list->removeString(index);
@@ -158,11 +199,7 @@ void QVChannelEnumWithListController::addRemoveEntry(int segment)
         list->setValue(CMTime{}, next);
         if (std::fabs(list->getDefaultValue() - tag) < 1e-9)
             list->setDefaultValue(next);
-        if (document)
-            document->endUndoGroup();
     } else {
-        if (document)
-            document->beginUndoGroup(QVLocalizedString("Rig Widget Undo Add Snapshot"));
         QVRigSnapshot* snapshot = _pRigWidget->createSnapshotAtIndex(static_cast<std::uint32_t>(index + 1));
         if (snapshot) {
             const auto value = static_cast<std::int32_t>(std::lround(snapshot->getPosition()));
@@ -170,8 +207,6 @@ void QVChannelEnumWithListController::addRemoveEntry(int segment)
             list->setValue(CMTime{}, value);
             renameAfter = true;
         }
-        if (document)
-            document->endUndoGroup();
     }
     update();
     if (renameAfter) {
@@ -182,6 +217,8 @@ void QVChannelEnumWithListController::addRemoveEntry(int segment)
     channelChanged(pChan, CMTime{}, 0);
     didSetChannelValue();
     didChangeChannel();
+    if (document)
+        document->endUndoGroup();
 }
 
 void QVChannelEnumWithListController::startRenaming(const std::string& text)

@@ -28,6 +28,9 @@ public:
 
     bool isKindOfClass(const std::string& name) const override;
     void update() override;
+    /// The pop-up in the value column with the add and remove segments at
+    /// its right end, the rename field over it, the edit button below.
+    void layOutValue() override;
     void enable() override;
     void disable() override;
     /// The list when the rig widget owns it; null otherwise.

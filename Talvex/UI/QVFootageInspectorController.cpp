@@ -7,6 +7,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVFileSummaryController.h>
 #include <Talvex/UI/QVFrameRateController.h>
+#include <Talvex/UI/QVLinkedObjectsController.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
 
 #include <footloom/FLClip.h>
@@ -255,6 +256,12 @@ void QVFootageInspectorController::buildUI(QVSceneNode* node, YNBuildContext* co
     // 4: linked objects and the replace button.
     if (QVChannelBase* linked = ftChild(f, QVFootage::kLinkedObjectsFolderID)) {
         auto links = ftGroupOn(linked, context);
+        // The objects that use the footage, with their count in the title.
+        if (!ftHidden(linked)) {
+            auto list = std::make_unique<QVLinkedObjectsController>(linked, context);
+            _linkedObjectsRow = list.get();
+            links->addController(std::move(list), true);
+        }
         QVChannelButton& replace = f->getReplaceButton();
         if (!ftHidden(&replace)) {
             replace.setName(QVLocalizedString(KWString(f->getIsFileMissing() ? "Channel Do Footage Reconnect"

@@ -13,7 +13,8 @@ class WGPopUpButton;
 
 /// The media tab of one footage item: the media controls (alpha, colour
 /// space, pixel aspect, fields, frame rate, vector-media size and background,
-/// crop), the replace button and the file summary. It keeps dependent
+/// crop), the objects that use the footage with the replace button, and the
+/// file summary. It keeps dependent
 /// channels consistent: the alpha format follows the invert switch, the
 /// vector-media size and background rows are enabled by their switches, and
 /// a vector-media width or height keeps the page's aspect.
@@ -26,6 +27,9 @@ public:
     QVFootage* footage() const { return _pFootage; }
     /// The replace button's row (null when the button is hidden).
     QVViewController* replaceRow() const { return _replaceRow; }
+    /// The list of the objects that use the footage (null when its folder is
+    /// hidden).
+    QVViewController* linkedObjectsRow() const { return _linkedObjectsRow; }
 
 protected:
     using QVAutoObjectTabController::QVAutoObjectTabController;
@@ -35,6 +39,7 @@ private:
     QVPaneEditForwarder _forwarder{*this};
     QVFootage* _pFootage = nullptr;
     QVViewController* _replaceRow = nullptr;
+    QVViewController* _linkedObjectsRow = nullptr;
     bool _endConditionCapture = false;
 };
 

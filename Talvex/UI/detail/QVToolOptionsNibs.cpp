@@ -1,5 +1,6 @@
 #include <Talvex/UI/detail/QVToolOptionsNibs.h>
 
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVMaskRectToolOptions.h>
 #include <Talvex/UI/QVMaskToolOptions.h>
@@ -105,9 +106,12 @@ void buildMaskPanel(QVMaskToolOptions& owner, bool roundness)
     owner._pFeatherSlider->setAction([&owner](WGSlider& s) { owner.setFeather(s); });
     owner._pFeatherTF = toolOptionsNumberField(ui::Rect(166, y, 54, 20));
     y -= 24;
-    owner._pMaskColorPopUp = std::make_shared<WGPopUpButton>(ui::Rect(8, y, 212, 20));
+    // The eight mask colours, each with its swatch.
+    auto colours = std::make_shared<QVColorPopUpButton>(ui::Rect(8, y, 212, 20));
     for (const char* colour : {"Red", "Green", "Blue", "Purple", "Orange", "Magenta", "Yellow", "Cyan"})
-        owner._pMaskColorPopUp->addItemWithTitle(colour);
+        colours->addItemWithTitle(colour);
+    colours->awakeFromNib();
+    owner._pMaskColorPopUp = colours;
     owner._pMaskColorPopUp->setAction([&owner](WGPopUpButton& p) { owner.setMaskColor(p); });
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
              owner._pBlendModePopUp, owner._pFeatherSlider, owner._pFeatherTF, owner._pMaskColorPopUp})

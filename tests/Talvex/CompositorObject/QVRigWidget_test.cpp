@@ -14,6 +14,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/Channels/QVChannelEnumWithList.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRig.h>
@@ -446,6 +447,12 @@ TEST_F(RigWidgetTest, TheBodyReadsBackWithItsKindRangeAndSnapshots)
     flat->getSliderMin()->setValue(kCMTimeZero, 50);
     flat->getSliderMax()->setValue(kCMTimeZero, 50);
     QVRigWidget* popup = widget("Menu", QVRigWidget::kPopUp);
+    // The pop-up's entries are an editable list that travels with the
+    // project: one entry renamed and one inserted, as its inspector row does.
+    auto* entries = dynamic_cast<QVChannelEnumWithList*>(popup->getValueChannel());
+    ASSERT_NE(entries, nullptr) << "a pop-up widget's value is an editable list";
+    ASSERT_EQ(entries->getNumberOfStrings(), 3u);
+    entries->insertString(KWString("Wide"), 1, 7);
     // A widget with no kind read: kind 1 and no value channel.
     auto* bare = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Bare"), 0));
     rig->addWidget(bare);
@@ -476,6 +483,13 @@ TEST_F(RigWidgetTest, TheBodyReadsBackWithItsKindRangeAndSnapshots)
     EXPECT_NE(logged.find("not above its minimum"), std::string::npos) << logged;
     EXPECT_EQ(readPopup->getWidgetType(), QVRigWidget::kPopUp);
     EXPECT_EQ(readPopup->numberOfSnapshots(), 3u);
+    auto* readEntries = dynamic_cast<QVChannelEnumWithList*>(readPopup->getValueChannel());
+    ASSERT_NE(readEntries, nullptr);
+    ASSERT_EQ(readEntries->getNumberOfStrings(), 4u) << "the entries were read back";
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(readEntries->getString(i).toUTF8(), entries->getString(i).toUTF8()) << i;
+        EXPECT_EQ(readEntries->getTag(i), entries->getTag(i)) << i;
+    }
     EXPECT_EQ(readBare->getWidgetType(), QVRigWidget::kCheckbox);
     EXPECT_EQ(readBare->getValueChannel(), nullptr);
     // Stored states of unknown or repeated snapshots are dropped on load.

@@ -17,6 +17,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVGradientView.h>
@@ -117,11 +118,40 @@ TEST_F(EnumPopUpsTest, AnImageListShowsItsPicturesOnlyWhileTheMenuIsOpen)
         EXPECT_EQ(imageNames(popUp), std::vector<std::string>(c.shown.size())) << c.what << ": closed";
         popUp.menu()->opened();
         EXPECT_EQ(imageNames(popUp), c.shown) << c.what;
+        // The named pictures are there to draw, the others none.
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            EXPECT_EQ(popUp.menu()->items()[i]->image() != nullptr, !c.shown[i].empty()) << c.what << " " << i;
+        }
         popUp.menu()->closed();
         EXPECT_EQ(imageNames(popUp), std::vector<std::string>(c.shown.size())) << c.what << ": closed again";
         EXPECT_EQ(popUp.titleOfSelectedItem(),
                   c.twoDifferent ? YNBuildContext::localizedString("Enum Unequal Multiselection").toUTF8()
                                  : std::string("Item 0"));
+    }
+}
+
+// The pictures the 3D text's profile pop-ups name are the bundle's: each of
+// the front and back profile items draws its picture while the menu is open.
+TEST_F(EnumPopUpsTest, TheProfilePopUpsOf3DTextDrawTheirPictures)
+{
+    QVSceneNode* owner = layer("Text");
+    auto* extrusion = new QV3DExtrusionProperties(KWString("3D Text"), owner->getRootChannel(), 9300, 0, 0);
+    for (QVChannelEnum* profile : {&extrusion->getFrontProfileChannel(), &extrusion->getBackProfileChannel()}) {
+        QVChanEnumWithImagesController row(profile, &context);
+        row.update();
+        WGPopUpButton& popUp = *row.popUp();
+        ASSERT_NE(popUp.menu(), nullptr);
+        popUp.menu()->opened();
+        const std::vector<std::string> names = imageNames(popUp);
+        int drawn = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i].empty())
+                continue;
+            EXPECT_NE(popUp.menu()->items()[i]->image(), nullptr) << names[i] << " has its picture";
+            ++drawn;
+        }
+        EXPECT_EQ(drawn, 11) << "the eleven profiles";
+        popUp.menu()->closed();
     }
 }
 
@@ -153,9 +183,12 @@ TEST_F(EnumPopUpsTest, TheEnvironmentPopUpShowsTheIconTable)
         popUp.menu()->opened();
         const std::vector<std::string> names = imageNames(popUp);
         ASSERT_EQ(names.size(), 12u);
-        for (int i = 0; i < 11; ++i)
+        for (int i = 0; i < 11; ++i) {
             EXPECT_EQ(names[static_cast<std::size_t>(i)], *icons[i] ? std::string(icons[i]) + "_EnvMapIcon" : "")
                 << i;
+            // Each named icon is a picture of the bundle's, drawn beside its item.
+            EXPECT_EQ(popUp.menu()->items()[static_cast<std::size_t>(i)]->image() != nullptr, *icons[i] != 0) << i;
+        }
         EXPECT_EQ(names[11], "") << "no entry past the table";
         popUp.menu()->closed();
         EXPECT_EQ(imageNames(popUp), std::vector<std::string>(12));
@@ -346,6 +379,9 @@ TEST_F(EnumPopUpsTest, TheLightingAndShadowLabelsShowTheBadgeOnlyForAPrecomposed
         label->notify(0x8);
         if (label->badge()) {
             EXPECT_EQ(!label->badge()->isHidden(), c.badge) << c.made;
+            // The badge is the bundle's picture, not the missing-image one.
+            EXPECT_FALSE(label->badge()->image().isNull()) << c.made;
+            EXPECT_FALSE(KWImageIsPlaceholder(label->badge()->image())) << c.made;
         }
     }
 }

@@ -108,4 +108,18 @@ TEST(QVChanTransformSwitchController, ALockedChannelIsNotEnabledWhateverTheRowSa
     apply.lock(true);
     row.enable();
     EXPECT_FALSE(row.isEnabledForChannel());
+    // The refresh of the enabled states turns the locked row off, its
+    // segments with it, and back on once the channel is unlocked.
+    row.updateEnableState();
+    EXPECT_FALSE(row.isEnabled());
+    ASSERT_NE(row.switchControl(), nullptr);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(row.switchControl()->isEnabledForSegment(k)) << k;
+    }
+    apply.lock(false);
+    row.updateEnableState();
+    EXPECT_TRUE(row.isEnabled());
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(row.switchControl()->isEnabledForSegment(k)) << k;
+    }
 }

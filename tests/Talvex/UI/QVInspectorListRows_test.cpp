@@ -18,6 +18,7 @@
 #include <Talvex/UI/QVAffectedNodesController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/UI/QVChannelImageWithOptionsBaseController.h>
+#include <Talvex/UI/QVFootageInspectorController.h>
 #include <Talvex/UI/QVLinkedObjectsController.h>
 #include <Talvex/UI/QVMaterialTextureTransformsController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -59,6 +60,7 @@
 #include <ui/DragSession.h>
 #include <ui/Event.h>
 
+#include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
 
 #include <algorithm>
@@ -256,6 +258,51 @@ TEST_F(InspectorListRowsTest, TheLinkedObjectsListTheFootagesUsersButNotTheMedia
     EXPECT_EQ(list.objectValueForTableColumn(table, "Layer", row), "");
 }
 
+// The media tab of the footage holds the list in its linked-objects brick,
+// above the replace button; a notification of changed objects fills it and
+// the folder's heading counts the users.
+TEST_F(InspectorListRowsTest, TheMediaTabListsTheFootagesUsersInItsLinkedObjectsBrick)
+{
+    QVFootage* movie = footage("Movie", 12);
+    for (const char* name : {"One", "Two", "Three"})
+        imageLayer(name, movie);
+    auto tab = QVAutoInspectorController::makeWithSceneNodes<QVFootageInspectorController>({movie});
+    ASSERT_NE(tab, nullptr);
+    auto* list = dynamic_cast<QVLinkedObjectsController*>(tab->linkedObjectsRow());
+    ASSERT_NE(list, nullptr) << "the media tab lists the objects that use the footage";
+    QVChannelBase* folder = movie->getObjectFolder().getDescendant(QVFootage::kLinkedObjectsFolderID);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(list->channel(), folder);
+    // The list sits in the brick of the linked-objects folder, before the
+    // replace button.
+    ASSERT_EQ(tab->controllers().size(), 4u) << "media controls, timing, linked objects, summary";
+    QVViewController* brick = tab->controllers()[2].get();
+    bool inBrick = false;
+    for (QVViewController* up = list->parentController(); up && !inBrick; up = up->parentController())
+        inBrick = up == brick;
+    EXPECT_TRUE(inBrick);
+    QVViewController* rows = list->parentController();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GE(rows->controllers().size(), 2u);
+    EXPECT_EQ(rows->controllers()[0].get(), list);
+    EXPECT_EQ(rows->controllers()[1].get(), tab->replaceRow());
+
+    tab->notify(0x10);
+    ASSERT_EQ(list->objects().size(), 3u);
+    std::vector<std::string> names;
+    for (int r = 0; r < 3; ++r)
+        names.push_back(list->objectValueForTableColumn(*list->_objectsTableView, "Object", r));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"One", "Three", "Two"}));
+    EXPECT_EQ(folder->getName().toUTF8(), "Linked Objects (3)");
+
+    // A hidden linked-objects folder gets no list.
+    folder->setFlag(kQVChannelFlagHidden, true);
+    auto hidden = QVAutoInspectorController::makeWithSceneNodes<QVFootageInspectorController>({movie});
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->linkedObjectsRow(), nullptr);
+}
+
 TEST_F(InspectorListRowsTest, DroppingOnTheAppliedToListAddsNodesAndAGroupsDirectChildren)
 {
     QVSceneNode* owner = layer("Owner");
@@ -345,6 +392,29 @@ TEST_F(InspectorListRowsTest, DeleteRemovesTheObjectsOfTheSelectedRows)
     list.update();
     EXPECT_TRUE(rows(list).empty());
     EXPECT_EQ(b->getAffectedNodeIDs().size(), 1u);
+
+    // The remove button under the table removes the selected rows too, as
+    // one undo step.
+    ASSERT_TRUE(list.acceptDrop(dragOf({four[0], four[1]})));
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"R0", "R1"}));
+    ASSERT_NE(list._pDeleteButton, nullptr);
+    EXPECT_EQ(list._pDeleteButton->superview(), table.superview()) << "the button is in the row";
+    table.selectRowIndexes({0}, false);
+    undo().closeEventGroup();
+    const std::size_t beforeButton = undo().undoCount();
+    list._pDeleteButton->performClick();
+    undo().closeEventGroup();
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"R1"}));
+    EXPECT_EQ(undo().undoCount(), beforeButton + 1);
+    EXPECT_EQ(undo().undoActionName(), QVLocalizedString("Transitive Behavior Undo Remove Node").toUTF8());
+    table.deselectAll();
+    list._pDeleteButton->performClick();
+    undo().closeEventGroup();
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"R1"})) << "nothing selected, nothing removed";
+    EXPECT_EQ(undo().undoCount(), beforeButton + 1);
+    undo().undo();
+    list.update();
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"R0", "R1"})) << "undo brings the removed object back";
 }
 
 } // namespace inspectorlistrows_test

@@ -32,6 +32,7 @@
 #include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
 #include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
 #include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
+#include <Behaviors/Simulation/QVAttractorBehavior.h>
 #include <Behaviors/Simulation/QVSpinBehavior.h>
 #include <Behaviors/Simulation/UI/QVSpinHUDController.h>
 #include <Behaviors/Simulation/QVThrowBehavior.h>
@@ -57,9 +58,11 @@
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Behaviors/QVTransitiveBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVAffectedNodesController.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
@@ -103,6 +106,7 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGCursor.h>
 #include <widgetry/WGMenu.h>
+#include <widgetry/WGScrollView.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -438,6 +442,94 @@ TEST_F(BehaviourPagesWindowTest, ABehaviourIsRenamedFromItsHeadingAndCtrlZPutsTh
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settleDrawn(false);
     EXPECT_EQ(behaviour->getName().toUTF8(), was) << "Ctrl+Z puts the name back";
+}
+
+// An Attractor on the Scaled layer that pulls the two squares it lists: its page on
+// the behaviours tab shows the applied-to list in the window with both
+// squares and their count; a QTest click selects the first row, a click on
+// the remove button under the table takes that square out of the
+// behaviour's list in one undo step, and Ctrl+Z brings it back.
+TEST_F(BehaviourPagesWindowTest, TheAttractorsAppliedToListRemovesTheClickedRowWithItsButton)
+{
+    auto* scaled = node(10019);
+    QVSceneNode* leader = node(10006);
+    QVSceneNode* follower = node(10008);
+    ASSERT_TRUE(scaled && leader && follower);
+    ASSERT_NE(QVAttractorBehavior_Factory::_instance, nullptr);
+    auto* attractor = dynamic_cast<QVTransitiveBehavior*>(
+        QVAttractorBehavior_Factory::_instance->createBehavior(KWString("Attractor"), 0));
+    ASSERT_NE(attractor, nullptr);
+    scaled->addBehavior(attractor, nullptr);
+    // The list is shown while the attractor affects the objects it lists.
+    attractor->setScope(2);
+    document->getDocument()->postNotification(0x8);
+    loop.runUntilIdle();
+    ASSERT_EQ(attractor->getAppliedScope(), 2);
+    for (QVSceneNode* pulled : {leader, follower}) {
+        ASSERT_TRUE(attractor->canAffect(pulled));
+        attractor->addToAffectedNodes(pulled);
+    }
+    document->getDocument()->postNotification(0x80008);
+    loop.runUntilIdle();
+    ASSERT_NE(inspectBehaviours(attractor), nullptr);
+    auto* list = onTab<QVAffectedNodesController>();
+    ASSERT_NE(list, nullptr) << "the attractor's page has its applied-to list";
+    list->update();
+    ASSERT_NE(list->_pObjectsTableView, nullptr);
+    QVAffectedNodesTableView& table = *list->_pObjectsTableView;
+    ASSERT_NE(table.window(), nullptr) << "the list is in the window";
+    ASSERT_NE(list->_pDeleteButton, nullptr);
+    WGButton& remove = *list->_pDeleteButton;
+    ASSERT_EQ(remove.window(), table.window()) << "the remove button is in the window";
+    ASSERT_EQ(table.numberOfRows(), 2);
+    EXPECT_EQ(list->objectValueForTableColumn(table, "Object", 0), leader->getName().toUTF8());
+    EXPECT_EQ(list->objectValueForTableColumn(table, "Object", 1), follower->getName().toUTF8());
+    EXPECT_EQ(list->_pNumObjectsTextField->stringValue(), "2");
+
+    // Scroll the tab until the table and its button are in view.
+    WGClipView* clip = nullptr;
+    for (ui::View* v = table.superview(); v && !clip; v = v->superview())
+        clip = dynamic_cast<WGClipView*>(v);
+    ASSERT_NE(clip, nullptr) << "the tab scrolls";
+    ASSERT_NE(clip->documentView(), nullptr);
+    const ui::Point inDocument = table.convertTo(ui::Point{0, 0}, clip->documentView());
+    clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, inDocument.y - 40}));
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Rect clipRect = clip->convertRectToWindow(clip->bounds());
+    const ui::Rect firstRow = table.convertRectToWindow(table.frameOfCell(0, 0));
+    const ui::Rect button = remove.convertRectToWindow(remove.bounds());
+    ASSERT_TRUE(clipRect.contains(ui::Point{firstRow.minX() + firstRow.width() / 2, firstRow.minY() + firstRow.height() / 2}))
+        << "the first row is in view";
+    ASSERT_TRUE(clipRect.contains(ui::Point{button.minX() + button.width() / 2, button.minY() + button.height() / 2}))
+        << "the remove button is in view";
+    grab("applied-to-list.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(table, table.frameOfCell(0, 0)));
+    settleDrawn(false);
+    ASSERT_EQ(table.selectedRow(), 0) << "the click selected the first row";
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(remove, remove.bounds()));
+    settleDrawn(false);
+    undo.closeEventGroup();
+    std::vector<std::uint32_t> left;
+    attractor->getValidAffectedNodeIDs(left);
+    ASSERT_EQ(left.size(), 1u) << "the button removed the selected square";
+    EXPECT_EQ(left.front(), follower->getRootChannel()->getID());
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Transitive Behavior Undo Remove Node").toUTF8());
+    list = onTab<QVAffectedNodesController>();
+    ASSERT_NE(list, nullptr);
+    list->update();
+    EXPECT_EQ(list->_pNumObjectsTextField->stringValue(), "1");
+    grab("applied-to-list-removed.png");
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    left.clear();
+    attractor->getValidAffectedNodeIDs(left);
+    EXPECT_EQ(left.size(), 2u) << "Ctrl+Z brings the square back";
 }
 
 TEST_F(BehaviourPagesWindowTest, AParameterAddedToTheCustomBehaviourFromItsPopUpGoesAgainWithCtrlZ)

@@ -37,6 +37,11 @@
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVFileSummaryController.h>
 #include <Talvex/UI/QVFootageInspectorController.h>
+#include <Talvex/UI/QVObjectInspectorTabs.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/UI/QVLinkedObjectsController.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <widgetry/WGTableView.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVTimeScaleController.h>
@@ -97,6 +102,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1081,6 +1087,132 @@ TEST_F(InspectorWindowTest, TheMediaTabsReplaceButtonRunsItsCallbackWhenClicked)
     loop.runUntilIdle();
     ui::qt::processEvents();
     EXPECT_EQ(presses, 1) << "the click ran the button channel's callback";
+}
+
+// The still's media tab scrolled to its linked objects: the list of the
+// objects that use the still is in the window above the Replace button; a
+// notification of changed objects fills it with the still's layer and the
+// folder's heading counts it; a QTest click on its row selects the row.
+TEST_F(InspectorWindowTest, TheMediaTabListsTheLayersThatUseTheStill)
+{
+    QVInspectorModule* inspector = openOn(10006);
+    ASSERT_NE(inspector, nullptr);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    auto* media = dynamic_cast<QVFootageInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(media, nullptr) << "the still's object tab is its media tab";
+    auto* list = dynamic_cast<QVLinkedObjectsController*>(media->linkedObjectsRow());
+    ASSERT_NE(list, nullptr) << "the media tab lists the objects that use the still";
+    ASSERT_NE(list->_objectsTableView, nullptr);
+    WGTableView& table = *list->_objectsTableView;
+    ASSERT_NE(table.window(), nullptr) << "the list is in the window";
+
+    // The users of the still, as the scene knows them: its layers.
+    auto* footage = dynamic_cast<QVFootage*>(scene->getNode(10006));
+    ASSERT_NE(footage, nullptr);
+    std::vector<std::string> users;
+    if (const std::set<std::uint32_t>* dependants = scene->getDependantNodes(10006))
+        for (std::uint32_t id : *dependants)
+            if (QVSceneNode* node = scene->getNode(id); node && !dynamic_cast<QVFootageLayer*>(node))
+                users.push_back(node->getName().toUTF8());
+    ASSERT_FALSE(users.empty()) << "samples/hello's still is shown by a layer";
+
+    document->getDocument()->postNotification(0x10);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_EQ(table.numberOfRows(), static_cast<int>(users.size()));
+    std::vector<std::string> shown;
+    for (int r = 0; r < table.numberOfRows(); ++r)
+        shown.push_back(list->objectValueForTableColumn(table, "Object", r));
+    EXPECT_EQ(shown, users);
+    QVChannelBase* folder = footage->getObjectFolder().getDescendant(QVFootage::kLinkedObjectsFolderID);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->getName().toUTF8(), "Linked Objects (" + std::to_string(users.size()) + ")");
+
+    // Scroll the tab until the list is in view.
+    WGClipView* clip = nullptr;
+    for (ui::View* v = table.superview(); v && !clip; v = v->superview())
+        clip = dynamic_cast<WGClipView*>(v);
+    ASSERT_NE(clip, nullptr) << "the tab scrolls";
+    ASSERT_NE(clip->documentView(), nullptr);
+    const ui::Point inDocument = table.convertTo(ui::Point{0, 0}, clip->documentView());
+    clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, inDocument.y - 40}));
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Rect cell = table.frameOfCell(0, 0);
+    const ui::Rect shownRect = table.convertRectToWindow(cell);
+    const ui::Rect clipRect = clip->convertRectToWindow(clip->bounds());
+    const ui::Point middle{shownRect.minX() + shownRect.width() / 2, shownRect.minY() + shownRect.height() / 2};
+    ASSERT_TRUE(clipRect.contains(middle)) << "the first row is in view";
+    EXPECT_EQ(table.numberOfSelectedRows(), 0);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(table, cell));
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(table.selectedRow(), 0) << "the click selected the row";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot("inspector-media-linked-objects.png");
+}
+
+// The Shapes group's object tab is the group pane with its brick: a QTest
+// click on Fixed Resolution switches it on in one undo step, and the pane,
+// built again, lets the fixed width and height be edited (they were locked
+// while the switch was off).
+TEST_F(InspectorWindowTest, TheGroupPanesFixedResolutionSwitchUnlocksItsSizeRows)
+{
+    auto* group = dynamic_cast<QVGroup*>(scene->getNode(10002));
+    ASSERT_NE(group, nullptr) << "samples/hello's Shapes group";
+    ASSERT_EQ(group->getFixedResolutionChannel().getValueAsInt(kCMTimeZero), 0);
+    QVInspectorModule* inspector = openOn(10002);
+    ASSERT_NE(inspector, nullptr);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const auto rowOf = [&](QVChannelBase* channel) -> QVViewController* {
+        QVViewController* tab = inspector->currentTabController();
+        return tab ? tab->getControllerForChan(channel) : nullptr;
+    };
+    ASSERT_NE(dynamic_cast<QVGroupInspectorController*>(inspector->currentTabController()), nullptr)
+        << "a group's object tab is the group pane";
+    auto* fixed = dynamic_cast<QVChanBoolController*>(rowOf(&group->getFixedResolutionChannel()));
+    ASSERT_NE(fixed, nullptr) << "the pane has the Fixed Resolution switch";
+    WGButton* box = fixed->checkBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr) << "the switch is in the window";
+    QVViewController* width = rowOf(&group->getFixedWidthChannel());
+    ASSERT_NE(width, nullptr);
+    EXPECT_FALSE(width->isEnabled()) << "no fixed size while the switch is off";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot("group-pane.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    document->getDocument()->setUndoRegistered(true);
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*box, box->bounds()));
+    for (int i = 0; i < 3; ++i) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    undo.closeEventGroup();
+    EXPECT_EQ(group->getFixedResolutionChannel().getValueAsInt(kCMTimeZero), 1) << "the click switched it on";
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    // The pane is built again (0x20 after the hidden or rasterisation
+    // flags changed): its size rows can be edited now.
+    ASSERT_NE(dynamic_cast<QVGroupInspectorController*>(inspector->currentTabController()), nullptr);
+    width = rowOf(&group->getFixedWidthChannel());
+    QVViewController* height = rowOf(&group->getFixedHeightChannel());
+    ASSERT_TRUE(width && height);
+    EXPECT_TRUE(width->isEnabled());
+    EXPECT_TRUE(height->isEnabled());
+    ASSERT_NE(width->view(), nullptr);
+    EXPECT_NE(width->view()->window(), nullptr);
+    EXPECT_FALSE(width->view()->isHiddenOrHasHiddenAncestor());
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot("group-pane-fixed.png");
 }
 
 /// The first controller of a class below (and with) c.

@@ -29,6 +29,9 @@
 #include <Talvex/UI/QVRigAspectRatioTableView.h>
 #include <Talvex/UI/QVRigNewAspectRatioWindowCtlr.h>
 #include <Talvex/UI/QVRigWidgetInspectorCtlr.h>
+#include <Talvex/UI/QVChannelEnumWithListController.h>
+#include <Talvex/Channels/QVChannelEnumWithList.h>
+#include <widgetry/WGTextField.h>
 #include <Talvex/UI/state/QVPixelAspectRatios.h>
 #include <paneline/QVFolderGroupController.h>
 #include <widgetry/WGSegmentedControl.h>
@@ -185,6 +188,94 @@ TEST_F(RigInspectorWindowTest, TheEditModeButtonOpensTheFloatingWindowAndSwitche
     ASSERT_EQ(pages.size(), 2u);
     for (QVRigWidgetInspectorCtlr* p : pages)
         EXPECT_TRUE(p->valueController()->isEnabled()) << p->widget()->getName().toUTF8();
+}
+
+// A pop-up widget's snapshot list on the rig's page: a QTest click on the
+// add segment inserts a new snapshot after the chosen one in one undo step
+// and opens the rename field over the pop-up; typed text and Return name
+// it; a click on the remove segment takes the chosen snapshot out in one
+// undo step, and Ctrl+Z brings it back.
+TEST_F(RigInspectorWindowTest, APopUpWidgetsSnapshotsAreAddedRenamedAndRemovedFromItsRow)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    document->getDocument()->setUndoRegistered(true);
+    QVRig* rig = QVRig::AddNewRigToDocument(document->getDocument());
+    ASSERT_NE(rig, nullptr);
+    QVRigWidget* popUp = rig->createWidget(QVRigWidget::kPopUp);
+    ASSERT_NE(popUp, nullptr);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(rig, false, false);
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    settle();
+    const auto listRow = [&]() -> QVChannelEnumWithListController* {
+        QVViewController* tab = inspector->currentTabController();
+        return tab ? find<QVChannelEnumWithListController>(*tab) : nullptr;
+    };
+    QVChannelEnumWithListController* row = listRow();
+    ASSERT_NE(row, nullptr) << "the pop-up widget's page has its snapshot list";
+    QVChannelEnumWithList* list = row->enumChannel();
+    ASSERT_NE(list, nullptr);
+    WGSegmentedControl* segments = row->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    ASSERT_NE(segments->window(), nullptr) << "the add and remove segments are in the window";
+    ASSERT_NE(row->renameField(), nullptr);
+    EXPECT_TRUE(row->renameField()->isHidden());
+    const std::uint32_t before = list->getNumberOfStrings();
+    ASSERT_GE(before, 1u);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint top(0, bar ? bar->sizeHint().height() : 0);
+    shot(*window, "rig-snapshot-list.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*segments, segments->rectForSegment(0)) + top);
+    settle();
+    undo.closeEventGroup();
+    ASSERT_EQ(list->getNumberOfStrings(), before + 1) << "the add segment inserted a snapshot";
+    EXPECT_EQ(list->getString(1).toUTF8(), QVLocalizedString("Rig Widget New Entry").toUTF8()) << "after the first";
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Rig Widget Undo Add Snapshot").toUTF8());
+    row = listRow();
+    ASSERT_NE(row, nullptr);
+    WGTextField* rename = row->renameField();
+    ASSERT_NE(rename, nullptr);
+    ASSERT_FALSE(rename->isHidden()) << "the new snapshot is being named";
+    ASSERT_NE(rename->window(), nullptr);
+    EXPECT_EQ(rename->window()->firstResponder(), rename);
+    EXPECT_FALSE(row->segmentedControl()->isEnabledForSegment(0)) << "no adding while naming";
+    shot(*window, "rig-snapshot-renaming.png");
+    // The field holds the new entry's text: replace it.
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(widget, "Wide");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(list->getString(1).toUTF8(), "Wide") << "Return named the snapshot";
+    row = listRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->renameField()->isHidden());
+    EXPECT_TRUE(row->segmentedControl()->isEnabledForSegment(0));
+
+    // Remove the chosen snapshot (the new one is chosen).
+    segments = row->segmentedControl();
+    ASSERT_TRUE(segments->isEnabledForSegment(1));
+    undo.closeEventGroup();
+    const std::size_t beforeRemove = undo.undoCount();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*segments, segments->rectForSegment(1)) + top);
+    settle();
+    undo.closeEventGroup();
+    EXPECT_EQ(list->getNumberOfStrings(), before) << "the remove segment took the snapshot out";
+    EXPECT_EQ(undo.undoCount(), beforeRemove + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Rig Widget Undo Remove Snapshot").toUTF8());
+    shot(*window, "rig-snapshot-removed.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(list->getNumberOfStrings(), before + 1) << "Ctrl+Z brings the snapshot back";
 }
 
 TEST_F(RigInspectorWindowTest, AClickOnTheFourByThreeRowMakesTheProjectAndTheCanvasFourByThree)

@@ -35,6 +35,7 @@
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVChanProgressController.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
@@ -46,6 +47,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
@@ -54,6 +56,7 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGProgressIndicator.h>
 #include <widgetry/WGScrollView.h>
+#include <widgetry/WGSegmentedControl.h>
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -790,6 +793,94 @@ TEST_F(MatchMoveHUDWindowTest, SelectingTheMatchMoveShowsItsHUDInAWindowOfItsOwn
     ASSERT_FALSE(shot.isNull());
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-hud.png");
+}
+
+
+// The Match Move's page on the behaviours tab (samples/tracking/matchmove.plxn):
+// its Apply To Transform row is a segmented control in the window; a QTest
+// click on a segment switches that part of the transform in one undo step;
+// while the channel is locked the row's segments are off and a click on one
+// changes nothing.
+class MatchMovePageWindowTest : public TrackerAnalysisWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/tracking/matchmove.plxn"; }
+};
+
+TEST_F(MatchMovePageWindowTest, TheApplyToSegmentsSwitchTheTransformPartsAndALockedSwitchTakesNoClick)
+{
+    QVMatchMoveBehavior* matchMove = nullptr;
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants() && !matchMove; ++it)
+            for (QVBehavior* b : (*it)->getBehaviors())
+                if (auto* m = dynamic_cast<QVMatchMoveBehavior*>(b))
+                    matchMove = m;
+    ASSERT_NE(matchMove, nullptr) << "the sample's Match Move";
+    QVChannelTransformSwitch* apply = matchMove->getApplyToChannel();
+    ASSERT_NE(apply, nullptr);
+    document->getDocument()->setUndoRegistered(true);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(matchMove->getSceneNode(), false, false);
+    matchMove->select();
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kBehaviorsTab, false, true);
+    settle();
+    // (The page may be built again after a pass of notifications.)
+    const auto rowOnPage = [&] {
+        QVChanTransformSwitchController* found = nullptr;
+        for (QVChanTransformSwitchController* r : rowsOf<QVChanTransformSwitchController>(*inspector))
+            if (r->associatedChannel() == apply)
+                found = r;
+        return found;
+    };
+    QVChanTransformSwitchController* row = rowOnPage();
+    ASSERT_NE(row, nullptr) << "the page has the Apply To Transform row";
+    WGSegmentedControl* segments = row->switchControl();
+    ASSERT_NE(segments, nullptr);
+    ASSERT_EQ(segments->segmentCount(), 3);
+    ASSERT_NE(segments->window(), nullptr) << "the switch is in the window";
+    bringIntoSight(*inspector, *segments);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/match-move-apply-to.png");
+
+    bool was[3];
+    for (int k = 0; k < 3; ++k) {
+        was[k] = apply->getSwitchValue(k, kCMTimeZero);
+        EXPECT_EQ(segments->isSelectedForSegment(k), was[k]) << k;
+    }
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    undo->closeEventGroup();
+    const std::size_t steps = undo->undoCount();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*segments, segments->rectForSegment(1)));
+    settle();
+    undo->closeEventGroup();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(apply->getSwitchValue(k, kCMTimeZero), k == 1 ? !was[k] : was[k]) << k;
+    }
+    EXPECT_EQ(undo->undoCount(), steps + 1) << "one undo step";
+
+    // Locked: the row's segments are off and take no click.
+    apply->lock(true);
+    document->getDocument()->postNotification(0x8);
+    settle();
+    row = rowOnPage();
+    ASSERT_NE(row, nullptr);
+    row->updateEnableState();
+    segments = row->switchControl();
+    ASSERT_NE(segments, nullptr);
+    bringIntoSight(*inspector, *segments);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_FALSE(segments->isEnabledForSegment(0));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*segments, segments->rectForSegment(0)));
+    settle();
+    EXPECT_EQ(apply->getSwitchValue(0, kCMTimeZero), was[0]) << "a locked switch takes no click";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/match-move-apply-to-locked.png");
+    apply->lock(false);
 }
 
 } // namespace trackeranalysiswindow_test

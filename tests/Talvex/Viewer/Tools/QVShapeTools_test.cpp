@@ -13,7 +13,9 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/UI/QVLineToolOptions.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVMaskToolOptions.h>
+#include <ui/Menu.h>
 #include <Talvex/UI/QVRectToolOptions.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
@@ -1232,6 +1234,18 @@ TEST_F(ShapeToolTest, ThePanelsAreMadeForTheirToolsAndWriteThePreferences)
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->title(), QVLocalizedString("Mask Bezier Tool Options Title").toUTF8());
     ASSERT_NE(mask->contentView(), nullptr);
+    // The colour pop-up shows each colour's swatch beside its name.
+    auto* colours = dynamic_cast<QVColorPopUpButton*>(mask->_pMaskColorPopUp.get());
+    ASSERT_NE(colours, nullptr);
+    ASSERT_NE(colours->menu(), nullptr);
+    ASSERT_EQ(colours->menu()->items().size(), 8u);
+    const char* const swatches[] = {"Red", "Green", "Blue", "Purple", "Orange", "Magenta", "Yellow", "Cyan"};
+    for (std::size_t i = 0; i < 8; ++i) {
+        const ui::MenuItem& item = *colours->menu()->items()[i];
+        EXPECT_EQ(item.title(), swatches[i]);
+        EXPECT_EQ(item.imageName(), std::string("M_Inspector_MaskColorMenuLabel-") + swatches[i]);
+        EXPECT_NE(item.image(), nullptr) << "the swatch picture is drawn: " << swatches[i];
+    }
     mask->_pMaskColorPopUp->selectItemAtIndex(6);
     mask->setMaskColor(*mask->_pMaskColorPopUp);
     EXPECT_EQ(preferences->getRotoshapeMaskColorIndex(), 6);
