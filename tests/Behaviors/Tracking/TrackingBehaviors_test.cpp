@@ -18,6 +18,8 @@
 #include <Behaviors/Tracking/UI/QVTrackerPlexaSpecific.h>
 
 #include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -28,6 +30,9 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <footloom/FLTestClip.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWBitmap.h>
 #include <ostrel/JGDominantMotionTrackerInterface.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -40,6 +45,7 @@
 #include <paramlink/QVCurve.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -686,6 +692,62 @@ TEST_F(TrackingBehaviors, ASessionsStartTakesTheClipsTimingAsItsTracksTiming)
     EXPECT_EQ(f, 0.0);
 }
 
+TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElementsFootageOrFitChanges)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVChanSceneNodeRef* source = s->getTracewiseTracker()->getSourceChannel();
+    ASSERT_EQ(source->getNode(), _clip);
+    QVTrackerPlexaSpecific glue;
+    const auto image = [&](int f, const KWRect<double>& region, KWRect<double>& bounds, KWRect<double>& visible) {
+        return glue.getImage(frame(f), source, bounds, region, visible, KWPixelFormat::kARGB8,
+                             KWColorSpaceCache::sRGB());
+    };
+    KWRect<double> bounds, visible;
+    const std::shared_ptr<KWBitmap> a = image(2, KWRect<double>(-10, -40, 20, 30), bounds, visible);
+    ASSERT_TRUE(a) << "the CPU render gave no frame";
+    // The whole element (64 × 48 about its centre), whatever the region.
+    EXPECT_EQ(bounds.x, -32);
+    EXPECT_EQ(bounds.y, -24);
+    EXPECT_EQ(bounds.width, 64);
+    EXPECT_EQ(bounds.height, 48);
+    EXPECT_EQ(a->getWidth(), 64);
+    EXPECT_EQ(a->getHeight(), 48);
+    EXPECT_EQ(visible.x, -10);
+    EXPECT_EQ(visible.y, -24);
+    EXPECT_EQ(visible.width, 20);
+    EXPECT_EQ(visible.height, 14);
+    const KWRect<double> glueBounds = glue.getImageBounds(frame(2), source);
+    EXPECT_EQ(glueBounds.x, -32);
+    EXPECT_EQ(glueBounds.width, 64);
+
+    // The same time: the same bitmap, also for a region wholly outside,
+    // whose visible part is empty.
+    const std::shared_ptr<KWBitmap> again = image(2, KWRect<double>(500, 500, 10, 10), bounds, visible);
+    EXPECT_EQ(again.get(), a.get());
+    EXPECT_EQ(visible.width, 0);
+    EXPECT_EQ(visible.height, 0);
+    // Another time renders anew; so does the same time once the element
+    // shows other footage, or fits its drop another way.
+    const std::shared_ptr<KWBitmap> b = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(b);
+    EXPECT_NE(b.get(), a.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), b.get());
+    auto* other = new QVFootage(nullptr, "other", 7199);
+    scene().addRootNodeBefore(other, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/other.mov")));
+    clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
+    other->setClip(clip);
+    _clip->setFootage(other, false, 0);
+    settle();
+    const std::shared_ptr<KWBitmap> c = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(c);
+    EXPECT_NE(c.get(), b.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), c.get());
+    _clip->getDropFitModeChannel().setValue(kCMTimeZero, _clip->getDropFitModeChannel().getValueAsInt(kCMTimeZero) + 1);
+    const std::shared_ptr<KWBitmap> d = image(3, bounds, bounds, visible);
+    EXPECT_NE(d.get(), c.get());
+}
+
 TEST_F(TrackingBehaviors, FieldBasedFootageMixesTheTwoFieldsAroundATime)
 {
     // The clip with fields: its tracking samples lie half a frame apart, and
@@ -747,6 +809,150 @@ TEST_F(TrackingBehaviors, UnstabilizeTakesTheStabilizeOfTheLayerAfterItAndKeepsA
     EXPECT_EQ(last->getSuccessor(), nullptr);
     EXPECT_EQ(lone->getSourceObject(), nullptr);
     linearKeys(&transform(_clip)->getPositionChannel().getY(), {{0, 1}, {10, 2}});
+}
+
+TEST_F(TrackingBehaviors, AStabilizeReadsBackItsTracksByIDAndNamesTheFirstTwo)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    ASSERT_EQ(tracker.getNumberOfTracks(), 0);
+    tracker.addTrack();
+    tracker.addTrack();
+    tracker.addTrack();
+    tracker.removeTrack(1); // ID 2
+    s->updateTrackerFlags();
+    keyResult(tracker, tracker.getTrack(1), {{0, 4, 5}, {10, 14, 25}});
+    settle();
+    const std::string xml = save(*_document);
+    EXPECT_NE(xml.find("<lastTrackID>3</lastTrackID>"), std::string::npos);
+    EXPECT_EQ(xml.find("numberOfTracks"), std::string::npos) << "the older element is only read";
+
+    struct Read {
+        std::vector<int> ids;
+        std::vector<std::string> names;
+        double x10 = 0;
+    };
+    const auto readBack = [&](const std::string& text) {
+        Read out;
+        QVDocument& read = this->read(text);
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* st = dynamic_cast<QVStabilizeBehavior*>(b)) {
+                    QVTracewiseTracker& t = *st->getTracewiseTracker();
+                    for (QVTrack* track : t.getTracks()) {
+                        out.ids.push_back(track->getTrackID());
+                        out.names.push_back(t.getTrackName(track).toUTF8());
+                        EXPECT_NE(t.getTrackState(track), 6) << "no placeholder is left";
+                    }
+                    if (t.getNumberOfTracks() > 1)
+                        out.x10 = t.getTrackResultChan(t.getTrack(1))->getX().getValueAsDouble(frame(10));
+                }
+        return out;
+    };
+    const std::vector<std::string> names = {QVLocalizedString("Match Move Behavior Anchor Point Track Index").toUTF8(),
+                                            QVLocalizedString("Match Move Behavior Rotation Scale Track Index").toUTF8()};
+    const Read back = readBack(xml);
+    EXPECT_EQ(back.ids, (std::vector<int>{1, 3}));
+    EXPECT_EQ(back.names, names);
+    EXPECT_NEAR(back.x10, 14, 1e-9) << "track 3's results come back into track 3";
+
+    // An older file: "numberOfTracks" 1 makes five placeholders; the saved
+    // tracks 1 and 3 are kept and named, the others go.
+    const std::string old = std::regex_replace(xml, std::regex("<lastTrackID>3</lastTrackID>"),
+                                               "<numberOfTracks>1</numberOfTracks>");
+    const Read older = readBack(old);
+    EXPECT_EQ(older.ids, (std::vector<int>{1, 3}));
+    EXPECT_EQ(older.names, names);
+    // Both elements, "lastTrackID" first: the count is ignored.
+    const std::string both = std::regex_replace(xml, std::regex("<lastTrackID>3</lastTrackID>"),
+                                                "<lastTrackID>3</lastTrackID><numberOfTracks>9</numberOfTracks>");
+    EXPECT_EQ(readBack(both).ids, (std::vector<int>{1, 3}));
+}
+
+TEST_F(TrackingBehaviors, ChangesOfWhatTheFitIsMadeOfInvalidateItAtTheNextNotification)
+{
+    // On a document that hears notifications: a clip with a Stabilize, and
+    // an element before it whose Unstabilize takes that Stabilize.
+    QVDocument noted(true);
+    QVScene& sc = *noted.getScene();
+    const KWTimeRange range(kCMTimeZero, frame(40));
+    sc.setTimeRange(range);
+    sc.setPlayRange(range);
+    auto* footage = new QVFootage(nullptr, "noted", 7401);
+    sc.addRootNodeBefore(footage, nullptr);
+    auto movie = std::make_shared<FLTestClip>(KWURL(KWString("/media/noted.mov")));
+    movie->setVideo(64, 48, 40, CMTimeMake(1, 30));
+    footage->setClip(movie);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Noted"), 0));
+    sc.addRootNodeBefore(clip, footage);
+    clip->setFootage(footage, false, 0);
+    clip->setTimeExtent(range);
+    clip->resetRetimingHashToCurrent();
+    auto* above = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Above"), 0));
+    sc.addRootNodeBefore(above, clip);
+    auto* s = make<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance);
+    clip->addBehavior(s, nullptr);
+    s->getRootChannel()->setTimeExtent(range);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    tracker.addTrack();
+    s->updateTrackerFlags();
+    keyResult(tracker, tracker.getTrack(0), {{0, 10, 20}, {10, 18, 14}});
+    s->getBordersChannel()->setValue(kCMTimeZero, 0);
+    auto* u = make<QVUnstabilizeBehavior>(QVUnstabilizeBehavior_Factory::_instance);
+    above->addBehavior(u, nullptr);
+    u->getRootChannel()->setTimeExtent(range);
+    ASSERT_EQ(u->getSourceObject(), s);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->processNotifications();
+    const auto computeBoth = [&] {
+        s->invalidateFit();
+        u->invalidateFit();
+        (void)s->getFitScale(kCMTimeZero);
+        (void)u->getFitScale(kCMTimeZero);
+        manager->processNotifications();
+        return s->isFitComputed() && u->isFitComputed();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool stabilize, unstabilize; // whose fit is invalidated
+    };
+    const std::vector<Case> cases = {
+        {"the Stabilize's translation smooth", [&] { s->getTranslationSmoothChannel()->setValue(kCMTimeZero, 4.0); },
+         true, true},
+        {"the Stabilize's mode", [&] { s->getModeChannel()->setValue(kCMTimeZero, 0); }, true, true},
+        {"the Stabilize's axis", [&] { s->getAxisChannel()->setValue(kCMTimeZero, 1); }, true, true},
+        {"a result of the Stabilize's track",
+         [&] {
+             tracker.getTrackResultChan(tracker.getTrack(0))->willBeModified(1);
+             keyResult(tracker, tracker.getTrack(0), {{5, 12, 18}});
+         },
+         true, true},
+        {"the Stabilize's tracker folder (a track added)", [&] { tracker.addTrack(); }, true, true},
+        {"the Unstabilize's own borders", [&] { u->getBordersChannel()->setValue(kCMTimeZero, 1); }, false, false},
+        {"the Stabilize's reference frame", [&] { s->getReferenceFrameChannel()->setValue(kCMTimeZero, 3); }, false,
+         false},
+        {"the Stabilize's borders", [&] { s->getBordersChannel()->setValue(kCMTimeZero, 1); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(computeBoth());
+        c.change();
+        // As the inspector and the HUD announce an edit.
+        noted.postNotification(0x8);
+        manager->processNotifications();
+        EXPECT_EQ(s->isFitComputed(), !c.stabilize);
+        EXPECT_EQ(u->isFitComputed(), !c.unstabilize);
+    }
+    // Adding a track renamed the first two.
+    EXPECT_EQ(tracker.getTrackName(tracker.getTrack(0)).toUTF8(),
+              QVLocalizedString("Match Move Behavior Anchor Point Track Index").toUTF8());
+    EXPECT_EQ(tracker.getTrackName(tracker.getTrack(1)).toUTF8(),
+              QVLocalizedString("Match Move Behavior Rotation Scale Track Index").toUTF8());
 }
 
 TEST_F(TrackingBehaviors, RenderThreadsEvaluateMatchMoveAndStabilizeWhileTracksChange)
