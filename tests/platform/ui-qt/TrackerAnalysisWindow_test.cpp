@@ -397,6 +397,50 @@ TEST_F(TrackerAnalysisWindowTest, ABackwardSessionPlaysTheCanvasBackwardFromTheL
     expectOnTheDiscsPath(*tracker, 23);
 }
 
+// A forward session on a canvas set to play backwards and to loop: the
+// canvas plays the analysis forwards without looping, and afterwards plays
+// forwards and loops again.
+TEST_F(TrackerAnalysisWindowTest, AfterAnAnalysisTheCanvasPlaysForwardsAndLoopsAgainWhenItLoopedBefore)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    prefs->setPlayMode(1);
+    canvas->setPlayForward(false);
+    settle();
+    ASSERT_FALSE(canvas->isPlayingForward());
+    std::vector<std::int64_t> analysed;
+    int loopingFrames = 0;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate()) && viewer->isPlaying()) {
+            analysed.push_back(frameOf(t));
+            loopingFrames += prefs->getPlayMode() == 1 ? 1 : 0;
+        }
+    });
+    ASSERT_TRUE(tracker->beginTrackingSession(kCMTimeZero));
+    untilPaused();
+    viewer->setFrameDisplayedHook({});
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_TRUE(tracker->isStopped());
+    ASSERT_EQ(analysed.size(), 24u);
+    for (std::size_t i = 0; i < analysed.size(); ++i)
+        EXPECT_EQ(analysed[i], std::int64_t(i));
+    EXPECT_EQ(loopingFrames, 0) << "the analysis plays without looping";
+    expectOnTheDiscsPath(*tracker, 23);
+    EXPECT_TRUE(canvas->isPlayingForward());
+    EXPECT_EQ(prefs->getPlayMode(), 1);
+
+    // Without looping before, none after; a backward session ends forwards.
+    prefs->setPlayMode(0);
+    tracker->setForward(false);
+    canvas->setPlayForward(false);
+    settle();
+    ASSERT_TRUE(tracker->beginTrackingSession(CMTimeMultiply(scene->getFrameDuration(), 23)));
+    untilPaused();
+    EXPECT_TRUE(canvas->isPlayingForward());
+    EXPECT_EQ(prefs->getPlayMode(), 0);
+}
+
 // The tracking control in the window: with the Analyze Motion selected its
 // track is drawn on the canvas; a QTest drag of the track's centre moves its
 // pattern by the drag taken back through the viewer's film-to-view and the
