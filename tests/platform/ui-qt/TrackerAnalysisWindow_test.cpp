@@ -18,6 +18,8 @@
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVMatchMoveBehavior.h>
+#include <Behaviors/Tracking/QVStabilizeBehavior.h>
+#include <Behaviors/Tracking/QVQuenvarTracker.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
@@ -631,6 +633,143 @@ TEST_F(TrackerAnalysisWindowTest, ADraggedTrackIsAnalysedAndItsPathIsDrawnThroug
         std::copy_n(shot.row(y0 + y) + 4 * x0, 4 * w, bitmap->getRowAddress(y));
     plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/tracker-canvas-path.png"),
                                    "the canvas with the analysed track and its path");
+}
+
+// The dominant-motion mask in the window: a Stabilize on the disc with its
+// mask switch on; with the behaviour selected, a QTest drag on empty canvas
+// draws a new mask spanning the drag, the canvas shows its handles in the
+// mask colour, and an Option drag of its right edge widens it about its
+// centre in one undo step.
+TEST_F(TrackerAnalysisWindowTest, ADragOnTheCanvasDrawsTheStabilizesMaskAndAnOptionDragOfItsEdgeWidensIt)
+{
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    auto* factory = QVStabilizeBehavior_Factory::_instance;
+    auto* stabilize = dynamic_cast<QVStabilizeBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(stabilize, nullptr);
+    element->addBehavior(stabilize, nullptr);
+    stabilize->getRootChannel()->setTimeExtent(element->getTimeExtent());
+    stabilize->getUseMaskChannel()->setValue(kCMTimeZero, 1);
+    stabilize->updateTrackerFlags();
+    QVQuenvarTracker* tracker = stabilize->getQuenvarTracker();
+    ASSERT_EQ(stabilize->getTrackerBase(), tracker);
+    ASSERT_TRUE(tracker->isMaskEnabled());
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    scene->selectObject(element, false, false);
+    stabilize->select();
+    viewer->onScreenControlsSelectionChanged();
+    settle();
+    QVTrackerOnscreenControl* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* t = dynamic_cast<QVTrackerOnscreenControl*>(c))
+            control = t;
+    ASSERT_NE(control, nullptr) << "the canvas made the behaviour's tracking control";
+    EXPECT_TRUE(control->needsOSC());
+    // The square out of the frame, four view pixels a source pixel.
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* square = dynamic_cast<QVImageElement*>(*it))
+                if (square->getName().toUTF8().rfind("square", 0) == 0)
+                    square->offsetTranslation(4000, 0, kCMTimeZero);
+    viewer->setZoom(4.0, KWVector2<float>(0.0f, 0.0f));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+    const auto viewOf = [&](double x, double y) {
+        KWMatrix44Tmpl<double> w, local;
+        viewer->getWorldToView(w);
+        element->getTransformMatrix(&local, *viewer->renderState());
+        const KWVector3<double> p = (w * local).transform(KWVector3<double>(x, y, 0.0));
+        return KWVector2<double>(p.x, p.y);
+    };
+    const double scale = viewer->backingScale();
+    const ui::Rect frame = viewer->convertRectToWindow(viewer->bounds());
+    const auto windowOf = [&](double x, double y) {
+        const KWVector2<double> v = viewOf(x, y);
+        return QPoint(int(std::lround(frame.minX() + v.x / scale)), int(std::lround(frame.maxY() - v.y / scale)));
+    };
+    const double unit = viewOf(1, 0).x - viewOf(0, 0).x;
+    ASSERT_GT(unit, 0.5);
+    // The window point taken back to the source, as the control takes it.
+    const auto sourceOf = [&](const QPoint& at) {
+        const KWVector2<double> o = viewOf(0, 0);
+        return KWVector2<double>(((at.x() - frame.minX()) * scale - o.x) / unit,
+                                 ((frame.maxY() - at.y()) * scale - o.y) / unit);
+    };
+    const auto drag = [&](const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers) {
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
+        for (const QPoint& at : {from + (to - from) / 3, from + 2 * (to - from) / 3, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, modifiers);
+            QCoreApplication::sendEvent(widget, &move);
+            settle();
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, to);
+        settle();
+    };
+
+    // A drag from (−40, 30) to (0, −10) on the disc's clip draws the mask
+    // between the two points.
+    const QPoint a = windowOf(-40, 30), b = windowOf(0, -10);
+    const KWVector2<double> sa = sourceOf(a), sb = sourceOf(b);
+    drag(a, b, Qt::NoModifier);
+    KWVector2<double> centre, size;
+    double angle = 1;
+    tracker->getMask(kCMTimeZero, centre, size, angle);
+    EXPECT_NEAR(centre.x, (sa.x + sb.x) / 2, 1e-6);
+    EXPECT_NEAR(centre.y, (sa.y + sb.y) / 2, 1e-6);
+    EXPECT_NEAR(size.x, std::fabs(sb.x - sa.x), 1e-6);
+    EXPECT_NEAR(size.y, std::fabs(sb.y - sa.y), 1e-6);
+    EXPECT_EQ(angle, 0.0);
+    ASSERT_TRUE(tracker->isValidMask(kCMTimeZero));
+
+    // The canvas shows the mask's handles in the mask colour, the system
+    // red: the middles of the top, left-edge and bottom-right handles (the
+    // rotation handle lies under the layer's move arrows).
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/stabilize-mask.png");
+    const double px = shot.pixelWidth() / window->frame().width();
+    const auto pixelAt = [&](double x, double y) {
+        const KWVector2<double> v = viewOf(x, y);
+        const int ix = int((frame.minX() + v.x / scale) * px), iy = int((frame.maxY() - v.y / scale) * px);
+        return shot.pixel(ix, iy);
+    };
+    for (const KWVector2<double>& handle :
+         {KWVector2<double>(centre.x, centre.y + size.y / 2), KWVector2<double>(centre.x - size.x / 2, centre.y),
+          KWVector2<double>(centre.x + size.x / 2, centre.y - size.y / 2)}) {
+        SCOPED_TRACE(testing::Message() << "handle at " << handle.x << ", " << handle.y);
+        const std::uint32_t p = pixelAt(handle.x, handle.y);
+        EXPECT_GT(int(p >> 24), 230);
+        EXPECT_LT(int((p >> 16) & 0xFF), 40);
+        EXPECT_LT(int((p >> 8) & 0xFF), 40);
+    }
+
+    // Option-dragging the right edge 10 source pixels out widens the mask
+    // by 20 about its centre, as one undo step.
+    const QPoint edge = windowOf(centre.x + size.x / 2, centre.y);
+    const QPoint out = edge + QPoint(int(std::lround(10 * unit / scale)), 0);
+    const double moved = sourceOf(out).x - sourceOf(edge).x;
+    drag(edge, out, Qt::AltModifier);
+    KWVector2<double> centre2, size2;
+    tracker->getMask(kCMTimeZero, centre2, size2, angle);
+    EXPECT_NEAR(centre2.x, centre.x, 1e-6) << "the centre stays";
+    EXPECT_NEAR(centre2.y, centre.y, 1e-6);
+    EXPECT_NEAR(size2.x, size.x + 2 * moved, 1.0 / unit + 1e-6);
+    EXPECT_NEAR(size2.y, size.y, 1e-6);
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Set Track Region").toUTF8());
+    undo->undo();
+    settle();
+    tracker->getMask(kCMTimeZero, centre2, size2, angle);
+    EXPECT_NEAR(size2.x, size.x, 1e-6) << "undone";
 }
 
 // The track preview in the inspector: with the Analyze Motion's track
