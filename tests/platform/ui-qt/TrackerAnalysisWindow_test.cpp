@@ -23,6 +23,8 @@
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
+#include <Behaviors/Tracking/UI/QVStabilizeHUDController.h>
+#include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
@@ -973,6 +975,90 @@ TEST_F(MatchMoveHUDWindowTest, SelectingTheMatchMoveShowsItsHUDInAWindowOfItsOwn
     ASSERT_FALSE(shot.isNull());
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-hud.png");
+}
+
+// The Stabilize HUD in the window: a Stabilize on the disc, selected, shows
+// its HUD in a floating panel with the analyse row (Reverse hidden while its
+// point tracker has no tracks) and without the tracker's offset; a QTest
+// click on the HUD's Analyze button analyses the disc's dominant motion as
+// the canvas plays, in one undo step.
+class StabilizeHUDWindowTest : public MatchMoveHUDWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/tracking/disc.plxn"; }
+};
+
+TEST_F(StabilizeHUDWindowTest, TheStabilizeHUDsAnalyzeButtonAnalysesTheDiscsMotion)
+{
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    auto* factory = QVStabilizeBehavior_Factory::_instance;
+    auto* stabilize = dynamic_cast<QVStabilizeBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(stabilize, nullptr);
+    element->addBehavior(stabilize, nullptr);
+    stabilize->getRootChannel()->setTimeExtent(element->getTimeExtent());
+    QVQuenvarTracker* tracker = stabilize->getQuenvarTracker();
+    ASSERT_EQ(stabilize->getTrackerBase(), tracker);
+    scene->selectObject(element, false, false);
+    stabilize->select();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+
+    auto* stabilizeHUD = dynamic_cast<QVStabilizeHUDController*>(hud->currentController());
+    ASSERT_NE(stabilizeHUD, nullptr) << "the HUD shows the Stabilize's controls";
+    EXPECT_EQ(stabilizeHUD->stabilize(), stabilize);
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    QVTrackerControlsCtrl* controls = stabilizeHUD->controls();
+    ASSERT_NE(controls, nullptr) << "a Stabilize of its own footage has the analyse row";
+    WGButton* analyze = controls->analyzeButton();
+    ASSERT_NE(analyze, nullptr);
+    EXPECT_EQ(analyze->window(), panel) << "the Analyze button is in the floating panel";
+    EXPECT_FALSE(analyze->isHiddenOrHasHiddenAncestor());
+    EXPECT_TRUE(controls->reverseButton() == nullptr || controls->reverseButton()->isHiddenOrHasHiddenAncestor())
+        << "no Reverse without tracks";
+    EXPECT_TRUE(stabilizeHUD->offsetRow() == nullptr ||
+                stabilizeHUD->offsetRow()->view()->isHiddenOrHasHiddenAncestor())
+        << "no offset without tracks";
+    QWidget* floating = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != widget && top->isVisible() && top->windowTitle().toStdString() == panel->title())
+            floating = top;
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    const ui::Image shot = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/stabilize-hud.png");
+
+    // Analyze: the session plays the canvas to the end inside the sheet's
+    // modal run; the click returns once the sheet has gone.
+    ASSERT_FALSE(tracker->hasMotionVectors());
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    std::vector<std::int64_t> analysed;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate()) && viewer->isPlaying())
+            analysed.push_back(frameOf(t));
+    });
+    const ui::Rect button = analyze->convertRectToWindow(analyze->bounds());
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(button.minX() + button.width() / 2), int(button.minY() + button.height() / 2)));
+    untilPaused();
+    viewer->setFrameDisplayedHook({});
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_TRUE(tracker->isStopped());
+    EXPECT_EQ(viewer->viewerDelegate(), nullptr);
+    ASSERT_FALSE(analysed.empty()) << "the click started no analysis";
+    EXPECT_EQ(analysed.front(), 0);
+    EXPECT_EQ(analysed.back(), 23);
+    EXPECT_TRUE(tracker->hasMotionVectors()) << "the dominant motion is keyed";
+    EXPECT_TRUE(tracker->hasMotionVectorsAt(CMTimeMultiply(scene->getFrameDuration(), 12)));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Analyze").toUTF8());
 }
 
 } // namespace trackeranalysiswindow_test
