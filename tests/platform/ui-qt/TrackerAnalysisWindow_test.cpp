@@ -20,11 +20,13 @@
 #include <Behaviors/Tracking/QVMatchMoveBehavior.h>
 #include <Behaviors/Tracking/QVStabilizeBehavior.h>
 #include <Behaviors/Tracking/QVQuenvarTracker.h>
+#include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
 #include <Behaviors/Tracking/UI/QVStabilizeHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
+#include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
@@ -33,6 +35,8 @@
 #include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -1059,6 +1063,85 @@ TEST_F(StabilizeHUDWindowTest, TheStabilizeHUDsAnalyzeButtonAnalysesTheDiscsMoti
     EXPECT_TRUE(tracker->hasMotionVectorsAt(CMTimeMultiply(scene->getFrameDuration(), 12)));
     undo->closeEventGroup();
     EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Analyze").toUTF8());
+}
+
+// The Match Move Position HUD in the window: on the square's position,
+// taking the disc's Analyze Motion as its source, the floating panel shows
+// the track-index pop-up and neither the analyse row nor the offset; once
+// the source is cleared, the analyse row and the offset are back and the
+// pop-up is gone.
+TEST_F(StabilizeHUDWindowTest, TheMatchMovePositionHUDSwapsItsAnalyseRowForTheTrackIndexByItsSource)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVBehavior* analyse = nullptr;
+    for (QVBehavior* b : disc()->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            analyse = b;
+    ASSERT_NE(analyse, nullptr);
+    QVImageElement* square = nullptr;
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* e = dynamic_cast<QVImageElement*>(*it))
+                if (e->getName().toUTF8().rfind("square", 0) == 0)
+                    square = e;
+    ASSERT_NE(square, nullptr);
+    auto* factory = QVMatchMovePositionBehavior_Factory::_instance;
+    auto* follow = dynamic_cast<QVMatchMovePositionBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(follow, nullptr);
+    follow->addToChannel(&square->getPositionChannel());
+    square->addBehavior(follow, nullptr);
+    follow->getRootChannel()->setTimeExtent(square->getTimeExtent());
+    follow->getSourceChannel()->setObject(analyse, false);
+    follow->didSetTrackerSource();
+    follow->updateTrackerFlags();
+    scene->selectObject(square, false, false);
+    follow->select();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+
+    auto* followHUD = dynamic_cast<QVMatchMovePositionHUDController*>(hud->currentController());
+    ASSERT_NE(followHUD, nullptr) << "the HUD shows the Match Move Position's controls";
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    ASSERT_NE(followHUD->trackIndexRow(), nullptr);
+    ASSERT_NE(followHUD->analyzeRow(), nullptr);
+    ASSERT_NE(followHUD->offsetRow(), nullptr);
+    const auto shownInPanel = [&](QVViewController* row) {
+        ui::View* v = row ? row->view() : nullptr;
+        return v && v->window() == panel && !v->isHiddenOrHasHiddenAncestor();
+    };
+    EXPECT_TRUE(shownInPanel(followHUD->trackIndexRow()));
+    EXPECT_FALSE(shownInPanel(followHUD->analyzeRow()));
+    EXPECT_FALSE(shownInPanel(followHUD->offsetRow()));
+    ui::Image shot = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-position-hud.png");
+
+    const double tall = panel->frame().height();
+    // The source cleared, as the picker clears it: the rows swap back.
+    QVNotificationManager* manager = document->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->willModifyChannel(follow->getSourceChannel(), 1);
+    follow->getSourceChannel()->setObject(nullptr, false);
+    follow->didSetTrackerSource();
+    follow->updateTrackerFlags();
+    document->getDocument()->postNotification(0x8);
+    for (int i = 0; i < 10; ++i)
+        settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    EXPECT_GT(panel->frame().height(), tall) << "the panel grows for the rows shown again";
+    EXPECT_FALSE(shownInPanel(followHUD->trackIndexRow()));
+    EXPECT_TRUE(shownInPanel(followHUD->analyzeRow()));
+    EXPECT_TRUE(shownInPanel(followHUD->offsetRow()));
+    shot = ui::qt::grabWindow(*panel);
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-position-hud-own.png");
 }
 
 } // namespace trackeranalysiswindow_test
