@@ -31,6 +31,7 @@
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
+#include <Behaviors/Tracking/UI/QVTrackerPlexaSpecific.h>
 #include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
 #include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
@@ -55,6 +56,8 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelQuad.h>
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
@@ -447,6 +450,58 @@ TEST_F(TrackerAnalysisWindowTest, AfterAnAnalysisTheCanvasPlaysForwardsAndLoopsA
     untilPaused();
     EXPECT_TRUE(canvas->isPlayingForward());
     EXPECT_EQ(prefs->getPlayMode(), 0);
+}
+
+// The application glue pins a corner of the object that owns a behaviour
+// onto a point of the tracker's source, through the canvas's camera: codes
+// 2 to 5 set the bottom-left, bottom-right, top-right and top-left corner;
+// any other code sets none; each call posts 0x0C to the document.
+TEST_F(TrackerAnalysisWindowTest, TheGluePinsTheCornerItIsToldOntoATrackedPointAndNothingForOtherCodes)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVImageElement* square = nullptr;
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* e = dynamic_cast<QVImageElement*>(*it))
+                if (e->getName().toUTF8().rfind("square", 0) == 0)
+                    square = e;
+    ASSERT_NE(square, nullptr);
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* owner = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(owner, nullptr);
+    square->addBehavior(owner, nullptr);
+    settle();
+    QVChannelFolder* folder = owner->getRootChannel();
+    QVTrackerPlexaSpecific glue;
+    QVChannelQuad& quad = square->getFourCornerChannel();
+    // Corner IDs 1 to 4: bottom left, bottom right, top right, top left.
+    const auto corners = [&] {
+        std::array<std::array<double, 2>, 4> c{};
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            c[i][0] = quad.getCorner(i).getX().getValueAsDouble(kCMTimeZero);
+            c[i][1] = quad.getCorner(i).getY().getValueAsDouble(kCMTimeZero);
+        }
+        return c;
+    };
+    QVDocument* doc = document->getDocument();
+    for (int code : {1, 6, 2, 3, 4, 5}) {
+        SCOPED_TRACE(code);
+        settle();
+        const auto before = corners();
+        ASSERT_FALSE(doc->isNotificationPending(0x0C));
+        glue.moveObject4Corner(folder, tracker->getSourceChannel(), kCMTimeZero, code, 10.0 + code, -5.0);
+        EXPECT_TRUE(doc->isNotificationPending(0x0C));
+        const auto after = corners();
+        for (int i = 0; i < 4; ++i) {
+            const bool pinned = code >= 2 && code <= 5 && i == code - 2;
+            if (pinned) {
+                EXPECT_TRUE(after[i] != before[i]) << "corner " << i + 1 << " pinned";
+            } else {
+                EXPECT_EQ(after[i], before[i]) << "corner " << i + 1 << " left alone";
+            }
+        }
+    }
 }
 
 // The tracking control in the window: with the Analyze Motion selected its
