@@ -27,6 +27,7 @@
 #include <Behaviors/Tracking/UI/QVStabilizeHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
+#include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
@@ -1197,6 +1198,75 @@ TEST_F(StabilizeHUDWindowTest, TheMatchMovePositionHUDSwapsItsAnalyseRowForTheTr
     shot = ui::qt::grabWindow(*panel);
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-position-hud-own.png");
+}
+
+// The tracker HUD in the window: the disc's Analyze Motion, following
+// points, shows the analyse row with Reverse and the tracker's offset; a
+// QTest click on Reverse sets the tracker to analyse backwards in one undo
+// step, and a second click forwards again.
+TEST_F(StabilizeHUDWindowTest, TheAnalyzeMotionHUDsReverseCheckboxSetsTheDirectionInOneUndoStep)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVBehavior* analyse = nullptr;
+    for (QVBehavior* b : disc()->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            analyse = b;
+    ASSERT_NE(analyse, nullptr);
+    scene->selectObject(disc(), false, false);
+    analyse->select();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+
+    auto* trackerHUD = dynamic_cast<QVTrackerHUDController*>(hud->currentController());
+    ASSERT_NE(trackerHUD, nullptr) << "the HUD shows the Analyze Motion's controls";
+    EXPECT_EQ(trackerHUD->behavior(), analyse);
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    QVTrackerControlsCtrl* controls = trackerHUD->controls();
+    ASSERT_NE(controls, nullptr);
+    WGButton* reverse = controls->reverseButton();
+    ASSERT_NE(reverse, nullptr);
+    EXPECT_EQ(reverse->window(), panel);
+    EXPECT_FALSE(reverse->isHiddenOrHasHiddenAncestor()) << "Reverse while following points";
+    ASSERT_NE(trackerHUD->offsetRow(), nullptr);
+    EXPECT_FALSE(trackerHUD->offsetRow()->view()->isHiddenOrHasHiddenAncestor()) << "the tracker's offset";
+    QWidget* floating = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != widget && top->isVisible() && top->windowTitle().toStdString() == panel->title())
+            floating = top;
+    ASSERT_NE(floating, nullptr);
+    const ui::Image shot = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/analyze-motion-hud.png");
+
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    ASSERT_TRUE(tracker->isForward());
+    const auto click = [&] {
+        const ui::Rect box = reverse->convertRectToWindow(reverse->bounds());
+        QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(box.minX() + 6), int(box.minY() + box.height() / 2)));
+        for (int i = 0; i < 5; ++i)
+            settle();
+    };
+    click();
+    EXPECT_FALSE(tracker->isForward()) << "Reverse checked: the analysis goes backwards";
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Set Reverse").toUTF8());
+    click();
+    EXPECT_TRUE(tracker->isForward());
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Set Forward").toUTF8());
+    undo->undo();
+    settle();
+    EXPECT_FALSE(tracker->isForward()) << "undone: backwards again";
 }
 
 } // namespace trackeranalysiswindow_test
