@@ -225,7 +225,8 @@ TEST_F(TrackingBehaviors, AnalyzeMotionGoesOnlyOnAMovingImageLayerOfAScene)
 // IDs project files store, flags, defaults, ranges and keyframability.
 TEST_F(TrackingBehaviors, TheBehavioursChannelsCarryTheirIDsFlagsAndDefaults)
 {
-    std::unique_ptr<QVAnalyseMotionBehavior> a(make<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance));
+    std::unique_ptr<QVAnalyseMotionBehavior> a(
+        make<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance));
     std::unique_ptr<QVMatchMoveBehavior> m(make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance));
     std::unique_ptr<QVStabilizeBehavior> st(make<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance));
     std::unique_ptr<QVMatchMovePositionBehavior> p(
@@ -947,8 +948,9 @@ TEST_F(TrackingBehaviors, AStabilizeReadsBackItsTracksByIDAndNamesTheFirstTwo)
                 }
         return out;
     };
-    const std::vector<std::string> names = {QVLocalizedString("Match Move Behavior Anchor Point Track Index").toUTF8(),
-                                            QVLocalizedString("Match Move Behavior Rotation Scale Track Index").toUTF8()};
+    const std::vector<std::string> names = {
+        QVLocalizedString("Match Move Behavior Anchor Point Track Index").toUTF8(),
+        QVLocalizedString("Match Move Behavior Rotation Scale Track Index").toUTF8()};
     const Read back = readBack(xml);
     EXPECT_EQ(back.ids, (std::vector<int>{1, 3}));
     EXPECT_EQ(back.names, names);
