@@ -27,6 +27,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <footloom/FLTestClip.h>
@@ -845,6 +846,24 @@ TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElements
     _clip->getDropFitModeChannel().setValue(kCMTimeZero, _clip->getDropFitModeChannel().getValueAsInt(kCMTimeZero) + 1);
     const std::shared_ptr<KWBitmap> d = image(3, bounds, bounds, visible);
     EXPECT_NE(d.get(), c.get());
+
+    // Fractional bounds (a frame of odd size about its centre) are reported
+    // truncated toward zero, each of x, y, width and height.
+    auto* odd = new QVFootage(nullptr, "odd", 7198);
+    scene().addRootNodeBefore(odd, nullptr);
+    auto oddClip = std::make_shared<FLTestClip>(KWURL(KWString("/media/odd.mov")));
+    oddClip->setVideo(63, 47, 40, CMTimeMake(1, 30));
+    odd->setClip(oddClip);
+    _clip->setFootage(odd, false, 0);
+    settle();
+    KWRect<double> raw;
+    _clip->getBounds(&raw, QVRenderState(frame(3)));
+    ASSERT_TRUE(raw.x != std::trunc(raw.x) || raw.width != std::trunc(raw.width)) << "the bounds are whole numbers";
+    const KWRect<double> cut = glue.getImageBounds(frame(3), source);
+    EXPECT_EQ(cut.x, std::trunc(raw.x));
+    EXPECT_EQ(cut.y, std::trunc(raw.y));
+    EXPECT_EQ(cut.width, std::trunc(raw.width));
+    EXPECT_EQ(cut.height, std::trunc(raw.height));
 }
 
 TEST_F(TrackingBehaviors, FieldBasedFootageMixesTheTwoFieldsAroundATime)
