@@ -123,6 +123,10 @@ QVClassicTrackerOSC::QVClassicTrackerOSC(HKHostDelegate* host, HKViewDelegate* v
         for (QVTrack* track : tracker->getTracks())
             if (tracker->isTrackSelected(track))
                 _selection.push_back(track);
+    // The context menu's items go to this control, not along the window's
+    // responder chain, which knows nothing of its tracks.
+    for (const char* command : {"menuHideTrack:", "menuHideOtherTrack:", "menuShowAllTracks:"})
+        _menuTarget.addCommand(command, [this, name = std::string(command)](void*) { performMenuCommand(name); });
 }
 
 QVClassicTrackerOSC::~QVClassicTrackerOSC()
@@ -1042,7 +1046,7 @@ std::shared_ptr<ui::Menu> QVClassicTrackerOSC::menuForEvent(const ui::Event& e)
     const std::size_t s = _selection.size();
     const int n = tracker->getNumberOfTracks();
     const auto item = [&](const char* key, const char* command) {
-        menu->addItem(QVLocalizedString(KWString(key)).toUTF8(), command);
+        menu->addItem(QVLocalizedString(KWString(key)).toUTF8(), command).setTarget(&_menuTarget);
     };
     item(s == 1 ? "Tracker On Screen Control Hide Track" : "Tracker On Screen Control Hide Tracks", "menuHideTrack:");
     if (n > 0 && std::size_t(n) != s)

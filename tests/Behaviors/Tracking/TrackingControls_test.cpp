@@ -624,7 +624,11 @@ TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
     ASSERT_EQ(menu->items().size(), 2u);
     EXPECT_EQ(menu->items()[0]->command(), "menuHideTrack:");
     EXPECT_EQ(menu->items()[1]->title(), QVLocalizedUTF8("Tracker On Screen Control Hide Other Tracks"));
-    EXPECT_TRUE(classic().performMenuCommand("menuHideOtherTrack:"));
+    // The items target the control, which answers their commands.
+    for (const auto& item : menu->items())
+        EXPECT_EQ(item->target(), &classic().menuTarget()) << item->command();
+    ASSERT_NE(menu->items()[1]->target(), nullptr);
+    EXPECT_TRUE(menu->items()[1]->target()->perform(menu->items()[1]->command(), nullptr));
     EXPECT_FALSE(_tracker->isTrackEnabled(track(0)));
     EXPECT_TRUE(_tracker->isTrackEnabled(track(1)));
     EXPECT_FALSE(_tracker->isTrackEnabled(track(2)));
@@ -633,7 +637,7 @@ TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items().size(), 3u);
     EXPECT_EQ(menu->items()[2]->command(), "menuShowAllTracks:");
-    classic().performMenuCommand("menuShowAllTracks:");
+    EXPECT_TRUE(menu->items()[2]->target()->perform(menu->items()[2]->command(), nullptr));
     EXPECT_TRUE(_tracker->isTrackEnabled(track(0)));
     EXPECT_FALSE(classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(-25, -20))));
 }

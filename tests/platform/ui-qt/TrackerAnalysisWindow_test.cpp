@@ -69,6 +69,8 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -76,6 +78,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -832,6 +835,101 @@ TEST_F(TrackerAnalysisWindowTest, ADragOnTheCanvasDrawsTheStabilizesMaskAndAnOpt
     settle();
     tracker->getMask(kCMTimeZero, centre2, size2, angle);
     EXPECT_NEAR(size2.x, size.x, 1e-6) << "undone";
+}
+
+// The tracks' context menu on the canvas: a right click on a track's centre
+// in the window shows the menu; "Hide Track" hides the track in one undo
+// step, and the next menu, on the other track, offers "Show All Tracks".
+TEST_F(TrackerAnalysisWindowTest, ARightClickOnATracksCentreShowsTheMenuThatHidesAndShowsTracks)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVTrack* first = tracker->getTrack(0);
+    QVTrack* second = tracker->addTrack();
+    KWVector2<double> there(20, -10);
+    tracker->setTrackPosition(second, kCMTimeZero, there, false, true);
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    scene->selectObject(element, false, false);
+    QVBehavior* behavior = nullptr;
+    for (QVBehavior* b : element->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            behavior = b;
+    ASSERT_NE(behavior, nullptr);
+    behavior->select();
+    viewer->onScreenControlsSelectionChanged();
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* square = dynamic_cast<QVImageElement*>(*it))
+                if (square->getName().toUTF8().rfind("square", 0) == 0)
+                    square->offsetTranslation(4000, 0, kCMTimeZero);
+    viewer->setZoom(4.0, KWVector2<float>(0.0f, 0.0f));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const double scale = viewer->backingScale();
+    const ui::Rect frame = viewer->convertRectToWindow(viewer->bounds());
+    const auto windowOf = [&](const KWVector2<double>& p) {
+        KWMatrix44Tmpl<double> w, local;
+        viewer->getWorldToView(w);
+        element->getTransformMatrix(&local, *viewer->renderState());
+        const KWVector3<double> v = (w * local).transform(KWVector3<double>(p.x, p.y, 0.0));
+        return QPoint(int(std::lround(frame.minX() + v.x / scale)), int(std::lround(frame.maxY() - v.y / scale)));
+    };
+    struct Shown {
+        std::vector<std::string> items;
+        std::string shot;
+    };
+    const auto rightClick = [&](QPoint at, const std::string& choose) {
+        Shown shown;
+        QTimer::singleShot(0, widget, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            const std::string written = (std::filesystem::temp_directory_path() / "tracker-canvas-menu.png").string();
+            if (popup->grab().save(QString::fromStdString(written)))
+                shown.shot = written;
+            QAction* chosen = nullptr;
+            for (QAction* a : popup->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const std::string title = a->text().remove('&').toStdString();
+                shown.items.push_back(title);
+                if (title == choose)
+                    chosen = a;
+            }
+            if (chosen)
+                QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(chosen).center());
+            else
+                QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+        for (int i = 0; i < 5; ++i)
+            settle();
+        return shown;
+    };
+    const std::string hide = QVLocalizedString("Tracker On Screen Control Hide Track").toUTF8();
+    const std::string hideOther = QVLocalizedString("Tracker On Screen Control Hide Other Track").toUTF8();
+    const std::string showAll = QVLocalizedString("Tracker On Screen Control Show All Tracks").toUTF8();
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+
+    const Shown menu = rightClick(windowOf(tracker->getTrackPosition(second, kCMTimeZero)), hide);
+    std::printf("tracker canvas menu screenshot: %s\n", menu.shot.c_str());
+    EXPECT_EQ(menu.items, (std::vector<std::string>{hide, hideOther})) << "no track hidden: no Show All";
+    EXPECT_FALSE(tracker->isTrackEnabled(second)) << "Hide Track hid the clicked track";
+    EXPECT_TRUE(tracker->isTrackEnabled(first));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Hide Track").toUTF8());
+
+    const Shown next = rightClick(windowOf(tracker->getTrackPosition(first, kCMTimeZero)), showAll);
+    EXPECT_EQ(next.items, (std::vector<std::string>{hide, hideOther, showAll}));
+    EXPECT_TRUE(tracker->isTrackEnabled(second)) << "Show All Tracks";
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Show All Tracks").toUTF8());
 }
 
 // The track preview in the inspector: with the Analyze Motion's track
