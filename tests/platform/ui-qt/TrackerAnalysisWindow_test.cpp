@@ -28,6 +28,7 @@
 #include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
+#include <Behaviors/Tracking/UI/QVTrackControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
@@ -1055,6 +1056,60 @@ TEST_F(TrackerAnalysisWindowTest, AnOptionClickOnATracksBoxInTheInspectorSolosIt
     EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Tracker Solo Track"));
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/tracker-solo.png");
+}
+
+// The track buttons of the tracker's page in the window: a QTest click on
+// Add Track adds a track in one undo step and the page shows a folder for
+// it; with that track selected, Delete Track removes it again.
+TEST_F(TrackerAnalysisWindowTest, ThePagesTrackButtonsAddAndDeleteTracksEachInOneUndoStep)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    ASSERT_EQ(tracker->getNumberOfTracks(), 1);
+    document->getDocument()->setUndoRegistered(true);
+    QVInspectorModule* inspector = openTrackerPage();
+    ASSERT_NE(inspector, nullptr);
+    const auto buttons = [&] {
+        const std::vector<QVTrackControlsCtrl*> rows = rowsOf<QVTrackControlsCtrl>(*inspector);
+        return rows.empty() ? nullptr : rows.front();
+    };
+    const auto clickOn = [&](WGButton* button) {
+        ASSERT_NE(button, nullptr);
+        const ui::Rect frame = bringIntoSight(*inspector, *button);
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(std::lround(frame.minX() + frame.width() / 2)),
+                                 int(std::lround(frame.minY() + frame.height() / 2))));
+        loop.advance(0.5);
+        for (int i = 0; i < 5; ++i)
+            settle();
+    };
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(buttons(), nullptr) << "the page has the track buttons";
+    EXPECT_EQ(rowsOf<QVTrackFolderController>(*inspector).size(), 1u);
+
+    clickOn(buttons()->addButton());
+    ASSERT_EQ(tracker->getNumberOfTracks(), 2) << "Add Track";
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Add Track"));
+    // The page is made again with a folder for each track.
+    loop.advance(11.0);
+    inspector->notify(0x20, true);
+    settle();
+    EXPECT_EQ(rowsOf<QVTrackFolderController>(*inspector).size(), 2u);
+
+    tracker->selectAllTracks(false);
+    tracker->selectTrack(tracker->getTrack(1), true);
+    settle();
+    ASSERT_NE(buttons(), nullptr);
+    clickOn(buttons()->deleteButton());
+    EXPECT_EQ(tracker->getNumberOfTracks(), 1) << "Delete Track removes the selected track";
+    EXPECT_EQ(tracker->getTrack(0)->getTrackID(), 1);
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Delete Track"));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/tracker-track-buttons.png");
 }
 
 // The HUD of a Match Move in the real window (samples/tracking/matchmove.plxn,
