@@ -933,6 +933,72 @@ TEST_F(TrackerAnalysisWindowTest, ARightClickOnATracksCentreShowsTheMenuThatHide
     EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Show All Tracks").toUTF8());
 }
 
+// The canvas's Delete key on an analysed track: after a click on the track's
+// centre at frame 10, each press of Backspace (the Delete character) removes
+// the track's result and score keys at the current frame and steps the
+// canvas one frame back, so presses take the keys away one frame after
+// another, backwards.
+TEST_F(TrackerAnalysisWindowTest, DeleteOnTheCanvasRemovesTheTracksKeysOneFrameAfterAnotherBackwards)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    ASSERT_TRUE(tracker->beginTrackingSession(kCMTimeZero));
+    untilPaused();
+    QVTrack* track = tracker->getTrack(0);
+    expectOnTheDiscsPath(*tracker, 23);
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    const CMTime fd = scene->getFrameDuration();
+    canvas->setCurrentTime(CMTimeMultiply(fd, 10));
+    scene->selectObject(element, false, false);
+    QVBehavior* behavior = nullptr;
+    for (QVBehavior* b : element->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            behavior = b;
+    ASSERT_NE(behavior, nullptr);
+    behavior->select();
+    viewer->onScreenControlsSelectionChanged();
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* square = dynamic_cast<QVImageElement*>(*it))
+                if (square->getName().toUTF8().rfind("square", 0) == 0)
+                    square->offsetTranslation(4000, 0, kCMTimeZero);
+    viewer->setZoom(4.0, KWVector2<float>(0.0f, 0.0f));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ASSERT_EQ(frameOf(scene->getCurrentTime()), 10);
+    const double scale = viewer->backingScale();
+    const ui::Rect frame = viewer->convertRectToWindow(viewer->bounds());
+    KWMatrix44Tmpl<double> w, local;
+    viewer->getWorldToView(w);
+    element->getTransformMatrix(&local, *viewer->renderState());
+    const KWVector2<double> centre = tracker->getTrackPosition(track, scene->getCurrentTime());
+    const KWVector3<double> v = (w * local).transform(KWVector3<double>(centre.x, centre.y, 0.0));
+    const QPoint at(int(std::lround(frame.minX() + v.x / scale)), int(std::lround(frame.maxY() - v.y / scale)));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    ASSERT_TRUE(tracker->isTrackSelected(track)) << "the click on the centre selects the track";
+
+    QVChannelPosition3D* result = tracker->getTrackResultChan(track);
+    ASSERT_EQ(result->getX().getNumberOfKeyframes(), 24u);
+    for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(press);
+        const CMTime now = scene->getCurrentTime();
+        ASSERT_EQ(frameOf(now), 10 - press);
+        ASSERT_TRUE(result->getX().hasKeypointAt(now));
+        QTest::keyClick(widget, Qt::Key_Backspace, Qt::NoModifier);
+        loop.advance(0.1);
+        settle();
+        EXPECT_FALSE(result->getX().hasKeypointAt(now)) << "the result's key at the frame goes";
+        EXPECT_FALSE(tracker->getTrackResultScoreChan(track)->getCurve()->hasKeypointAt(now)) << "and the score's";
+        EXPECT_EQ(result->getX().getNumberOfKeyframes(), std::size_t(23 - press));
+        EXPECT_EQ(frameOf(scene->getCurrentTime()), 9 - press) << "the canvas steps back a frame";
+    }
+}
+
 // The track preview in the inspector: with the Analyze Motion's track
 // selected, its page shows the preview row, whose OpenGL view draws the
 // search area under the red cross in the window; a QTest drag across it
