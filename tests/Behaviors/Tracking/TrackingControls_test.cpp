@@ -640,6 +640,25 @@ TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
     EXPECT_TRUE(menu->items()[2]->target()->perform(menu->items()[2]->command(), nullptr));
     EXPECT_TRUE(_tracker->isTrackEnabled(track(0)));
     EXPECT_FALSE(classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(-25, -20))));
+
+    // The edit menu's Select All and Delete, as the canvas hands them to its
+    // controls: every track selected; then the key at the current time of
+    // the one selected track's result goes.
+    _tracker->selectAllTracks(false);
+    EXPECT_TRUE(_control->selectAllInOSC());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(_tracker->isTrackSelected(track(i))) << i;
+    keyResult(1, 0, 0, 0);
+    // A click on empty canvas deselects all; one on track 1 makes it the
+    // one selected track.
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(-25, -20)));
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(-25, -20)));
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(0, 0)));
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(0, 0)));
+    ASSERT_EQ(_tracker->getSelectedTracks(), (std::vector<QVTrack*>{track(1)}));
+    ASSERT_TRUE(_tracker->getTrackResultChan(track(1))->getX().hasKeypointAt(kCMTimeZero));
+    EXPECT_TRUE(_control->deleteInOSC());
+    EXPECT_FALSE(_tracker->getTrackResultChan(track(1))->getX().hasKeypointAt(kCMTimeZero));
 }
 
 // --- Paths -------------------------------------------------------------------------------------

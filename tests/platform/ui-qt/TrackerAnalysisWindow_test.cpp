@@ -48,6 +48,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -836,6 +837,19 @@ TEST_F(TrackerAnalysisWindowTest, ADragOnTheCanvasDrawsTheStabilizesMaskAndAnOpt
     settle();
     tracker->getMask(kCMTimeZero, centre2, size2, angle);
     EXPECT_NEAR(size2.x, size.x, 1e-6) << "undone";
+
+    // Delete (the edit menu's, from the keyboard) takes the drawn mask back
+    // to the default one: centred, half the source's size.
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
+    settle();
+    tracker->getMask(kCMTimeZero, centre2, size2, angle);
+    EXPECT_EQ(centre2.x, 0.0);
+    EXPECT_EQ(centre2.y, 0.0);
+    EXPECT_EQ(size2.x, 64.0);
+    EXPECT_EQ(size2.y, 48.0);
+    EXPECT_EQ(angle, 0.0);
 }
 
 // The tracks' context menu on the canvas: a right click on a track's centre
