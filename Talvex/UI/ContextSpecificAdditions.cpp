@@ -341,8 +341,8 @@ ui::Color ContextSpecificAdditions::qvPopUpMatrixGridColor() { return calibrated
 ui::Color ContextSpecificAdditions::qvPopUpMatrixMenuBackgroundColor() { return calibratedWhite(0.15, 0.95); }
 ui::Color ContextSpecificAdditions::qvPopUpMatrixHighlightColor() { return calibrated(0.25, 0.45, 0.85, 1.0); }
 ui::Color ContextSpecificAdditions::qvPSEmitterOSCLineColor() { return srgb(0.9, 0.9, 0.9, 1.0); }
-ui::Color ContextSpecificAdditions::qvQuenvarTrackerRenderColor() { return srgb(1.0, 0.5, 0.0, 1.0); }
-ui::Color ContextSpecificAdditions::qvClassicTrackerDefaultColor() { return srgb(1.0, 0.85, 0.0, 1.0); }
+ui::Color ContextSpecificAdditions::qvQuenvarTrackerRenderColor() { return srgb(1.0, 0.0, 0.0, 0.1); }
+ui::Color ContextSpecificAdditions::qvClassicTrackerDefaultColor() { return srgb(0.964705, 1.0, 0.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXGlyphOSCBoxSelectionColor() { return srgb(0.3, 0.55, 1.0, 0.25); }
 ui::Color ContextSpecificAdditions::qvTXGlyphOSCBoxSelectionOutlineColor() { return srgb(0.3, 0.55, 1.0, 0.9); }
 ui::Color ContextSpecificAdditions::qvTXGlyphOSCSecondaryLineColor() { return srgbWhite(0.7, 0.6); }

@@ -16,6 +16,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
@@ -75,11 +76,12 @@ enum {
     kHintShadow
 };
 
-// The colours of the controls: the default colour of a selected track and
-// the sweep's grid and outline.
-constexpr float kDefaultColour[4] = {0.964705f, 1.0f, 0.0f, 1.0f};
-constexpr float kGridColour[4] = {1.0f, 1.0f, 1.0f, 0.25f};
-constexpr float kCurveColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+// The colours of the controls, from the interface's colour table: the
+// default colour of a selected track and the sweep's grid and outline.
+void setInterfaceColour(Rasterine::GL& gl, const ui::Color& c)
+{
+    gl.color4f(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
 
 bool listHolds(const std::vector<QVTrack*>& list, QVTrack* t)
 {
@@ -121,6 +123,10 @@ QVClassicTrackerOSC::QVClassicTrackerOSC(HKHostDelegate* host, HKViewDelegate* v
         for (QVTrack* track : tracker->getTracks())
             if (tracker->isTrackSelected(track))
                 _selection.push_back(track);
+    // The context menu's items go to this control, not along the window's
+    // responder chain, which knows nothing of its tracks.
+    for (const char* command : {"menuHideTrack:", "menuHideOtherTrack:", "menuShowAllTracks:"})
+        _menuTarget.addCommand(command, [this, name = std::string(command)](void*) { performMenuCommand(name); });
 }
 
 QVClassicTrackerOSC::~QVClassicTrackerOSC()
@@ -238,7 +244,8 @@ bool QVClassicTrackerOSC::projectToSource(double fx, double fy, double& x, doubl
 void QVClassicTrackerOSC::setTrackColour(Rasterine::GL& gl, QVTrack* track, float alpha, bool ownAlpha)
 {
     if (listHolds(_selection, track)) {
-        gl.color4f(kDefaultColour[0], kDefaultColour[1], kDefaultColour[2], ownAlpha ? kDefaultColour[3] : alpha);
+        const ui::Color c = ContextSpecificAdditions::qvClassicTrackerDefaultColor();
+        gl.color4f(float(c.red), float(c.green), float(c.blue), ownAlpha ? float(c.alpha) : alpha);
         return;
     }
     const KWColor c = getClassicTracker()->getTrackColor(track);
@@ -494,14 +501,14 @@ void QVClassicTrackerOSC::drawSelectionRect()
     const double w = _selectionViewVolume[2], h = _selectionViewVolume[3];
     Rasterine::GL gl;
     gl.enable(kBlend);
-    gl.color4f(kGridColour[0], kGridColour[1], kGridColour[2], kGridColour[3]);
+    setInterfaceColour(gl, ContextSpecificAdditions::qvClassicTrackerSelectionGridColor());
     gl.begin(kQuads);
     gl.vertex2d(x, y);
     gl.vertex2d(x + w, y);
     gl.vertex2d(x + w, y + h);
     gl.vertex2d(x, y + h);
     gl.end();
-    gl.color4f(kCurveColour[0], kCurveColour[1], kCurveColour[2], kCurveColour[3]);
+    setInterfaceColour(gl, ContextSpecificAdditions::qvClassicTrackerSelectionCurveColor());
     gl.begin(kLineLoop);
     gl.vertex2d(x, y);
     gl.vertex2d(x + w, y);
@@ -1039,7 +1046,7 @@ std::shared_ptr<ui::Menu> QVClassicTrackerOSC::menuForEvent(const ui::Event& e)
     const std::size_t s = _selection.size();
     const int n = tracker->getNumberOfTracks();
     const auto item = [&](const char* key, const char* command) {
-        menu->addItem(QVLocalizedString(KWString(key)).toUTF8(), command);
+        menu->addItem(QVLocalizedString(KWString(key)).toUTF8(), command).setTarget(&_menuTarget);
     };
     item(s == 1 ? "Tracker On Screen Control Hide Track" : "Tracker On Screen Control Hide Tracks", "menuHideTrack:");
     if (n > 0 && std::size_t(n) != s)

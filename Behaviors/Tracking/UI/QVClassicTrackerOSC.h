@@ -11,6 +11,7 @@
 #include <Behaviors/Tracking/UI/QVTrackerOSCAPI.h>
 
 #include <cmtime/CMTime.h>
+#include <ui/Responder.h>
 
 #include <string>
 
@@ -83,6 +84,8 @@ public:
     void menuShowAllTracks();
     /// Runs a menu item's command ("menuHideTrack:" and the others).
     bool performMenuCommand(const std::string& command);
+    /// The target of the context menu's items: it answers their commands.
+    ui::Responder& menuTarget() { return _menuTarget; }
 
     /// Picks the tracks inside the sweep rectangle.
     void select();
@@ -157,4 +160,5 @@ private:
     bool _isDraggingPath = false;
     std::uint32_t _modifiers = 0;
     std::vector<Drawn> _drawn;
+    ui::Responder _menuTarget;
 };

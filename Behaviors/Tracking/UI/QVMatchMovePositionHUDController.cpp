@@ -106,6 +106,12 @@ void QVMatchMovePositionHUDController::hideAndShowChannels()
     didUpdateHideShowState();
 }
 
+void QVMatchMovePositionHUDController::updateViewFinalFrame()
+{
+    QVAutoHUDController::updateViewFinalFrame();
+    hideAndShowChannels();
+}
+
 QVDocument* QVMatchMovePositionHUDController::behaviorDocument() const
 {
     QVSceneNode* node = _pBH ? _pBH->getSceneNode() : nullptr;

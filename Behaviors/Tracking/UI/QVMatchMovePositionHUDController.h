@@ -34,6 +34,9 @@ public:
     void notify(std::uint32_t flags) override;
     void hideAndShowChannels();
     void viewDidLoad();
+    /// The rows this HUD shows or hides by its Source are set again after
+    /// the HUD manager has laid them out by their channels' flags.
+    void updateViewFinalFrame() override;
 
     QVMatchMovePositionBehavior* behavior() const { return _pBH; }
     QVViewController* analyzeRow() const { return _pAnalyze; }

@@ -1,5 +1,6 @@
 #include "QVQuenvarTrackerOSC.h"
 
+#include "QVClassicTrackerOSC.h"
 #include "detail/QVTrackingGL.h"
 
 #include <Behaviors/Tracking/QVQuenvarTracker.h>
@@ -7,6 +8,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -29,6 +31,28 @@ constexpr double kHalfTurnPi = 3.14159265358979323846;
 KWVector2<double> throughPoint(const KWMatrix44Tmpl<double>& m, const KWVector2<double>& p)
 {
     return through(m, p.x, p.y);
+}
+
+void setMaskColour(Rasterine::GL& gl, const ui::Color& c)
+{
+    gl.color4f(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+/// The line from a to b as the stipple pattern 0xAAAA at factor 4 draws
+/// it: four pixels on, four off, from a.
+void stippledLine(Rasterine::GL& gl, const KWVector2<double>& a, const KWVector2<double>& b)
+{
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length > 0))
+        return;
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+    gl.begin(kLines);
+    for (double on = 0.0; on < length; on += 2.0 * QVQuenvarTrackerOSC::kDash) {
+        const double off = std::min(length, on + QVQuenvarTrackerOSC::kDash);
+        gl.vertex2d(a.x + ux * on, a.y + uy * on);
+        gl.vertex2d(a.x + ux * off, a.y + uy * off);
+    }
+    gl.end();
 }
 
 } // namespace
@@ -84,7 +108,7 @@ KWVector2<double> QVQuenvarTrackerOSC::maskToSource(const KWVector2<double>& cen
 void QVQuenvarTrackerOSC::draw()
 {
     Rasterine::GL gl;
-    gl.pushAttrib(kEnableBit | kLineBit | kCurrentBit);
+    gl.pushAttrib(kEnableBit | kLineBit | kCurrentBit | kColorBufferBit);
     plainDrawingState(gl);
     const int w = _viewDelegate ? _viewDelegate->drawingPixelWidth() : 0;
     const int h = _viewDelegate ? _viewDelegate->drawingPixelHeight() : 0;
@@ -112,7 +136,7 @@ void QVQuenvarTrackerOSC::drawOSC(QVRenderState* state, const KWMatrix44Tmpl<dou
         tracker->getMask(t, centre, size, angle);
         const double w = size.x, h = size.y;
         const auto at = [&](double x, double y) { return throughPoint(m, maskToSource(centre, angle, x, y)); };
-        gl.color4f(1.0f, 0.231f, 0.188f, 1.0f);
+        setMaskColour(gl, ContextSpecificAdditions::qvQuenvarTrackerMaskColor());
         float width = 1.0f;
         gl.getFloatv(kLineWidth, &width);
         gl.lineWidth(std::max(1.0f, width) * HKGetBackingScaleFactor());
@@ -124,13 +148,7 @@ void QVQuenvarTrackerOSC::drawOSC(QVRenderState* state, const KWMatrix44Tmpl<dou
         gl.vertex2d(p.x, p.y - s);
         gl.vertex2d(p.x, p.y + s);
         gl.end();
-        const KWVector2<double> r = at(0.2 * w, 0);
-        gl.enable(kLineStipple);
-        gl.begin(kLines);
-        gl.vertex2d(p.x, p.y);
-        gl.vertex2d(r.x, r.y);
-        gl.end();
-        gl.disable(kLineStipple);
+        stippledLine(gl, p, at(0.2 * w, 0));
         const struct {
             std::uint32_t part;
             double x, y;
@@ -151,14 +169,16 @@ void QVQuenvarTrackerOSC::drawOSC(QVRenderState* state, const KWMatrix44Tmpl<dou
         gl.loadName(kBody);
         const KWVector2<double> c6 = at(-w / 2, h / 2), c7 = at(w / 2, h / 2), c8 = at(w / 2, -h / 2),
                                 c9 = at(-w / 2, -h / 2);
-        if (mode == 0)
-            gl.color4f(1.0f, 0.0f, 0.0f, 0.1f);
+        if (mode == 0) {
+            setMaskColour(gl, ContextSpecificAdditions::qvQuenvarTrackerRenderColor());
+            gl.enable(kBlend);
+            gl.blendFunc(Rasterine::GLenums::kSrcAlpha, kOneMinusSrcAlpha);
+        }
         gl.begin(kQuads);
         for (const KWVector2<double>& q : {c6, c7, c8, c9})
             gl.vertex2d(q.x, q.y);
         gl.end();
         if (mode == 0) {
-            gl.color4f(1.0f, 0.231f, 0.188f, 1.0f);
             gl.begin(kLines);
             const KWVector2<double> edges[8] = {c6, c7, c7, c8, c8, c9, c9, c6};
             for (const KWVector2<double>& q : edges)
@@ -167,6 +187,31 @@ void QVQuenvarTrackerOSC::drawOSC(QVRenderState* state, const KWMatrix44Tmpl<dou
         }
         gl.popName();
         gl.lineWidth(width);
+    }
+    // The frame-failure badge: the analysis found no dominant motion at
+    // this frame. Drawn at the scene's lower-right corner, as the point
+    // tracker's control draws its own.
+    gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+    const bool playing = viewer && viewer->isPlaying();
+    if (mode == 0 && !playing && !tracker->frameSucceeded(t)) {
+        gl.loadIdentity();
+        const double sw = _delegate ? _delegate->getSceneWidth() : 0.0;
+        const double sh = _delegate ? _delegate->getSceneHeight() : 0.0;
+        KWMatrix44Tmpl<double> filmToView;
+        if (_viewDelegate)
+            _viewDelegate->getFilmToView(filmToView);
+        const KWVector2<double> corner = through(filmToView, sw / 2.0, -sh / 2.0);
+        const QVClassicTrackerOSC::Asset& badge = QVClassicTrackerOSC::assetNamed("M_OSC_Tracker-Failed");
+        _badge = KWRect<double>(corner.x - badge.width, corner.y, badge.width, badge.height);
+        gl.begin(kQuads);
+        gl.vertex2d(_badge.x, _badge.y);
+        gl.vertex2d(_badge.x + _badge.width, _badge.y);
+        gl.vertex2d(_badge.x + _badge.width, _badge.y + _badge.height);
+        gl.vertex2d(_badge.x, _badge.y + _badge.height);
+        gl.end();
+    } else if (mode == 0) {
+        _badge = KWRect<double>(0, 0, -1, -1);
     }
     gl.popMatrix();
 }

@@ -7,6 +7,7 @@
 
 #include <Behaviors/Tracking/UI/QVTrackerOSCAPI.h>
 
+#include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 
 class QVQuenvarTracker;
@@ -51,8 +52,15 @@ public:
     /// Tests set the part as a pick would.
     void setActivePart(std::uint32_t part) { _activePart = part; }
     bool hitSomething() const { return _hit; }
+    /// Where the last display pass drew the frame-failure badge, in view
+    /// pixels; an empty rectangle when it drew none.
+    KWRect<double> lastBadge() const { return _badge; }
+
+    /// The dashes of the rotation handle's line, in view pixels.
+    static constexpr double kDash = 4.0;
 
 private:
     CMTime now() const;
     bool _hit = false;
+    KWRect<double> _badge{0, 0, -1, -1};
 };

@@ -87,6 +87,12 @@ void QVTrackerHUDController::hideAndShowChannels()
     didUpdateHideShowState();
 }
 
+void QVTrackerHUDController::updateViewFinalFrame()
+{
+    QVAutoHUDController::updateViewFinalFrame();
+    hideAndShowChannels();
+}
+
 QVDocument* QVTrackerHUDController::behaviorDocument() const
 {
     auto* behavior = dynamic_cast<QVBehavior*>(_pBH);

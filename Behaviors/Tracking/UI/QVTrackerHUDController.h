@@ -36,6 +36,10 @@ public:
     /// Shows and hides rows as the behaviour's channels say (nothing here),
     /// between the HUD's hide/show brackets.
     virtual void hideAndShowChannels();
+    /// The HUD manager lays the rows out by their channels' flags once the
+    /// panel is framed; the rows this HUD shows or hides by its own rules
+    /// (the offset, Reverse) are set again after it.
+    void updateViewFinalFrame() override;
 
     QVTrackerBehavior* behavior() const { return _pBH; }
     QVViewController* analyzeRow() const { return _pAnalyze; }

@@ -53,9 +53,8 @@ QVRenderState* QVTrackerOSCAPI::renderState() const { return _delegate ? _delega
 
 std::unique_ptr<HKCPUPickRecorder> QVTrackerOSCAPI::beginPick()
 {
-    // Names restart with every pick: the map is rebuilt then anyway, and a
-    // counter that only grows would wrap after 2^32 picks and hand a stale
-    // record's name to a new part.
+    // The map starts empty for every pick; the names themselves go on
+    // growing (see createGLNameForObject).
     clearGLNamesForObjects();
     if (Rasterine::currentContext())
         return nullptr;
@@ -121,6 +120,10 @@ void QVTrackerOSCAPI::processHits()
 
 unsigned QVTrackerOSCAPI::createGLNameForObject(void* object)
 {
+    // Names are not reused while the control lives; past 2^32 − 1 the
+    // counter comes round to 1, never to 0, the sweep pick's base name.
+    if (_nextGLName == 0)
+        _nextGLName = 1;
     const unsigned name = _nextGLName++;
     _GLNames[name] = object;
     return name;
@@ -135,7 +138,6 @@ void* QVTrackerOSCAPI::objectForGLName(unsigned name) const
 void QVTrackerOSCAPI::clearGLNamesForObjects()
 {
     _GLNames.clear();
-    _nextGLName = 1;
 }
 
 void QVTrackerOSCAPI::drawOSC(QVRenderState*, const KWMatrix44Tmpl<double>&, int) {}

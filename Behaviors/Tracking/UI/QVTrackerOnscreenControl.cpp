@@ -155,3 +155,7 @@ bool QVTrackerOnscreenControl::selectAll()
     QVTrackerOSCAPI* current = currentTracker();
     return current && current->selectAll();
 }
+
+bool QVTrackerOnscreenControl::deleteInOSC() { return needsOSC() && deleteSelection(); }
+
+bool QVTrackerOnscreenControl::selectAllInOSC() { return needsOSC() && selectAll(); }

@@ -40,6 +40,10 @@ public:
     /// The Delete menu command and Select All.
     bool deleteSelection();
     bool selectAll();
+    /// The canvas hands the edit menu's Delete and Select All to its
+    /// controls through these.
+    bool deleteInOSC() override;
+    bool selectAllInOSC() override;
     /// The classic control's path controls, whichever control is current.
     HKOnScreenControl* getAssociatedOSC() override;
 

@@ -338,9 +338,9 @@ void QVTrackerPlexaSpecific::init(QVTracker* tracker, QVChanSceneNodeRef* source
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     _loopWasOn = prefs->getPlayMode() == 1;
     prefs->setPlayMode(0);
-    // The canvas plays in the session's direction (a backward session from
-    // its last frame down), and in its own again afterwards.
-    _forwardWasOn = canvas->isPlayingForward();
+    // The canvas plays in the session's direction: a backward session from
+    // its last frame down, a forward one forwards even on a canvas that was
+    // set to play backwards (its frames would not follow one another).
     canvas->setPlayForward(forward);
     canvas->play(canvas);
 }
@@ -354,7 +354,7 @@ void QVTrackerPlexaSpecific::finalize(QVTracker*, QVChanSceneNodeRef* source)
     canvas->stopPause();
     if (_loopWasOn)
         QVPreferenceManager::Instance()->setPlayMode(1);
-    canvas->setPlayForward(_forwardWasOn);
+    canvas->setPlayForward(true);
     if (canvas->canvasView())
         canvas->canvasView()->setViewerDelegate(nullptr);
     QVDocument* document = node->getScene()->getDocument();

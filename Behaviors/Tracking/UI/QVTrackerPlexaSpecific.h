@@ -57,7 +57,6 @@ private:
     CMTime _cachedTime = kCMTimeNegativeInfinity;
     QVImageElement* _cachedSource = nullptr;
     bool _loopWasOn = false;
-    bool _forwardWasOn = true;
     bool _supportInterlaced = false;
     std::int32_t _cachedFootageID = 0;
     bool _cachedDropZone = false;

@@ -95,6 +95,115 @@ TEST_F(ClassicTrackerModel, DefaultTracksFollowTheBehaviourKind)
     EXPECT_FALSE(stabilize->canAddTracks());
 }
 
+// The channels of a tracker and of its tracks, as the project file knows
+// them: IDs, flags, defaults, ranges, keyframability and interpolation.
+TEST_F(ClassicTrackerModel, TheTrackersAndItsTracksChannelsCarryTheirIDsFlagsAndDefaults)
+{
+    auto tracker = make(0);
+    QVTrack* track = tracker->getTrack(0);
+    QVChannelFolder* root = tracker->getRootFolder();
+    QVChannelFolder* display = dynamic_cast<QVChannelFolder*>(root->getChildWithID(101));
+    ASSERT_NE(display, nullptr) << "the display folder";
+    constexpr double kNone = -12345.0; // no value or range to check
+    struct Row {
+        const char* what;
+        QVChannelBase* channel;
+        std::uint32_t id;
+        std::uint64_t flags;
+        double value, min, max;
+        int keyframable; // 1 yes, 0 no, −1 not checked
+        int interpolation; // −1 not checked
+    };
+    const Row rows[] = {
+        {"analysis frame", tracker->getAnalysisFrameChannel(), 4, 0x2, 0, kNone, kNone, -1, 0},
+        {"type", tracker->getTypeChannel(), 2, 0x2, 0, kNone, kNone, -1, -1},
+        {"source", tracker->getSourceChannel(), 3, 0x2, kNone, kNone, kNone, -1, -1},
+        {"global reference behaviour", root->getChildWithID(100), 100, 0, 0, kNone, kNone, -1, -1},
+        {"direction", tracker->getDirectionChannel(), 108, 0x2, 1, kNone, kNone, -1, -1},
+        {"offset", tracker->getOffsetChannel(), 109, 0x10000, 0, kNone, kNone, -1, -1},
+        {"display folder", display, 101, 0x10000, kNone, kNone, kNone, -1, -1},
+        {"auto zoom", display->getChildWithID(102), 102, 0, 2, kNone, kNone, -1, -1},
+        {"auto zoom mode", display->getChildWithID(103), 103, 0, 0, kNone, kNone, -1, -1},
+        {"frame offset", display->getChildWithID(104), 104, 0, 3, kNone, kNone, 0, -1},
+        {"number of hints", tracker->getNumberOfHintsChannel(), 105, 0x2, 50, kNone, kNone, -1, -1},
+        {"hint radius", tracker->getHintRadiusChannel(), 106, 0x2, 5, kNone, kNone, -1, -1},
+        {"track status", track->status(), 2, 0x100000002ull, 0, kNone, kNone, -1, -1},
+        {"track result", track->result(), 3, 0x400000, kNone, kNone, kNone, -1, -1},
+        {"track result offset", track->resultOffset(), 23, 0x400000, kNone, kNone, kNone, -1, -1},
+        {"track score", track->score(), 4, 0x400000, 0, kNone, kNone, -1, 1},
+        {"track translation", track->translation(), 17, 0x2, kNone, kNone, kNone, -1, -1},
+        {"track rotation", track->rotation(), 18, 0x2, 0, kNone, kNone, -1, -1},
+        {"track scale", track->scale(), 19, 0x2, 1.0, kNone, kNone, -1, -1},
+        {"track stretch", track->stretch(), 20, 0x2, kNone, kNone, kNone, -1, -1},
+        {"pattern position", track->patternPosition(), 5, 0, kNone, kNone, kNone, -1, -1},
+        {"pattern rectangle", track->patternRect(), 6, 0x2, kNone, kNone, kNone, -1, -1},
+        {"pattern size", track->patternSize(), 24, 0x10000, 32, 8, 256, 0, -1},
+        {"search position", track->searchPosition(), 7, 0x2, kNone, kNone, kNone, -1, -1},
+        {"search area rectangle", track->searchRect(), 8, 0x2, kNone, kNone, kNone, -1, -1},
+        {"search size", track->searchSize(), 9, 0x10000, 1.0, 0, 4, 0, -1},
+        {"motion vector", track->motionVector(), 10, 0x2, kNone, kNone, kNone, -1, -1},
+        {"reference time", track->referenceTime(), 11, 0x2, 0, kNone, kNone, 0, -1},
+        {"reference tolerance", track->referenceTolerance(), 12, 0x2, 90, kNone, kNone, 0, -1},
+        {"reference behaviour", track->referenceBehavior(), 13, 0x2, 4, kNone, kNone, 0, -1},
+        {"failure tolerance", track->failureTolerance(), 15, 0x10000, 75, 0, 100, 0, -1},
+        {"failure behaviour", track->failureBehavior(), 21, 0, 0, kNone, kNone, -1, -1},
+        {"colour", track->color(), 14, 0x10000, kNone, kNone, kNone, -1, -1},
+        {"start time", track->startTime(), 25, 0x10002, 0, kNone, kNone, -1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.channel, nullptr);
+        EXPECT_EQ(r.channel->getID(), r.id);
+        EXPECT_EQ(r.channel->getFlags() & r.flags, r.flags);
+        auto* c = dynamic_cast<QVChannel*>(r.channel);
+        if (r.value != kNone) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value);
+        }
+        if (r.min != kNone) {
+            EXPECT_DOUBLE_EQ(c->getMin(), r.min);
+            EXPECT_DOUBLE_EQ(c->getMax(), r.max);
+        }
+        if (r.keyframable >= 0) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->isKeyframable(), r.keyframable == 1);
+        }
+        if (r.interpolation >= 0) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->getInterpolation(), std::uint32_t(r.interpolation));
+        }
+    }
+    // The sliders, the compound defaults and the not keyframable rectangles
+    // and colour.
+    EXPECT_DOUBLE_EQ(track->patternSize()->getSliderMin(), 8);
+    EXPECT_DOUBLE_EQ(track->patternSize()->getSliderMax(), 32);
+    EXPECT_DOUBLE_EQ(track->searchSize()->getSliderMin(), 0);
+    EXPECT_DOUBLE_EQ(track->searchSize()->getSliderMax(), 2);
+    EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel*>(display->getChildWithID(104))->getSliderMax(), 10);
+    EXPECT_DOUBLE_EQ(track->stretch()->getX().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_DOUBLE_EQ(track->stretch()->getY().getValueAsDouble(kCMTimeZero), 1.0);
+    for (QVChannelPosition* p : {track->patternPosition(), track->searchPosition()}) {
+        EXPECT_EQ(p->getX().getInterpolation(), 1u);
+        EXPECT_EQ(p->getY().getInterpolation(), 1u);
+    }
+    EXPECT_EQ(track->result()->getX().getInterpolation(), 1u);
+    EXPECT_EQ(track->result()->getZ().getFlags() & 0x10000, 0x10000u);
+    const double pattern[4][2] = {{-16, -16}, {-16, 16}, {16, 16}, {16, -16}};
+    const double search[4][2] = {{-32, -32}, {-32, 32}, {32, 32}, {32, -32}};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(track->patternRect()->getCorner(i).getX().getValueAsDouble(kCMTimeZero), pattern[i][0]);
+        EXPECT_DOUBLE_EQ(track->patternRect()->getCorner(i).getY().getValueAsDouble(kCMTimeZero), pattern[i][1]);
+        EXPECT_DOUBLE_EQ(track->searchRect()->getCorner(i).getX().getValueAsDouble(kCMTimeZero), search[i][0]);
+        EXPECT_DOUBLE_EQ(track->searchRect()->getCorner(i).getY().getValueAsDouble(kCMTimeZero), search[i][1]);
+    }
+    const KWColor colour = track->getColor(kCMTimeZero);
+    EXPECT_NEAR(colour.getRed(), 0.964705, 1e-6);
+    EXPECT_EQ(colour.getGreen(), 0.0);
+    EXPECT_EQ(colour.getBlue(), 0.0);
+    EXPECT_EQ(colour.getAlpha(), 1.0);
+    EXPECT_EQ(root->getFlags() & 0x20000, 0x20000u);
+}
+
 TEST_F(ClassicTrackerModel, TracksAreNumberedAfterTheLastOne)
 {
     auto tracker = make(3);

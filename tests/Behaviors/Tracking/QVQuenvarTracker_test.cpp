@@ -9,10 +9,13 @@
 #include <Behaviors/Tracking/QVQuenvarTracker.h>
 #include <Behaviors/Tracking/QVTrackerHeadlessDriver.h>
 
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+
 #include <ostrel/JGDominantMotionTrackerInterface.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurve.h>
@@ -72,6 +75,48 @@ protected:
     }
     FakeGlue* _glue = nullptr;
 };
+
+// The dominant-motion tracker's channels as project files know them, and
+// the mask a source gives it: centre (0, 0) and half the source's size.
+TEST_F(QuenvarTracker, ItsChannelsCarryTheirIDsAndFlagsAndASourceGivesTheDefaultMask)
+{
+    auto tracker = make(64, 48, nullptr);
+    QVChannelFolder* root = tracker->getRootFolder();
+    EXPECT_EQ(root->getID(), 202u);
+    struct Row {
+        std::uint32_t id;
+        std::uint64_t flags;
+    };
+    for (const Row r : {Row{100, 0}, Row{101, 0}, Row{102, 0}, Row{116, 0x400000}}) {
+        SCOPED_TRACE(r.id);
+        QVChannelBase* c = root->getChildWithID(r.id);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getFlags() & r.flags, r.flags);
+    }
+    EXPECT_EQ(tracker->getConfidenceChannel()->getID(), 116u);
+    EXPECT_FALSE(tracker->getConfidenceChannel()->isDiscrete());
+    for (int k = 0; k < QVQuenvarTracker::kMotionVectorCount; ++k) {
+        SCOPED_TRACE(k);
+        QVChannelDouble* m = tracker->getMotionVectorChannel(k);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->getID(), std::uint32_t(103 + k));
+        EXPECT_EQ(m->getFlags() & 0x2, 0x2u);
+        EXPECT_FALSE(m->isDiscrete());
+    }
+    EXPECT_EQ(QVQuenvarTracker::kMotionVectorCount, 13);
+    EXPECT_EQ(tracker->getSourceChannel()->getFlags() & 0x2, 0x2u);
+    EXPECT_EQ(tracker->getKind(), 2);
+    KWVector2<double> centre(9, 9), size;
+    double angle = 9;
+    tracker->getMask(kCMTimeZero, centre, size, angle);
+    EXPECT_EQ(centre.x, 0.0);
+    EXPECT_EQ(centre.y, 0.0);
+    EXPECT_EQ(size.x, 32.0);
+    EXPECT_EQ(size.y, 24.0);
+    EXPECT_FALSE(tracker->isValidMask(kCMTimeZero)) << "the mask switch is off";
+    tracker->setMaskEnabled(true);
+    EXPECT_TRUE(tracker->isValidMask(kCMTimeZero));
+}
 
 TEST_F(QuenvarTracker, MeasuresTheFrameWideMotionAndStabilisesIt)
 {

@@ -18,6 +18,8 @@
 #include <Behaviors/Tracking/UI/QVTrackerPlexaSpecific.h>
 
 #include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -25,9 +27,13 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <footloom/FLTestClip.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWBitmap.h>
 #include <ostrel/JGDominantMotionTrackerInterface.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -37,9 +43,13 @@
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVChannelScale3D.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 #include <paramlink/QVCurve.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -210,6 +220,102 @@ TEST_F(TrackingBehaviors, AnalyzeMotionGoesOnlyOnAMovingImageLayerOfAScene)
     EXPECT_FALSE(a->canAddToSceneNode(loose));
     delete loose;
     delete a;
+}
+
+// The tracking behaviours' own channels as a new behaviour has them: the
+// IDs project files store, flags, defaults, ranges and keyframability.
+TEST_F(TrackingBehaviors, TheBehavioursChannelsCarryTheirIDsFlagsAndDefaults)
+{
+    std::unique_ptr<QVAnalyseMotionBehavior> a(
+        make<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance));
+    std::unique_ptr<QVMatchMoveBehavior> m(make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance));
+    std::unique_ptr<QVStabilizeBehavior> st(make<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance));
+    std::unique_ptr<QVMatchMovePositionBehavior> p(
+        make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance));
+    ASSERT_TRUE(a && m && st && p);
+    const auto child = [](QVBehavior* b, std::uint32_t id) { return b->getRootChannel()->getChildWithID(id); };
+    constexpr double kNone = -12345.0;
+    struct Row {
+        const char* what;
+        QVChannelBase* channel;
+        std::uint32_t id;
+        std::uint64_t flags;
+        double value, min, max;
+        int keyframable; // 1, 0, or −1 not checked
+    };
+    const Row rows[] = {
+        {"method folder", a->getMethodFolder(), 200, 0x2000000, kNone, kNone, kNone, -1},
+        {"Analyze Motion's method", a->getMethodChannel(), 201, 0, 1, kNone, kNone, -1},
+        {"Match Move's method", m->getMethodChannel(), 201, 0x2, 1, kNone, kNone, -1},
+        {"Stabilize's method", st->getMethodChannel(), 201, 0, 0, kNone, kNone, -1},
+        {"source", m->getSourceChannel(), 1308, 0, kNone, kNone, kNone, -1},
+        {"type", m->getTypeChannel(), 1300, 0, 0, kNone, kNone, -1},
+        {"axis", m->getAxisChannel(), 1305, 0, 0, kNone, kNone, -1},
+        {"apply to", m->getApplyToChannel(), 1306, 0, kNone, kNone, kNone, -1},
+        {"apply to position", m->getApplyPositionChannel(), m->getApplyPositionChannel()->getID(), 0, 1, kNone, kNone,
+         -1},
+        {"apply to scale", m->getApplyScaleChannel(), m->getApplyScaleChannel()->getID(), 0, 0, kNone, kNone, -1},
+        {"apply to rotation", m->getApplyRotationChannel(), m->getApplyRotationChannel()->getID(), 0, 0, kNone, kNone,
+         -1},
+        {"reference frame", m->getReferenceFrameChannel(), 1307, 0x400000 | 0x10000, 0, kNone, kNone, 0},
+        {"transform", m->getTransformChannel(), 1400, 0, 0, kNone, kNone, -1},
+        {"anchor point track index", child(m.get(), 1401), 1401, 0, 0, kNone, kNone, -1},
+        {"rotation-scale track index", child(m.get(), 1402), 1402, 0, 0, kNone, kNone, -1},
+        {"top-left track index", child(m.get(), 1403), 1403, 0, 0, kNone, kNone, -1},
+        {"top-right track index", child(m.get(), 1404), 1404, 0, 0, kNone, kNone, -1},
+        {"bottom-right track index", child(m.get(), 1405), 1405, 0, 0, kNone, kNone, -1},
+        {"bottom-left track index", child(m.get(), 1406), 1406, 0, 0, kNone, kNone, -1},
+        {"destination top left", child(m.get(), 1407), 1407, 0x2, kNone, kNone, kNone, -1},
+        {"destination bottom left", child(m.get(), 1410), 1410, 0x2, kNone, kNone, kNone, -1},
+        {"destination position", m->getDestPositionChannel(), 1411, 0x2, kNone, kNone, kNone, -1},
+        {"source position", m->getSrcPositionChannel(), 1412, 0x2, kNone, kNone, kNone, -1},
+        {"source scale", m->getSrcScaleChannel(), 1413, 0x2, kNone, kNone, kNone, -1},
+        {"source rotation", m->getSrcRotationChannel(), 1414, 0x2, kNone, kNone, kNone, -1},
+        {"corner base valid", m->getCornerBaseValidChannel(), 1415, 0x2, 1, kNone, kNone, -1},
+        {"working top left", child(m.get(), 1416), 1416, 0x2, kNone, kNone, kNone, -1},
+        {"working bottom left", child(m.get(), 1419), 1419, 0x2, kNone, kNone, kNone, -1},
+        {"corner offsets allowed", m->getCornerOffsetsChannel(), 1420, 0x2, 1, kNone, kNone, -1},
+        {"destination had four corners", m->getDestHadFourCornersChannel(), 1421, 0x2, 0, kNone, kNone, -1},
+        {"stabilise mode", st->getModeChannel(), 1402, 0, 1, kNone, kNone, -1},
+        // Made with 0x10002; shown (0x2 cleared) as the tracker has no tracks.
+        {"use mask", st->getUseMaskChannel(), 1407, 0x10000, 0, kNone, kNone, -1},
+        {"translation smooth", st->getTranslationSmoothChannel(), 1403, 0, 2.5, 0, 5, 0},
+        {"rotation smooth", st->getRotationSmoothChannel(), 1404, 0, 2.5, 0, 5, 0},
+        {"scale smooth", st->getScaleSmoothChannel(), 1405, 0, 0, 0, 5, 0},
+        {"borders", st->getBordersChannel(), 1401, 0, 1, kNone, kNone, -1},
+        {"quality", st->getQualityChannel(), 1406, 0, 1, kNone, kNone, -1},
+        {"stabilise type (hidden)", st->getTypeChannel(), 1300, 0x2, 0, kNone, kNone, -1},
+        {"Match Move Position source", p->getSourceChannel(), 201, 0, kNone, kNone, kNone, -1},
+        {"apply mode", p->getApplyModeChannel(), 200, 0, 1, kNone, kNone, -1},
+        {"track index", p->getTrackIndexChannel(), 203, 0, 0, kNone, kNone, -1},
+        {"Match Move Position method folder", p->getMethodFolder(), 202, 0x2000000, kNone, kNone, kNone, -1},
+        {"revert Y", p->getRevertYChannel(), 205, 0, -1.0, kNone, kNone, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.channel, nullptr);
+        EXPECT_EQ(r.channel->getID(), r.id);
+        EXPECT_EQ(r.channel->getFlags() & r.flags, r.flags);
+        auto* c = dynamic_cast<QVChannel*>(r.channel);
+        if (r.value != kNone) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value);
+        }
+        if (r.min != kNone) {
+            EXPECT_DOUBLE_EQ(c->getMin(), r.min);
+            EXPECT_DOUBLE_EQ(c->getMax(), r.max);
+        }
+        if (r.keyframable >= 0) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->isKeyframable(), r.keyframable == 1);
+        }
+    }
+    EXPECT_DOUBLE_EQ(m->getReferenceFrameChannel()->getSliderMin(), 0);
+    // The trackers' root folders inside the method folders.
+    EXPECT_EQ(a->getTracewiseTracker()->getRootFolder()->getParent(), a->getMethodFolder());
+    EXPECT_EQ(a->getQuenvarTracker()->getRootFolder()->getParent(), a->getMethodFolder());
+    EXPECT_EQ(p->getOwnTracker()->getRootFolder()->getParent(), p->getMethodFolder());
+    EXPECT_EQ(p->getOwnTracker()->getRootFolder()->getID(), 204u);
 }
 
 TEST_F(TrackingBehaviors, RemovingCleansEachTrackerUpOnce)
@@ -686,6 +792,80 @@ TEST_F(TrackingBehaviors, ASessionsStartTakesTheClipsTimingAsItsTracksTiming)
     EXPECT_EQ(f, 0.0);
 }
 
+TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElementsFootageOrFitChanges)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVChanSceneNodeRef* source = s->getTracewiseTracker()->getSourceChannel();
+    ASSERT_EQ(source->getNode(), _clip);
+    QVTrackerPlexaSpecific glue;
+    const auto image = [&](int f, const KWRect<double>& region, KWRect<double>& bounds, KWRect<double>& visible) {
+        return glue.getImage(frame(f), source, bounds, region, visible, KWPixelFormat::kARGB8,
+                             KWColorSpaceCache::sRGB());
+    };
+    KWRect<double> bounds, visible;
+    const std::shared_ptr<KWBitmap> a = image(2, KWRect<double>(-10, -40, 20, 30), bounds, visible);
+    ASSERT_TRUE(a) << "the CPU render gave no frame";
+    // The whole element (64 × 48 about its centre), whatever the region.
+    EXPECT_EQ(bounds.x, -32);
+    EXPECT_EQ(bounds.y, -24);
+    EXPECT_EQ(bounds.width, 64);
+    EXPECT_EQ(bounds.height, 48);
+    EXPECT_EQ(a->getWidth(), 64);
+    EXPECT_EQ(a->getHeight(), 48);
+    EXPECT_EQ(visible.x, -10);
+    EXPECT_EQ(visible.y, -24);
+    EXPECT_EQ(visible.width, 20);
+    EXPECT_EQ(visible.height, 14);
+    const KWRect<double> glueBounds = glue.getImageBounds(frame(2), source);
+    EXPECT_EQ(glueBounds.x, -32);
+    EXPECT_EQ(glueBounds.width, 64);
+
+    // The same time: the same bitmap, also for a region wholly outside,
+    // whose visible part is empty.
+    const std::shared_ptr<KWBitmap> again = image(2, KWRect<double>(500, 500, 10, 10), bounds, visible);
+    EXPECT_EQ(again.get(), a.get());
+    EXPECT_EQ(visible.width, 0);
+    EXPECT_EQ(visible.height, 0);
+    // Another time renders anew; so does the same time once the element
+    // shows other footage, or fits its drop another way.
+    const std::shared_ptr<KWBitmap> b = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(b);
+    EXPECT_NE(b.get(), a.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), b.get());
+    auto* other = new QVFootage(nullptr, "other", 7199);
+    scene().addRootNodeBefore(other, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/other.mov")));
+    clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
+    other->setClip(clip);
+    _clip->setFootage(other, false, 0);
+    settle();
+    const std::shared_ptr<KWBitmap> c = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(c);
+    EXPECT_NE(c.get(), b.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), c.get());
+    _clip->getDropFitModeChannel().setValue(kCMTimeZero, _clip->getDropFitModeChannel().getValueAsInt(kCMTimeZero) + 1);
+    const std::shared_ptr<KWBitmap> d = image(3, bounds, bounds, visible);
+    EXPECT_NE(d.get(), c.get());
+
+    // Fractional bounds (a frame of odd size about its centre) are reported
+    // truncated toward zero, each of x, y, width and height.
+    auto* odd = new QVFootage(nullptr, "odd", 7198);
+    scene().addRootNodeBefore(odd, nullptr);
+    auto oddClip = std::make_shared<FLTestClip>(KWURL(KWString("/media/odd.mov")));
+    oddClip->setVideo(63, 47, 40, CMTimeMake(1, 30));
+    odd->setClip(oddClip);
+    _clip->setFootage(odd, false, 0);
+    settle();
+    KWRect<double> raw;
+    _clip->getBounds(&raw, QVRenderState(frame(3)));
+    ASSERT_TRUE(raw.x != std::trunc(raw.x) || raw.width != std::trunc(raw.width)) << "the bounds are whole numbers";
+    const KWRect<double> cut = glue.getImageBounds(frame(3), source);
+    EXPECT_EQ(cut.x, std::trunc(raw.x));
+    EXPECT_EQ(cut.y, std::trunc(raw.y));
+    EXPECT_EQ(cut.width, std::trunc(raw.width));
+    EXPECT_EQ(cut.height, std::trunc(raw.height));
+}
+
 TEST_F(TrackingBehaviors, FieldBasedFootageMixesTheTwoFieldsAroundATime)
 {
     // The clip with fields: its tracking samples lie half a frame apart, and
@@ -747,6 +927,151 @@ TEST_F(TrackingBehaviors, UnstabilizeTakesTheStabilizeOfTheLayerAfterItAndKeepsA
     EXPECT_EQ(last->getSuccessor(), nullptr);
     EXPECT_EQ(lone->getSourceObject(), nullptr);
     linearKeys(&transform(_clip)->getPositionChannel().getY(), {{0, 1}, {10, 2}});
+}
+
+TEST_F(TrackingBehaviors, AStabilizeReadsBackItsTracksByIDAndNamesTheFirstTwo)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    ASSERT_EQ(tracker.getNumberOfTracks(), 0);
+    tracker.addTrack();
+    tracker.addTrack();
+    tracker.addTrack();
+    tracker.removeTrack(1); // ID 2
+    s->updateTrackerFlags();
+    keyResult(tracker, tracker.getTrack(1), {{0, 4, 5}, {10, 14, 25}});
+    settle();
+    const std::string xml = save(*_document);
+    EXPECT_NE(xml.find("<lastTrackID>3</lastTrackID>"), std::string::npos);
+    EXPECT_EQ(xml.find("numberOfTracks"), std::string::npos) << "the older element is only read";
+
+    struct Read {
+        std::vector<int> ids;
+        std::vector<std::string> names;
+        double x10 = 0;
+    };
+    const auto readBack = [&](const std::string& text) {
+        Read out;
+        QVDocument& read = this->read(text);
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* st = dynamic_cast<QVStabilizeBehavior*>(b)) {
+                    QVTracewiseTracker& t = *st->getTracewiseTracker();
+                    for (QVTrack* track : t.getTracks()) {
+                        out.ids.push_back(track->getTrackID());
+                        out.names.push_back(t.getTrackName(track).toUTF8());
+                        EXPECT_NE(t.getTrackState(track), 6) << "no placeholder is left";
+                    }
+                    if (t.getNumberOfTracks() > 1)
+                        out.x10 = t.getTrackResultChan(t.getTrack(1))->getX().getValueAsDouble(frame(10));
+                }
+        return out;
+    };
+    const std::vector<std::string> names = {
+        QVLocalizedString("Match Move Behavior Anchor Point Track Index").toUTF8(),
+        QVLocalizedString("Match Move Behavior Rotation Scale Track Index").toUTF8()};
+    const Read back = readBack(xml);
+    EXPECT_EQ(back.ids, (std::vector<int>{1, 3}));
+    EXPECT_EQ(back.names, names);
+    EXPECT_NEAR(back.x10, 14, 1e-9) << "track 3's results come back into track 3";
+
+    // An older file: "numberOfTracks" 1 makes five placeholders; the saved
+    // tracks 1 and 3 are kept and named, the others go.
+    const std::string old = std::regex_replace(xml, std::regex("<lastTrackID>3</lastTrackID>"),
+                                               "<numberOfTracks>1</numberOfTracks>");
+    const Read older = readBack(old);
+    EXPECT_EQ(older.ids, (std::vector<int>{1, 3}));
+    EXPECT_EQ(older.names, names);
+    // Both elements, "lastTrackID" first: the count is ignored.
+    const std::string both = std::regex_replace(xml, std::regex("<lastTrackID>3</lastTrackID>"),
+                                                "<lastTrackID>3</lastTrackID><numberOfTracks>9</numberOfTracks>");
+    EXPECT_EQ(readBack(both).ids, (std::vector<int>{1, 3}));
+}
+
+TEST_F(TrackingBehaviors, ChangesOfWhatTheFitIsMadeOfInvalidateItAtTheNextNotification)
+{
+    // On a document that hears notifications: a clip with a Stabilize, and
+    // an element before it whose Unstabilize takes that Stabilize.
+    QVDocument noted(true);
+    QVScene& sc = *noted.getScene();
+    const KWTimeRange range(kCMTimeZero, frame(40));
+    sc.setTimeRange(range);
+    sc.setPlayRange(range);
+    auto* footage = new QVFootage(nullptr, "noted", 7401);
+    sc.addRootNodeBefore(footage, nullptr);
+    auto movie = std::make_shared<FLTestClip>(KWURL(KWString("/media/noted.mov")));
+    movie->setVideo(64, 48, 40, CMTimeMake(1, 30));
+    footage->setClip(movie);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Noted"), 0));
+    sc.addRootNodeBefore(clip, footage);
+    clip->setFootage(footage, false, 0);
+    clip->setTimeExtent(range);
+    clip->resetRetimingHashToCurrent();
+    auto* above = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Above"), 0));
+    sc.addRootNodeBefore(above, clip);
+    auto* s = make<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance);
+    clip->addBehavior(s, nullptr);
+    s->getRootChannel()->setTimeExtent(range);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    tracker.addTrack();
+    s->updateTrackerFlags();
+    keyResult(tracker, tracker.getTrack(0), {{0, 10, 20}, {10, 18, 14}});
+    s->getBordersChannel()->setValue(kCMTimeZero, 0);
+    auto* u = make<QVUnstabilizeBehavior>(QVUnstabilizeBehavior_Factory::_instance);
+    above->addBehavior(u, nullptr);
+    u->getRootChannel()->setTimeExtent(range);
+    ASSERT_EQ(u->getSourceObject(), s);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->processNotifications();
+    const auto computeBoth = [&] {
+        s->invalidateFit();
+        u->invalidateFit();
+        (void)s->getFitScale(kCMTimeZero);
+        (void)u->getFitScale(kCMTimeZero);
+        manager->processNotifications();
+        return s->isFitComputed() && u->isFitComputed();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool stabilize, unstabilize; // whose fit is invalidated
+    };
+    const std::vector<Case> cases = {
+        {"the Stabilize's translation smooth", [&] { s->getTranslationSmoothChannel()->setValue(kCMTimeZero, 4.0); },
+         true, true},
+        {"the Stabilize's mode", [&] { s->getModeChannel()->setValue(kCMTimeZero, 0); }, true, true},
+        {"the Stabilize's axis", [&] { s->getAxisChannel()->setValue(kCMTimeZero, 1); }, true, true},
+        {"a result of the Stabilize's track",
+         [&] {
+             tracker.getTrackResultChan(tracker.getTrack(0))->willBeModified(1);
+             keyResult(tracker, tracker.getTrack(0), {{5, 12, 18}});
+         },
+         true, true},
+        {"the Stabilize's tracker folder (a track added)", [&] { tracker.addTrack(); }, true, true},
+        {"the Unstabilize's own borders", [&] { u->getBordersChannel()->setValue(kCMTimeZero, 1); }, false, false},
+        {"the Stabilize's reference frame", [&] { s->getReferenceFrameChannel()->setValue(kCMTimeZero, 3); }, false,
+         false},
+        {"the Stabilize's borders", [&] { s->getBordersChannel()->setValue(kCMTimeZero, 1); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(computeBoth());
+        c.change();
+        // As the inspector and the HUD announce an edit.
+        noted.postNotification(0x8);
+        manager->processNotifications();
+        EXPECT_EQ(s->isFitComputed(), !c.stabilize);
+        EXPECT_EQ(u->isFitComputed(), !c.unstabilize);
+    }
+    // Adding a track renamed the first two.
+    EXPECT_EQ(tracker.getTrackName(tracker.getTrack(0)).toUTF8(),
+              QVLocalizedString("Match Move Behavior Anchor Point Track Index").toUTF8());
+    EXPECT_EQ(tracker.getTrackName(tracker.getTrack(1)).toUTF8(),
+              QVLocalizedString("Match Move Behavior Rotation Scale Track Index").toUTF8());
 }
 
 TEST_F(TrackingBehaviors, RenderThreadsEvaluateMatchMoveAndStabilizeWhileTracksChange)

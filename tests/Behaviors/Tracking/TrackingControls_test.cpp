@@ -6,6 +6,7 @@
 // glue double serving a textured picture.
 
 #include "TrackingTestKit.h"
+#include "support/GLRecorder.h"
 #include "support/GLTestContext.h"
 
 #include "support/RecordingPainter.h"
@@ -327,7 +328,7 @@ TEST_F(TrackingControls, ThePositionHandlesTrackItemAddsAMatchMoveToThePositionI
     EXPECT_EQ(layer()->getBehaviors().size(), before) << "undone";
 }
 
-TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesRestartAtEveryPick)
+TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesKeepGrowingFromPickToPick)
 {
     ASSERT_GE(_tracker->getNumberOfTracks(), 1);
     while (_tracker->getNumberOfTracks() > 1)
@@ -341,8 +342,12 @@ TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesRestartAtEvery
     EXPECT_TRUE(classic().currentSelection().empty());
 
     // The result marker and the centre under the pointer: one object, two
-    // parts, the marker drawn first wins; names start at 1 on every pick.
+    // parts, the marker drawn first wins; every pick names the track with a
+    // name never handed out before, and the map forgets the pick's names.
+    std::uint32_t last = 0;
     for (int pick = 0; pick < 3; ++pick) {
+        const std::uint32_t next = classic().nextGLName();
+        EXPECT_GT(next, last) << "pick " << pick;
         const std::int32_t hits = classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(10, 5)));
         ASSERT_EQ(hits, 2) << "pick " << pick;
         EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartResult));
@@ -351,10 +356,10 @@ TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesRestartAtEvery
         EXPECT_EQ(classic().currentSelection()[1], track(0));
         const std::uint32_t* b = classic().selectionBuffer();
         EXPECT_EQ(b[0], 2u);
-        EXPECT_EQ(b[3], 1u) << "the track's name of this pick";
+        EXPECT_EQ(b[3], next) << "the track's name of this pick";
         EXPECT_EQ(b[4], std::uint32_t(QVClassicTrackerOSC::kPartResult));
         EXPECT_EQ(classic().glNameCount(), 0u) << "the map holds only the names since the last pick";
-        EXPECT_EQ(classic().nextGLName(), 1u);
+        last = b[3];
     }
 }
 
@@ -365,17 +370,20 @@ TEST_F(TrackingControls, RecordsParseIntoPartsAndObjectsByTheirLastTwoNames)
         std::uint32_t part;
         std::vector<bool> objects; // whether each entry names the object
     };
+    // In the records, kObject stands for the name the object was handed for
+    // the pick and kStranger for a name not handed out.
+    constexpr std::uint32_t kObject = 0xFFFFFFFFu, kStranger = 0xFFFFFFFEu;
     int object = 0;
     const std::vector<Case> cases = {
         {{}, 0, {}},
         {{{7}}, 7, {false}},
-        {{{1, 3}}, 3, {true}},
-        {{{1000, 1, 4}, {1000, 1, 1}}, 4, {true, true}},
-        {{{9, 2}}, 2, {false}}, // a name this pick did not hand out
+        {{{kObject, 3}}, 3, {true}},
+        {{{1000, kObject, 4}, {1000, kObject, 1}}, 4, {true, true}},
+        {{{kStranger, 2}}, 2, {false}},
     };
     for (const Case& c : cases) {
         classic().clearGLNamesForObjects();
-        ASSERT_EQ(classic().createGLNameForObject(&object), 1u);
+        const std::uint32_t name = classic().createGLNameForObject(&object);
         std::uint32_t* b = classic().selectionBuffer();
         int at = 0;
         for (const auto& names : c.records) {
@@ -383,7 +391,7 @@ TEST_F(TrackingControls, RecordsParseIntoPartsAndObjectsByTheirLastTwoNames)
             b[at++] = 0;
             b[at++] = 0;
             for (std::uint32_t n : names)
-                b[at++] = n;
+                b[at++] = n == kObject ? name : n == kStranger ? name + 1000 : n;
         }
         classic().setNumHits(std::int32_t(c.records.size()));
         classic().processHits();
@@ -616,7 +624,11 @@ TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
     ASSERT_EQ(menu->items().size(), 2u);
     EXPECT_EQ(menu->items()[0]->command(), "menuHideTrack:");
     EXPECT_EQ(menu->items()[1]->title(), QVLocalizedUTF8("Tracker On Screen Control Hide Other Tracks"));
-    EXPECT_TRUE(classic().performMenuCommand("menuHideOtherTrack:"));
+    // The items target the control, which answers their commands.
+    for (const auto& item : menu->items())
+        EXPECT_EQ(item->target(), &classic().menuTarget()) << item->command();
+    ASSERT_NE(menu->items()[1]->target(), nullptr);
+    EXPECT_TRUE(menu->items()[1]->target()->perform(menu->items()[1]->command(), nullptr));
     EXPECT_FALSE(_tracker->isTrackEnabled(track(0)));
     EXPECT_TRUE(_tracker->isTrackEnabled(track(1)));
     EXPECT_FALSE(_tracker->isTrackEnabled(track(2)));
@@ -625,9 +637,28 @@ TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items().size(), 3u);
     EXPECT_EQ(menu->items()[2]->command(), "menuShowAllTracks:");
-    classic().performMenuCommand("menuShowAllTracks:");
+    EXPECT_TRUE(menu->items()[2]->target()->perform(menu->items()[2]->command(), nullptr));
     EXPECT_TRUE(_tracker->isTrackEnabled(track(0)));
     EXPECT_FALSE(classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(-25, -20))));
+
+    // The edit menu's Select All and Delete, as the canvas hands them to its
+    // controls: every track selected; then the key at the current time of
+    // the one selected track's result goes.
+    _tracker->selectAllTracks(false);
+    EXPECT_TRUE(_control->selectAllInOSC());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(_tracker->isTrackSelected(track(i))) << i;
+    keyResult(1, 0, 0, 0);
+    // A click on empty canvas deselects all; one on track 1 makes it the
+    // one selected track.
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(-25, -20)));
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(-25, -20)));
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(0, 0)));
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(0, 0)));
+    ASSERT_EQ(_tracker->getSelectedTracks(), (std::vector<QVTrack*>{track(1)}));
+    ASSERT_TRUE(_tracker->getTrackResultChan(track(1))->getX().hasKeypointAt(kCMTimeZero));
+    EXPECT_TRUE(_control->deleteInOSC());
+    EXPECT_FALSE(_tracker->getTrackResultChan(track(1))->getX().hasKeypointAt(kCMTimeZero));
 }
 
 // --- Paths -------------------------------------------------------------------------------------
@@ -963,6 +994,95 @@ TEST_F(TrackingControls, TheMaskIsResizedTurnedAndDeletedAsItsHandlesSay)
     tracker->getMask(kCMTimeZero, centre, size, angle);
     EXPECT_EQ(angle, 0.0) << "back to the default mask";
     EXPECT_FALSE(size.x == 20.0 && size.y == 20.0);
+}
+
+TEST_F(TrackingControls, TheMaskIsDrawnInItsColoursWithADashedRotationLineAndTheBadgeOfAFailedFrame)
+{
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 0);
+    QVQuenvarTracker* tracker = _behavior->getQuenvarTracker();
+    tracker->setMaskEnabled(true);
+    tracker->setMask(kCMTimeZero, KWVector2<double>(0, 0), KWVector2<double>(200, 100), 0.0);
+    QVQuenvarTrackerOSC& mask = *_control->quenvarTrackerOSC();
+    ASSERT_TRUE(_control->needsOSC());
+    const auto colours = [](const plexa::test::GLRecorder& gl) {
+        std::vector<std::vector<double>> out;
+        for (const auto& c : gl.named("color4f"))
+            out.push_back(c.args);
+        return out;
+    };
+    const auto has = [](const std::vector<std::vector<double>>& list, std::vector<double> c) {
+        for (const auto& l : list)
+            if (l.size() == 4 && std::fabs(l[0] - c[0]) < 1e-6 && std::fabs(l[1] - c[1]) < 1e-6 &&
+                std::fabs(l[2] - c[2]) < 1e-6 && std::fabs(l[3] - c[3]) < 1e-6)
+                return true;
+        return false;
+    };
+
+    // An analysed frame of good confidence: the mask in the system red, its
+    // body filled in red at a tenth, no badge.
+    tracker->getConfidenceChannel()->getCurve()->setKeyframe(kCMTimeZero, 0.9);
+    {
+        plexa::test::GLRecorder gl;
+        _control->draw();
+        EXPECT_TRUE(gl.balanced());
+        const auto used = colours(gl);
+        EXPECT_TRUE(has(used, {1, 0, 0, 1})) << "the mask colour";
+        EXPECT_TRUE(has(used, {1, 0, 0, 0.1})) << "the body's fill";
+        EXPECT_FALSE(mask.lastBadge().width > 0) << "no badge while the frame succeeded";
+        // The rotation line from the centre to the handle at a fifth of the
+        // width: dashes four pixels long, four apart (pattern 0xAAAA at
+        // factor 4).
+        const std::vector<plexa::test::GLRecorder::Primitive> drawn = gl.primitives();
+        const KWVector2<double> p = viewOf(0, 0), r = viewOf(40, 0);
+        const double length = r.x - p.x;
+        ASSERT_GT(length, 8.0);
+        const plexa::test::GLRecorder::Primitive* dashes = nullptr;
+        for (const auto& prim : drawn)
+            if (prim.mode == Rasterine::GLenums::kLines && prim.vertices.size() >= 4 &&
+                std::fabs(prim.vertices[0].x - p.x) < 1e-6 && std::fabs(prim.vertices[0].y - p.y) < 1e-6 &&
+                std::fabs(prim.vertices[1].y - p.y) < 1e-6 && prim.vertices[1].x > p.x) {
+                dashes = &prim;
+                break;
+            }
+        ASSERT_NE(dashes, nullptr) << "no dashed line from the centre";
+        const std::size_t expected = std::size_t(std::ceil(length / 8.0));
+        ASSERT_EQ(dashes->vertices.size(), 2 * expected);
+        for (std::size_t i = 0; i < expected; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(dashes->vertices[2 * i].x - p.x, 8.0 * double(i), 1e-6);
+            EXPECT_NEAR(dashes->vertices[2 * i + 1].x - dashes->vertices[2 * i].x,
+                        std::min(4.0, length - 8.0 * double(i)), 1e-6);
+        }
+        EXPECT_NEAR(dashes->vertices.back().x, std::min(r.x, p.x + 8.0 * double(expected - 1) + 4.0), 1e-6);
+    }
+
+    // A frame of confidence 0.6 failed: the badge (32 × 32) is drawn with
+    // its lower-left corner one badge width left of the scene's lower-right
+    // corner.
+    tracker->getConfidenceChannel()->getCurve()->setKeyframe(kCMTimeZero, 0.6);
+    {
+        plexa::test::GLRecorder gl;
+        _control->draw();
+        EXPECT_TRUE(gl.balanced());
+        KWMatrix44Tmpl<double> filmToView;
+        _viewer->getFilmToView(filmToView);
+        const KWVector3<double> corner = filmToView.transform(KWVector3<double>(960.0, -540.0, 0.0));
+        const KWRect<double> badge = mask.lastBadge();
+        EXPECT_NEAR(badge.x, corner.x - 32.0, 1e-6);
+        EXPECT_NEAR(badge.y, corner.y, 1e-6);
+        EXPECT_EQ(badge.width, 32.0);
+        EXPECT_EQ(badge.height, 32.0);
+        bool quad = false;
+        for (const auto& prim : gl.primitives())
+            quad = quad || (prim.mode == Rasterine::GLenums::kQuads && prim.vertices.size() == 4 &&
+                            std::fabs(prim.vertices[0].x - badge.x) < 1e-6 &&
+                            std::fabs(prim.vertices[2].y - (badge.y + 32.0)) < 1e-6);
+        EXPECT_TRUE(quad) << "the badge's quad";
+        EXPECT_TRUE(has(colours(gl), {1, 1, 1, 1})) << "the badge in white";
+    }
+    // Picking draws no badge and keeps the last display pass's answer.
+    EXPECT_GE(mask.hitCheck(at(ui::EventType::leftMouseDown, viewOf(0, 0))), 1);
+    EXPECT_EQ(mask.lastBadge().width, 32.0);
 }
 
 // --- Rows --------------------------------------------------------------------------------------

@@ -18,17 +18,28 @@
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVMatchMoveBehavior.h>
+#include <Behaviors/Tracking/QVStabilizeBehavior.h>
+#include <Behaviors/Tracking/QVQuenvarTracker.h>
+#include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
+#include <Behaviors/Tracking/UI/QVStabilizeHUDController.h>
+#include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
+#include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
+#include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
+#include <Behaviors/Tracking/UI/QVTrackControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
+#include <Behaviors/Tracking/UI/QVTrackerPlexaSpecific.h>
 #include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
 #include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -38,6 +49,7 @@
 #include <Talvex/UI/QVChanProgressController.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -49,6 +61,8 @@
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelTransformSwitch.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelQuad.h>
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
@@ -60,6 +74,8 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -67,6 +83,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,6 +417,102 @@ TEST_F(TrackerAnalysisWindowTest, ABackwardSessionPlaysTheCanvasBackwardFromTheL
     expectOnTheDiscsPath(*tracker, 23);
 }
 
+// A forward session on a canvas set to play backwards and to loop: the
+// canvas plays the analysis forwards without looping, and afterwards plays
+// forwards and loops again.
+TEST_F(TrackerAnalysisWindowTest, AfterAnAnalysisTheCanvasPlaysForwardsAndLoopsAgainWhenItLoopedBefore)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    prefs->setPlayMode(1);
+    canvas->setPlayForward(false);
+    settle();
+    ASSERT_FALSE(canvas->isPlayingForward());
+    std::vector<std::int64_t> analysed;
+    int loopingFrames = 0;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate()) && viewer->isPlaying()) {
+            analysed.push_back(frameOf(t));
+            loopingFrames += prefs->getPlayMode() == 1 ? 1 : 0;
+        }
+    });
+    ASSERT_TRUE(tracker->beginTrackingSession(kCMTimeZero));
+    untilPaused();
+    viewer->setFrameDisplayedHook({});
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_TRUE(tracker->isStopped());
+    ASSERT_EQ(analysed.size(), 24u);
+    for (std::size_t i = 0; i < analysed.size(); ++i)
+        EXPECT_EQ(analysed[i], std::int64_t(i));
+    EXPECT_EQ(loopingFrames, 0) << "the analysis plays without looping";
+    expectOnTheDiscsPath(*tracker, 23);
+    EXPECT_TRUE(canvas->isPlayingForward());
+    EXPECT_EQ(prefs->getPlayMode(), 1);
+
+    // Without looping before, none after; a backward session ends forwards.
+    prefs->setPlayMode(0);
+    tracker->setForward(false);
+    canvas->setPlayForward(false);
+    settle();
+    ASSERT_TRUE(tracker->beginTrackingSession(CMTimeMultiply(scene->getFrameDuration(), 23)));
+    untilPaused();
+    EXPECT_TRUE(canvas->isPlayingForward());
+    EXPECT_EQ(prefs->getPlayMode(), 0);
+}
+
+// The application glue pins a corner of the object that owns a behaviour
+// onto a point of the tracker's source, through the canvas's camera: codes
+// 2 to 5 set the bottom-left, bottom-right, top-right and top-left corner;
+// any other code sets none; each call posts 0x0C to the document.
+TEST_F(TrackerAnalysisWindowTest, TheGluePinsTheCornerItIsToldOntoATrackedPointAndNothingForOtherCodes)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVImageElement* square = nullptr;
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* e = dynamic_cast<QVImageElement*>(*it))
+                if (e->getName().toUTF8().rfind("square", 0) == 0)
+                    square = e;
+    ASSERT_NE(square, nullptr);
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* owner = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(owner, nullptr);
+    square->addBehavior(owner, nullptr);
+    settle();
+    QVChannelFolder* folder = owner->getRootChannel();
+    QVTrackerPlexaSpecific glue;
+    QVChannelQuad& quad = square->getFourCornerChannel();
+    // Corner IDs 1 to 4: bottom left, bottom right, top right, top left.
+    const auto corners = [&] {
+        std::array<std::array<double, 2>, 4> c{};
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            c[i][0] = quad.getCorner(i).getX().getValueAsDouble(kCMTimeZero);
+            c[i][1] = quad.getCorner(i).getY().getValueAsDouble(kCMTimeZero);
+        }
+        return c;
+    };
+    QVDocument* doc = document->getDocument();
+    for (int code : {1, 6, 2, 3, 4, 5}) {
+        SCOPED_TRACE(code);
+        settle();
+        const auto before = corners();
+        ASSERT_FALSE(doc->isNotificationPending(0x0C));
+        glue.moveObject4Corner(folder, tracker->getSourceChannel(), kCMTimeZero, code, 10.0 + code, -5.0);
+        EXPECT_TRUE(doc->isNotificationPending(0x0C));
+        const auto after = corners();
+        for (int i = 0; i < 4; ++i) {
+            const bool pinned = code >= 2 && code <= 5 && i == code - 2;
+            if (pinned) {
+                EXPECT_TRUE(after[i] != before[i]) << "corner " << i + 1 << " pinned";
+            } else {
+                EXPECT_EQ(after[i], before[i]) << "corner " << i + 1 << " left alone";
+            }
+        }
+    }
+}
+
 // The tracking control in the window: with the Analyze Motion selected its
 // track is drawn on the canvas; a QTest drag of the track's centre moves its
 // pattern by the drag taken back through the viewer's film-to-view and the
@@ -592,6 +705,317 @@ TEST_F(TrackerAnalysisWindowTest, ADraggedTrackIsAnalysedAndItsPathIsDrawnThroug
                                    "the canvas with the analysed track and its path");
 }
 
+// The dominant-motion mask in the window: a Stabilize on the disc with its
+// mask switch on; with the behaviour selected, a QTest drag on empty canvas
+// draws a new mask spanning the drag, the canvas shows its handles in the
+// mask colour, and an Option drag of its right edge widens it about its
+// centre in one undo step.
+TEST_F(TrackerAnalysisWindowTest, ADragOnTheCanvasDrawsTheStabilizesMaskAndAnOptionDragOfItsEdgeWidensIt)
+{
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    auto* factory = QVStabilizeBehavior_Factory::_instance;
+    auto* stabilize = dynamic_cast<QVStabilizeBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(stabilize, nullptr);
+    element->addBehavior(stabilize, nullptr);
+    stabilize->getRootChannel()->setTimeExtent(element->getTimeExtent());
+    stabilize->getUseMaskChannel()->setValue(kCMTimeZero, 1);
+    stabilize->updateTrackerFlags();
+    QVQuenvarTracker* tracker = stabilize->getQuenvarTracker();
+    ASSERT_EQ(stabilize->getTrackerBase(), tracker);
+    ASSERT_TRUE(tracker->isMaskEnabled());
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    scene->selectObject(element, false, false);
+    stabilize->select();
+    viewer->onScreenControlsSelectionChanged();
+    settle();
+    QVTrackerOnscreenControl* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* t = dynamic_cast<QVTrackerOnscreenControl*>(c))
+            control = t;
+    ASSERT_NE(control, nullptr) << "the canvas made the behaviour's tracking control";
+    EXPECT_TRUE(control->needsOSC());
+    // The square out of the frame, four view pixels a source pixel.
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* square = dynamic_cast<QVImageElement*>(*it))
+                if (square->getName().toUTF8().rfind("square", 0) == 0)
+                    square->offsetTranslation(4000, 0, kCMTimeZero);
+    viewer->setZoom(4.0, KWVector2<float>(0.0f, 0.0f));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+    const auto viewOf = [&](double x, double y) {
+        KWMatrix44Tmpl<double> w, local;
+        viewer->getWorldToView(w);
+        element->getTransformMatrix(&local, *viewer->renderState());
+        const KWVector3<double> p = (w * local).transform(KWVector3<double>(x, y, 0.0));
+        return KWVector2<double>(p.x, p.y);
+    };
+    const double scale = viewer->backingScale();
+    const ui::Rect frame = viewer->convertRectToWindow(viewer->bounds());
+    const auto windowOf = [&](double x, double y) {
+        const KWVector2<double> v = viewOf(x, y);
+        return QPoint(int(std::lround(frame.minX() + v.x / scale)), int(std::lround(frame.maxY() - v.y / scale)));
+    };
+    const double unit = viewOf(1, 0).x - viewOf(0, 0).x;
+    ASSERT_GT(unit, 0.5);
+    // The window point taken back to the source, as the control takes it.
+    const auto sourceOf = [&](const QPoint& at) {
+        const KWVector2<double> o = viewOf(0, 0);
+        return KWVector2<double>(((at.x() - frame.minX()) * scale - o.x) / unit,
+                                 ((frame.maxY() - at.y()) * scale - o.y) / unit);
+    };
+    const auto drag = [&](const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers) {
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
+        for (const QPoint& at : {from + (to - from) / 3, from + 2 * (to - from) / 3, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, modifiers);
+            QCoreApplication::sendEvent(widget, &move);
+            settle();
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, to);
+        settle();
+    };
+
+    // A drag from (−40, 30) to (0, −10) on the disc's clip draws the mask
+    // between the two points.
+    const QPoint a = windowOf(-40, 30), b = windowOf(0, -10);
+    const KWVector2<double> sa = sourceOf(a), sb = sourceOf(b);
+    drag(a, b, Qt::NoModifier);
+    KWVector2<double> centre, size;
+    double angle = 1;
+    tracker->getMask(kCMTimeZero, centre, size, angle);
+    EXPECT_NEAR(centre.x, (sa.x + sb.x) / 2, 1e-6);
+    EXPECT_NEAR(centre.y, (sa.y + sb.y) / 2, 1e-6);
+    EXPECT_NEAR(size.x, std::fabs(sb.x - sa.x), 1e-6);
+    EXPECT_NEAR(size.y, std::fabs(sb.y - sa.y), 1e-6);
+    EXPECT_EQ(angle, 0.0);
+    ASSERT_TRUE(tracker->isValidMask(kCMTimeZero));
+
+    // The canvas shows the mask's handles in the mask colour, the system
+    // red: the middles of the top, left-edge and bottom-right handles (the
+    // rotation handle lies under the layer's move arrows).
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/stabilize-mask.png");
+    const double px = shot.pixelWidth() / window->frame().width();
+    const auto pixelAt = [&](double x, double y) {
+        const KWVector2<double> v = viewOf(x, y);
+        const int ix = int((frame.minX() + v.x / scale) * px), iy = int((frame.maxY() - v.y / scale) * px);
+        return shot.pixel(ix, iy);
+    };
+    for (const KWVector2<double>& handle :
+         {KWVector2<double>(centre.x, centre.y + size.y / 2), KWVector2<double>(centre.x - size.x / 2, centre.y),
+          KWVector2<double>(centre.x + size.x / 2, centre.y - size.y / 2)}) {
+        SCOPED_TRACE(testing::Message() << "handle at " << handle.x << ", " << handle.y);
+        const std::uint32_t p = pixelAt(handle.x, handle.y);
+        EXPECT_GT(int(p >> 24), 230);
+        EXPECT_LT(int((p >> 16) & 0xFF), 40);
+        EXPECT_LT(int((p >> 8) & 0xFF), 40);
+    }
+
+    // Option-dragging the right edge 10 source pixels out widens the mask
+    // by 20 about its centre, as one undo step.
+    const QPoint edge = windowOf(centre.x + size.x / 2, centre.y);
+    const QPoint out = edge + QPoint(int(std::lround(10 * unit / scale)), 0);
+    const double moved = sourceOf(out).x - sourceOf(edge).x;
+    drag(edge, out, Qt::AltModifier);
+    KWVector2<double> centre2, size2;
+    tracker->getMask(kCMTimeZero, centre2, size2, angle);
+    EXPECT_NEAR(centre2.x, centre.x, 1e-6) << "the centre stays";
+    EXPECT_NEAR(centre2.y, centre.y, 1e-6);
+    EXPECT_NEAR(size2.x, size.x + 2 * moved, 1.0 / unit + 1e-6);
+    EXPECT_NEAR(size2.y, size.y, 1e-6);
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Set Track Region").toUTF8());
+    undo->undo();
+    settle();
+    tracker->getMask(kCMTimeZero, centre2, size2, angle);
+    EXPECT_NEAR(size2.x, size.x, 1e-6) << "undone";
+
+    // Delete (the edit menu's, from the keyboard) takes the drawn mask back
+    // to the default one: centred, half the source's size.
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    QTest::keyClick(widget, Qt::Key_Delete, Qt::NoModifier);
+    settle();
+    tracker->getMask(kCMTimeZero, centre2, size2, angle);
+    EXPECT_EQ(centre2.x, 0.0);
+    EXPECT_EQ(centre2.y, 0.0);
+    EXPECT_EQ(size2.x, 64.0);
+    EXPECT_EQ(size2.y, 48.0);
+    EXPECT_EQ(angle, 0.0);
+}
+
+// The tracks' context menu on the canvas: a right click on a track's centre
+// in the window shows the menu; "Hide Track" hides the track in one undo
+// step, and the next menu, on the other track, offers "Show All Tracks".
+TEST_F(TrackerAnalysisWindowTest, ARightClickOnATracksCentreShowsTheMenuThatHidesAndShowsTracks)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVTrack* first = tracker->getTrack(0);
+    QVTrack* second = tracker->addTrack();
+    KWVector2<double> there(20, -10);
+    tracker->setTrackPosition(second, kCMTimeZero, there, false, true);
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    scene->selectObject(element, false, false);
+    QVBehavior* behavior = nullptr;
+    for (QVBehavior* b : element->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            behavior = b;
+    ASSERT_NE(behavior, nullptr);
+    behavior->select();
+    viewer->onScreenControlsSelectionChanged();
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* square = dynamic_cast<QVImageElement*>(*it))
+                if (square->getName().toUTF8().rfind("square", 0) == 0)
+                    square->offsetTranslation(4000, 0, kCMTimeZero);
+    viewer->setZoom(4.0, KWVector2<float>(0.0f, 0.0f));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const double scale = viewer->backingScale();
+    const ui::Rect frame = viewer->convertRectToWindow(viewer->bounds());
+    const auto windowOf = [&](const KWVector2<double>& p) {
+        KWMatrix44Tmpl<double> w, local;
+        viewer->getWorldToView(w);
+        element->getTransformMatrix(&local, *viewer->renderState());
+        const KWVector3<double> v = (w * local).transform(KWVector3<double>(p.x, p.y, 0.0));
+        return QPoint(int(std::lround(frame.minX() + v.x / scale)), int(std::lround(frame.maxY() - v.y / scale)));
+    };
+    struct Shown {
+        std::vector<std::string> items;
+        std::string shot;
+    };
+    const auto rightClick = [&](QPoint at, const std::string& choose) {
+        Shown shown;
+        QTimer::singleShot(0, widget, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            const std::string written = (std::filesystem::temp_directory_path() / "tracker-canvas-menu.png").string();
+            if (popup->grab().save(QString::fromStdString(written)))
+                shown.shot = written;
+            QAction* chosen = nullptr;
+            for (QAction* a : popup->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const std::string title = a->text().remove('&').toStdString();
+                shown.items.push_back(title);
+                if (title == choose)
+                    chosen = a;
+            }
+            if (chosen)
+                QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(chosen).center());
+            else
+                QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+        for (int i = 0; i < 5; ++i)
+            settle();
+        return shown;
+    };
+    const std::string hide = QVLocalizedString("Tracker On Screen Control Hide Track").toUTF8();
+    const std::string hideOther = QVLocalizedString("Tracker On Screen Control Hide Other Track").toUTF8();
+    const std::string showAll = QVLocalizedString("Tracker On Screen Control Show All Tracks").toUTF8();
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+
+    const Shown menu = rightClick(windowOf(tracker->getTrackPosition(second, kCMTimeZero)), hide);
+    std::printf("tracker canvas menu screenshot: %s\n", menu.shot.c_str());
+    EXPECT_EQ(menu.items, (std::vector<std::string>{hide, hideOther})) << "no track hidden: no Show All";
+    EXPECT_FALSE(tracker->isTrackEnabled(second)) << "Hide Track hid the clicked track";
+    EXPECT_TRUE(tracker->isTrackEnabled(first));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Hide Track").toUTF8());
+
+    const Shown next = rightClick(windowOf(tracker->getTrackPosition(first, kCMTimeZero)), showAll);
+    EXPECT_EQ(next.items, (std::vector<std::string>{hide, hideOther, showAll}));
+    EXPECT_TRUE(tracker->isTrackEnabled(second)) << "Show All Tracks";
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Show All Tracks").toUTF8());
+}
+
+// The canvas's Delete key on an analysed track: after a click on the track's
+// centre at frame 10, each press of Backspace (the Delete character) removes
+// the track's result and score keys at the current frame and steps the
+// canvas one frame back, so presses take the keys away one frame after
+// another, backwards.
+TEST_F(TrackerAnalysisWindowTest, DeleteOnTheCanvasRemovesTheTracksKeysOneFrameAfterAnotherBackwards)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    ASSERT_TRUE(tracker->beginTrackingSession(kCMTimeZero));
+    untilPaused();
+    QVTrack* track = tracker->getTrack(0);
+    expectOnTheDiscsPath(*tracker, 23);
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    const CMTime fd = scene->getFrameDuration();
+    canvas->setCurrentTime(CMTimeMultiply(fd, 10));
+    scene->selectObject(element, false, false);
+    QVBehavior* behavior = nullptr;
+    for (QVBehavior* b : element->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            behavior = b;
+    ASSERT_NE(behavior, nullptr);
+    behavior->select();
+    viewer->onScreenControlsSelectionChanged();
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* square = dynamic_cast<QVImageElement*>(*it))
+                if (square->getName().toUTF8().rfind("square", 0) == 0)
+                    square->offsetTranslation(4000, 0, kCMTimeZero);
+    viewer->setZoom(4.0, KWVector2<float>(0.0f, 0.0f));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ASSERT_EQ(frameOf(scene->getCurrentTime()), 10);
+    const double scale = viewer->backingScale();
+    const ui::Rect frame = viewer->convertRectToWindow(viewer->bounds());
+    KWMatrix44Tmpl<double> w, local;
+    viewer->getWorldToView(w);
+    element->getTransformMatrix(&local, *viewer->renderState());
+    const KWVector2<double> centre = tracker->getTrackPosition(track, scene->getCurrentTime());
+    const KWVector3<double> v = (w * local).transform(KWVector3<double>(centre.x, centre.y, 0.0));
+    const QPoint at(int(std::lround(frame.minX() + v.x / scale)), int(std::lround(frame.maxY() - v.y / scale)));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    ASSERT_TRUE(tracker->isTrackSelected(track)) << "the click on the centre selects the track";
+
+    QVChannelPosition3D* result = tracker->getTrackResultChan(track);
+    ASSERT_EQ(result->getX().getNumberOfKeyframes(), 24u);
+    for (int press = 0; press < 3; ++press) {
+        SCOPED_TRACE(press);
+        const CMTime now = scene->getCurrentTime();
+        ASSERT_EQ(frameOf(now), 10 - press);
+        ASSERT_TRUE(result->getX().hasKeypointAt(now));
+        QTest::keyClick(widget, Qt::Key_Backspace, Qt::NoModifier);
+        loop.advance(0.1);
+        settle();
+        EXPECT_FALSE(result->getX().hasKeypointAt(now)) << "the result's key at the frame goes";
+        EXPECT_FALSE(tracker->getTrackResultScoreChan(track)->getCurve()->hasKeypointAt(now)) << "and the score's";
+        EXPECT_EQ(result->getX().getNumberOfKeyframes(), std::size_t(23 - press));
+        EXPECT_EQ(frameOf(scene->getCurrentTime()), 9 - press) << "the canvas steps back a frame";
+    }
+}
+
 // The track preview in the inspector: with the Analyze Motion's track
 // selected, its page shows the preview row, whose OpenGL view draws the
 // search area under the red cross in the window; a QTest drag across it
@@ -715,6 +1139,60 @@ TEST_F(TrackerAnalysisWindowTest, AnOptionClickOnATracksBoxInTheInspectorSolosIt
     EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Tracker Solo Track"));
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/tracker-solo.png");
+}
+
+// The track buttons of the tracker's page in the window: a QTest click on
+// Add Track adds a track in one undo step and the page shows a folder for
+// it; with that track selected, Delete Track removes it again.
+TEST_F(TrackerAnalysisWindowTest, ThePagesTrackButtonsAddAndDeleteTracksEachInOneUndoStep)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    ASSERT_EQ(tracker->getNumberOfTracks(), 1);
+    document->getDocument()->setUndoRegistered(true);
+    QVInspectorModule* inspector = openTrackerPage();
+    ASSERT_NE(inspector, nullptr);
+    const auto buttons = [&] {
+        const std::vector<QVTrackControlsCtrl*> rows = rowsOf<QVTrackControlsCtrl>(*inspector);
+        return rows.empty() ? nullptr : rows.front();
+    };
+    const auto clickOn = [&](WGButton* button) {
+        ASSERT_NE(button, nullptr);
+        const ui::Rect frame = bringIntoSight(*inspector, *button);
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(std::lround(frame.minX() + frame.width() / 2)),
+                                 int(std::lround(frame.minY() + frame.height() / 2))));
+        loop.advance(0.5);
+        for (int i = 0; i < 5; ++i)
+            settle();
+    };
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(buttons(), nullptr) << "the page has the track buttons";
+    EXPECT_EQ(rowsOf<QVTrackFolderController>(*inspector).size(), 1u);
+
+    clickOn(buttons()->addButton());
+    ASSERT_EQ(tracker->getNumberOfTracks(), 2) << "Add Track";
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Add Track"));
+    // The page is made again with a folder for each track.
+    loop.advance(11.0);
+    inspector->notify(0x20, true);
+    settle();
+    EXPECT_EQ(rowsOf<QVTrackFolderController>(*inspector).size(), 2u);
+
+    tracker->selectAllTracks(false);
+    tracker->selectTrack(tracker->getTrack(1), true);
+    settle();
+    ASSERT_NE(buttons(), nullptr);
+    clickOn(buttons()->deleteButton());
+    EXPECT_EQ(tracker->getNumberOfTracks(), 1) << "Delete Track removes the selected track";
+    EXPECT_EQ(tracker->getTrack(0)->getTrackID(), 1);
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Delete Track"));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/tracker-track-buttons.png");
 }
 
 // The HUD of a Match Move in the real window (samples/tracking/matchmove.plxn,
@@ -881,6 +1359,237 @@ TEST_F(MatchMovePageWindowTest, TheApplyToSegmentsSwitchTheTransformPartsAndALoc
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/match-move-apply-to-locked.png");
     apply->lock(false);
+
+// The Stabilize HUD in the window: a Stabilize on the disc, selected, shows
+// its HUD in a floating panel with the analyse row (Reverse hidden while its
+// point tracker has no tracks) and without the tracker's offset; a QTest
+// click on the HUD's Analyze button analyses the disc's dominant motion as
+// the canvas plays, in one undo step.
+class StabilizeHUDWindowTest : public MatchMoveHUDWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/tracking/disc.plxn"; }
+};
+
+TEST_F(StabilizeHUDWindowTest, TheStabilizeHUDsAnalyzeButtonAnalysesTheDiscsMotion)
+{
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    auto* factory = QVStabilizeBehavior_Factory::_instance;
+    auto* stabilize = dynamic_cast<QVStabilizeBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(stabilize, nullptr);
+    element->addBehavior(stabilize, nullptr);
+    stabilize->getRootChannel()->setTimeExtent(element->getTimeExtent());
+    QVQuenvarTracker* tracker = stabilize->getQuenvarTracker();
+    ASSERT_EQ(stabilize->getTrackerBase(), tracker);
+    scene->selectObject(element, false, false);
+    stabilize->select();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+
+    auto* stabilizeHUD = dynamic_cast<QVStabilizeHUDController*>(hud->currentController());
+    ASSERT_NE(stabilizeHUD, nullptr) << "the HUD shows the Stabilize's controls";
+    EXPECT_EQ(stabilizeHUD->stabilize(), stabilize);
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    QVTrackerControlsCtrl* controls = stabilizeHUD->controls();
+    ASSERT_NE(controls, nullptr) << "a Stabilize of its own footage has the analyse row";
+    WGButton* analyze = controls->analyzeButton();
+    ASSERT_NE(analyze, nullptr);
+    EXPECT_EQ(analyze->window(), panel) << "the Analyze button is in the floating panel";
+    EXPECT_FALSE(analyze->isHiddenOrHasHiddenAncestor());
+    EXPECT_TRUE(controls->reverseButton() == nullptr || controls->reverseButton()->isHiddenOrHasHiddenAncestor())
+        << "no Reverse without tracks";
+    EXPECT_TRUE(stabilizeHUD->offsetRow() == nullptr ||
+                stabilizeHUD->offsetRow()->view()->isHiddenOrHasHiddenAncestor())
+        << "no offset without tracks";
+    QWidget* floating = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != widget && top->isVisible() && top->windowTitle().toStdString() == panel->title())
+            floating = top;
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    const ui::Image shot = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/stabilize-hud.png");
+
+    // Analyze: the session plays the canvas to the end inside the sheet's
+    // modal run; the click returns once the sheet has gone.
+    ASSERT_FALSE(tracker->hasMotionVectors());
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    std::vector<std::int64_t> analysed;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate()) && viewer->isPlaying())
+            analysed.push_back(frameOf(t));
+    });
+    const ui::Rect button = analyze->convertRectToWindow(analyze->bounds());
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(button.minX() + button.width() / 2), int(button.minY() + button.height() / 2)));
+    untilPaused();
+    viewer->setFrameDisplayedHook({});
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_TRUE(tracker->isStopped());
+    EXPECT_EQ(viewer->viewerDelegate(), nullptr);
+    ASSERT_FALSE(analysed.empty()) << "the click started no analysis";
+    EXPECT_EQ(analysed.front(), 0);
+    EXPECT_EQ(analysed.back(), 23);
+    EXPECT_TRUE(tracker->hasMotionVectors()) << "the dominant motion is keyed";
+    EXPECT_TRUE(tracker->hasMotionVectorsAt(CMTimeMultiply(scene->getFrameDuration(), 12)));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Analyze").toUTF8());
+}
+
+// The Match Move Position HUD in the window: on the square's position,
+// taking the disc's Analyze Motion as its source, the floating panel shows
+// the track-index pop-up and neither the analyse row nor the offset; once
+// the source is cleared, the analyse row and the offset are back and the
+// pop-up is gone.
+TEST_F(StabilizeHUDWindowTest, TheMatchMovePositionHUDSwapsItsAnalyseRowForTheTrackIndexByItsSource)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVBehavior* analyse = nullptr;
+    for (QVBehavior* b : disc()->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            analyse = b;
+    ASSERT_NE(analyse, nullptr);
+    QVImageElement* square = nullptr;
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* e = dynamic_cast<QVImageElement*>(*it))
+                if (e->getName().toUTF8().rfind("square", 0) == 0)
+                    square = e;
+    ASSERT_NE(square, nullptr);
+    auto* factory = QVMatchMovePositionBehavior_Factory::_instance;
+    auto* follow = dynamic_cast<QVMatchMovePositionBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(follow, nullptr);
+    follow->addToChannel(&square->getPositionChannel());
+    square->addBehavior(follow, nullptr);
+    follow->getRootChannel()->setTimeExtent(square->getTimeExtent());
+    follow->getSourceChannel()->setObject(analyse, false);
+    follow->didSetTrackerSource();
+    follow->updateTrackerFlags();
+    scene->selectObject(square, false, false);
+    follow->select();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+
+    auto* followHUD = dynamic_cast<QVMatchMovePositionHUDController*>(hud->currentController());
+    ASSERT_NE(followHUD, nullptr) << "the HUD shows the Match Move Position's controls";
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    ASSERT_NE(followHUD->trackIndexRow(), nullptr);
+    ASSERT_NE(followHUD->analyzeRow(), nullptr);
+    ASSERT_NE(followHUD->offsetRow(), nullptr);
+    const auto shownInPanel = [&](QVViewController* row) {
+        ui::View* v = row ? row->view() : nullptr;
+        return v && v->window() == panel && !v->isHiddenOrHasHiddenAncestor();
+    };
+    EXPECT_TRUE(shownInPanel(followHUD->trackIndexRow()));
+    EXPECT_FALSE(shownInPanel(followHUD->analyzeRow()));
+    EXPECT_FALSE(shownInPanel(followHUD->offsetRow()));
+    ui::Image shot = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-position-hud.png");
+
+    const double tall = panel->frame().height();
+    // The source cleared, as the picker clears it: the rows swap back.
+    QVNotificationManager* manager = document->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->willModifyChannel(follow->getSourceChannel(), 1);
+    follow->getSourceChannel()->setObject(nullptr, false);
+    follow->didSetTrackerSource();
+    follow->updateTrackerFlags();
+    document->getDocument()->postNotification(0x8);
+    for (int i = 0; i < 10; ++i)
+        settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    EXPECT_GT(panel->frame().height(), tall) << "the panel grows for the rows shown again";
+    EXPECT_FALSE(shownInPanel(followHUD->trackIndexRow()));
+    EXPECT_TRUE(shownInPanel(followHUD->analyzeRow()));
+    EXPECT_TRUE(shownInPanel(followHUD->offsetRow()));
+    shot = ui::qt::grabWindow(*panel);
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-position-hud-own.png");
+}
+
+// The tracker HUD in the window: the disc's Analyze Motion, following
+// points, shows the analyse row with Reverse and the tracker's offset; a
+// QTest click on Reverse sets the tracker to analyse backwards in one undo
+// step, and a second click forwards again.
+TEST_F(StabilizeHUDWindowTest, TheAnalyzeMotionHUDsReverseCheckboxSetsTheDirectionInOneUndoStep)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVBehavior* analyse = nullptr;
+    for (QVBehavior* b : disc()->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            analyse = b;
+    ASSERT_NE(analyse, nullptr);
+    scene->selectObject(disc(), false, false);
+    analyse->select();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+
+    auto* trackerHUD = dynamic_cast<QVTrackerHUDController*>(hud->currentController());
+    ASSERT_NE(trackerHUD, nullptr) << "the HUD shows the Analyze Motion's controls";
+    EXPECT_EQ(trackerHUD->behavior(), analyse);
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    QVTrackerControlsCtrl* controls = trackerHUD->controls();
+    ASSERT_NE(controls, nullptr);
+    WGButton* reverse = controls->reverseButton();
+    ASSERT_NE(reverse, nullptr);
+    EXPECT_EQ(reverse->window(), panel);
+    EXPECT_FALSE(reverse->isHiddenOrHasHiddenAncestor()) << "Reverse while following points";
+    ASSERT_NE(trackerHUD->offsetRow(), nullptr);
+    EXPECT_FALSE(trackerHUD->offsetRow()->view()->isHiddenOrHasHiddenAncestor()) << "the tracker's offset";
+    QWidget* floating = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != widget && top->isVisible() && top->windowTitle().toStdString() == panel->title())
+            floating = top;
+    ASSERT_NE(floating, nullptr);
+    const ui::Image shot = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/analyze-motion-hud.png");
+
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    ASSERT_TRUE(tracker->isForward());
+    const auto click = [&] {
+        const ui::Rect box = reverse->convertRectToWindow(reverse->bounds());
+        QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(box.minX() + 6), int(box.minY() + box.height() / 2)));
+        for (int i = 0; i < 5; ++i)
+            settle();
+    };
+    click();
+    EXPECT_FALSE(tracker->isForward()) << "Reverse checked: the analysis goes backwards";
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Set Reverse").toUTF8());
+    click();
+    EXPECT_TRUE(tracker->isForward());
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString("Undo Tracker Set Forward").toUTF8());
+    undo->undo();
+    settle();
+    EXPECT_FALSE(tracker->isForward()) << "undone: backwards again";
 }
 
 } // namespace trackeranalysiswindow_test
