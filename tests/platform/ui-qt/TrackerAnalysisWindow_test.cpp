@@ -1359,6 +1359,7 @@ TEST_F(MatchMovePageWindowTest, TheApplyToSegmentsSwitchTheTransformPartsAndALoc
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/match-move-apply-to-locked.png");
     apply->lock(false);
+}
 
 // The Stabilize HUD in the window: a Stabilize on the disc, selected, shows
 // its HUD in a floating panel with the analyse row (Reverse hidden while its
