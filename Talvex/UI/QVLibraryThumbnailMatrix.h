@@ -21,6 +21,7 @@ namespace ui {
 class Menu;
 }
 class QVLibraryModuleBase;
+class WGFieldEditor;
 
 /// One position of the library's icon grid: an entry's icon above its
 /// name. Cells without an entry are empty positions.
@@ -157,12 +158,18 @@ public:
     void cancel();
     const std::string& editText() const { return _editText; }
     bool hasPendingEdit() const { return _pendingEdit != 0; }
+    /// The field over the edited cell's name while a name is edited: the
+    /// window's first responder, into which the user types.
+    WGFieldEditor* fieldEditor() const { return _fieldEditor.get(); }
 
 private:
     void deselectAllCells();
     void reportSelection(QVLibraryEntry* clicked);
     void moveTo(int row, int column);
     void typeSelect(const ui::Event& e);
+    /// Takes the name field away; the grid takes the keys again when the
+    /// field had them.
+    void removeFieldEditor();
 
     QVLibraryModuleBase* _delegate = nullptr;
     int _rows = 0;
@@ -178,12 +185,17 @@ private:
     std::unique_ptr<ui::DragSession> _dragSession;
     QVLibraryThumbnailCell* _dragHighlightedCell = nullptr;
     rt::PerformId _pendingEdit = 0;
+    rt::PerformId _pendingApplyUpdate = 0;
     QVLibraryEntry* _editingEntry = nullptr;
     QVLibraryThumbnailCell* _editingCell = nullptr;
     std::string _oldName;
     std::string _oldDisplayName;
     std::string _oldPath;
     std::string _editText;
+    std::shared_ptr<WGFieldEditor> _fieldEditor;
+    /// The field last taken away, kept until the next edit: it may be the
+    /// one whose key ended the edit.
+    std::shared_ptr<WGFieldEditor> _endedFieldEditor;
     ui::Image _selectionBadgeNormal;
     ui::Image _selectionBadgeInactive;
     /// The bitmaps converted for the cells (by address, checked by a weak
