@@ -226,8 +226,13 @@ void QVLibraryOutlineView::startDrag(const ui::Event& e)
     _dragSession->ended = [this](ui::DragOperation operation) {
         _didDrag = true;
         // Dropped on the Trash: the dragged files go.
-        if (operation == ui::kDragOperationDelete && _module)
+        if (operation == ui::kDragOperationDelete && _module) {
             _module->dragEndedOnTrash(rt::Pasteboard::drag());
+        } else if (_module && numberOfSelectedRows() == 1) {
+            // Elsewhere: the one selected row is shown in the preview again.
+            _module->updateApplyButtonState();
+            _module->setPreviewedEntry(QVLibraryModuleBase::entryOfItem(itemAtRow(selectedRow())));
+        }
         // The board's copies go with the drag.
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
         // The session is let go once its callbacks have returned.

@@ -491,7 +491,26 @@ void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!_delegate->writeEntriesToPasteboard(dragged, board))
         return;
+    _endedDragSession.reset();
     _dragSession = std::make_unique<ui::DragSession>(board, this, 19, 19);
+    // The picture: each dragged cell's icon at half strength where the cell
+    // is; held where the press was, as far from the icon as the press.
+    {
+        std::vector<std::pair<QVLibraryThumbnailCell*, ui::Rect>> cells;
+        for (int r = 0; r < _rows; ++r)
+            for (int c = 0; c < _columns; ++c) {
+                QVLibraryThumbnailCell* each = cellAt(r, c);
+                const bool isDragged = cell->isHighlighted() ? each->isHighlighted() : each == cell;
+                if (isDragged && each->getEntry())
+                    cells.emplace_back(each, cellFrame(r, c));
+            }
+        ui::Rect all = cells.front().second;
+        for (const auto& [each, f] : cells)
+            all = all.united(f);
+        const ui::Point offset = cell->getIconOffsetInCell(cellFrame(row, column));
+        _dragSession->setImage(dragImageForCells(cells, all), ui::Point{_pressPoint.x - all.minX() - offset.x,
+                                                                        _pressPoint.y - all.minY() - offset.y});
+    }
     _dragSession->ended = [this](ui::DragOperation operation) {
         // Dropped on the Trash: the dragged files go.
         if (operation == ui::kDragOperationDelete && _delegate) {
@@ -519,6 +538,8 @@ void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
         if (ui::Application* app = ui::Application::shared()) {
             std::shared_ptr<ui::DragSession> done(_dragSession.release());
             app->loop().post([done] {});
+        } else {
+            _endedDragSession = std::move(_dragSession); // let go at the next drag or with the grid
         }
     };
     _dragSession->begin(e.modifierFlags);
@@ -556,6 +577,32 @@ void QVLibraryThumbnailMatrix::mouseUp(const ui::Event& e)
             startEdit();
         });
     }
+}
+
+ui::Image QVLibraryThumbnailMatrix::dragImageForCells(
+    const std::vector<std::pair<QVLibraryThumbnailCell*, ui::Rect>>& cells, const ui::Rect& all)
+{
+    const int width = static_cast<int>(std::ceil(all.width()));
+    const int height = static_cast<int>(std::ceil(all.height()));
+    if (cells.empty() || width <= 0 || height <= 0)
+        return ui::Image();
+    ui::Image image(width, height); // clear
+    ui::paintIntoImage(image, [&](ui::Painter& painter) {
+        for (const auto& [cell, f] : cells) {
+            const double s = cell->getThumbnailSize();
+            QVLibraryIconRef icon = cell->getEntry()->getIcon(s, s);
+            if (!icon || !icon->bitmap)
+                continue;
+            const double w = icon->pixelWidth(), h = icon->pixelHeight();
+            const double scale = w > 0 && h > 0 ? std::min(s / w, s / h) : 0;
+            // The left edge at the cell's, the middle half a thumbnail below
+            // its top.
+            const ui::Rect to(f.minX() - all.minX(), f.minY() - all.minY() + s / 2 - h * scale / 2, w * scale,
+                              h * scale);
+            painter.drawImage(*imageOfBitmap(icon->bitmap), to, ui::Rect(), 0.5);
+        }
+    });
+    return image;
 }
 
 // --- Keys ----------------------------------------------------------------------------------------

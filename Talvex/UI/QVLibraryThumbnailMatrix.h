@@ -170,6 +170,9 @@ private:
     /// Takes the name field away; the grid takes the keys again when the
     /// field had them.
     void removeFieldEditor();
+    /// The drag's picture over the union of the dragged cells' frames.
+    ui::Image dragImageForCells(const std::vector<std::pair<QVLibraryThumbnailCell*, ui::Rect>>& cells,
+                                const ui::Rect& all);
 
     QVLibraryModuleBase* _delegate = nullptr;
     int _rows = 0;
@@ -183,6 +186,7 @@ private:
     int _pressColumn = -1;
     ui::Point _pressPoint;
     std::unique_ptr<ui::DragSession> _dragSession;
+    std::unique_ptr<ui::DragSession> _endedDragSession;
     QVLibraryThumbnailCell* _dragHighlightedCell = nullptr;
     rt::PerformId _pendingEdit = 0;
     rt::PerformId _pendingApplyUpdate = 0;

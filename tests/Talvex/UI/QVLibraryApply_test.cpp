@@ -186,7 +186,8 @@ TEST_F(QVLibraryApplyTest, ASelectedRowDraggedMoreThanThreePointsCarriesItsObjec
     loop.runUntilIdle();
     EXPECT_FALSE(outline->isDragging());
 
-    // The icon grid: the pressed cell, not yet selected, is selected and dragged.
+    // The icon grid: the pressed cell, not yet selected, is dragged alone and
+    // the selection stays as it was.
     module->deselectAll();
     module->setViewMode(1);
     auto grid = std::make_shared<QVLibraryThumbnailMatrix>(module.get());
@@ -210,7 +211,12 @@ TEST_F(QVLibraryApplyTest, ASelectedRowDraggedMoreThanThreePointsCarriesItsObjec
     drag.locationInWindow.y += 1;
     grid->mouseDragged(drag);
     EXPECT_TRUE(grid->isDragging());
-    EXPECT_TRUE(spin->isSelected());
+    EXPECT_FALSE(spin->isSelected());
+    {
+        std::unique_ptr<QVPasteList> carried = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+        ASSERT_NE(carried, nullptr);
+        EXPECT_EQ(carried->size(), 1u) << "the pressed behaviour's paste entry";
+    }
     ui::DragSession::current()->cancel();
     loop.runUntilIdle();
     EXPECT_FALSE(grid->isDragging());

@@ -1627,3 +1627,72 @@ TEST_F(QVLibraryThumbnailMatrixTest, AClickOnTheSelectedRowsNameEditsItInPlaceAn
     loop.advance(0.6);
     EXPECT_EQ(outline->fieldEditor(), nullptr) << "only the name is edited";
 }
+
+// A press on a cell that is not selected drags that cell alone and leaves the
+// selection; a press on a selected cell drags the whole selection. The
+// picture covers the dragged cells and is held as far from the pressed icon
+// as the press was.
+TEST_F(QVLibraryThumbnailMatrixTest, ADragCarriesTheSelectionOrThePressedCellAloneUnderAPictureOfTheirCells)
+{
+    // Folders travel as their paths: three of them in the shown folder.
+    const std::filesystem::path stills = temp / "user/Content.localized/Stills";
+    for (const char* folder : {"Fa", "Fb", "Fc"})
+        std::filesystem::create_directory(stills / folder);
+    std::filesystem::last_write_time(stills, std::filesystem::last_write_time(stills) + std::chrono::seconds(10));
+    module->appDidBecomeActive();
+    loop.runUntilIdle();
+    matrix->configureThumbnailView(240);
+    std::vector<std::pair<int, int>> folders;
+    for (int r = 0; r < matrix->numberOfRows(); ++r)
+        for (int k = 0; k < matrix->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* cell = matrix->cellAt(r, k))
+                if (cell->getEntry() && !cell->getEntry()->isLeaf() && cell->getEntry()->getName().size() == 2)
+                    folders.emplace_back(r, k);
+    ASSERT_EQ(folders.size(), 3u);
+    press(folders[0].first, folders[0].second);
+    press(folders[1].first, folders[1].second, ui::kShiftKeyMask);
+    ASSERT_EQ(matrix->selectedEntries().size(), 2u);
+    struct Case {
+        std::size_t pressed;
+        std::vector<std::size_t> dragged;
+    };
+    for (const Case& c : {Case{2, {2}}, Case{1, {0, 1}}}) {
+        const auto [row, column] = folders[c.pressed];
+        ui::Event down = click(row, column);
+        matrix->mouseDown(down);
+        ui::Event drag = down;
+        drag.type = ui::EventType::leftMouseDragged;
+        drag.locationInWindow.x += 2;
+        matrix->mouseDragged(drag);
+        EXPECT_FALSE(matrix->isDragging()) << "not within 3 points";
+        drag.locationInWindow.x += 3;
+        matrix->mouseDragged(drag);
+        ASSERT_TRUE(matrix->isDragging()) << c.pressed;
+        ASSERT_NE(ui::DragSession::current(), nullptr);
+        EXPECT_EQ(matrix->selectedEntries().size(), 2u) << "the selection stays as it was";
+        const std::optional<std::string> paths =
+            ui::DragSession::current()->pasteboard().stringForType(QVLibraryModule::kLibFolderPboardType);
+        ASSERT_TRUE(paths.has_value());
+        ui::Rect all = matrix->cellFrame(folders[c.dragged.front()].first, folders[c.dragged.front()].second);
+        for (std::size_t i : c.dragged) {
+            all = all.united(matrix->cellFrame(folders[i].first, folders[i].second));
+            const std::string folder = matrix->cellAt(folders[i].first, folders[i].second)->getEntry()->getName();
+            EXPECT_NE(paths->find("/" + folder + "<"), std::string::npos) << folder << " travels";
+        }
+        const ui::Image& picture = ui::DragSession::current()->image();
+        EXPECT_EQ(picture.pixelWidth(), static_cast<int>(std::ceil(all.width()))) << c.pressed;
+        EXPECT_EQ(picture.pixelHeight(), static_cast<int>(std::ceil(all.height()))) << c.pressed;
+        const ui::Point offset = matrix->cellAt(row, column)->getIconOffsetInCell(matrix->cellFrame(row, column));
+        const ui::Point at = down.locationInWindow;
+        EXPECT_EQ(ui::DragSession::current()->imageOffset(),
+                  (ui::Point{at.x - all.minX() - offset.x, at.y - all.minY() - offset.y}))
+            << c.pressed;
+        ui::DragSession::current()->cancel();
+        loop.runUntilIdle();
+        EXPECT_FALSE(matrix->isDragging());
+        ui::Event up = down;
+        up.type = ui::EventType::leftMouseUp;
+        matrix->mouseUp(up);
+        EXPECT_EQ(matrix->selectedEntries().size(), 2u) << "the release after a drag leaves the selection";
+    }
+}
