@@ -17,6 +17,7 @@
 #include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/DragSession.h>
 #include <ui/Image.h>
 #include <ui/ImagePainting.h>
@@ -423,11 +424,35 @@ std::shared_ptr<ui::Menu> QVLibraryThumbnailMatrix::menuForEvent(const ui::Event
     int row = -1, column = -1;
     QVLibraryThumbnailCell* cell =
         getRowColumn(convertFromWindow(e.locationInWindow), row, column) ? cellAt(row, column) : nullptr;
-    if (!cell || !cell->getEntry() || !_delegate)
+    if (!cell || !cell->getEntry() || !_delegate || !cell->getEntry()->isReadable())
         return nullptr;
-    if (cell->getEntry()->isReadable() && !cell->isHighlighted())
+    if (!cell->isHighlighted())
         selectCellAlone(row, column);
     return _delegate->menuForSelection(_delegate->commandTarget());
+}
+
+void QVLibraryThumbnailMatrix::rightMouseDown(const ui::Event& e)
+{
+    if (_editingEntry)
+        textDidEndEditing();
+    int row = -1, column = -1;
+    QVLibraryThumbnailCell* cell =
+        getRowColumn(convertFromWindow(e.locationInWindow), row, column) ? cellAt(row, column) : nullptr;
+    // The selection's menu at the pointer (the cell selected alone first
+    // when it was not selected).
+    _lastContextMenu = menuForEvent(e);
+    setNeedsDisplay();
+    if (_lastContextMenu) {
+        if (ui::Application* app = ui::Application::shared())
+            app->validateMenu(*_lastContextMenu);
+        if (ui::Window* w = window())
+            w->application().backend().popUpContextMenu(_lastContextMenu, *w, e.locationInWindow);
+    }
+    if (_delegate) {
+        _delegate->updateApplyButtonState();
+        _delegate->setPreviewedEntry(cell && cell->getEntry() && cell->getEntry()->isReadable() ? cell->getEntry()
+                                                                                                 : nullptr);
+    }
 }
 
 void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)

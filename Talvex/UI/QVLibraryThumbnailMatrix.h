@@ -95,6 +95,11 @@ public:
     /// The selection's context menu: a readable cell under the pointer that
     /// is not selected is selected alone first; none over empty space.
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// A context click: the selection's menu opens at the pointer; the
+    /// preview and the apply button then follow the clicked cell.
+    void rightMouseDown(const ui::Event& e) override;
+    /// The menu the last context click opened (none over empty space).
+    const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
 
     // --- Drop target: into the top entry, or into a folder whose icon the
     // pointer is over (that folder highlighted while the module accepts)
@@ -197,6 +202,7 @@ private:
     std::string _oldPath;
     std::string _editText;
     std::shared_ptr<WGFieldEditor> _fieldEditor;
+    std::shared_ptr<ui::Menu> _lastContextMenu;
     /// The field last taken away, kept until the next edit: it may be the
     /// one whose key ended the edit.
     std::shared_ptr<WGFieldEditor> _endedFieldEditor;

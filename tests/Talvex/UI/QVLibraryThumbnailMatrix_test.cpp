@@ -1696,3 +1696,33 @@ TEST_F(QVLibraryThumbnailMatrixTest, ADragCarriesTheSelectionOrThePressedCellAlo
         EXPECT_EQ(matrix->selectedEntries().size(), 2u) << "the release after a drag leaves the selection";
     }
 }
+
+// A context click on a cell that is not selected selects it alone and opens
+// the selection's menu; the preview follows the clicked cell. Over empty
+// space no menu opens and nothing is previewed.
+TEST_F(QVLibraryThumbnailMatrixTest, AContextClickSelectsTheCellAloneOpensTheMenuAndPreviewsIt)
+{
+    press(0, 0);
+    press(0, 1, ui::kShiftKeyMask);
+    ASSERT_EQ(matrix->selectedEntries().size(), 2u);
+    ui::Event right = click(1, 2);
+    right.type = ui::EventType::rightMouseDown;
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->selectedEntries(), std::vector<QVLibraryEntry*>{matrix->cellAt(1, 2)->getEntry()});
+    ASSERT_NE(matrix->lastContextMenu(), nullptr);
+    EXPECT_FALSE(matrix->lastContextMenu()->items().empty());
+    EXPECT_EQ(module->getPreviewedEntry(), matrix->cellAt(1, 2)->getEntry());
+    // On a selected cell the selection stays.
+    press(0, 0, ui::kShiftKeyMask);
+    ASSERT_EQ(matrix->selectedEntries().size(), 2u);
+    right = click(0, 0);
+    right.type = ui::EventType::rightMouseDown;
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->selectedEntries().size(), 2u);
+    ASSERT_NE(matrix->lastContextMenu(), nullptr);
+    // Below the cells: no menu, no preview.
+    right.locationInWindow = ui::Point{5, matrix->frame().height() + 50};
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->lastContextMenu(), nullptr);
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+}

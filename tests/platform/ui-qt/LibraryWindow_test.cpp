@@ -786,6 +786,59 @@ TEST_F(LibraryWindowTest, ASlowSecondClickOnANameLetsTheUserTypeANewOneInTheList
     std::filesystem::remove(folder + "/Grid Name.png");
 }
 
+// A right click on a picture in the icon grid selects it alone and opens the
+// selection's menu at the pointer.
+TEST_F(LibraryWindowTest, ARightClickInTheIconGridOpensTheSelectionsMenu)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    library->setTopEntryByPath("Favorites", true);
+    QVLibraryEntry* favorites = library->getTopEntry();
+    ASSERT_NE(favorites, nullptr);
+    const std::string folder = favorites->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::copy_file(PLEXA_UI_TEST_DATA_DIR "/../nimbrel/blur.png", folder + "/Menu Still.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    library->appDidBecomeActive();
+    library->setViewMode(1);
+    settle();
+    QVLibraryThumbnailMatrix* grid = library->thumbnailView();
+    ASSERT_NE(grid, nullptr);
+    int r = -1, c = -1;
+    for (int i = 0; i < grid->numberOfRows(); ++i)
+        for (int k = 0; k < grid->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* shown = grid->cellAt(i, k))
+                if (shown->getEntry() && shown->getEntry()->getName() == "Menu Still.png")
+                    r = i, c = k;
+    ASSERT_GE(r, 0);
+    grid->selectNone();
+    std::vector<std::string> items;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/library-grid-menu.png"));
+        for (QAction* a : popup->actions())
+            if (!a->isSeparator())
+                items.push_back(a->text().remove('&').toStdString());
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier,
+                      at(*grid, grid->cellAt(r, c)->getIconSquare(grid->cellFrame(r, c))));
+    settle();
+    EXPECT_EQ(grid->selectedEntries(), std::vector<QVLibraryEntry*>{grid->cellAt(r, c)->getEntry()});
+    EXPECT_EQ(library->getPreviewedEntry(), grid->cellAt(r, c)->getEntry());
+    const std::string reveal = QVLocalizedString(KWString("Library Menu Reveal in Finder")).toUTF8();
+    EXPECT_NE(std::find(items.begin(), items.end(), reveal), items.end()) << "the menu opened with its items";
+    std::filesystem::remove(folder + "/Menu Still.png");
+}
+
 // The tracking behaviours are added from the window too: Match Move from
 // Motion Tracking onto hello's title, in one undo step.
 TEST_F(LibraryWindowTest, MatchMoveIsAddedFromMotionTrackingInOneUndoStep)
