@@ -181,7 +181,19 @@ TEST(QVBehaviorLibEntry, PreviewNamesFollowTheMapOrDropAFinalBehaviorAndLinesKee
     EXPECT_EQ(entry.getDescriptionLine4(), "");
     EXPECT_EQ(entry.getDescriptionLine5(), "");
     EXPECT_EQ(entry.getDescriptionLine(0), "");
+    // Without a preview file of its own a behaviour has no preview, unless
+    // its factory is of the two kinds that preview live.
+    EXPECT_EQ(entry.getPreviewType(), 0);
     registry.removeFactory(&lines);
+    std::uint32_t live = 300;
+    for (const KWUUID& kind : {KWUUID(0x6e9391bf, 0xadb411d8, 0x8785000a, 0x9598188a),
+                               KWUUID(0x000c6949, 0x0a4211d8, 0x806e000a, 0x95a6b5a8)}) {
+        TextFactory factory(live++, kind, 0, "Live", "", "Test Names", "Noms");
+        ASSERT_TRUE(registry.addFactory(&factory));
+        QVBehaviorLibEntry shown(nullptr, "Live", &factory);
+        EXPECT_EQ(shown.getPreviewType(), 4);
+        registry.removeFactory(&factory);
+    }
 }
 
 } // namespace
