@@ -784,6 +784,8 @@ TEST_F(LibraryWindowTest, ASlowSecondClickOnANameLetsTheUserTypeANewOneInTheList
     EXPECT_TRUE(std::filesystem::exists(folder + "/Grid Name.png"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Renamed.png"));
     std::filesystem::remove(folder + "/Grid Name.png");
+    library->setViewMode(2); // the list again, as the next cases expect it
+    settle();
 }
 
 // A right click on a picture in the icon grid selects it alone and opens the
@@ -837,6 +839,8 @@ TEST_F(LibraryWindowTest, ARightClickInTheIconGridOpensTheSelectionsMenu)
     const std::string reveal = QVLocalizedString(KWString("Library Menu Reveal in Finder")).toUTF8();
     EXPECT_NE(std::find(items.begin(), items.end(), reveal), items.end()) << "the menu opened with its items";
     std::filesystem::remove(folder + "/Menu Still.png");
+    library->setViewMode(2); // the list again, as the next cases expect it
+    settle();
 }
 
 // The tracking behaviours are added from the window too: Match Move from
