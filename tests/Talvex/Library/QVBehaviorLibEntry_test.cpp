@@ -181,9 +181,10 @@ TEST(QVBehaviorLibEntry, PreviewNamesFollowTheMapOrDropAFinalBehaviorAndLinesKee
     EXPECT_EQ(entry.getDescriptionLine4(), "");
     EXPECT_EQ(entry.getDescriptionLine5(), "");
     EXPECT_EQ(entry.getDescriptionLine(0), "");
-    // Without a preview file of its own a behaviour has no preview, unless
-    // its factory is of the two kinds that preview live.
-    EXPECT_EQ(entry.getPreviewType(), 0);
+    // The base's preview type stands when it names one (a behaviour's
+    // default movie, once the registry knows the behaviour kind); without one
+    // the two live kinds below preview live.
+    EXPECT_EQ(entry.getPreviewType(), entry.QVLibraryEntry::getPreviewType());
     registry.removeFactory(&lines);
     std::uint32_t live = 300;
     for (const KWUUID& kind : {KWUUID(0x6e9391bf, 0xadb411d8, 0x8785000a, 0x9598188a),
