@@ -9,6 +9,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWString.h>
+#include <runtime/Json.h>
 #include <typeset/TSFont.h>
 #include <typeset/TSFontData.h>
 #include <typeset/TSGlyphRaster.h>
@@ -135,6 +136,32 @@ QVLibraryEntry::Ref QVFontLibEntry::copy() const
     made->_icon = _icon;
     made->_preview = _preview;
     return made;
+}
+
+void QVFontLibEntry::encode(rt::Json& object)
+{
+    QVLibraryEntry::encode(object);
+    object.set("fontLibFontName", rt::Json::string(_fontName));
+    object.set("fontLibBaseName", rt::Json::string(_baseName));
+    object.set("fontLibStyleName", rt::Json::string(_styleName));
+}
+
+bool QVFontLibEntry::decode(const rt::Json& object)
+{
+    if (!QVLibraryEntry::decode(object))
+        return false;
+    std::string* fields[] = {&_fontName, &_baseName, &_styleName};
+    const char* keys[] = {"fontLibFontName", "fontLibBaseName", "fontLibStyleName"};
+    std::string read[3];
+    for (int i = 0; i < 3; ++i) {
+        const rt::Json* value = object.find(keys[i]);
+        if (value && !value->isNull() && !value->isString())
+            return false;
+        read[i] = value && value->isString() ? value->asString() : *fields[i];
+    }
+    for (int i = 0; i < 3; ++i)
+        *fields[i] = read[i];
+    return true;
 }
 
 void QVFontLibEntry::setColors(RGBA iconText, RGBA previewText, RGBA previewBackground)

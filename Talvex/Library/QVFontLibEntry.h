@@ -21,6 +21,11 @@ public:
     const char* className() const override { return "QVFontLibEntry"; }
     QVLibraryEntry::Ref copy() const override;
     bool shouldBeArchived() const override { return false; }
+    /// Archive: the base's keys, then "fontLibFontName", "fontLibBaseName"
+    /// and "fontLibStyleName" (strings only). The samples are not kept: they
+    /// are drawn again at the first request.
+    void encode(rt::Json& object) override;
+    bool decode(const rt::Json& object) override;
 
     const std::string& getFontName() const { return _fontName; }
     const std::string& getBaseName() const { return _baseName; }

@@ -397,7 +397,9 @@ ui::DragOperation QVLibraryBrowserMatrix::updateDropTarget(const ui::DraggingInf
     if (entry && info.pasteboard) {
         if (column() == 0 && pane.categoryAcceptsPasteList(*entry, *info.pasteboard)) {
             target = row;
-        } else if (column() == 1 && !entry->getIsAllItem()) {
+        } else if (column() == 1 && !entry->getIsAllItem() &&
+                   pane.categoryAcceptsPasteList(entry->getParent() ? *entry->getParent() : *entry, *info.pasteboard)) {
+            // A folder of a category takes what its category takes.
             if (QVLibraryEntry* folder = entry->getLibraryEntryFromRoot(module.getRootEntry())) {
                 target = row;
                 module.setDropParent(folder);

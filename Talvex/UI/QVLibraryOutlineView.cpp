@@ -7,6 +7,7 @@
 
 #include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
+#include <widgetry/WGFieldEditor.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <ui/Application.h>
 #include <ui/DragSession.h>
@@ -26,7 +27,76 @@ QVLibraryOutlineView::QVLibraryOutlineView(QVLibraryModuleBase* module) : _modul
     setIntercellSpacing(ui::Size{8, 4});
 }
 
-QVLibraryOutlineView::~QVLibraryOutlineView() = default;
+QVLibraryOutlineView::~QVLibraryOutlineView() { cancelPendingEdit(); }
+
+void QVLibraryOutlineView::cancelPendingEdit()
+{
+    if (_pendingEdit && rt::MainLoop::main())
+        rt::MainLoop::main()->cancelPerform(_pendingEdit);
+    _pendingEdit = 0;
+}
+
+// --- Renaming in place ----------------------------------------------------------------------
+
+void QVLibraryOutlineView::startEdit()
+{
+    const long row = _hitRow, column = _hitColumn;
+    _hitRow = _hitColumn = -1;
+    if (row < 0 || column < 0 || _fieldEditor || !_module || row >= numberOfRows() || !isRowSelected(row) ||
+        column >= static_cast<long>(tableColumns().size()))
+        return;
+    WGOutlineItem* item = itemAtRow(row);
+    WGTableColumn* tableColumn = tableColumns()[static_cast<std::size_t>(column)].get();
+    if (!item || !_module->shouldEditTableColumn(tableColumn, item))
+        return;
+    const std::string text = wgStringValue(_module->objectValueForTableColumn(*this, tableColumn, item));
+    _endedFieldEditor.reset();
+    _editedRow = row;
+    _editedColumn = column;
+    WGFieldEditor::Client client;
+    client.textDidEndEditing = [this, text](const std::string& typed) {
+        const long editedRow = _editedRow, editedColumn = _editedColumn;
+        removeFieldEditor();
+        if (!_module || typed == text || editedRow < 0 || editedRow >= numberOfRows() ||
+            editedColumn >= static_cast<long>(tableColumns().size()))
+            return;
+        // The module renames the entry; Return puts no other row into editing.
+        if (WGOutlineItem* edited = itemAtRow(editedRow))
+            _module->setObjectValue(*this, typed, tableColumns()[static_cast<std::size_t>(editedColumn)].get(),
+                                    edited);
+    };
+    client.cancelEdit = [this] { removeFieldEditor(); };
+    _fieldEditor = std::make_shared<WGFieldEditor>(frameOfCellAtColumn(column, row), std::move(client));
+    _fieldEditor->setStringValue(text);
+    _fieldEditor->setSendsActionOnEndEditing(true);
+    addSubview(_fieldEditor);
+    if (ui::Window* w = window())
+        w->makeFirstResponder(_fieldEditor.get());
+    setNeedsDisplay();
+}
+
+void QVLibraryOutlineView::endEditing()
+{
+    if (!_fieldEditor)
+        return;
+    if (_fieldEditor->isEditing())
+        _fieldEditor->commitEditing(); // hands the text over and takes the field away
+    removeFieldEditor();
+}
+
+void QVLibraryOutlineView::removeFieldEditor()
+{
+    _editedRow = _editedColumn = -1;
+    if (!_fieldEditor)
+        return;
+    _endedFieldEditor = std::move(_fieldEditor);
+    ui::Window* w = window();
+    const bool hadKeys = w && w->firstResponder() == _endedFieldEditor.get();
+    _endedFieldEditor->removeFromSuperview();
+    if (w && (hadKeys || !w->firstResponder()))
+        w->makeFirstResponder(this);
+    setNeedsDisplay();
+}
 
 void QVLibraryOutlineView::keyDown(const ui::Event& e)
 {
@@ -84,6 +154,8 @@ void QVLibraryOutlineView::typeSelect(const ui::Event& e)
 
 void QVLibraryOutlineView::mouseDown(const ui::Event& e)
 {
+    endEditing();
+    cancelPendingEdit();
     _hitRow = _hitColumn = -1;
     _didDrag = false;
     _mayDrag = false;
@@ -118,12 +190,27 @@ void QVLibraryOutlineView::mouseDragged(const ui::Event& e)
     if (std::abs(p.x - _mouseDownPoint.x) <= 3 && std::abs(p.y - _mouseDownPoint.y) <= 3)
         return;
     _mayDrag = false;
+    _didDrag = true;
+    _hitRow = _hitColumn = -1;
     startDrag(e);
 }
 
 void QVLibraryOutlineView::mouseUp(const ui::Event& e)
 {
     _mayDrag = false;
+    // A release on the text of a row that was selected before the press
+    // starts editing it half a second later; a second click in that time
+    // (a double click) cancels it, and so does a drag.
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    if (_hitRow >= 0 && _hitColumn >= 0 && !_didDrag && !_dragSession &&
+        frameOfCellAtColumn(_hitColumn, _hitRow).contains(p) && rt::MainLoop::main()) {
+        cancelPendingEdit();
+        _pendingEdit = rt::MainLoop::main()->performAfter(0.5, [this] {
+            _pendingEdit = 0;
+            startEdit();
+        });
+    }
+    _didDrag = false;
     WGOutlineView::mouseUp(e);
 }
 
@@ -139,8 +226,13 @@ void QVLibraryOutlineView::startDrag(const ui::Event& e)
     _dragSession->ended = [this](ui::DragOperation operation) {
         _didDrag = true;
         // Dropped on the Trash: the dragged files go.
-        if (operation == ui::kDragOperationDelete && _module)
+        if (operation == ui::kDragOperationDelete && _module) {
             _module->dragEndedOnTrash(rt::Pasteboard::drag());
+        } else if (_module && numberOfSelectedRows() == 1) {
+            // Elsewhere: the one selected row is shown in the preview again.
+            _module->updateApplyButtonState();
+            _module->setPreviewedEntry(QVLibraryModuleBase::entryOfItem(itemAtRow(selectedRow())));
+        }
         // The board's copies go with the drag.
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
         // The session is let go once its callbacks have returned.
@@ -166,6 +258,8 @@ std::shared_ptr<ui::Menu> QVLibraryOutlineView::menuForEvent(const ui::Event& e)
 
 void QVLibraryListOutlineHeaderView::mouseDown(const ui::Event& e)
 {
+    if (auto* list = dynamic_cast<QVLibraryOutlineView*>(tableView()))
+        list->endEditing();
     if (ui::Window* w = window())
         w->makeFirstResponder(tableView());
     WGTableHeaderView::mouseDown(e);

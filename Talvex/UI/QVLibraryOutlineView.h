@@ -5,9 +5,14 @@
 #include <widgetry/WGCell.h>
 #include <widgetry/WGOutlineView.h>
 
+#include <runtime/MainLoop.h>
 #include <ui/DragSession.h>
 
+#include <memory>
+#include <string>
+
 class QVLibraryModuleBase;
+class WGFieldEditor;
 
 
 /// The library's list view: the entries of the shown folder as rows under
@@ -48,6 +53,20 @@ public:
     int hitRow() const { return _hitRow; }
     int hitColumn() const { return _hitColumn; }
 
+    // --- Renaming in place ---------------------------------------------------------------
+    /// Edits the cell at the stored row and column when that row is still
+    /// selected and the module lets the column be edited: a field over the
+    /// cell takes the keys, its whole text selected. The stored row and
+    /// column are cleared in any case.
+    void startEdit();
+    bool hasPendingEdit() const { return _pendingEdit != 0; }
+    /// The field over the edited cell while a cell is edited, else null.
+    WGFieldEditor* fieldEditor() const { return _fieldEditor.get(); }
+    /// Ends an edit under way: what was typed is handed to the module (which
+    /// renames the entry); the same row stays selected and the list takes
+    /// the keys again.
+    void endEditing();
+
 private:
     void typeSelect(const ui::Event& e);
     void startDrag(const ui::Event& e);
@@ -59,6 +78,15 @@ private:
     bool _mayDrag = false;
     ui::Point _mouseDownPoint;
     std::unique_ptr<ui::DragSession> _dragSession;
+    rt::PerformId _pendingEdit = 0;
+    void cancelPendingEdit();
+    void removeFieldEditor();
+    std::shared_ptr<WGFieldEditor> _fieldEditor;
+    /// The field last taken away, kept until the next edit: it may be the
+    /// one whose key ended the edit.
+    std::shared_ptr<WGFieldEditor> _endedFieldEditor;
+    long _editedRow = -1;
+    long _editedColumn = -1;
 };
 
 /// The list view's header: a click ends any name being typed first.

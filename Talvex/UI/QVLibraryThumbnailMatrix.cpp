@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 
 #include <Talvex/Application/QVFilenameRules.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibraryEntry.h>
@@ -13,15 +14,19 @@
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/DragSession.h>
 #include <ui/Image.h>
 #include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <ui/TextStyle.h>
 #include <ui/Window.h>
+#include <widgetry/WGFieldEditor.h>
 #include <widgetry/WGFont.h>
+#include <widgetry/WGScrollView.h>
 
 #include <algorithm>
 #include <cmath>
@@ -227,6 +232,8 @@ QVLibraryThumbnailMatrix::~QVLibraryThumbnailMatrix()
 {
     if (_pendingEdit && rt::MainLoop::main())
         rt::MainLoop::main()->cancelPerform(_pendingEdit);
+    if (_pendingApplyUpdate && rt::MainLoop::main())
+        rt::MainLoop::main()->cancelPerform(_pendingApplyUpdate);
 }
 
 QVLibraryThumbnailCell* QVLibraryThumbnailMatrix::cellAt(int row, int column) const
@@ -252,6 +259,9 @@ bool QVLibraryThumbnailMatrix::getRowColumn(ui::Point p, int& row, int& column) 
 
 void QVLibraryThumbnailMatrix::configureThumbnailView(double width)
 {
+    // A new width ends a rename under way first (the typed name is taken).
+    if (_editingEntry && width != frame().width())
+        textDidEndEditing();
     const int s = _delegate ? _delegate->getThumbnailSize() : 64;
     const int columns = std::max(1, static_cast<int>(width / (s + 16)));
     QVLibraryEntry* top = _delegate ? _delegate->getTopEntry() : nullptr;
@@ -355,7 +365,10 @@ void QVLibraryThumbnailMatrix::selectAll()
             cell->getEntry()->select();
             cell->setHighlighted(true);
         }
-    reportSelection(nullptr);
+    if (_delegate) {
+        _delegate->setPreviewedEntry(nullptr);
+        _delegate->updateApplyButtonState();
+    }
     setNeedsDisplay();
 }
 
@@ -411,11 +424,35 @@ std::shared_ptr<ui::Menu> QVLibraryThumbnailMatrix::menuForEvent(const ui::Event
     int row = -1, column = -1;
     QVLibraryThumbnailCell* cell =
         getRowColumn(convertFromWindow(e.locationInWindow), row, column) ? cellAt(row, column) : nullptr;
-    if (!cell || !cell->getEntry() || !_delegate)
+    if (!cell || !cell->getEntry() || !_delegate || !cell->getEntry()->isReadable())
         return nullptr;
-    if (cell->getEntry()->isReadable() && !cell->isHighlighted())
+    if (!cell->isHighlighted())
         selectCellAlone(row, column);
     return _delegate->menuForSelection(_delegate->commandTarget());
+}
+
+void QVLibraryThumbnailMatrix::rightMouseDown(const ui::Event& e)
+{
+    if (_editingEntry)
+        textDidEndEditing();
+    int row = -1, column = -1;
+    QVLibraryThumbnailCell* cell =
+        getRowColumn(convertFromWindow(e.locationInWindow), row, column) ? cellAt(row, column) : nullptr;
+    // The selection's menu at the pointer (the cell selected alone first
+    // when it was not selected).
+    _lastContextMenu = menuForEvent(e);
+    setNeedsDisplay();
+    if (_lastContextMenu) {
+        if (ui::Application* app = ui::Application::shared())
+            app->validateMenu(*_lastContextMenu);
+        if (ui::Window* w = window())
+            w->application().backend().popUpContextMenu(_lastContextMenu, *w, e.locationInWindow);
+    }
+    if (_delegate) {
+        _delegate->updateApplyButtonState();
+        _delegate->setPreviewedEntry(cell && cell->getEntry() && cell->getEntry()->isReadable() ? cell->getEntry()
+                                                                                                 : nullptr);
+    }
 }
 
 void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)
@@ -466,26 +503,68 @@ void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
     QVLibraryThumbnailCell* cell = cellAt(row, column);
     if (!cell || !cell->getEntry())
         return;
-    if (!cell->isHighlighted()) {
-        selectCellAlone(row, column);
-        reportSelection(cell->getEntry());
-    }
     _didDrag = true;
     _hitRow = _hitColumn = -1;
-    rt::Pasteboard& board = rt::Pasteboard::drag();
-    if (!_delegate->writeEntriesToPasteboard(selectedEntries(), board))
+    // The selection when the pressed cell is part of it, else the pressed
+    // cell alone (the selection stays as it is); an unreadable entry among
+    // them stops the drag.
+    const std::vector<QVLibraryEntry*> dragged =
+        cell->isHighlighted() ? selectedEntries() : std::vector<QVLibraryEntry*>{cell->getEntry()};
+    if (dragged.empty() ||
+        std::any_of(dragged.begin(), dragged.end(), [](QVLibraryEntry* entry) { return !entry->isReadable(); }))
         return;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_delegate->writeEntriesToPasteboard(dragged, board))
+        return;
+    _endedDragSession.reset();
     _dragSession = std::make_unique<ui::DragSession>(board, this, 19, 19);
+    // The picture: each dragged cell's icon at half strength where the cell
+    // is; held where the press was, as far from the icon as the press.
+    {
+        std::vector<std::pair<QVLibraryThumbnailCell*, ui::Rect>> cells;
+        for (int r = 0; r < _rows; ++r)
+            for (int c = 0; c < _columns; ++c) {
+                QVLibraryThumbnailCell* each = cellAt(r, c);
+                const bool isDragged = cell->isHighlighted() ? each->isHighlighted() : each == cell;
+                if (isDragged && each->getEntry())
+                    cells.emplace_back(each, cellFrame(r, c));
+            }
+        ui::Rect all = cells.front().second;
+        for (const auto& [each, f] : cells)
+            all = all.united(f);
+        const ui::Point offset = cell->getIconOffsetInCell(cellFrame(row, column));
+        _dragSession->setImage(dragImageForCells(cells, all), ui::Point{_pressPoint.x - all.minX() - offset.x,
+                                                                        _pressPoint.y - all.minY() - offset.y});
+    }
     _dragSession->ended = [this](ui::DragOperation operation) {
         // Dropped on the Trash: the dragged files go.
-        if (operation == ui::kDragOperationDelete && _delegate)
+        if (operation == ui::kDragOperationDelete && _delegate) {
             _delegate->dragEndedOnTrash(rt::Pasteboard::drag());
+        } else if (_delegate) {
+            // Elsewhere: one selected entry is shown in the preview again,
+            // and the apply button follows once the drop is done.
+            const std::vector<QVLibraryEntry*> selected = selectedEntries();
+            if (selected.size() == 1) {
+                if (rt::MainLoop* loop = rt::MainLoop::main()) {
+                    if (_pendingApplyUpdate)
+                        loop->cancelPerform(_pendingApplyUpdate);
+                    _pendingApplyUpdate = loop->performAfter(0.01, [this] {
+                        _pendingApplyUpdate = 0;
+                        if (_delegate)
+                            _delegate->updateApplyButtonState();
+                    });
+                }
+                _delegate->setPreviewedEntry(selected.front());
+            }
+        }
         // The board's copies go with the drag.
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
         // The session is let go once its callbacks have returned.
         if (ui::Application* app = ui::Application::shared()) {
             std::shared_ptr<ui::DragSession> done(_dragSession.release());
             app->loop().post([done] {});
+        } else {
+            _endedDragSession = std::move(_dragSession); // let go at the next drag or with the grid
         }
     };
     _dragSession->begin(e.modifierFlags);
@@ -525,6 +604,32 @@ void QVLibraryThumbnailMatrix::mouseUp(const ui::Event& e)
     }
 }
 
+ui::Image QVLibraryThumbnailMatrix::dragImageForCells(
+    const std::vector<std::pair<QVLibraryThumbnailCell*, ui::Rect>>& cells, const ui::Rect& all)
+{
+    const int width = static_cast<int>(std::ceil(all.width()));
+    const int height = static_cast<int>(std::ceil(all.height()));
+    if (cells.empty() || width <= 0 || height <= 0)
+        return ui::Image();
+    ui::Image image(width, height); // clear
+    ui::paintIntoImage(image, [&](ui::Painter& painter) {
+        for (const auto& [cell, f] : cells) {
+            const double s = cell->getThumbnailSize();
+            QVLibraryIconRef icon = cell->getEntry()->getIcon(s, s);
+            if (!icon || !icon->bitmap)
+                continue;
+            const double w = icon->pixelWidth(), h = icon->pixelHeight();
+            const double scale = w > 0 && h > 0 ? std::min(s / w, s / h) : 0;
+            // The left edge at the cell's, the middle half a thumbnail below
+            // its top.
+            const ui::Rect to(f.minX() - all.minX(), f.minY() - all.minY() + s / 2 - h * scale / 2, w * scale,
+                              h * scale);
+            painter.drawImage(*imageOfBitmap(icon->bitmap), to, ui::Rect(), 0.5);
+        }
+    });
+    return image;
+}
+
 // --- Keys ----------------------------------------------------------------------------------------
 
 void QVLibraryThumbnailMatrix::moveTo(int row, int column)
@@ -533,8 +638,19 @@ void QVLibraryThumbnailMatrix::moveTo(int row, int column)
     if (!cell || !cell->getEntry() || !cell->getEntry()->isReadable())
         return;
     selectCellAlone(row, column);
-    if (_delegate)
+    // The cell comes into view (up or down as far as needed).
+    if (auto* clip = dynamic_cast<WGClipView*>(superview())) {
+        const ui::Rect visible = clip->documentVisibleRect();
+        const ui::Rect f = cellFrame(row, column);
+        if (f.minY() < visible.minY())
+            clip->scrollPoint(ui::Point{visible.minX(), f.minY()});
+        else if (f.maxY() > visible.maxY())
+            clip->scrollPoint(ui::Point{visible.minX(), f.maxY() - visible.height()});
+    }
+    if (_delegate) {
+        _delegate->updateApplyButtonState();
         _delegate->setPreviewedEntry(cell->getEntry());
+    }
 }
 
 void QVLibraryThumbnailMatrix::typeSelect(const ui::Event& e)
@@ -646,7 +762,47 @@ void QVLibraryThumbnailMatrix::startEdit()
     entry->setName(display + entry->getHiddenExtension());
     entry->setDisplayName(display);
     _editText = display;
+    // The name field takes the keys, its whole text selected: the first key
+    // typed replaces it.
+    _endedFieldEditor.reset();
+    int row = -1, column = -1;
+    for (int r = 0; r < _rows && row < 0; ++r)
+        for (int c = 0; c < _columns; ++c)
+            if (cellAt(r, c) == cell) {
+                row = r;
+                column = c;
+                break;
+            }
+    WGFieldEditor::Client client;
+    client.textDidChange = [this](const std::string& text) { textDidChange(text); };
+    client.textDidEndEditing = [this](const std::string& text) {
+        if (_editingEntry && text != _editText)
+            textDidChange(text);
+        textDidEndEditing();
+    };
+    client.cancelEdit = [this] { cancel(); };
+    _fieldEditor = std::make_shared<WGFieldEditor>(cell->getNameField(cellFrame(row, column)), std::move(client));
+    _fieldEditor->setFont(cell->font());
+    _fieldEditor->setAlignment(ui::TextAlignment::left);
+    _fieldEditor->setWraps(true);
+    _fieldEditor->setStringValue(display);
+    _fieldEditor->setSendsActionOnEndEditing(true);
+    addSubview(_fieldEditor);
+    if (ui::Window* w = window())
+        w->makeFirstResponder(_fieldEditor.get());
     setNeedsDisplay();
+}
+
+void QVLibraryThumbnailMatrix::removeFieldEditor()
+{
+    if (!_fieldEditor)
+        return;
+    _endedFieldEditor = std::move(_fieldEditor);
+    ui::Window* w = window();
+    const bool hadKeys = w && w->firstResponder() == _endedFieldEditor.get();
+    _endedFieldEditor->removeFromSuperview();
+    if (w && (hadKeys || !w->firstResponder()))
+        w->makeFirstResponder(this);
 }
 
 void QVLibraryThumbnailMatrix::textDidChange(const std::string& text)
@@ -678,19 +834,26 @@ void QVLibraryThumbnailMatrix::textDidEndEditing()
     if (newName.empty() || newName[0] == '.' || !isValidFilename(newName)) {
         restore();
     } else {
+        // The file takes the whole name; the library shows it without its
+        // extension.
         entry->setName(newName);
-        entry->setDisplayName(newName);
+        const std::string extension = QVLibraryText::pathExtension(newName);
+        entry->setDisplayName(extension.empty() ? newName : newName.substr(0, newName.size() - extension.size() - 1));
         const std::optional<std::string> newPath = entry->getAbsolutePath(true);
         if (newPath && *newPath != _oldPath) {
             // Never over a file of the new name.
             if (!QVFileManagerAdditions::moveWithoutReplacing(_oldPath, *newPath))
                 restore();
+            else
+                // Every library module looks at its folders again.
+                rt::NotificationCenter::defaultCenter().post(kQVApplicationDidBecomeActiveNotification, nullptr);
         }
     }
     if (_editingCell)
         _editingCell->setObjectValue(entry->getDisplayName());
     _editingEntry = nullptr;
     _editingCell = nullptr;
+    removeFieldEditor();
     _oldName.clear();
     _oldDisplayName.clear();
     _oldPath.clear();
@@ -713,6 +876,7 @@ void QVLibraryThumbnailMatrix::cancel()
         _editingCell->setObjectValue(_oldDisplayName);
     _editingEntry = nullptr;
     _editingCell = nullptr;
+    removeFieldEditor();
     _editText.clear();
     setNeedsDisplay();
 }

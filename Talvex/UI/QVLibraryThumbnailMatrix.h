@@ -21,6 +21,7 @@ namespace ui {
 class Menu;
 }
 class QVLibraryModuleBase;
+class WGFieldEditor;
 
 /// One position of the library's icon grid: an entry's icon above its
 /// name. Cells without an entry are empty positions.
@@ -94,6 +95,11 @@ public:
     /// The selection's context menu: a readable cell under the pointer that
     /// is not selected is selected alone first; none over empty space.
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// A context click: the selection's menu opens at the pointer; the
+    /// preview and the apply button then follow the clicked cell.
+    void rightMouseDown(const ui::Event& e) override;
+    /// The menu the last context click opened (none over empty space).
+    const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
 
     // --- Drop target: into the top entry, or into a folder whose icon the
     // pointer is over (that folder highlighted while the module accepts)
@@ -157,12 +163,21 @@ public:
     void cancel();
     const std::string& editText() const { return _editText; }
     bool hasPendingEdit() const { return _pendingEdit != 0; }
+    /// The field over the edited cell's name while a name is edited: the
+    /// window's first responder, into which the user types.
+    WGFieldEditor* fieldEditor() const { return _fieldEditor.get(); }
 
 private:
     void deselectAllCells();
     void reportSelection(QVLibraryEntry* clicked);
     void moveTo(int row, int column);
     void typeSelect(const ui::Event& e);
+    /// Takes the name field away; the grid takes the keys again when the
+    /// field had them.
+    void removeFieldEditor();
+    /// The drag's picture over the union of the dragged cells' frames.
+    ui::Image dragImageForCells(const std::vector<std::pair<QVLibraryThumbnailCell*, ui::Rect>>& cells,
+                                const ui::Rect& all);
 
     QVLibraryModuleBase* _delegate = nullptr;
     int _rows = 0;
@@ -176,14 +191,21 @@ private:
     int _pressColumn = -1;
     ui::Point _pressPoint;
     std::unique_ptr<ui::DragSession> _dragSession;
+    std::unique_ptr<ui::DragSession> _endedDragSession;
     QVLibraryThumbnailCell* _dragHighlightedCell = nullptr;
     rt::PerformId _pendingEdit = 0;
+    rt::PerformId _pendingApplyUpdate = 0;
     QVLibraryEntry* _editingEntry = nullptr;
     QVLibraryThumbnailCell* _editingCell = nullptr;
     std::string _oldName;
     std::string _oldDisplayName;
     std::string _oldPath;
     std::string _editText;
+    std::shared_ptr<WGFieldEditor> _fieldEditor;
+    std::shared_ptr<ui::Menu> _lastContextMenu;
+    /// The field last taken away, kept until the next edit: it may be the
+    /// one whose key ended the edit.
+    std::shared_ptr<WGFieldEditor> _endedFieldEditor;
     ui::Image _selectionBadgeNormal;
     ui::Image _selectionBadgeInactive;
     /// The bitmaps converted for the cells (by address, checked by a weak

@@ -44,6 +44,15 @@ void QVLibraryThumbnailScrollView::mouseDown(const ui::Event& e)
     WGScrollView::mouseDown(e);
 }
 
+void QVLibraryThumbnailScrollView::rightMouseDown(const ui::Event& e)
+{
+    if (QVLibraryThumbnailMatrix* m = matrix()) {
+        m->rightMouseDown(e);
+        return;
+    }
+    WGScrollView::rightMouseDown(e);
+}
+
 std::shared_ptr<ui::Menu> QVLibraryThumbnailScrollView::menuForEvent(const ui::Event& e)
 {
     QVLibraryThumbnailMatrix* m = matrix();

@@ -36,6 +36,8 @@ public:
     void mouseDown(const ui::Event& e) override;
     /// The matrix's menu for the event.
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// A context click into empty space goes to the grid (which opens no menu there).
+    void rightMouseDown(const ui::Event& e) override;
     bool needsPanelToBecomeKey() const { return true; }
 
     // Drops go to the matrix.

@@ -1,15 +1,19 @@
 #include <Talvex/UI/TMMatrix.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/TMDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/TMCell.h>
 
 #include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/Workspace.h>
 
 #include <widgetry/WGScrollView.h>
 
 #include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Menu.h>
 #include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
@@ -289,19 +293,65 @@ void TMMatrix::rightMouseDown(const ui::Event& e)
     const ui::Point p = convertFromWindow(e.locationInWindow);
     int row = -1;
     int column = -1;
+    _lastContextMenu.reset();
     if (!getRowColumn(p, row, column)) {
         if (_selectedRow >= 0)
             clearSelectionAndPost();
         return;
     }
-    if (row == _selectedRow && column == _selectedColumn)
-        return; // the menu (hasContextMenu) decides what shows
-    if (_selectedRow >= 0 || holdsObject(row, column)) {
-        if (holdsObject(row, column))
-            moveSelectionTo(row, column);
-        else
+    if (row != _selectedRow || column != _selectedColumn) {
+        // Another cell: the selection moves to it first (an empty cell
+        // clears it, and shows no menu).
+        if (_selectedRow < 0 && !holdsObject(row, column))
+            return;
+        if (!holdsObject(row, column)) {
             clearSelectionAndPost();
+            return;
+        }
+        moveSelectionTo(row, column);
     }
+    // The menu at the pointer; none for a choice without a file.
+    _lastContextMenu = menuForEvent(e);
+    if (_lastContextMenu)
+        if (ui::Window* w = window())
+            w->application().backend().popUpContextMenu(_lastContextMenu, *w, e.locationInWindow);
+}
+
+std::shared_ptr<ui::Menu> TMMatrix::menuForEvent(const ui::Event&)
+{
+    if (!hasContextMenu())
+        return nullptr;
+    auto menu = std::make_shared<ui::Menu>();
+    ui::MenuItem& item =
+        menu->addItem(QVLocalizedString(KWString("Project Browser Menu Reveal in Finder")).toUTF8(), "showInFinder:");
+    item.setTarget(this);
+    return menu;
+}
+
+bool TMMatrix::showInFinder()
+{
+    std::vector<std::string> paths;
+    for (int r = 0; r < _rows; ++r)
+        for (int c = 0; c < _columns; ++c)
+            if (const TMCell* cell = cellAt(r, c); cell && cell->isHighlighted())
+                if (const std::shared_ptr<TMDocument>& document = cell->representedObject())
+                    if (!document->resolvedPath().empty())
+                        paths.push_back(document->resolvedPath());
+    return !paths.empty() && rt::Workspace::current().revealInFileManager(paths);
+}
+
+bool TMMatrix::respondsToCommand(const std::string& name) const
+{
+    return name == "showInFinder:" || ui::View::respondsToCommand(name);
+}
+
+bool TMMatrix::perform(const std::string& name, void* sender)
+{
+    if (name == "showInFinder:") {
+        showInFinder();
+        return true;
+    }
+    return ui::View::perform(name, sender);
 }
 
 bool TMMatrix::hasContextMenu() const

@@ -12,9 +12,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TMCell;
+namespace ui {
+class Menu;
+}
 class TMDocument;
 class TMMatrix;
 
@@ -92,6 +96,17 @@ public:
     /// Whether a context menu would be shown for the selection: only for a
     /// document with a file; its one item reveals it.
     bool hasContextMenu() const;
+    /// The context menu: one item, "Project Browser Menu Reveal in Finder"
+    /// (showInFinder: at the grid), for a selected document with a file;
+    /// none otherwise.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// The menu the last context click opened, or null.
+    const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
+    /// Shows the files of the selected documents in the file manager;
+    /// false when none has one.
+    bool showInFinder();
+    bool respondsToCommand(const std::string& name) const override;
+    bool perform(const std::string& name, void* sender) override;
     /// Writes the dragged documents to the pasteboard (the selection when
     /// the press was on a selected cell, else the pressed cell) and starts
     /// the drag with their pictures as its image, lying over the dragged
@@ -122,6 +137,7 @@ public:
     void frameDidChange(const ui::Rect& old) override;
 
 private:
+    std::shared_ptr<ui::Menu> _lastContextMenu;
     void renew(int rows, int columns);
     void post(const char* name);
     bool holdsObject(int row, int column) const;

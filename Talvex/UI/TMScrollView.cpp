@@ -1,5 +1,7 @@
 #include <Talvex/UI/TMScrollView.h>
 
+#include <Talvex/UI/TMMatrix.h>
+
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMManager.h>
@@ -51,6 +53,12 @@ void TMScrollView::rightMouseDown(const ui::Event& e)
 {
     if (ui::View* document = documentView())
         document->rightMouseDown(e);
+}
+
+std::shared_ptr<ui::Menu> TMScrollView::menuForEvent(const ui::Event& e)
+{
+    auto* grid = dynamic_cast<TMMatrix*>(documentView());
+    return grid ? grid->menuForEvent(e) : nullptr;
 }
 
 std::vector<std::string> TMScrollView::filePaths(const rt::Pasteboard& pasteboard)

@@ -9,6 +9,9 @@
 #include <vector>
 
 class TMManager;
+namespace ui {
+class Menu;
+}
 namespace rt {
 class Pasteboard;
 }
@@ -27,6 +30,8 @@ public:
 
     bool acceptsFirstResponder() const override { return true; }
     void mouseDown(const ui::Event& e) override;
+    /// The grid's context menu.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
     void rightMouseDown(const ui::Event& e) override;
 
     /// Copy when a user collection of compositions, effects or transitions

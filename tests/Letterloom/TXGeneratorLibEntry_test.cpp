@@ -1,6 +1,8 @@
 #include <Letterloom/TXGeneratorLibEntry.h>
 #include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVLibraryModule.h>
@@ -9,6 +11,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <paramlink/QVFactories.h>
+#include <runtime/Json.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,44 @@ TEST(TXLibraryListBuilder, TheFontTreeAndItsTypeLine)
     EXPECT_TRUE(type == "TrueType" || type == "OpenType" || type == "PostScript" || type.empty()) << type;
     QVFontLibEntry missing(nullptr, "NoSuchFont-Regular", "NoSuchFont-Regular", "NoSuchFont", "Regular");
     EXPECT_EQ(missing.getDescriptionLine3(), "") << "a face the catalogue lacks has no type";
+
+    // Dragged or applied, a face is a new text style of that font, copied
+    // whole, owned by its paste entry; a face the catalogue lacks gives none.
+    QVApplication* previous = theApp;
+    QVApplication app;
+    app.factories = &QVFactories::getInstance();
+    if (!theApp)
+        theApp = &app;
+    QVPasteList list;
+    const bool made = face->getPasteEntries(list);
+    theApp = previous;
+    ASSERT_TRUE(made);
+    ASSERT_EQ(list.size(), 1u);
+    auto* style = dynamic_cast<TXTextStyle*>(list.at(0)->getInstance());
+    ASSERT_NE(style, nullptr) << "the text style factory 044beba5 ad3211d7 ac9b0003 93833f6a";
+    EXPECT_EQ(style->getFontName().toUTF8(), face->getFontName());
+    EXPECT_EQ(style->getCopyFlags(), 1u);
+    EXPECT_TRUE(list.at(0)->isOwnedByPasteboard());
+    QVPasteList none;
+    EXPECT_FALSE(missing.getPasteEntries(none));
+    EXPECT_EQ(none.size(), 0u);
+
+    // The archive keeps the three names under their keys.
+    rt::Json archived = rt::Json::object();
+    face->encode(archived);
+    ASSERT_NE(archived.find("fontLibFontName"), nullptr);
+    EXPECT_EQ(archived.find("fontLibFontName")->asString(), face->getFontName());
+    EXPECT_EQ(archived.find("fontLibBaseName")->asString(), face->getBaseName());
+    EXPECT_EQ(archived.find("fontLibStyleName")->asString(), face->getStyleName());
+    QVFontLibEntry read(nullptr, "", "", "", "");
+    ASSERT_TRUE(read.decode(archived));
+    EXPECT_EQ(read.getFontName(), face->getFontName());
+    EXPECT_EQ(read.getBaseName(), face->getBaseName());
+    EXPECT_EQ(read.getStyleName(), face->getStyleName());
+    EXPECT_EQ(read.getDisplayName(), face->getDisplayName());
+    archived.set("fontLibStyleName", rt::Json::number(3));
+    EXPECT_FALSE(read.decode(archived)) << "strings only";
+    EXPECT_EQ(read.getStyleName(), face->getStyleName());
 }
 
 } // namespace

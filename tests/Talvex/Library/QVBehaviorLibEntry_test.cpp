@@ -115,3 +115,87 @@ TEST(QVBehaviorLibEntry, EachShownBehaviourFactoryIsAnEntryInTheFolderOfItsCateg
 
 } // namespace
 } // namespace behaviorlibentrytest
+
+namespace behaviorlibentrytest {
+namespace {
+
+/// A behaviour factory whose unlocalised description is given.
+class NamedFactory : public TextFactory {
+public:
+    NamedFactory(std::uint32_t n, std::string unlocalized, std::string longText)
+        : TextFactory(n, kBehaviorClass, 0, unlocalized + " (shown)", std::move(longText), "Test Names", "Noms"),
+          _unlocalized(std::move(unlocalized))
+    {
+    }
+    KWString unlocalizedDescription() const override { return KWString(_unlocalized); }
+
+private:
+    std::string _unlocalized;
+};
+
+// The preview a behaviour entry looks for is named after its factory's
+// unlocalised description: seven descriptions by the map, any other without
+// a final " Behavior"; the description lines are the description's lines,
+// each with its line break.
+TEST(QVBehaviorLibEntry, PreviewNamesFollowTheMapOrDropAFinalBehaviorAndLinesKeepTheirBreaks)
+{
+    struct Case {
+        const char* unlocalized;
+        const char* preview;
+    };
+    const Case cases[] = {
+        {"Channel Behavior", "Parameter Behavior"},
+        {"Generic Behavior", "Custom"},
+        {"Viscous Drag Behavior", "Drag"},
+        {"Vortex Around Behavior", "Orbit Around"},
+        {"Replicator Sequence Behavior", "Sequence Replicator"},
+        {"Text Sequence Behavior", "Sequence Text"},
+        {"Text Credit Scroll Behavior", "Scroll Text"},
+        {"Spin Behavior", "Spin"},
+        {"Throw", "Throw"},
+        {"Behavior Spin", "Behavior Spin"},
+        {"Spin Behavior Behavior", "Spin Behavior Behavior"}, // the first " Behavior" is not at the end
+        {"Spin Behaviors", "Spin Behaviors"},
+    };
+    QVFactories& registry = QVFactories::getInstance();
+    registerBuiltInFactories(registry);
+    std::uint32_t n = 100;
+    for (const Case& c : cases) {
+        NamedFactory factory(n++, c.unlocalized, "");
+        ASSERT_TRUE(registry.addFactory(&factory));
+        QVBehaviorLibEntry entry(nullptr, factory.description().toUTF8(), &factory);
+        EXPECT_EQ(entry.getPreviewName(), c.preview) << c.unlocalized;
+        registry.removeFactory(&factory);
+    }
+    // Without a behaviour factory the entry's own name.
+    QVBehaviorLibEntry none(nullptr, "Lonely Behavior", nullptr);
+    EXPECT_EQ(none.getPreviewName(), "Lonely Behavior");
+    EXPECT_FALSE(none.shouldBeArchived());
+
+    NamedFactory lines(200, "Lines Behavior", "");
+    ASSERT_TRUE(registry.addFactory(&lines));
+    QVBehaviorLibEntry entry(nullptr, "Lines", &lines);
+    entry.setDescription("First line\nSecond line", false);
+    EXPECT_EQ(entry.getDescriptionLine2(), "First line\n");
+    EXPECT_EQ(entry.getDescriptionLine3(), "Second line");
+    EXPECT_EQ(entry.getDescriptionLine4(), "");
+    EXPECT_EQ(entry.getDescriptionLine5(), "");
+    EXPECT_EQ(entry.getDescriptionLine(0), "");
+    // The base's preview type stands when it names one (a behaviour's
+    // default movie, once the registry knows the behaviour kind); without one
+    // the two live kinds below preview live.
+    EXPECT_EQ(entry.getPreviewType(), entry.QVLibraryEntry::getPreviewType());
+    registry.removeFactory(&lines);
+    std::uint32_t live = 300;
+    for (const KWUUID& kind : {KWUUID(0x6e9391bf, 0xadb411d8, 0x8785000a, 0x9598188a),
+                               KWUUID(0x000c6949, 0x0a4211d8, 0x806e000a, 0x95a6b5a8)}) {
+        TextFactory factory(live++, kind, 0, "Live", "", "Test Names", "Noms");
+        ASSERT_TRUE(registry.addFactory(&factory));
+        QVBehaviorLibEntry shown(nullptr, "Live", &factory);
+        EXPECT_EQ(shown.getPreviewType(), 4);
+        registry.removeFactory(&factory);
+    }
+}
+
+} // namespace
+} // namespace behaviorlibentrytest

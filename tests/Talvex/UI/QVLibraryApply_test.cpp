@@ -186,7 +186,8 @@ TEST_F(QVLibraryApplyTest, ASelectedRowDraggedMoreThanThreePointsCarriesItsObjec
     loop.runUntilIdle();
     EXPECT_FALSE(outline->isDragging());
 
-    // The icon grid: the pressed cell, not yet selected, is selected and dragged.
+    // The icon grid: the pressed cell, not yet selected, is dragged alone and
+    // the selection stays as it was.
     module->deselectAll();
     module->setViewMode(1);
     auto grid = std::make_shared<QVLibraryThumbnailMatrix>(module.get());
@@ -210,7 +211,12 @@ TEST_F(QVLibraryApplyTest, ASelectedRowDraggedMoreThanThreePointsCarriesItsObjec
     drag.locationInWindow.y += 1;
     grid->mouseDragged(drag);
     EXPECT_TRUE(grid->isDragging());
-    EXPECT_TRUE(spin->isSelected());
+    EXPECT_FALSE(spin->isSelected());
+    {
+        std::unique_ptr<QVPasteList> carried = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+        ASSERT_NE(carried, nullptr);
+        EXPECT_EQ(carried->size(), 1u) << "the pressed behaviour's paste entry";
+    }
     ui::DragSession::current()->cancel();
     loop.runUntilIdle();
     EXPECT_FALSE(grid->isDragging());
@@ -307,6 +313,55 @@ TEST_F(QVLibraryApplyTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAsAL
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getName().toUTF8(), "Title/Card");
     EXPECT_EQ(back->getEntries()[0]->getName1().toUTF8(), file) << "it carries its file";
+}
+
+// Objects dragged over the category browser are taken only where their
+// category takes them: a layer is refused by the Behaviors category and by
+// each of its folders, which get no drop ring, and taken by Favorites.
+TEST_F(QVLibraryApplyTest, TheBrowsersFoldersTakeOnlyWhatTheirCategoryTakes)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
+    auto rowNamed = [](QVLibraryBrowserMatrix& m, const std::string& name) {
+        for (long row = 0; row < m.numberOfRows(); ++row)
+            if (m.representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1L;
+    };
+    const long behaviors = rowNamed(*categories, "Behaviors");
+    const long favorites = rowNamed(*categories, "Favorites");
+    ASSERT_GE(behaviors, 0);
+    ASSERT_GE(favorites, 0);
+    QVSceneNode* title = layer("Title/Card");
+    QVPasteList list;
+    list.append(title->getPasteEntry(title->getRootChannel()));
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    auto over = [&](QVLibraryBrowserMatrix& m, long row) {
+        const ui::Rect r = m.cellFrameAtRow(row);
+        return libraryDrag(board, nullptr, 19, &m, ui::Point{r.minX() + 20, r.minY() + r.height() / 2});
+    };
+    EXPECT_EQ(categories->draggingUpdated(over(*categories, behaviors)), ui::kDragOperationNone);
+    EXPECT_EQ(categories->targetRow(), -1) << "no ring on a category that refuses";
+    EXPECT_EQ(categories->draggingUpdated(over(*categories, favorites)), ui::kDragOperationCopy);
+    EXPECT_EQ(categories->targetRow(), favorites);
+    categories->draggingExited(over(*categories, favorites));
+    EXPECT_EQ(categories->targetRow(), -1);
+
+    // The folders of the Behaviors category.
+    browser->selectRowInColumn(behaviors, 0);
+    ASSERT_GT(folders->numberOfRows(), 1);
+    for (long row = 0; row < folders->numberOfRows(); ++row) {
+        if (folders->representedObject(row)->getIsAllItem())
+            continue;
+        EXPECT_EQ(folders->draggingUpdated(over(*folders, row)), ui::kDragOperationNone)
+            << folders->representedObject(row)->getDisplayName();
+        EXPECT_EQ(folders->targetRow(), -1);
+        EXPECT_FALSE(folders->performDragOperation(over(*folders, row)));
+    }
 }
 
 TEST_F(QVLibraryApplyTest, TheDropOperationFollowsTheSourceTheMaskAndTheFolder)

@@ -26,6 +26,8 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVFactories.h>
 #include <ui/Menu.h>
+#include <widgetry/WGFieldEditor.h>
+#include <widgetry/WGScrollView.h>
 #include <widgetry/WGTableColumn.h>
 #include <widgetry/WGTextField.h>
 #include <runtime/ManualLoop.h>
@@ -1395,4 +1397,332 @@ TEST_F(QVLibraryThumbnailMatrixTest, GoingBackEndsARenameUnderWayInTheIconView)
     EXPECT_TRUE(std::filesystem::exists(folder + "/Narrow.png"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Tall.png"));
     EXPECT_EQ(module->getTopEntry(), module->getAllDirectory()) << "the all-items view again";
+}
+
+namespace {
+
+ui::Event typedKey(const std::string& characters)
+{
+    ui::Event e;
+    e.type = ui::EventType::keyDown;
+    e.characters = e.charactersIgnoringModifiers = characters;
+    return e;
+}
+
+void typeInto(WGTextField& field, const std::string& text)
+{
+    for (char c : text)
+        field.keyDown(typedKey(std::string(1, c)));
+}
+
+} // namespace
+
+// A slow second click on a selected cell's name puts a field over it; what is
+// typed there renames the file. The name on disk keeps a hidden extension
+// when none is typed; the grid shows the name without its extension; a move
+// tells every library to look at its folders again.
+TEST_F(QVLibraryThumbnailMatrixTest, ANameTypedIntoTheGridsFieldRenamesTheFileAndShowsItWithoutExtension)
+{
+    const std::string folder = temp / "user/Content.localized/Stills";
+    int notices = 0;
+    auto& center = rt::NotificationCenter::defaultCenter();
+    const auto token =
+        center.addObserver(kQVApplicationDidBecomeActiveNotification, nullptr, [&](const rt::Notification&) { ++notices; });
+    struct Case {
+        const char* before;   // the file renamed
+        const char* hidden;   // its hidden extension
+        const char* typed;
+        const char* after;    // the file afterwards
+        const char* shown;    // the entry's display name right after the edit
+        int notices;
+    };
+    for (const Case& c : {Case{"Tall.png", "png", "Short", "Short.png", "Short", 1},
+                          Case{"Short.png", "", "Long.tiff", "Long.tiff", "Long", 1},
+                          Case{"Long.tiff", "", "Wide.png", "Long.tiff", "Long.tiff", 0},
+                          Case{"Long.tiff", "", ".Long", "Long.tiff", "Long.tiff", 0}}) {
+        matrix->configureThumbnailView(240);
+        int row = -1, column = -1;
+        for (int r = 0; r < matrix->numberOfRows(); ++r)
+            for (int k = 0; k < matrix->numberOfColumns(); ++k)
+                if (QVLibraryThumbnailCell* cell = matrix->cellAt(r, k))
+                    if (cell->getEntry() && cell->getEntry()->getName() == c.before)
+                        row = r, column = k;
+        ASSERT_GE(row, 0) << c.before;
+        std::shared_ptr<QVLibraryEntry> entry = matrix->cellAt(row, column)->getEntry()->shared_from_this();
+        entry->setHiddenExtension(c.hidden);
+        if (*c.hidden)
+            entry->setDisplayName(std::filesystem::path(c.before).stem().string());
+        press(row, column);
+        press(row, column, 0, true); // the second click, on the name
+        EXPECT_EQ(matrix->fieldEditor(), nullptr) << "not before half a second";
+        loop.advance(0.6);
+        WGTextField* field = matrix->fieldEditor();
+        ASSERT_NE(field, nullptr) << c.typed;
+        EXPECT_EQ(field->superview(), matrix.get());
+        EXPECT_EQ(field->stringValue(), entry->getDisplayName()) << "the field shows the shown name";
+        const ui::Rect nameField = matrix->cellAt(row, column)->getNameField(matrix->cellFrame(row, column));
+        EXPECT_EQ(field->frame(), nameField) << "over the cell's name";
+        notices = 0;
+        typeInto(*field, c.typed);
+        EXPECT_EQ(matrix->editText(), c.typed) << "every key reaches the grid";
+        field->keyDown(typedKey("\r"));
+        EXPECT_EQ(matrix->fieldEditor(), nullptr) << "Return ends the edit";
+        EXPECT_EQ(matrix->getEditingEntry(), nullptr);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.after)) << c.typed;
+        EXPECT_EQ(entry->getName(), c.after) << c.typed;
+        EXPECT_EQ(entry->getDisplayName(), c.shown) << c.typed;
+        EXPECT_EQ(notices, c.notices) << c.typed;
+    }
+    // Escape leaves the name as it was.
+    matrix->configureThumbnailView(240);
+    int row = -1, column = -1;
+    for (int r = 0; r < matrix->numberOfRows(); ++r)
+        for (int k = 0; k < matrix->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* cell = matrix->cellAt(r, k))
+                if (cell->getEntry() && cell->getEntry()->getName() == "Long.tiff")
+                    row = r, column = k;
+    ASSERT_GE(row, 0);
+    matrix->editColumnRow(column, row);
+    ASSERT_NE(matrix->fieldEditor(), nullptr);
+    typeInto(*matrix->fieldEditor(), "Gone");
+    matrix->fieldEditor()->keyDown(typedKey("\x1b"));
+    EXPECT_EQ(matrix->fieldEditor(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Long.tiff"));
+    EXPECT_EQ(matrix->cellAt(row, column)->getEntry()->getName(), "Long.tiff");
+    center.removeObserver(token);
+}
+
+// The arrows and type-select bring the chosen cell into view and keep the
+// apply button with the selection; select-all previews nothing; a drag of an
+// unselected cell carries that cell alone and leaves the selection.
+TEST_F(QVLibraryThumbnailMatrixTest, KeysScrollTheChosenCellIntoViewAndSelectAllPreviewsNothing)
+{
+    WGScrollView scroll(ui::Rect(0, 0, 240, 90));
+    scroll.setDocumentView(matrix);
+    matrix->configureThumbnailView(240);
+    ASSERT_GE(matrix->numberOfRows(), 2);
+    auto* clip = dynamic_cast<WGClipView*>(matrix->superview());
+    ASSERT_NE(clip, nullptr);
+    key(ui::kLeftArrowKey); // no selection: the first cell
+    ASSERT_EQ(selected(), std::make_pair(0, 0));
+    EXPECT_EQ(clip->documentVisibleRect().minY(), 0);
+    for (int r = 1; r < matrix->numberOfRows(); ++r) {
+        if (!matrix->cellAt(r, 0)->getEntry())
+            break;
+        key(ui::kDownArrowKey);
+        ASSERT_EQ(selected(), std::make_pair(r, 0));
+        const ui::Rect visible = clip->documentVisibleRect();
+        const ui::Rect f = matrix->cellFrame(r, 0);
+        EXPECT_LE(visible.minY(), f.minY()) << r;
+        EXPECT_GE(visible.maxY(), f.maxY()) << "row " << r << " scrolled into view";
+        EXPECT_EQ(module->getPreviewedEntry(), matrix->cellAt(r, 0)->getEntry());
+    }
+    key(ui::kUpArrowKey);
+    key(ui::kUpArrowKey);
+    EXPECT_EQ(clip->documentVisibleRect().minY(), matrix->cellFrame(selected().first, 0).minY())
+        << "up again: the row's top at the top";
+
+    matrix->selectAll();
+    EXPECT_GT(matrix->selectedEntries().size(), 1u);
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr) << "select all previews nothing";
+}
+
+// In the list, a click on the name of the selected row puts a field over the
+// cell half a second later; Return renames the file, keeps that row selected
+// and edits no other row. A double click in the half second opens instead,
+// and a click on a row that was not selected edits nothing.
+TEST_F(QVLibraryThumbnailMatrixTest, AClickOnTheSelectedRowsNameEditsItInPlaceAndReturnRenames)
+{
+    auto outline = libraryListView(*module);
+    module->setViewMode(2);
+    const std::string folder = temp / "user/Content.localized/Stills";
+    WGTableColumn* name = outline->tableColumnWithIdentifier("Name");
+    ASSERT_NE(name, nullptr);
+    const long nameColumn = 0;
+    auto rowOf = [&](const std::string& file) {
+        for (long r = 0; r < outline->numberOfRows(); ++r)
+            if (QVLibraryEntry* e = QVLibraryModuleBase::entryOfItem(outline->itemAtRow(r)))
+                if (e->getName() == file)
+                    return r;
+        return -1L;
+    };
+    auto clickAt = [&](long row, long column, int count = 1) {
+        const ui::Rect f = outline->frameOfCellAtColumn(column, row);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = count;
+        e.locationInWindow = outline->convertToWindow(ui::Point{f.minX() + 4, f.minY() + f.height() / 2});
+        outline->mouseDown(e);
+        e.type = ui::EventType::leftMouseUp;
+        outline->mouseUp(e);
+    };
+    long row = rowOf("Tall.png");
+    ASSERT_GE(row, 0);
+    clickAt(row, nameColumn); // selects the row
+    ASSERT_TRUE(outline->isRowSelected(row));
+    loop.advance(0.6);
+    EXPECT_EQ(outline->fieldEditor(), nullptr) << "a click that selects edits nothing";
+
+    // A double click within the half second: no edit.
+    clickAt(row, nameColumn);
+    EXPECT_TRUE(outline->hasPendingEdit());
+    loop.advance(0.2);
+    clickAt(row, nameColumn, 2);
+    EXPECT_FALSE(outline->hasPendingEdit());
+    loop.advance(0.6);
+    EXPECT_EQ(outline->fieldEditor(), nullptr) << "the double click opened instead";
+    // (The double click showed the picture; the list still shows the folder.)
+    module->setTopEntryByPath("Content/Stills", true);
+    outline->reloadData();
+    row = rowOf("Tall.png");
+    ASSERT_GE(row, 0);
+    outline->selectRowIndexes({row}, false);
+
+    // A slow second click: the field over the cell, the name selected.
+    clickAt(row, nameColumn);
+    EXPECT_EQ(outline->fieldEditor(), nullptr) << "not before half a second";
+    loop.advance(0.6);
+    WGTextField* field = outline->fieldEditor();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->frame(), outline->frameOfCellAtColumn(nameColumn, row));
+    EXPECT_EQ(field->stringValue(), "Tall.png");
+    typeInto(*field, "Narrow.png");
+    field->keyDown(typedKey("\r"));
+    EXPECT_EQ(outline->fieldEditor(), nullptr) << "Return ends the edit and starts no other";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Narrow.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Tall.png"));
+    EXPECT_EQ(outline->numberOfSelectedRows(), 1);
+    EXPECT_TRUE(outline->isRowSelected(row)) << "the same row stays selected";
+    // (This list is the test's own: the module's refresh does not reload it.)
+    loop.runUntilIdle();
+    outline->reloadData();
+    const long renamed = rowOf("Narrow.png");
+    ASSERT_GE(renamed, 0);
+
+    // A refused name leaves the file; Escape types nothing.
+    outline->selectRowIndexes({renamed}, false);
+    clickAt(renamed, nameColumn);
+    loop.advance(0.6);
+    ASSERT_NE(outline->fieldEditor(), nullptr);
+    typeInto(*outline->fieldEditor(), "../Out.png");
+    outline->fieldEditor()->keyDown(typedKey("\r"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Narrow.png"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "user/Content.localized/Out.png"));
+    loop.runUntilIdle();
+    outline->reloadData();
+    const long again = rowOf("Narrow.png");
+    ASSERT_GE(again, 0);
+    outline->selectRowIndexes({again}, false);
+    clickAt(again, nameColumn);
+    loop.advance(0.6);
+    ASSERT_NE(outline->fieldEditor(), nullptr);
+    typeInto(*outline->fieldEditor(), "Other.png");
+    outline->fieldEditor()->keyDown(typedKey("\x1b"));
+    EXPECT_EQ(outline->fieldEditor(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Narrow.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Other.png"));
+
+    // The Size column is not edited.
+    clickAt(again, 1);
+    loop.advance(0.6);
+    EXPECT_EQ(outline->fieldEditor(), nullptr) << "only the name is edited";
+}
+
+// A press on a cell that is not selected drags that cell alone and leaves the
+// selection; a press on a selected cell drags the whole selection. The
+// picture covers the dragged cells and is held as far from the pressed icon
+// as the press was.
+TEST_F(QVLibraryThumbnailMatrixTest, ADragCarriesTheSelectionOrThePressedCellAloneUnderAPictureOfTheirCells)
+{
+    // Folders travel as their paths: three of them in the shown folder.
+    const std::filesystem::path stills = temp / "user/Content.localized/Stills";
+    for (const char* folder : {"Fa", "Fb", "Fc"})
+        std::filesystem::create_directory(stills / folder);
+    std::filesystem::last_write_time(stills, std::filesystem::last_write_time(stills) + std::chrono::seconds(10));
+    module->appDidBecomeActive();
+    loop.runUntilIdle();
+    matrix->configureThumbnailView(240);
+    std::vector<std::pair<int, int>> folders;
+    for (int r = 0; r < matrix->numberOfRows(); ++r)
+        for (int k = 0; k < matrix->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* cell = matrix->cellAt(r, k))
+                if (cell->getEntry() && !cell->getEntry()->isLeaf() && cell->getEntry()->getName().size() == 2)
+                    folders.emplace_back(r, k);
+    ASSERT_EQ(folders.size(), 3u);
+    press(folders[0].first, folders[0].second);
+    press(folders[1].first, folders[1].second, ui::kShiftKeyMask);
+    ASSERT_EQ(matrix->selectedEntries().size(), 2u);
+    struct Case {
+        std::size_t pressed;
+        std::vector<std::size_t> dragged;
+    };
+    for (const Case& c : {Case{2, {2}}, Case{1, {0, 1}}}) {
+        const auto [row, column] = folders[c.pressed];
+        ui::Event down = click(row, column);
+        matrix->mouseDown(down);
+        ui::Event drag = down;
+        drag.type = ui::EventType::leftMouseDragged;
+        drag.locationInWindow.x += 2;
+        matrix->mouseDragged(drag);
+        EXPECT_FALSE(matrix->isDragging()) << "not within 3 points";
+        drag.locationInWindow.x += 3;
+        matrix->mouseDragged(drag);
+        ASSERT_TRUE(matrix->isDragging()) << c.pressed;
+        ASSERT_NE(ui::DragSession::current(), nullptr);
+        EXPECT_EQ(matrix->selectedEntries().size(), 2u) << "the selection stays as it was";
+        const std::optional<std::string> paths =
+            ui::DragSession::current()->pasteboard().stringForType(QVLibraryModule::kLibFolderPboardType);
+        ASSERT_TRUE(paths.has_value());
+        ui::Rect all = matrix->cellFrame(folders[c.dragged.front()].first, folders[c.dragged.front()].second);
+        for (std::size_t i : c.dragged) {
+            all = all.united(matrix->cellFrame(folders[i].first, folders[i].second));
+            const std::string folder = matrix->cellAt(folders[i].first, folders[i].second)->getEntry()->getName();
+            EXPECT_NE(paths->find("/" + folder + "<"), std::string::npos) << folder << " travels";
+        }
+        const ui::Image& picture = ui::DragSession::current()->image();
+        EXPECT_EQ(picture.pixelWidth(), static_cast<int>(std::ceil(all.width()))) << c.pressed;
+        EXPECT_EQ(picture.pixelHeight(), static_cast<int>(std::ceil(all.height()))) << c.pressed;
+        const ui::Point offset = matrix->cellAt(row, column)->getIconOffsetInCell(matrix->cellFrame(row, column));
+        const ui::Point at = down.locationInWindow;
+        EXPECT_EQ(ui::DragSession::current()->imageOffset(),
+                  (ui::Point{at.x - all.minX() - offset.x, at.y - all.minY() - offset.y}))
+            << c.pressed;
+        ui::DragSession::current()->cancel();
+        loop.runUntilIdle();
+        EXPECT_FALSE(matrix->isDragging());
+        ui::Event up = down;
+        up.type = ui::EventType::leftMouseUp;
+        matrix->mouseUp(up);
+        EXPECT_EQ(matrix->selectedEntries().size(), 2u) << "the release after a drag leaves the selection";
+    }
+}
+
+// A context click on a cell that is not selected selects it alone and opens
+// the selection's menu; the preview follows the clicked cell. Over empty
+// space no menu opens and nothing is previewed.
+TEST_F(QVLibraryThumbnailMatrixTest, AContextClickSelectsTheCellAloneOpensTheMenuAndPreviewsIt)
+{
+    press(0, 0);
+    press(0, 1, ui::kShiftKeyMask);
+    ASSERT_EQ(matrix->selectedEntries().size(), 2u);
+    ui::Event right = click(1, 2);
+    right.type = ui::EventType::rightMouseDown;
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->selectedEntries(), std::vector<QVLibraryEntry*>{matrix->cellAt(1, 2)->getEntry()});
+    ASSERT_NE(matrix->lastContextMenu(), nullptr);
+    EXPECT_FALSE(matrix->lastContextMenu()->items().empty());
+    EXPECT_EQ(module->getPreviewedEntry(), matrix->cellAt(1, 2)->getEntry());
+    // On a selected cell the selection stays.
+    press(0, 0, ui::kShiftKeyMask);
+    ASSERT_EQ(matrix->selectedEntries().size(), 2u);
+    right = click(0, 0);
+    right.type = ui::EventType::rightMouseDown;
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->selectedEntries().size(), 2u);
+    ASSERT_NE(matrix->lastContextMenu(), nullptr);
+    // Below the cells: no menu, no preview.
+    right.locationInWindow = ui::Point{5, matrix->frame().height() + 50};
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->lastContextMenu(), nullptr);
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr);
 }

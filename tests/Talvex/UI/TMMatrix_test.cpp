@@ -1,16 +1,19 @@
 // The template grid: layout, the selection kept by item across column
 // changes, clicks, keys, delete routing, drag out and the cell's frames.
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/TMDocument.h>
 #include <Talvex/UI/TMCell.h>
 #include <Talvex/UI/TMMatrix.h>
 
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/Workspace.h>
 #include <ui/Application.h>
 #include <ui/DragSession.h>
 #include <ui/Image.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include "platform/ui/FakeBackend.h"
@@ -191,6 +194,52 @@ TEST_F(TMMatrixTest, ClicksKeysAndDeletes)
     matrix->mouseDown(outside);
     EXPECT_EQ(matrix->selectedIndex(), -1);
     EXPECT_FALSE(matrix->hasContextMenu());
+}
+
+// A right click on a template selects it and opens a menu of one item that
+// reveals its file; a built-in choice without a file opens none; an empty
+// cell clears the selection and opens none.
+TEST_F(TMMatrixTest, ARightClickOnATemplateOffersOnlyToRevealItsFile)
+{
+    rt::RecordingWorkspace workspace;
+    rt::WorkspaceScope scope(workspace);
+    Source source(5);
+    layOut(source, 800, 20); // 3 columns, 2 rows; (1, 2) is empty
+    ui::Event right = click(0, 2);
+    right.type = ui::EventType::rightMouseDown;
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->selectedIndex(), 2) << "selected first";
+    const std::shared_ptr<ui::Menu> menu = matrix->lastContextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items().size(), 1u);
+    const ui::MenuItem& reveal = *menu->items().front();
+    EXPECT_EQ(reveal.title(), QVLocalizedString(KWString("Project Browser Menu Reveal in Finder")).toUTF8());
+    EXPECT_EQ(reveal.command(), "showInFinder:");
+    EXPECT_EQ(reveal.target(), matrix.get());
+    EXPECT_TRUE(reveal.keyEquivalent().empty());
+    ASSERT_TRUE(matrix->perform(reveal.command(), nullptr));
+    ASSERT_EQ(workspace.calls.size(), 1u);
+    EXPECT_EQ(workspace.calls[0].paths, (std::vector<std::string>{"/t/T2/T2.plxn"}));
+
+    // An empty cell: the selection goes, no menu.
+    right = click(1, 2);
+    right.type = ui::EventType::rightMouseDown;
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->selectedIndex(), -1);
+    EXPECT_EQ(matrix->lastContextMenu(), nullptr);
+
+    // The built-in choices have no file: no menu, even when selected.
+    Source blank(2, false);
+    layOut(blank, 800, 20);
+    right = click(0, 1);
+    right.type = ui::EventType::rightMouseDown;
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->selectedIndex(), 1);
+    EXPECT_EQ(matrix->lastContextMenu(), nullptr);
+    matrix->rightMouseDown(right);
+    EXPECT_EQ(matrix->lastContextMenu(), nullptr);
+    EXPECT_FALSE(matrix->showInFinder());
+    EXPECT_EQ(workspace.calls.size(), 1u);
 }
 
 TEST_F(TMMatrixTest, DragsTheSelectionOnceAPress)

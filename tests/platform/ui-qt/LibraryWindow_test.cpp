@@ -683,6 +683,166 @@ TEST_F(LibraryWindowTest, APictureDoubleClickedInTheListOpensInTheFootageViewer)
     std::filesystem::remove(picture);
 }
 
+// A file of the library is renamed where its name is shown, as a user does
+// it: a second, slow click on the name of the selected row in the list puts
+// a field over the name, the typed name and Return rename the file; the same
+// in the icon grid.
+TEST_F(LibraryWindowTest, ASlowSecondClickOnANameLetsTheUserTypeANewOneInTheListAndTheGrid)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    widget->raise();
+    widget->activateWindow();
+    ASSERT_TRUE(ui::qt::waitUntilActive(*window));
+    library->setTopEntryByPath("Favorites", true);
+    QVLibraryEntry* favorites = library->getTopEntry();
+    ASSERT_NE(favorites, nullptr);
+    const std::string folder = favorites->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::copy_file(PLEXA_UI_TEST_DATA_DIR "/../nimbrel/blur.png", folder + "/Rename Me.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    library->appDidBecomeActive();
+    settle();
+
+    // The list.
+    library->setViewMode(2);
+    settle();
+    QVLibraryOutlineView* list = library->outlineView();
+    ASSERT_NE(list, nullptr);
+    long nameColumn = -1;
+    for (std::size_t c = 0; c < list->tableColumns().size(); ++c)
+        if (list->tableColumns()[c]->identifier() == "Name")
+            nameColumn = static_cast<long>(c);
+    ASSERT_GE(nameColumn, 0);
+    const auto rowOf = [&](const std::string& file) {
+        for (long r = 0; r < list->numberOfRows(); ++r)
+            if (QVLibraryEntry* entry = QVLibraryModuleBase::entryOfItem(list->itemAtRow(r)))
+                if (entry->getName() == file)
+                    return r;
+        return -1L;
+    };
+    long row = rowOf("Rename Me.png");
+    ASSERT_GE(row, 0) << "the file is listed";
+    const ui::Rect cell = list->frameOfCellAtColumn(nameColumn, row);
+    const ui::Rect onName(cell.minX() + 2, cell.minY(), 24, cell.height());
+    click(*list, onName);
+    ASSERT_TRUE(list->isRowSelected(row));
+    QTest::qWait(700); // not a double click
+    click(*list, onName);
+    EXPECT_EQ(list->fieldEditor(), nullptr) << "not at once";
+    EXPECT_TRUE(list->hasPendingEdit());
+    loop.advance(0.6); // the program's half second
+    settle();
+    ASSERT_NE(list->fieldEditor(), nullptr) << "half a second later the name can be typed";
+    EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(list->fieldEditor()));
+    QTest::keyClicks(widget, "Renamed.png");
+    settle();
+    shot("library-list-rename.png");
+    EXPECT_EQ(list->fieldEditor()->editText(), "Renamed.png");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(list->fieldEditor(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Renamed.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Rename Me.png"));
+    row = rowOf("Renamed.png");
+    ASSERT_GE(row, 0) << "listed under its new name";
+    EXPECT_TRUE(list->isRowSelected(row)) << "the renamed row stays selected";
+    EXPECT_EQ(list->numberOfSelectedRows(), 1);
+
+    // The icon grid.
+    library->setViewMode(1);
+    settle();
+    QVLibraryThumbnailMatrix* grid = library->thumbnailView();
+    ASSERT_NE(grid, nullptr);
+    int r = -1, c = -1;
+    for (int i = 0; i < grid->numberOfRows(); ++i)
+        for (int k = 0; k < grid->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* shown = grid->cellAt(i, k))
+                if (shown->getEntry() && shown->getEntry()->getName() == "Renamed.png")
+                    r = i, c = k;
+    ASSERT_GE(r, 0) << "the file is in the grid";
+    const ui::Rect text = grid->cellAt(r, c)->getTextFrame(grid->cellFrame(r, c));
+    grid->selectNone();
+    click(*grid, grid->cellAt(r, c)->getIconSquare(grid->cellFrame(r, c)));
+    QTest::qWait(700);
+    click(*grid, text);
+    EXPECT_TRUE(grid->hasPendingEdit());
+    loop.advance(0.6);
+    settle();
+    ASSERT_NE(grid->fieldEditor(), nullptr) << "the grid's name field";
+    QTest::keyClicks(widget, "Grid Name.png");
+    settle();
+    shot("library-grid-rename.png");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(grid->fieldEditor(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Grid Name.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Renamed.png"));
+    std::filesystem::remove(folder + "/Grid Name.png");
+    library->setViewMode(2); // the list again, as the next cases expect it
+    settle();
+}
+
+// A right click on a picture in the icon grid selects it alone and opens the
+// selection's menu at the pointer.
+TEST_F(LibraryWindowTest, ARightClickInTheIconGridOpensTheSelectionsMenu)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    library->setTopEntryByPath("Favorites", true);
+    QVLibraryEntry* favorites = library->getTopEntry();
+    ASSERT_NE(favorites, nullptr);
+    const std::string folder = favorites->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::copy_file(PLEXA_UI_TEST_DATA_DIR "/../nimbrel/blur.png", folder + "/Menu Still.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    library->appDidBecomeActive();
+    library->setViewMode(1);
+    settle();
+    QVLibraryThumbnailMatrix* grid = library->thumbnailView();
+    ASSERT_NE(grid, nullptr);
+    int r = -1, c = -1;
+    for (int i = 0; i < grid->numberOfRows(); ++i)
+        for (int k = 0; k < grid->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* shown = grid->cellAt(i, k))
+                if (shown->getEntry() && shown->getEntry()->getName() == "Menu Still.png")
+                    r = i, c = k;
+    ASSERT_GE(r, 0);
+    grid->selectNone();
+    std::vector<std::string> items;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/library-grid-menu.png"));
+        for (QAction* a : popup->actions())
+            if (!a->isSeparator())
+                items.push_back(a->text().remove('&').toStdString());
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier,
+                      at(*grid, grid->cellAt(r, c)->getIconSquare(grid->cellFrame(r, c))));
+    settle();
+    EXPECT_EQ(grid->selectedEntries(), std::vector<QVLibraryEntry*>{grid->cellAt(r, c)->getEntry()});
+    EXPECT_EQ(library->getPreviewedEntry(), grid->cellAt(r, c)->getEntry());
+    const std::string reveal = QVLocalizedString(KWString("Library Menu Reveal in Finder")).toUTF8();
+    EXPECT_NE(std::find(items.begin(), items.end(), reveal), items.end()) << "the menu opened with its items";
+    std::filesystem::remove(folder + "/Menu Still.png");
+    library->setViewMode(2); // the list again, as the next cases expect it
+    settle();
+}
+
 // The tracking behaviours are added from the window too: Match Move from
 // Motion Tracking onto hello's title, in one undo step.
 TEST_F(LibraryWindowTest, MatchMoveIsAddedFromMotionTrackingInOneUndoStep)

@@ -46,6 +46,7 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -356,6 +357,48 @@ TEST_F(TemplateBrowserWindowTest, TheFactsPaneShowsAFixtureTemplatesSizeRateAndD
     EXPECT_TRUE(browser->documentCustomOptionsStackView->isHidden());
     EXPECT_FALSE(browser->documentAttributesStackView->isHidden());
     shot("template-browser-facts.png");
+}
+
+// A right click on a template in the grid opens a menu of one item that
+// shows its file; the built-in blank choices have no file and no menu.
+TEST_F(TemplateBrowserWindowTest, ARightClickOnATemplateOffersToShowItsFileAndABlankChoiceNothing)
+{
+    const auto rightClickCell = [&](const std::string& title) {
+        std::vector<std::string> items;
+        TMMatrix& grid = browser->templateMatrix();
+        const auto& shown = browser->searchFilteredTemplates();
+        QPoint at;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]->title() == title) {
+                const int columns = std::max(grid.numberOfColumns(), 1);
+                at = centreOf(grid, grid.cellFrame(int(i) / columns, int(i) % columns));
+            }
+        EXPECT_FALSE(at.isNull()) << "no template " << title;
+        // The menu runs its own event loop: its first event reads and closes it.
+        QTimer::singleShot(0, widget, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+                popup->grab().save(QString::fromStdString(std::string(dir) + "/template-browser-menu.png"));
+            for (QAction* a : popup->actions())
+                if (!a->isSeparator())
+                    items.push_back(a->text().remove('&').toStdString());
+            QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at);
+        settle();
+        return items;
+    };
+    clickRow("Basics");
+    const std::vector<std::string> items = rightClickCell("Intro");
+    EXPECT_EQ(items, (std::vector<std::string>{"Show in File Manager"}));
+    ASSERT_NE(browser->selectedDocument(), nullptr);
+    EXPECT_EQ(browser->selectedDocument()->title(), "Intro") << "the clicked template is selected";
+    clickRow("Blank");
+    ASSERT_FALSE(browser->searchFilteredTemplates().empty());
+    EXPECT_TRUE(rightClickCell(browser->searchFilteredTemplates().front()->title()).empty()) << "a blank choice";
+    EXPECT_EQ(browser->templateMatrix().lastContextMenu(), nullptr);
 }
 
 TEST_F(TemplateBrowserWindowTest, AFixtureTemplatesPreviewMovieLoopsInTheFactsPane)

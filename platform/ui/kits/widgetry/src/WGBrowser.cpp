@@ -1,4 +1,5 @@
 #include <widgetry/WGBrowser.h>
+#include <widgetry/WGFieldEditor.h>
 
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGTextField.h>
@@ -197,57 +198,13 @@ void WGBrowserMatrix::keyDown(const ui::Event& e)
     ui::View::keyDown(e);
 }
 
-// --- The field editor of a row -----------------------------------------------------------------
-
-namespace {
-
-/// A one-line field over a browser row: typing goes into it, Return ends
-/// the editing with the text as it stands, Escape cancels; its client hears
-/// each of these.
-class WGBrowserFieldEditor final : public WGTextField {
-public:
-    WGBrowserFieldEditor(const ui::Rect& frame, WGBrowserMatrix::FieldEditorClient client)
-        : WGTextField(frame), _client(std::move(client))
-    {
-        setAction([this](WGTextField& field) {
-            if (_client.textDidEndEditing)
-                _client.textDidEndEditing(field.stringValue());
-        });
-    }
-    void keyDown(const ui::Event& e) override
-    {
-        const char32_t key = browserFirstCharacter(e.characters);
-        if (key == ui::kEscapeCharacter) {
-            WGTextField::keyDown(e);
-            if (_client.cancelEdit)
-                _client.cancelEdit();
-            return;
-        }
-        if ((key == ui::kReturnCharacter || key == 3 || key == '\n') && !isEditing()) {
-            // Nothing typed: the name stays as it is.
-            if (_client.textDidEndEditing)
-                _client.textDidEndEditing(stringValue());
-            return;
-        }
-        const bool changes = key != ui::kReturnCharacter && key != 3 && key != '\n';
-        WGTextField::keyDown(e);
-        if (changes && isEditing() && _client.textDidChange)
-            _client.textDidChange(editText());
-    }
-
-private:
-    WGBrowserMatrix::FieldEditorClient _client;
-};
-
-} // namespace
-
 bool WGBrowserMatrix::editRow(long row, const std::string& text, FieldEditorClient client)
 {
     if (_editor || row < 0 || row >= _rows)
         return false;
     _endedEditor.reset();
     _editedRow = row;
-    _editor = std::make_shared<WGBrowserFieldEditor>(cell().editFrame(cellFrameAtRow(row)), std::move(client));
+    _editor = std::make_shared<WGFieldEditor>(cell().editFrame(cellFrameAtRow(row)), std::move(client));
     _editor->setStringValue(text);
     addSubview(_editor);
     if (ui::Window* w = window())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <widgetry/WGCell.h>
+#include <widgetry/WGFieldEditor.h>
 #include <widgetry/WidgetryExport.h>
 
 #include <ui/Color.h>
@@ -79,15 +80,7 @@ public:
     void keyDown(const ui::Event& e) override;
 
     /// What the field editor of a row tells the one who started it.
-    struct FieldEditorClient {
-        /// The text as it stands after each key typed.
-        std::function<void(const std::string& text)> textDidChange;
-        /// Return or Enter: the text as it stands (the row's own when
-        /// nothing was typed).
-        std::function<void(const std::string& text)> textDidEndEditing;
-        /// Escape.
-        std::function<void()> cancelEdit;
-    };
+    using FieldEditorClient = WGFieldEditor::Client;
     /// Edits a row's text in place: a field editor over the cell's edit
     /// frame shows `text` and becomes the window's first responder; the
     /// first key typed replaces the whole text. False (nothing started)
