@@ -221,9 +221,10 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         _libraryView->addCommand(name, std::move(handler),
                                  [this, name](ui::MenuItem* item) { return validateUserInterfaceItem(name, item); });
     };
-    for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
-                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
-                                "cut:", "paste:", "delete:", "libraryDelete:", "selectAll:", "selectNone:"}) {
+    for (const char* command :
+         {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "editDescription:", "renameEntry:",
+          "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:", "cut:", "paste:", "delete:",
+          "libraryDelete:", "selectAll:", "selectNone:"}) {
         const std::string name = command;
         addCommand(name, [this, name](void* sender) {
             performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));

@@ -15,7 +15,10 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVFactories.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/Trash.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
@@ -41,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -730,6 +734,185 @@ TEST_F(QVLibraryPreviewPaneTest, TheMusicCategoryShowsTheMusicColumnsAndOtherCat
         EXPECT_EQ(list.tableColumns().size(), c.music ? 6u : 4u) << c.category;
     }
     EXPECT_EQ(module->sortColumn(), "Name") << "leaving the music columns sorts by name";
+}
+
+
+/// The commands of a menu's items, "-" for a separator (a submenu's item
+/// has none).
+std::vector<std::string> libraryMenuCommands(const ui::Menu* menu)
+{
+    std::vector<std::string> commands;
+    if (menu)
+        for (const auto& item : menu->items())
+            commands.push_back(item->isSeparator() ? "-" : item->command());
+    return commands;
+}
+
+QVLibraryEntry* libraryEntryAt(QVLibraryModule& module, const std::string& path)
+{
+    return QVLibraryModuleBase::getEntryForPath(path, module.getRootEntry(), false);
+}
+
+TEST_F(QVLibraryPreviewPaneTest, TheContextMenuFollowsKindsThemesReadOnlyFilesAndOpenProjects)
+{
+    temp.write("bundle/themes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                                "<string>Calm</string><string>Sports</string></array></plist>\n");
+    module->loadThemes();
+    const std::string content = temp / "user/Content.localized";
+    temp.write("user/Content.localized/Quiet.plxl", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                    "<qvml version=\"5.10\">\n\t<theme>calm</theme>\n</qvml>\n");
+    temp.write("user/Content.localized/Match.plxl", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                    "<qvml version=\"5.10\">\n\t<theme>Sports</theme>\n</qvml>\n");
+    temp.write("user/Content.localized/Open.plxn", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                   "<qvml version=\"5.10\">\n\t<scene>\n\t</scene>\n</qvml>\n");
+    module->reReadDirectoryContents(*libraryEntryAt(*module, "Content.localized"));
+    libraryEntryAt(*module, "Content.localized")->forceReadOfContents();
+    module->setTopEntryByPath("Content", true);
+    auto* tall = dynamic_cast<QVFileSystemLibEntry*>(libraryEntryAt(*module, "Content.localized/Stills/Tall.png"));
+    ASSERT_NE(tall, nullptr);
+    ASSERT_NE(libraryEntryAt(*module, "Content.localized/Open.plxn"), nullptr);
+    EXPECT_TRUE(libraryEntryAt(*module, "Content.localized/Open.plxn")->getFlags() & QVLibraryEntry::kDocumentFile);
+    const std::string openProject = content + "/Open.plxn";
+    QVLibraryEntry::setOpenDocumentCheck([&](const std::string& path) { return path == openProject; });
+
+    const std::vector<std::string> editable{"showInFinder:", "-", "editDescription:", "renameEntry:", "", "-",
+                                            "moveToTrash:"};
+    struct Case {
+        const char* what;
+        std::vector<const char*> selection;
+        std::uint32_t frames; // of Tall.png; 0 leaves its facts unread
+        std::vector<std::string> commands;
+        const char* checkedTheme; // in the theme submenu, or none
+    };
+    const Case cases[] = {
+        {"a still", {"Content.localized/Stills/Tall.png"}, 1,
+         {"showInViewer:", "openInPreview:", "showInFinder:", "-", "renameEntry:", "-", "moveToTrash:"}, nullptr},
+        {"a movie", {"Content.localized/Stills/Tall.png"}, 250,
+         {"showInViewer:", "openInQuickTime:", "showInFinder:", "-", "renameEntry:", "-", "moveToTrash:"}, nullptr},
+        {"a library object", {"Content.localized/Match.plxl"}, 0, editable, "Sports"},
+        {"themes differing in case", {"Content.localized/Described.plxl", "Content.localized/Quiet.plxl"}, 0,
+         {"showInFinder:", "-", "", "moveToTrash:"}, "Calm"},
+        {"different themes", {"Content.localized/Described.plxl", "Content.localized/Match.plxl"}, 0,
+         {"showInFinder:", "-", "", "moveToTrash:"}, nullptr},
+        {"a read-only file", {"Content.localized/Bundled.txt"}, 0,
+         {"showInViewer:", "openInQuickTime:", "showInFinder:"}, nullptr},
+        {"an open project", {"Content.localized/Open.plxn"}, 0,
+         {"showInFinder:", "-", "editDescription:", "renameEntry:", ""}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.frames) {
+            tall->setMediaFacts(40, 80, c.frames > 1 ? 25 : 0, c.frames);
+        }
+        module->deselectAll();
+        for (const char* path : c.selection) {
+            QVLibraryEntry* entry = libraryEntryAt(*module, path);
+            ASSERT_NE(entry, nullptr) << path;
+            entry->select();
+        }
+        ASSERT_EQ(module->getSelectedEntries().size(), c.selection.size());
+        const std::shared_ptr<ui::Menu> menu = module->menuForSelection(module->commandTarget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(libraryMenuCommands(menu.get()), c.commands);
+        for (const auto& item : menu->items()) {
+            if (!item->submenu()) {
+                continue;
+            }
+            std::vector<std::string> checked;
+            for (const auto& theme : item->submenu()->items())
+                if (theme->state() == ui::ControlState::on)
+                    checked.push_back(theme->title());
+            EXPECT_EQ(checked, c.checkedTheme ? std::vector<std::string>{c.checkedTheme} : std::vector<std::string>{});
+        }
+    }
+    QVLibraryEntry::setOpenDocumentCheck(nullptr);
+}
+
+TEST_F(QVLibraryPreviewPaneTest, TheContextMenusEditDescriptionReachesThePanelThroughTheViewItIsSentTo)
+{
+    module->setTopEntryByPath("Content", true);
+    module->deselectAll();
+    QVLibraryEntry* described = libraryEntryAt(*module, "Content.localized/Described.plxl");
+    ASSERT_NE(described, nullptr);
+    described->select();
+    const std::shared_ptr<ui::Menu> menu = module->menuForSelection(module->commandTarget());
+    ASSERT_NE(menu, nullptr);
+    ui::MenuItem* edit = nullptr;
+    for (const auto& item : menu->items())
+        if (item->command() == "editDescription:")
+            edit = item.get();
+    ASSERT_NE(edit, nullptr);
+    // As the window sends a chosen item: to its target, enabled by it.
+    ASSERT_NE(edit->target(), nullptr);
+    EXPECT_TRUE(application.validateAction(edit->command(), edit->target(), edit));
+    std::string title;
+    QVLibraryEntry* edited = nullptr;
+    loop.post([&] {
+        ASSERT_TRUE(module->isDescriptionPanelRunning());
+        title = module->descriptionPanel()->title();
+        edited = module->descriptionEntry();
+        module->descriptionPanelCancel();
+    });
+    EXPECT_TRUE(application.sendAction(edit->command(), edit->target(), edit));
+    EXPECT_EQ(edited, described);
+    EXPECT_EQ(title, described->getDisplayName());
+    EXPECT_FALSE(module->isDescriptionPanelRunning());
+}
+
+TEST_F(QVLibraryPreviewPaneTest, RenamingAndTrashingTellEveryLibraryToLookAtItsFoldersAgain)
+{
+    // A second library, as another window's, listening for the notice.
+    QVLibraryModule other;
+    other.setDefaults(defaults.get());
+    other.buildTree();
+    ui::View parent(ui::Rect(0, 0, 400, 700));
+    other.view()->setFrame(ui::Rect(0, 0, 400, 700));
+    other.installView(parent);
+    other.show(nullptr);
+    ASSERT_TRUE(other.observesActivation());
+    int notices = 0;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(ui::Application::kDidBecomeActive, nullptr,
+                                          [&](const rt::Notification& note) {
+                                              EXPECT_EQ(note.object, nullptr);
+                                              ++notices;
+                                          });
+    // The other library's folder counts as changed whenever it looks.
+    auto stale = [&] { libraryEntryAt(other, "Content.localized")->dirty(); };
+    auto otherHas = [&](const char* name) {
+        QVLibraryEntry* folder = libraryEntryAt(other, "Content.localized");
+        return folder && folder->findDescendant(name, false, 0) != nullptr;
+    };
+    ASSERT_TRUE(otherHas("readme.rtf"));
+
+    // A rename in the list: the notice follows once the edit is over.
+    QVLibraryEntry* readme = libraryEntryAt(*module, "Content.localized/readme.rtf");
+    ASSERT_NE(readme, nullptr);
+    EXPECT_TRUE(module->renameEntryTo(*readme, "renamed.rtf"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "user/Content.localized/renamed.rtf"));
+    EXPECT_EQ(notices, 0) << "not inside the edit";
+    stale();
+    loop.runUntilIdle();
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(otherHas("renamed.rtf"));
+    EXPECT_FALSE(otherHas("readme.rtf"));
+
+    // Moving the selection to the Trash.
+    rt::FreedesktopTrash trash(temp / "Trash");
+    rt::TrashScope trashScope(trash);
+    module->setTopEntryByPath("Content", true);
+    module->deselectAll();
+    QVLibraryEntry* notes = libraryEntryAt(*module, "Content.localized/notes.txt");
+    ASSERT_NE(notes, nullptr);
+    notes->select();
+    stale();
+    ASSERT_TRUE(otherHas("notes.txt"));
+    EXPECT_TRUE(module->deleteSelected());
+    EXPECT_FALSE(std::filesystem::exists(temp / "user/Content.localized/notes.txt"));
+    EXPECT_EQ(notices, 2);
+    EXPECT_FALSE(otherHas("notes.txt")) << "the other library no longer lists the trashed file";
+    center.removeObserver(token);
+    other.removeView();
 }
 
 } // namespace
