@@ -12,6 +12,7 @@
 #include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 #include <widgetry/WGScroller.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVListContentsViews.h>
 
@@ -203,6 +204,13 @@ void QVLibraryModule::buildModuleViews()
 
     // New folder, search and the icon size.
     _contents = std::make_unique<QVListContentsViews>(*_libraryView, false, true);
+
+    // The path pop-up, borderless, at the left of the footer: the folder
+    // shown and the folders above it.
+    auto path = std::make_shared<WGPopUpButton>();
+    path->cell().setBordered(false);
+    _contents->bar->addSubview(path);
+    setPathPopup(std::move(path));
 }
 
 std::shared_ptr<ui::View> QVLibraryModule::makeView()
@@ -292,6 +300,7 @@ void QVLibraryModule::loadLibraryContents()
     sortList();
     _browserView->loadColumns();
     refreshList();
+    updatePathPopup();
     _backList.clear();
     _forwardList.clear();
     _backForwardSegmentedControl->setEnabled(false, 0);
@@ -315,6 +324,11 @@ void QVLibraryModule::layoutLibraryView()
         loadLibraryContents();
     const ui::Rect bounds = _libraryView->bounds();
     const ui::Rect above = _contents ? _contents->layout(bounds) : bounds;
+    if (WGPopUpButton* path = pathPopup(); path && _contents) {
+        // Left of the footer's controls, as tall as they are.
+        const ui::Rect controls = _contents->contentsControl->frame();
+        path->setFrame(ui::Rect(4, controls.minY(), std::max(0.0, controls.minX() - 12), controls.height()));
+    }
     const double toolY = above.maxY() - kLibraryToolRowHeight;
     _backForwardSegmentedControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
     _viewModeSegmentedControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 56, kLibraryToolRowHeight - 4));

@@ -187,6 +187,7 @@ void QVLibraryHistoryEntry::setDisplayState(QVLibraryModuleBase& base)
     module.buildTree();
     module.sortList();
     module.refreshList();
+    module.updatePathPopup();
     module.updateTopPaneSelection();
     module.setPreviewedEntry(nullptr);
 }
