@@ -398,6 +398,9 @@ public:
     /// A theme item was chosen (its tag); no tag: the current theme again.
     /// The filter follows, the category's all-items row is shown.
     void setTheme(std::optional<long> tag);
+    /// A search shows the selected category's all-items row, whose count
+    /// follows the search; then as the base's search.
+    void doSearch(const std::string& text) override;
     /// The new-theme panel answered OK with `name`.
     void newThemePanelOK(const std::string& name);
     /// The theme pop-up of the tool row: the theme menu, "Theme: TITLE" as

@@ -161,7 +161,9 @@ public:
     std::size_t forwardCount() const { return _forwardList.size(); }
 
     // Search and type-select.
-    void doSearch(const std::string& text);
+    /// The search field's text becomes the filter's name; selected entries
+    /// it no longer allows are deselected; the list is refreshed.
+    virtual void doSearch(const std::string& text);
     /// Shows or hides the search bar. Hiding empties the field and the
     /// filter's text and refreshes, so the list never stays narrowed by a
     /// text nobody sees.

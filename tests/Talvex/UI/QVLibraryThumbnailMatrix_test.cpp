@@ -3,6 +3,7 @@
 // module as its data source; the split view; the category browser.
 
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileManagerAdditions.h>
@@ -1278,6 +1279,71 @@ bool isPlaceholderImage(const WGSegmentedControl::Segment& segment)
 // shown folder; the search segment shows and hides the search bar (hiding
 // it lets go of the filter); the icon-size segment holds the slider only in
 // the icon view.
+// A search from the footer's field shows the selected category's all-items
+// row, searched, its count following the search; the field emptied, the
+// count of the whole category again.
+TEST_F(QVLibraryThumbnailMatrixTest, ASearchShowsTheCategorysAllItemsRowWithTheCountOfWhatItFinds)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
+    auto rowNamed = [](QVLibraryBrowserMatrix* m, const std::string& name) {
+        for (long row = 0; row < m->numberOfRows(); ++row)
+            if (m->representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1L;
+    };
+    const long content = rowNamed(categories, "Content");
+    ASSERT_GE(content, 0);
+    browser->selectRowInColumn(content, 0);
+    const long stills = rowNamed(folders, "Stills");
+    ASSERT_GE(stills, 0);
+    browser->selectRowInColumn(stills, 1);
+    ASSERT_EQ(module->getTopEntry(), at("Content.localized/Stills")) << "a folder of the category shown";
+    const std::string format = QVLocalizedString("Library All Folder").toUTF8();
+    auto allRow = [&](std::size_t n) {
+        std::string name = format;
+        const auto at = format.find("%d");
+        if (at != std::string::npos)
+            name = format.substr(0, at) + std::to_string(n) + format.substr(at + 2);
+        return name;
+    };
+    auto shownNames = [&] {
+        std::vector<std::string> names;
+        for (QVLibraryEntry* entry : module->visibleEntries())
+            names.push_back(entry->getDisplayName());
+        return names;
+    };
+    QVListContentsViews* footer = module->contentsViews();
+    ASSERT_NE(footer, nullptr);
+    struct Case {
+        const char* typed;
+        std::vector<std::string> shown;
+    };
+    const std::size_t everything = QVLibraryTopPaneController::allDirectoryItems(*at("Content.localized"), nullptr);
+    for (const Case& c : {Case{"tall", {"Tall.png"}}, Case{"", {}}}) {
+        SCOPED_TRACE(c.typed);
+        footer->searchField->setStringValue(c.typed);
+        ASSERT_TRUE(footer->searchField->action);
+        footer->searchField->action(*footer->searchField);
+        EXPECT_EQ(module->getViewFilter().getName(), c.typed);
+        ASSERT_NE(module->getAllDirectory(), nullptr) << "the all-items view";
+        EXPECT_EQ(module->getTopEntry(), module->getAllDirectory());
+        EXPECT_EQ(categories->selectedRow(), content) << "the category stays";
+        ASSERT_GE(folders->numberOfRows(), 1);
+        EXPECT_EQ(folders->selectedRow(), 0);
+        EXPECT_TRUE(folders->representedObject(0)->getIsAllItem());
+        const std::vector<std::string> shown = shownNames();
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, c.shown);
+        }
+        EXPECT_EQ(folders->representedObject(0)->getName(), allRow(c.shown.empty() ? everything : c.shown.size()));
+    }
+}
+
 TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsActOnTheShownFolder)
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
@@ -1350,7 +1416,12 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsAc
     EXPECT_FALSE(module->isSearchBarHidden());
     footer->searchField->setStringValue("Tall");
     module->doSearch("Tall");
-    EXPECT_EQ(module->visibleEntries().size(), 1u);
+    // One file; the new folder, empty, passes every filter once read.
+    std::vector<std::string> files;
+    for (QVLibraryEntry* e : module->visibleEntries())
+        if (e->isLeaf())
+            files.push_back(e->getName());
+    EXPECT_EQ(files, std::vector<std::string>{"Tall.png"});
     footer->contentsControlAction(1);
     EXPECT_FALSE(footer->isSearchBarShown());
     EXPECT_FALSE(footer->contentsControl->isSelectedForSegment(1));
