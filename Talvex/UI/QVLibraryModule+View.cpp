@@ -275,6 +275,8 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         layoutLibraryView();
     };
     _contents->newFolderAction = [this] { contentsControlNewFolder(); };
+    // The library's slider runs from the smallest icons (0) to the largest (1).
+    _contents->zoomSlider->setRange(0, 1);
     _contents->connectZoom(
         thumbnailSliderValue(), [this](double value) { setZoom(value); }, [this] { setZoomMin(); },
         [this] { setZoomMax(); });
@@ -398,6 +400,12 @@ void QVLibraryModule::contentsControlNewFolder()
         app->sendAction(command, target, sender);
     else
         target->perform(command, sender);
+}
+
+void QVLibraryModule::showZoomSliderValue(double sliderValue)
+{
+    if (_contents && _contents->zoomSlider)
+        _contents->zoomSlider->setDoubleValue(sliderValue);
 }
 
 void QVLibraryModule::endEditing()

@@ -301,6 +301,8 @@ public:
     WGSegmentedControl* viewModeSegmentedControl() const { return _viewModeSegmentedControl.get(); }
     WGSegmentedControl* backForwardSegmentedControl() const { return _backForwardSegmentedControl.get(); }
     QVListContentsViews* contentsViews() const { return _contents.get(); }
+    /// The footer's icon-size slider shows the value.
+    void showZoomSliderValue(double sliderValue) override;
     /// The footer's new-folder segment: createFolder: to the first
     /// responder that performs it (the library's own view when none along
     /// the key window's chain does).

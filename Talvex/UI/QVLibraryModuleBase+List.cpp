@@ -437,6 +437,7 @@ void QVLibraryModuleBase::setZoom(double sliderValue)
 {
     const double v = std::clamp(sliderValue, 0.0, 1.0);
     setThumbnailSize(static_cast<int>(v * 96 + 32));
+    showZoomSliderValue(v);
     if (_viewMode == 1 && _thumbnailView) {
         if (ui::View* clip = _thumbnailView->superview())
             _thumbnailView->configureThumbnailView(clip->bounds().width());

@@ -304,10 +304,16 @@ public:
     std::size_t shownChildCount() const;
 
     // --- The icon size (the slider's value from 0 to 1)
+    /// The size from the slider's value (kept within 0…1), which the
+    /// slider then shows.
     void setZoom(double sliderValue);
     void setZoomMin() { setZoom(0); }
     void setZoomMax() { setZoom(1); }
+    /// A pinch in the icon view: the slider moves by half the
+    /// magnification.
     void magnifyWithEvent(double magnification);
+    /// Shows `sliderValue` on the module's icon-size slider (none here).
+    virtual void showZoomSliderValue(double /*sliderValue*/) {}
 
     // --- The split view
     void splitViewDidResizeSubviews(WGSplitView& split) override;

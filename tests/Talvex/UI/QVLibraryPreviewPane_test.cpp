@@ -7,6 +7,8 @@
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVMovieViewToo.h>
+#include <Talvex/UI/QVLibraryThumbnailScrollView.h>
+#include <Talvex/UI/QVListContentsViews.h>
 
 #include "support/LibraryModuleFixture.h"
 
@@ -22,9 +24,12 @@
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/Gesture.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <ui/Menu.h>
@@ -913,6 +918,56 @@ TEST_F(QVLibraryPreviewPaneTest, RenamingAndTrashingTellEveryLibraryToLookAtItsF
     EXPECT_FALSE(otherHas("notes.txt")) << "the other library no longer lists the trashed file";
     center.removeObserver(token);
     other.removeView();
+}
+
+// A pinch over the icon view resizes the icons by half its magnification
+// on the slider's scale, and the footer's slider follows; its two end
+// buttons give the smallest and the largest icons and move it to its ends.
+TEST_F(QVLibraryPreviewPaneTest, APinchOverTheIconsAndTheSlidersEndButtonsMoveTheSliderAndTheIconSize)
+{
+    module->setThumbnailSize(64);
+    module->changeViewMode(0);
+    ASSERT_EQ(module->getViewMode(), 1);
+    QVLibraryThumbnailScrollView* icons = module->thumbnailScrollView();
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons->window(), &window);
+    QVListContentsViews* footer = module->contentsViews();
+    ASSERT_NE(footer, nullptr);
+    // The slider runs from 0 to 1 and shows the size's place on it.
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->minValue(), 0);
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->maxValue(), 1);
+    footer->zoomSlider->setDoubleValue(0.5);
+    ASSERT_TRUE(footer->zoomSlider->action());
+    footer->zoomSlider->action()(*footer->zoomSlider);
+    EXPECT_EQ(module->getThumbnailSize(), 80) << "the slider's middle";
+    module->setThumbnailSize(64);
+    const ui::Rect r = icons->convertRectToWindow(icons->bounds());
+    ui::Event pinch;
+    pinch.locationInWindow = ui::Point{r.minX() + r.width() / 2, r.minY() + r.height() / 2};
+    struct Case {
+        double magnification;
+        int size;
+        double slider;
+    };
+    // 64 stands at 1/3 of the slider: +0.5 moves it by 0.25.
+    for (const Case& c : {Case{0.5, 88, 7.0 / 12}, Case{-0.25, 76, 11.0 / 24}, Case{4, 128, 1}, Case{-9, 32, 0}}) {
+        SCOPED_TRACE(c.magnification);
+        pinch.magnification = c.magnification;
+        EXPECT_TRUE(ui::sendGestureEvent(window, ui::GestureType::magnify, pinch));
+        EXPECT_EQ(module->getThumbnailSize(), c.size);
+        EXPECT_NEAR(footer->zoomSlider->doubleValue(), c.slider, 1e-9);
+    }
+    footer->zoomMaxButton->sendAction();
+    EXPECT_EQ(module->getThumbnailSize(), 128);
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->doubleValue(), 1);
+    footer->zoomMinButton->sendAction();
+    EXPECT_EQ(module->getThumbnailSize(), 32);
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->doubleValue(), 0);
+    // In the list there are no icons to resize.
+    module->changeViewMode(1);
+    pinch.magnification = 0.5;
+    ui::sendGestureEvent(window, ui::GestureType::magnify, pinch);
+    EXPECT_EQ(module->getThumbnailSize(), 32);
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/UI/QVListContentsViews.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVMovieViewToo.h>
 #include <Talvex/UI/QVLibraryPresetsCell.h>
@@ -59,6 +60,7 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 #include <widgetry/WGSplitView.h>
 #include <runtime/UserDefaults.h>
 
@@ -346,6 +348,35 @@ TEST_F(LibraryWindowTest, ThePathPopUpNamesTheFolderShownAndGoesUpToTheOneChosen
     EXPECT_EQ(library->getTopEntry(), shown);
     ASSERT_EQ(path->numberOfItems(), 2);
     EXPECT_EQ(path->titleOfSelectedItem(), shown->getDisplayName());
+}
+
+// The footer's icon-size slider in the icon view: pressed near its left
+// end the icons are near the smallest, near its right end near the largest.
+TEST_F(LibraryWindowTest, TheIconSizeSliderRunsFromTheSmallestIconsToTheLargest)
+{
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* spin = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
+    WGSegmentedControl& mode = *library->viewModeSegmentedControl();
+    click(mode, mode.rectForSegment(0));
+    ASSERT_EQ(library->getViewMode(), 1);
+    WGSlider& slider = *library->contentsViews()->zoomSlider;
+    ASSERT_EQ(slider.window(), library->view()->window()) << "the slider is shown";
+    const ui::Rect b = slider.bounds();
+    struct Case {
+        double at; // of the slider's width
+        int smallest, largest;
+    };
+    for (const Case& c : {Case{0.9, 100, 128}, Case{0.1, 32, 60}, Case{0.5, 60, 100}}) {
+        SCOPED_TRACE(c.at);
+        click(slider, ui::Rect(b.minX() + b.width() * c.at, b.minY(), 1, b.height()));
+        EXPECT_GE(library->getThumbnailSize(), c.smallest);
+        EXPECT_LE(library->getThumbnailSize(), c.largest);
+        EXPECT_NEAR(slider.doubleValue(), (library->getThumbnailSize() - 32) / 96.0, 1.0 / 96);
+    }
+    shot("library-icon-size.png");
+    library->changeViewMode(1);
+    library->setThumbnailSize(64);
 }
 
 // A layer dragged from the layers list onto the library's Favorites
