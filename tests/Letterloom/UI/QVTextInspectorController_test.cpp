@@ -35,6 +35,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVMaterialTextureTransformsController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVYtAnimStatusCell.h>
@@ -986,6 +987,18 @@ TEST(TXSequenceTimelineRow, TheRegionOfASequenceOnItsBar)
         EXPECT_DOUBLE_EQ(region->minY(), 3);
         EXPECT_DOUBLE_EQ(region->height(), 16);
     }
+}
+
+// The picture laid over the region is among the framework's resources
+// (else a placeholder would be stretched over the bar).
+TEST(TXSequenceTimelineRow, TheRegionsPictureIsAResource)
+{
+    const std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_FALSE(bundle->pathForResource(TXSequenceTimelineRow::kRegionImageName, "png").empty());
+    const ui::Image region = KWImageForResource(TXSequenceTimelineRow::kRegionImageName);
+    EXPECT_EQ(region.pixelWidth(), 8);
+    EXPECT_EQ(region.pixelHeight(), 16);
 }
 
 } // namespace textinspectortest
