@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVMovieViewToo.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 #include <Talvex/UI/QVListContentsViews.h>
 
@@ -49,7 +50,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -968,6 +971,44 @@ TEST_F(QVLibraryPreviewPaneTest, APinchOverTheIconsAndTheSlidersEndButtonsMoveTh
     pinch.magnification = 0.5;
     ui::sendGestureEvent(window, ui::GestureType::magnify, pinch);
     EXPECT_EQ(module->getThumbnailSize(), 32);
+}
+
+// A change found in the library's folders rebuilds the favourites menu of
+// the menu bar and tells of the library's new contents.
+TEST_F(QVLibraryPreviewPaneTest, AChangeFoundInTheFoldersRebuildsTheFavouritesMenuAndTellsOfIt)
+{
+    application.setMainMenu(QVMakeMainMenu());
+    // A folder shown (without one the tree's build tells of the contents too).
+    module->setTopEntryByPath("Content", true);
+    ASSERT_NE(module->getTopEntry(), nullptr);
+    QVLibraryEntry* favourites = libraryEntryAt(*module, "Favorites Menu.localized");
+    ASSERT_NE(favourites, nullptr);
+    favourites->numberOfDescendants(); // read, as the views read it
+    module->buildFavoritesMenu();
+    ui::MenuItem* holder = application.mainMenu()->itemWithTag(QVLibraryModule::kFavoritesMenuTag);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->submenu(), nullptr);
+    EXPECT_EQ(holder->submenu()->items().size(), 1u) << "the menu bar's own item only";
+    int told = 0;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token =
+        center.addObserver(QVLibraryContentsChangedNotification, nullptr, [&](const rt::Notification&) { ++told; });
+
+    const std::string folder = temp / "user/Favorites Menu.localized";
+    std::ofstream(folder + "/notes.txt") << "favourite";
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    module->didModifyEntries();
+    EXPECT_EQ(told, 1);
+    std::vector<std::string> titles;
+    for (const auto& item : holder->submenu()->items())
+        titles.push_back(item->isSeparator() ? "-" : item->title());
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[1], "-");
+    EXPECT_EQ(titles[2], "notes.txt");
+    // Nothing changed: nothing rebuilt, nothing told.
+    module->didModifyEntries();
+    EXPECT_EQ(told, 1);
+    center.removeObserver(token);
 }
 
 } // namespace

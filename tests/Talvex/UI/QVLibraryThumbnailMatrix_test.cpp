@@ -682,6 +682,54 @@ TEST_F(QVLibraryThumbnailMatrixTest, AMediaCategoryLoadingOnItsFirstClickKeepsTh
     EXPECT_EQ(module->getTopEntry(), deferred);
 }
 
+// A media library's delivery (update context 2) makes the category rows
+// anew: the browser's columns show the new rows, the folder shown is found
+// again by its path and nothing is previewed; an icon's arrival (4) only
+// reloads the columns.
+TEST_F(QVLibraryThumbnailMatrixTest, MediaDeliveriesRemakeTheRowsAndTheColumnsAndKeepTheFolderShown)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
+    QVLibraryTopPaneController& pane = module->topPane();
+    auto rowNamed = [](QVLibraryBrowserMatrix* m, const std::string& name) {
+        for (long row = 0; row < m->numberOfRows(); ++row)
+            if (m->representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1L;
+    };
+    browser->selectRowInColumn(rowNamed(categories, "Content"), 0);
+    const long stills = rowNamed(folders, "Stills");
+    ASSERT_GE(stills, 0);
+    browser->selectRowInColumn(stills, 1);
+    ASSERT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+    module->setPreviewedEntry(at("Content.localized/Stills/Tall.png"));
+    auto columnShowsThePanesRows = [&] {
+        QVLibraryTopPaneEntry* category = pane.selectedCategory();
+        EXPECT_NE(category, nullptr);
+        if (!category)
+            return;
+        EXPECT_EQ(categories->representedObject(categories->selectedRow()), category);
+        ASSERT_EQ(folders->numberOfRows(), static_cast<long>(category->numberOfDescendants()));
+        for (long row = 0; row < folders->numberOfRows(); ++row)
+            EXPECT_EQ(folders->representedObject(row), category->getDescendant(static_cast<std::size_t>(row))) << row;
+    };
+    for (std::uint64_t context : {std::uint64_t(2), std::uint64_t(4)}) {
+        SCOPED_TRACE(context);
+        QVLibraryTopPaneEntry* before = pane.selectedCategory()->getDescendant(0);
+        module->setNeedsUpdateForContext(context);
+        module->update();
+        columnShowsThePanesRows();
+        EXPECT_EQ(pane.selectedCategory()->getDescendant(0) != before, context == 2) << "made anew for a delivery";
+        EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills")) << "the folder shown stays";
+        EXPECT_EQ(folders->representedObject(folders->selectedRow())->getDisplayName(), "Stills");
+    }
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+}
+
 TEST_F(QVLibraryThumbnailMatrixTest, ThePreviewPaneDescribesOneEntryAndSaysWhenThereAreNoneOrSeveral)
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
