@@ -714,8 +714,9 @@ TEST_F(QVLibraryThumbnailMatrixTest, MediaDeliveriesRemakeTheRowsAndTheColumnsAn
             return;
         EXPECT_EQ(categories->representedObject(categories->selectedRow()), category);
         ASSERT_EQ(folders->numberOfRows(), static_cast<long>(category->numberOfDescendants()));
-        for (long row = 0; row < folders->numberOfRows(); ++row)
+        for (long row = 0; row < folders->numberOfRows(); ++row) {
             EXPECT_EQ(folders->representedObject(row), category->getDescendant(static_cast<std::size_t>(row))) << row;
+        }
     };
     for (std::uint64_t context : {std::uint64_t(2), std::uint64_t(4)}) {
         SCOPED_TRACE(context);
