@@ -3,7 +3,10 @@
 mini, and the three pieces of a looped bar in each height) in their four
 states, the group header, the loop grabber, the track backgrounds, the
 locked-stretch stripes, the overlap label, the keyframe marks, the play
-range's in and out handles and the curve editor's waveform pop-up face.
+range's in and out handles, the curve editor's waveform pop-up face and
+the stretch of a sequence-text behaviour's bar that its sequence covers
+(M_Timeline_TextSequenceRegion: a light band with brighter edges, laid
+over the bar while the behaviour's control is in the canvas).
 
 Bars are stretched over their time span when drawn, so every bar image is
 the same from left to right: a vertical profile (a light top line, a body
@@ -93,6 +96,14 @@ def bars():
 
 
 def others():
+    # The sequence region: stretched over its part of a bar, so the same
+    # from left to right but for its two edge columns.
+    def region(x, y):
+        if x in (0, 7) or y in (0, 15):
+            return (255, 255, 255, 200)
+        return (255, 255, 255, 70)
+    png("M_Timeline_TextSequenceRegion", 8, 16, region)
+
     # The loop grabber: a light handle with a dark rim.
     png("M_Timeline_TimebarLoop-Grabber", 3, 13,
         lambda x, y: (40, 40, 40, 255) if x != 1 or y in (0, 12) else (230, 230, 230, 255))

@@ -181,11 +181,11 @@ void TXAlignmentColorController::setGlyphs()
 {
     const int v = _text && _text->isVerticalLayout() ? 1 : 0;
     for (int i = 0; i < 4; ++i) {
-        _horizontalAlignmentSC->segment(i).imageName = kHUDRowParagraph[v][i].image;
+        alignmentSetSegmentImage(*_horizontalAlignmentSC, i, kHUDRowParagraph[v][i].image);
         _horizontalAlignmentSC->segment(i).toolTip = QVLocalizedString(KWString(kHUDRowParagraph[v][i].tip)).toUTF8();
     }
     for (int i = 0; i < 3; ++i) {
-        _verticalAlignmentSC->segment(i).imageName = kHUDRowBox[v][i].image;
+        alignmentSetSegmentImage(*_verticalAlignmentSC, i, kHUDRowBox[v][i].image);
         _verticalAlignmentSC->segment(i).toolTip = QVLocalizedString(KWString(kHUDRowBox[v][i].tip)).toUTF8();
     }
     _horizontalAlignmentSC->setBordered(false);

@@ -8,6 +8,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
@@ -16,6 +17,7 @@
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
+#include <paneline/YNParamPulldownCtlr.h>
 
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelEnum.h>
@@ -68,6 +70,15 @@ TXTextLayout* layerOfChannel(QVChannelBase* channel)
 
 } // namespace
 
+void alignmentSetSegmentImage(WGSegmentedControl& control, int segment, const char* name)
+{
+    WGSegmentedControl::Segment& s = control.segment(segment);
+    s.imageName = name;
+    s.image = KWImageForResource(name);
+    s.image.setTemplate(true);
+    s.label.clear();
+}
+
 TXAlignmentController::TXAlignmentController(QVChannelBase* channel, YNBuildContext* context, bool indentRow)
     : QVViewControllerGroup(channel, context), _text(layerOfChannel(channel))
 {
@@ -85,6 +96,9 @@ TXAlignmentController::TXAlignmentController(QVChannelBase* channel, YNBuildCont
     view->addSubview(_justificationSC);
     setView(view);
     setMinWidth(150);
+    // The parameter pull-down of the channel, in the inspector only.
+    if (!(context && context->isHUD()))
+        addPulldownControllerToController(this, channel, context);
     setGlyphs();
     update();
 }
@@ -118,9 +132,9 @@ void TXAlignmentController::setGlyphs()
     for (int i = 0; i < 4; ++i)
         _justificationSC->segment(i).toolTip = QVLocalizedString(KWString(glyphs[i + 3].tip)).toUTF8();
     for (int i = 0; i < 3; ++i)
-        _horizontalAlignmentSC->segment(i).imageName = glyphs[i].image;
+        alignmentSetSegmentImage(*_horizontalAlignmentSC, i, glyphs[i].image);
     for (int i = 0; i < 4; ++i)
-        _justificationSC->segment(i).imageName = glyphs[i + 3].image;
+        alignmentSetSegmentImage(*_justificationSC, i, glyphs[i + 3].image);
     _horizontalAlignmentSC->setBordered(false);
     _justificationSC->setBordered(false);
 }
@@ -214,11 +228,13 @@ TXVerticalAlignmentController::TXVerticalAlignmentController(QVChannelBase* chan
     _segmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
     _segmentedControl->setAction([this](WGSegmentedControl& sender) { setChannelValue(&sender); });
     for (int i = 0; i < 3; ++i)
-        _segmentedControl->segment(i).imageName = kAlignmentBoxImages[i];
+        alignmentSetSegmentImage(*_segmentedControl, i, kAlignmentBoxImages[i]);
     _segmentedControl->setBordered(false);
     view->addSubview(_segmentedControl);
     setView(view);
     setMinWidth(150);
+    if (!(context && context->isHUD()))
+        addPulldownControllerToController(this, channel, context);
     update();
 }
 

@@ -14,6 +14,10 @@ class WGPopUpButton;
 class TXTextLayout;
 class WGSegmentedControl;
 
+/// Gives a segment of an alignment control its image resource `name`
+/// (drawn as a template, in the control's colour).
+TXUI_EXPORT void alignmentSetSegmentImage(WGSegmentedControl& control, int segment, const char* name);
+
 /// The paragraph alignment of the selected paragraphs as two segmented
 /// controls: left, centre, right (values 0–2) and the four justified ones
 /// (3–6). Paragraphs that differ light several segments.

@@ -907,6 +907,13 @@ void QVLibraryEntry::setOpenDocumentCheck(std::function<bool(const std::string&)
     openDocumentCheck() = std::move(check);
 }
 
+bool QVLibraryEntry::isOpenDocumentFile(const std::string& path)
+{
+    if (openDocumentCheck())
+        return openDocumentCheck()(path);
+    return rt::DocumentController::shared().documentForURL(path) != nullptr;
+}
+
 bool QVLibraryEntry::recycle(const std::string& path)
 {
     const auto moved = rt::FileSystem::moveToTrash(path);
@@ -929,11 +936,7 @@ bool QVLibraryEntry::canBeDeleted()
         return false;
     if (_flags & kDocumentFile) {
         const auto path = getAbsolutePath(true);
-        if (!path)
-            return false;
-        if (openDocumentCheck())
-            return !openDocumentCheck()(*path);
-        return rt::DocumentController::shared().documentForURL(*path) == nullptr;
+        return path && !isOpenDocumentFile(*path);
     }
     return true;
 }

@@ -392,6 +392,8 @@ public:
     /// Answers whether a path is the file of an open document (null: the
     /// application's document controller is asked). For tests.
     static void setOpenDocumentCheck(std::function<bool(const std::string&)> check);
+    /// Whether `path` is the file of an open document (by the check above).
+    static bool isOpenDocumentFile(const std::string& path);
     /// The frame files of a sequence entry, in frame order (empty here).
     virtual std::vector<std::string> getSequenceFramePaths() const { return {}; }
 

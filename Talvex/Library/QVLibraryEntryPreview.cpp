@@ -80,8 +80,16 @@ std::optional<std::string> QVLibraryEntry::getPreviewPath() const
         const std::string candidate = libraryPreviewFileFor(libraryPreviewJoin(*folder, relative));
         return rt::FileSystem::exists(candidate) ? std::optional<std::string>(candidate) : std::nullopt;
     };
-    if (_flags & (kInUserDir | kInOlderUserDir))
-        return candidateUnder(_flags & kInUserDir ? kInUserDir : kInOlderUserDir);
+    // In the user folders: the user's own, then the older one (an entry
+    // merged from both tries both).
+    if (_flags & (kInUserDir | kInOlderUserDir)) {
+        if (_flags & kInUserDir)
+            if (auto found = candidateUnder(kInUserDir))
+                return found;
+        if (_flags & kInOlderUserDir)
+            return candidateUnder(kInOlderUserDir);
+        return std::nullopt;
+    }
     if (auto found = candidateUnder(kInGlobalDir))
         return found;
     if (auto found = candidateUnder(kInAppBundle))

@@ -4,6 +4,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVModalWindowRun.h>
@@ -246,13 +247,41 @@ void QVLibraryModule::setTheme(std::optional<long> tag)
     // The category's all-items row, filtered anew.
     if (_browserView)
         topPane().switchToAllDir();
-    doSearch(getSearchFieldText());
+    QVLibraryModuleBase::doSearch(getSearchFieldText());
     if (_browserView) {
         topPane().refreshDescendants();
         _browserView->reloadColumn1();
         _browserView->selectRowInColumn(0, 1);
     }
     refreshThemePopup();
+}
+
+void QVLibraryModule::doSearch(const std::string& text)
+{
+    // The selected category's all-items row, searched.
+    if (_browserView)
+        topPane().switchToAllDir();
+    QVLibraryModuleBase::doSearch(text);
+    if (!_browserView)
+        return;
+    // A media category shown as its own folder is found again once its rows
+    // are made anew.
+    std::optional<std::string> deferred;
+    if (QVLibraryEntry* top = getTopEntry(); dynamic_cast<QVDeferredLoadLibEntry*>(top))
+        deferred = top->getAbsolutePath(false, 0);
+    // The rows' counts follow the search.
+    topPane().refreshDescendants();
+    if (deferred) {
+        setTopEntryByPath(*deferred, false);
+        refreshList();
+    }
+    _browserView->reloadColumn1();
+    // Row 0 is the all-items row where the category has one.
+    if (QVLibraryBrowserMatrix* rows = _browserView->matrixInColumn(1)) {
+        QVLibraryTopPaneEntry* first = rows->numberOfRows() > 0 ? rows->representedObject(0) : nullptr;
+        if (first && first->getIsAllItem())
+            rows->setSelectedRow(0);
+    }
 }
 
 void QVLibraryModule::newThemePanelOK(const std::string& name)

@@ -12,6 +12,7 @@
 #include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 #include <widgetry/WGScroller.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVListContentsViews.h>
 
@@ -203,6 +204,13 @@ void QVLibraryModule::buildModuleViews()
 
     // New folder, search and the icon size.
     _contents = std::make_unique<QVListContentsViews>(*_libraryView, false, true);
+
+    // The path pop-up, borderless, at the left of the footer: the folder
+    // shown and the folders above it.
+    auto path = std::make_shared<WGPopUpButton>();
+    path->cell().setBordered(false);
+    _contents->bar->addSubview(path);
+    setPathPopup(std::move(path));
 }
 
 std::shared_ptr<ui::View> QVLibraryModule::makeView()
@@ -221,9 +229,10 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         _libraryView->addCommand(name, std::move(handler),
                                  [this, name](ui::MenuItem* item) { return validateUserInterfaceItem(name, item); });
     };
-    for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
-                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
-                                "cut:", "paste:", "delete:", "libraryDelete:", "selectAll:", "selectNone:"}) {
+    for (const char* command :
+         {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "editDescription:", "renameEntry:",
+          "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:", "cut:", "paste:", "delete:",
+          "libraryDelete:", "selectAll:", "selectNone:"}) {
         const std::string name = command;
         addCommand(name, [this, name](void* sender) {
             performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
@@ -266,6 +275,8 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         layoutLibraryView();
     };
     _contents->newFolderAction = [this] { contentsControlNewFolder(); };
+    // The library's slider runs from the smallest icons (0) to the largest (1).
+    _contents->zoomSlider->setRange(0, 1);
     _contents->connectZoom(
         thumbnailSliderValue(), [this](double value) { setZoom(value); }, [this] { setZoomMin(); },
         [this] { setZoomMax(); });
@@ -291,6 +302,7 @@ void QVLibraryModule::loadLibraryContents()
     sortList();
     _browserView->loadColumns();
     refreshList();
+    updatePathPopup();
     _backList.clear();
     _forwardList.clear();
     _backForwardSegmentedControl->setEnabled(false, 0);
@@ -314,6 +326,11 @@ void QVLibraryModule::layoutLibraryView()
         loadLibraryContents();
     const ui::Rect bounds = _libraryView->bounds();
     const ui::Rect above = _contents ? _contents->layout(bounds) : bounds;
+    if (WGPopUpButton* path = pathPopup(); path && _contents) {
+        // Left of the footer's controls, as tall as they are.
+        const ui::Rect controls = _contents->contentsControl->frame();
+        path->setFrame(ui::Rect(4, controls.minY(), std::max(0.0, controls.minX() - 12), controls.height()));
+    }
     const double toolY = above.maxY() - kLibraryToolRowHeight;
     _backForwardSegmentedControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
     _viewModeSegmentedControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 56, kLibraryToolRowHeight - 4));
@@ -383,6 +400,12 @@ void QVLibraryModule::contentsControlNewFolder()
         app->sendAction(command, target, sender);
     else
         target->perform(command, sender);
+}
+
+void QVLibraryModule::showZoomSliderValue(double sliderValue)
+{
+    if (_contents && _contents->zoomSlider)
+        _contents->zoomSlider->setDoubleValue(sliderValue);
 }
 
 void QVLibraryModule::endEditing()

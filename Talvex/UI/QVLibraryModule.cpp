@@ -187,6 +187,7 @@ void QVLibraryHistoryEntry::setDisplayState(QVLibraryModuleBase& base)
     module.buildTree();
     module.sortList();
     module.refreshList();
+    module.updatePathPopup();
     module.updateTopPaneSelection();
     module.setPreviewedEntry(nullptr);
 }
@@ -604,17 +605,37 @@ void QVLibraryModule::didModifyEntries()
     auto after = createHistoryEntry();
     topPane().refreshDescendants();
     after->setDisplayState(*this);
+    // The favourites menu lists the favourites folder as it is now.
+    buildFavoritesMenu();
+    rt::NotificationCenter::defaultCenter().post(QVLibraryContentsChangedNotification);
 }
 
 void QVLibraryModule::update()
 {
     QVLibraryModuleBase::update();
-    if (_moduleUpdateContext & (2 | 4)) {
-        const bool contents = _moduleUpdateContext & 2;
+    // 2: a media library delivered groups or objects; its entries are made
+    // anew, so nothing may keep pointing into the old ones (the entry shown,
+    // the one previewed, the browser's rows). The state (the folder shown by
+    // its path) is captured first, the pointers cleared, and the state
+    // restored once the rows and both columns are made again.
+    if (_moduleUpdateContext & 2) {
         _moduleUpdateContext &= ~std::uint64_t(2 | 4);
-        if (contents)
-            topPane().refreshDescendants();
-        refreshList();
+        QVLibraryHistoryEntry state(*this);
+        state.setAllItemSelected(false);
+        setTopEntry(nullptr);
+        setPreviewedEntry(nullptr);
+        topPane().refreshDescendants();
+        if (_browserView)
+            _browserView->loadColumns();
+        state.setDisplayState(*this);
+    } else if (_moduleUpdateContext & 4) {
+        // 4: a media icon arrived: the same without clearing and rebuilding.
+        _moduleUpdateContext &= ~std::uint64_t(4);
+        QVLibraryHistoryEntry state(*this);
+        state.setAllItemSelected(false);
+        if (_browserView)
+            _browserView->loadColumns();
+        state.setDisplayState(*this);
     }
 }
 

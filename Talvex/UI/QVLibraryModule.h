@@ -301,6 +301,8 @@ public:
     WGSegmentedControl* viewModeSegmentedControl() const { return _viewModeSegmentedControl.get(); }
     WGSegmentedControl* backForwardSegmentedControl() const { return _backForwardSegmentedControl.get(); }
     QVListContentsViews* contentsViews() const { return _contents.get(); }
+    /// The footer's icon-size slider shows the value.
+    void showZoomSliderValue(double sliderValue) override;
     /// The footer's new-folder segment: createFolder: to the first
     /// responder that performs it (the library's own view when none along
     /// the key window's chain does).
@@ -398,6 +400,9 @@ public:
     /// A theme item was chosen (its tag); no tag: the current theme again.
     /// The filter follows, the category's all-items row is shown.
     void setTheme(std::optional<long> tag);
+    /// A search shows the selected category's all-items row, whose count
+    /// follows the search; then as the base's search.
+    void doSearch(const std::string& text) override;
     /// The new-theme panel answered OK with `name`.
     void newThemePanelOK(const std::string& name);
     /// The theme pop-up of the tool row: the theme menu, "Theme: TITLE" as

@@ -8,10 +8,13 @@
 #include <Talvex/Library/QVLibraryObjectWriter.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 
 #include <kernwell/KWString.h>
+#include <runtime/Bundle.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/Workspace.h>
 #include <ui/Menu.h>
 
@@ -128,6 +131,9 @@ bool QVLibraryModuleBase::deleteSelected()
     refreshList();
     const std::vector<QVLibraryEntry*> left = getSelectedEntries();
     setPreviewedEntry(left.size() == 1 ? left.front() : nullptr);
+    // Every library module re-checks its folders: the others still list the
+    // files that went to the Trash.
+    rt::NotificationCenter::defaultCenter().post(kQVApplicationDidBecomeActiveNotification, nullptr);
     return any;
 }
 
@@ -282,6 +288,9 @@ std::shared_ptr<ui::Menu> QVLibraryModuleBase::menuForSelection(ui::Responder* t
         }
         if (entry->isReadOnly())
             theme = trash = rename = description = false;
+        else if ((entry->getFlags() & QVLibraryEntry::kDocumentFile) && test &&
+                 QVLibraryEntry::isOpenDocumentFile(*test))
+            trash = false; // an open project stays where its window has it
         if (first)
             common = entry->getTheme();
         else if (common && QVLibraryText::compareLocalized(*common, entry->getTheme()) != 0 &&
@@ -316,9 +325,11 @@ std::shared_ptr<ui::Menu> QVLibraryModuleBase::menuForSelection(ui::Responder* t
     if (theme) {
         auto themesMenu = std::make_shared<ui::Menu>(QVLocalizedString(KWString("Library Menu Theme")).toUTF8());
         for (std::string& t : _menuThemes) {
-            const std::string key = t + " Library Theme";
-            const std::string localized = QVLocalizedString(KWString(key)).toUTF8();
-            ui::MenuItem& item = themesMenu->addItem(localized == key ? t : localized, "modifyTheme:");
+            // The application's title of the theme, else its own name.
+            const std::shared_ptr<rt::Bundle> application = rt::Bundle::mainBundle();
+            const std::string title =
+                application ? application->localizedString(t + " Library Theme", rt::Bundle::kDefaultTable, t) : t;
+            ui::MenuItem& item = themesMenu->addItem(title, "modifyTheme:");
             item.setTarget(target);
             item.setRepresentedObject(&t);
             if (common && ::strcasecmp(common->c_str(), t.c_str()) == 0)

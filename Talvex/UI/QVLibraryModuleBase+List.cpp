@@ -12,6 +12,7 @@
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
@@ -25,6 +26,7 @@
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
 #include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
 #include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <runtime/Pasteboard.h>
@@ -206,14 +208,21 @@ bool QVLibraryModuleBase::renameEntryTo(QVLibraryEntry& entry, const std::string
     }
     if (!moved && entry.getName() == oldName && entry.getDisplayName() == oldDisplayName)
         return false;
+    // Every library module re-checks its folders (the renamed file's folder
+    // changed on disk), then this one refreshes. Both after the edit that
+    // called here has ended: the re-check may replace the entry it edits.
+    auto afterRename = [this] {
+        rt::NotificationCenter::defaultCenter().post(kQVApplicationDidBecomeActiveNotification, nullptr);
+        delayedRefresh();
+    };
     if (rt::MainLoop* loop = rt::MainLoop::main())
-        loop->performAfter(0, [this, alive = std::weak_ptr<int>(_alive)] {
+        loop->performAfter(0, [afterRename, alive = std::weak_ptr<int>(_alive)] {
             // Not after the module went.
             if (alive.lock())
-                delayedRefresh();
+                afterRename();
         });
     else
-        delayedRefresh();
+        afterRename();
     return true;
 }
 
@@ -428,6 +437,7 @@ void QVLibraryModuleBase::setZoom(double sliderValue)
 {
     const double v = std::clamp(sliderValue, 0.0, 1.0);
     setThumbnailSize(static_cast<int>(v * 96 + 32));
+    showZoomSliderValue(v);
     if (_viewMode == 1 && _thumbnailView) {
         if (ui::View* clip = _thumbnailView->superview())
             _thumbnailView->configureThumbnailView(clip->bounds().width());

@@ -161,7 +161,9 @@ public:
     std::size_t forwardCount() const { return _forwardList.size(); }
 
     // Search and type-select.
-    void doSearch(const std::string& text);
+    /// The search field's text becomes the filter's name; selected entries
+    /// it no longer allows are deselected; the list is refreshed.
+    virtual void doSearch(const std::string& text);
     /// Shows or hides the search bar. Hiding empties the field and the
     /// filter's text and refreshes, so the list never stays narrowed by a
     /// text nobody sees.
@@ -302,10 +304,16 @@ public:
     std::size_t shownChildCount() const;
 
     // --- The icon size (the slider's value from 0 to 1)
+    /// The size from the slider's value (kept within 0…1), which the
+    /// slider then shows.
     void setZoom(double sliderValue);
     void setZoomMin() { setZoom(0); }
     void setZoomMax() { setZoom(1); }
+    /// A pinch in the icon view: the slider moves by half the
+    /// magnification.
     void magnifyWithEvent(double magnification);
+    /// Shows `sliderValue` on the module's icon-size slider (none here).
+    virtual void showZoomSliderValue(double /*sliderValue*/) {}
 
     // --- The split view
     void splitViewDidResizeSubviews(WGSplitView& split) override;

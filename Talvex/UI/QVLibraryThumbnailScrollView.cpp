@@ -35,6 +35,14 @@ ui::View* QVLibraryThumbnailScrollView::hitTest(ui::Point p)
     return this;
 }
 
+bool QVLibraryThumbnailScrollView::magnifyWithEvent(const ui::Event& e)
+{
+    if (!_module)
+        return false;
+    _module->magnifyWithEvent(e.magnification);
+    return true;
+}
+
 void QVLibraryThumbnailScrollView::mouseDown(const ui::Event& e)
 {
     if (QVLibraryThumbnailMatrix* m = matrix()) {

@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <ui/DragSession.h>
+#include <ui/Gesture.h>
 #include <widgetry/WGScrollView.h>
 
 #include <memory>
@@ -19,7 +20,9 @@ class Menu;
 /// passes drops and context menus on to it, clears the selection on a click
 /// into empty space and carries the edit commands (copy, cut, paste,
 /// duplicate, delete, select all, select none) for its module.
-class QV_EXPORT QVLibraryThumbnailScrollView : public WGScrollView, public ui::DragDestination {
+class QV_EXPORT QVLibraryThumbnailScrollView : public WGScrollView,
+                                                public ui::DragDestination,
+                                                public ui::GestureResponder {
 public:
     explicit QVLibraryThumbnailScrollView(QVLibraryModuleBase* module, const ui::Rect& frame = ui::Rect());
     ~QVLibraryThumbnailScrollView() override;
@@ -39,6 +42,8 @@ public:
     /// A context click into empty space goes to the grid (which opens no menu there).
     void rightMouseDown(const ui::Event& e) override;
     bool needsPanelToBecomeKey() const { return true; }
+    /// A pinch over the icons resizes them (the module's magnifyWithEvent).
+    bool magnifyWithEvent(const ui::Event& e) override;
 
     // Drops go to the matrix.
     std::vector<std::string> registeredDraggedTypes() const override;

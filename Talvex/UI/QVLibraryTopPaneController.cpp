@@ -305,6 +305,7 @@ QVLibraryEntry* QVLibraryTopPaneController::enterCategory(QVLibraryTopPaneEntry&
     _controller.deselectAll();
     _controller.sortList();
     _controller.refreshList();
+    _controller.updatePathPopup();
     // The music category's list shows the artist and album columns.
     _controller.updateTunevaultColumns();
     return folder;
@@ -328,6 +329,7 @@ void QVLibraryTopPaneController::selectRow(std::size_t row)
     _selected->setSelectedDescendant(static_cast<std::uint32_t>(row));
     _controller.deselectAll();
     _controller.refreshList();
+    _controller.updatePathPopup();
 }
 
 void QVLibraryTopPaneController::switchToAllDir()

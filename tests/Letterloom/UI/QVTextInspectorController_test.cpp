@@ -13,6 +13,7 @@
 #include <Letterloom/UI/QVAutoTextStyleController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXInputController.h>
+#include <Letterloom/UI/TXAlignmentColorController.h>
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
@@ -34,11 +35,13 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVMaterialTextureTransformsController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVYtAnimStatusCell.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <runtime/Bundle.h>
 
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVLabeledParamController.h>
@@ -986,6 +989,18 @@ TEST(TXSequenceTimelineRow, TheRegionOfASequenceOnItsBar)
     }
 }
 
+// The picture laid over the region is among the framework's resources
+// (else a placeholder would be stretched over the bar).
+TEST(TXSequenceTimelineRow, TheRegionsPictureIsAResource)
+{
+    const std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_FALSE(bundle->pathForResource(TXSequenceTimelineRow::kRegionImageName, "png").empty());
+    const ui::Image region = KWImageForResource(TXSequenceTimelineRow::kRegionImageName);
+    EXPECT_EQ(region.pixelWidth(), 8);
+    EXPECT_EQ(region.pixelHeight(), 16);
+}
+
 } // namespace textinspectortest
 
 namespace textinspectortest {
@@ -1090,6 +1105,88 @@ TEST_F(TextInspectorTest, AlignmentSegmentsLightForEveryAlignmentOfTheSelectedPa
     EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
     EXPECT_EQ(first->getParagraphStyles()[1]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
     EXPECT_EQ(first->getParagraphStyles()[2]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 4);
+}
+
+// Every segment of the alignment controls shows its own image (a template
+// in the control's colour) and tip, by the direction of the text; the
+// inspector's rows carry the parameter pull-down, the HUD's not.
+TEST_F(TextInspectorTest, AlignmentSegmentsShowTheirImagesByTheTextsDirectionAndTheRowsTheirPullDowns)
+{
+    TXTextInput* layer = addLayer("first", "ab\ncd");
+    auto imageOf = [](WGSegmentedControl& control, int i, bool tip = true) {
+        const WGSegmentedControl::Segment& s = control.segment(i);
+        const std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
+        EXPECT_TRUE(bundle && !bundle->pathForResource(s.imageName, "png").empty()) << s.imageName << " is a resource";
+        EXPECT_FALSE(s.image.isNull()) << s.imageName;
+        EXPECT_TRUE(s.image.isTemplate()) << s.imageName;
+        EXPECT_EQ(s.image.pixelWidth(), 16) << s.imageName;
+        EXPECT_EQ(s.toolTip.empty(), !tip) << s.imageName;
+        return s.imageName;
+    };
+    auto pullDowns = [](QVViewController& row) {
+        int n = 0;
+        for (const auto& held : row.controllers())
+            n += dynamic_cast<YNParamPulldownCtlr*>(held.get()) != nullptr ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        int direction;
+        std::vector<std::string> alignment, justification, box;
+    };
+    const Case cases[] = {
+        {0,
+         {"M_Inspector_TextAlignment-Left", "M_Inspector_TextAlignment-HorizontalCenter",
+          "M_Inspector_TextAlignment-Right"},
+         {"M_Inspector_TextAlignment-JustifyLeft", "M_Inspector_TextAlignment-JustifyHorizontalCenter",
+          "M_Inspector_TextAlignment-JustifyRight", "M_Inspector_TextAlignment-JustifyHorizontalAll"},
+         {"M_Inspector_TextBoxAlignment-Top", "M_Inspector_TextBoxAlignment-VerticalCenter",
+          "M_Inspector_TextBoxAlignment-Bottom"}},
+        {1,
+         {"M_Inspector_TextAlignment-Top", "M_Inspector_TextAlignment-VerticalCenter",
+          "M_Inspector_TextAlignment-Bottom"},
+         {"M_Inspector_TextAlignment-JustifyTop", "M_Inspector_TextAlignment-JustifyVerticalCenter",
+          "M_Inspector_TextAlignment-JustifyBottom", "M_Inspector_TextAlignment-JustifyVerticalAll"},
+         {"M_Inspector_TextBoxAlignment-Top", "M_Inspector_TextBoxAlignment-VerticalCenter",
+          "M_Inspector_TextBoxAlignment-Bottom"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        layer->getDirectionChannel().setValue(kCMTimeZero, c.direction);
+        YNBuildContext context(false, KWString("org.plexa.Talvex"));
+        TXAlignmentController alignment(&layer->getAlignmentCompound().getHorizontalAlignment(), &context);
+        std::vector<std::string> shown, justified, box;
+        for (int i = 0; i < 3; ++i)
+            shown.push_back(imageOf(*alignment.horizontalAlignmentSC(), i));
+        for (int i = 0; i < 4; ++i)
+            justified.push_back(imageOf(*alignment.justificationSC(), i));
+        EXPECT_EQ(shown, c.alignment);
+        EXPECT_EQ(justified, c.justification);
+        EXPECT_EQ(pullDowns(alignment), 1);
+        TXVerticalAlignmentController vertical(&layer->getAlignmentCompound().getVerticalAlignment(), &context);
+        for (int i = 0; i < 3; ++i)
+            box.push_back(imageOf(*vertical.segmentedControl(), i, false)); // the box's segments have no tips
+        EXPECT_EQ(box, c.box);
+        EXPECT_EQ(pullDowns(vertical), 1);
+
+        YNBuildContext hud(true, KWString("org.plexa.Talvex"));
+        TXAlignmentController inHUD(&layer->getAlignmentCompound().getHorizontalAlignment(), &hud);
+        EXPECT_EQ(pullDowns(inHUD), 0);
+        // The HUD's row: four paragraph segments and the box by direction.
+        TXAlignmentColorController row(&layer->getAlignmentCompound(), layer->getStyleList().front()->getColorChannel(0),
+                                       &hud);
+        std::vector<std::string> four, three;
+        for (int i = 0; i < 4; ++i)
+            four.push_back(imageOf(*row.horizontalAlignmentSC(), i));
+        for (int i = 0; i < 3; ++i)
+            three.push_back(imageOf(*row.verticalAlignmentSC(), i));
+        const std::vector<std::string> paragraphRow{c.alignment[0], c.alignment[1], c.alignment[2], c.justification[3]};
+        EXPECT_EQ(four, paragraphRow);
+        const std::vector<std::string> columnsBox{"M_Inspector_TextBoxAlignment-Right",
+                                                  "M_Inspector_TextBoxAlignment-HorizontalCenter",
+                                                  "M_Inspector_TextBoxAlignment-Left"};
+        EXPECT_EQ(three, c.direction == 0 ? c.box : columnsBox);
+    }
+    layer->getDirectionChannel().setValue(kCMTimeZero, 0);
 }
 
 } // namespace textinspectortest

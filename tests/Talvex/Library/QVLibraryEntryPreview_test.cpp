@@ -44,6 +44,11 @@ TEST(QVLibraryEntryPreviewTest, ThePreviewFileIsFoundUnderTheEntrysOwnRootsInThe
         {Entry::kInUserDir, {"global/Behaviors/Spin.plxp"}, std::nullopt},
         {Entry::kInUserDir, {"user/Behaviors/Spin.plxp"}, "user/Behaviors/Spin.plxp"},
         {Entry::kInOlderUserDir, {"legacy/Behaviors/Spin.plxp"}, "legacy/Behaviors/Spin.plxp"},
+        // An entry in both user folders tries the user's own, then the older one.
+        {Entry::kInUserDir | Entry::kInOlderUserDir, {"legacy/Behaviors/Spin.plxp"}, "legacy/Behaviors/Spin.plxp"},
+        {Entry::kInUserDir | Entry::kInOlderUserDir, {"legacy/Behaviors/Spin.plxp", "user/Behaviors/Spin.plxp"},
+         "user/Behaviors/Spin.plxp"},
+        {Entry::kInUserDir | Entry::kInOlderUserDir, {"global/Behaviors/Spin.plxp"}, std::nullopt},
         // Content of the bundle may have its preview in the machine-wide library.
         {Entry::kInAppBundle, {"global/Behaviors/Spin.plxp"}, "global/Behaviors/Spin.plxp"},
         {Entry::kInAppBundle, {"bundle/Behaviors/Spin.plxp"}, "bundle/Behaviors/Spin.plxp"},

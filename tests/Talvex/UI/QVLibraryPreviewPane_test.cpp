@@ -7,6 +7,9 @@
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVMovieViewToo.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVLibraryThumbnailScrollView.h>
+#include <Talvex/UI/QVListContentsViews.h>
 
 #include "support/LibraryModuleFixture.h"
 
@@ -15,13 +18,19 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVFactories.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/Trash.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/Gesture.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <ui/Menu.h>
@@ -41,6 +50,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -730,6 +742,273 @@ TEST_F(QVLibraryPreviewPaneTest, TheMusicCategoryShowsTheMusicColumnsAndOtherCat
         EXPECT_EQ(list.tableColumns().size(), c.music ? 6u : 4u) << c.category;
     }
     EXPECT_EQ(module->sortColumn(), "Name") << "leaving the music columns sorts by name";
+}
+
+
+/// The commands of a menu's items, "-" for a separator (a submenu's item
+/// has none).
+std::vector<std::string> libraryMenuCommands(const ui::Menu* menu)
+{
+    std::vector<std::string> commands;
+    if (menu)
+        for (const auto& item : menu->items())
+            commands.push_back(item->isSeparator() ? "-" : item->command());
+    return commands;
+}
+
+QVLibraryEntry* libraryEntryAt(QVLibraryModule& module, const std::string& path)
+{
+    return QVLibraryModuleBase::getEntryForPath(path, module.getRootEntry(), false);
+}
+
+TEST_F(QVLibraryPreviewPaneTest, TheContextMenuFollowsKindsThemesReadOnlyFilesAndOpenProjects)
+{
+    temp.write("bundle/themes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                                "<string>Calm</string><string>Sports</string></array></plist>\n");
+    module->loadThemes();
+    const std::string content = temp / "user/Content.localized";
+    temp.write("user/Content.localized/Quiet.plxl", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                    "<qvml version=\"5.10\">\n\t<theme>calm</theme>\n</qvml>\n");
+    temp.write("user/Content.localized/Match.plxl", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                    "<qvml version=\"5.10\">\n\t<theme>Sports</theme>\n</qvml>\n");
+    temp.write("user/Content.localized/Open.plxn", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                   "<qvml version=\"5.10\">\n\t<scene>\n\t</scene>\n</qvml>\n");
+    module->reReadDirectoryContents(*libraryEntryAt(*module, "Content.localized"));
+    libraryEntryAt(*module, "Content.localized")->forceReadOfContents();
+    module->setTopEntryByPath("Content", true);
+    auto* tall = dynamic_cast<QVFileSystemLibEntry*>(libraryEntryAt(*module, "Content.localized/Stills/Tall.png"));
+    ASSERT_NE(tall, nullptr);
+    ASSERT_NE(libraryEntryAt(*module, "Content.localized/Open.plxn"), nullptr);
+    EXPECT_TRUE(libraryEntryAt(*module, "Content.localized/Open.plxn")->getFlags() & QVLibraryEntry::kDocumentFile);
+    const std::string openProject = content + "/Open.plxn";
+    QVLibraryEntry::setOpenDocumentCheck([&](const std::string& path) { return path == openProject; });
+
+    const std::vector<std::string> editable{"showInFinder:", "-", "editDescription:", "renameEntry:", "", "-",
+                                            "moveToTrash:"};
+    struct Case {
+        const char* what;
+        std::vector<const char*> selection;
+        std::uint32_t frames; // of Tall.png; 0 leaves its facts unread
+        std::vector<std::string> commands;
+        const char* checkedTheme; // in the theme submenu, or none
+    };
+    const Case cases[] = {
+        {"a still", {"Content.localized/Stills/Tall.png"}, 1,
+         {"showInViewer:", "openInPreview:", "showInFinder:", "-", "renameEntry:", "-", "moveToTrash:"}, nullptr},
+        {"a movie", {"Content.localized/Stills/Tall.png"}, 250,
+         {"showInViewer:", "openInQuickTime:", "showInFinder:", "-", "renameEntry:", "-", "moveToTrash:"}, nullptr},
+        {"a library object", {"Content.localized/Match.plxl"}, 0, editable, "Sports"},
+        {"themes differing in case", {"Content.localized/Described.plxl", "Content.localized/Quiet.plxl"}, 0,
+         {"showInFinder:", "-", "", "moveToTrash:"}, "Calm"},
+        {"different themes", {"Content.localized/Described.plxl", "Content.localized/Match.plxl"}, 0,
+         {"showInFinder:", "-", "", "moveToTrash:"}, nullptr},
+        {"a read-only file", {"Content.localized/Bundled.txt"}, 0,
+         {"showInViewer:", "openInQuickTime:", "showInFinder:"}, nullptr},
+        {"an open project", {"Content.localized/Open.plxn"}, 0,
+         {"showInFinder:", "-", "editDescription:", "renameEntry:", ""}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.frames) {
+            tall->setMediaFacts(40, 80, c.frames > 1 ? 25 : 0, c.frames);
+        }
+        module->deselectAll();
+        for (const char* path : c.selection) {
+            QVLibraryEntry* entry = libraryEntryAt(*module, path);
+            ASSERT_NE(entry, nullptr) << path;
+            entry->select();
+        }
+        ASSERT_EQ(module->getSelectedEntries().size(), c.selection.size());
+        const std::shared_ptr<ui::Menu> menu = module->menuForSelection(module->commandTarget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(libraryMenuCommands(menu.get()), c.commands);
+        for (const auto& item : menu->items()) {
+            if (!item->submenu()) {
+                continue;
+            }
+            std::vector<std::string> checked;
+            for (const auto& theme : item->submenu()->items())
+                if (theme->state() == ui::ControlState::on)
+                    checked.push_back(theme->title());
+            EXPECT_EQ(checked, c.checkedTheme ? std::vector<std::string>{c.checkedTheme} : std::vector<std::string>{});
+        }
+    }
+    QVLibraryEntry::setOpenDocumentCheck(nullptr);
+}
+
+TEST_F(QVLibraryPreviewPaneTest, TheContextMenusEditDescriptionReachesThePanelThroughTheViewItIsSentTo)
+{
+    module->setTopEntryByPath("Content", true);
+    module->deselectAll();
+    QVLibraryEntry* described = libraryEntryAt(*module, "Content.localized/Described.plxl");
+    ASSERT_NE(described, nullptr);
+    described->select();
+    const std::shared_ptr<ui::Menu> menu = module->menuForSelection(module->commandTarget());
+    ASSERT_NE(menu, nullptr);
+    ui::MenuItem* edit = nullptr;
+    for (const auto& item : menu->items())
+        if (item->command() == "editDescription:")
+            edit = item.get();
+    ASSERT_NE(edit, nullptr);
+    // As the window sends a chosen item: to its target, enabled by it.
+    ASSERT_NE(edit->target(), nullptr);
+    EXPECT_TRUE(application.validateAction(edit->command(), edit->target(), edit));
+    std::string title;
+    QVLibraryEntry* edited = nullptr;
+    loop.post([&] {
+        ASSERT_TRUE(module->isDescriptionPanelRunning());
+        title = module->descriptionPanel()->title();
+        edited = module->descriptionEntry();
+        module->descriptionPanelCancel();
+    });
+    EXPECT_TRUE(application.sendAction(edit->command(), edit->target(), edit));
+    EXPECT_EQ(edited, described);
+    EXPECT_EQ(title, described->getDisplayName());
+    EXPECT_FALSE(module->isDescriptionPanelRunning());
+}
+
+TEST_F(QVLibraryPreviewPaneTest, RenamingAndTrashingTellEveryLibraryToLookAtItsFoldersAgain)
+{
+    // A second library, as another window's, listening for the notice.
+    QVLibraryModule other;
+    other.setDefaults(defaults.get());
+    other.buildTree();
+    ui::View parent(ui::Rect(0, 0, 400, 700));
+    other.view()->setFrame(ui::Rect(0, 0, 400, 700));
+    other.installView(parent);
+    other.show(nullptr);
+    ASSERT_TRUE(other.observesActivation());
+    int notices = 0;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(ui::Application::kDidBecomeActive, nullptr,
+                                          [&](const rt::Notification& note) {
+                                              EXPECT_EQ(note.object, nullptr);
+                                              ++notices;
+                                          });
+    // The other library's folder counts as changed whenever it looks.
+    auto stale = [&] { libraryEntryAt(other, "Content.localized")->dirty(); };
+    auto otherHas = [&](const char* name) {
+        QVLibraryEntry* folder = libraryEntryAt(other, "Content.localized");
+        return folder && folder->findDescendant(name, false, 0) != nullptr;
+    };
+    ASSERT_TRUE(otherHas("readme.rtf"));
+
+    // A rename in the list: the notice follows once the edit is over.
+    QVLibraryEntry* readme = libraryEntryAt(*module, "Content.localized/readme.rtf");
+    ASSERT_NE(readme, nullptr);
+    EXPECT_TRUE(module->renameEntryTo(*readme, "renamed.rtf"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "user/Content.localized/renamed.rtf"));
+    EXPECT_EQ(notices, 0) << "not inside the edit";
+    stale();
+    loop.runUntilIdle();
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(otherHas("renamed.rtf"));
+    EXPECT_FALSE(otherHas("readme.rtf"));
+
+    // Moving the selection to the Trash.
+    rt::FreedesktopTrash trash(temp / "Trash");
+    rt::TrashScope trashScope(trash);
+    module->setTopEntryByPath("Content", true);
+    module->deselectAll();
+    QVLibraryEntry* notes = libraryEntryAt(*module, "Content.localized/notes.txt");
+    ASSERT_NE(notes, nullptr);
+    notes->select();
+    stale();
+    ASSERT_TRUE(otherHas("notes.txt"));
+    EXPECT_TRUE(module->deleteSelected());
+    EXPECT_FALSE(std::filesystem::exists(temp / "user/Content.localized/notes.txt"));
+    EXPECT_EQ(notices, 2);
+    EXPECT_FALSE(otherHas("notes.txt")) << "the other library no longer lists the trashed file";
+    center.removeObserver(token);
+    other.removeView();
+}
+
+// A pinch over the icon view resizes the icons by half its magnification
+// on the slider's scale, and the footer's slider follows; its two end
+// buttons give the smallest and the largest icons and move it to its ends.
+TEST_F(QVLibraryPreviewPaneTest, APinchOverTheIconsAndTheSlidersEndButtonsMoveTheSliderAndTheIconSize)
+{
+    module->setThumbnailSize(64);
+    module->changeViewMode(0);
+    ASSERT_EQ(module->getViewMode(), 1);
+    QVLibraryThumbnailScrollView* icons = module->thumbnailScrollView();
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons->window(), &window);
+    QVListContentsViews* footer = module->contentsViews();
+    ASSERT_NE(footer, nullptr);
+    // The slider runs from 0 to 1 and shows the size's place on it.
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->minValue(), 0);
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->maxValue(), 1);
+    footer->zoomSlider->setDoubleValue(0.5);
+    ASSERT_TRUE(footer->zoomSlider->action());
+    footer->zoomSlider->action()(*footer->zoomSlider);
+    EXPECT_EQ(module->getThumbnailSize(), 80) << "the slider's middle";
+    module->setThumbnailSize(64);
+    const ui::Rect r = icons->convertRectToWindow(icons->bounds());
+    ui::Event pinch;
+    pinch.locationInWindow = ui::Point{r.minX() + r.width() / 2, r.minY() + r.height() / 2};
+    struct Case {
+        double magnification;
+        int size;
+        double slider;
+    };
+    // 64 stands at 1/3 of the slider: +0.5 moves it by 0.25.
+    for (const Case& c : {Case{0.5, 88, 7.0 / 12}, Case{-0.25, 76, 11.0 / 24}, Case{4, 128, 1}, Case{-9, 32, 0}}) {
+        SCOPED_TRACE(c.magnification);
+        pinch.magnification = c.magnification;
+        EXPECT_TRUE(ui::sendGestureEvent(window, ui::GestureType::magnify, pinch));
+        EXPECT_EQ(module->getThumbnailSize(), c.size);
+        EXPECT_NEAR(footer->zoomSlider->doubleValue(), c.slider, 1e-9);
+    }
+    footer->zoomMaxButton->sendAction();
+    EXPECT_EQ(module->getThumbnailSize(), 128);
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->doubleValue(), 1);
+    footer->zoomMinButton->sendAction();
+    EXPECT_EQ(module->getThumbnailSize(), 32);
+    EXPECT_DOUBLE_EQ(footer->zoomSlider->doubleValue(), 0);
+    // In the list there are no icons to resize.
+    module->changeViewMode(1);
+    pinch.magnification = 0.5;
+    ui::sendGestureEvent(window, ui::GestureType::magnify, pinch);
+    EXPECT_EQ(module->getThumbnailSize(), 32);
+}
+
+// A change found in the library's folders rebuilds the favourites menu of
+// the menu bar and tells of the library's new contents.
+TEST_F(QVLibraryPreviewPaneTest, AChangeFoundInTheFoldersRebuildsTheFavouritesMenuAndTellsOfIt)
+{
+    application.setMainMenu(QVMakeMainMenu());
+    // A folder shown (without one the tree's build tells of the contents too).
+    module->setTopEntryByPath("Content", true);
+    ASSERT_NE(module->getTopEntry(), nullptr);
+    QVLibraryEntry* favourites = libraryEntryAt(*module, "Favorites Menu.localized");
+    ASSERT_NE(favourites, nullptr);
+    favourites->numberOfDescendants(); // read, as the views read it
+    module->buildFavoritesMenu();
+    ui::MenuItem* holder = application.mainMenu()->itemWithTag(QVLibraryModule::kFavoritesMenuTag);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->submenu(), nullptr);
+    EXPECT_EQ(holder->submenu()->items().size(), 1u) << "the menu bar's own item only";
+    int told = 0;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token =
+        center.addObserver(QVLibraryContentsChangedNotification, nullptr, [&](const rt::Notification&) { ++told; });
+
+    const std::string folder = temp / "user/Favorites Menu.localized";
+    std::ofstream(folder + "/notes.txt") << "favourite";
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    module->didModifyEntries();
+    EXPECT_EQ(told, 1);
+    std::vector<std::string> titles;
+    for (const auto& item : holder->submenu()->items())
+        titles.push_back(item->isSeparator() ? "-" : item->title());
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[1], "-");
+    EXPECT_EQ(titles[2], "notes.txt");
+    // Nothing changed: nothing rebuilt, nothing told.
+    module->didModifyEntries();
+    EXPECT_EQ(told, 1);
+    center.removeObserver(token);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // module as its data source; the split view; the category browser.
 
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileManagerAdditions.h>
@@ -683,6 +684,55 @@ TEST_F(QVLibraryThumbnailMatrixTest, AMediaCategoryLoadingOnItsFirstClickKeepsTh
     EXPECT_EQ(module->getTopEntry(), deferred);
 }
 
+// A media library's delivery (update context 2) makes the category rows
+// anew: the browser's columns show the new rows, the folder shown is found
+// again by its path and nothing is previewed; an icon's arrival (4) only
+// reloads the columns.
+TEST_F(QVLibraryThumbnailMatrixTest, MediaDeliveriesRemakeTheRowsAndTheColumnsAndKeepTheFolderShown)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
+    QVLibraryTopPaneController& pane = module->topPane();
+    auto rowNamed = [](QVLibraryBrowserMatrix* m, const std::string& name) {
+        for (long row = 0; row < m->numberOfRows(); ++row)
+            if (m->representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1L;
+    };
+    browser->selectRowInColumn(rowNamed(categories, "Content"), 0);
+    const long stills = rowNamed(folders, "Stills");
+    ASSERT_GE(stills, 0);
+    browser->selectRowInColumn(stills, 1);
+    ASSERT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+    module->setPreviewedEntry(at("Content.localized/Stills/Tall.png"));
+    auto columnShowsThePanesRows = [&] {
+        QVLibraryTopPaneEntry* category = pane.selectedCategory();
+        EXPECT_NE(category, nullptr);
+        if (!category)
+            return;
+        EXPECT_EQ(categories->representedObject(categories->selectedRow()), category);
+        ASSERT_EQ(folders->numberOfRows(), static_cast<long>(category->numberOfDescendants()));
+        for (long row = 0; row < folders->numberOfRows(); ++row) {
+            EXPECT_EQ(folders->representedObject(row), category->getDescendant(static_cast<std::size_t>(row))) << row;
+        }
+    };
+    for (std::uint64_t context : {std::uint64_t(2), std::uint64_t(4)}) {
+        SCOPED_TRACE(context);
+        QVLibraryTopPaneEntry* before = pane.selectedCategory()->getDescendant(0);
+        module->setNeedsUpdateForContext(context);
+        module->update();
+        columnShowsThePanesRows();
+        EXPECT_EQ(pane.selectedCategory()->getDescendant(0) != before, context == 2) << "made anew for a delivery";
+        EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills")) << "the folder shown stays";
+        EXPECT_EQ(folders->representedObject(folders->selectedRow())->getDisplayName(), "Stills");
+    }
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+}
+
 TEST_F(QVLibraryThumbnailMatrixTest, ThePreviewPaneDescribesOneEntryAndSaysWhenThereAreNoneOrSeveral)
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
@@ -1280,6 +1330,71 @@ bool isPlaceholderImage(const WGSegmentedControl::Segment& segment)
 // shown folder; the search segment shows and hides the search bar (hiding
 // it lets go of the filter); the icon-size segment holds the slider only in
 // the icon view.
+// A search from the footer's field shows the selected category's all-items
+// row, searched, its count following the search; the field emptied, the
+// count of the whole category again.
+TEST_F(QVLibraryThumbnailMatrixTest, ASearchShowsTheCategorysAllItemsRowWithTheCountOfWhatItFinds)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
+    auto rowNamed = [](QVLibraryBrowserMatrix* m, const std::string& name) {
+        for (long row = 0; row < m->numberOfRows(); ++row)
+            if (m->representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1L;
+    };
+    const long content = rowNamed(categories, "Content");
+    ASSERT_GE(content, 0);
+    browser->selectRowInColumn(content, 0);
+    const long stills = rowNamed(folders, "Stills");
+    ASSERT_GE(stills, 0);
+    browser->selectRowInColumn(stills, 1);
+    ASSERT_EQ(module->getTopEntry(), at("Content.localized/Stills")) << "a folder of the category shown";
+    const std::string format = QVLocalizedString("Library All Folder").toUTF8();
+    auto allRow = [&](std::size_t n) {
+        std::string name = format;
+        const auto at = format.find("%d");
+        if (at != std::string::npos)
+            name = format.substr(0, at) + std::to_string(n) + format.substr(at + 2);
+        return name;
+    };
+    auto shownNames = [&] {
+        std::vector<std::string> names;
+        for (QVLibraryEntry* entry : module->visibleEntries())
+            names.push_back(entry->getDisplayName());
+        return names;
+    };
+    QVListContentsViews* footer = module->contentsViews();
+    ASSERT_NE(footer, nullptr);
+    struct Case {
+        const char* typed;
+        std::vector<std::string> shown;
+    };
+    const std::size_t everything = QVLibraryTopPaneController::allDirectoryItems(*at("Content.localized"), nullptr);
+    for (const Case& c : {Case{"tall", {"Tall.png"}}, Case{"", {}}}) {
+        SCOPED_TRACE(c.typed);
+        footer->searchField->setStringValue(c.typed);
+        ASSERT_TRUE(footer->searchField->action);
+        footer->searchField->action(*footer->searchField);
+        EXPECT_EQ(module->getViewFilter().getName(), c.typed);
+        ASSERT_NE(module->getAllDirectory(), nullptr) << "the all-items view";
+        EXPECT_EQ(module->getTopEntry(), module->getAllDirectory());
+        EXPECT_EQ(categories->selectedRow(), content) << "the category stays";
+        ASSERT_GE(folders->numberOfRows(), 1);
+        EXPECT_EQ(folders->selectedRow(), 0);
+        EXPECT_TRUE(folders->representedObject(0)->getIsAllItem());
+        const std::vector<std::string> shown = shownNames();
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, c.shown);
+        }
+        EXPECT_EQ(folders->representedObject(0)->getName(), allRow(c.shown.empty() ? everything : c.shown.size()));
+    }
+}
+
 TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsActOnTheShownFolder)
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
@@ -1352,7 +1467,12 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsAc
     EXPECT_FALSE(module->isSearchBarHidden());
     footer->searchField->setStringValue("Tall");
     module->doSearch("Tall");
-    EXPECT_EQ(module->visibleEntries().size(), 1u);
+    // One file; the new folder, empty, passes every filter once read.
+    std::vector<std::string> files;
+    for (QVLibraryEntry* e : module->visibleEntries())
+        if (e->isLeaf())
+            files.push_back(e->getName());
+    EXPECT_EQ(files, std::vector<std::string>{"Tall.png"});
     footer->contentsControlAction(1);
     EXPECT_FALSE(footer->isSearchBarShown());
     EXPECT_FALSE(footer->contentsControl->isSelectedForSegment(1));

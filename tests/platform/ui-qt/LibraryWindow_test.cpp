@@ -39,6 +39,7 @@
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/UI/QVListContentsViews.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVMovieViewToo.h>
 #include <Talvex/UI/QVLibraryPresetsCell.h>
@@ -47,6 +48,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelGradient.h>
 #include <widgetry/WGTextField.h>
+#include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGWindow.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -58,6 +60,7 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 #include <widgetry/WGSplitView.h>
 #include <runtime/UserDefaults.h>
 
@@ -278,6 +281,102 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     // The setting goes back to the list for the tests that follow.
     library->changeViewMode(1);
     EXPECT_EQ(library->getViewMode(), 2);
+}
+
+// The footer's path pop-up names the folder shown and the folders above it
+// (not the library's root); the folder chosen from its menu is shown.
+TEST_F(LibraryWindowTest, ThePathPopUpNamesTheFolderShownAndGoesUpToTheOneChosen)
+{
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* spin = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
+    QVLibraryEntry* shown = spin->getParent();
+    ASSERT_NE(shown, nullptr);
+    QVLibraryEntry* above = shown->getParent();
+    ASSERT_NE(above, nullptr);
+    ASSERT_EQ(above->getParent(), library->getRootEntry()) << "Behaviors ▸ Basic Motion";
+
+    WGPopUpButton* path = library->pathPopup();
+    ASSERT_NE(path, nullptr) << "the library's view has a path pop-up";
+    ASSERT_EQ(path->window(), library->view()->window()) << "shown in the window";
+    const ui::Rect inWindow = path->convertRectToWindow(path->bounds());
+    const ui::Rect libraryRect = library->view()->convertRectToWindow(library->view()->bounds());
+    EXPECT_GE(inWindow.width(), 100);
+    EXPECT_GE(inWindow.minX(), libraryRect.minX());
+    EXPECT_LE(inWindow.maxY(), libraryRect.maxY());
+    ASSERT_EQ(path->numberOfItems(), 2);
+    EXPECT_EQ(path->itemAtIndex(0)->title(), shown->getDisplayName());
+    EXPECT_EQ(path->itemAtIndex(1)->title(), above->getDisplayName());
+    EXPECT_EQ(path->titleOfSelectedItem(), shown->getDisplayName());
+    shot("library-path-popup.png");
+
+    // A press shows the menu; a click on the folder above shows that folder.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*path, path->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 2000 && !menu; ++i) {
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+        else
+            QTest::qWait(5);
+    }
+    ASSERT_NE(menu, nullptr) << "the pop-up's menu shows";
+    std::vector<std::string> titles;
+    QAction* up = nullptr;
+    for (QAction* a : menu->actions()) {
+        const std::string title = a->text().remove('&').toStdString();
+        titles.push_back(title);
+        if (title == above->getDisplayName())
+            up = a;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{shown->getDisplayName(), above->getDisplayName()}));
+    ASSERT_NE(up, nullptr);
+    const QPoint middle = menu->actionGeometry(up).center();
+    QTest::mouseMove(menu, middle);
+    for (int k = 0; k < 2000 && menu->activeAction() != up; ++k)
+        QTest::qWait(5);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, middle);
+    settle();
+    EXPECT_EQ(library->getTopEntry(), above) << "the folder chosen is shown";
+    ASSERT_EQ(path->numberOfItems(), 1) << "made again for it";
+    EXPECT_EQ(path->titleOfSelectedItem(), above->getDisplayName());
+    EXPECT_TRUE(library->canGoBack()) << "a step of the history";
+    shot("library-path-popup-up.png");
+
+    // Back: the folder shown before, and the pop-up names it again.
+    WGSegmentedControl& history = *library->backForwardSegmentedControl();
+    click(history, history.rectForSegment(0));
+    EXPECT_EQ(library->getTopEntry(), shown);
+    ASSERT_EQ(path->numberOfItems(), 2);
+    EXPECT_EQ(path->titleOfSelectedItem(), shown->getDisplayName());
+}
+
+// The footer's icon-size slider in the icon view: pressed near its left
+// end the icons are near the smallest, near its right end near the largest.
+TEST_F(LibraryWindowTest, TheIconSizeSliderRunsFromTheSmallestIconsToTheLargest)
+{
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* spin = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
+    WGSegmentedControl& mode = *library->viewModeSegmentedControl();
+    click(mode, mode.rectForSegment(0));
+    ASSERT_EQ(library->getViewMode(), 1);
+    WGSlider& slider = *library->contentsViews()->zoomSlider;
+    ASSERT_EQ(slider.window(), library->view()->window()) << "the slider is shown";
+    const ui::Rect b = slider.bounds();
+    struct Case {
+        double at; // of the slider's width
+        int smallest, largest;
+    };
+    for (const Case& c : {Case{0.9, 100, 128}, Case{0.1, 32, 60}, Case{0.5, 60, 100}}) {
+        SCOPED_TRACE(c.at);
+        click(slider, ui::Rect(b.minX() + b.width() * c.at, b.minY(), 1, b.height()));
+        EXPECT_GE(library->getThumbnailSize(), c.smallest);
+        EXPECT_LE(library->getThumbnailSize(), c.largest);
+        EXPECT_NEAR(slider.doubleValue(), (library->getThumbnailSize() - 32) / 96.0, 1.0 / 96);
+    }
+    shot("library-icon-size.png");
+    library->changeViewMode(1);
+    library->setThumbnailSize(64);
 }
 
 // A layer dragged from the layers list onto the library's Favorites
