@@ -993,12 +993,14 @@ TEST(TXSequenceTimelineRow, TheRegionOfASequenceOnItsBar)
 // (else a placeholder would be stretched over the bar).
 TEST(TXSequenceTimelineRow, TheRegionsPictureIsAResource)
 {
-    const std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
-    ASSERT_NE(bundle, nullptr);
-    EXPECT_FALSE(bundle->pathForResource(TXSequenceTimelineRow::kRegionImageName, "png").empty());
+    // Reading the picture finds the framework's bundle (registered on the
+    // first lookup), whatever ran before in this process.
     const ui::Image region = KWImageForResource(TXSequenceTimelineRow::kRegionImageName);
     EXPECT_EQ(region.pixelWidth(), 8);
     EXPECT_EQ(region.pixelHeight(), 16);
+    const std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_FALSE(bundle->pathForResource(TXSequenceTimelineRow::kRegionImageName, "png").empty());
 }
 
 } // namespace textinspectortest
