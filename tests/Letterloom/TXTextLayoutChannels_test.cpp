@@ -297,6 +297,32 @@ TEST_F(TXTextLayoutChannelsTest, EveryChannelRecordHoldsItsLimitsAndSliderNumber
     }
 }
 
+// The root channel and the element's opacity carry their flags from the
+// start; the line and loop paths' components are continuous, and copying a
+// layout makes them continuous again.
+TEST_F(TXTextLayoutChannelsTest, TheRootAndOpacityCarryTheirFlagsAndThePathsStayContinuous)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    EXPECT_TRUE(layer->getRootChannel()->testFlag(0x2000000));
+    EXPECT_TRUE(layer->getOpacityChannel().testFlag(0x800));
+    auto& path = *dynamic_cast<QVChannelFolder*>(find(layer->getObjectFolder(), 329));
+    std::vector<QVChannelDouble*> components;
+    for (std::uint32_t id : {334u, 335u}) {
+        auto* curve = dynamic_cast<QVChannelPosition3D*>(find(path, id));
+        ASSERT_NE(curve, nullptr) << id;
+        components.insert(components.end(), {&curve->getX(), &curve->getY(), &curve->getZ()});
+    }
+    for (QVChannelDouble* c : components) {
+        EXPECT_FALSE(c->isDiscrete()) << c->getName().toUTF8();
+        c->setDiscrete(true);
+    }
+    std::unique_ptr<TXTextLayout> source(TXTextLayout::create(KWString("Source"), 0));
+    layer->copyLayout(*source);
+    for (QVChannelDouble* c : components) {
+        EXPECT_FALSE(c->isDiscrete()) << c->getName().toUTF8() << " after a copy of the layout";
+    }
+}
+
 TEST_F(TXTextLayoutChannelsTest, TheBuiltInBehaviourTakesItsIdentifierFromTheDownwardCounter)
 {
     // Without its factory a layer carries no such behaviour.

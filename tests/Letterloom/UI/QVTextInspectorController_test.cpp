@@ -2076,8 +2076,9 @@ TEST_F(TextInspectorTest, HostedTypingInTheBoxOpensANewGroupAfterTypingInAnother
         {"deleting in the same text ends the typing run", first, "\x7f", {"endUndoGroup", groupOf(first, deleting)}},
         {"typing after the deletion is a run of its own", first, "i", {"endUndoGroup", groupOf(first)}},
     };
-    for (const Step& step : steps)
+    for (const Step& step : steps) {
         EXPECT_EQ(typeInto(step.layer, step.text), step.groups) << step.what;
+    }
     EXPECT_EQ(first->getString().toUTF8(), "abcdefgi");
     EXPECT_EQ(second->getString().toUTF8(), "xyzw");
     inspector.reset();
