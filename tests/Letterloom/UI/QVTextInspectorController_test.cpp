@@ -41,6 +41,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <paneline/QVChanFolderController.h>
+#include <paneline/QVControllerClasses.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVUIComponents.h>
@@ -82,6 +83,7 @@
 #include <ui/View.h>
 
 #include <Talvex/Application/QVUsageLogging.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1680,6 +1682,19 @@ TEST_F(TextInspectorTest, PathVertexRowsShowTheLayersOwnSpaceAndRoundTripTypedVa
     line->getX().setFlag(kQVChannelFlagLocked);
     EXPECT_FALSE(vertex->isVertexEnabled()) << "a locked X key disables the row";
     line->getX().resetFlag(kQVChannelFlagLocked);
+}
+
+// A text layer's root channel is shown by the text layer's own root
+// controller; another object's root keeps the generic one.
+TEST_F(TextInspectorTest, ATextLayersRootIsShownByTheTextLayersRootController)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(first->getRootChannel()), "TXTextLayoutChanObjectRootController");
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    std::unique_ptr<QVViewController> row = QVControllerClasses::controllerForChan(first->getRootChannel(), inspector->context());
+    EXPECT_NE(dynamic_cast<TXTextLayoutChanObjectRootController*>(row.get()), nullptr);
+    EXPECT_NE(QVControllerClasses::classNameForChannel(&first->getObjectFolder()), "TXTextLayoutChanObjectRootController");
 }
 
 TEST_F(TextInspectorTest, ResettingTheRootGoesThroughTheInspectorsMaterialBracket)
