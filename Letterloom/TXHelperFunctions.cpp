@@ -5,6 +5,8 @@
 #include <Letterloom/TXTextObject.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iostream>
 #include <mutex>
 
 namespace TXHelperFunctions {
@@ -208,6 +210,17 @@ void SetCaretMovementMap(TXParagraphStyle& paragraph, const std::vector<std::vec
             paragraph.setCaretPositionPair(line[j], static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right));
         }
     }
+}
+
+void PrintTextObjectDebugInfo(const TXTextObject& object)
+{
+    std::cerr << "TXTextObject " << static_cast<const void*>(&object) << " index " << object.getID() << " charOffset "
+              << object.charIndex << ", num chars " << object.charCount << ", composed char "
+              << object.composedCharacter.characters.toUTF8();
+    std::cerr.flush();
+    std::printf(" (char 0x%04X) ", static_cast<unsigned>(object.uniChar));
+    std::fflush(stdout);
+    std::cerr << "\n";
 }
 
 } // namespace TXHelperFunctions

@@ -40,5 +40,10 @@ TX_EXPORT std::shared_ptr<TXTextObject> GetTextObjectForCursorIndex(TXTextLayout
 /// as the paragraph's direction asks; kNoCaretNeighbour where there is
 /// none. Earlier pairs are dropped.
 TX_EXPORT void SetCaretMovementMap(TXParagraphStyle& paragraph, const std::vector<std::vector<std::uint64_t>>& lines);
+/// Debug aid: writes the glyph object's address, identifier, first
+/// character offset, character count and composed character to standard
+/// error, its character code (" (char 0xXXXX) ") to standard output, and
+/// ends the line on standard error.
+TX_EXPORT void PrintTextObjectDebugInfo(const TXTextObject& object);
 
 } // namespace TXHelperFunctions

@@ -20,6 +20,7 @@
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -29,7 +30,6 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
-#include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelRef.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSCharacters.h>
@@ -46,19 +46,6 @@ using TxnLock = std::lock_guard<QVLockingGroupMutex>;
 // "Text Sequence Channel Character Offset" and "Text Sequence Channel 3D".
 constexpr std::uint32_t kTxnCharacterOffsetChannel = 1031;
 constexpr std::uint32_t kTxnSequence3DChannel = 1046;
-
-void txnGradientChannels(const QVChannelBase* channel, const QVChannelBase* top, std::vector<QVChannelRef>& out)
-{
-    if (!channel)
-        return;
-    if (dynamic_cast<const QVChannelGradient*>(channel)) {
-        out.emplace_back(channel, top);
-        return;
-    }
-    if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel))
-        for (const QVChannelBase* child : folder->getChildren())
-            txnGradientChannels(child, top, out);
-}
 
 void txnImageChannels(const QVChannelBase* channel, std::vector<const QVChannelImageWithOptions*>& out)
 {
@@ -250,7 +237,14 @@ void TXTextLayout::getCustomGradientChannels(std::vector<QVChannelRef>& channels
         for (QVMaterialBase* material : style->getMaterials())
             if (auto* layered = dynamic_cast<QVLayeredMaterial*>(material))
                 for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i)
-                    txnGradientChannels(layered->getLayer(i), top, channels);
+                    if (const auto* layer = dynamic_cast<const QVMaterialLayerBase*>(layered->getLayer(i))) {
+                        // The gradients the layer draws with now, not every
+                        // gradient it keeps for its other kinds.
+                        std::vector<QVChannelBase*> gradients;
+                        layer->getGradientChannels(gradients);
+                        for (const QVChannelBase* gradient : gradients)
+                            channels.emplace_back(gradient, top);
+                    }
     }
 }
 

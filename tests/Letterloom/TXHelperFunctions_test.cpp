@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace txhelperfunctions_test {
@@ -181,6 +182,34 @@ TEST_F(TXHelperFunctionsTest, TheGlyphObjectAtACharacterOffset)
     }
     give(u"");
     EXPECT_FALSE(layer->getTextObjectWithCharOffset(0));
+}
+
+// The debug line of a glyph object: its address, identifier, characters and
+// composed character on standard error, its character code on standard
+// output.
+TEST_F(TXHelperFunctionsTest, TheDebugLineOfAGlyphObjectNamesItsCharactersAndItsCode)
+{
+    give(u"ab\u00E9");
+    struct Case {
+        std::uint64_t offset;
+        const char* composed;
+        const char* code;
+    };
+    for (const Case& c : {Case{1, "b", " (char 0x0062) "}, Case{2, "\xC3\xA9", " (char 0x00E9) "}}) {
+        SCOPED_TRACE(c.offset);
+        const std::shared_ptr<TXTextObject> glyph = layer->getTextObjectWithCharOffset(c.offset);
+        ASSERT_NE(glyph, nullptr);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        TXHelperFunctions::PrintTextObjectDebugInfo(*glyph);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::ostringstream address;
+        address << static_cast<const void*>(glyph.get());
+        EXPECT_EQ(err, "TXTextObject " + address.str() + " index " + std::to_string(glyph->getID()) + " charOffset " +
+                           std::to_string(c.offset) + ", num chars 1, composed char " + c.composed + "\n");
+        EXPECT_EQ(out, c.code);
+    }
 }
 
 } // namespace txhelperfunctions_test

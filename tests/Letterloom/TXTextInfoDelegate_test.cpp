@@ -4,6 +4,7 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
@@ -88,6 +89,41 @@ TEST_F(TXTextInfoDelegateTest, MixedSwitchesAllTurnOnAndUniformOnesToggle)
     delegate->toggleTextFace();
     EXPECT_EQ(faces(), (std::vector<bool>{false, false, false}));
     EXPECT_FALSE(delegate->canApplyColor()) << "no face, no colour";
+}
+
+// The alignment switches show the left, centred and right alignments of
+// the selected paragraphs (justified ones set none); setting one changes
+// only the selected paragraphs.
+TEST_F(TXTextInfoDelegateTest, AlignmentShowsAndSetsTheSelectedParagraphs)
+{
+    layer->setText(kCMTimeZero, KWString("ab\ncd\nef"));
+    ASSERT_EQ(layer->getParagraphStyles().size(), 3u);
+    const int aligned[] = {0, 3, 2}; // left, justified, right
+    for (std::size_t i = 0; i < 3; ++i) {
+        layer->getParagraphStyles()[i]->setAlignment(aligned[i]);
+    }
+    struct Case {
+        std::uint32_t from, to;
+        bool left, centre, right;
+    };
+    for (const Case& c : {Case{0, 4, true, false, false}, Case{3, 4, false, false, false}, Case{0, 8, true, false, true},
+                          Case{6, 7, false, false, true}}) {
+        layer->setSelection(c.from, c.to);
+        bool left = false, centre = false, right = false;
+        delegate->textAlignmentForCurrent(left, centre, right);
+        EXPECT_EQ(left, c.left) << c.from << "-" << c.to;
+        EXPECT_EQ(centre, c.centre) << c.from << "-" << c.to;
+        EXPECT_EQ(right, c.right) << c.from << "-" << c.to;
+    }
+    layer->setSelection(3, 4);
+    delegate->setTextAlignmentForCurrent(1.0);
+    EXPECT_EQ(layer->getParagraphStyles()[0]->getAlignment(), 0);
+    EXPECT_EQ(layer->getParagraphStyles()[1]->getAlignment(), 1);
+    EXPECT_EQ(layer->getParagraphStyles()[2]->getAlignment(), 2);
+    bool left = false, centre = false, right = false;
+    delegate->textAlignmentForCurrent(left, centre, right);
+    EXPECT_TRUE(centre);
+    EXPECT_FALSE(left || right);
 }
 
 TEST_F(TXTextInfoDelegateTest, SizeAndColourChangeOnlyTheSelection)

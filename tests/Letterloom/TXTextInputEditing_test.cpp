@@ -381,6 +381,28 @@ TEST_F(TXTextInputEditingTest, DeletionLeavesTheScrollTargetBeforeTheCursor)
     EXPECT_TRUE(layer->getPendingScrollFlag());
 }
 
+// With the cursor at the start, a crawl scrolls back to its first character
+// and the other layouts keep no target: after a deletion at offset 0 and
+// after a reset of the text state alike.
+TEST_F(TXTextInputEditingTest, AtTheStartOnlyACrawlKeepsAScrollTarget)
+{
+    for (const int method : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(method);
+        const bool crawl = method == TXTextLayout::kLayoutCrawl;
+        layer->setText(kCMTimeZero, KWString(u"abcdef"s));
+        layer->setLayoutMethod(method);
+        layer->deleteText(kCMTimeZero, 0, 1, false);
+        EXPECT_EQ(text(), u"bcdef");
+        EXPECT_EQ(layer->getPendingScrollCharOffset(), crawl ? 0u : TXTextLayout::kNoPendingScroll);
+        if (crawl) {
+            EXPECT_FALSE(layer->getPendingScrollFlag()) << "after the deletion";
+        }
+        layer->resetState();
+        EXPECT_EQ(layer->getPendingScrollCharOffset(), crawl ? 0u : TXTextLayout::kNoPendingScroll);
+        EXPECT_EQ(layer->getPendingScrollFlag(), !crawl) << "after the reset";
+    }
+}
+
 TEST_F(TXTextInputEditingTest, DeleteSelectionWithAnEmptySelectionDeletesNothing)
 {
     layer->setText(kCMTimeZero, KWString(u"a\U0001F600b"s));

@@ -25,6 +25,8 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelImpl.h>
+#include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -35,7 +37,9 @@
 
 #include <Letterloom/TXChannelAlignment.h>
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -227,6 +231,96 @@ TEST_F(TXTextLayoutChannelsTest, ValueRangesHoldTheirLimits)
     EXPECT_TRUE(find(object, 338)->testFlag(0x2));
     EXPECT_TRUE(find(object, 368)->testFlag(0x2));
     EXPECT_NE(find(object, 338), find(object, 368));
+}
+
+// Every value range and slider a layer's channels share: the hard limits of
+// their value records and the five numbers and suffix of their sliders.
+TEST_F(TXTextLayoutChannelsTest, EveryChannelRecordHoldsItsLimitsAndSliderNumbers)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    QVChannelFolder& object = layer->getObjectFolder();
+    auto& path = *dynamic_cast<QVChannelFolder*>(find(object, 329));
+    constexpr double kDouble = std::numeric_limits<double>::max();
+    constexpr double kFloat = static_cast<double>(std::numeric_limits<float>::max());
+    struct Slider {
+        double min, max, coarse, fine, scale;
+        const char* suffix;
+    };
+    struct Case {
+        const char* what;
+        QVChannelFolder* folder;
+        std::uint32_t id;
+        bool firstComponent; // a 2D channel: its X carries the records
+        double min, max;
+        std::optional<Slider> slider;
+    };
+    const Case cases[] = {
+        {"old tracking", &object, 338, false, -kDouble, kDouble, Slider{-100, 100, 1, 0.01, 1, ""}},
+        {"tracking", &object, 368, false, -1000, 1000, Slider{-1, 1, 0.01, 0.0001, 100, "%"}},
+        {"line spacing", &object, 312, false, -kDouble, kDouble, Slider{-100, 100, 1, 0.01, 1, ""}},
+        {"left margin", &object, 323, false, -kFloat, kFloat, std::nullopt},
+        {"right margin", &object, 324, false, -kFloat, kFloat, std::nullopt},
+        {"top margin", &object, 325, false, -kFloat, kFloat, std::nullopt},
+        {"bottom margin", &object, 326, false, -kFloat, kFloat, std::nullopt},
+        {"path offset", &path, 331, false, -kFloat, kFloat, Slider{-1, 1, 0.01, 0.0001, 100, "%"}},
+        {"circle radius", &path, 340, true, -kDouble, kDouble, Slider{0, 400, 1, 0.01, 1, ""}},
+        {"rectangle size", &path, 341, true, -kDouble, kDouble, Slider{0, 800, 1, 0.01, 1, ""}},
+        {"wave amplitude", &path, 344, false, -kDouble, kDouble, Slider{0, 500, 1, 0.01, 1, ""}},
+        {"wave frequency", &path, 345, false, -kDouble, kDouble, Slider{0, 10, 1, 0.01, 1, ""}},
+        {"wave damping", &path, 349, false, -20, 20, Slider{-20, 20, 1, 0.01, 1, ""}},
+        {"show scroll bars", &object, 363, false, 0, 1, std::nullopt},
+        {"show rulers", &object, 364, false, 0, 1, std::nullopt},
+        {"format version", &object, 367, false, -kDouble, kDouble, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVChannelBase* found = find(*c.folder, c.id);
+        ASSERT_NE(found, nullptr);
+        QVChannel* channel = c.firstComponent ? &dynamic_cast<QVChannel2D&>(*found).getX() : dynamic_cast<QVChannel*>(found);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_NE(channel->getImpl(), nullptr);
+        EXPECT_EQ(channel->getImpl()->getHardMin(), c.min);
+        EXPECT_EQ(channel->getImpl()->getHardMax(), c.max);
+        EXPECT_EQ(channel->getMin(), c.min);
+        EXPECT_EQ(channel->getMax(), c.max);
+        if (!c.slider) {
+            continue;
+        }
+        const QVChannelInfo* info = channel->getInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getSliderMin(), c.slider->min);
+        EXPECT_EQ(info->getSliderMax(), c.slider->max);
+        EXPECT_EQ(info->getCoarseStep(), c.slider->coarse);
+        EXPECT_EQ(info->getFineStep(), c.slider->fine);
+        EXPECT_EQ(info->getDisplayScale(), c.slider->scale);
+        EXPECT_EQ(info->getUnitSuffix(), KWString(c.slider->suffix));
+    }
+}
+
+// The root channel and the element's opacity carry their flags from the
+// start; the line and loop paths' components are continuous, and copying a
+// layout makes them continuous again.
+TEST_F(TXTextLayoutChannelsTest, TheRootAndOpacityCarryTheirFlagsAndThePathsStayContinuous)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    EXPECT_TRUE(layer->getRootChannel()->testFlag(0x2000000));
+    EXPECT_TRUE(layer->getOpacityChannel().testFlag(0x800));
+    auto& path = *dynamic_cast<QVChannelFolder*>(find(layer->getObjectFolder(), 329));
+    std::vector<QVChannelDouble*> components;
+    for (std::uint32_t id : {334u, 335u}) {
+        auto* curve = dynamic_cast<QVChannelPosition3D*>(find(path, id));
+        ASSERT_NE(curve, nullptr) << id;
+        components.insert(components.end(), {&curve->getX(), &curve->getY(), &curve->getZ()});
+    }
+    for (QVChannelDouble* c : components) {
+        EXPECT_FALSE(c->isDiscrete()) << c->getName().toUTF8();
+        c->setDiscrete(true);
+    }
+    std::unique_ptr<TXTextLayout> source(TXTextLayout::create(KWString("Source"), 0));
+    layer->copyLayout(*source);
+    for (QVChannelDouble* c : components) {
+        EXPECT_FALSE(c->isDiscrete()) << c->getName().toUTF8() << " after a copy of the layout";
+    }
 }
 
 TEST_F(TXTextLayoutChannelsTest, TheBuiltInBehaviourTakesItsIdentifierFromTheDownwardCounter)

@@ -289,6 +289,54 @@ TEST_F(TXTextLayoutFileTest, ReadingReplacesTheFirstStyleAndAppendsTheOthers)
     EXPECT_EQ(std::to_string(back.getStyleList()[2]->getInstanceID()), styleID(xml, "C"));
 }
 
+// The margin caches of the three layout methods, the host flag and the
+// path flag are written as their elements and read back as they were: the
+// four margins only where a cache is filled.
+TEST_F(TXTextLayoutFileTest, TheMarginCachesAndTheHostAndPathFlagsReadBack)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "abc");
+    using Cache = TXTextLayout::MarginCache;
+    const Cache paragraph{true, 12.5, 300, -4, -250.25};
+    const Cache scroll{};
+    const Cache crawl{true, 0, 1920, 0, -1080};
+    layer.setMarginCache(TXTextLayout::kParagraphMargins, paragraph);
+    layer.setMarginCache(TXTextLayout::kScrollMargins, scroll);
+    layer.setMarginCache(TXTextLayout::kCrawlMargins, crawl);
+    layer.setHostLayer(true);
+    layer.setTextPathModified(true);
+    const std::string xml = save(document);
+    for (const char* element :
+         {"<paragraphMarginsCached cached=\"1\" left=\"12.5\" right=\"300\" top=\"-4\" bottom=\"-250.25\"/>",
+          "<scrollMarginsCached cached=\"0\"/>",
+          "<crawlMarginsCached cached=\"1\" left=\"0\" right=\"1920\" top=\"0\" bottom=\"-1080\"/>",
+          "<host hostID=\"1\"/>", "<textPathModified textPathModifiedVal=\"1\"/>"}) {
+        EXPECT_NE(xml.find(element), std::string::npos) << element;
+    }
+    EXPECT_LT(xml.find("<paragraphMarginsCached"), xml.find("<scrollMarginsCached"));
+    EXPECT_LT(xml.find("<scrollMarginsCached"), xml.find("<crawlMarginsCached"));
+    EXPECT_LT(xml.find("<crawlMarginsCached"), xml.find("<host "));
+    EXPECT_LT(xml.find("<host "), xml.find("<textPathModified "));
+    EXPECT_LT(xml.find("<textPathModified "), xml.find("<paragraphStyle"));
+
+    QVDocument& reread = read(xml);
+    EXPECT_EQ(problems(reread), std::vector<std::string>());
+    ASSERT_EQ(textLayers(reread).size(), 1u);
+    const TXTextInput& back = *textLayers(reread)[0];
+    EXPECT_EQ(back.getMarginCache(TXTextLayout::kParagraphMargins), paragraph);
+    EXPECT_EQ(back.getMarginCache(TXTextLayout::kScrollMargins), scroll);
+    EXPECT_EQ(back.getMarginCache(TXTextLayout::kCrawlMargins), crawl);
+    EXPECT_TRUE(back.isHostLayer());
+    EXPECT_TRUE(back.isTextPathModified());
+
+    // Cleared flags read back cleared.
+    layer.setHostLayer(false);
+    layer.setTextPathModified(false);
+    const TXTextInput& cleared = *textLayers(read(save(document)))[0];
+    EXPECT_FALSE(cleared.isHostLayer());
+    EXPECT_FALSE(cleared.isTextPathModified());
+}
+
 TEST_F(TXTextLayoutFileTest, AStyleOfAnUnknownFactoryIsSkippedAndReported)
 {
     QVDocument& document = currentDocument();

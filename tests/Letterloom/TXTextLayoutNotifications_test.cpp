@@ -15,6 +15,7 @@
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -260,6 +261,40 @@ TEST_F(TXTextLayoutNotificationsTest, AFlatLayerHasNoCustomGradientChannelsAndKe
     EXPECT_FALSE(layer->shouldRenumberChannel(&folder));
     QVChannelFolder plain(QVChannelFolder_Factory::getInstance(), KWString("Plain"), 20001);
     EXPECT_TRUE(layer->shouldRenumberChannel(&plain)) << "identifiers above 9999 are renumbered";
+}
+
+// A 3D layer offers the gradients its material layers draw with: none while
+// the substance is a plain colour, the substance's gradient once it is
+// coloured by one.
+TEST_F(TXTextLayoutNotificationsTest, AThreeDLayerOffersTheGradientsItsMaterialLayersDrawWith)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    layer->didToggleIs3D(true, false);
+    ASSERT_TRUE(layer->is3D());
+    QVMaterialSubstanceLayer* substance = GetTopmostSubstanceLayer(layer->getStyleList().front(), 1);
+    ASSERT_NE(substance, nullptr);
+    substance->makeAllSubstanceChannels(); // as choosing its kind in the inspector does
+    ASSERT_NE(substance->getChildWithID(QVMaterialSubstanceLayer::kPlasticGradientID), nullptr);
+    substance->setSubstanceType(QVMaterialSubstanceLayer::kPlastic);
+    substance->setPlasticColorType(0);
+    std::vector<QVChannelRef> channels;
+    layer->getCustomGradientChannels(channels);
+    EXPECT_TRUE(channels.empty()) << "a plain colour draws with no gradient";
+    EXPECT_FALSE(layer->hasCustomGradientChannels());
+    EXPECT_FALSE(layer->shouldDrawGradientOSC());
+
+    substance->setPlasticColorType(1);
+    layer->getCustomGradientChannels(channels);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels[0].getChannel(layer->getRootChannel()),
+              substance->getChildWithID(QVMaterialSubstanceLayer::kPlasticGradientID));
+    EXPECT_TRUE(layer->hasCustomGradientChannels());
+    EXPECT_TRUE(layer->shouldDrawGradientOSC());
+
+    layer->didToggleIs3D(false, false);
+    channels.clear();
+    layer->getCustomGradientChannels(channels);
+    EXPECT_TRUE(channels.empty()) << "flat text offers none";
 }
 
 TEST_F(TXTextLayoutNotificationsTest, TheGlyphCountOfAStringHasNoLigatures)

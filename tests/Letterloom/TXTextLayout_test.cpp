@@ -76,6 +76,55 @@ TEST_F(TXTextLayoutTest, ANewLayerHoldsAnEmptyStringAndTheDefaultLayout)
     EXPECT_EQ(layer->getLayoutMethodChannel().getNumberOfStrings(), 5u);
 }
 
+// The string channel's factory: its identity, its texts, and the channels
+// it makes and copies.
+TEST_F(TXTextLayoutTest, TheStringChannelFactoryNamesItselfAndMakesStringChannels)
+{
+    QVChannelFactory* factory = getTXChannelString_Factory();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(factory->getClassID(), (KWUUID{0x8E1E9511u, 0x1E3E4363u, 0xA6CB8180u, 0x67CBDA45u}));
+    EXPECT_EQ(factory->getParentID(), (KWUUID{0x82CF97A6u, 0x410949F4u, 0xBAE16835u, 0x480A7E9Eu}));
+    EXPECT_EQ(factory->getFlags(), 1u);
+    EXPECT_EQ(factory, getTXChannelString_Factory()) << "made once";
+    struct Text {
+        const char* what;
+        KWString value;
+        const char* expected;
+    };
+    const Text texts[] = {
+        {"description", factory->description(), "Channel"},
+        {"unlocalizedDescription", factory->unlocalizedDescription(), "Channel"},
+        {"manufacturer", factory->manufacturer(), "Orvane"},
+        {"getCategoryName", factory->getCategoryName(), ""},
+        {"getEnglishCategoryName", factory->getEnglishCategoryName(), ""},
+        {"getIconNameInternal", factory->getIconNameInternal(), ""},
+        {"getIconNameBWInternal", factory->getIconNameBWInternal(), ""},
+        {"getLibraryIconNameInternal", factory->getLibraryIconNameInternal(), ""},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(t.value.toUTF8(), t.expected) << t.what;
+    }
+    EXPECT_EQ(factory->version(), 1);
+    EXPECT_EQ(factory->revision(), 0);
+    EXPECT_STREQ(factory->getBundleID(), "");
+    EXPECT_EQ(factory->getIconIDInternal(), 0xFFFFFFFFu);
+    EXPECT_EQ(factory->createInstance(nullptr), nullptr);
+    EXPECT_EQ(factory->createChannelInstance(nullptr), nullptr);
+
+    std::unique_ptr<QVChannelBase> made(factory->createChannel(KWString("Words"), 4242));
+    auto* string = dynamic_cast<TXChannelString*>(made.get());
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(string->getID(), 4242u);
+    EXPECT_EQ(string->getFactory(), factory);
+    string->setString(KWString("  spaced  "), false, false);
+    std::unique_ptr<QVChannelBase> copy(factory->createChannelCopy(string, 0));
+    auto* copied = dynamic_cast<TXChannelString*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->getString(), KWString("  spaced  "));
+    EXPECT_EQ(copied->getParent(), nullptr);
+    EXPECT_TRUE(copied->readSignificantWhiteSpace());
+}
+
 TEST_F(TXTextLayoutTest, TheSelectionIsStoredAsGivenAndReadInsideTheText)
 {
     std::unique_ptr<TXTextInput> layer = makeLayer();

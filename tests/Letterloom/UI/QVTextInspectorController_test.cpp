@@ -44,6 +44,7 @@
 #include <runtime/Bundle.h>
 
 #include <paneline/QVChanFolderController.h>
+#include <paneline/QVControllerClasses.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVUIComponents.h>
@@ -85,6 +86,7 @@
 #include <ui/View.h>
 
 #include <Talvex/Application/QVUsageLogging.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1781,6 +1783,19 @@ TEST_F(TextInspectorTest, PathVertexRowsShowTheLayersOwnSpaceAndRoundTripTypedVa
     line->getX().resetFlag(kQVChannelFlagLocked);
 }
 
+// A text layer's root channel is shown by the text layer's own root
+// controller; another object's root keeps the generic one.
+TEST_F(TextInspectorTest, ATextLayersRootIsShownByTheTextLayersRootController)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(first->getRootChannel()), "TXTextLayoutChanObjectRootController");
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    std::unique_ptr<QVViewController> row = QVControllerClasses::controllerForChan(first->getRootChannel(), inspector->context());
+    EXPECT_NE(dynamic_cast<TXTextLayoutChanObjectRootController*>(row.get()), nullptr);
+    EXPECT_NE(QVControllerClasses::classNameForChannel(&first->getObjectFolder()), "TXTextLayoutChanObjectRootController");
+}
+
 TEST_F(TextInspectorTest, ResettingTheRootGoesThroughTheInspectorsMaterialBracket)
 {
     TXTextInput* first = addLayer("first", "abc");
@@ -2175,8 +2190,9 @@ TEST_F(TextInspectorTest, HostedTypingInTheBoxOpensANewGroupAfterTypingInAnother
         {"deleting in the same text ends the typing run", first, "\x7f", {"endUndoGroup", groupOf(first, deleting)}},
         {"typing after the deletion is a run of its own", first, "i", {"endUndoGroup", groupOf(first)}},
     };
-    for (const Step& step : steps)
+    for (const Step& step : steps) {
         EXPECT_EQ(typeInto(step.layer, step.text), step.groups) << step.what;
+    }
     EXPECT_EQ(first->getString().toUTF8(), "abcdefgi");
     EXPECT_EQ(second->getString().toUTF8(), "xyzw");
     inspector.reset();

@@ -1069,9 +1069,10 @@ TEST_F(TXTextControlsTest, HostedTypingJoinsTheGroupOfTheSameTextOfTheSameEffect
     };
     const int other = 0;
     for (const Case& c : {Case{effect.get(), 7, 1, true}, Case{effect.get(), 7, 0, false},
-                          Case{effect.get(), 8, 1, false}, Case{&other, 7, 1, false}, Case{nullptr, 0, 0, false}})
+                          Case{effect.get(), 8, 1, false}, Case{&other, 7, 1, false}, Case{nullptr, 0, 0, false}}) {
         EXPECT_EQ(TXQFUndoInfo::currentUndoMatchesAction(c.effect, c.text, c.typing), c.matches)
             << c.text << " " << c.typing;
+    }
     TXQFUndoInfo::setUndoForPlexaEffect(nullptr, 0, 0);
 }
 
