@@ -223,6 +223,8 @@ bool QVTimelineModule::paste(void* /*sender*/)
     info.dropDuration = _rangeSelect->duration;
     info.dragOperation = 1;
     info.dropLocation = 1;
+    // The paste lands at the range's start, not where the playhead is.
+    info.targetKinds |= kQVDropKeepsDropTime;
     QVDragManager::dragManager().paste(&info, &rt::Pasteboard::general());
     document->postNotification(0x30);
     return true;
@@ -394,6 +396,7 @@ std::optional<bool> QVTimelineModule::validateEditCommand(const std::string& com
             info.dropTime = _rangeSelect->start;
             info.dragOperation = 1;
             info.dropLocation = 1;
+            info.targetKinds |= kQVDropKeepsDropTime;
             return QVDragManager::dragManager().validatePaste(&info, &rt::Pasteboard::general());
         }
         return std::nullopt;

@@ -612,6 +612,14 @@ void QVTimelineModule::addTimeline(int index)
     scroller->setKnobProportion(0);
     container->addSubview(scroller);
     container->addSubview(timeline);
+    // The video timeline and its list are always the upper ones: one shown
+    // again while the audio timeline stays goes back above it.
+    if (index == 0 && _rightViews[1]) {
+        _rightSplit->addSubview(_rightViews[1]);
+        if (_layerCoordinators[1] && _layerCoordinators[1]->view())
+            _leftSplit->addSubview(_layerCoordinators[1]->view());
+        _leftSplit->adjustSubviews();
+    }
     _rightSplit->adjustSubviews();
     _timingCoordinator->addView(timeline.get());
     _timingCoordinator->setMasterView(timeline.get());

@@ -547,8 +547,9 @@ void QVYtCurveEditorView::drawMarkers(ui::Painter& painter)
         const double x = std::floor(getPointScreen(CMTimeGetSeconds(marker.range.start), 0).x) + 0.5;
         if (x < b.minX() || x > b.maxX())
             continue;
-        if (std::optional<ui::Color> c = QVTimingMarkerColors::color(((marker.color % 9) + 9) % 9)) {
-            painter.setStrokeColor(ui::Color::rgb(c->red, c->green, c->blue, 0.6));
+        // The light variant of the marker's colour, as the rulers' snap lines.
+        if (std::optional<ui::Color> c = QVTimingMarkerColors::light(((marker.color % 9) + 9) % 9)) {
+            painter.setStrokeColor(*c);
             painter.strokeLine({x, b.minY()}, {x, b.maxY()});
         }
     }

@@ -18,6 +18,7 @@
 #include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVTimeTFController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLTestClip.h>
@@ -450,6 +451,38 @@ TEST_F(GroupTimeFieldTest, AGroupsFieldsMoveTheGroupWithTheChildrenThatShareTheE
             EXPECT_EQ(span(second), c.second);
         }
     }
+}
+
+
+/// Keeps the flags a field posts through the inspector's delegate.
+class PostedFlags : public QVYtViewCtlrDelegate {
+public:
+    using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+    void controllerPostNotification(QVViewController* controller, std::uint32_t flags) override
+    {
+        posted.push_back(flags);
+        QVYtViewCtlrDelegate::controllerPostNotification(controller, flags);
+    }
+    std::vector<std::uint32_t> posted;
+};
+
+TEST_F(GroupTimeFieldTest, ATypedValuePostsTheChangeDoneAndAScrubStepTheChangeUnderWay)
+{
+    QVGroup* group = newGroup();
+    child(group, {10, 99}, false);
+    PostedFlags delegate(scene);
+    QVTimeTFControllerStart in(group->getRootChannel(), &context);
+    in.setDelegate(&delegate);
+    in.update();
+    in.scrubber()->enterValue(20);
+    EXPECT_EQ(delegate.posted, std::vector<std::uint32_t>{0x1008}) << "a value committed at once";
+    EXPECT_EQ(span(group).first, 20);
+    delegate.posted.clear();
+    in.scrubber()->beginScrub();
+    in.scrubber()->scrubBy(5);
+    in.scrubber()->endScrub();
+    EXPECT_EQ(delegate.posted, std::vector<std::uint32_t>{0x804}) << "a step of a scrub";
+    EXPECT_EQ(span(group).first, 25);
 }
 
 

@@ -371,6 +371,15 @@ TEST_F(QVTimebarViewTest, ProjectMarkersAreSnapTargets)
     EXPECT_EQ(last->color, QVTimingMarkerColors::light(3)) << "the marker's light colour";
 }
 
+TEST_F(QVTimebarViewTest, WithoutASnapsDelegateOrAnEarlierListNoMarkerSnapsAreAdded)
+{
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(span(300, 30), KWString("Standard"), KWString(), 3, kQVMarkerStandard));
+    scene().getRootChannel()->setTimeMarkers(markers);
+    bar->findSnaps();
+    EXPECT_EQ(bar->snaps(), nullptr);
+}
+
 TEST_F(QVTimebarViewTest, OptionDuringAScrubStartsAndStopsTheAudioScrub)
 {
     bar->mouseDown(event(ui::EventType::leftMouseDown, x(50)));

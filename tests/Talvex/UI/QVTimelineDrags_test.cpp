@@ -1041,6 +1041,101 @@ TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstI
     EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(false));
 }
 
+TEST_F(TimelineDragsTest, RippleDeletingTouchingObjectsOfAGroupClosesOneGapTheLengthOfBoth)
+{
+    // Two layers of one group at frames 0-59 and 60-89 form one range of 90
+    // frames: the layer after them moves 90 frames earlier.
+    auto* group = make<QVGroup>(qvcommandtest::kGroupClass, "Group");
+    scene->addRootNodeAfter(group, still);
+    auto* first = make<QVSceneNode>(kImageElementClass, "First");
+    auto* second = make<QVSceneNode>(kImageElementClass, "Second");
+    auto* later = make<QVSceneNode>(kImageElementClass, "Later");
+    group->addDescendantAfter(first, nullptr);
+    group->addDescendantAfter(second, first);
+    group->addDescendantAfter(later, second);
+    place(group, frames(0), frames(300));
+    place(first, frames(0), frames(60));
+    place(second, frames(60), frames(30));
+    place(later, frames(120), frames(30));
+    QVTimelineModule module;
+    module.setNSDocument(&window);
+    scene->clearSelection();
+    scene->selectObject(first, true, false);
+    scene->selectObject(second, true, false);
+    ASSERT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(true));
+    undo().removeAllActions();
+    EXPECT_TRUE(module.rippleDelete(nullptr));
+    EXPECT_EQ(extent(later), span(30, 30));
+    EXPECT_EQ(extent(still), span(100, 30)) << "outside the group nothing moves";
+}
+
+TEST_F(TimelineDragsTest, RippleDeleteIsOnlyForUnlockedLayersOfOneParentWithoutMasksOrTracks)
+{
+    auto* groupA = make<QVGroup>(qvcommandtest::kGroupClass, "A");
+    auto* groupB = make<QVGroup>(qvcommandtest::kGroupClass, "B");
+    scene->addRootNodeAfter(groupA, still);
+    scene->addRootNodeAfter(groupB, groupA);
+    auto* a1 = make<QVSceneNode>(kImageElementClass, "A1");
+    auto* a2 = make<QVSceneNode>(kImageElementClass, "A2");
+    auto* b1 = make<QVSceneNode>(kImageElementClass, "B1");
+    groupA->addDescendantAfter(a1, nullptr);
+    groupA->addDescendantAfter(a2, a1);
+    groupB->addDescendantAfter(b1, nullptr);
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    auto* music = make<QVAudioTrack>(audioTrackClass, "Music");
+    scene->addRootNode(music);
+    QVTimelineModule module;
+    module.setNSDocument(&window);
+    struct Case {
+        const char* what;
+        std::vector<QVSceneNode*> selection;
+        bool enabled;
+        std::function<void()> prepare, restore;
+    };
+    const std::uint32_t flags = a2->getFlags();
+    const Case cases[] = {
+        {"two layers of one group", {a1, a2}, true, {}, {}},
+        {"layers of two groups", {a1, b1}, false, {}, {}},
+        {"two top-level objects", {movie, still}, true, {}, {}},
+        {"a mask", {a1, a2}, false, [&] { a2->setFlags(flags | kQVSceneNodeIsMask); }, [&] { a2->setFlags(flags); }},
+        {"an audio track", {music}, false, {}, {}},
+        {"a locked layer", {a1, a2}, false, [&] { root(a2)->setFlag(kQVChannelFlagLocked); },
+         [&] { root(a2)->setFlag(kQVChannelFlagLocked, false); }},
+        {"nothing", {}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.prepare) {
+            c.prepare();
+        }
+        scene->clearSelection();
+        for (QVSceneNode* node : c.selection)
+            scene->selectObject(node, true, false);
+        EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(c.enabled));
+        if (c.restore) {
+            c.restore();
+        }
+    }
+}
+
+TEST_F(TimelineDragsTest, ARestoredSelectionSkipsAnObjectThatWasDeleted)
+{
+    scene->clearSelection();
+    scene->selectObject(movie, true, false);
+    scene->selectObject(still, true, false);
+    std::vector<std::uint32_t> saved;
+    QVTimelineModule::saveSelection(&saved, scene);
+    EXPECT_EQ(saved, (std::vector<std::uint32_t>{root(movie)->getID(), root(still)->getID()}));
+    scene->clearSelection();
+    scene->selectObject(movie, true, false);
+    scene->deleteSelected(KWString("Delete"), 0);
+    QVTimelineModule::restoreSelection(&saved, scene);
+    std::vector<std::string> selected;
+    for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+        selected.push_back((*it)->getName().toUTF8());
+    EXPECT_EQ(selected, std::vector<std::string>{"Still"});
+}
+
 } // namespace timelinedrags_test
 
 // --- Context menus and the keyframe clipboard ------------------------------------------------

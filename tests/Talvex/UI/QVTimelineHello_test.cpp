@@ -809,6 +809,47 @@ TEST_F(TimelineHelloDropTest, InsertFromTheDropMenuMakesRoomInTheGroupAndDropsTh
     EXPECT_EQ(xml(), after);
 }
 
+TEST_F(TimelineHelloDropTest, PasteWithATimeRangeLandsAtTheRangesStartAndPasteSpecialInsertMovesWhatFollows)
+{
+    // The playhead at 1 s, a range of 2 s at 5 s over every row.
+    scene->setCurrentTime(CMTimeMake(1, 1));
+    const KWTimeRange range(CMTimeMake(5, 1), CMTimeMake(2, 1));
+    timeline->setTimeRangeSelection(&range);
+    view->globalTimeRangeSelectionDone(true);
+    ASSERT_EQ(timeline->validateEditCommand("paste:"), std::optional<bool>(true));
+    const auto earliest = [](const std::vector<QVSceneNode*>& nodes) {
+        CMTime first = kCMTimePositiveInfinity;
+        for (QVSceneNode* node : nodes)
+            first = CMTimeMinimum(first, node->getTimeExtent().start);
+        return first;
+    };
+    std::set<std::uint32_t> ids = objectIDs();
+    EXPECT_TRUE(timeline->performEditCommand("paste:", nullptr));
+    document->undoManager()->closeEventGroup();
+    std::vector<QVSceneNode*> made = added(ids);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(earliest(made), CMTimeMake(5, 1)) << "at the range's start, not at the playhead";
+    document->undoManager()->undo();
+
+    // Insert: the picture's part from 5 s moves 2 s later, the paste lands at 5 s.
+    const KWTimeRange pictureBefore = picture->getTimeExtent();
+    ASSERT_GT(CMTimeCompare(pictureBefore.getEnd(), CMTimeMake(5, 1)), 0) << "the picture lasts past 5 s";
+    ids = objectIDs();
+    document->undoManager()->removeAllActions();
+    timeline->pasteSpecialInsert();
+    document->undoManager()->closeEventGroup();
+    EXPECT_EQ(document->undoManager()->undoCount(), 1u);
+    EXPECT_EQ(document->undoManager()->undoActionName(), QVLocalizedString("Timeline Undo Paste Insert").toUTF8());
+    EXPECT_EQ(picture->getTimeExtent().getEnd(), CMTimeMake(5, 1)) << "the picture keeps what lies before 5 s";
+    made = added(ids);
+    // The pasted copy (with what it holds) starts at 5 s, the parts split
+    // off at 5 s start 2 s later.
+    std::set<double> starts;
+    for (QVSceneNode* node : made)
+        starts.insert(CMTimeGetSeconds(node->getTimeExtent().start));
+    EXPECT_EQ(starts, (std::set<double>{5.0, 7.0}));
+}
+
 TEST_F(TimelineHelloDropTest, OverwriteFromTheDropMenuClearsTheDropRangeInTheGroupAndDropsThereInOneStep)
 {
     const std::string before = xml();

@@ -403,6 +403,58 @@ TEST_F(QVTimelineModuleTest, EachTimelineAndItsLayerListShowTheModulesContextMen
     EXPECT_EQ(timeline->layerCoordinator(1)->layerList()->menu().get(), timeline->gutterMenu(1));
 }
 
+TEST_F(QVTimelineModuleTest, TheHeaderAndRulerGoToTheUpperTimelineAndTheVideoTimelineStaysOnTop)
+{
+    QVSceneNode* sound = app.createSceneNode(elementtest::classOf("QVAudioLayer_Factory"), KWString("Sound"), 0);
+    ASSERT_NE(sound, nullptr);
+    scene->addRootNodeAfter(sound, nullptr);
+    timeline->setTimeline(1, true);
+    // Which timeline carries the header and the ruler, and the order of the
+    // containers and lists from the top.
+    const auto expectUpper = [&](int upper) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            if (QVTimelineLayerCoordinator* list = timeline->layerCoordinator(i)) {
+                EXPECT_EQ(list->containsHeaderView(), i == upper);
+            }
+            if (QVTimelineViewMulti* view = timeline->timelineView(i)) {
+                EXPECT_EQ(view->showTimeAxis(), i == upper);
+            }
+        }
+    };
+    const auto order = [&](WGSplitView* split, bool right) {
+        std::vector<int> indices;
+        for (const auto& sub : split->subviews())
+            for (int i = 0; i < 2; ++i) {
+                QVTimelineLayerCoordinator* list = timeline->layerCoordinator(i);
+                QVTimelineViewMulti* view = timeline->timelineView(i);
+                if (right ? (view && view->superview() == sub.get()) : (list && list->view().get() == sub.get()))
+                    indices.push_back(i);
+            }
+        return indices;
+    };
+    ASSERT_NE(timeline->timelineView(0), nullptr);
+    ASSERT_NE(timeline->timelineView(1), nullptr);
+    expectUpper(0);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(1)) << "the last added is master";
+
+    timeline->setTimeline(0, false);
+    EXPECT_EQ(timeline->timelineView(0), nullptr);
+    expectUpper(1);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(1));
+
+    timeline->setTimeline(0, true);
+    ASSERT_NE(timeline->timelineView(0), nullptr);
+    expectUpper(0);
+    EXPECT_EQ(order(timeline->rightSplit(), true), (std::vector<int>{0, 1})) << "the video timeline above the audio one";
+    EXPECT_EQ(order(timeline->leftSplit(), false), (std::vector<int>{0, 1})) << "and its list above the audio list";
+    EXPECT_LT(timeline->timelineView(0)->superview()->frame().minY(),
+              timeline->timelineView(1)->superview()->frame().minY());
+
+    timeline->setTimeline(1, false);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0)) << "the video view is master again";
+}
+
 TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjectMenu)
 {
     QVSceneNode* layer = app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("Still"), 0);

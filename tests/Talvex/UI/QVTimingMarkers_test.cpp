@@ -381,6 +381,25 @@ TEST_F(QVTimingMarkersTest, TheArtworkIsHeldByColourStateAndKind)
     }
 }
 
+TEST(QVTimingMarkerColorsTest, NineColoursAtFullHalfAndQuarterStrengthAndNoneOutside)
+{
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(QVTimingMarkerColors::solid(i).has_value());
+        ASSERT_TRUE(QVTimingMarkerColors::medium(i).has_value());
+        ASSERT_TRUE(QVTimingMarkerColors::light(i).has_value());
+        const ui::Color solid = *QVTimingMarkerColors::solid(i);
+        EXPECT_DOUBLE_EQ(QVTimingMarkerColors::medium(i)->alpha, 0.5);
+        EXPECT_DOUBLE_EQ(QVTimingMarkerColors::light(i)->alpha, 0.25);
+        EXPECT_DOUBLE_EQ(QVTimingMarkerColors::light(i)->red, solid.red);
+        EXPECT_DOUBLE_EQ(QVTimingMarkerColors::medium(i)->green, solid.green);
+    }
+    for (int outside : {9, 10, -1}) {
+        EXPECT_FALSE(QVTimingMarkerColors::solid(outside).has_value()) << outside;
+        EXPECT_FALSE(QVTimingMarkerColors::light(outside).has_value()) << outside;
+    }
+}
+
 TEST_F(QVTimingMarkersTest, SnapsWithinEightPointsAndTheEarlierWins)
 {
     strip->addSnap(20); // x 200
@@ -826,6 +845,24 @@ TEST_F(InfoPanelTest, OpensTheProjectPanelOnProjectMarkersAndEditsAWorkingCopy)
     doc.undoManager()->undo();
     EXPECT_EQ(at(10).label.toUTF8(), "intro");
     EXPECT_EQ(at(20).label.toUTF8(), "b");
+}
+
+TEST_F(InfoPanelTest, InATransitionDocumentOnlyTheStandardAndPosterFrameKindsCanBeChosen)
+{
+    addKind(10, 0, "cut");
+    const QVDocumentType kept = doc.getDocument()->getDocumentType();
+    doc.getDocument()->setDocumentType(kQVDocumentTypeTransition);
+    open(10);
+    for (std::size_t kind = 0; kind < panel.enables().kinds.size(); ++kind) {
+        EXPECT_EQ(panel.enables().kinds[kind], kind == 0 || kind == 8) << "kind " << kind;
+    }
+    panel.cancelNotify();
+    doc.getDocument()->setDocumentType(kept);
+    open(10);
+    for (std::size_t kind = 0; kind < panel.enables().kinds.size(); ++kind) {
+        EXPECT_TRUE(panel.enables().kinds[kind]) << "kind " << kind << " in a project";
+    }
+    panel.cancelNotify();
 }
 
 TEST_F(InfoPanelTest, ATypedStartOfAnotherMarkerIsRefusedAndNothingIsLost)

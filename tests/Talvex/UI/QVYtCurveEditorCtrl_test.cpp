@@ -150,6 +150,26 @@ protected:
     QVChannel* x = nullptr;
 };
 
+// The scene's markers are lines across the curves in the light variant of
+// their colours (index modulo 9).
+TEST_F(CurveEditorCtrlTest, TheScenesMarkersAreLinesInTheLightVariantOfTheirColours)
+{
+    view->setViewVolume(QVCurveViewVolume{0, 1, 4, 1});
+    QVChannelObjectRoot* sceneRoot = document->getDocument()->getScene()->getRootChannel();
+    if (!sceneRoot->getTimeMarkers())
+        sceneRoot->setTimeMarkers(new QVTimeMarkerSet());
+    QVTimeMarker marker(CMTimeMake(1, 1));
+    marker.color = 11;
+    sceneRoot->getTimeMarkers()->insert(marker);
+    plexa::test::RecordingPainter painter;
+    view->drawMarkers(painter);
+    ASSERT_EQ(painter.marks.size(), 1u);
+    EXPECT_EQ(painter.marks[0].kind, plexa::test::RecordingPainter::Mark::stroke);
+    ASSERT_TRUE(QVTimingMarkerColors::light(2).has_value());
+    EXPECT_EQ(painter.marks[0].color, *QVTimingMarkerColors::light(2));
+    EXPECT_DOUBLE_EQ(painter.marks[0].bounds.height(), 200) << "across the view";
+}
+
 // The volume the project saved is read as the document comes and shown at
 // the view's first resize with a size, once.
 TEST_F(CurveEditorCtrlTest, ASavedVolumeIsShownAtTheFirstResizeWithASizeOnly)
