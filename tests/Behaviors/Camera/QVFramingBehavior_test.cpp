@@ -9,14 +9,18 @@
 
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition3D.h>
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace bhcameratest {
 namespace {
@@ -348,6 +352,90 @@ TEST_F(FramingTest, ADroppedTargetIsMeasuredAndFramedAtOnce)
     EXPECT_NE(fit, 0.0);
     EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), fit);
     drop(b);
+}
+
+/// Counts the aborts asked of it.
+class CountingRenders : public QVRenderManager {
+public:
+    using QVRenderManager::QVRenderManager;
+    void abort(bool includeRunning) override { aborts.push_back(includeRunning); }
+    std::vector<bool> aborts;
+};
+
+// Each edit that changes the framing offset first drops the renders under
+// way: a change of the camera's angle of view, of framing, of the offset.
+TEST_F(FramingTest, EditsThatReframeAbortTheRendersFirst)
+{
+    auto* renders = new CountingRenders(&scene());
+    scene().setRenderManager(renders);
+    QVFramingBehavior* b = framing();
+    QVNotificationManager* manager = _document->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    auto clearPass = [&] {
+        manager->postNotification(0x4);
+        manager->processNotifications();
+    };
+    b->notify(0x4); // measures the target
+    clearPass();
+    auto edited = [&](const QVChannelBase* c) {
+        manager->willModifyChannel(c, 0);
+        const std::size_t before = renders->aborts.size();
+        b->notify(0x4);
+        const std::size_t after = renders->aborts.size();
+        clearPass();
+        return after - before;
+    };
+    QVChannelPosition3D* offset = b->getFramingOffsetChannel();
+
+    // The angle of view: the offset follows it.
+    camera()->getAngleOfViewChannel().setValue(kCMTimeZero, 30.0);
+    EXPECT_EQ(edited(&camera()->getAngleOfViewChannel()), 1u);
+    EXPECT_TRUE(renders->aborts.back()) << "running renders too";
+    double width = 0, height = 0, fit = 0;
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_NE(fit, 0.0);
+    EXPECT_EQ(offset->getZ().getValueAsDouble(kCMTimeZero), fit);
+
+    // An offset moved off the axis becomes custom framing.
+    offset->getX().setValue(kCMTimeZero, 5.0);
+    EXPECT_EQ(edited(&offset->getX()), 1u);
+    EXPECT_EQ(b->getFramingChannel()->getValueAsInt(kCMTimeZero), 4);
+
+    // Framing 3 puts the offset back on the face.
+    b->getFramingChannel()->setValue(kCMTimeZero, 3);
+    EXPECT_EQ(edited(b->getFramingChannel()), 1u);
+    EXPECT_EQ(offset->getX().getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(offset->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+
+    // A pass that changed none of these leaves the renders alone.
+    EXPECT_EQ(edited(&_target->getPositionChannel().getY()), 0u);
+    drop(b);
+}
+
+// Only a camera is framed: on a layer the framing parameter is hidden and
+// every framing distance is 0.
+TEST_F(FramingTest, OnALayerTheFramingParameterIsHiddenAndTheDistancesAreZero)
+{
+    QVFramingBehavior* onCamera = framing();
+    EXPECT_FALSE(onCamera->getFramingChannel()->testFlag(0x2));
+    drop(onCamera);
+    auto* layer = makeLayer("Driven");
+    scene().addRootNodeBefore(layer, nullptr);
+    settle();
+    auto* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, 61, layer);
+    b->getTargetChannel()->setTransformNode(_target);
+    settle();
+    EXPECT_TRUE(b->getFramingChannel()->testFlag(0x2));
+    double width = 1, height = 1, fit = 1;
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_EQ(width, 0.0);
+    EXPECT_EQ(height, 0.0);
+    EXPECT_EQ(fit, 0.0);
+    b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, 50.0);
+    b->getFramingChannel()->setValue(kCMTimeZero, 2);
+    b->calculateFramingOffset();
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+    drop(b, layer);
 }
 
 } // namespace
