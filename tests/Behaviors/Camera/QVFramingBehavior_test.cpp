@@ -438,5 +438,80 @@ TEST_F(FramingTest, OnALayerTheFramingParameterIsHiddenAndTheDistancesAreZero)
     drop(b, layer);
 }
 
+// A viewpoint camera framing each face of an unturned target, framing
+// custom with offset (20, −30, 100): at the end of the transitions the eye
+// sits the offset's distance plus the focal distance out along the face's
+// normal, moved by the offset in the face's X and Y, looks back along the
+// normal and holds the face's up (or the chosen up vector) as its Y axis;
+// its angles stay next to the incoming ones.
+TEST_F(FramingTest, EachFaceIsFramedAlongItsNormalWithItsUpAndTheOffset)
+{
+    struct Case {
+        int face, up;
+        KWVector3<double> normal, offset, wantUp;
+        double incomingY;
+    };
+    const double fx = 20, fy = -30, fz = 100;
+    const Case cases[] = {
+        {0, 0, {1, 0, 0}, {0, fy, -fx}, {0, 1, 0}, 0},   {1, 0, {-1, 0, 0}, {0, fy, fx}, {0, 1, 0}, 0},
+        {2, 0, {0, 1, 0}, {fx, 0, -fy}, {0, 0, -1}, 0},  {3, 0, {0, -1, 0}, {fx, 0, fy}, {0, 0, 1}, 0},
+        {4, 0, {0, 0, 1}, {fx, fy, 0}, {0, 1, 0}, 0},    {5, 0, {0, 0, -1}, {-fx, fy, 0}, {0, 1, 0}, 0},
+        {4, 1, {0, 0, 1}, {fx, fy, 0}, {1, 0, 0}, 0},    {4, 8, {0, 0, 1}, {fx, fy, 0}, {-1, 0, 0}, 0},
+        {4, 0, {0, 0, 1}, {fx, fy, 0}, {0, 1, 0}, 7.0},
+    };
+    camera()->getCameraTypeChannel().setValue(kCMTimeZero, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "face " << c.face << " up " << c.up << " incoming " << c.incomingY);
+        setPosition(camera(), 300, 100, 400);
+        setRotation(camera(), 0, c.incomingY, 0);
+        QVFramingBehavior* b = framing();
+        b->getFramingChannel()->setValue(kCMTimeZero, 4);
+        b->getTargetFaceChannel()->setValue(kCMTimeZero, c.face);
+        b->getUpVectorChannel()->setValue(kCMTimeZero, c.up);
+        b->getFramingOffsetChannel()->getX().setValue(kCMTimeZero, fx);
+        b->getFramingOffsetChannel()->getY().setValue(kCMTimeZero, fy);
+        b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, fz);
+        b->notify(0x1);
+        const double f = QVCameraBehavior::getFocalDistance(b, camera(), frame(30));
+        ASSERT_GT(f, 0);
+        const KWVector3<double> want = centre(b, 30) + c.normal * (fz + f) + c.offset;
+        EXPECT_NEAR(position(0, 30), want.x, 1e-6);
+        EXPECT_NEAR(position(1, 30), want.y, 1e-6);
+        EXPECT_NEAR(position(2, 30), want.z, 1e-6);
+        KWQuat<double> q;
+        q.setEulerAngles(cameraRotation(0, 30), cameraRotation(1, 30), cameraRotation(2, 30), kRotationOrderZXY);
+        const KWVector3<double> forward = QVCameraBehavior::rotate(q, {0, 0, -1});
+        const KWVector3<double> up = QVCameraBehavior::rotate(q, {0, 1, 0});
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(forward[i], -c.normal[i], 1e-9) << "forward " << i;
+            EXPECT_NEAR(up[i], c.wantUp[i], 1e-9) << "up " << i;
+            EXPECT_LE(std::fabs(cameraRotation(i, 30) - (i == 1 ? c.incomingY : 0.0)), M_PI + 1e-9) << "angle " << i;
+        }
+        drop(b);
+    }
+}
+
+// Orientation 1 turns with the speed curve towards the final orientation:
+// with speed 4 (t²) a quarter of the turn at half the rotation transition.
+// Orientation 0 turns linearly, whatever the speed.
+TEST_F(FramingTest, OrientationOneTurnsWithTheSpeedCurveTowardsTheFinalOrientation)
+{
+    camera()->getCameraTypeChannel().setValue(kCMTimeZero, 0);
+    setPosition(camera(), 300, 100, 400);
+    setRotation(camera(), 0, 0, 0);
+    QVFramingBehavior* b = framing();
+    b->getFramingChannel()->setValue(kCMTimeZero, 4);
+    b->getTargetFaceChannel()->setValue(kCMTimeZero, 0); // look along −X: +90° about Y
+    b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, 100.0);
+    b->getSpeedChannel()->setValue(kCMTimeZero, 4);
+    b->getOrientationChannel()->setValue(kCMTimeZero, 1);
+    b->notify(0x1);
+    EXPECT_NEAR(cameraRotation(1, 30), M_PI / 2, 1e-9);
+    EXPECT_NEAR(cameraRotation(1, 15), 0.25 * M_PI / 2, 1e-9);
+    EXPECT_NEAR(cameraRotation(0, 15), 0, 1e-9);
+    EXPECT_NEAR(cameraRotation(2, 15), 0, 1e-9);
+    drop(b);
+}
+
 } // namespace
 } // namespace bhcameratest
