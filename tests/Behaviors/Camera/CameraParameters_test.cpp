@@ -226,10 +226,23 @@ TEST_F(CameraParametersTest, EveryParameterIsKeptThroughASaveAndARead)
         if (n->getName().toUTF8() == "Camera")
             camera = dynamic_cast<QVCamera*>(n);
     ASSERT_NE(camera, nullptr);
-    std::vector<QVBehavior*> back(camera->getBehaviors().begin(), camera->getBehaviors().end());
-    ASSERT_EQ(back.size(), std::size(sets));
+    // Each camera behaviour read back, found by its factory (the camera
+    // also carries a behaviour of its own).
+    auto readBack = [&](QVBehaviorFactory* factory) -> QVBehavior* {
+        QVBehavior* found = nullptr;
+        for (QVBehavior* b : camera->getBehaviors())
+            if (b->getFactory() == static_cast<QVFactory*>(factory)) {
+                EXPECT_EQ(found, nullptr) << "one of each";
+                found = b;
+            }
+        return found;
+    };
+    std::vector<QVBehavior*> back;
+    for (const Set& s : sets) {
+        back.push_back(readBack(s.factory));
+        ASSERT_NE(back.back(), nullptr) << s.factory->description().toUTF8();
+    }
     for (std::size_t i = 0; i < back.size(); ++i) {
-        EXPECT_EQ(back[i]->getFactory(), static_cast<QVFactory*>(sets[i].factory)) << i;
         for (const auto& [id, v] : sets[i].values) {
             auto* c = dynamic_cast<QVChannel*>(param(back[i], id));
             ASSERT_NE(c, nullptr) << i << " " << id;

@@ -18,6 +18,7 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition3D.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -362,35 +363,58 @@ public:
     std::vector<bool> aborts;
 };
 
+// Framing in a document that posts notifications, as the application's
+// do: the edits reach the behaviour through its notification passes.
+class FramingPassTest : public CameraFixture {
+protected:
+    FramingPassTest()
+    {
+        _document = std::make_unique<QVDocument>(true);
+        scene().getSettings().setFrameRate(30, false);
+        _camera = dynamic_cast<QVCamera*>(_app.createSceneNode(builtInClass("QVCamera_Factory"), KWString("Camera"), 0));
+        scene().addRootNodeBefore(_camera, nullptr);
+        _target = makeLayer("Target");
+        scene().addRootNodeBefore(_target, nullptr);
+        setPosition(_target, 0, 0, -500);
+        setPosition(_camera, 300, 100, 400);
+        settle();
+    }
+    QVLayer* _target = nullptr;
+};
+
 // Each edit that changes the framing offset first drops the renders under
 // way: a change of the camera's angle of view, of framing, of the offset.
-TEST_F(FramingTest, EditsThatReframeAbortTheRendersFirst)
+TEST_F(FramingPassTest, EditsThatReframeAbortTheRendersFirst)
 {
     auto* renders = new CountingRenders(&scene());
     scene().setRenderManager(renders);
-    QVFramingBehavior* b = framing();
+    auto* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, 61, camera());
+    b->getTargetChannel()->setTransformNode(_target);
     QVNotificationManager* manager = _document->getNotificationManager();
     ASSERT_NE(manager, nullptr);
     auto clearPass = [&] {
-        manager->postNotification(0x4);
+        manager->postNotification(0x8);
         manager->processNotifications();
     };
-    b->notify(0x4); // measures the target
+    b->notify(0x8); // measures the target
     clearPass();
+    // The aborts of running renders too asked while the behaviour takes one
+    // pass naming channel c.
+    auto running = [&] { return std::size_t(std::count(renders->aborts.begin(), renders->aborts.end(), true)); };
     auto edited = [&](const QVChannelBase* c) {
         manager->willModifyChannel(c, 0);
-        const std::size_t before = renders->aborts.size();
-        b->notify(0x4);
-        const std::size_t after = renders->aborts.size();
+        const std::size_t before = running();
+        b->notify(0x8);
+        const std::size_t after = running();
         clearPass();
         return after - before;
     };
     QVChannelPosition3D* offset = b->getFramingOffsetChannel();
 
-    // The angle of view: the offset follows it.
+    // The angle of view: the offset follows it (and the rewritten offset is
+    // checked again in the same pass).
     camera()->getAngleOfViewChannel().setValue(kCMTimeZero, 30.0);
-    EXPECT_EQ(edited(&camera()->getAngleOfViewChannel()), 1u);
-    EXPECT_TRUE(renders->aborts.back()) << "running renders too";
+    EXPECT_GE(edited(&camera()->getAngleOfViewChannel()), 1u);
     double width = 0, height = 0, fit = 0;
     b->calculateFraming(kCMTimeZero, width, height, fit);
     EXPECT_NE(fit, 0.0);
