@@ -573,10 +573,17 @@ TEST_F(QVAudioListModuleTest, EveryRowSetterIsOneUndoStepWithItsNotification)
         {"enabled", [&] { row.setEnabled(false); }, [&] { return !voice->isEnabled(true, true); }, 0x8000},
         {"locked", [&] { row.setLocked(true); }, [&] { return voice->isLocked(true); }, 0x80},
         {"name", [&] { EXPECT_TRUE(row.setName("Narration")); }, [&] { return row.name() == "Narration"; }, 0x8},
+        // "linked" YES unlinks, NO links: the track's link mark turns over.
+        {"linked", [&, was = voice->isLinkOn()] { row.setLinked(was); }, [&, was = voice->isLinkOn()] {
+             return voice->isLinkOn() != was;
+         }, 0x40000},
+        {"outputBus", [&, was = voice->getOutputBus()] { row.setOutputBus(was == 0 ? 1 : 0); },
+         [&, was = voice->getOutputBus()] { return voice->getOutputBus() != was; }, 0xC},
     };
     // The undo steps named by their own texts.
     const std::pair<const char*, const char*> names[] = {
-        {"enabled", "Undo Enable State Change"}, {"locked", "Undo Lock State Change"}, {"name", "Undo Name Change"}};
+        {"enabled", "Undo Enable State Change"}, {"locked", "Undo Lock State Change"}, {"name", "Undo Name Change"},
+        {"linked", "Undo Link State Change"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t steps = undo.undoCount();
