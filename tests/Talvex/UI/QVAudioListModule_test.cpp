@@ -1214,6 +1214,51 @@ TEST_F(QVAudioListModuleTest, ADragOverTheTrackViewIsPlacedByItemAndAOneTrackVie
     app.setCurrentDoc(nullptr);
 }
 
+// The drop record of each place in the track view: before an item (after
+// the one above it, or first under the first item's parent), before
+// nothing, onto an item, onto nothing; always the source-list flags 84 and
+// no destination channel.
+TEST_F(QVAudioListModuleTest, TheDropRecordOfEachPlaceInTheTrackView)
+{
+    app.setCurrentDoc(doc);
+    install();
+    const auto& items = module->contentArrayController().arrangedObjects();
+    ASSERT_EQ(items.size(), 3u);
+    QVSceneNode* first = items[0]->node();
+    QVSceneNode* second = items[1]->node();
+    ASSERT_TRUE(first && second);
+    struct Case {
+        const char* what;
+        long index;
+        bool on;
+        QVObjectManipulator* target;
+        QVSceneNode* after;
+        QVSceneNode* parent;
+        std::uint32_t location;
+    };
+    const Case cases[] = {
+        {"before item 2", 2, false, nullptr, second, second->getParent(), 3},
+        {"before item 0", 0, false, nullptr, nullptr, first->getParent(), 2},
+        {"before nothing", -1, false, nullptr, nullptr, nullptr, 0},
+        {"onto item 1", 1, true, second, nullptr, second->getParent(), 1},
+        {"onto nothing", -1, true, nullptr, nullptr, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDropTargetInfo record;
+        module->createDropInfo(record, ui::kDragOperationCopy, c.index, c.on);
+        EXPECT_EQ(record.scene, scene);
+        EXPECT_EQ(record.target, c.target);
+        EXPECT_EQ(record.reference, static_cast<QVObjectManipulator*>(c.after));
+        EXPECT_EQ(record.parent, c.parent);
+        EXPECT_EQ(record.dropLocation, c.location);
+        EXPECT_EQ(record.targetKinds, 84u);
+        EXPECT_EQ(record.channel, nullptr);
+        EXPECT_FALSE(record.replace);
+    }
+    app.setCurrentDoc(nullptr);
+}
+
 TEST_F(QVAudioListModuleTest, DraggingATrackItemOutWritesItsTrackAsAPasteListAndTheMasterStays)
 {
     app.setCurrentDoc(doc);
