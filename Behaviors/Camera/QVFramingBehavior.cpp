@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -356,21 +357,33 @@ void QVFramingBehavior::notify(unsigned int flags)
         QVDocument* document = scene->getDocument();
         QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
         const CMTime now = scene->getCurrentTime();
+        // Renders under way show the old offset: they are dropped before it
+        // changes.
+        auto abortRenders = [scene] {
+            if (QVRenderManager* renders = scene->getRenderManager())
+                renders->abort(true);
+        };
         bool recompute = false;
-        if (_camera && manager && manager->wasChannelModified(&_camera->getAngleOfViewChannel()))
+        if (_camera && manager && manager->wasChannelModified(&_camera->getAngleOfViewChannel())) {
+            abortRenders();
             calculateFramingOffset();
+        }
         if (targetSizeHasChanged()) {
             recompute = true;
         } else if (manager) {
-            if (manager->wasChannelModified(_framing) || manager->wasChannelModified(_target))
+            if (manager->wasChannelModified(_framing) || manager->wasChannelModified(_target)) {
                 recompute = true;
-            else if (manager->wasChannelModified(&_framingOffset->getX()) ||
-                     manager->wasChannelModified(&_framingOffset->getY()) ||
-                     manager->wasChannelModified(&_framingOffset->getZ()))
+            } else if (manager->wasChannelModified(&_framingOffset->getX()) ||
+                       manager->wasChannelModified(&_framingOffset->getY()) ||
+                       manager->wasChannelModified(&_framingOffset->getZ())) {
+                abortRenders();
                 _framing->setValue(now, checkFit(_framing->getValueAsInt(now)));
+            }
         }
-        if (recompute)
+        if (recompute) {
+            abortRenders();
             calculateFramingOffset();
+        }
     }
     if (flags & 0x981C) {
         std::lock_guard<KWMutex> lock(_originLock);

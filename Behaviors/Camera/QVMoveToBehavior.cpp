@@ -33,6 +33,7 @@ QVMoveToBehavior::QVMoveToBehavior(QVFactory* factory, const KWString& name, std
     _influence = new QVChannelDouble(1.0, QVLocalizedString("Move To Behavior Influence"), root, kInfluenceID, 0);
     _influence->setMin(0);
     _influence->setMax(1);
+    _influence->setCoarseStep(0.01);
     _direction = new QVChannelEnum(0, QVLocalizedString("Move To Behavior Direction Enum"),
                                    QVLocalizedString("Move To Behavior Direction Label"), root, kDirectionID, 0);
     _direction->setTags(std::vector<std::int32_t>{0, 1});

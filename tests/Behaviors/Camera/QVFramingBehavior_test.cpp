@@ -9,14 +9,19 @@
 
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition3D.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace bhcameratest {
 namespace {
@@ -347,6 +352,188 @@ TEST_F(FramingTest, ADroppedTargetIsMeasuredAndFramedAtOnce)
     b->calculateFraming(kCMTimeZero, width, height, fit);
     EXPECT_NE(fit, 0.0);
     EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), fit);
+    drop(b);
+}
+
+/// Counts the aborts asked of it.
+class CountingRenders : public QVRenderManager {
+public:
+    using QVRenderManager::QVRenderManager;
+    void abort(bool includeRunning) override { aborts.push_back(includeRunning); }
+    std::vector<bool> aborts;
+};
+
+// Framing in a document that posts notifications, as the application's
+// do: the edits reach the behaviour through its notification passes.
+class FramingPassTest : public CameraFixture {
+protected:
+    FramingPassTest()
+    {
+        _document = std::make_unique<QVDocument>(true);
+        scene().getSettings().setFrameRate(30, false);
+        _camera = dynamic_cast<QVCamera*>(_app.createSceneNode(builtInClass("QVCamera_Factory"), KWString("Camera"), 0));
+        scene().addRootNodeBefore(_camera, nullptr);
+        _target = makeLayer("Target");
+        scene().addRootNodeBefore(_target, nullptr);
+        setPosition(_target, 0, 0, -500);
+        setPosition(_camera, 300, 100, 400);
+        settle();
+    }
+    QVLayer* _target = nullptr;
+};
+
+// Each edit that changes the framing offset first drops the renders under
+// way: a change of the camera's angle of view, of framing, of the offset.
+TEST_F(FramingPassTest, EditsThatReframeAbortTheRendersFirst)
+{
+    auto* renders = new CountingRenders(&scene());
+    scene().setRenderManager(renders);
+    auto* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, 61, camera());
+    b->getTargetChannel()->setTransformNode(_target);
+    QVNotificationManager* manager = _document->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    auto clearPass = [&] {
+        manager->postNotification(0x8);
+        manager->processNotifications();
+    };
+    b->notify(0x8); // measures the target
+    clearPass();
+    // The aborts of running renders too asked while the behaviour takes one
+    // pass naming channel c.
+    auto running = [&] { return std::size_t(std::count(renders->aborts.begin(), renders->aborts.end(), true)); };
+    auto edited = [&](const QVChannelBase* c) {
+        manager->willModifyChannel(c, 0);
+        const std::size_t before = running();
+        b->notify(0x8);
+        const std::size_t after = running();
+        clearPass();
+        return after - before;
+    };
+    QVChannelPosition3D* offset = b->getFramingOffsetChannel();
+
+    // The angle of view: the offset follows it (and the rewritten offset is
+    // checked again in the same pass).
+    camera()->getAngleOfViewChannel().setValue(kCMTimeZero, 30.0);
+    EXPECT_GE(edited(&camera()->getAngleOfViewChannel()), 1u);
+    double width = 0, height = 0, fit = 0;
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_NE(fit, 0.0);
+    EXPECT_EQ(offset->getZ().getValueAsDouble(kCMTimeZero), fit);
+
+    // An offset moved off the axis becomes custom framing.
+    offset->getX().setValue(kCMTimeZero, 5.0);
+    EXPECT_EQ(edited(&offset->getX()), 1u);
+    EXPECT_EQ(b->getFramingChannel()->getValueAsInt(kCMTimeZero), 4);
+
+    // Framing 3 puts the offset back on the face.
+    b->getFramingChannel()->setValue(kCMTimeZero, 3);
+    EXPECT_EQ(edited(b->getFramingChannel()), 1u);
+    EXPECT_EQ(offset->getX().getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(offset->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+
+    // A pass that changed none of these leaves the renders alone.
+    EXPECT_EQ(edited(&_target->getPositionChannel().getY()), 0u);
+    drop(b);
+}
+
+// Only a camera is framed: on a layer the framing parameter is hidden and
+// every framing distance is 0.
+TEST_F(FramingTest, OnALayerTheFramingParameterIsHiddenAndTheDistancesAreZero)
+{
+    QVFramingBehavior* onCamera = framing();
+    EXPECT_FALSE(onCamera->getFramingChannel()->testFlag(0x2));
+    drop(onCamera);
+    auto* layer = makeLayer("Driven");
+    scene().addRootNodeBefore(layer, nullptr);
+    settle();
+    auto* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, 61, layer);
+    b->getTargetChannel()->setTransformNode(_target);
+    settle();
+    EXPECT_TRUE(b->getFramingChannel()->testFlag(0x2));
+    double width = 1, height = 1, fit = 1;
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_EQ(width, 0.0);
+    EXPECT_EQ(height, 0.0);
+    EXPECT_EQ(fit, 0.0);
+    b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, 50.0);
+    b->getFramingChannel()->setValue(kCMTimeZero, 2);
+    b->calculateFramingOffset();
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), 0.0);
+    drop(b, layer);
+}
+
+// A viewpoint camera framing each face of an unturned target, framing
+// custom with offset (20, −30, 100): at the end of the transitions the eye
+// sits the offset's distance plus the focal distance out along the face's
+// normal, moved by the offset in the face's X and Y, looks back along the
+// normal and holds the face's up (or the chosen up vector) as its Y axis;
+// its angles stay next to the incoming ones.
+TEST_F(FramingTest, EachFaceIsFramedAlongItsNormalWithItsUpAndTheOffset)
+{
+    struct Case {
+        int face, up;
+        KWVector3<double> normal, offset, wantUp;
+        double incomingY;
+    };
+    const double fx = 20, fy = -30, fz = 100;
+    const Case cases[] = {
+        {0, 0, {1, 0, 0}, {0, fy, -fx}, {0, 1, 0}, 0},   {1, 0, {-1, 0, 0}, {0, fy, fx}, {0, 1, 0}, 0},
+        {2, 0, {0, 1, 0}, {fx, 0, -fy}, {0, 0, -1}, 0},  {3, 0, {0, -1, 0}, {fx, 0, fy}, {0, 0, 1}, 0},
+        {4, 0, {0, 0, 1}, {fx, fy, 0}, {0, 1, 0}, 0},    {5, 0, {0, 0, -1}, {-fx, fy, 0}, {0, 1, 0}, 0},
+        {4, 1, {0, 0, 1}, {fx, fy, 0}, {1, 0, 0}, 0},    {4, 8, {0, 0, 1}, {fx, fy, 0}, {-1, 0, 0}, 0},
+        {4, 0, {0, 0, 1}, {fx, fy, 0}, {0, 1, 0}, 7.0},
+    };
+    camera()->getCameraTypeChannel().setValue(kCMTimeZero, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "face " << c.face << " up " << c.up << " incoming " << c.incomingY);
+        setPosition(camera(), 300, 100, 400);
+        setRotation(camera(), 0, c.incomingY, 0);
+        QVFramingBehavior* b = framing();
+        b->getFramingChannel()->setValue(kCMTimeZero, 4);
+        b->getTargetFaceChannel()->setValue(kCMTimeZero, c.face);
+        b->getUpVectorChannel()->setValue(kCMTimeZero, c.up);
+        b->getFramingOffsetChannel()->getX().setValue(kCMTimeZero, fx);
+        b->getFramingOffsetChannel()->getY().setValue(kCMTimeZero, fy);
+        b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, fz);
+        b->notify(0x1);
+        const double f = QVCameraBehavior::getFocalDistance(b, camera(), frame(30));
+        ASSERT_GT(f, 0);
+        const KWVector3<double> want = centre(b, 30) + c.normal * (fz + f) + c.offset;
+        EXPECT_NEAR(position(0, 30), want.x, 1e-6);
+        EXPECT_NEAR(position(1, 30), want.y, 1e-6);
+        EXPECT_NEAR(position(2, 30), want.z, 1e-6);
+        KWQuat<double> q;
+        q.setEulerAngles(cameraRotation(0, 30), cameraRotation(1, 30), cameraRotation(2, 30), kRotationOrderZXY);
+        const KWVector3<double> forward = QVCameraBehavior::rotate(q, {0, 0, -1});
+        const KWVector3<double> up = QVCameraBehavior::rotate(q, {0, 1, 0});
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(forward[i], -c.normal[i], 1e-9) << "forward " << i;
+            EXPECT_NEAR(up[i], c.wantUp[i], 1e-9) << "up " << i;
+            EXPECT_LE(std::fabs(cameraRotation(i, 30) - (i == 1 ? c.incomingY : 0.0)), M_PI + 1e-9) << "angle " << i;
+        }
+        drop(b);
+    }
+}
+
+// Orientation 1 turns with the speed curve towards the final orientation:
+// with speed 4 (t²) a quarter of the turn at half the rotation transition.
+// Orientation 0 turns linearly, whatever the speed.
+TEST_F(FramingTest, OrientationOneTurnsWithTheSpeedCurveTowardsTheFinalOrientation)
+{
+    camera()->getCameraTypeChannel().setValue(kCMTimeZero, 0);
+    setPosition(camera(), 300, 100, 400);
+    setRotation(camera(), 0, 0, 0);
+    QVFramingBehavior* b = framing();
+    b->getFramingChannel()->setValue(kCMTimeZero, 4);
+    b->getTargetFaceChannel()->setValue(kCMTimeZero, 0); // look along −X: +90° about Y
+    b->getFramingOffsetChannel()->getZ().setValue(kCMTimeZero, 100.0);
+    b->getSpeedChannel()->setValue(kCMTimeZero, 4);
+    b->getOrientationChannel()->setValue(kCMTimeZero, 1);
+    b->notify(0x1);
+    EXPECT_NEAR(cameraRotation(1, 30), M_PI / 2, 1e-9);
+    EXPECT_NEAR(cameraRotation(1, 15), 0.25 * M_PI / 2, 1e-9);
+    EXPECT_NEAR(cameraRotation(0, 15), 0, 1e-9);
+    EXPECT_NEAR(cameraRotation(2, 15), 0, 1e-9);
     drop(b);
 }
 

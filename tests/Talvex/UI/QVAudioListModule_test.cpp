@@ -573,10 +573,17 @@ TEST_F(QVAudioListModuleTest, EveryRowSetterIsOneUndoStepWithItsNotification)
         {"enabled", [&] { row.setEnabled(false); }, [&] { return !voice->isEnabled(true, true); }, 0x8000},
         {"locked", [&] { row.setLocked(true); }, [&] { return voice->isLocked(true); }, 0x80},
         {"name", [&] { EXPECT_TRUE(row.setName("Narration")); }, [&] { return row.name() == "Narration"; }, 0x8},
+        // "linked" YES unlinks, NO links: the track's link mark turns over.
+        {"linked", [&, was = voice->isLinkOn()] { row.setLinked(was); }, [&, was = voice->isLinkOn()] {
+             return voice->isLinkOn() != was;
+         }, 0x40000},
+        {"outputBus", [&, was = voice->getOutputBus()] { row.setOutputBus(was == 0 ? 1 : 0); },
+         [&, was = voice->getOutputBus()] { return voice->getOutputBus() != was; }, 0xC},
     };
     // The undo steps named by their own texts.
     const std::pair<const char*, const char*> names[] = {
-        {"enabled", "Undo Enable State Change"}, {"locked", "Undo Lock State Change"}, {"name", "Undo Name Change"}};
+        {"enabled", "Undo Enable State Change"}, {"locked", "Undo Lock State Change"}, {"name", "Undo Name Change"},
+        {"linked", "Undo Link State Change"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t steps = undo.undoCount();
@@ -1204,6 +1211,51 @@ TEST_F(QVAudioListModuleTest, ADragOverTheTrackViewIsPlacedByItemAndAOneTrackVie
     loop.runUntilIdle();
     EXPECT_EQ(module->placeholderAudioNode(), nullptr);
     EXPECT_EQ(view.dropHighlight().index, -1);
+    app.setCurrentDoc(nullptr);
+}
+
+// The drop record of each place in the track view: before an item (after
+// the one above it, or first under the first item's parent), before
+// nothing, onto an item, onto nothing; always the source-list flags 84 and
+// no destination channel.
+TEST_F(QVAudioListModuleTest, TheDropRecordOfEachPlaceInTheTrackView)
+{
+    app.setCurrentDoc(doc);
+    install();
+    const auto& items = module->contentArrayController().arrangedObjects();
+    ASSERT_EQ(items.size(), 3u);
+    QVSceneNode* first = items[0]->node();
+    QVSceneNode* second = items[1]->node();
+    ASSERT_TRUE(first && second);
+    struct Case {
+        const char* what;
+        long index;
+        bool on;
+        QVObjectManipulator* target;
+        QVSceneNode* after;
+        QVSceneNode* parent;
+        std::uint32_t location;
+    };
+    const Case cases[] = {
+        {"before item 2", 2, false, nullptr, second, second->getParent(), 3},
+        {"before item 0", 0, false, nullptr, nullptr, first->getParent(), 2},
+        {"before nothing", -1, false, nullptr, nullptr, nullptr, 0},
+        {"onto item 1", 1, true, second, nullptr, second->getParent(), 1},
+        {"onto nothing", -1, true, nullptr, nullptr, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDropTargetInfo record;
+        module->createDropInfo(record, ui::kDragOperationCopy, c.index, c.on);
+        EXPECT_EQ(record.scene, scene);
+        EXPECT_EQ(record.target, c.target);
+        EXPECT_EQ(record.reference, static_cast<QVObjectManipulator*>(c.after));
+        EXPECT_EQ(record.parent, c.parent);
+        EXPECT_EQ(record.dropLocation, c.location);
+        EXPECT_EQ(record.targetKinds, 84u);
+        EXPECT_EQ(record.channel, nullptr);
+        EXPECT_FALSE(record.replace);
+    }
     app.setCurrentDoc(nullptr);
 }
 

@@ -1347,4 +1347,29 @@ TEST_F(LayerListEditingTest, KeysBoundOnlyInTheCommandTableReachTheirActionsGoin
     WGCommandsController::setSharedController(nullptr);
 }
 
+// The lock column's buttons by kind: a group shows link (when linkable), 3D
+// (unless a 360 group) and lock; any other object link (when linkable) and
+// lock, never 3D.
+TEST_F(LayerListEditingTest, TheLockColumnShowsTheButtonsOfTheRowsKind)
+{
+    QVLayerListOutlineView& o = outline();
+    auto* cell = dynamic_cast<QVLayerLockStatusCell*>(column("Lock")->dataCell());
+    ASSERT_NE(cell, nullptr);
+    struct Case {
+        const char* what;
+        QVSceneNode* node;
+        bool group;
+    };
+    for (const Case& k : {Case{"group", g, true}, Case{"layer", a, false}, Case{"layer in a group", c, false}}) {
+        SCOPED_TRACE(k.what);
+        QVLayerNodeWrapper* w = rowOf(k.node);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->has3DFlag(), k.group);
+        module->willDisplayCell(o, *cell, column("Lock"), w);
+        EXPECT_EQ(cell->isButtonShown(QVLayerLockStatusCell::kLinkButton), w->isLinkable());
+        EXPECT_EQ(cell->isButtonShown(QVLayerLockStatusCell::k3DButton), k.group && !w->is360Group());
+        EXPECT_TRUE(cell->isButtonShown(QVLayerLockStatusCell::kLockButton));
+    }
+}
+
 } // namespace layerlistediting_test

@@ -13,6 +13,7 @@
 #include <kernwell/KWURL.h>
 #include "support/GoldenImage.h"
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/Camera/QVCameraBehavior.h>
 #include <Behaviors/Camera/QVFramingBehavior.h>
 #include <Behaviors/Camera/UI/QVFramingOSC.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -2830,6 +2831,168 @@ TEST_F(FramingWindowTest, DraggingACornerOfTheFramedAreaChangesTheFramingOffsetI
         std::copy_n(grabbed.row(y), 4 * grabbed.pixelWidth(), bitmap->getRowAddress(y));
     plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/framing-control-window.png"),
                                    "the canvas with the Framing control after a corner drag");
+}
+
+// The framed area and the apex handle under QTest input: a click on the
+// area without a move changes no parameter; a drag of
+// the area moves the framing offset within the face (its distance kept) in
+// one undo step; a drag of the apex handle along the path sets the path
+// apex, and one past the line's end leaves it where it was.
+TEST_F(FramingWindowTest, TheFramedAreaMovesTheOffsetAndTheApexHandleSlidesAlongThePath)
+{
+    QVFramingBehavior* framing = nullptr;
+    QVSceneNode* owner = nullptr;
+    for (auto it = scene->begin_all(); it != scene->end_all() && !framing; ++it)
+        if (auto* node = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)))
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* f = dynamic_cast<QVFramingBehavior*>(b)) {
+                    framing = f;
+                    owner = node;
+                }
+    ASSERT_NE(framing, nullptr);
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    const KWRect<double> canvasBounds = viewer->availableBounds();
+    clickAt(windowPointOf(*viewer, canvasBounds.x + canvasBounds.width - 60, canvasBounds.y + canvasBounds.height / 2));
+    scene->selectObject(owner, false, false);
+    scene->selectObject(framing, true, false);
+    viewer->onScreenControlsSelectionChanged();
+    viewer->postRedisplay();
+    settle();
+    QVFramingOSC* osc = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* f = dynamic_cast<QVFramingOSC*>(c))
+            osc = f;
+    ASSERT_NE(osc, nullptr);
+    // The sample frames the cube from close by: its framed area is smaller
+    // than the corner brackets. Framed from eight times as far (custom
+    // framing), the area shows inside its corners.
+    {
+        auto* camera = dynamic_cast<QVCamera*>(owner);
+        ASSERT_NE(camera, nullptr);
+        const CMTime now = viewer->getTime();
+        const double f = QVCameraBehavior::getFocalDistance(framing, camera, now);
+        const double fz = framing->getFramingOffsetChannel()->getZ().getValueAsDouble(now);
+        framing->getFramingChannel()->setValue(now, 4);
+        framing->getFramingOffsetChannel()->getZ().setValue(now, 8 * (fz + f) - f);
+        document->getDocument()->getNotificationManager()->postNotification(0x8);
+        viewer->postRedisplay();
+        settle();
+        undo()->closeEventGroup();
+    }
+    QVRenderState* rs = viewer->renderState();
+    ASSERT_NE(rs, nullptr);
+    const std::optional<QVFramingOSC::Geometry> g = osc->geometry(viewer->getTime(), *rs);
+    ASSERT_TRUE(g && g->rect);
+    KWMatrix44Tmpl<double> W;
+    viewer->getWorldToView(W);
+    const KWMatrix44Tmpl<double> V = W * g->face;
+    auto viewOfFace = [&](double fx, double fy) { return V.transform(KWVector3<double>(fx, fy, 0)); };
+    auto offsetNow = [&] {
+        KWVector3<double> o;
+        framing->getFramingOffsetChannel()->getValue(viewer->getTime(), o.x, o.y, o.z);
+        return o;
+    };
+    auto press = [&](const QPoint& at) {
+        settle();
+        QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &hover);
+        settle();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    auto dragTo = [&](const QPoint& from, const QPoint& to) {
+        for (const QPoint& at : {from + (to - from) / 3, from + (to - from) * 2 / 3, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+        undo()->closeEventGroup();
+    };
+
+    // A point inside the framed area that hits the area itself (the move
+    // handle may stand over its middle).
+    const QVFramingOSC::Rect& r = *g->rect;
+    std::optional<QPoint> inside;
+    for (double fx : {0.8, 0.2, 0.65, 0.35}) {
+        for (double fy : {0.2, 0.8, 0.35, 0.65}) {
+            const KWVector3<double> v = viewOfFace(r.x0 + fx * (r.x1 - r.x0), r.y0 + fy * (r.y1 - r.y0));
+            const QPoint at = windowPointOf(*viewer, v.x, v.y);
+            undo()->closeEventGroup();
+            const std::size_t steps = undo()->undoCount();
+            const KWVector3<double> before = offsetNow();
+            press(at);
+            const int part = osc->getActivePart();
+            QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+            settle();
+            undo()->closeEventGroup();
+            if (part == 6) {
+                // One change capture opened and closed: at most its own step.
+                EXPECT_LE(undo()->undoCount(), steps + 1);
+                if (undo()->undoCount() == steps + 1) {
+                    EXPECT_EQ(undo()->undoActionName(), QVLocalizedString("Framing Behavior OSC Change").toUTF8());
+                }
+                const KWVector3<double> after = offsetNow();
+                EXPECT_EQ(after.x, before.x);
+                EXPECT_EQ(after.y, before.y);
+                EXPECT_EQ(after.z, before.z);
+                EXPECT_FALSE(osc->moving());
+                inside = at;
+                break;
+            }
+        }
+        if (inside)
+            break;
+    }
+    ASSERT_TRUE(inside) << "a point of the framed area hits it";
+
+    // Dragging the area moves the offset in the face's plane.
+    {
+        const KWVector3<double> before = offsetNow();
+        const std::size_t steps = undo()->undoCount();
+        press(*inside);
+        ASSERT_EQ(osc->getActivePart(), 6);
+        dragTo(*inside, *inside + QPoint(-20, 12));
+        const KWVector3<double> after = offsetNow();
+        EXPECT_GT(std::fabs(after.x - before.x) + std::fabs(after.y - before.y), 1.0) << "the area moved";
+        EXPECT_NEAR(after.z, before.z, 1e-9) << "at the same distance";
+        EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
+        EXPECT_FALSE(osc->moving());
+    }
+
+    // The apex handle: on the line from the path's start to its end.
+    {
+        const std::optional<QVFramingOSC::Geometry> h = osc->geometry(viewer->getTime(), *viewer->renderState());
+        ASSERT_TRUE(h);
+        const KWVector3<double> s = W.transform(h->ps), e = W.transform(h->pe), a = W.transform(h->apex);
+        const double apexBefore = framing->getPathApexChannel()->getValueAsDouble(viewer->getTime());
+        const QPoint at = windowPointOf(*viewer, a.x, a.y);
+        // A quarter of the line towards its end, in window pixels.
+        const QPoint along = windowPointOf(*viewer, a.x + 0.25 * (e.x - s.x), a.y + 0.25 * (e.y - s.y)) - at;
+        ASSERT_GT(std::abs(along.x()) + std::abs(along.y()), 8) << "the line is long enough on the canvas";
+        press(at);
+        ASSERT_EQ(osc->getActivePart(), 1) << "the apex handle is pressed";
+        dragTo(at, at + along);
+        const double apexAfter = framing->getPathApexChannel()->getValueAsDouble(viewer->getTime());
+        EXPECT_GT(apexAfter, apexBefore + 0.1);
+        EXPECT_LE(apexAfter, 1.0);
+        // Past the end of the line: the apex stays.
+        const std::optional<QVFramingOSC::Geometry> k = osc->geometry(viewer->getTime(), *viewer->renderState());
+        ASSERT_TRUE(k);
+        const KWVector3<double> a2 = W.transform(k->apex);
+        const QPoint at2 = windowPointOf(*viewer, a2.x, a2.y);
+        const QPoint beyond = windowPointOf(*viewer, e.x + 0.5 * (e.x - s.x), e.y + 0.5 * (e.y - s.y));
+        press(at2);
+        ASSERT_EQ(osc->getActivePart(), 1);
+        QMouseEvent move(QEvent::MouseMove, QPointF(beyond), QPointF(widget->mapToGlobal(beyond)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, beyond);
+        settle();
+        undo()->closeEventGroup();
+        EXPECT_EQ(framing->getPathApexChannel()->getValueAsDouble(viewer->getTime()), apexAfter);
+    }
 }
 
 } // namespace canvaswindow_test
