@@ -2,7 +2,9 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -19,6 +21,17 @@
 namespace {
 
 constexpr double kRotoPickRadius = 5.0;
+
+/// The point (x, y) of the shape's plane through m, divided by w; NO for a
+/// point at or behind the eye.
+bool rotoMapPoint(const KWMatrix44Tmpl<double>& m, double x, double y, KWVector2<double>& out)
+{
+    const double w = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+    if (!(w > 1e-12))
+        return false;
+    out = KWVector2<double>((m(0, 0) * x + m(0, 1) * y + m(0, 3)) / w, (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / w);
+    return true;
+}
 
 } // namespace
 
@@ -68,13 +81,62 @@ KWVector2<double> QVRotoshapeOnscreenControl::shapePointFromFilm(const KWVector2
 
 KWVector2<double> QVRotoshapeOnscreenControl::shapePoint(const ui::Event& e) { return shapePointFromFilm(filmPoint(e)); }
 
+bool QVRotoshapeOnscreenControl::localToWorld(QVRotoshape* shape, KWMatrix44Tmpl<double>& m)
+{
+    m.setIdentity();
+    if (!shape)
+        return false;
+    // The object delegate aimed at the shape reads the shape's transform and
+    // its parents' from the host's render state at the host's time, as the
+    // canvas draws it (the same space projectPointToObject lands in).
+    if (auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate)) {
+        if (delegate->getSceneNode() != shape)
+            delegate->setChannel(shape->getRootChannel());
+        if (delegate->getSceneNode() == shape) {
+            delegate->getLocalToWorld(m);
+            return true;
+        }
+    }
+    // A shape the delegate cannot find (none in a scene yet): its own matrix.
+    QVRenderState state(kCMTimeZero);
+    if (_delegate && _delegate->renderState())
+        state = *_delegate->renderState();
+    state.setTime(_delegate ? _delegate->getTime() : kCMTimeZero);
+    shape->getTransformMatrix(&m, state);
+    return true;
+}
+
+bool QVRotoshapeOnscreenControl::localToFilm(KWMatrix44Tmpl<double>& m)
+{
+    if (!localToWorld(getRotoshape(), m))
+        return false;
+    if (_viewDelegate) {
+        KWMatrix44Tmpl<double> worldToFilm;
+        _viewDelegate->getWorldToFilm(worldToFilm);
+        m = worldToFilm * m;
+    }
+    return true;
+}
+
+bool QVRotoshapeOnscreenControl::localToView(KWMatrix44Tmpl<double>& m)
+{
+    if (!localToFilm(m))
+        return false;
+    if (_viewDelegate) {
+        KWMatrix44Tmpl<double> filmToView;
+        _viewDelegate->getFilmToView(filmToView);
+        m = filmToView * m;
+    }
+    return true;
+}
+
 KWVector2<double> QVRotoshapeOnscreenControl::pointInView(const KWVector2<double>& p)
 {
-    // The shape's plane is the film plane while the shape sits untransformed;
-    // distances are measured at the view's zoom.
-    auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
-    const double zoom = viewer ? viewer->getZoom() : 1.0;
-    return {p.x * zoom, p.y * zoom};
+    KWMatrix44Tmpl<double> m;
+    KWVector2<double> v(p.x, p.y);
+    if (localToView(m))
+        rotoMapPoint(m, p.x, p.y, v);
+    return v;
 }
 
 std::int32_t QVRotoshapeOnscreenControl::hitCheck(const ui::Event& e)
@@ -84,8 +146,17 @@ std::int32_t QVRotoshapeOnscreenControl::hitCheck(const ui::Event& e)
     QVRotoshape* shape = getRotoshape();
     if (!shape || _outlineOnly)
         return 0;
+    KWMatrix44Tmpl<double> toView;
+    if (!localToView(toView))
+        return 0;
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
-    const KWVector2<double> p = pointInView(shapePoint(e));
+    // The pointer and every handle in the view's pixels: the pick radius is
+    // the same however the shape and its groups are scaled.
+    KWVector2<double> p(0, 0);
+    if (_delegate) {
+        const KWVector2<float> v = _delegate->viewCoords2DForEvent(&e);
+        p = KWVector2<double>(v.x, v.y);
+    }
     QVChannelShape& curve = shape->getOutlineChannel();
     const bool tangents = shape->useTangents();
     double best = kRotoPickRadius;
@@ -93,7 +164,9 @@ std::int32_t QVRotoshapeOnscreenControl::hitCheck(const ui::Event& e)
         double x = 0, y = 0;
         curve.getVertexValue(i, t, x, y);
         auto consider = [&](double px, double py, std::int32_t kind) {
-            const KWVector2<double> v = pointInView({px, py});
+            KWVector2<double> v;
+            if (!rotoMapPoint(toView, px, py, v))
+                return;
             const double d = std::hypot(v.x - p.x, v.y - p.y);
             if (d <= best) {
                 best = d;
@@ -253,19 +326,19 @@ bool QVRotoshapeOnscreenControl::deleteSelected()
 std::vector<KWVector2<double>> QVRotoshapeOnscreenControl::drawnPoints(const KWMatrix44Tmpl<double>& transform)
 {
     QVRotoshape* shape = getRotoshape();
-    if (!shape)
+    KWMatrix44Tmpl<double> toFilm;
+    if (!shape || !localToFilm(toFilm))
         return {};
+    const KWMatrix44Tmpl<double> m = transform * toFilm;
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     QVChannelShape& curve = shape->getOutlineChannel();
     const std::size_t n = curve.getNumberOfVertices();
-    // The points where hitCheck finds them: the shape's own coordinates
-    // moved by its translation.
-    KWVector2<double> offset;
-    shape->getTranslation(&offset.x, &offset.y, t);
+    // The points where the canvas shows them, and where hitCheck finds them.
     std::vector<KWVector2<double>> points(n);
     for (std::size_t i = 0; i < n; ++i) {
-        curve.getVertexValue(i, t, points[i].x, points[i].y);
-        const KWVector3<double> p = transform.transform(KWVector3<double>(points[i].x + offset.x, points[i].y + offset.y, 0));
+        double x = 0, y = 0;
+        curve.getVertexValue(i, t, x, y);
+        const KWVector3<double> p = m.transform(KWVector3<double>(x, y, 0));
         points[i] = KWVector2<double>(p.x, p.y);
     }
     return points;
@@ -276,8 +349,10 @@ void QVRotoshapeOnscreenControl::drawControlPolygonWithTransform(const KWMatrix4
     QVRotoshape* shape = getRotoshape();
     const std::vector<KWVector2<double>> points = drawnPoints(transform);
     const std::size_t n = points.size();
-    if (!shape || n == 0)
+    KWMatrix44Tmpl<double> toFilm;
+    if (!shape || n == 0 || !localToFilm(toFilm))
         return;
+    const KWMatrix44Tmpl<double> m = transform * toFilm;
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     QVChannelShape& curve = shape->getOutlineChannel();
     const QVOSCColor line{static_cast<float>(_rotoshapeOSCColor[0]), static_cast<float>(_rotoshapeOSCColor[1]),
@@ -290,15 +365,16 @@ void QVRotoshapeOnscreenControl::drawControlPolygonWithTransform(const KWMatrix4
         QVGLSmoothLine(points[n - 1].x, points[n - 1].y, points[0].x, points[0].y, line);
     if (shape->useTangents() && _drawTangents)
         for (std::size_t i = 0; i < n; ++i) {
-            double ix = 0, iy = 0, ox = 0, oy = 0;
+            double x = 0, y = 0, ix = 0, iy = 0, ox = 0, oy = 0;
+            curve.getVertexValue(i, t, x, y);
             curve.getInputTangent(i, t, ix, iy);
             curve.getOutputTangent(i, t, ox, oy);
             const QVOSCColor tangent{0.6f, 0.8f, 1.0f, 1.0f};
+            // A handle's end is a point of the shape's plane, taken through
+            // the same matrix as the vertex.
             const auto end = [&](double dx, double dy) {
-                // A tangent is a direction: only the matrix's linear part acts on it.
-                const KWVector3<double> o = transform.transform(KWVector3<double>(0, 0, 0));
-                const KWVector3<double> d = transform.transform(KWVector3<double>(dx, dy, 0));
-                return KWVector2<double>(points[i].x + d.x - o.x, points[i].y + d.y - o.y);
+                const KWVector3<double> e = m.transform(KWVector3<double>(x + dx, y + dy, 0));
+                return KWVector2<double>(e.x, e.y);
             };
             if (ix != 0 || iy != 0) {
                 const KWVector2<double> e = end(ix, iy);

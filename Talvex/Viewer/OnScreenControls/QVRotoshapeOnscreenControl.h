@@ -22,8 +22,11 @@ class QVRotoshape;
 /// drawing tools) a press where there is no point adds one at the end of the
 /// curve and the drag pulls its tangents out symmetrically.
 ///
-/// Picking is done on the CPU in the view's pixels: the nearest point (or
-/// tangent end) within 5 pixels of the pointer.
+/// The shape is drawn and picked where the canvas shows it: its own space
+/// is taken through the shape's transform and those of the groups (and, for
+/// a mask, the layer) above it, then through the view's camera. Picking is
+/// done on the CPU in the view's pixels: the nearest point (or tangent end)
+/// within 5 pixels of the pointer.
 class QV_EXPORT QVRotoshapeOnscreenControl : public HKOnScreenControl {
 public:
     /// Part codes of hitCheck.
@@ -56,8 +59,8 @@ public:
 
     void draw() override;
     /// The lines between the points (and the tangent lines when tangents are
-    /// drawn), each point (the shape's own coordinates moved by its
-    /// translation) taken through transform first. Mode 2 is picking.
+    /// drawn), each point taken from the shape's own space into film space
+    /// (localToFilm) and then through transform. Mode 2 is picking.
     virtual void drawControlPolygonWithTransform(const KWMatrix44Tmpl<double>& transform, int mode);
     /// The vertex handles, named for picking by index + 1: the vertex image
     /// of the vertex's handle state when there is one (the selected set for
@@ -74,13 +77,22 @@ public:
     bool deleteSelected();
     std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorPen); }
 
-    /// The canvas point of the event in the shape's plane (its own
-    /// coordinates before the shape's translation), and back.
+    /// The canvas point of the event in the shape's plane (its own space,
+    /// where its vertices are kept).
     KWVector2<double> shapePoint(const ui::Event& e);
     /// The canvas point of the event, and a canvas point in the shape's plane.
     KWVector2<double> filmPoint(const ui::Event& e);
     KWVector2<double> shapePointFromFilm(const KWVector2<double>& film);
+    /// The view pixel (y up) where the canvas shows a point of the shape's
+    /// own space.
     KWVector2<double> pointInView(const KWVector2<double>& shapePoint);
+    /// The shape's own space into film space as the canvas shows the shape
+    /// at the host's time: the shape's transform with every parent's (read
+    /// through the object delegate, aimed at the shape), then the view's
+    /// world-to-film matrix. NO without a shape.
+    bool localToFilm(KWMatrix44Tmpl<double>& m);
+    /// The same into the view's pixels (film to view after it).
+    bool localToView(KWMatrix44Tmpl<double>& m);
 
 protected:
     /// Fills the vertex and tangent images (none here: plain squares).
@@ -123,6 +135,9 @@ protected:
     std::shared_ptr<HKMultiResTexture> _tangentAsset;
 
 private:
-    /// The points drawn: the shape's vertices moved by its translation.
+    /// The points drawn: the shape's vertices in film space, then through
+    /// transform.
     std::vector<KWVector2<double>> drawnPoints(const KWMatrix44Tmpl<double>& transform);
+    /// The shape's transform into the world, with its parents'.
+    bool localToWorld(QVRotoshape* shape, KWMatrix44Tmpl<double>& m);
 };

@@ -75,6 +75,11 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <paramlink/QVChannelCurve.h>
+#include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
 #include <Talvex/Viewer/QVObjectHighlightOverlay.h>
 
 #include <Letterloom/TXTextFramework.h>
@@ -1836,6 +1841,92 @@ TEST_F(ShapeOscillateControlWindowTest, AboutTheBaselineTwoHandlesAreJoinedByADa
     }
     EXPECT_GT(inBlue, samples * 4 / 10) << "dashes of the control's blue along the line";
     EXPECT_LT(inBlue, samples * 9 / 10) << "with gaps between them";
+}
+
+// The hexagon lies in the layer "Shapes", moved to (0, -170): the shape
+// behaviour control that comes with the selected Shape Oscillate draws its
+// vertex handles on the hexagon's corners as the canvas shows them (not 170
+// points above), and a click on a corner takes that vertex into the
+// behaviour's set; the general shape control, with only the hexagon
+// selected, draws its squares on the same corners.
+TEST_F(ShapeOscillateControlWindowTest, TheShapeBehaviourControlsVerticesSitOnTheShapeInItsMovedLayer)
+{
+    ASSERT_TRUE(settleDrawn(false));
+    auto* roto = dynamic_cast<QVRotoshape*>(shape);
+    ASSERT_NE(roto, nullptr);
+    auto* layer = dynamic_cast<QVTransformNode*>(shape->getParent());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->getName().toUTF8(), "Shapes");
+    const CMTime t = scene->getCurrentTime();
+    double lx = 0, ly = 0, sx = 0, sy = 0;
+    layer->getTranslation(&lx, &ly, t);
+    ASSERT_EQ(ly, -170) << "the layer is moved down";
+    roto->getTranslation(&sx, &sy, t);
+    // The corners' view pixels: the vertices moved by the shape's and the
+    // layer's positions (neither turned nor scaled), through the view.
+    KWMatrix44Tmpl<double> W;
+    viewer->getWorldToView(W);
+    QVChannelShape& curve = roto->getOutlineChannel();
+    const std::size_t n = curve.getNumberOfVertices();
+    ASSERT_GE(n, 3u);
+    std::vector<KWVector2<double>> corners;
+    for (std::size_t i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        curve.getVertexValue(i, t, x, y);
+        const KWVector3<double> v = W.transform(KWVector3<double>(x + sx + lx, y + sy + ly, 0));
+        corners.push_back(KWVector2<double>(v.x, v.y));
+    }
+    auto dark = [](const std::vector<int>& c) { return c[0] < 110 && c[1] < 110 && c[2] < 150; };
+
+    QVShapeOscillateBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr);
+    QVShapeBehaviorOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* b = dynamic_cast<QVShapeBehaviorOSC*>(c))
+            control = b;
+    ASSERT_NE(control, nullptr) << "the shape behaviour control comes with the behaviour";
+    oscillate->resetAffectedVertices();
+    ASSERT_TRUE(redrawn());
+    const ui::Image drawn = grab("shape-behaviour-control-in-moved-layer.png");
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(dark(pixel(drawn, contentPointOf(corners[i].x, corners[i].y))))
+            << "the vertex handle's dark centre on the corner";
+    }
+
+    // A click on a corner takes it into the set, as the canvas shows it.
+    const QPoint corner = widgetPointOf(corners[1].x, corners[1].y);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, corner);
+    settleDrawn(false);
+    EXPECT_TRUE(oscillate->isVertexAffectedByBehavior(1)) << "the clicked corner is in the behaviour's set";
+    for (std::size_t i = 0; i < n; ++i)
+        if (i != 1) {
+            EXPECT_FALSE(oscillate->isVertexAffectedByBehavior(static_cast<int>(i))) << i;
+        }
+    ASSERT_TRUE(redrawn());
+    const ui::Image toggled = grab("shape-behaviour-control-vertex-selected.png");
+    const std::vector<int> selected = pixel(toggled, contentPointOf(corners[1].x, corners[1].y));
+    EXPECT_GT(selected[2], selected[0] + 50) << "the selected vertex's blue handle on the corner";
+
+    // The general shape control (Edit Points) with only the hexagon selected.
+    scene->selectObject(shape, false, false);
+    document->getDocument()->postNotification(0x20);
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVRotoshapeOnscreenControl_UIComponent"));
+    viewer->onScreenControlsSelectionChanged();
+    viewer->updateOnScreenControls();
+    ASSERT_TRUE(redrawn());
+    bool general = false;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        general = general || dynamic_cast<QVPlexaRotoOSC*>(c) != nullptr;
+    ASSERT_TRUE(general) << "the canvas shows the hexagon's control points";
+    const ui::Image plain = grab("shape-edit-control-in-moved-layer.png");
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(dark(pixel(plain, contentPointOf(corners[i].x, corners[i].y)))) << "the vertex square on the corner";
+    }
 }
 
 // --- The Track Points behaviour's page and HUD --------------------------------------------------

@@ -1488,6 +1488,206 @@ TEST_F(SplineToolTest, AVertexClickShowsTheRovingTipUntilTheRelease)
     EXPECT_FALSE(QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == &control);
 }
 
+namespace {
+
+/// The centres of the quads drawn (the vertex handles), in the order drawn.
+std::vector<V> handleCentres(const plexa::test::GLRecorder& gl)
+{
+    std::vector<V> out;
+    for (const plexa::test::GLRecorder::Primitive& p : gl.primitives())
+        if (p.mode == Rasterine::GLenums::kQuads && p.vertices.size() == 4)
+            out.push_back(V((p.vertices[0].x + p.vertices[2].x) / 2, (p.vertices[0].y + p.vertices[2].y) / 2));
+    return out;
+}
+
+/// Where a group moved by t, turned by a (radians) and scaled by s about its
+/// origin shows a film point p of its untransformed self.
+V throughGroup(V p, V t, double a, V s)
+{
+    const double x = p.x * s.x, y = p.y * s.y;
+    return V(t.x + x * std::cos(a) - y * std::sin(a), t.y + x * std::sin(a) + y * std::cos(a));
+}
+
+struct GroupCase {
+    const char* what;
+    V move;
+    double turn;
+    V scale;
+};
+
+const GroupCase kGroupCases[] = {
+    {"untransformed", {0, 0}, 0, {1, 1}},
+    {"moved down", {0, -170}, 0, {1, 1}},
+    {"turned", {0, 0}, M_PI / 6, {1, 1}},
+    {"scaled", {0, 0}, 0, {1.5, 0.5}},
+    {"moved, turned and scaled", {-60, 80}, -M_PI / 4, {0.75, 0.75}},
+};
+
+} // namespace
+
+// A shape in a moved, turned and scaled group: the shape behaviour's control
+// and the general shape control draw the vertex handles where the canvas
+// shows the vertices, and a click there hits them (the behaviour control
+// takes the vertex into its set); a click where the group's transform is
+// left out hits nothing.
+TEST_F(SplineToolTest, TheShapeControlsFollowTheGroupsTransform)
+{
+    use<QVBezierTool>("QVBezierTool");
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[0].x, points[0].y);
+    auto* shape = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(shape, nullptr);
+    auto* group = dynamic_cast<QVGroup*>(shape->getParent());
+    ASSERT_NE(group, nullptr) << "the shape lies in a layer";
+    auto* behavior = new QVShapeBehavior(nullptr, KWString("Wriggle"), QVChannelBase::nextID());
+    shape->addBehavior(behavior, nullptr);
+    loop.runUntilIdle();
+    QVOSCObjectDelegate behaviorDelegate(behavior->getRootChannel(), viewer.get(), viewer.get());
+    QVShapeBehaviorOSC control(viewer.get(), viewer.get(), &behaviorDelegate, behavior->getRootChannel());
+    QVOSCObjectDelegate shapeDelegate(shape->getRootChannel(), viewer.get(), viewer.get());
+    QVPlexaRotoOSC general(viewer.get(), viewer.get(), &shapeDelegate, shape->getRootChannel());
+    // The vertices' film points with the group untransformed, by index.
+    const V centre = shape->getShape().getRecentringTranslation();
+    std::vector<V> film;
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        shape->getVertex(i, kCMTimeZero, x, y);
+        film.push_back(V(x + centre.x, y + centre.y));
+    }
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    const Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    for (const GroupCase& c : kGroupCases) {
+        SCOPED_TRACE(c.what);
+        group->setTranslation(c.move.x, c.move.y, 0, kCMTimeZero);
+        group->setRotation(0, 0, c.turn, kCMTimeZero);
+        group->setScale(c.scale.x, c.scale.y, 1, kCMTimeZero);
+        std::vector<V> shown;
+        for (const V& p : film)
+            shown.push_back(throughGroup(p, c.move, c.turn, c.scale));
+        for (HKOnScreenControl* drawn : {static_cast<HKOnScreenControl*>(&control),
+                                         static_cast<HKOnScreenControl*>(&general)}) {
+            plexa::test::GLRecorder gl;
+            drawn->draw();
+            const std::vector<V> handles = handleCentres(gl);
+            ASSERT_EQ(handles.size(), 4u) << (drawn == &control ? "behaviour control" : "general control");
+            for (std::size_t i = 0; i < 4; ++i) {
+                EXPECT_NEAR(handles[i].x, shown[i].x, 1e-6) << i;
+                EXPECT_NEAR(handles[i].y, shown[i].y, 1e-6) << i;
+            }
+        }
+        const ui::Event on = at(ui::EventType::leftMouseDown, shown[2].x + 400, shown[2].y + 300);
+        EXPECT_EQ(general.hitCheck(on), QVRotoshapeOnscreenControl::kPartVertex);
+        ASSERT_EQ(general.getCurrentSelection().size(), 1u);
+        EXPECT_EQ(general.getCurrentSelection().front().index, 2u);
+        behavior->resetAffectedVertices();
+        control.mouseDown(on);
+        control.mouseUp(at(ui::EventType::leftMouseUp, shown[2].x + 400, shown[2].y + 300));
+        EXPECT_TRUE(behavior->isVertexAffectedByBehavior(2)) << "the click takes the vertex into the set";
+        for (int i = 0; i < 4; ++i)
+            if (i != 2) {
+                EXPECT_FALSE(behavior->isVertexAffectedByBehavior(i)) << i;
+            }
+        if (c.move.x != 0 || c.move.y != 0 || c.turn != 0 || c.scale.x != 1) {
+            const ui::Event off = at(ui::EventType::leftMouseDown, film[2].x + 400, film[2].y + 300);
+            EXPECT_EQ(general.hitCheck(off), 0) << "nothing where the group's transform is left out";
+            behavior->resetAffectedVertices();
+            control.mouseDown(off);
+            control.mouseUp(at(ui::EventType::leftMouseUp, film[2].x + 400, film[2].y + 300));
+            EXPECT_FALSE(behavior->isVertexAffectedByBehavior(2));
+        }
+    }
+    Rasterine::Context::clearCurrent();
+    group->setTranslation(0, 0, 0, kCMTimeZero);
+    group->setRotation(0, 0, 0, kCMTimeZero);
+    group->setScale(1, 1, 1, kCMTimeZero);
+}
+
+// A mask's general shape control draws its points and hits them where the
+// canvas shows them while the mask's element (its parent) and the element's
+// layer are moved, turned and scaled; the points of a mask path being drawn
+// in such a layer show where they were clicked; and the rectangle element's
+// own control maps its handles through the layer too.
+TEST_F(SplineToolTest, AMasksPointsFollowItsElementAndLayer)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    auto* element = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(element, nullptr);
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    element->setTranslation(25, -15, 0, kCMTimeZero);
+    scene()->selectObject(element, false, false);
+    const V points[] = {{-50, -40}, {60, -50}, {40, 70}};
+    use<QVBezierMaskTool>("QVBezierMaskTool");
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[2].x, points[2].y, 2);
+    ASSERT_EQ(element->maskList().size(), 1u);
+    auto* mask = dynamic_cast<QVRotoshape*>(element->maskList().front());
+    ASSERT_NE(mask, nullptr);
+    QVOSCObjectDelegate maskDelegate(mask->getRootChannel(), viewer.get(), viewer.get());
+    QVPlexaRotoOSC control(viewer.get(), viewer.get(), &maskDelegate, mask->getRootChannel());
+    QVOSCObjectDelegate elementDelegate(element->getRootChannel(), viewer.get(), viewer.get());
+    QVPlexaRectangleOSC rectangle(viewer.get(), viewer.get(), &elementDelegate, element->getRootChannel());
+    const V half = rectangle.getHalfSize(kCMTimeZero);
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    const Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    for (const GroupCase& c : kGroupCases) {
+        SCOPED_TRACE(c.what);
+        layer->setTranslation(c.move.x, c.move.y, 0, kCMTimeZero);
+        layer->setRotation(0, 0, c.turn, kCMTimeZero);
+        layer->setScale(c.scale.x, c.scale.y, 1, kCMTimeZero);
+        for (const V& e : {V(25, -15), V(-40, 30)}) {
+            element->setTranslation(e.x, e.y, 0, kCMTimeZero);
+            plexa::test::GLRecorder gl;
+            control.draw();
+            const std::vector<V> handles = handleCentres(gl);
+            ASSERT_EQ(handles.size(), 3u);
+            for (const V& p : points) {
+                // The mask was drawn with the element at (25, -15).
+                const V shown = throughGroup(V(p.x + e.x - 25, p.y + e.y + 15), c.move, c.turn, c.scale);
+                const bool drawn = std::any_of(handles.begin(), handles.end(), [&](const V& h) {
+                    return std::hypot(h.x - shown.x, h.y - shown.y) < 1e-3;
+                });
+                EXPECT_TRUE(drawn) << "a handle on (" << shown.x << ", " << shown.y << ")";
+                EXPECT_EQ(control.hitCheck(at(ui::EventType::leftMouseDown, shown.x + 400, shown.y + 300)),
+                          QVRotoshapeOnscreenControl::kPartVertex);
+            }
+            const V corner = throughGroup(V(e.x + half.x, e.y + half.y), c.move, c.turn, c.scale);
+            V p;
+            ASSERT_TRUE(rectangle.viewPointOfPart(QVShapeOSC::kTopRight, p));
+            EXPECT_NEAR(p.x, corner.x + 400, 1e-6);
+            EXPECT_NEAR(p.y, corner.y + 300, 1e-6);
+        }
+        // A second mask path, drawn in the transformed layer and thrown away.
+        element->setTranslation(25, -15, 0, kCMTimeZero);
+        scene()->selectObject(element, false, false);
+        auto* tool = use<QVBezierMaskTool>("QVBezierMaskTool");
+        ASSERT_NE(tool, nullptr);
+        for (const V& p : points)
+            click(p.x + 5, p.y + 5);
+        {
+            plexa::test::GLRecorder gl;
+            tool->draw();
+            const std::vector<V> handles = handleCentres(gl);
+            ASSERT_EQ(handles.size(), 3u) << "the path's points while it is drawn";
+            for (std::size_t i = 0; i < 3; ++i) {
+                EXPECT_NEAR(handles[i].x, points[i].x + 5, 1e-3) << i;
+                EXPECT_NEAR(handles[i].y, points[i].y + 5, 1e-3) << i;
+            }
+        }
+        EXPECT_TRUE(key("\x1b"));
+        ASSERT_EQ(element->maskList().size(), 1u);
+    }
+    Rasterine::Context::clearCurrent();
+}
+
 // The shape tools have no image and no options view of their own: their
 // option panels are made by their interface components.
 TEST_F(SplineToolTest, TheShapeToolsHaveNoImageAndNoOptionsView)
