@@ -249,8 +249,8 @@ TEST_F(QVRetimingUtilRootSets, EntriesRecordTheTimingAndTheDependents)
     U::RootSet set;
     U::GetRootSetForSetOffset({picture}, set, false);
     const U::RootInfo& info = set.at(picture);
-    EXPECT_EQ(info.extent, KWTimeRange(frames(0), frames(100)));
-    EXPECT_EQ(info.offset, kCMTimeZero);
+    EXPECT_EQ(info.timeExtent, KWTimeRange(frames(0), frames(100)));
+    EXPECT_EQ(info.timeOffset, kCMTimeZero);
     EXPECT_EQ(info.timeScale, 1.0);
     EXPECT_EQ(info.loopOffset, frames(60));
     ASSERT_EQ(info.dependentRoots.size(), 2u);
