@@ -716,6 +716,38 @@ TEST(QVRetimingUtilRepair, CopyFixTheExtentAndTheLoop)
     EXPECT_EQ(U::GetLoopDurationChannel(looped.root())->getValueAsDouble(kCMTimeZero, 0.0), 20.0);
 }
 
+TEST_F(QVRetimingUtilRootSets, CopyingATracksRetimingGivesNoReverseAndTheTracksDurationAsTheCache)
+{
+    QVChannelObjectRoot* picture = clip.root();
+    QVChannelObjectRoot* sound = audio->getRootChannel();
+    U::GetTimeScaleChannel(sound)->setValue(kCMTimeZero, 2.0, false);
+    U::GetEndConditionChannel(sound)->setValue(kCMTimeZero, 1, false);
+    U::GetLoopDurationChannel(sound)->setValue(kCMTimeZero, 9, false);
+    // The picture's own state, which the copy must not keep.
+    U::SetReverse(picture, true);
+    U::GetDurationCacheChannel(picture)->setValue(kCMTimeZero, 5.0, false);
+    ASSERT_EQ(U::GetTimeReverseChannel(sound), nullptr);
+    ASSERT_EQ(U::GetDurationCacheChannel(sound), nullptr);
+
+    U::CopyRetimingState(sound, picture);
+    EXPECT_EQ(clip.extent(), KWTimeRange(frames(1), frames(99)));
+    EXPECT_EQ(picture->getTimeOffset(), sound->getTimeOffset());
+    EXPECT_EQ(U::GetTimeScale(picture), 2.0);
+    EXPECT_EQ(U::GetEndCondition(picture), 1);
+    EXPECT_EQ(U::GetLoopDurationChannel(picture)->getValueAsDouble(kCMTimeZero, 0.0), 9.0);
+    EXPECT_FALSE(U::IsReversed(picture)) << "the track has no reverse: the default";
+    EXPECT_EQ(U::GetDurationCacheChannel(picture)->getValueAsDouble(kCMTimeZero, 0.0), 99.0)
+        << "the track's duration in frames";
+    // The picture's cache holds its new retime curve.
+    const std::vector<QVKeyframe> curve = U::GetRetimeFrameChannel(picture)->getCurve()->getKeyframes();
+    const std::vector<QVKeyframe> cache = U::GetRetimeFrameCacheChannel(picture)->getCurve()->getKeyframes();
+    ASSERT_EQ(cache.size(), curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        EXPECT_EQ(cache[i].time, curve[i].time);
+        EXPECT_EQ(cache[i].value, curve[i].value);
+    }
+}
+
 TEST_F(QVRetimingUtilRootSets, ARemovedBehaviourLeavesTheObjectWithinItsLimits)
 {
     QVChannelObjectRoot* picture = clip.root();
