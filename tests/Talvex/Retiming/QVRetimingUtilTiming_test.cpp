@@ -340,6 +340,33 @@ TEST_F(QVRetimingUtilRootSets, EntriesRecordTheTimingAndTheDependents)
     EXPECT_EQ(set.at(picture).dependentRoots.size(), 2u);
 }
 
+TEST_F(QVRetimingUtilRootSets, TheWalkGoesOnBelowARootLeftOut)
+{
+    QVChannelObjectRoot* picture = clip.root();
+    QVChannelObjectRoot* held = behavior->getRootChannel();
+    // An object root inside the behaviour's tree, sharing the picture's extent.
+    auto* inner = new QVChannelObjectRoot(KWString("inner"), held, 9020, 0);
+    inner->setTimeExtent(clip.extent(), true);
+    auto dependents = [picture] {
+        U::RootSet set;
+        U::GetRootSetForSetTimeScale({picture}, set);
+        std::vector<QVChannelObjectRoot*> found = set.at(picture).dependentRoots;
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto sorted = [](std::vector<QVChannelObjectRoot*> roots) {
+        std::sort(roots.begin(), roots.end());
+        return roots;
+    };
+    EXPECT_EQ(dependents(), sorted({filter->getRootChannel(), held, inner}));
+    for (std::uint64_t flag : {kQVChannelFlagHidden, kQVChannelFlagSubChannel, kQVChannelFlagObjectRootMarker}) {
+        held->setFlag(flag);
+        EXPECT_EQ(dependents(), sorted({filter->getRootChannel(), inner}))
+            << std::hex << flag << ": the behaviour is left out, the root below it is not";
+        held->resetFlag(flag);
+    }
+}
+
 TEST(QVRetimingUtilEditableRoot, TextStylesAreEditableWhateverTheirFlags)
 {
     const KWUUID textStyleClass{0x044BEBA5u, 0xAD3211D7u, 0xAC9B0003u, 0x93833F6Au};
