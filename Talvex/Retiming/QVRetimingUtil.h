@@ -32,10 +32,10 @@ public:
     /// reference the set operations measure their changes from while the
     /// values change (one set serves every step of a drag).
     struct RootInfo {
-        /// The time offset.
-        CMTime offset = kCMTimeZero;
         /// The time extent (start, duration).
-        KWTimeRange extent;
+        KWTimeRange timeExtent;
+        /// The time offset.
+        CMTime timeOffset = kCMTimeZero;
         /// GetTimeScale with simple retiming and time remap off, else 1.
         double timeScale = 1.0;
         /// SafeGetLoopOffset.

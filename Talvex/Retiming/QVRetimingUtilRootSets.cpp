@@ -116,8 +116,8 @@ void QVRetimingUtil::CollectRoots(QVChannelFolder* folder, TimeExtentPred linkPr
     CollectLinkedRoots(folder, linkPred, linked);
     for (QVChannelObjectRoot* root : linked) {
         RootInfo& info = set[root];
-        info.offset = root->getTimeOffset();
-        info.extent = root->getTimeExtent();
+        info.timeOffset = root->getTimeOffset();
+        info.timeExtent = root->getTimeExtent();
         info.timeScale = qvretiming::retimesBySpeed(root) ? GetTimeScale(root) : 1.0;
         info.loopOffset = SafeGetLoopOffset(root);
         CollectDependentRootsOf(root, root, dependentPred, info.dependentRoots);

@@ -84,7 +84,7 @@ void setOffsetOnce(const QVRetimingUtil::RootSet& set, CMTime time, bool constra
                                                           U::kLimitToSceneTime));
             }
         const CMTime c = qr::clampTime(KW_CMTimeFloorToSampleDuration(time, frameDuration), min, max);
-        const CMTime delta = KW_CMTimeSaferSubtract(c, info.extent.start);
+        const CMTime delta = KW_CMTimeSaferSubtract(c, info.timeExtent.start);
         const CMTime loopOffset = KW_CMTimeSaferSubtract(info.loopOffset, delta);
         const CMTime end = qr::extentEnd(extent);
         const CMTime duration = KW_CMTimeSaferSubtract(end, c);
@@ -321,7 +321,7 @@ void QVRetimingUtil::SetTimeScale(const RootSet& set, double speed)
             qr::setSetting(scale, s);
         if (GetTimeRemap(root) != 0 || !qr::usableFrame(fd))
             continue;
-        const CMTime recorded = info.extent.duration;
+        const CMTime recorded = info.timeExtent.duration;
         const CMTime duration = qr::later(
             fd, qr::roundToFrames(KW_CMTimeDivideByFloat64(CMTimeMultiplyByFloat64(recorded, info.timeScale), s), fd));
         // An empty extent has no loop share of its own: the barrier at the end.
@@ -333,7 +333,7 @@ void QVRetimingUtil::SetTimeScale(const RootSet& set, double speed)
             qr::setSetting(GetLoopDurationChannel(root), framesIn(KW_CMTimeSaferSubtract(duration, loopOffset), fd));
         const KWTimeRange current = root->getTimeExtent();
         const CMTime t = divideBySpeed(
-            CMTimeMultiplyByFloat64(KW_CMTimeSaferSubtract(current.start, info.offset), info.timeScale), s, whole, fd);
+            CMTimeMultiplyByFloat64(KW_CMTimeSaferSubtract(current.start, info.timeOffset), info.timeScale), s, whole, fd);
         root->setTimeExtent(KWTimeRange(current.start, duration), false);
         MoveTimeOffset(root, KW_CMTimeSaferSubtract(current.start, t));
         BuildConstantRetimingCurve(root, loopOffset, s, fd);

@@ -261,7 +261,7 @@ double QVTimeTFControllerStart::getMaxValueFromChannel(QVChannelObjectRoot* root
 
 double QVTimeTFControllerStart::getInitialValue(const QVRetimingUtil::RootInfo& info, QVChannelObjectRoot* root)
 {
-    return framesOf(root, info.extent.start);
+    return framesOf(root, info.timeExtent.start);
 }
 
 void QVTimeTFControllerStart::setValueForRoots(double value, const QVRetimingUtil::RootSet& roots, bool constrain)
@@ -319,7 +319,7 @@ double QVTimeTFControllerEnd::getMaxValueFromChannel(QVChannelObjectRoot* root)
 
 double QVTimeTFControllerEnd::getInitialValue(const QVRetimingUtil::RootInfo& info, QVChannelObjectRoot* root)
 {
-    return framesOf(root, info.extent.start) + framesOf(root, info.extent.duration) - 1;
+    return framesOf(root, info.timeExtent.start) + framesOf(root, info.timeExtent.duration) - 1;
 }
 
 void QVTimeTFControllerEnd::setValueForRoots(double value, const QVRetimingUtil::RootSet& roots, bool constrain)
@@ -384,7 +384,7 @@ double QVTimeTFControllerDuration::getMaxValueFromChannel(QVChannelObjectRoot* r
 
 double QVTimeTFControllerDuration::getInitialValue(const QVRetimingUtil::RootInfo& info, QVChannelObjectRoot* root)
 {
-    return framesOf(root, info.extent.duration);
+    return framesOf(root, info.timeExtent.duration);
 }
 
 void QVTimeTFControllerDuration::setValueForRoots(double value, const QVRetimingUtil::RootSet& roots,

@@ -3,6 +3,7 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/Behaviors/QVBehaviorCurveNode.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -109,6 +110,48 @@ TEST(QVOpticalFlowFrameSetsTest, FramesAnElementCanShow)
     scene.setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
     QVOpticalFlow::Private::getFrameSetForAnalysis(element, frames);
     EXPECT_EQ(runsOf(frames), (Runs{{0, 10}}));
+}
+
+// The last scene frame of a 10-frame clip shows only its last source frame,
+// which has no neighbour to pair with; a behaviour on the retime frame that
+// is not a retime behaviour makes the element need its whole clip.
+TEST(QVOpticalFlowFrameSetsTest, ALoneFrameIsLeftOutAndAnyOtherBehaviourNeedsTheWholeClip)
+{
+    qvnodetest::NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    scene.getSettings().setFrameRate(30.0, false);
+    auto* footage = new QVFootage(nullptr, "movie", 7211);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/ten.mov")));
+    clip->setVideo(8, 8, 10, CMTimeMake(1, 30));
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 7212);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    root->setTimeOffset(kCMTimeZero, true);
+    root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 30)), true);
+    QVRetimingUtil::SetDefaultRetimingState(root);
+
+    UIntSet frames;
+    scene.setTimeRange(KWTimeRange(CMTimeMake(8, 30), CMTimeMake(1, 30)));
+    QVOpticalFlow::Private::getFrameSetForAnalysis(element, frames);
+    EXPECT_EQ(runsOf(frames), (Runs{{8, 10}})) << "frame 8 blends toward 9";
+    scene.setTimeRange(KWTimeRange(CMTimeMake(9, 30), CMTimeMake(1, 30)));
+    QVOpticalFlow::Private::getFrameSetForAnalysis(element, frames);
+    EXPECT_TRUE(frames.isEmpty()) << "source frame 9 alone";
+
+    // A plain behaviour's node on the retime frame.
+    QVChannel* retimeFrame = QVRetimingUtil::GetRetimeFrameChannel(root);
+    ASSERT_NE(retimeFrame, nullptr);
+    qvnodetest::TestBehavior other("other");
+    auto* node = new QVBehaviorCurveNode(&other, retimeFrame);
+    retimeFrame->appendCurveProcessingNode(node);
+    QVOpticalFlow::Private::getFrameSetForAnalysis(element, frames);
+    EXPECT_EQ(runsOf(frames), (Runs{{0, 10}}));
+    EXPECT_TRUE(retimeFrame->deleteCurveProcessingNode(node));
+    QVOpticalFlow::Private::getFrameSetForAnalysis(element, frames);
+    EXPECT_TRUE(frames.isEmpty());
 }
 
 } // namespace qvopticalflowframesetstest

@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLTestClip.h>
@@ -165,6 +166,66 @@ TEST(QVRetimingUtilLimits, SceneRangeEmptyExtentAndObjectsWithoutMedia)
     EXPECT_EQ(U::GetMinLoopOffset(root), kCMTimeZero);
 }
 
+/// A node whose media and natural-duration flags the test sets.
+class MediaNode : public TestNode {
+public:
+    MediaNode(CMTime natural, std::uint32_t flags) : TestNode("media"), _natural(natural), _flags(flags) {}
+    CMTime getNaturalDuration() override { return _natural; }
+    std::uint32_t getNaturalDurationFlags() override { return _flags; }
+
+private:
+    CMTime _natural;
+    std::uint32_t _flags;
+};
+
+TEST(QVRetimingUtilLimits, MediaOfOneFrameOrFreedEdgesLimitNothing)
+{
+    struct Case {
+        const char* name;
+        double naturalFrames;
+        std::uint32_t flags;
+        bool minOffsetFree, maxDurationFree;
+    };
+    const Case cases[] = {
+        {"100 frames of media", 100, 1, false, false},
+        {"media of exactly one frame", 1, 1, true, true},
+        {"flag 1 clear", 100, 0, true, true},
+        {"flag 2: the start is free", 100, 1 | 2, true, false},
+        {"flag 4: the length is free", 100, 1 | 4, false, true},
+    };
+    for (const Case& c : cases) {
+        NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+        auto* node = new MediaNode(frames(c.naturalFrames), c.flags);
+        scene.addRootNode(node);
+        QVChannelObjectRoot* root = node->getRootChannel();
+        root->setTimeOffset(frames(10), true);
+        root->setTimeExtent(KWTimeRange(frames(20), frames(50)), true);
+        const CMTime minOffset = U::GetMinOffset(root);
+        const CMTime maxDuration = U::GetMaxDuration(root);
+        EXPECT_EQ(CMTIME_IS_NEGATIVE_INFINITY(minOffset), c.minOffsetFree) << c.name;
+        EXPECT_EQ(CMTIME_IS_POSITIVE_INFINITY(maxDuration), c.maxDurationFree) << c.name;
+        EXPECT_EQ(CMTIME_IS_POSITIVE_INFINITY(U::GetMaxEnd(root)), c.maxDurationFree) << c.name;
+        if (!c.minOffsetFree) {
+            EXPECT_EQ(inFrames(minOffset), 10.0) << c.name << ": the media's first frame";
+        }
+        if (!c.maxDurationFree) {
+            EXPECT_EQ(inFrames(maxDuration), 90.0) << c.name << ": to the media's end";
+            EXPECT_EQ(inFrames(U::GetMaxEnd(root)), 109.0) << c.name;
+        }
+        // No end condition: the start is held to the extent's last frame
+        // whatever the media.
+        EXPECT_EQ(inFrames(U::GetMaxOffset(root, U::kIgnoreSceneTime)), 69.0) << c.name;
+    }
+    // Footage with time remap on carries the flags 2 and 4.
+    Clip remapped;
+    remapped.place(10, 20, 50);
+    EXPECT_EQ(inFrames(U::GetMinOffset(remapped.root())), 10.0);
+    U::GetTimeRemapChannel(remapped.root())->setValue(kCMTimeZero, 1.0, false);
+    EXPECT_EQ(remapped.element->getNaturalDurationFlags() & 6u, 6u);
+    EXPECT_TRUE(CMTIME_IS_NEGATIVE_INFINITY(U::GetMinOffset(remapped.root())));
+    EXPECT_TRUE(CMTIME_IS_POSITIVE_INFINITY(U::GetMaxDuration(remapped.root())));
+}
+
 TEST(QVRetimingUtilLimits, AStoredSpeedOutsideTheRangeIsReadWithinIt)
 {
     struct Case {
@@ -249,8 +310,8 @@ TEST_F(QVRetimingUtilRootSets, EntriesRecordTheTimingAndTheDependents)
     U::RootSet set;
     U::GetRootSetForSetOffset({picture}, set, false);
     const U::RootInfo& info = set.at(picture);
-    EXPECT_EQ(info.extent, KWTimeRange(frames(0), frames(100)));
-    EXPECT_EQ(info.offset, kCMTimeZero);
+    EXPECT_EQ(info.timeExtent, KWTimeRange(frames(0), frames(100)));
+    EXPECT_EQ(info.timeOffset, kCMTimeZero);
     EXPECT_EQ(info.timeScale, 1.0);
     EXPECT_EQ(info.loopOffset, frames(60));
     ASSERT_EQ(info.dependentRoots.size(), 2u);
@@ -277,6 +338,33 @@ TEST_F(QVRetimingUtilRootSets, EntriesRecordTheTimingAndTheDependents)
     U::GetRootSetForSetTimeScale({picture, audio->getRootChannel()}, set);
     EXPECT_EQ(set.size(), 2u);
     EXPECT_EQ(set.at(picture).dependentRoots.size(), 2u);
+}
+
+TEST_F(QVRetimingUtilRootSets, TheWalkGoesOnBelowARootLeftOut)
+{
+    QVChannelObjectRoot* picture = clip.root();
+    QVChannelObjectRoot* held = behavior->getRootChannel();
+    // An object root inside the behaviour's tree, sharing the picture's extent.
+    auto* inner = new QVChannelObjectRoot(KWString("inner"), held, 9020, 0);
+    inner->setTimeExtent(clip.extent(), true);
+    auto dependents = [picture] {
+        U::RootSet set;
+        U::GetRootSetForSetTimeScale({picture}, set);
+        std::vector<QVChannelObjectRoot*> found = set.at(picture).dependentRoots;
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto sorted = [](std::vector<QVChannelObjectRoot*> roots) {
+        std::sort(roots.begin(), roots.end());
+        return roots;
+    };
+    EXPECT_EQ(dependents(), sorted({filter->getRootChannel(), held, inner}));
+    for (std::uint64_t flag : {kQVChannelFlagHidden, kQVChannelFlagSubChannel, kQVChannelFlagObjectRootMarker}) {
+        held->setFlag(flag);
+        EXPECT_EQ(dependents(), sorted({filter->getRootChannel(), inner}))
+            << std::hex << flag << ": the behaviour is left out, the root below it is not";
+        held->resetFlag(flag);
+    }
 }
 
 TEST(QVRetimingUtilEditableRoot, TextStylesAreEditableWhateverTheirFlags)
@@ -655,6 +743,38 @@ TEST(QVRetimingUtilRepair, CopyFixTheExtentAndTheLoop)
     EXPECT_EQ(U::GetLoopDurationChannel(looped.root())->getValueAsDouble(kCMTimeZero, 0.0), 20.0);
 }
 
+TEST_F(QVRetimingUtilRootSets, CopyingATracksRetimingGivesNoReverseAndTheTracksDurationAsTheCache)
+{
+    QVChannelObjectRoot* picture = clip.root();
+    QVChannelObjectRoot* sound = audio->getRootChannel();
+    U::GetTimeScaleChannel(sound)->setValue(kCMTimeZero, 2.0, false);
+    U::GetEndConditionChannel(sound)->setValue(kCMTimeZero, 1, false);
+    U::GetLoopDurationChannel(sound)->setValue(kCMTimeZero, 9, false);
+    // The picture's own state, which the copy must not keep.
+    U::SetReverse(picture, true);
+    U::GetDurationCacheChannel(picture)->setValue(kCMTimeZero, 5.0, false);
+    ASSERT_EQ(U::GetTimeReverseChannel(sound), nullptr);
+    ASSERT_EQ(U::GetDurationCacheChannel(sound), nullptr);
+
+    U::CopyRetimingState(sound, picture);
+    EXPECT_EQ(clip.extent(), KWTimeRange(frames(1), frames(99)));
+    EXPECT_EQ(picture->getTimeOffset(), sound->getTimeOffset());
+    EXPECT_EQ(U::GetTimeScale(picture), 2.0);
+    EXPECT_EQ(U::GetEndCondition(picture), 1);
+    EXPECT_EQ(U::GetLoopDurationChannel(picture)->getValueAsDouble(kCMTimeZero, 0.0), 9.0);
+    EXPECT_FALSE(U::IsReversed(picture)) << "the track has no reverse: the default";
+    EXPECT_EQ(U::GetDurationCacheChannel(picture)->getValueAsDouble(kCMTimeZero, 0.0), 99.0)
+        << "the track's duration in frames";
+    // The picture's cache holds its new retime curve.
+    const std::vector<QVKeyframe> curve = U::GetRetimeFrameChannel(picture)->getCurve()->getKeyframes();
+    const std::vector<QVKeyframe> cache = U::GetRetimeFrameCacheChannel(picture)->getCurve()->getKeyframes();
+    ASSERT_EQ(cache.size(), curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        EXPECT_EQ(cache[i].time, curve[i].time);
+        EXPECT_EQ(cache[i].value, curve[i].value);
+    }
+}
+
 TEST_F(QVRetimingUtilRootSets, ARemovedBehaviourLeavesTheObjectWithinItsLimits)
 {
     QVChannelObjectRoot* picture = clip.root();
@@ -829,6 +949,68 @@ TEST(QVRetimingUtilKeyframes, OffsetAndScaleWalksLeaveFlaggedChannelsAlone)
     // No move, no change.
     U::MoveTimeOffset(root, root->getTimeOffset());
     EXPECT_EQ(channels[0]->getCurve()->getKeyframes()[0].time, frames(33));
+}
+
+TEST(QVRetimingUtilKeyframes, MovingTheTimeOffsetMovesTheMarkersInTimeOrder)
+{
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    auto* node = new TestNode("n");
+    scene.addRootNode(node);
+    QVChannelObjectRoot* root = node->getRootChannel();
+    root->setTimeExtent(KWTimeRange(frames(0), frames(30)), true);
+    auto* markers = new QVTimeMarkerSet;
+    for (double f : {2.0, 12.0, 20.0})
+        markers->insert(QVTimeMarker(frames(f)));
+    root->setTimeMarkers(markers);
+    auto markerFrames = [root] {
+        std::vector<double> out;
+        for (const QVTimeMarker& marker : *root->getTimeMarkers())
+            out.push_back(inFrames(marker.range.start));
+        return out;
+    };
+    U::MoveTimeOffset(root, frames(-5));
+    EXPECT_EQ(root->getTimeOffset(), frames(-5));
+    EXPECT_EQ(markerFrames(), (std::vector<double>{-3, 7, 15}));
+    U::MoveTimeOffset(root, frames(-5));
+    EXPECT_EQ(markerFrames(), (std::vector<double>{-3, 7, 15})) << "the same offset moves nothing";
+    // The plain extent setter moves them with the offset; the interactive
+    // one leaves them.
+    U::SetTimeOffsetAndExtentInteractive(root, frames(0), KWTimeRange(frames(0), frames(30)), frames(1));
+    EXPECT_EQ(markerFrames(), (std::vector<double>{-3, 7, 15}));
+    U::SetTimeOffsetAndExtent(root, frames(4), KWTimeRange(frames(0), frames(30)), frames(1));
+    EXPECT_EQ(root->getTimeOffset(), frames(4));
+    EXPECT_EQ(markerFrames(), (std::vector<double>{1, 11, 19}));
+}
+
+TEST(QVRetimingUtilKeyframes, WithoutAnEndConditionTheLoopOffsetIsTheLargestAllowed)
+{
+    // 100 media frames, the extent from local frame 10 for 60 frames.
+    struct Case {
+        int endCondition;
+        double asked;
+        double loopOffset, loopFrames, secondValue;
+    };
+    const Case cases[] = {
+        {0, 20, 60, 0, 71},    // the given offset is ignored: duration − maximum
+        {1, 20, 20, 40, 31},   // kept
+        {1, 0.5, 1, 59, 12},   // below one frame
+        {1, 80, 60, 0, 71},    // past the maximum
+        {1, 20.7, 20, 40, 31}, // floored to frames
+    };
+    for (const Case& c : cases) {
+        Clip clip;
+        clip.place(0, 10, 60);
+        U::GetEndConditionChannel(clip.root())->setValue(kCMTimeZero, c.endCondition, false);
+        U::PreserveLoopOffset(clip.root(), frames(c.asked), frames(1));
+        EXPECT_EQ(U::GetLoopDurationChannel(clip.root())->getValueAsDouble(kCMTimeZero, 0.0), c.loopFrames)
+            << c.endCondition << " " << c.asked;
+        const std::vector<QVKeyframe> keys = U::GetRetimeFrameChannel(clip.root())->getCurve()->getKeyframes();
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(inFrames(keys[0].time), 10.0);
+        EXPECT_EQ(keys[0].value, 11.0);
+        EXPECT_EQ(inFrames(keys[1].time), 10.0 + c.loopOffset) << c.endCondition << " " << c.asked;
+        EXPECT_DOUBLE_EQ(keys[1].value, c.secondValue) << c.endCondition << " " << c.asked;
+    }
 }
 
 } // namespace qvretimingtimingtest

@@ -43,8 +43,8 @@ TEST_F(QVRetimingUtilTest, TheSetHoldsTheRootsAndTheirLinkedPartners)
     QVRetimingUtil::GetRootSetForSetOffset({root(a), nullptr}, set, true);
     ASSERT_EQ(set.size(), 2u);
     EXPECT_TRUE(set.count(root(b)));
-    EXPECT_EQ(set[root(a)].offset, frames(5));
-    EXPECT_EQ(set[root(a)].extent, KWTimeRange(frames(30), frames(60)));
+    EXPECT_EQ(set[root(a)].timeOffset, frames(5));
+    EXPECT_EQ(set[root(a)].timeExtent, KWTimeRange(frames(30), frames(60)));
 
     QVRetimingUtil::GetRootSetForSetEnd({root(a)}, set, false);
     EXPECT_EQ(set.size(), 1u);

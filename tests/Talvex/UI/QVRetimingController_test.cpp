@@ -169,6 +169,75 @@ TEST_F(RetimingGroupTest, TheRemapHidesTheSpeedDisablesReverseAndEndConditionAnd
     }
 }
 
+TEST_F(RetimingGroupTest, ASimplyRetimedObjectKeepsTheFullRowsOutAloneAndInEverySelection)
+{
+    QVChannelObjectRoot* picture = timedRoot("A");
+    QVSceneNode* track = make("QVAudioTrack_Factory", "Sound");
+    ASSERT_NE(track, nullptr);
+    place(track, nullptr);
+    track->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(60, 30)));
+    auto* sound = dynamic_cast<QVChannelObjectRoot*>(track->getRootChannel());
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(QVRetimingUtil::CanRetimeSimple(sound));
+    ASSERT_FALSE(QVRetimingUtil::CanRetimeFull(sound)) << "an audio track has no reverse and no duration cache";
+    const std::vector<std::vector<QVChannelBase*>> selections = {{sound}, {picture, sound}, {sound, picture}};
+    for (const std::vector<QVChannelBase*>& roots : selections) {
+        SCOPED_TRACE(roots.size() == 1 ? "the track alone" : roots.front() == sound ? "track first" : "track last");
+        std::unique_ptr<QVRetimingController> timing = QVRetimingController::make(roots, &context, false);
+        ASSERT_NE(timing, nullptr);
+        EXPECT_EQ(timing->timeRemapField(), nullptr);
+        EXPECT_EQ(timing->retimeFrameField(), nullptr);
+        EXPECT_EQ(timing->reverseField(), nullptr);
+        EXPECT_EQ(timing->frameBlendingField(), nullptr);
+        EXPECT_NE(timing->scaleField(), nullptr);
+        EXPECT_NE(timing->endConditionField(), nullptr);
+        EXPECT_NE(timing->loopDurationField(), nullptr);
+        EXPECT_TRUE(timing->startField() && timing->endField() && timing->durationField());
+        ASSERT_NE(timing->timingGroup(), nullptr);
+        // Speed, start, end, duration, end condition, loop duration.
+        EXPECT_EQ(timing->timingGroup()->controllers().size(), 6u);
+    }
+}
+
+TEST_F(RetimingGroupTest, OnlyWordsWithBit0x800Or0x1000RefreshTheGroup)
+{
+    QVChannelObjectRoot* root = timedRoot("A");
+    std::unique_ptr<QVRetimingController> timing = QVRetimingController::make({root}, &context, false);
+    ASSERT_TRUE(timing && timing->scaleRow() && timing->scaleRow()->view());
+    timing->update();
+    ASSERT_FALSE(timing->scaleRow()->view()->isHidden());
+    // The remap is switched on behind the group's back: only a refresh
+    // shows it (the speed row hides).
+    QVChannel* remap = QVRetimingUtil::GetTimeRemapChannel(root);
+    remap->setValue(kCMTimeZero, 1.0);
+    for (std::uint32_t word : {0x8u, 0x10u, 0x400u, 0x2000u, 0x800008u}) {
+        timing->notify(word);
+        EXPECT_FALSE(timing->scaleRow()->view()->isHidden()) << std::hex << word;
+    }
+    timing->notify(0x800);
+    EXPECT_TRUE(timing->scaleRow()->view()->isHidden());
+    remap->setValue(kCMTimeZero, 0.0);
+    timing->notify(0x1000);
+    EXPECT_FALSE(timing->scaleRow()->view()->isHidden());
+
+    // A remap switched through the group tells the document 0x1810.
+    struct Words : QVCPPObserver {
+        void notify(unsigned int flags) override { words |= flags; }
+        unsigned int words = 0;
+    } words;
+    QVDocument* document = objc->getDocument();
+    document->addCPPObserver(&words, 0);
+    loop.runUntilIdle();
+    for (double value : {1.0, 0.0}) {
+        words.words = 0;
+        remap->setValue(kCMTimeZero, value);
+        timing->channelChanged(remap, kCMTimeZero, 0);
+        loop.runUntilIdle();
+        EXPECT_EQ(words.words & 0x1810u, 0x1810u) << value;
+    }
+    document->removeCPPObserver(&words);
+}
+
 TEST_F(RetimingGroupTest, TheEndConditionIsSetThroughTheRetiming)
 {
     QVChannelObjectRoot* root = timedRoot("A");
