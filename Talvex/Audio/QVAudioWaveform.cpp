@@ -129,7 +129,10 @@ void QVAudioWaveform::resetSelection()
 void QVAudioWaveform::timeDisplayRangeModified()
 {
     cancelAudioJobs();
-    initAudioMixer();
+    // The mixer keeps its tracks: they only take their settings again (a
+    // rebuild makes the mixer when there is none yet).
+    if (_audioMixer)
+        _audioMixer->enableQXTracks();
     _buildWaveform = true;
     _drawingAborted = true;
     postRedisplay();

@@ -700,6 +700,63 @@ TEST_F(TXSequenceBehaviorTest, CustomModePlaysTheKeysUnitAfterUnit)
         EXPECT_NEAR(b->getValue(frame(25), g, y, 0.0), 50.0, 0.01) << g;
 }
 
+// In the custom mode a glyph of no unit (a space in word units) samples
+// the keyframes at time zero, while the words play theirs.
+TEST_F(TXSequenceBehaviorTest, InTheCustomModeAGlyphOfNoUnitSamplesTheKeysAtTimeZero)
+{
+    TXTextLayout* layer = makeLayer(u"AB CD");
+    SB* b = attach(layer, 51);
+    set(b, SB::kSequencingID, SB::kCustom);
+    set(b, SB::kUnitsID, SB::kWord);
+    set(b, SB::kSpreadID, 0);
+    auto* position = dynamic_cast<QVChannelFolder*>(b->getSequenceChannels().findChannel(Seq::kPositionID, 0, 0));
+    ASSERT_NE(position, nullptr);
+    auto* y = dynamic_cast<QVChannel*>(position->getChild(1));
+    ASSERT_NE(y, nullptr);
+    b->addChannel(y);
+    y->setInterpolation(1);
+    y->getCurve()->setKeyframe(frame(0), 10.0);
+    y->getCurve()->setKeyframe(frame(10), 100.0);
+    EXPECT_EQ(CMTimeCompare(b->getCustomAnimationTime(frame(40), 2), kCMTimeZero), 0);
+    EXPECT_NEAR(b->getValue(frame(40), 2, y, -7.0), 10.0, 1e-9) << "the space: the keys at time zero";
+    EXPECT_NEAR(b->getValue(frame(40), 0, y, -7.0), 100.0, 1e-6) << "the first word has played its keys";
+}
+
+// Added to a layer, a behaviour whose Custom Speed is still flat at 0 gets
+// the default curve (0 at its start, full at its last frame); one whose
+// Custom Speed already has a keyframe or a value keeps it as it is.
+TEST_F(TXSequenceBehaviorTest, AddingKeepsACustomSpeedThatIsAlreadySet)
+{
+    struct Case {
+        const char* what;
+        double value;
+        bool keyed;
+        std::uint32_t keys;
+        double at0, atEnd;
+    };
+    const Case cases[] = {
+        {"flat at 0: the default curve", 0.0, false, 2, 0.0, 1.0},
+        {"a value: kept, no keys", 0.5, false, 0, 0.5, 0.5},
+        {"a keyframe: kept alone", 0.0, true, 1, 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTextLayout* layer = makeLayer(u"ABC");
+        auto* b = dynamic_cast<SB*>(TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+        ASSERT_NE(b, nullptr);
+        b->getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(31)));
+        QVChannel* custom = b->getParameter(SB::kCustomSpeedID);
+        ASSERT_NE(custom, nullptr);
+        custom->setValue(kCMTimeZero, c.value);
+        if (c.keyed)
+            custom->getCurve()->setKeyframe(frame(5), 0.25);
+        layer->addBehavior(b, nullptr);
+        EXPECT_EQ(custom->getNumberOfKeyframes(), c.keys);
+        EXPECT_NEAR(custom->getValueAsDouble(frame(0)), c.at0, 1e-12);
+        EXPECT_NEAR(custom->getValueAsDouble(frame(30)), c.atEnd, 1e-12);
+    }
+}
+
 TEST_F(TXSequenceBehaviorTest, PositionOptionsConvertAtTheFontSize)
 {
     TXTextLayout* layer = makeLayer(u"ABC");

@@ -27,6 +27,7 @@
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <runtime/ManualLoop.h>
 #include <sonavel/QXDevice.h>
+#include <sonavel/QXMixer.h>
 
 #include <cmath>
 #include <cstring>
@@ -481,6 +482,96 @@ TEST_F(QVAudioMixerTest, ATrackThatGoesFallsSilentWhileTheOthersPlay)
     EXPECT_EQ(mixer.getSupplierData(1)->trackID, id);
     EXPECT_EQ(mixer.getSupplierData(1)->snapshot.load(), nullptr);
     (void)a;
+}
+
+/// Six constant channels for an engine track of its own: 0.1 to 0.6.
+QXStatus sixChannelSupplier(void*, double, std::uint32_t channels, std::uint32_t frames, float* out)
+{
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (std::uint32_t c = 0; c < channels; ++c)
+            out[i * channels + c] = 0.1f * static_cast<float>(c + 1);
+    return kQXNoErr;
+}
+
+// On a stereo mix a surround bus is the first pair of channels: asked for
+// a track (getQXOutputBus) it is the plain pair, made once; made directly
+// (createQXOutputBus) it also turns the six channels with the left and
+// right downmix rows: left 1, 0, 0.25, 0.25, 0.5, 0; right 0, 1, 0.25,
+// 0.25, 0, 0.5. Busses that overlap one already made are not made.
+TEST_F(QVAudioMixerTest, ASurroundBusOfAStereoMixIsTheFirstPairAndDownmixesSixChannels)
+{
+    QXCallbackRef supplier = nullptr;
+    ASSERT_EQ(QXCallbackMakeSupplier(&sixChannelSupplier, &supplier), kQXNoErr);
+    {
+        QVAudioMixer mixer(scene.get(), 48000.0);
+        mixer.setLive(false);
+        ASSERT_EQ(mixer.getMixChannelCount(), 2u);
+        QXMixerRef engine = mixer.getEngineMixer();
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(mixer.createQXOutputBus(1, 2), nullptr) << "channels 1 and 2 of a stereo mix";
+        QXOutputBusRef bus = mixer.getQXOutputBus(0, 6);
+        ASSERT_NE(bus, nullptr);
+        std::uint32_t first = 9, count = 9, busses = 0, mixChannels = 0;
+        double rate = 0;
+        ASSERT_EQ(QXMixerGetOutputBusInfo(engine, bus, &first, &count), kQXNoErr);
+        EXPECT_EQ(first, 0u);
+        EXPECT_EQ(count, 2u);
+        ASSERT_EQ(QXMixerGetMixFormat(engine, &mixChannels, &rate), kQXNoErr);
+        EXPECT_EQ(mixChannels, 2u) << "asked as a pair, no downmix";
+        // Asked again, the same bus; overlapping ones are refused.
+        EXPECT_EQ(mixer.getQXOutputBus(0, 6), bus);
+        EXPECT_EQ(mixer.getQXOutputBus(0, 2), bus);
+        EXPECT_EQ(mixer.getQXOutputBus(0, 1), nullptr) << "starts where the bus starts, another count";
+        EXPECT_EQ(mixer.getQXOutputBus(1, 1), nullptr) << "inside the bus";
+        QXMixerCountOutputBusses(engine, &busses);
+        EXPECT_EQ(busses, 1u);
+    }
+    {
+        QVAudioMixer mixer(scene.get(), 48000.0);
+        mixer.setLive(false);
+        QXMixerRef engine = mixer.getEngineMixer();
+        ASSERT_NE(engine, nullptr);
+        QXOutputBusRef bus = mixer.createQXOutputBus(0, 6);
+        ASSERT_NE(bus, nullptr);
+        std::uint32_t first = 9, count = 9, mixChannels = 0, outputs = 0;
+        double rate = 0;
+        ASSERT_EQ(QXMixerGetOutputBusInfo(engine, bus, &first, &count), kQXNoErr);
+        EXPECT_EQ(first, 0u);
+        EXPECT_EQ(count, 2u);
+        ASSERT_EQ(QXMixerGetMixFormat(engine, &mixChannels, &rate), kQXNoErr);
+        EXPECT_EQ(mixChannels, 6u);
+        EXPECT_EQ(rate, 48000.0);
+        ASSERT_EQ(QXMixerGetOutputChannels(engine, &outputs), kQXNoErr);
+        EXPECT_EQ(outputs, 2u);
+
+        // Six channels through the downmix.
+        QXTrackRef track = nullptr;
+        ASSERT_EQ(QXMixerCreateTrackInterleavedSupplier(engine, supplier, nullptr, 6, false, 28, 48000.0, nullptr,
+                                                        &track),
+                  kQXNoErr);
+        QXTransportRef transport = nullptr;
+        ASSERT_EQ(QXMixerGetTransport(engine, &transport), kQXNoErr);
+        QXStreamDescription d;
+        ASSERT_EQ(QXStreamFormatBuildDescription(2, false, 0, 1, 32, &d, 48000.0), kQXNoErr);
+        QXTransportSetStartTime(transport, 0);
+        QXTransportSetEndTime(transport, 256);
+        ASSERT_EQ(QXMixerStartProcessing(engine, &d, 0), kQXNoErr);
+        std::vector<float> out(2 * 256, -7.0f);
+        std::uint32_t frames = 256;
+        double reached = 0;
+        QXMixerProcess(engine, out.data(), &frames, &reached);
+        QXMixerStopProcessing(engine);
+        ASSERT_EQ(frames, 256u);
+        for (std::uint32_t i = 0; i < 256; i += 51) {
+            EXPECT_NEAR(out[2 * i], 0.1 + 0.25 * 0.3 + 0.25 * 0.4 + 0.5 * 0.5, 1e-6) << i;
+            EXPECT_NEAR(out[2 * i + 1], 0.2 + 0.25 * 0.3 + 0.25 * 0.4 + 0.5 * 0.6, 1e-6) << i;
+        }
+        // A six-channel downmix request switches it off again.
+        EXPECT_TRUE(mixer.setupDownmix(6));
+        ASSERT_EQ(QXMixerGetOutputChannels(engine, &outputs), kQXNoErr);
+        EXPECT_EQ(outputs, 6u);
+    }
+    QXCallbackFree(supplier);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/Audio/QVAudioWaveform.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
@@ -234,6 +235,37 @@ TEST_F(QVAudioWaveformTest, AnAbortStopsTheChainAfterTheRunningBlock)
     waveform->rebuildWaveform();
     view.runUntilIdle();
     EXPECT_EQ(waveform->getWaveBuffer()->bytes[4 * 99], 192u);
+}
+
+// A range change (a zoom, a scroll) sets the mixer's tracks going again:
+// it does not add the tracks to the mixer once more, so the mix keeps its
+// level however often the range changes.
+TEST_F(QVAudioWaveformTest, RangeChangesKeepOneMixerTrackAndTheMixsLevel)
+{
+    waveform->rebuildWaveform();
+    view.runUntilIdle();
+    QVAudioMixer* mixer = waveform->getAudioMixer();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->getNumMixerTracks(), 1u);
+    ASSERT_TRUE(waveform->getWaveBuffer());
+    EXPECT_EQ(waveform->getWaveBuffer()->bytes[4 * 50], 192u);
+    for (int i = 0; i < 3; ++i)
+        waveform->timeDisplayRangeModified();
+    EXPECT_EQ(waveform->getAudioMixer(), mixer);
+    EXPECT_EQ(mixer->getNumMixerTracks(), 1u);
+    // Mixed afresh (nothing cached), the columns are as before.
+    QVCacheManager::Instance()->clearAudioCache();
+    EXPECT_TRUE(waveform->isRebuildDue());
+    waveform->rebuildWaveform();
+    view.runUntilIdle();
+    std::shared_ptr<const QVAudioWaveformData> data = waveform->getWaveBuffer();
+    ASSERT_TRUE(data);
+    for (std::uint32_t i : {0u, 50u, 99u}) {
+        EXPECT_EQ(data->bytes[4 * i + 0], 192u) << i;
+        EXPECT_EQ(data->bytes[4 * i + 1], 192u) << i;
+        EXPECT_EQ(data->bytes[4 * i + 2], 64u) << i;
+        EXPECT_EQ(data->bytes[4 * i + 3], 64u) << i;
+    }
 }
 
 TEST_F(QVAudioWaveformTest, ARangeFromMinusTwoSecondsDrawsFromTheColumnOfTimeZero)
