@@ -175,11 +175,7 @@ bool QVLibraryBrowserMatrix::startDrag(const ui::Event& e)
     const ui::Point down = convertFromWindow(e.locationInWindow);
     _dragSession->setImage(dragImageForRow(selectedRow()), ui::Point{down.x - pressed.minX(), down.y - pressed.minY()});
     _dragSession->ended = [this](ui::DragOperation) {
-        // The session is let go once its callbacks have returned.
-        if (rt::MainLoop* loop = rt::MainLoop::main()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            loop->post([done] {});
-        }
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(e.modifierFlags);
     return true;

@@ -235,11 +235,7 @@ void QVLibraryOutlineView::startDrag(const ui::Event& e)
         }
         // The board's copies go with the drag.
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
-        // The session is let go once its callbacks have returned.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        }
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(e.modifierFlags);
 }

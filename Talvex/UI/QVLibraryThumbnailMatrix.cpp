@@ -516,7 +516,6 @@ void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!_delegate->writeEntriesToPasteboard(dragged, board))
         return;
-    _endedDragSession.reset();
     _dragSession = std::make_unique<ui::DragSession>(board, this, 19, 19);
     // The picture: each dragged cell's icon at half strength where the cell
     // is; held where the press was, as far from the icon as the press.
@@ -559,13 +558,7 @@ void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
         }
         // The board's copies go with the drag.
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
-        // The session is let go once its callbacks have returned.
-        if (ui::Application* app = ui::Application::shared()) {
-            std::shared_ptr<ui::DragSession> done(_dragSession.release());
-            app->loop().post([done] {});
-        } else {
-            _endedDragSession = std::move(_dragSession); // let go at the next drag or with the grid
-        }
+        ui::DragSession::releaseAfterCallbacks(_dragSession);
     };
     _dragSession->begin(e.modifierFlags);
 }

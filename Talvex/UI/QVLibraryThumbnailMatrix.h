@@ -191,7 +191,6 @@ private:
     int _pressColumn = -1;
     ui::Point _pressPoint;
     std::unique_ptr<ui::DragSession> _dragSession;
-    std::unique_ptr<ui::DragSession> _endedDragSession;
     QVLibraryThumbnailCell* _dragHighlightedCell = nullptr;
     rt::PerformId _pendingEdit = 0;
     rt::PerformId _pendingApplyUpdate = 0;

@@ -468,11 +468,10 @@ void QVTimelineView::startMarkerDragOut(const ui::Event* e, ui::Point location)
     _markerDragSession->setIgnoresModifierKeys(ignoreModifierKeysWhileDragging());
     _markerDragSession->setImage(image, _markerDragHotSpot);
     _markerDragSession->ended = [this](ui::DragOperation operation) {
-        std::shared_ptr<ui::DragSession> done(_markerDragSession.release());
+        // No marker drag is under way for what the end does.
+        std::unique_ptr<ui::DragSession> done(std::move(_markerDragSession));
         draggedImageEndedAt(done->info().locationInWindow, operation);
-        // The session is let go once the toolkit's drag has returned.
-        if (ui::Application* app = ui::Application::shared())
-            app->loop().post([done] {});
+        ui::DragSession::releaseAfterCallbacks(done);
     };
     setNeedsDisplay();
     _markerDragSession->begin(e ? e->modifierFlags : 0);
