@@ -92,9 +92,17 @@ TEST_F(TXTextMoToFoBehaviorTest, ANewTextLayerCarriesOneOfItsOwnThatNoListShows)
         EXPECT_EQ(dynamic_cast<QVBehavior*>(*it), nullptr) << (*it)->getName().toUTF8();
     if (QVUIComponents::getInstance().size() == 0)
         QVRegisterCoreUIComponents(QVUIComponents::getInstance());
-    auto tab = QVAutoInspectorController::makeWithSceneNodes<QVAutoBehaviorsInspectorController>({layer});
-    ASSERT_NE(tab, nullptr);
-    EXPECT_TRUE(tab->controllers().empty());
+    auto pages = [&] {
+        auto tab = QVAutoInspectorController::makeWithSceneNodes<QVAutoBehaviorsInspectorController>({layer});
+        EXPECT_NE(tab, nullptr);
+        return tab ? tab->controllers().size() : 0u;
+    };
+    EXPECT_EQ(pages(), 0u);
+    // Shown, it would have the page of its kind.
+    builtIn->getRootChannel()->resetFlag(kQVChannelFlagHidden);
+    EXPECT_EQ(pages(), 1u);
+    EXPECT_EQ(layer->getNumVisibleBehaviors(), 1);
+    builtIn->getRootChannel()->setFlag(kQVChannelFlagHidden);
 }
 
 TEST_F(TXTextMoToFoBehaviorTest, ProjectFilesLeaveItOutAndEveryLayerReadHasOne)
@@ -152,6 +160,7 @@ TEST_F(TXTextMoToFoBehaviorTest, ADuplicatedLayerGetsItsOwnWithTheNextBuiltInID)
     TXTextMoToFoBehavior* original = ownBehaviors(*layer).front();
     const std::uint32_t originalID = original->getInstanceID();
     scene.selectObject(layer, false, false);
+    const std::uint32_t next = QVSimulationBehavior::_MTF_IDGenerator.load();
     scene.duplicateSelected();
     std::vector<TXTextInput*> layers = textLayers(document);
     ASSERT_EQ(layers.size(), 2u);
@@ -161,7 +170,8 @@ TEST_F(TXTextMoToFoBehaviorTest, ADuplicatedLayerGetsItsOwnWithTheNextBuiltInID)
     ASSERT_EQ(own.size(), 1u);
     EXPECT_NE(own.front(), original);
     EXPECT_NE(own.front()->getInstanceID(), originalID);
-    EXPECT_TRUE(QVSimulationBehavior::isBuiltInID(own.front()->getInstanceID()));
+    EXPECT_EQ(own.front()->getInstanceID(), next) << "the counter's current value";
+    EXPECT_EQ(QVSimulationBehavior::_MTF_IDGenerator.load(), next - 1);
     EXPECT_TRUE(own.front()->isHidden());
     EXPECT_EQ(scene.getObject(own.front()->getInstanceID()), own.front());
     EXPECT_EQ(scene.getObject(originalID), original) << "the original keeps its own";
