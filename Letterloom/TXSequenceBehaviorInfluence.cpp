@@ -545,8 +545,10 @@ bool TXSequenceBehavior::charIndexToSelectionIndex(std::uint32_t c, std::uint32_
             }
             result = (ci - q) - w;
         } else {
+            // A line starting at c is the glyph's own: only a later start
+            // ends the walk.
             std::int64_t q = ci, w = 0;
-            while (q < N && !isReturn(q) && !lineBreak(q)) {
+            while (q < N && !isReturn(q) && !(q != ci && lineBreak(q))) {
                 w = white(q) ? w + 1 : 0;
                 ++q;
             }

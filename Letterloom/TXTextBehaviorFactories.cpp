@@ -1,4 +1,5 @@
-// Registers the factories of the type-on, crawl, scroll and tracking behaviours.
+// Registers the factories of the type-on, crawl, scroll and tracking behaviours
+// and of the text layer's built-in motion-to-forces behaviour.
 
 #include <Letterloom/detail/TXFactoryRegistration.h>
 
@@ -6,6 +7,8 @@
 #include <Letterloom/TXCrawlRightBehavior.h>
 #include <Letterloom/TXScrollDownBehavior.h>
 #include <Letterloom/TXScrollUpBehavior.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextMoToFoBehavior.h>
 #include <Letterloom/TXTextTrackingBehavior.h>
 #include <Letterloom/TXTypeOnBehavior.h>
 
@@ -44,6 +47,35 @@ public:
     }
 };
 
+// The simulation system's motion-to-forces factory, parent of the text one,
+// and the scene-node type both apply to.
+constexpr KWUUID kTxSimSystemMoToFoFactoryID{0x61922618u, 0xC7BC11D8u, 0x842E000Au, 0x95B0025Au};
+constexpr KWUUID kTxTransformNodeID{0x73A3157Du, 0x802C11D7u, 0x89260003u, 0x93670732u};
+
+// Makes the text layer's built-in motion-to-forces behaviour. Like its
+// parent it is left out of the library (hidden) and hands new behaviours out
+// as their constructor leaves them.
+class TXTextMoToFoBehaviorFactory final : public QVCoreBehaviorFactory<QVBehaviorFactory> {
+public:
+    explicit TXTextMoToFoBehaviorFactory(const QVCoreFactoryTexts& texts)
+        : QVCoreBehaviorFactory<QVBehaviorFactory>(texts, TXTextLayout::kMotionToForcesBehaviorID,
+                                                   kTxSimSystemMoToFoFactoryID, QVFactory::kHidden,
+                                                   kTxTransformNodeID)
+    {
+    }
+
+    QVBehavior* createBehavior(const KWString& name, std::uint32_t objectID) override
+    {
+        return new TXTextMoToFoBehavior(this, name, objectID);
+    }
+
+    QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override
+    {
+        auto* from = dynamic_cast<TXTextMoToFoBehavior*>(source);
+        return from ? new TXTextMoToFoBehavior(*from, copyFlags) : nullptr;
+    }
+};
+
 template <class Behavior>
 void txAddBehaviorFactory(QVFactories& registry, const QVCoreFactoryTexts& texts)
 {
@@ -79,6 +111,11 @@ const QVCoreFactoryTexts kTxTrackingTexts{.descriptionKey = "Text Tracking Behav
                                           .categoryKey = kTxCategory,
                                           .englishCategory = "Text"};
 
+const QVCoreFactoryTexts kTxMoToFoTexts{.descriptionKey = "Sim System Motion To Forces Behavior",
+                                       .longDescriptionKey = "Sim System Motion To Forces Behavior Desc",
+                                       .categoryKey = "Simulations Behavior Category",
+                                       .englishCategory = "Simulations"};
+
 } // namespace
 
 void txRegisterTextBehaviorFactories(QVFactories& registry)
@@ -89,4 +126,6 @@ void txRegisterTextBehaviorFactories(QVFactories& registry)
     txAddBehaviorFactory<TXScrollUpBehavior>(registry, kTxScrollUpTexts);
     txAddBehaviorFactory<TXScrollDownBehavior>(registry, kTxScrollDownTexts);
     txAddBehaviorFactory<TXTextTrackingBehavior>(registry, kTxTrackingTexts);
+    static auto* moToFo = new TXTextMoToFoBehaviorFactory(kTxMoToFoTexts);
+    registry.addFactory(moToFo);
 }

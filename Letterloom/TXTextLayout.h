@@ -1927,6 +1927,11 @@ public:
     bool areEffectsAppliedInScreenSpace() override;
     /// Material-layer sequence folders keep their identifiers on copy.
     bool shouldRenumberChannel(QVChannelBase* channel) override;
+    /// The element's renumbering; then the layer's own motion-to-forces
+    /// behaviour takes its new ID from the built-in counter instead, so that
+    /// a duplicate or a pasted copy keeps to the built-in range as a new
+    /// layer does (the map holds the ID it ends with).
+    void renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag) override;
     /// Opens the media the selection's style shows: the image nodes of its
     /// materials' layers for a 3D layer, else those its face, drop shadow,
     /// outline and glow textures name. 0.

@@ -8,6 +8,7 @@
 #include <Letterloom/TXChannelFont.h>
 
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextMoToFoBehavior.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -16,6 +17,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
@@ -188,6 +190,20 @@ bool TXTextLayout::shouldRenumberChannel(QVChannelBase* channel)
     if (channel && dynamic_cast<QVMaterialLayerSequenceFolder*>(channel))
         return false;
     return QVLockingElement::shouldRenumberChannel(channel);
+}
+
+void TXTextLayout::renumberIDs(std::map<std::uint32_t, std::uint32_t>& oldToNew, bool flag)
+{
+    std::vector<std::pair<QVBehavior*, std::uint32_t>> own;
+    for (QVBehavior* behavior : getBehaviors())
+        if (dynamic_cast<TXTextMoToFoBehavior*>(behavior))
+            own.emplace_back(behavior, behavior->getInstanceID());
+    QVLockingElement::renumberIDs(oldToNew, flag);
+    for (const auto& [behavior, before] : own) {
+        const std::uint32_t fresh = QVSimulationBehavior::takeBuiltInID();
+        behavior->getRootChannel()->setID(fresh);
+        oldToNew[before] = fresh;
+    }
 }
 
 std::int64_t TXTextLayout::openMedia()

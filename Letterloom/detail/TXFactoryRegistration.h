@@ -7,6 +7,6 @@ class QVFactories;
 
 void txRegisterTextGeneratorFactories(QVFactories& registry);   // number and file generators
 void txRegisterTimeGeneratorFactories(QVFactories& registry);   // timecode and time/date generators
-void txRegisterTextBehaviorFactories(QVFactories& registry);    // type-on, crawl, scroll, tracking
+void txRegisterTextBehaviorFactories(QVFactories& registry);    // type-on, crawl, scroll, tracking, motion to forces
 void txRegisterTextSequenceFactories(QVFactories& registry);    // the first-generation sequence behaviour
 void txRegisterSequenceBehaviorFactories(QVFactories& registry);  // the sequence behaviour

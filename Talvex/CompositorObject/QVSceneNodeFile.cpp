@@ -425,6 +425,31 @@ void QVSceneNode::readBehaviorElement(KWSerializerReadStream& stream, KWStreamEl
         }
         if (id >= kSnfBuiltInRangeStart)
             QVSimulationBehavior::reserveBuiltInID(id);
+    } else {
+        // Another behaviour the node is built with (one kept out of files,
+        // such as a text layer's own motion-to-forces behaviour) takes the
+        // element of its factory too, never a second behaviour.
+        const auto builtInOfFactory = [&](QVBehavior* held) {
+            return held->getFactory() == factory && held->getRootChannel() &&
+                   held->getRootChannel()->testFlag(kQVChannelFlagNotSaved) &&
+                   std::find(_behaviors.begin(), _behaviors.end(), held) != _behaviors.end();
+        };
+        const auto claimed =
+            std::find_if(_behaviorsHeldAtParseBegin.begin(), _behaviorsHeldAtParseBegin.end(), builtInOfFactory);
+        if (claimed != _behaviorsHeldAtParseBegin.end()) {
+            QVBehavior* builtIn = *claimed;
+            _behaviorsHeldAtParseBegin.erase(claimed);
+            adoptBuiltInBehavior(builtIn, name, id);
+            stream.pushHandler(snfSerializerOf(builtIn));
+            return;
+        }
+        if (std::any_of(_behaviors.begin(), _behaviors.end(), builtInOfFactory)) {
+            snfNoteSkipped(*this, element,
+                        KWString::ssprintf("a second built-in behaviour \"%s\" of \"%s\" was dropped",
+                                           name.toUTF8().c_str(), getName().toUTF8().c_str()));
+            stream.skip();
+            return;
+        }
     }
 
     QVBehavior* behavior = behaviorFactory->createBehavior(name, id);

@@ -292,6 +292,61 @@ TEST_F(TXSequenceBehaviorTest, SubselectionKeepsTheRangeOnly)
     EXPECT_EQ(k, 0xFFFFFFFFu);
 }
 
+TEST_F(TXSequenceBehaviorTest, SubselectionIndicesOfEveryUnitForwardsAndReversed)
+{
+    // The index each glyph has in the subselection, counted from the start
+    // or, reversed, from the end. A whitespace glyph inside a word count
+    // wraps to the largest index (M) and so falls outside every range.
+    constexpr std::uint32_t M = 0xFFFFFFFFu;
+    struct Case {
+        const char16_t* text;
+        int unit;
+        bool reversed;
+        std::vector<std::uint32_t> index;
+    };
+    // "ab cd ef" is one line; "ab cd\nef" has a second line from index 6,
+    // whose first glyph counts from the end of its own line.
+    const std::vector<Case> cases = {
+        {u"ab cd ef", 1, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {u"ab cd ef", 1, true, {7, 6, 5, 4, 3, 2, 1, 0}},
+        {u"ab cd ef", 2, false, {0, 1, M, 0, 1, M, 0, 1}},
+        {u"ab cd ef", 2, true, {1, 0, M, 1, 0, M, 1, 0}},
+        {u"ab cd ef", 3, false, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {u"ab cd ef", 3, true, {7, 6, 5, 4, 3, 2, 1, 0}},
+        {u"ab cd ef", 4, false, {0, 0, 1, 1, 1, 2, 2, 2}},
+        {u"ab cd ef", 4, true, {2, 2, 2, 1, 1, 1, 0, 0}},
+        {u"ab cd ef", 5, false, {0, 0, 1, 1, 1, 2, 2, 2}},
+        {u"ab cd ef", 5, true, {2, 2, 2, 1, 1, 1, 0, 0}},
+        {u"ab cd ef", 6, false, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {u"ab cd ef", 6, true, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {u"ab cd\nef", 3, false, {0, 1, 2, 3, 4, 5, 0, 1}},
+        {u"ab cd\nef", 3, true, {4, 3, 2, 1, 0, M, 1, 0}},
+        {u"ab cd\nef", 5, false, {0, 0, 1, 1, 1, 1, 0, 0}},
+        {u"ab cd\nef", 5, true, {1, 1, 1, 0, 0, 0, 0, 0}},
+        {u"ab cd\nef", 6, false, {0, 0, 0, 0, 0, 0, 1, 1}},
+        {u"ab cd\nef", 6, true, {1, 1, 1, 1, 1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TXTextLayout* layer = makeLayer(c.text);
+        SB* b = attach(layer);
+        set(b, SB::kSubselectionUnitsID, c.unit);
+        set(b, SB::kSubselectionReverseID, c.reversed ? 1 : 0);
+        std::vector<std::uint32_t> index;
+        for (std::uint32_t g = 0; g < c.index.size(); ++g) {
+            std::uint32_t k = 99;
+            EXPECT_TRUE(b->charIndexToSelectionIndex(g, k)) << g;
+            index.push_back(k);
+        }
+        EXPECT_EQ(index, c.index) << "unit " << c.unit << (c.reversed ? " reversed" : "") << " of \""
+                                  << KWString(c.text).toUTF8() << "\"";
+    }
+    // The second line of the two-line text starts at index 6.
+    TXTextLayout* lines = makeLayer(u"ab cd\nef");
+    const std::uint64_t* breaks = nullptr;
+    ASSERT_EQ(lines->getLineBreaks(&breaks), 1u);
+    EXPECT_EQ(breaks[0], 6u);
+}
+
 TEST_F(TXSequenceBehaviorTest, RandomOrderIsTheSeededShuffleOfTheCLibrary)
 {
     TXTextLayout* layer = makeLayer(u"ABCDEFGHIJ");

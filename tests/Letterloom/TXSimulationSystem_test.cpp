@@ -77,12 +77,24 @@ protected:
         layer->updateDisplayStringAndAffectedState(kCMTimeZero);
     }
     TXSimulationSystem& system() { return layer->getSimulationSystem(); }
+    /// The layer's own motion-to-forces behaviour, which every text layer
+    /// carries.
+    QVSimulationBehavior* ownBehavior()
+    {
+        for (QVBehavior* behavior : layer->getBehaviors())
+            if (behavior->getFactory() &&
+                behavior->getFactory()->getClassID() == TXTextLayout::kMotionToForcesBehaviorID)
+                return dynamic_cast<QVSimulationBehavior*>(behavior);
+        return nullptr;
+    }
 
     std::vector<FallBehavior*> _falls;
 };
 
 TEST_F(SimulationTest, OnlyABehaviourBesidesTheBuiltInOneIsSomethingToSimulate)
 {
+    QVSimulationBehavior* own = ownBehavior();
+    ASSERT_NE(own, nullptr);
     EXPECT_FALSE(system().simAnythingToSimulate()) << "the built-in motion-to-forces behaviour alone";
     FallBehavior* b = fall(30);
     EXPECT_TRUE(system().simAnythingToSimulate());
@@ -104,9 +116,12 @@ TEST_F(SimulationTest, OnlyABehaviourBesidesTheBuiltInOneIsSomethingToSimulate)
             b->getRootChannel()->disable(false);
         layer->setFlags(c.behavioursOff ? (layer->getFlags() | 2u) : (layer->getFlags() & ~2u));
         EXPECT_EQ(system().simAnythingToSimulate(), c.want) << c.what;
+        // The built-in one is among the layer's behaviours, first.
         std::vector<QVSimulationBehavior*> all;
         system().simGetAllBehaviors(all);
-        EXPECT_EQ(all.size(), c.self ? 0u : 1u) << c.what;
+        const std::vector<QVSimulationBehavior*> expected =
+            c.self ? std::vector<QVSimulationBehavior*>{own} : std::vector<QVSimulationBehavior*>{own, b};
+        EXPECT_EQ(all, expected) << c.what;
     }
     layer->setFlags(layer->getFlags() & ~2u);
     b->getRootChannel()->enable(true);
@@ -114,12 +129,12 @@ TEST_F(SimulationTest, OnlyABehaviourBesidesTheBuiltInOneIsSomethingToSimulate)
     std::vector<QVSimulationBehavior*> forces, collisions;
     system().simGetForceBehaviors(forces, frame(10));
     system().simGetCollisionBehaviors(collisions, frame(10));
-    EXPECT_EQ(forces, std::vector<QVSimulationBehavior*>{b});
+    EXPECT_EQ(forces, (std::vector<QVSimulationBehavior*>{own, b}));
     EXPECT_TRUE(collisions.empty());
     EXPECT_FALSE(system().simAnyCollisionBehaviors());
     forces.clear();
     system().simGetForceBehaviors(forces, frame(150));
-    EXPECT_TRUE(forces.empty()) << "not active after its extent";
+    EXPECT_EQ(forces, std::vector<QVSimulationBehavior*>{own}) << "the other not active after its extent";
 }
 
 TEST_F(SimulationTest, TheFirstFrameIsTheLayersStartOrAnEarlierReflexiveStart)
@@ -276,6 +291,46 @@ TEST_F(SimulationTest, AGlyphFallsFreelyUnderAConstantForce)
     }
 }
 
+TEST_F(SimulationTest, AMovingLayersGlyphsKeepItsMotionThroughItsOwnBehaviour)
+{
+    // The layer runs at a steady 300 units a second; its glyph, simulated
+    // because a force of zero acts on it, moves with the layer as long as
+    // the layer's own motion-to-forces behaviour carries the motion over.
+    // Without it the glyph's body starts at rest and is left behind.
+    setText(u"A");
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_EQ(layer->getTextObjects().size(), 1u);
+    auto* x = dynamic_cast<QVChannel*>(layer->getPositionChannel().getChild(0));
+    ASSERT_NE(x, nullptr);
+    for (const auto& [f, v] : {std::pair{-25.0, -300.0}, std::pair{50.0, 600.0}}) {
+        const std::uint64_t handle = x->getCurve()->setKeyframe(frame(f), v);
+        x->getCurve()->setKeyframeInterpolation(handle, 1);
+    }
+    QVSimulationBehavior* own = ownBehavior();
+    ASSERT_NE(own, nullptr);
+    fall(0.0);
+    const auto sceneX = [&](int f) {
+        const CMTime t = frame(f);
+        layer->performLayoutWithSimulationBehaviors(t);
+        const std::shared_ptr<TXTextObject> glyph = layer->getTextObjects().front();
+        const KWVector3<double> local = glyph->getPosition(t);
+        KWMatrix44Tmpl<double> m;
+        layer->getTransformMatrix(&m, QVRenderState(t));
+        return m(0, 0) * local.x + m(0, 1) * local.y + m(0, 2) * local.z + m(0, 3);
+    };
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const double start = sceneX(0);
+    for (int f : {5, 10, 20})
+        EXPECT_NEAR(sceneX(f), start + 300.0 * f / 25.0, 1e-6) << "frame " << f;
+
+    layer->removeBehavior(own);
+    system().getSystemSimulator()->flushCache(true, false);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    for (int f : {5, 10, 20})
+        EXPECT_NEAR(sceneX(f), start, 1e-6) << "left behind at frame " << f;
+    delete own;
+}
+
 TEST_F(SimulationTest, ACombiningMarkKeepsItsOffsetFromItsFallingBase)
 {
     // "q" has no precomposed form with an acute accent: the mark is a glyph
@@ -318,7 +373,7 @@ TEST_F(SimulationTest, HashesFollowTheNodesWhoseBehavioursMoveTheGlyphs)
     ASSERT_EQ(pull->getSceneNode(), other);
     std::vector<QVSimulationBehavior*> all;
     system().simGetAllBehaviors(all);
-    ASSERT_EQ(all, std::vector<QVSimulationBehavior*>{pull});
+    ASSERT_EQ(all, (std::vector<QVSimulationBehavior*>{ownBehavior(), pull}));
 
     struct Hashes {
         KWHash128 statics, state;

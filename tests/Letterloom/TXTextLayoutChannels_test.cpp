@@ -10,7 +10,6 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
-#include <Talvex/Application/Factories/QVSimSystemMoToFoBehavior_Factory.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -325,7 +324,6 @@ TEST_F(TXTextLayoutChannelsTest, TheRootAndOpacityCarryTheirFlagsAndThePathsStay
 
 TEST_F(TXTextLayoutChannelsTest, TheBuiltInBehaviourTakesItsIdentifierFromTheDownwardCounter)
 {
-    // Without its factory a layer carries no such behaviour.
     auto countOwn = [](TXTextLayout& layer) {
         int count = 0;
         for (QVBehavior* behavior : layer.getBehaviors())
@@ -333,13 +331,7 @@ TEST_F(TXTextLayoutChannelsTest, TheBuiltInBehaviourTakesItsIdentifierFromTheDow
                 ++count;
         return count;
     };
-    auto plain = std::make_unique<TXTextLayout>(TXTextLayout_Factory::_instance, KWString("Plain"), 0);
-    EXPECT_EQ(countOwn(*plain), 0);
-
-    auto factory = std::make_unique<QVSimSystemMoToFoBehavior_Factory>(
-        TXTextLayout::kMotionToForcesBehaviorID, KWUUID{0x6BA535FEu, 0xF69C11D6u, 0x96F70003u, 0x93670732u}, 0,
-        TXTextLayout::kFactoryID);
-    ASSERT_TRUE(QVFactories::getInstance().addFactory(factory.get()));
+    // The text framework registers its factory: every new layer has one.
     auto layer = std::make_unique<TXTextLayout>(TXTextLayout_Factory::_instance, KWString("Own"), 0);
     const std::uint32_t next = QVSimulationBehavior::_MTF_IDGenerator.load();
     ASSERT_EQ(countOwn(*layer), 1);
@@ -349,7 +341,15 @@ TEST_F(TXTextLayoutChannelsTest, TheBuiltInBehaviourTakesItsIdentifierFromTheDow
             EXPECT_EQ(behavior->getInstanceID(), next + 1) << "the current value, then one down";
         }
     layer.reset();
-    QVFactories::getInstance().removeFactory(factory.get());
+
+    // Without its factory a layer carries no such behaviour.
+    QVFactory* factory = QVFactories::getInstance().findFactory(TXTextLayout::kMotionToForcesBehaviorID);
+    ASSERT_NE(factory, nullptr);
+    QVFactories::getInstance().removeFactory(factory);
+    auto plain = std::make_unique<TXTextLayout>(TXTextLayout_Factory::_instance, KWString("Plain"), 0);
+    EXPECT_EQ(countOwn(*plain), 0);
+    plain.reset();
+    QVFactories::getInstance().addFactory(factory);
 }
 
 TEST_F(TXTextLayoutChannelsTest, ACopyKeepsTheIdentifiersAndTheTextAndHasStylesOfItsOwn)
