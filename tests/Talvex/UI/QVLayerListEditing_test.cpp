@@ -1372,4 +1372,58 @@ TEST_F(LayerListEditingTest, TheLockColumnShowsTheButtonsOfTheRowsKind)
     }
 }
 
+// The lock column's buttons, states and enabling for fixed rows: a layer
+// with links shows its link button, whose toggle is on while the layer is
+// unlinked; a group shows its 3D toggle on while it is not 3D and a locked
+// one its lock on; under a locked group a layer's 3D and lock buttons are
+// disabled.
+TEST_F(LayerListEditingTest, TheLockColumnsStatesAndEnablingFollowLinksLocksAndAncestors)
+{
+    QVGroup* h = group("H");
+    h->setDimensionType(1, false);
+    b->addLinkedID(a->getObjectID());
+    b->link();
+    g->setDimensionType(0, false);
+    g->lock();
+    module->updateLayerList();
+    QVLayerListOutlineView& o = outline();
+    auto* cell = dynamic_cast<QVLayerLockStatusCell*>(column("Lock")->dataCell());
+    ASSERT_NE(cell, nullptr);
+    using L = QVLayerLockStatusCell;
+    struct Case {
+        const char* what;
+        QVSceneNode* node;
+        bool linkShown, threeDShown;
+        int linkState, threeDState, lockState;
+        bool threeDEnabled, lockEnabled;
+    };
+    const Case cases[] = {
+        // A layer is never 3D: its (hidden) 3D toggle reads on.
+        {"plain layer", a, false, false, 1, 1, 0, true, true},
+        {"linked layer", b, true, false, 0, 1, 0, true, true},
+        {"3D group", h, false, true, 1, 0, 0, true, true},
+        {"locked 2D group", g, false, true, 1, 1, 1, true, true},
+        {"layer in the locked group", c, false, false, 1, 1, 1, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QVLayerNodeWrapper* w = rowOf(k.node);
+        ASSERT_NE(w, nullptr);
+        module->willDisplayCell(o, *cell, column("Lock"), w);
+        EXPECT_EQ(cell->isButtonShown(L::kLinkButton), k.linkShown);
+        EXPECT_EQ(cell->isButtonShown(L::k3DButton), k.threeDShown);
+        EXPECT_TRUE(cell->isButtonShown(L::kLockButton));
+        EXPECT_EQ(cell->button(L::kLinkButton).state(), k.linkState);
+        EXPECT_EQ(cell->button(L::k3DButton).state(), k.threeDState);
+        EXPECT_EQ(cell->button(L::kLockButton).state(), k.lockState);
+        EXPECT_EQ(cell->button(L::k3DButton).isEnabled(), k.threeDEnabled);
+        EXPECT_EQ(cell->button(L::kLockButton).isEnabled(), k.lockEnabled);
+    }
+    // Unlinked again, the link toggle turns on.
+    b->unlink();
+    module->willDisplayCell(o, *cell, column("Lock"), rowOf(b));
+    EXPECT_TRUE(cell->isButtonShown(L::kLinkButton));
+    EXPECT_EQ(cell->button(L::kLinkButton).state(), 1);
+}
+
 } // namespace layerlistediting_test

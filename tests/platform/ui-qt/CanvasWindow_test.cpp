@@ -2915,6 +2915,7 @@ TEST_F(FramingWindowTest, TheFramedAreaMovesTheOffsetAndTheApexHandleSlidesAlong
     // handle may stand over its middle).
     const QVFramingOSC::Rect& r = *g->rect;
     std::optional<QPoint> inside;
+    double insideX = 0, insideY = 0; // its place in the rectangle, 0 to 1
     for (double fx : {0.8, 0.2, 0.65, 0.35}) {
         for (double fy : {0.2, 0.8, 0.35, 0.65}) {
             const KWVector3<double> v = viewOfFace(r.x0 + fx * (r.x1 - r.x0), r.y0 + fy * (r.y1 - r.y0));
@@ -2939,6 +2940,8 @@ TEST_F(FramingWindowTest, TheFramedAreaMovesTheOffsetAndTheApexHandleSlidesAlong
                 EXPECT_EQ(after.z, before.z);
                 EXPECT_FALSE(osc->moving());
                 inside = at;
+                insideX = fx;
+                insideY = fy;
                 break;
             }
         }
@@ -2957,6 +2960,23 @@ TEST_F(FramingWindowTest, TheFramedAreaMovesTheOffsetAndTheApexHandleSlidesAlong
         const KWVector3<double> after = offsetNow();
         EXPECT_GT(std::fabs(after.x - before.x) + std::fabs(after.y - before.y), 1.0) << "the area moved";
         EXPECT_NEAR(after.z, before.z, 1e-9) << "at the same distance";
+        // The offset moves by the distance between the points of the face
+        // under the old and the new pointer: the area follows the pointer,
+        // the point that was under it at the press is under it at the
+        // release (within the rounding of window pixels).
+        const int face = framing->getTargetFaceChannel()->getValueAsInt(kCMTimeZero);
+        ASSERT_TRUE(face == 4 || face == 5) << "a face whose frame turns the drag as it is drawn";
+        const std::optional<QVFramingOSC::Geometry> g1 = osc->geometry(viewer->getTime(), *viewer->renderState());
+        ASSERT_TRUE(g1 && g1->rect);
+        const QVFramingOSC::Rect& r1 = *g1->rect;
+        KWMatrix44Tmpl<double> W1;
+        viewer->getWorldToView(W1);
+        const KWVector3<double> p1 = (W1 * g1->face)
+                                         .transform(KWVector3<double>(r1.x0 + insideX * (r1.x1 - r1.x0),
+                                                                      r1.y0 + insideY * (r1.y1 - r1.y0), 0));
+        const QPoint moved = windowPointOf(*viewer, p1.x, p1.y) - *inside;
+        EXPECT_LE(std::abs(moved.x() - (-20)), 2) << moved.x();
+        EXPECT_LE(std::abs(moved.y() - 12), 2) << moved.y();
         EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
         EXPECT_FALSE(osc->moving());
     }
@@ -2977,6 +2997,14 @@ TEST_F(FramingWindowTest, TheFramedAreaMovesTheOffsetAndTheApexHandleSlidesAlong
         const double apexAfter = framing->getPathApexChannel()->getValueAsDouble(viewer->getTime());
         EXPECT_GT(apexAfter, apexBefore + 0.1);
         EXPECT_LE(apexAfter, 1.0);
+        // The apex is the pointer's place along the line as the canvas shows
+        // it: the handle's own place plus the quarter it was dragged (within
+        // two window pixels of the line's length).
+        const double lx = e.x - s.x, ly = e.y - s.y;
+        const double handleAt = ((a.x - s.x) * lx + (a.y - s.y) * ly) / (lx * lx + ly * ly);
+        const QPoint line = windowPointOf(*viewer, e.x, e.y) - windowPointOf(*viewer, s.x, s.y);
+        const double pixels = std::hypot(double(line.x()), double(line.y()));
+        EXPECT_NEAR(apexAfter, handleAt + 0.25, 2.0 / pixels);
         // Past the end of the line: the apex stays.
         const std::optional<QVFramingOSC::Geometry> k = osc->geometry(viewer->getTime(), *viewer->renderState());
         ASSERT_TRUE(k);
