@@ -31,8 +31,8 @@ public:
     void deleteTrack();
     void postNotification(std::uint32_t flags) override;
     std::uint32_t lastPosted() const { return _lastPosted; }
-    WGButton* addButton() const { return _add.get(); }
-    WGButton* deleteButton() const { return _delete.get(); }
+    WGButton* addTrackButton() const { return _add.get(); }
+    WGButton* deleteTrackButton() const { return _delete.get(); }
 
     // Filled by the interface file.
     std::shared_ptr<ui::View> _pNibView;

@@ -1172,7 +1172,7 @@ TEST_F(TrackerAnalysisWindowTest, ThePagesTrackButtonsAddAndDeleteTracksEachInOn
     ASSERT_NE(buttons(), nullptr) << "the page has the track buttons";
     EXPECT_EQ(rowsOf<QVTrackFolderController>(*inspector).size(), 1u);
 
-    clickOn(buttons()->addButton());
+    clickOn(buttons()->addTrackButton());
     ASSERT_EQ(tracker->getNumberOfTracks(), 2) << "Add Track";
     undo->closeEventGroup();
     EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Add Track"));
@@ -1186,7 +1186,7 @@ TEST_F(TrackerAnalysisWindowTest, ThePagesTrackButtonsAddAndDeleteTracksEachInOn
     tracker->selectTrack(tracker->getTrack(1), true);
     settle();
     ASSERT_NE(buttons(), nullptr);
-    clickOn(buttons()->deleteButton());
+    clickOn(buttons()->deleteTrackButton());
     EXPECT_EQ(tracker->getNumberOfTracks(), 1) << "Delete Track removes the selected track";
     EXPECT_EQ(tracker->getTrack(0)->getTrackID(), 1);
     undo->closeEventGroup();
