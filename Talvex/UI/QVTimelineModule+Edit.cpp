@@ -218,6 +218,8 @@ bool QVTimelineModule::paste(void* /*sender*/)
         return true;
     QVDropTargetInfo info;
     info.scene = scene;
+    // No canvas place: what is pasted keeps its own.
+    info.placeAtViewCenter = false;
     info.setNoDropPoint();
     info.dropTime = _rangeSelect->start;
     info.dropDuration = _rangeSelect->duration;
@@ -392,6 +394,7 @@ std::optional<bool> QVTimelineModule::validateEditCommand(const std::string& com
         if (range && scene && _rangeSelect) {
             QVDropTargetInfo info;
             info.scene = scene;
+            info.placeAtViewCenter = false;
             info.setNoDropPoint();
             info.dropTime = _rangeSelect->start;
             info.dragOperation = 1;
@@ -485,6 +488,7 @@ QVDropTargetInfo pasteSpecialTarget(QVScene* scene)
 {
     QVDropTargetInfo info;
     info.scene = scene;
+    info.placeAtViewCenter = false;
     info.setNoDropPoint();
     info.dragOperation = 1;
     info.dropLocation = 1;

@@ -16,6 +16,7 @@
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Application/QVProfilerTimeStat.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -848,6 +849,55 @@ TEST_F(TimelineHelloDropTest, PasteWithATimeRangeLandsAtTheRangesStartAndPasteSp
     for (QVSceneNode* node : made)
         starts.insert(CMTimeGetSeconds(node->getTimeExtent().start));
     EXPECT_EQ(starts, (std::set<double>{5.0, 7.0}));
+}
+
+TEST_F(TimelineHelloDropTest, AGeneratorPastedOverATimeRangeKeepsItsPlaceOnTheCanvas)
+{
+    // A gradient generator away from the centre, on the pasteboard.
+    KWUUID gradientClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVGradientGenerator_Factory")
+            gradientClass = row.classID;
+    auto* generator =
+        dynamic_cast<QVImageGenerator*>(theApp->createSceneNode(gradientClass, KWString("Gradient"), 0));
+    ASSERT_NE(generator, nullptr);
+    generator->setTranslation(120, -40, 0, kCMTimeZero);
+    {
+        QVPasteList list;
+        list.append(new QVPasteEntry(generator, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        ASSERT_TRUE(list.writeToPasteboard(rt::Pasteboard::general()));
+    }
+    scene->setCurrentTime(CMTimeMake(1, 1));
+    const KWTimeRange range(CMTimeMake(5, 1), CMTimeMake(2, 1));
+    timeline->setTimeRangeSelection(&range);
+    view->globalTimeRangeSelectionDone(true);
+    ASSERT_EQ(timeline->validateEditCommand("paste:"), std::optional<bool>(true));
+    const std::set<std::uint32_t> ids = objectIDs();
+    EXPECT_TRUE(timeline->performEditCommand("paste:", nullptr));
+    document->undoManager()->closeEventGroup();
+    QVImageGenerator* pasted = nullptr;
+    for (QVSceneNode* node : added(ids))
+        if (auto* g = dynamic_cast<QVImageGenerator*>(node))
+            pasted = g;
+    ASSERT_NE(pasted, nullptr) << "the generator was pasted";
+    double x = 0, y = 0, z = 0;
+    pasted->getTranslation(&x, &y, &z, scene->getCurrentTime());
+    EXPECT_DOUBLE_EQ(x, 120.0) << "a timeline paste gives no canvas place: the copy keeps its own";
+    EXPECT_DOUBLE_EQ(y, -40.0);
+    document->undoManager()->undo();
+
+    // Paste special's overwrite over the same range: the same.
+    const std::set<std::uint32_t> again = objectIDs();
+    timeline->pasteSpecialOverwrite();
+    document->undoManager()->closeEventGroup();
+    pasted = nullptr;
+    for (QVSceneNode* node : added(again))
+        if (auto* g = dynamic_cast<QVImageGenerator*>(node))
+            pasted = g;
+    ASSERT_NE(pasted, nullptr) << "paste special pasted the generator";
+    pasted->getTranslation(&x, &y, &z, scene->getCurrentTime());
+    EXPECT_DOUBLE_EQ(x, 120.0);
+    EXPECT_DOUBLE_EQ(y, -40.0);
 }
 
 TEST_F(TimelineHelloDropTest, OverwriteFromTheDropMenuClearsTheDropRangeInTheGroupAndDropsThereInOneStep)

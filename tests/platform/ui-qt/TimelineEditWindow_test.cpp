@@ -54,6 +54,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
@@ -896,6 +897,73 @@ TEST_F(TimelineEditWindowTest, PasteSpecialFromTheEditMenuOverwritesAtThePlayhea
 
     undoWithKeys();
     EXPECT_EQ(picture->getTimeExtent(), before) << "Ctrl+Z takes the paste and the overwrite back in one step";
+}
+
+TEST_F(TimelineEditWindowTest, CtrlVOverATimeRangeDrawnOnTheTitlePastesTheCopiedPictureAtTheRangesStart)
+{
+    // The title's picture, clicked and copied with Ctrl+C.
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    int pictureRow = -1;
+    for (long r = 0; r < list.numberOfRows(); ++r)
+        if (QVChannelObjectRoot* root = list.rootAtRow(r); root && root->getParent() == title)
+            pictureRow = static_cast<int>(r);
+    ASSERT_GE(pictureRow, 0) << "the title's picture has a row";
+    const ui::Rect r = view->rectOfRow(pictureRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(frames(5)), r.minY() + 8});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0)));
+    loop.runUntilIdle();
+    QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
+    loop.runUntilIdle();
+
+    // The playhead well after the range that Ctrl+Alt draws over the title.
+    scene->setCurrentTime(frames(100));
+    loop.runUntilIdle();
+    const QPoint from = pointAt(frames(30));
+    const QPoint to = pointAt(frames(60));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, from);
+    loop.runUntilIdle();
+    moveTo(QPoint((from.x() + to.x()) / 2, from.y()));
+    moveTo(to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, to);
+    loop.runUntilIdle();
+    const KWTimeRange* range = timeline->getTimeRangeSelection();
+    ASSERT_NE(range, nullptr) << "a time range was drawn";
+    const CMTime start = range->start;
+    ASSERT_NE(frameOf(start), 100);
+
+    std::set<std::uint32_t> before;
+    for (QVSceneNode* top : scene->getRootNodes())
+        for (auto d = top->begin_descendants(); d != top->end_descendants(); ++d)
+            before.insert((*d)->getInstanceID());
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    std::vector<QVSceneNode*> made;
+    for (QVSceneNode* top : scene->getRootNodes())
+        for (auto d = top->begin_descendants(); d != top->end_descendants(); ++d)
+            if (!before.count((*d)->getInstanceID()))
+                made.push_back(*d);
+    std::string shotPath;
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR")) {
+        shotPath = std::string(dir) + "/timeline-range-paste.png";
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), shotPath);
+    }
+    ASSERT_FALSE(made.empty()) << "Ctrl+V pasted the picture; screenshot " << shotPath;
+    CMTime first = kCMTimePositiveInfinity;
+    for (QVSceneNode* node : made)
+        first = CMTimeMinimum(first, node->getTimeExtent().start);
+    EXPECT_EQ(frameOf(first), frameOf(start)) << "at the range's start, not at the playhead (frame 100)";
+    EXPECT_EQ(CMTimeCompare(first, start), 0);
+
+    undoWithKeys();
+    std::size_t left = 0;
+    for (QVSceneNode* top : scene->getRootNodes())
+        for (auto d = top->begin_descendants(); d != top->end_descendants(); ++d)
+            if (!before.count((*d)->getInstanceID()))
+                ++left;
+    EXPECT_EQ(left, 0u) << "Ctrl+Z takes the paste back";
 }
 
 } // namespace timelineeditwindow_test

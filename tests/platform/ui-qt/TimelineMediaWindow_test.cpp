@@ -25,8 +25,10 @@
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <widgetry/WGScrollView.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <paneline/QVUIComponents.h>
@@ -291,6 +293,53 @@ TEST_F(ToneTimelineWindowTest, ZoomingReChunksTheWaveformWhenTheGestureEnds)
     const std::string written = shot("tone-wave-rechunked.png");
     std::printf("waveform screenshots: %s (during the drag), %s (after the release)\n", during.c_str(), written.c_str());
     audio->setImageReadyHook(nullptr);
+}
+
+TEST_F(ToneTimelineWindowTest, TheVideoTimelineShownAgainFromTheToolbarStandsAboveTheAudioOne)
+{
+    QVToolbarModule* toolbar = controller->mainToolbarModule();
+    ASSERT_NE(toolbar, nullptr);
+    WGSegmentedControl& buttons = *toolbar->timelineControls();
+    const auto clickVideo = [&] {
+        const ui::Rect r = buttons.rectForSegment(0);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          windowPoint(buttons, ui::Point{r.minX() + r.width() / 2, r.minY() + r.height() / 2}));
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    };
+    ASSERT_NE(timeline->timelineView(1), nullptr);
+    if (timeline->timelineView(0)) {
+        ASSERT_TRUE(buttons.isSelectedForSegment(0));
+        clickVideo(); // the video timeline hidden, the audio one stays
+    }
+    ASSERT_EQ(timeline->timelineView(0), nullptr) << "only the audio timeline; screenshot " << shot("timelines-audio-only.png");
+    ASSERT_NE(timeline->timelineView(1), nullptr);
+    ASSERT_FALSE(buttons.isSelectedForSegment(0));
+    const auto top = [&](ui::View* v) { return v->convertRectToWindow(v->bounds()).minY(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        clickVideo(); // shown
+        QVTimelineViewMulti* video = timeline->timelineView(0);
+        QVTimelineViewMulti* sound = timeline->timelineView(1);
+        const std::string written = shot(round == 0 ? "timelines-video-shown.png" : "timelines-video-shown-again.png");
+        ASSERT_NE(video, nullptr) << "the toolbar's first segment shows the video timeline; screenshot " << written;
+        ASSERT_NE(sound, nullptr) << "the audio timeline stays";
+        EXPECT_TRUE(buttons.isSelectedForSegment(0));
+        EXPECT_NE(video->window(), nullptr);
+        EXPECT_NE(sound->window(), nullptr) << "the audio timeline is still in the window";
+        EXPECT_LT(top(video), top(sound)) << "the video timeline above the audio one; screenshot " << written;
+        ui::View* videoList = timeline->layerCoordinator(0)->view().get();
+        ui::View* soundList = timeline->layerCoordinator(1)->view().get();
+        EXPECT_LT(top(videoList), top(soundList)) << "and its layer list above the audio list";
+        EXPECT_GT(video->bounds().height(), 0.0);
+        EXPECT_GT(sound->bounds().height(), 0.0);
+        std::printf("timelines screenshot: %s\n", written.c_str());
+        if (round == 0) {
+            clickVideo(); // hidden again
+            EXPECT_EQ(timeline->timelineView(0), nullptr);
+            ASSERT_NE(timeline->timelineView(1), nullptr);
+        }
+    }
 }
 
 } // namespace timelinemediawindow_test
