@@ -418,6 +418,9 @@ void QVRigWidget::applySliderRange()
     }
     _valueOffset = minimum;
     _valueChannel->setScale(maximum - minimum);
+    // The channel shows (stored - offset) x scale with its offset in stored
+    // units: the shown value then runs from the minimum to the maximum.
+    _valueChannel->setDisplayOffset(-minimum / (maximum - minimum));
 }
 
 double QVRigWidget::getValueScale() const { return _valueChannel ? _valueChannel->getDisplayScale() : 1.0; }
