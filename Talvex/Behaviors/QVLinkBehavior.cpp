@@ -157,7 +157,8 @@ QVLinkBehavior::QVLinkBehavior(QVFactory* factory, const KWString& name, std::ui
 }
 
 QVLinkBehavior::QVLinkBehavior(const QVLinkBehavior& source, std::uint32_t copyFlags)
-    : QVSingleChannelBehavior(source, copyFlags), _sourceRef(source._sourceRef), _internalScale(source._internalScale)
+    : QVSingleChannelBehavior(source, copyFlags), _sourceRef(source._sourceRef), _internalScale(source._internalScale),
+      _convertsToScale(source._convertsToScale)
 {
     bindChannels();
     // The base copied the source's parameter channels as plain children;
