@@ -197,6 +197,45 @@ TEST_F(LinkBehaviorTest, TheInternalScaleConvertsBetweenKinds)
     EXPECT_NEAR(toAngle->getInternalScale(), 2 * std::numbers::pi, 1e-12);
 }
 
+TEST_F(LinkBehaviorTest, TheParameterSlidersFollowTheSourcesKindAndRange)
+{
+    // A source whose slider starts at 0: the range sliders start at -100.
+    auto* amount = new QVChannelDouble(0.0, KWString("Amount"), &_source->getObjectFolder(), 377, 0);
+    amount->setMin(-1000.0);
+    amount->setMax(1000.0);
+    amount->setSliderMin(0.0);
+    amount->setSliderMax(50.0);
+    QVLinkBehavior* b = link(&opacity(layer()));
+    b->setSourceChannelRef(QVChannelRef(amount, _source->getRootChannel()), true);
+    ASSERT_EQ(b->getExpressionCount(), 1u);
+    QVLinkChannelExpression* e = b->expressionForChannel(opacity(layer()).getID());
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->getOffsetChannel() && e->getRangeMinChannel() && e->getRangeMaxChannel());
+    EXPECT_EQ(e->getOffsetChannel()->getSliderMin(), -50.0);
+    EXPECT_EQ(e->getOffsetChannel()->getSliderMax(), 50.0);
+    for (QVChannelDouble* range : {e->getRangeMinChannel(), e->getRangeMaxChannel()}) {
+        EXPECT_EQ(range->getSliderMin(), -100.0);
+        EXPECT_EQ(range->getSliderMax(), 50.0);
+        EXPECT_EQ(range->getMin(), -1000.0);
+        EXPECT_EQ(range->getMax(), 1000.0);
+    }
+    EXPECT_EQ(e->getRangeMinChannel()->getValueAsDouble(kCMTimeZero), -100.0) << "its default, the slider minimum";
+    EXPECT_EQ(e->getRangeMaxChannel()->getValueAsDouble(kCMTimeZero), 50.0) << "its default, the slider maximum";
+
+    // An angle source: the offset slides a full turn each way.
+    auto rotationZ = [](QVSceneNode* node) {
+        return dynamic_cast<QVChannel*>(dynamic_cast<QVTransformNode*>(node)->getRotationChannel().getChild(2));
+    };
+    QVLinkBehavior* turn = link(rotationZ(layer()));
+    turn->setSourceChannelRef(QVChannelRef(rotationZ(_source), _source->getRootChannel()), true);
+    ASSERT_EQ(turn->getExpressionCount(), 1u);
+    QVLinkChannelExpression* t = turn->expressionForChannel(rotationZ(layer())->getID());
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->getOffsetChannel(), nullptr);
+    EXPECT_DOUBLE_EQ(t->getOffsetChannel()->getSliderMin(), -2 * std::numbers::pi);
+    EXPECT_DOUBLE_EQ(t->getOffsetChannel()->getSliderMax(), 2 * std::numbers::pi);
+}
+
 TEST_F(LinkBehaviorTest, TheOffsetTakesTheSourcesStepsAndATextMarginScaleRunsFromZeroToOne)
 {
     sourceX()->setCoarseStep(5.0);
@@ -482,6 +521,25 @@ TEST_F(LinkBehaviorTest, AReadLinkAndAnAssignedOneKnowTheyConvertPixelsToAScale)
     ASSERT_TRUE(b->getConvertsToScale());
     b->getMixModeChannel()->setValue(kCMTimeZero, 6);
     b->mixModeChanged();
+
+    // A duplicate converts too, and gives the menu back when its source
+    // attribute goes back to a channel.
+    dynamic_cast<QVChannel*>(b->getRootChannel()->getChildWithID(QVLinkBehavior::kSizeOffsetXID))->setValue(kCMTimeZero, 4.0);
+    {
+        std::unique_ptr<QVBehavior> made(QVLinkBehavior_Factory::_instance->createBehaviorCopy(b, kQVCopyNewID));
+        auto* duplicate = dynamic_cast<QVLinkBehavior*>(made.get());
+        ASSERT_NE(duplicate, nullptr);
+        EXPECT_TRUE(duplicate->getConvertsToScale());
+        EXPECT_EQ(dynamic_cast<QVChannel*>(duplicate->getRootChannel()->getChildWithID(QVLinkBehavior::kSizeOffsetXID))
+                      ->getValueAsDouble(kCMTimeZero),
+                  4.0)
+            << "a copy takes every parameter channel";
+        // Unattached, the duplicate has no scale to convert to.
+        duplicate->updateApplyMode();
+        EXPECT_FALSE(duplicate->getConvertsToScale());
+        EXPECT_EQ(duplicate->getApplyModeChannel()->getStrings().toUTF8(),
+                  QVLocalizedString("Link Behavior Apply Mode Enum").toUTF8());
+    }
 
     // Assigned to a link of its own, the state comes along.
     QVLinkBehavior* other = link(positionX());
