@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -195,6 +196,38 @@ TEST_F(LinkBehaviorTest, TheInternalScaleConvertsBetweenKinds)
     toAngle->setSourceChannelRef(QVChannelRef(&opacity(_source), _source->getRootChannel()), true);
     ASSERT_EQ(toAngle->getExpressionCount(), 1u);
     EXPECT_NEAR(toAngle->getInternalScale(), 2 * std::numbers::pi, 1e-12);
+}
+
+TEST_F(LinkBehaviorTest, TheSettingsHaveTheirIDsDefaultsRangesAndSteps)
+{
+    QVLinkBehavior* b = link(positionX());
+    struct Row {
+        const char* what;
+        QVChannel* channel;
+        std::uint32_t id;
+        double value, min, max, sliderMin, sliderMax, coarse, fine;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {"Scale", b->getScaleChannel(), 204, 1, -inf, inf, 0, 10, 0.5, 0.1},
+        {"Ease Range", b->getEaseRangeChannel(), 206, 10, 0, 100, 0, 100, 10, 1},
+        {"Custom Mix", b->getCustomMixChannel(), 207, 1, 0, 1, 0, 1, 0.1, 0.01},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.channel, nullptr);
+        EXPECT_EQ(r.channel->getID(), r.id);
+        EXPECT_EQ(b->getRootChannel()->getChildWithID(r.id), r.channel);
+        EXPECT_EQ(r.channel->getValueAsDouble(kCMTimeZero), r.value);
+        EXPECT_EQ(r.channel->getSliderMin(), r.sliderMin);
+        EXPECT_EQ(r.channel->getSliderMax(), r.sliderMax);
+        EXPECT_DOUBLE_EQ(r.channel->getCoarseStep(), r.coarse);
+        EXPECT_DOUBLE_EQ(r.channel->getFineStep(), r.fine);
+        if (std::isfinite(r.min)) {
+            EXPECT_EQ(r.channel->getMin(), r.min);
+            EXPECT_EQ(r.channel->getMax(), r.max);
+        }
+    }
 }
 
 TEST_F(LinkBehaviorTest, TheParameterSlidersFollowTheSourcesKindAndRange)
