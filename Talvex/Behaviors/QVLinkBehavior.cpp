@@ -157,7 +157,8 @@ QVLinkBehavior::QVLinkBehavior(QVFactory* factory, const KWString& name, std::ui
 }
 
 QVLinkBehavior::QVLinkBehavior(const QVLinkBehavior& source, std::uint32_t copyFlags)
-    : QVSingleChannelBehavior(source, copyFlags), _sourceRef(source._sourceRef), _internalScale(source._internalScale)
+    : QVSingleChannelBehavior(source, copyFlags), _sourceRef(source._sourceRef), _internalScale(source._internalScale),
+      _convertsToScale(source._convertsToScale)
 {
     bindChannels();
     // The base copied the source's parameter channels as plain children;
@@ -202,6 +203,8 @@ void QVLinkBehavior::makeChannels()
     _scale = new QVChannelDouble(1.0, QVLocalizedString("Link Behavior Scale"), root, kScaleID, 0);
     _scale->setSliderMin(0);
     _scale->setSliderMax(10);
+    _scale->setCoarseStep(0.5);
+    _scale->setFineStep(0.1);
     _mixMode = new QVChannelEnum(6, QVLocalizedString("Link Behavior Mix Mode Enum"),
                                  QVLocalizedString("Link Behavior Mix Mode"), root, kMixModeID, 0);
     _mixMode->setKeyframable(false);
@@ -210,11 +213,15 @@ void QVLinkBehavior::makeChannels()
     _easeRange->setMax(100);
     _easeRange->setSliderMin(0);
     _easeRange->setSliderMax(100);
+    _easeRange->setCoarseStep(10);
+    _easeRange->setFineStep(1);
     _customMix = new QVChannelDouble(1.0, QVLocalizedString("Link Behavior Custom Mix"), root, kCustomMixID, 0);
     _customMix->setMin(0);
     _customMix->setMax(1);
     _customMix->setSliderMin(0);
     _customMix->setSliderMax(1);
+    _customMix->setCoarseStep(0.1);
+    _customMix->setFineStep(0.01);
     _applyLinkWhen = new QVChannelEnum(0, QVLocalizedString("Link Behavior Apply Link When Enum"),
                                        QVLocalizedString("Link Behavior Apply Link When"), root, kApplyLinkWhenID, 0);
     _applyLinkWhen->setKeyframable(false);

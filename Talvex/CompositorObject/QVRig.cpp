@@ -44,6 +44,9 @@ constexpr std::uint32_t kIDAttribute = 111;
 // cleared: the name came from the file.
 constexpr std::uint64_t kReadRootFlagCleared = kQVChannelFlagNameUnset;
 
+// Copy flag: the copies keep their names.
+constexpr std::uint32_t kRigCopyKeepNames = 8;
+
 // Document notifications.
 constexpr std::uint32_t kRigNotifyStructure = 16;
 constexpr std::uint32_t kRigNotifySelectionAndStructure = 48;
@@ -90,6 +93,12 @@ QVRig::QVRig(const QVRig& source, std::uint32_t copyFlags)
         if (!widget) {
             delete copy;
             continue;
+        }
+        // A copy made for the user is told apart by its name; the copies
+        // of undo and of a swap keep theirs.
+        if (!(copyFlags & kRigCopyKeepNames)) {
+            widget->appendCopyToName();
+            widget->getRootChannel()->setNameUnset(true);
         }
         addDescendantAfter(widget, nullptr);
     }

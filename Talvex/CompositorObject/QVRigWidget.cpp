@@ -32,6 +32,7 @@
 #include <paramlink/QVCompoundChannel.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveDouble.h>
+#include <paramlink/QVFactory.h>
 #include <paramlink/QVKeyframe.h>
 #include <runtime/Log.h>
 
@@ -51,6 +52,8 @@ constexpr std::uint32_t kSnapshotElement = 701;
 constexpr double kAspectRatioDefault = 1.7777777777777777;
 const KWUUID kRigBehaviorClass{0xDD0036F9u, 0x6C9E4BFDu, 0xADB82F71u, 0xFBF5C9D8u};
 const KWUUID kRwRigWidgetClass{0xE35C74F0u, 0x1D5042F6u, 0xB468EB53u, 0x0169BFB7u};
+// The folder kind whose channels are never rigged.
+const KWUUID kRwUnriggableFolderClass{0x59BA7052u, 0x578511D8u, 0xA438000Au, 0x95A6EEFAu};
 
 // A value names a snapshot when it is this close to its position.
 constexpr double kSnapshotTolerance = 1e-7;
@@ -418,6 +421,9 @@ void QVRigWidget::applySliderRange()
     }
     _valueOffset = minimum;
     _valueChannel->setScale(maximum - minimum);
+    // The channel shows (stored - offset) x scale with its offset in stored
+    // units: the shown value then runs from the minimum to the maximum.
+    _valueChannel->setDisplayOffset(-minimum / (maximum - minimum));
 }
 
 double QVRigWidget::getValueScale() const { return _valueChannel ? _valueChannel->getDisplayScale() : 1.0; }
@@ -805,6 +811,14 @@ bool QVRigWidget::CanRigChannel(const QVChannelBase* channel)
         return false;
     if (dynamic_cast<const QVRigBehavior*>(object))
         return false;
+    // Up to the object's root, a folder of the kind that keeps its channels
+    // to itself refuses every channel below it.
+    for (const QVChannelFolder* folder = channel->getParent(); folder; folder = folder->getParent()) {
+        if (dynamic_cast<const QVChannelObjectRootBase*>(folder))
+            return true;
+        if (const QVFactory* factory = folder->getFactory(); factory && factory->getClassID() == kRwUnriggableFolderClass)
+            return false;
+    }
     return true;
 }
 

@@ -115,6 +115,10 @@ void QVRigSliderRangeCtlr::setChannelValue(double value)
             minimum->setSliderMax(high - kRigSliderBoundGap);
         }
         shown->setScale(high - low);
+        // What the value's row shows starts at the minimum (the channel's
+        // offset is in stored units).
+        if (high > low)
+            shown->setDisplayOffset(-low / (high - low));
     }
     if (d) {
         d->controllerDidSetChannelValue(this, partner);

@@ -4,7 +4,9 @@
 #include <Talvex/UI/QVRigWidgetTagsView.h>
 
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVInspNumberFormatter.h>
 
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
 
 #include <ui/View.h>
@@ -52,6 +54,13 @@ void QVRigWidgetSliderCtlr::layOutValue()
 
 void QVRigWidgetSliderCtlr::update()
 {
+    // The range rows change the value's display scale and offset: the
+    // number shown follows them.
+    if (QVInspNumberFormatter* shown = formatter())
+        if (auto* value = dynamic_cast<QVChannel*>(pChan)) {
+            shown->setScale(value->getDisplayScale());
+            shown->setOffset(value->getDisplayOffset());
+        }
     QVChanDoubleController::update();
     if (_pTagsView)
         _pTagsView->setNeedsDisplay();

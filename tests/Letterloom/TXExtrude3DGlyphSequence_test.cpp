@@ -15,8 +15,10 @@
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
+#include <Vantrix/VxSolidUtils.h>
 #include <Vantrix/VxTextExtrusion.h>
 
+#include <kernwell/KWBox.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWInfo.h>
 
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -386,6 +389,50 @@ TEST(TXExtrude3DGlyphSequence, ADoubledLetterIsNudgedApartAndARepeatedOneIsNot)
     again.fixupCoplanarIssues();
     for (std::size_t i = 0; i < g.size(); ++i)
         EXPECT_EQ(offsetOf(*again.getGlyphs()[i]).z, offsetOf(*g[i]).z);
+}
+
+TEST(TXExtrude3DGlyphSequence, TheFixUpOffsetsFollowTheDepthsTheZRangeAndTheSeed)
+{
+    QVRenderGraphState state;
+    const std::uint32_t seed = 11;
+    TXExtrude3DGlyphSequence sequence(seed, state);
+    const char32_t text[] = U"lleo";
+    for (const char32_t* c = text; *c; ++c)
+        fill(*sequence.addExtrudeGlyph(), *c);
+    const std::vector<TXExtrude3DGlyph*>& g = sequence.getGlyphs();
+    // Depths 10, 10, 10 and 4: the mean depth is 8.5.
+    g[3]->extrusionDepth = 4.0;
+    double minZ = 1, maxZ = -1;
+    for (TXExtrude3DGlyph* glyph : g) {
+        glyph->extrude();
+        const KWBox<double> box = VxSolidUtils::getBoundsOfGeometry(glyph->group.get());
+        ASSERT_FALSE(box.isEmpty()) << char(glyph->character);
+        if (minZ > maxZ) {
+            minZ = box.minZ;
+            maxZ = box.maxZ;
+        } else {
+            minZ = std::min(minZ, box.minZ);
+            maxZ = std::max(maxZ, box.maxZ);
+        }
+    }
+    sequence.fixupCoplanarIssues();
+    constexpr double kMax = 4294967295.0;
+    const std::uint32_t k = seed * 137u;
+    const double U = std::min(2.0, (maxZ - minZ) * 0.002);
+    ASSERT_GT(U, 0.0);
+    const double M = U / (8.5 + 1.0);
+    const double base = 2.0 * M * (TXExtrude3DGlyphSequence::hash(k, 123, 456) / kMax + 0.5);
+    for (std::size_t j = 0; j < g.size(); ++j) {
+        SCOPED_TRACE(j);
+        std::uint32_t u = g[j]->glyph;
+        if (j == 1)
+            u += 1; // the second of the doubled l
+        const double s = u % 2u == 0u ? 1.0 : -1.0;
+        const KWVector3<double> o = offsetOf(*g[j]);
+        EXPECT_NEAR(o.x, TXExtrude3DGlyphSequence::hash(k, u, 11) / kMax * M + base, 1e-12);
+        EXPECT_NEAR(o.y, TXExtrude3DGlyphSequence::hash(k, u, 22) / kMax * M + base, 1e-12);
+        EXPECT_NEAR(o.z, TXExtrude3DGlyphSequence::hash(k, u, 33) / kMax * s * U + base, 1e-12);
+    }
 }
 
 TEST(TXExtrude3DGlyphSequence, FixUpAndAddRefuseAGlyphWithoutAGroup)

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -195,6 +196,77 @@ TEST_F(LinkBehaviorTest, TheInternalScaleConvertsBetweenKinds)
     toAngle->setSourceChannelRef(QVChannelRef(&opacity(_source), _source->getRootChannel()), true);
     ASSERT_EQ(toAngle->getExpressionCount(), 1u);
     EXPECT_NEAR(toAngle->getInternalScale(), 2 * std::numbers::pi, 1e-12);
+}
+
+TEST_F(LinkBehaviorTest, TheSettingsHaveTheirIDsDefaultsRangesAndSteps)
+{
+    QVLinkBehavior* b = link(positionX());
+    struct Row {
+        const char* what;
+        QVChannel* channel;
+        std::uint32_t id;
+        double value, min, max, sliderMin, sliderMax, coarse, fine;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {"Scale", b->getScaleChannel(), 204, 1, -inf, inf, 0, 10, 0.5, 0.1},
+        {"Ease Range", b->getEaseRangeChannel(), 206, 10, 0, 100, 0, 100, 10, 1},
+        {"Custom Mix", b->getCustomMixChannel(), 207, 1, 0, 1, 0, 1, 0.1, 0.01},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.channel, nullptr);
+        EXPECT_EQ(r.channel->getID(), r.id);
+        EXPECT_EQ(b->getRootChannel()->getChildWithID(r.id), r.channel);
+        EXPECT_EQ(r.channel->getValueAsDouble(kCMTimeZero), r.value);
+        EXPECT_EQ(r.channel->getSliderMin(), r.sliderMin);
+        EXPECT_EQ(r.channel->getSliderMax(), r.sliderMax);
+        EXPECT_DOUBLE_EQ(r.channel->getCoarseStep(), r.coarse);
+        EXPECT_DOUBLE_EQ(r.channel->getFineStep(), r.fine);
+        if (std::isfinite(r.min)) {
+            EXPECT_EQ(r.channel->getMin(), r.min);
+            EXPECT_EQ(r.channel->getMax(), r.max);
+        }
+    }
+}
+
+TEST_F(LinkBehaviorTest, TheParameterSlidersFollowTheSourcesKindAndRange)
+{
+    // A source whose slider starts at 0: the range sliders start at -100.
+    auto* amount = new QVChannelDouble(0.0, KWString("Amount"), &_source->getObjectFolder(), 377, 0);
+    amount->setMin(-1000.0);
+    amount->setMax(1000.0);
+    amount->setSliderMin(0.0);
+    amount->setSliderMax(50.0);
+    QVLinkBehavior* b = link(&opacity(layer()));
+    b->setSourceChannelRef(QVChannelRef(amount, _source->getRootChannel()), true);
+    ASSERT_EQ(b->getExpressionCount(), 1u);
+    QVLinkChannelExpression* e = b->expressionForChannel(opacity(layer()).getID());
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->getOffsetChannel() && e->getRangeMinChannel() && e->getRangeMaxChannel());
+    EXPECT_EQ(e->getOffsetChannel()->getSliderMin(), -50.0);
+    EXPECT_EQ(e->getOffsetChannel()->getSliderMax(), 50.0);
+    for (QVChannelDouble* range : {e->getRangeMinChannel(), e->getRangeMaxChannel()}) {
+        EXPECT_EQ(range->getSliderMin(), -100.0);
+        EXPECT_EQ(range->getSliderMax(), 50.0);
+        EXPECT_EQ(range->getMin(), -1000.0);
+        EXPECT_EQ(range->getMax(), 1000.0);
+    }
+    EXPECT_EQ(e->getRangeMinChannel()->getValueAsDouble(kCMTimeZero), -100.0) << "its default, the slider minimum";
+    EXPECT_EQ(e->getRangeMaxChannel()->getValueAsDouble(kCMTimeZero), 50.0) << "its default, the slider maximum";
+
+    // An angle source: the offset slides a full turn each way.
+    auto rotationZ = [](QVSceneNode* node) {
+        return dynamic_cast<QVChannel*>(dynamic_cast<QVTransformNode*>(node)->getRotationChannel().getChild(2));
+    };
+    QVLinkBehavior* turn = link(rotationZ(layer()));
+    turn->setSourceChannelRef(QVChannelRef(rotationZ(_source), _source->getRootChannel()), true);
+    ASSERT_EQ(turn->getExpressionCount(), 1u);
+    QVLinkChannelExpression* t = turn->expressionForChannel(rotationZ(layer())->getID());
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->getOffsetChannel(), nullptr);
+    EXPECT_DOUBLE_EQ(t->getOffsetChannel()->getSliderMin(), -2 * std::numbers::pi);
+    EXPECT_DOUBLE_EQ(t->getOffsetChannel()->getSliderMax(), 2 * std::numbers::pi);
 }
 
 TEST_F(LinkBehaviorTest, TheOffsetTakesTheSourcesStepsAndATextMarginScaleRunsFromZeroToOne)
@@ -482,6 +554,25 @@ TEST_F(LinkBehaviorTest, AReadLinkAndAnAssignedOneKnowTheyConvertPixelsToAScale)
     ASSERT_TRUE(b->getConvertsToScale());
     b->getMixModeChannel()->setValue(kCMTimeZero, 6);
     b->mixModeChanged();
+
+    // A duplicate converts too, and gives the menu back when its source
+    // attribute goes back to a channel.
+    dynamic_cast<QVChannel*>(b->getRootChannel()->getChildWithID(QVLinkBehavior::kSizeOffsetXID))->setValue(kCMTimeZero, 4.0);
+    {
+        std::unique_ptr<QVBehavior> made(QVLinkBehavior_Factory::_instance->createBehaviorCopy(b, kQVCopyNewID));
+        auto* duplicate = dynamic_cast<QVLinkBehavior*>(made.get());
+        ASSERT_NE(duplicate, nullptr);
+        EXPECT_TRUE(duplicate->getConvertsToScale());
+        EXPECT_EQ(dynamic_cast<QVChannel*>(duplicate->getRootChannel()->getChildWithID(QVLinkBehavior::kSizeOffsetXID))
+                      ->getValueAsDouble(kCMTimeZero),
+                  4.0)
+            << "a copy takes every parameter channel";
+        // Unattached, the duplicate has no scale to convert to.
+        duplicate->updateApplyMode();
+        EXPECT_FALSE(duplicate->getConvertsToScale());
+        EXPECT_EQ(duplicate->getApplyModeChannel()->getStrings().toUTF8(),
+                  QVLocalizedString("Link Behavior Apply Mode Enum").toUTF8());
+    }
 
     // Assigned to a link of its own, the state comes along.
     QVLinkBehavior* other = link(positionX());

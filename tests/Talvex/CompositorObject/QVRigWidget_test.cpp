@@ -34,6 +34,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactory.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/Interaction.h>
@@ -316,6 +317,16 @@ TEST_F(RigWidgetTest, WhichChannelsAWidgetRigs)
     EXPECT_TRUE(QVRigWidget::CanRigChannel(slider->getValueChannel())) << "its value, by another widget";
     EXPECT_TRUE(QVRigWidget::CanRigChannel(component(1)));
     EXPECT_FALSE(QVRigWidget::CanRigChannel(nullptr));
+    // Below a folder of the unriggable kind nothing is rigged, however deep;
+    // below any other folder a channel is.
+    static QVFactory unriggable(KWUUID(0x59BA7052u, 0x578511D8u, 0xA438000Au, 0x95A6EEFAu), KWUUID(), 0);
+    auto* closed = new QVChannelFolder(&unriggable, KWString("Closed"), &layer->getObjectFolder(), 9001, 0);
+    auto* inner = new QVChannelFolder(nullptr, KWString("Inner"), closed, 1, 0);
+    auto* deep = new QVChannelDouble(0.0, KWString("Deep"), inner, 1, 0);
+    auto* open = new QVChannelFolder(nullptr, KWString("Open"), &layer->getObjectFolder(), 9002, 0);
+    auto* plain = new QVChannelDouble(0.0, KWString("Plain"), open, 1, 0);
+    EXPECT_FALSE(QVRigWidget::CanRigChannel(deep));
+    EXPECT_TRUE(QVRigWidget::CanRigChannel(plain));
 
     // Dropping on a widget: its own channels are refused.
     std::uint32_t operation = 9, position = 0;
@@ -475,6 +486,8 @@ TEST_F(RigWidgetTest, TheBodyReadsBackWithItsKindRangeAndSnapshots)
     ASSERT_TRUE(readSlider && readFlat && readPopup && readBare);
     EXPECT_EQ(readSlider->getValueOffset(), 10.0);
     EXPECT_EQ(readSlider->getValueScale(), 20.0);
+    EXPECT_DOUBLE_EQ(readSlider->getValueChannel()->toDisplayValue(0.5), 20.0) << "shown from 10 to 30";
+    EXPECT_DOUBLE_EQ(readSlider->getValueChannel()->toDisplayValue(0.0), 10.0);
     readSlider->setDisplayedValue(kCMTimeZero, 15);
     EXPECT_DOUBLE_EQ(readSlider->getValueChannel()->getValueAsDouble(kCMTimeZero), 0.25);
     // A maximum not above the minimum keeps the least span, logged.

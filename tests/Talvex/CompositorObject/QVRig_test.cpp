@@ -23,12 +23,14 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVFactoryCopy.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,49 @@ TEST_F(RigTest, WidgetsKeepOneOrderInTheListAndTheFolder)
     EXPECT_EQ(a->getParent(), nullptr);
     EXPECT_EQ(scene->getNode(a->getObjectID()), nullptr);
     delete a;
+}
+
+TEST_F(RigTest, ACopiedRigCopiesItsWidgetsInOrderNamedAsCopiesUnlessTheyKeepTheirNames)
+{
+    ASSERT_NE(rig, nullptr);
+    rig->addWidget(widget("B"));
+    rig->addWidget(widget("A"));
+    auto copied = [](const char* name) {
+        auto* w = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString(name), 0));
+        w->appendCopyToName();
+        const std::string text = w->getName().toUTF8();
+        delete w;
+        return text;
+    };
+    ASSERT_NE(copied("A"), "A") << "the copy format names copies";
+    struct Case {
+        std::uint32_t flags;
+        std::string want;
+        bool unset;
+    };
+    const Case cases[] = {
+        {kQVCopyNewID, copied("A") + copied("B") + "|" + copied("A") + copied("B"), true},
+        {kQVCopyNewID | 8u, "AB|AB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::unique_ptr<QVRig> copy(QVFactoryCopyAs<QVRig>(rig, c.flags));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->numberOfDescendants(), 2u);
+        EXPECT_EQ(names(*copy), c.want);
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            auto* w = dynamic_cast<QVRigWidget*>(copy->getDescendantAtIndex(i));
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->getRootChannel()->isNameUnset(), c.unset) << i;
+            ASSERT_NE(w->getValueChannel(), nullptr);
+            EXPECT_EQ(w->getValueChannel()->getName().toUTF8(), w->getName().toUTF8()) << "the value follows";
+        }
+    }
+    // Flag 1 copies the rig alone.
+    std::unique_ptr<QVRig> bare(QVFactoryCopyAs<QVRig>(rig, 1u));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->numberOfDescendants(), 0u);
+    EXPECT_EQ(bare->getWidgetsFolder()->getNumberOfChildren(), 0u);
 }
 
 TEST_F(RigTest, ARigDrivingALayerReadsBackAndTakesTheHostsValue)

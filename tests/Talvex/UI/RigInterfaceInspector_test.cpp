@@ -21,6 +21,8 @@
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelDouble.h>
@@ -31,6 +33,7 @@
 #include <widgetry/WGButton.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -383,6 +386,12 @@ TEST_F(RigInterfaceInspectorTest, TheRangeRowsKeepTheBoundsApartAndMapTheValue)
         EXPECT_GE(maximum - minimum, 0.01 - 1e-9) << "the span stays positive";
         EXPECT_NEAR(widget->getValueOffset(), minimum, 1e-9) << "the display starts at the minimum";
         EXPECT_NEAR(widget->getValueScale(), maximum - minimum, 1e-9) << "and spans the range";
+        // The value's row shows the fraction within the range.
+        EXPECT_NEAR(widget->getValueChannel()->toDisplayValue(0.25), minimum + 0.25 * (maximum - minimum), 1e-9);
+        EXPECT_NEAR(widget->getValueChannel()->fromDisplayValue(minimum + 0.75 * (maximum - minimum)), 0.75, 1e-9);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.2f", minimum + 0.3 * (maximum - minimum));
+        EXPECT_EQ(QVChanDoubleController::formatterForChannel(widget->getValueChannel())->stringForValue(0.3), shown);
         if (k.minimumRow) {
             EXPECT_NEAR(widget->getSliderMax()->getMin(), minimum + 0.01, 1e-9) << "the maximum stays above";
             EXPECT_NEAR(widget->getSliderMax()->getSliderMin(), minimum + 0.01, 1e-9);

@@ -41,6 +41,9 @@
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVRigHUDCtlr.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/UI/QVRigSliderMaxCtlr.h>
+#include <Talvex/UI/QVRigSliderMinCtlr.h>
 #include <Talvex/UI/QVRigWidgetSliderCtlr.h>
 #include <Talvex/UI/QVRigWidgetTagsView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -757,6 +760,50 @@ TEST_F(RigSampleWindowTest, TheInspectorWithTheSliderStripMatchesItsGolden)
     }
     plexa::test::expectGoldenImage(bitmapOf(grabbed), std::string(PLEXA_UI_TEST_DATA_DIR "/rig-inspector-window.png"),
                                    "the inspector with the slider's strip");
+}
+
+TEST_F(RigSampleWindowTest, TheRangeTypedIntoTheSlidersRowsIsWhatItsValueRowShows)
+{
+    ASSERT_NE(sliderStrip(), nullptr);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector->currentTabController(), nullptr);
+    auto* minimum = find<QVRigSliderMinCtlr>(*inspector->currentTabController());
+    auto* maximum = find<QVRigSliderMaxCtlr>(*inspector->currentTabController());
+    ASSERT_TRUE(minimum && maximum) << "the slider's page has its range rows";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint top(0, bar && bar->isVisible() ? bar->height() : 0);
+    auto type = [&](QVChanDoubleController& row, const char* text) {
+        WGTextField* field = row.field();
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->window(), nullptr) << "the row is in the window";
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*field, field->bounds()) + top);
+        QTest::keyClicks(widget, QString::fromLatin1(text));
+        QTest::keyClick(widget, Qt::Key_Return);
+        settle();
+    };
+    type(*maximum, "30");
+    type(*minimum, "10");
+    EXPECT_DOUBLE_EQ(slider->getSliderMin()->getValueAsDouble(kCMTimeZero), 10.0);
+    EXPECT_DOUBLE_EQ(slider->getSliderMax()->getValueAsDouble(kCMTimeZero), 30.0);
+    // The value moved to the middle (a fraction of 0.5), as a drag leaves
+    // it: its row shows it in 10 to 30.
+    slider->getValueChannel()->setValue(kCMTimeZero, 0.5);
+    document->getDocument()->postNotification(kQVNotifyChangeDone);
+    settle();
+    QVRigWidgetInspectorCtlr* page = nullptr;
+    std::vector<QVRigWidgetInspectorCtlr*> pages;
+    widgetPages(*inspector->currentTabController(), pages);
+    for (QVRigWidgetInspectorCtlr* p : pages)
+        if (p->widget() == slider)
+            page = p;
+    ASSERT_NE(page, nullptr);
+    auto* value = dynamic_cast<QVRigWidgetSliderCtlr*>(page->valueController());
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot(*window, "rig-slider-range.png");
+    ASSERT_NE(value->field(), nullptr);
+    EXPECT_EQ(value->field()->stringValue(), "20.00");
 }
 
 TEST_F(RigSampleWindowTest, TheRigsHUDMatchesItsGolden)
