@@ -67,12 +67,8 @@ void QVLibraryOutlineView::startEdit()
     };
     client.cancelEdit = [this] { removeFieldEditor(); };
     _fieldEditor = std::make_shared<WGFieldEditor>(frameOfCellAtColumn(column, row), std::move(client));
-    _fieldEditor->setStringValue(text);
     _fieldEditor->setSendsActionOnEndEditing(true);
-    addSubview(_fieldEditor);
-    if (ui::Window* w = window())
-        w->makeFirstResponder(_fieldEditor.get());
-    setNeedsDisplay();
+    WGFieldEditor::present(_fieldEditor, *this, text);
 }
 
 void QVLibraryOutlineView::endEditing()
@@ -87,15 +83,7 @@ void QVLibraryOutlineView::endEditing()
 void QVLibraryOutlineView::removeFieldEditor()
 {
     _editedRow = _editedColumn = -1;
-    if (!_fieldEditor)
-        return;
-    _endedFieldEditor = std::move(_fieldEditor);
-    ui::Window* w = window();
-    const bool hadKeys = w && w->firstResponder() == _endedFieldEditor.get();
-    _endedFieldEditor->removeFromSuperview();
-    if (w && (hadKeys || !w->firstResponder()))
-        w->makeFirstResponder(this);
-    setNeedsDisplay();
+    WGFieldEditor::takeAway(_fieldEditor, _endedFieldEditor, *this);
 }
 
 void QVLibraryOutlineView::keyDown(const ui::Event& e)

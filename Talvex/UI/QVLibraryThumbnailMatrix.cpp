@@ -778,24 +778,13 @@ void QVLibraryThumbnailMatrix::startEdit()
     _fieldEditor->setFont(cell->font());
     _fieldEditor->setAlignment(ui::TextAlignment::left);
     _fieldEditor->setWraps(true);
-    _fieldEditor->setStringValue(display);
     _fieldEditor->setSendsActionOnEndEditing(true);
-    addSubview(_fieldEditor);
-    if (ui::Window* w = window())
-        w->makeFirstResponder(_fieldEditor.get());
-    setNeedsDisplay();
+    WGFieldEditor::present(_fieldEditor, *this, display);
 }
 
 void QVLibraryThumbnailMatrix::removeFieldEditor()
 {
-    if (!_fieldEditor)
-        return;
-    _endedFieldEditor = std::move(_fieldEditor);
-    ui::Window* w = window();
-    const bool hadKeys = w && w->firstResponder() == _endedFieldEditor.get();
-    _endedFieldEditor->removeFromSuperview();
-    if (w && (hadKeys || !w->firstResponder()))
-        w->makeFirstResponder(this);
+    WGFieldEditor::takeAway(_fieldEditor, _endedFieldEditor, *this);
 }
 
 void QVLibraryThumbnailMatrix::textDidChange(const std::string& text)

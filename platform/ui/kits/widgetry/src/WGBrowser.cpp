@@ -205,11 +205,7 @@ bool WGBrowserMatrix::editRow(long row, const std::string& text, FieldEditorClie
     _endedEditor.reset();
     _editedRow = row;
     _editor = std::make_shared<WGFieldEditor>(cell().editFrame(cellFrameAtRow(row)), std::move(client));
-    _editor->setStringValue(text);
-    addSubview(_editor);
-    if (ui::Window* w = window())
-        w->makeFirstResponder(_editor.get());
-    setNeedsDisplay();
+    WGFieldEditor::present(_editor, *this, text);
     return true;
 }
 
@@ -217,14 +213,8 @@ void WGBrowserMatrix::endEditing()
 {
     if (!_editor)
         return;
-    _endedEditor = std::move(_editor);
-    ui::Window* w = window();
-    const bool hadKeyboard = w && w->firstResponder() == _endedEditor.get();
-    _endedEditor->removeFromSuperview();
     _editedRow = -1;
-    if (hadKeyboard || (w && !w->firstResponder()))
-        w->makeFirstResponder(this);
-    setNeedsDisplay();
+    WGFieldEditor::takeAway(_editor, _endedEditor, *this);
 }
 
 // --- WGBrowser --------------------------------------------------------------------------------

@@ -106,10 +106,10 @@ private:
     long _rows = 0;
     long _selectedRow = -1;
     std::shared_ptr<WGBrowserCell> _cell;
-    std::shared_ptr<WGTextField> _editor;
+    std::shared_ptr<WGFieldEditor> _editor;
     /// The editor last taken away: kept until the next edit, as its own key
     /// handling may be what took it away.
-    std::shared_ptr<WGTextField> _endedEditor;
+    std::shared_ptr<WGFieldEditor> _endedEditor;
     long _editedRow = -1;
 };
 

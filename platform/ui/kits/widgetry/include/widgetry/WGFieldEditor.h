@@ -4,6 +4,7 @@
 #include <widgetry/WidgetryExport.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 /// A one-line field laid over a cell of a matrix, browser or table while its
@@ -25,6 +26,14 @@ public:
     };
 
     WGFieldEditor(const ui::Rect& frame, Client client);
+
+    /// Lays the editor over its owner with the text and gives it the keys.
+    static void present(const std::shared_ptr<WGFieldEditor>& editor, ui::View& owner, const std::string& text);
+    /// Takes the editor away from its owner. It is kept in `ended` until the
+    /// next edit (the key that ended it may still be on the stack), and the
+    /// owner gets the keys back when the editor had them or nobody has them.
+    static void takeAway(std::shared_ptr<WGFieldEditor>& editor, std::shared_ptr<WGFieldEditor>& ended,
+                         ui::View& owner);
 
     void keyDown(const ui::Event& e) override;
 
