@@ -166,6 +166,8 @@ protected:
     /// and outline colour preferences, or a preset's look): the outline and
     /// fill preferences of the other shapes do not apply to it.
     bool keepsDrawnLook() const override { return true; }
+    /// A stroke's samples are canvas points unless drawn in a layer's plane.
+    bool drawsInShapeSpace() const override { return false; }
     /// Hands the shape being drawn a copy of the recording (a stroke the
     /// tool made for itself; not a mask).
     void shareRecordingWithShape();

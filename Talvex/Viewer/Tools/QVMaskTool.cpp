@@ -118,6 +118,11 @@ void QVMaskTool::addToScene(QVScene* s)
         _roto->addToUndo(QVLocalizedString(KWString("Undo Add Shape")), 1);
         return;
     }
+    // The control kept the points in the drawn shape's own space, under the
+    // active layer: they are fixed onto the element from the canvas points
+    // where the canvas showed them, read before the drawn shape goes.
+    KWMatrix44Tmpl<double> drawnToFilm;
+    const bool fromShapeSpace = shapeToFilm(*_roto, drawnToFilm);
     auto* copy = new QVRotoshape(*_roto, 0);
     copy->getRootChannel()->resetFlag(kHiddenWhileDrawing);
     s->abortRenders(true);
@@ -134,6 +139,8 @@ void QVMaskTool::addToScene(QVScene* s)
     } else if (v) {
         camera = v->getCamera();
     }
+    if (fromShapeSpace)
+        pathToFilm(*copy, drawnToFilm, copy->getCurrentEditTime());
     copy->applyMask(camera, false);
     const KWTimeRange extent = element->getTimeExtent();
     copy->setTimeExtent(extent, false);

@@ -27,6 +27,7 @@
 #include <ui/Event.h>
 
 #include <cmath>
+#include <mutex>
 #include <widgetry/WGCursor.h>
 
 const KWUUID QVShapeTool::kShapeOSCClassID{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
@@ -470,6 +471,11 @@ void QVShapeTool::addToScene(QVScene* s)
         return;
     _roto->getRootChannel()->resetFlag(kHiddenWhileDrawing);
     s->abortRenders(true);
+    // A path kept in the drawn shape's own space is fixed through the camera
+    // from the canvas points where it was drawn: read where the canvas shows
+    // it while the shape still lies in its layer.
+    KWMatrix44Tmpl<double> drawnToFilm;
+    const bool fromShapeSpace = !_localSpace && !_owned && drawsInShapeSpace() && shapeToFilm(*_roto, drawnToFilm);
     // Without a copy the drawn shape itself is added.
     replaceByCopyUnderGroup();
     QVShape& shape = _roto->getShape();
@@ -506,6 +512,8 @@ void QVShapeTool::addToScene(QVScene* s)
         const VxCamera* camera = nullptr;
         if (QVGLViewer* v = viewer())
             camera = v->getCamera();
+        if (fromShapeSpace)
+            pathToFilm(*node, drawnToFilm, node->getCurrentEditTime());
         node->applyMask(camera, true);
     }
     s->setCurrentObject(node);
@@ -528,6 +536,52 @@ bool QVShapeTool::replaceByCopyUnderGroup()
     _roto = copy;
     _owned.reset(copy);
     return true;
+}
+
+bool QVShapeTool::shapeToFilm(QVRotoshape& shape, KWMatrix44Tmpl<double>& m)
+{
+    m.setIdentity();
+    if (!shape.getScene())
+        return false;
+    QVOSCObjectDelegate delegate(shape.getRootChannel(), _delegate, _viewDelegate);
+    if (delegate.getSceneNode() != &shape)
+        return false;
+    delegate.getLocalToWorld(m);
+    if (_viewDelegate) {
+        KWMatrix44Tmpl<double> worldToFilm;
+        _viewDelegate->getWorldToFilm(worldToFilm);
+        m = worldToFilm * m;
+    }
+    return true;
+}
+
+void QVShapeTool::pathToFilm(QVRotoshape& shape, const KWMatrix44Tmpl<double>& toFilm, const CMTime& t)
+{
+    // A point of the shape's plane (z = 0) through toFilm, divided by w; a
+    // point at or behind the eye stays as it was.
+    const auto film = [&](double x, double y) {
+        const double w = toFilm(3, 0) * x + toFilm(3, 1) * y + toFilm(3, 3);
+        if (!(w > 1e-12))
+            return KWVector2<double>(x, y);
+        return KWVector2<double>((toFilm(0, 0) * x + toFilm(0, 1) * y + toFilm(0, 3)) / w,
+                                 (toFilm(1, 0) * x + toFilm(1, 1) * y + toFilm(1, 3)) / w);
+    };
+    QVShape& part = shape.getShape();
+    const KWVector2<double> origin = part.getRecentringTranslation();
+    std::lock_guard<KWRecursiveMutex> lock(part.getLock());
+    QVChannelShape& curve = shape.getOutlineChannel();
+    for (std::size_t i = 0, n = curve.getNumberOfVertices(); i < n; ++i) {
+        double x = 0, y = 0, inX = 0, inY = 0, outX = 0, outY = 0;
+        curve.getVertexValue(i, t, x, y);
+        curve.getInputTangent(i, t, inX, inY);
+        curve.getOutputTangent(i, t, outX, outY);
+        const KWVector2<double> p = film(x, y);
+        const KWVector2<double> in = film(x + inX, y + inY);
+        const KWVector2<double> out = film(x + outX, y + outY);
+        curve.setVertexValue(i, t, p.x - origin.x, p.y - origin.y);
+        curve.setInputTangent(i, t, in.x - p.x, in.y - p.y);
+        curve.setOutputTangent(i, t, out.x - p.x, out.y - p.y);
+    }
 }
 
 std::shared_ptr<QVTool> QVShapeTool::keepAlive() const

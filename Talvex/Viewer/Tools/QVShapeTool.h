@@ -68,6 +68,11 @@ public:
     /// Whether the drawn shape keeps the look it has (a preset's) instead of
     /// taking the fill and outline preferences when it is added.
     virtual bool keepsDrawnLook() const { return false; }
+    /// Whether the points of a shape drawn in the scene are kept in the
+    /// shape's own space (the shape control's, under the shape's layer)
+    /// rather than as canvas points: such a path is taken back to the canvas
+    /// before it is fixed through the camera.
+    virtual bool drawsInShapeSpace() const { return false; }
     /// The first selected element in scene order that is neither a mask nor
     /// locked, or null.
     static QVElement* getSelectedElement(QVScene* scene);
@@ -133,6 +138,17 @@ protected:
     /// shape outside a group; false when no copy could be made (the drawn
     /// shape stays, to be added itself).
     bool replaceByCopyUnderGroup();
+    /// The own space of a shape in the scene into film space, as the canvas
+    /// shows it at the host's time: the shape's transform with every
+    /// parent's (read through an object delegate aimed at the shape, as the
+    /// shape control reads it), then the view's world-to-film matrix. NO for
+    /// a shape the scene does not hold.
+    bool shapeToFilm(QVRotoshape& shape, KWMatrix44Tmpl<double>& m);
+    /// Rewrites the path of shape at t, whose points (vertices and tangent
+    /// ends) are in a space that toFilm takes into film space, as the canvas
+    /// points less the shape's recentring translation: the points
+    /// QVRotoshape::applyMask projects onto the shape through a camera.
+    static void pathToFilm(QVRotoshape& shape, const KWMatrix44Tmpl<double>& toFilm, const CMTime& t);
     /// Loads `worldToView` × `objectToWorld` into GL's model-view matrix.
     static void loadViewMatrix(const KWMatrix44Tmpl<double>& worldToView, const KWMatrix44Tmpl<double>& objectToWorld);
     /// The shape's pixel aspect ratio (1 without a shape or ratio).

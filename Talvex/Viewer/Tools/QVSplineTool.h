@@ -42,6 +42,9 @@ public:
     void draw() override;
     /// Called after a drawing was thrown away (nothing here).
     virtual void didCancelDrawing() {}
+    /// The shape control keeps the path's points in the drawn shape's own
+    /// space.
+    bool drawsInShapeSpace() const override { return true; }
 
     QVRotoshapeOnscreenControl* control() const { return _rotoOSC.get(); }
 

@@ -76,6 +76,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Contourkit/QVShape.h>
 #include <paramlink/QVChannel2D.h>
@@ -2026,6 +2027,66 @@ TEST_F(CanvasToolsWindowTest, ADraggedRectangleAndAClickedPathAreShapesOfOneUndo
     undo.undo();
     settle();
     EXPECT_EQ(shapesOf(scene).size(), before);
+}
+
+// A Bezier mask clicked onto the title while the title's layer is moved
+// down 170 in the real window lands where it was clicked: its points, taken
+// through the title and the moved layer, are the clicked pixels, and the
+// canvas shows the title cut to the clicked box (the grab is written to
+// PLEXA_TEST_OUTPUT_DIR, or /tmp, as canvas-mask-moved-layer.png).
+TEST_F(CanvasToolsWindowTest, AMaskClickedOntoTheTitleOfAMovedLayerLandsWhereItWasClicked)
+{
+    QVElement* title = imageOfLayer(scene, "Title");
+    ASSERT_NE(title, nullptr);
+    auto* layer = dynamic_cast<QVGroup*>(title->getParent());
+    ASSERT_NE(layer, nullptr);
+    KWVector3<double> at;
+    layer->getTranslation(&at, kCMTimeZero);
+    layer->setTranslation(at.x, at.y - 170, at.z, kCMTimeZero);
+    scene->setActiveLayer(layer);
+    scene->clearSelection();
+    scene->selectObject(title, false, false);
+    settle();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVBezierMaskTool"), nullptr, true));
+    const KWVector2<double> c = viewCentreOf(*viewer, *title);
+    const KWVector2<double> corners[] = {
+        {c.x - 60, c.y - 25}, {c.x + 60, c.y - 25}, {c.x + 60, c.y + 25}, {c.x - 60, c.y + 25}};
+    for (const KWVector2<double>& p : corners)
+        clickAt(windowPointOf(*viewer, p.x, p.y));
+    clickAt(windowPointOf(*viewer, corners[0].x, corners[0].y));
+    ASSERT_EQ(title->maskList().size(), 1u);
+    auto* mask = dynamic_cast<QVRotoshape*>(title->maskList().front());
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->getNumberOfVertices(), 4u);
+    QVOSCObjectDelegate delegate(mask->getRootChannel(), viewer, viewer);
+    QVPlexaRotoOSC control(viewer, viewer, &delegate, mask->getRootChannel());
+    const double scale = viewer->backingScale();
+    for (const KWVector2<double>& p : corners) {
+        bool found = false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            double x = 0, y = 0;
+            mask->getVertex(i, kCMTimeZero, x, y);
+            const KWVector2<double> v = control.pointInView(KWVector2<double>(x, y));
+            found = found || std::hypot(v.x - p.x, v.y - p.y) <= scale;
+        }
+        EXPECT_TRUE(found) << "a point of the mask on the clicked pixel (" << p.x << ", " << p.y << ")";
+    }
+    // The canvas drew the masked title.
+    const std::uint64_t framesBefore = viewer->displayedFrameCount();
+    viewer->postRedisplay(true);
+    for (int i = 0; i < 100 && viewer->displayedFrameCount() == framesBefore; ++i) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    settle();
+    const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR");
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window),
+                            std::string(dir ? dir : "/tmp") + "/canvas-mask-moved-layer.png");
+    document->undoManager()->undo();
+    settle();
+    EXPECT_TRUE(title->maskList().empty()) << "one undo removes the mask";
+    layer->setTranslation(at.x, at.y, at.z, kCMTimeZero);
 }
 
 // A free-hand stroke in the real window: the hover follows the pointer, the

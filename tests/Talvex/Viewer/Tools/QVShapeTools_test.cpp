@@ -1688,6 +1688,170 @@ TEST_F(SplineToolTest, AMasksPointsFollowItsElementAndLayer)
     Rasterine::Context::clearCurrent();
 }
 
+// What is drawn in a moved, turned or scaled layer lands where it was drawn:
+// a Bezier or B-spline mask path (drawn as a shape of the layer, then fixed
+// onto the selected element), a rectangle or ellipse mask, a plain Bezier
+// path and a plain rectangle, in a 2D layer (fixed through the layer's
+// projection camera) and in a 3D one (through the view's camera). The
+// finished points, taken through the element, the layer and the view, are
+// the points clicked.
+TEST_F(SplineToolTest, WhatIsDrawnInATransformedLayerLandsWhereItWasDrawn)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    auto* element = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(element, nullptr);
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    const V e(25, -15);
+    element->setTranslation(e.x, e.y, 0, kCMTimeZero);
+    const V points[] = {{-50, -40}, {60, -50}, {40, 70}};
+    // The film points where the shape control shows the path's vertices.
+    const auto shown = [&](QVRotoshape* shape) {
+        QVOSCObjectDelegate delegate(shape->getRootChannel(), viewer.get(), viewer.get());
+        QVPlexaRotoOSC control(viewer.get(), viewer.get(), &delegate, shape->getRootChannel());
+        std::vector<V> out;
+        for (std::size_t i = 0; i < shape->getOutlineChannel().getNumberOfVertices(); ++i) {
+            double x = 0, y = 0;
+            shape->getVertex(i, kCMTimeZero, x, y);
+            const V v = control.pointInView(V(x, y));
+            out.push_back(V(v.x - 400, v.y - 300));
+        }
+        return out;
+    };
+    const auto within = [](const V& a, const V& b, double d) { return std::hypot(a.x - b.x, a.y - b.y) <= d; };
+    const auto near = [&](const V& a, const V& b) { return within(a, b, 1e-3); };
+    // The film point where a box shape's control shows its part.
+    const auto boxPart = [&](QVShapeOSC& control, std::int32_t part) {
+        V p(1e9, 1e9);
+        EXPECT_TRUE(control.viewPointOfPart(part, p)) << part;
+        return V(p.x - 400, p.y - 300);
+    };
+    const V from(-60, -40), to(80, 50), middle((from.x + to.x) / 2, (from.y + to.y) / 2);
+    for (const bool flat : {true, false}) {
+        layer->setDimensionType(flat ? 0 : 1, false);
+        ASSERT_EQ(layer->partitionsWorld(), flat);
+        for (const GroupCase& c : kGroupCases) {
+            SCOPED_TRACE(std::string(flat ? "2D layer " : "3D layer ") + c.what);
+            layer->setTranslation(c.move.x, c.move.y, 0, kCMTimeZero);
+            layer->setRotation(0, 0, c.turn, kCMTimeZero);
+            layer->setScale(c.scale.x, c.scale.y, 1, kCMTimeZero);
+            for (const char* name : {"QVBezierMaskTool", "QVBSplineMaskTool"}) {
+                SCOPED_TRACE(name);
+                scene()->selectObject(element, false, false);
+                const std::size_t steps = undoSteps();
+                ASSERT_NE(use<QVMaskTool>(name), nullptr);
+                for (const V& p : points)
+                    click(p.x, p.y);
+                EXPECT_TRUE(key("\r"));
+                ASSERT_EQ(element->maskList().size(), 1u);
+                auto* mask = dynamic_cast<QVRotoshape*>(element->maskList().front());
+                ASSERT_NE(mask, nullptr);
+                const std::vector<V> landed = shown(mask);
+                ASSERT_EQ(landed.size(), 3u);
+                // Through the mask's and the element's translations and the
+                // layer's transform, worked out here.
+                V m;
+                mask->getTranslation(&m.x, &m.y, kCMTimeZero);
+                for (const V& p : points) {
+                    EXPECT_TRUE(std::any_of(landed.begin(), landed.end(), [&](const V& l) { return near(l, p); }))
+                        << "a vertex on (" << p.x << ", " << p.y << ")";
+                    if (flat) {
+                        bool found = false;
+                        for (std::size_t i = 0; i < 3; ++i) {
+                            double x = 0, y = 0;
+                            mask->getVertex(i, kCMTimeZero, x, y);
+                            found = found ||
+                                    near(throughGroup(V(x + m.x + e.x, y + m.y + e.y), c.move, c.turn, c.scale), p);
+                        }
+                        EXPECT_TRUE(found) << "through the layer: (" << p.x << ", " << p.y << ")";
+                    }
+                }
+                EXPECT_EQ(undoSteps(), steps + 1) << "one undo step";
+                undo();
+                ASSERT_TRUE(element->maskList().empty());
+            }
+            for (const char* name : {"QVMaskRectTool", "QVMaskCircleTool"}) {
+                SCOPED_TRACE(name);
+                scene()->selectObject(element, false, false);
+                const std::size_t steps = undoSteps();
+                ASSERT_NE(use<QVTool>(name), nullptr);
+                filmDrag(from.x, from.y, to.x, to.y);
+                ASSERT_EQ(element->maskList().size(), 1u);
+                auto* mask = dynamic_cast<QVRotoshape*>(element->maskList().front());
+                ASSERT_NE(mask, nullptr);
+                QVOSCObjectDelegate delegate(mask->getRootChannel(), viewer.get(), viewer.get());
+                std::unique_ptr<QVShapeOSC> control;
+                if (std::string(name) == "QVMaskRectTool")
+                    control = std::make_unique<QVPlexaRectangleOSC>(viewer.get(), viewer.get(), &delegate,
+                                                                    mask->getRootChannel());
+                else
+                    control = std::make_unique<QVPlexaSuperEllipseOSC>(viewer.get(), viewer.get(), &delegate,
+                                                                       mask->getRootChannel());
+                EXPECT_TRUE(near(boxPart(*control, QVShapeOSC::kCentre), middle));
+                if (c.turn == 0) {
+                    EXPECT_TRUE(within(boxPart(*control, QVShapeOSC::kTopRight), to, 2.0));
+                }
+                control.reset();
+                EXPECT_EQ(undoSteps(), steps + 1) << "one undo step";
+                undo();
+                ASSERT_TRUE(element->maskList().empty());
+            }
+            {
+                SCOPED_TRACE("QVBezierTool");
+                const std::size_t before = shapes().size();
+                const std::size_t steps = undoSteps();
+                ASSERT_NE(use<QVTool>("QVBezierTool"), nullptr);
+                for (const V& p : points)
+                    click(p.x, p.y);
+                click(points[2].x, points[2].y, 2);
+                ASSERT_EQ(shapes().size(), before + 1);
+                auto* path = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+                ASSERT_NE(path, nullptr);
+                ASSERT_NE(path, element);
+                const std::vector<V> landed = shown(path);
+                ASSERT_EQ(landed.size(), 3u);
+                for (std::size_t i = 0; i < 3; ++i) {
+                    EXPECT_TRUE(near(landed[i], points[i])) << i << ": (" << landed[i].x << ", " << landed[i].y << ")";
+                }
+                EXPECT_EQ(undoSteps(), steps + 1) << "one undo step";
+                undo();
+                ASSERT_EQ(shapes().size(), before);
+            }
+            {
+                SCOPED_TRACE("QVRectTool");
+                const std::size_t before = shapes().size();
+                const std::size_t steps = undoSteps();
+                ASSERT_NE(use<QVTool>("QVRectTool"), nullptr);
+                filmDrag(from.x, from.y, to.x, to.y);
+                ASSERT_EQ(shapes().size(), before + 1);
+                auto* box = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+                ASSERT_NE(box, nullptr);
+                QVOSCObjectDelegate delegate(box->getRootChannel(), viewer.get(), viewer.get());
+                QVPlexaRectangleOSC control(viewer.get(), viewer.get(), &delegate, box->getRootChannel());
+                // In a turned 2D layer the box is built from its four
+                // corners projected onto the layer's plane, which no longer
+                // span an upright box there: only its placement elsewhere is
+                // checked.
+                const V centreShown = boxPart(control, QVShapeOSC::kCentre);
+                if (!flat || c.turn == 0) {
+                    EXPECT_TRUE(near(centreShown, middle)) << "(" << centreShown.x << ", " << centreShown.y << ")";
+                }
+                if (c.turn == 0) {
+                    EXPECT_TRUE(within(boxPart(control, QVShapeOSC::kTopRight), to, 2.0));
+                }
+                EXPECT_EQ(undoSteps(), steps + 1) << "one undo step";
+                undo();
+                ASSERT_EQ(shapes().size(), before);
+            }
+        }
+    }
+    layer->setDimensionType(0, false);
+    layer->setTranslation(0, 0, 0, kCMTimeZero);
+    layer->setRotation(0, 0, 0, kCMTimeZero);
+    layer->setScale(1, 1, 1, kCMTimeZero);
+}
+
 // The shape tools have no image and no options view of their own: their
 // option panels are made by their interface components.
 TEST_F(SplineToolTest, TheShapeToolsHaveNoImageAndNoOptionsView)
