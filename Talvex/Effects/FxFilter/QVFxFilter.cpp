@@ -586,6 +586,10 @@ void QVFxFilter::disableRootChannel()
     QVExtendaSharedBase::disableRootChannel();
     if (QVChannelObjectRoot* root = getRootChannel())
         root->enable(false, false);
+    // The inspector and the canvas show the switched-off channels.
+    if (auto* scene = dynamic_cast<QVScene*>(getScene()))
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(0x88000);
 }
 
 bool QVFxFilter::isPositionIndependent(const CMTime& t) { return QVExtendaSharedBase::isPositionIndependent(t); }

@@ -254,6 +254,38 @@ TEST_F(FilterSceneTest, TheEndOfACustomParameterActionUpdatesTheDocumentOnlyAfte
     document.removeCPPObserver(&seen);
 }
 
+// Switching a filter's channels off tells its document's views.
+TEST_F(FilterSceneTest, SwitchingTheChannelsOffPostsTheChannelChangeToTheDocument)
+{
+    struct Seen : QVCPPObserver {
+        std::vector<unsigned int> flags;
+        void notify(unsigned int f) override { flags.push_back(f); }
+    } seen;
+    QVDocument document{true};
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    document.getScene()->addRootNodeBefore(layer, nullptr);
+    QVFxFilter* filter = make(kParameterUUID);
+    layer->addEffect(filter, nullptr);
+    QVNotificationManager* notifications = document.getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    document.addCPPObserver(&seen, 0);
+    notifications->processNotifications();
+    seen.flags.clear();
+
+    filter->disableRootChannel();
+    notifications->processNotifications();
+    ASSERT_FALSE(seen.flags.empty());
+    EXPECT_EQ(seen.flags.back() & 0x88000u, 0x88000u);
+    EXPECT_FALSE(filter->getRootChannel()->isEnabled());
+    document.removeCPPObserver(&seen);
+
+    // Without a scene there is no document to tell.
+    QVFxFilter* loose = make(kParameterUUID);
+    loose->disableRootChannel();
+    EXPECT_FALSE(loose->getRootChannel()->isEnabled());
+    delete loose;
+}
+
 TEST_F(FilterSceneTest, PlacedOnALayerTheFilterEndsItsSetUpAndClosingReleasesItsPlugIn)
 {
     QVFxFilter* filter = make(kParameterUUID);
