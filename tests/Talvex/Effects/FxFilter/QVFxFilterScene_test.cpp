@@ -254,6 +254,24 @@ TEST_F(FilterSceneTest, TheEndOfACustomParameterActionUpdatesTheDocumentOnlyAfte
     document.removeCPPObserver(&seen);
 }
 
+// Each filter, and each copy, offers its own parameter handler as the
+// plug-in's mixing API; a copy keeps its own when the source goes.
+TEST_F(FilterSceneTest, EveryFilterAndEveryCopyRegistersItsHandlerForMixing)
+{
+    QVFxFilter* filter = make(kParameterUUID);
+    ASSERT_NE(filter->getAPIManager(), nullptr);
+    EXPECT_EQ(fxAPI<FxMixingAPI>(filter->getAPIManager()),
+              static_cast<FxMixingAPI*>(&filter->getParameterHandler()));
+    auto* copy = new QVFxFilter(*filter, 0);
+    ASSERT_NE(copy->getAPIManager(), nullptr);
+    ASSERT_NE(copy->getAPIManager(), filter->getAPIManager());
+    EXPECT_EQ(fxAPI<FxMixingAPI>(copy->getAPIManager()), static_cast<FxMixingAPI*>(&copy->getParameterHandler()));
+    delete filter;
+    EXPECT_EQ(fxAPI<FxMixingAPI>(copy->getAPIManager()), static_cast<FxMixingAPI*>(&copy->getParameterHandler()))
+        << "the source's going leaves the copy's registration";
+    delete copy;
+}
+
 // Switching a filter's channels off tells its document's views.
 TEST_F(FilterSceneTest, SwitchingTheChannelsOffPostsTheChannelChangeToTheDocument)
 {
