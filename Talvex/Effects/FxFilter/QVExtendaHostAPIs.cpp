@@ -454,8 +454,12 @@ QVExtendaTemporalImageHandler* QVExtendaCustomParameterActionAPI::_tempHandler()
 
 void QVExtendaCustomParameterActionAPI::startAction()
 {
-    if (QVExtendaParameterHandler* h = _parmHandler())
-        h->actionStarted();
+    QVExtendaParameterHandler* h = _parmHandler();
+    if (!h)
+        return;
+    // The view's edits reach a plug-in that may live in its own process.
+    _plugin->restartPluginXPCIfNecessary();
+    h->actionStarted();
 }
 
 void QVExtendaCustomParameterActionAPI::endAction()
@@ -465,6 +469,7 @@ void QVExtendaCustomParameterActionAPI::endAction()
         return;
     if (h->numWriteActions() > 0)
         h->sendUpdateEvent();
+    _plugin->restartPluginXPCIfNecessary();
     h->actionEnded();
 }
 

@@ -96,14 +96,28 @@ QVFxFilter::QVFxFilter(QVFactory* factory, const KWString& name, std::uint32_t o
         handler.addFlipCheckbox();
         handler.addInputPointsCheckbox();
     }
+    registerMixingAPI();
 }
 
 QVFxFilter::QVFxFilter(const QVFxFilter& source, std::uint32_t copyFlags)
     : QVEffect(source, copyFlags), QVExtendaSharedBase(source, getRootChannel())
 {
+    // The copy's plug-in mixes through the copy's own handler.
+    registerMixingAPI();
 }
 
-QVFxFilter::~QVFxFilter() { stopObserving(_observedDocument); }
+QVFxFilter::~QVFxFilter()
+{
+    stopObserving(_observedDocument);
+    if (QVExtendaAPIManager* manager = getAPIManager())
+        manager->unregisterAPI<FxMixingAPI>();
+}
+
+void QVFxFilter::registerMixingAPI()
+{
+    if (QVExtendaAPIManager* manager = getAPIManager())
+        manager->registerAPI<FxMixingAPI>(&getParameterHandler(), 1);
+}
 
 // --- Life in the scene -----------------------------------------------------------------------
 
@@ -586,6 +600,10 @@ void QVFxFilter::disableRootChannel()
     QVExtendaSharedBase::disableRootChannel();
     if (QVChannelObjectRoot* root = getRootChannel())
         root->enable(false, false);
+    // The inspector and the canvas show the switched-off channels.
+    if (auto* scene = dynamic_cast<QVScene*>(getScene()))
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(0x88000);
 }
 
 bool QVFxFilter::isPositionIndependent(const CMTime& t) { return QVExtendaSharedBase::isPositionIndependent(t); }

@@ -462,6 +462,9 @@ private:
 
     /// Logs and posts the too-large alert.
     void reportTooBig(int maxSize);
+    /// Enters the parameter handler in the instance's API registry as the
+    /// plug-in's mixing API.
+    void registerMixingAPI();
 
     std::uint32_t _mixChannelID = QVExtendaParameterHandler::kMixID;
     std::atomic<int> _tooBigReports{0};

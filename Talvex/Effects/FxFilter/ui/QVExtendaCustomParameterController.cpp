@@ -180,4 +180,6 @@ void QVExtendaCustomParameterController::update()
 {
     if (pView)
         _subviewsNeedDisplay(*pView);
+    // The row's animation control and reset pull-down follow the channel.
+    QVViewControllerGroup::update();
 }

@@ -12,6 +12,7 @@
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugInService.h>
 #include <extenda/ExtendaAPIRegistry.h>
+#include <extenda/FxAPI.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWInfo.h>
 #include <runtime/Bundle.h>
@@ -402,6 +403,30 @@ TEST_F(ServiceInstanceTest, TheMisbehavingPlugInsTextsAndWhereTheyShowFollowTheH
         instances.clear();
         ADNPlugInService::stopAll();
     }
+}
+
+// A custom parameter's view brackets its edits: each end of the bracket
+// makes sure the plug-in's process runs before the edits reach it.
+TEST_F(ServiceInstanceTest, ACustomParameterActionStartsThePlugInsProcessAtEachEnd)
+{
+    QVExtendaSharedBase& instance = make();
+    ASSERT_NE(instance.getPlugInObject(), nullptr);
+    auto* action = fxAPI<FxCustomParameterActionAPI>(instance.getAPIManager());
+    ASSERT_NE(action, nullptr);
+    QVExtendaParameterHandler& handler = instance.getParameterHandler();
+
+    ADNPlugInService::stopAll();
+    ASSERT_EQ(service->state(), ADNPlugInService::kIdle);
+    action->startAction();
+    EXPECT_EQ(service->state(), ADNPlugInService::kRunning) << "started by the action's start";
+    ASSERT_TRUE(handler.setFloatValue(0.25, kFloat, FxTime{0.0}));
+    EXPECT_EQ(handler.numWriteActions(), 1);
+
+    ADNPlugInService::stopAll();
+    ASSERT_EQ(service->state(), ADNPlugInService::kIdle);
+    action->endAction();
+    EXPECT_EQ(service->state(), ADNPlugInService::kRunning) << "started by the action's end";
+    EXPECT_EQ(handler.numWriteActions(), 0) << "the action ended";
 }
 
 TEST_F(ServiceInstanceTest, AServicePlugInSaysWhichFramesOfAnImageParameterToSchedule)

@@ -6,6 +6,8 @@
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -17,6 +19,7 @@
 
 #include <cmtime/KWTimeRange.h>
 #include <extenda/ADNAddonry.h>
+#include <extenda/FxAPI.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBool.h>
@@ -207,6 +210,98 @@ TEST_F(FilterSceneTest, AMisbehavingPlugInOfADocumentWithAWindowIsToldInASheetOn
 
     rt::Document::setWindowHooks(saved);
     rt::Interaction::install(nullptr);
+}
+
+// The end of a custom parameter view's edit asks the document for one
+// update when the edit wrote values, and for none when it wrote nothing.
+TEST_F(FilterSceneTest, TheEndOfACustomParameterActionUpdatesTheDocumentOnlyAfterWrites)
+{
+    struct Seen : QVCPPObserver {
+        std::vector<unsigned int> flags;
+        void notify(unsigned int f) override { flags.push_back(f); }
+    } seen;
+    QVDocument document{true};
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    document.getScene()->addRootNodeBefore(layer, nullptr);
+    QVFxFilter* filter = make(kParameterUUID);
+    layer->addEffect(filter, nullptr);
+    QVNotificationManager* notifications = document.getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    document.addCPPObserver(&seen, 0);
+    auto* action = fxAPI<FxCustomParameterActionAPI>(filter->getAPIManager());
+    ASSERT_NE(action, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    auto updates = [&] {
+        notifications->processNotifications();
+        const auto count = std::count_if(seen.flags.begin(), seen.flags.end(),
+                                         [](unsigned int f) { return (f & 0x2u) != 0; });
+        seen.flags.clear();
+        return count;
+    };
+    updates();
+
+    action->startAction();
+    action->endAction();
+    EXPECT_EQ(updates(), 0) << "no writes: no update";
+
+    action->startAction();
+    ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
+    EXPECT_EQ(handler.numWriteActions(), 1);
+    updates(); // what the write itself announced
+    action->endAction();
+    EXPECT_EQ(updates(), 1) << "one write: one update";
+    EXPECT_EQ(handler.numWriteActions(), 0);
+    document.removeCPPObserver(&seen);
+}
+
+// Each filter, and each copy, offers its own parameter handler as the
+// plug-in's mixing API; a copy keeps its own when the source goes.
+TEST_F(FilterSceneTest, EveryFilterAndEveryCopyRegistersItsHandlerForMixing)
+{
+    QVFxFilter* filter = make(kParameterUUID);
+    ASSERT_NE(filter->getAPIManager(), nullptr);
+    EXPECT_EQ(fxAPI<FxMixingAPI>(filter->getAPIManager()),
+              static_cast<FxMixingAPI*>(&filter->getParameterHandler()));
+    auto* copy = new QVFxFilter(*filter, 0);
+    ASSERT_NE(copy->getAPIManager(), nullptr);
+    ASSERT_NE(copy->getAPIManager(), filter->getAPIManager());
+    EXPECT_EQ(fxAPI<FxMixingAPI>(copy->getAPIManager()), static_cast<FxMixingAPI*>(&copy->getParameterHandler()));
+    delete filter;
+    EXPECT_EQ(fxAPI<FxMixingAPI>(copy->getAPIManager()), static_cast<FxMixingAPI*>(&copy->getParameterHandler()))
+        << "the source's going leaves the copy's registration";
+    delete copy;
+}
+
+// Switching a filter's channels off tells its document's views.
+TEST_F(FilterSceneTest, SwitchingTheChannelsOffPostsTheChannelChangeToTheDocument)
+{
+    struct Seen : QVCPPObserver {
+        std::vector<unsigned int> flags;
+        void notify(unsigned int f) override { flags.push_back(f); }
+    } seen;
+    QVDocument document{true};
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    document.getScene()->addRootNodeBefore(layer, nullptr);
+    QVFxFilter* filter = make(kParameterUUID);
+    layer->addEffect(filter, nullptr);
+    QVNotificationManager* notifications = document.getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    document.addCPPObserver(&seen, 0);
+    notifications->processNotifications();
+    seen.flags.clear();
+
+    filter->disableRootChannel();
+    notifications->processNotifications();
+    ASSERT_FALSE(seen.flags.empty());
+    EXPECT_EQ(seen.flags.back() & 0x88000u, 0x88000u);
+    EXPECT_FALSE(filter->getRootChannel()->isEnabled());
+    document.removeCPPObserver(&seen);
+
+    // Without a scene there is no document to tell.
+    QVFxFilter* loose = make(kParameterUUID);
+    loose->disableRootChannel();
+    EXPECT_FALSE(loose->getRootChannel()->isEnabled());
+    delete loose;
 }
 
 TEST_F(FilterSceneTest, PlacedOnALayerTheFilterEndsItsSetUpAndClosingReleasesItsPlugIn)

@@ -111,6 +111,22 @@ TEST_F(InspectorTest, TheFilterHasAHeadingAndARowPerShownParameterWithThePlugIns
     custom->view()->clearNeedsDisplay();
     custom->update();
     EXPECT_TRUE(custom->customViewHolder()->needsDisplay()) << "the whole row is marked";
+
+    // The row's own controllers (its decorations) are updated with it.
+    struct Counted : QVViewController {
+        using QVViewController::QVViewController;
+        int updates = 0;
+        void update() override
+        {
+            ++updates;
+            QVViewController::update();
+        }
+    };
+    auto counted = std::make_unique<Counted>(channel(kCustom), &inspector);
+    Counted* decoration = counted.get();
+    custom->addController(std::move(counted), false);
+    custom->update();
+    EXPECT_EQ(decoration->updates, 1);
 }
 
 TEST_F(InspectorTest, AMisbehavingPlugInsHeadingWarnsAndItsButtonExplains)
