@@ -62,7 +62,14 @@ std::shared_ptr<KWBitmap> packedRGBA(const KWBitmap& source)
 {
     const int w = source.getWidth(), h = source.getHeight();
     auto out = std::make_shared<KWBitmap>(w, h, KWPixelFormat::kRGBA8, source.getColorSpace(), true);
-    const bool argb = source.getChannelOrder() == KWPixelFormat::kARGB8;
+    const KWPixelFormat::ChannelOrder order = source.getChannelOrder();
+    if (order != KWPixelFormat::kARGB8 && order != KWPixelFormat::kRGBA8) {
+        // A deeper or otherwise laid out frame (one the image cache kept,
+        // say) is converted, not read as four bytes a pixel.
+        copyWithColorSpaceConversion(source, *out);
+        return out;
+    }
+    const bool argb = order == KWPixelFormat::kARGB8;
     for (int y = 0; y < h; ++y) {
         const unsigned char* in = static_cast<const unsigned char*>(source.getData()) +
                                   std::size_t(y) * source.getBytesPerRow();
@@ -694,36 +701,58 @@ void AnalyzerImpl::getNextRequest()
     _request.cacheFile.reset();
 }
 
-void AnalyzerImpl::postRenderRequest()
+void AnalyzerImpl::fillRenderRequestParams(QVFootage& footage, std::uint32_t frame, QVRenderParams& params)
 {
-    QVFootage* footage = _request.footage;
-    trace("render " + std::to_string(_nextFrame));
-    const std::shared_ptr<FLClip>& clip = footage->getClip();
+    const std::shared_ptr<FLClip>& clip = footage.getClip();
     const int W = clip ? int(clip->getWidth()) : 0;
     const int H = clip ? int(clip->getHeight()) : 0;
-    const CMTime time = CMTimeMultiply(footage->getFrameDuration(), std::int32_t(_nextFrame));
+    const CMTime time = CMTimeMultiply(footage.getFrameDuration(), std::int32_t(frame));
+    const std::uint32_t depth = footage.getComponentDepth();
 
-    QVRenderParams params;
     params.setImageType(KWImageAttributes::kImageTypeBitmap);
     params.setWidth(W);
     params.setHeight(H);
-    params.setDepth(8);
+    params.setDepth(depth ? int(depth) : 8);
     params.setNumChannels(4);
-    // The footage's own road into a bitmap; the estimator gets RGBA.
     params.setImagePixelFormat(KWPixelFormat::kARGB8);
     params.state.time = time;
-    params.state.setUseNodeBounds(true);
-    params.state.setPixelAspectRatio(footage->getPixelAspectRatio());
+    const double aspect = footage.getPixelAspectRatio();
+    params.state.setPixelAspectRatio(aspect);
     static std::int32_t sNoFieldOrderOverride = 0;
     if (params.getSharedInfo())
         params.setParameter(QVFootage::kFieldOrderOverride, &sNoFieldOrderOverride);
     params.setOutputColorSpace(KWColorSpaceCache::rec709());
+    params.setROI(KWRect<int>(0, 0, W, H));
+
+    // The clip's pixels one for one: the footage as shown (its bounds
+    // widened by its pixel aspect ratio) fills the frame.
+    KWRect<double> bounds(0, 0, -1, -1);
+    footage.getBounds(&bounds, params.state);
+    if (std::isfinite(aspect) && aspect > 0.0) {
+        bounds.x *= aspect;
+        bounds.width *= aspect;
+    }
+    if (bounds.width > 0.0 && bounds.height > 0.0 && W > 0 && H > 0) {
+        KWMatrix44Tmpl<double> transform;
+        transform(0, 0) = double(W) / bounds.width;
+        transform(0, 3) = -bounds.x * double(W) / bounds.width;
+        transform(1, 1) = double(H) / bounds.height;
+        transform(1, 3) = -bounds.y * double(H) / bounds.height;
+        params.setPixelTransform(transform);
+    }
+    params.clearHashes();
+}
+
+void AnalyzerImpl::postRenderRequest()
+{
+    QVFootage* footage = _request.footage;
+    trace("render " + std::to_string(_nextFrame));
+    const CMTime time = CMTimeMultiply(footage->getFrameDuration(), std::int32_t(_nextFrame));
+
+    QVRenderParams params;
+    fillRenderRequestParams(*footage, _nextFrame, params);
     params.setWorkingColorSpace(_scene->getWorkingColorSpace());
     params.setBlendingGamma(float(_scene->getBlendingGamma()));
-    params.setROI(KWRect<int>(0, 0, W, H));
-    VxRenderingTechnology technology = params.getRenderingTechnology();
-    technology.setIsCPU(true);
-    params.setRenderingTechnology(technology);
     params.clearHashes();
 
     auto* builder = new QVNBBuilderJob(params, static_cast<QVRenderNode*>(footage), time, QVNBBuilderJob::kDontCare,

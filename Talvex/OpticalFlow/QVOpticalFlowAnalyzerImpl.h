@@ -24,6 +24,7 @@ class QVDocument;
 class QVFootage;
 class QVImageElement;
 class QVProcessControl;
+class QVRenderParams;
 class QVScene;
 
 namespace QVOpticalFlow::Private {
@@ -142,6 +143,11 @@ public:
     /// fields ("estimate 10 11"; "flushed" when the estimator was flushed).
     void setTracing(bool on);
     std::vector<std::string> takeTrace();
+    /// The render of one source frame of `footage`: a bitmap of the clip's
+    /// size at its component depth, the footage as shown (bounds widened by
+    /// its pixel aspect ratio) mapped onto it, in Rec. 709. The working
+    /// space and blending gamma are the private scene's, set by the caller.
+    static void fillRenderRequestParams(QVFootage& footage, std::uint32_t frame, QVRenderParams& params);
 
 private:
     using JobList = std::vector<std::unique_ptr<JobImpl>>;

@@ -706,11 +706,22 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
         NBRef<NBNode> node = footage->getNimbrelGraph(copy, renderer, colorSpace, N);
         if (!node)
             return emptyNode();
-        // The bitmap's first pixel is the corner of the footage's bounds.
-        Matrix corner;
-        corner[0][3] = -rect.x;
-        corner[1][3] = -rect.y;
-        const Matrix P = params.getPixelTransform() * corner;
+        // An explicit pixel transform maps the footage as it is shown, its
+        // bounds widened by its pixel aspect ratio, onto the bitmap. Without
+        // one the bitmap's first pixel is the corner of the footage's bounds.
+        Matrix P;
+        if (params.hasPixelTransform()) {
+            const double aspect = params.state.pixelAspectRatio;
+            Matrix widen;
+            if (std::isfinite(aspect) && aspect > 0.0)
+                widen[0][0] = aspect;
+            P = params.getPixelTransform() * widen;
+        } else {
+            Matrix corner;
+            corner[0][3] = -rect.x;
+            corner[1][3] = -rect.y;
+            P = params.getPixelTransform() * corner;
+        }
         if (projectivePartsAgree(N, P))
             return node;
         Matrix inverse;

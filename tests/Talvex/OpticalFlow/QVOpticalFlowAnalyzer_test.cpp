@@ -19,6 +19,7 @@
 #include <Talvex/OpticalFlow/QVOpticalFlowFrameSets.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowNaming.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -639,6 +640,198 @@ TEST_F(QVOpticalFlowAnalyzerTest, AFinishedJobReportsItsFrameRateWhileMeasuring)
     EXPECT_TRUE(std::regex_match(
         reports[0], std::regex(R"(PMR \[General\] Optical Flow: Estimate Motion: [0-9]+\.[0-9]{3} FPS \([0-9]+\.[0-9]{3} seconds\))")))
         << reports[0];
+}
+
+// --- The render of a source frame ----------------------------------------------------------------
+
+constexpr std::uint32_t kPatternWidth = 24, kPatternHeight = 8;
+
+/// Black with a white 2 × 2 square whose corner is at (2 + 3n, 1 + n) in
+/// frame n, at a given pixel aspect ratio and component depth.
+class MovingSquareClip : public FLTestClip {
+public:
+    MovingSquareClip(const std::string& path, std::uint64_t frames, double aspect, std::uint32_t depth)
+        : FLTestClip(KWURL(KWString(path))), _depth(depth)
+    {
+        setVideo(kPatternWidth, kPatternHeight, frames, CMTimeMake(1, 30));
+        setPixelAspectRatio(aspect);
+    }
+    std::uint32_t getComponentDepth() const override { return _depth; }
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        const long n = std::lround(std::floor(KW_CMTimeDivideToFloat64(time, CMTimeMake(1, 30)) + 1e-9));
+        auto frame = std::make_shared<KWBitmap>(kPatternWidth, kPatternHeight, KWPixelFormat::kRGBA8,
+                                                KWColorSpaceCache::sRGB(), true);
+        for (std::uint32_t y = 0; y < kPatternHeight; ++y)
+            for (std::uint32_t x = 0; x < kPatternWidth; ++x) {
+                const bool lit = long(x) >= 2 + 3 * n && long(x) < 4 + 3 * n && long(y) >= 1 + n && long(y) < 3 + n;
+                unsigned char* p = frame->getRowAddress(int(y)) + 4 * x;
+                p[0] = p[1] = p[2] = lit ? 255 : 0;
+                p[3] = 255;
+            }
+        bitmap = frame;
+        return 0;
+    }
+
+private:
+    std::uint32_t _depth;
+};
+
+/// Every vector of a field is the move of the frame's bright pixels' centre
+/// between its two frames, in pixels of the frames it is given.
+class CentroidEstimator : public JGOpticalFlowAnalyzerInterface {
+public:
+    std::int32_t SetInputClipFrameRange(std::uint32_t, std::uint32_t) override { return 0; }
+    std::int32_t SetInputBufferInfo(std::uint32_t w, std::uint32_t h, std::uint32_t, std::uint32_t, std::uint32_t,
+                                    std::uint32_t) override
+    {
+        _w = w;
+        _h = h;
+        return 0;
+    }
+    std::int32_t SetIntParameter(std::int32_t, std::int32_t value) override
+    {
+        _half = value == 2;
+        return 0;
+    }
+    std::int32_t GetOpticalFlowBufferInfo(std::uint32_t* floats) override
+    {
+        _floats = (_half ? _w / 2 : _w) * (_half ? _h / 2 : _h) * 2;
+        *floats = _floats;
+        return 0;
+    }
+    std::int32_t EstimateMotion(std::uint32_t, const void* f0, const void* f1, const void* f2, float* a,
+                                float* b) override
+    {
+        if (!f0 || !f1)
+            return kNoFrame;
+        fill(a, f0, f1);
+        if (f2 && b)
+            fill(b, f1, f2);
+        return kOK;
+    }
+
+private:
+    void centre(const void* frame, double& cx, double& cy) const
+    {
+        const auto* p = static_cast<const unsigned char*>(frame);
+        double sx = 0, sy = 0, n = 0;
+        for (std::uint32_t y = 0; y < _h; ++y)
+            for (std::uint32_t x = 0; x < _w; ++x) {
+                const double v = p[4 * (std::size_t(y) * _w + x)] / 255.0;
+                sx += v * x;
+                sy += v * y;
+                n += v;
+            }
+        cx = n > 0 ? sx / n : 0;
+        cy = n > 0 ? sy / n : 0;
+    }
+    void fill(float* out, const void* from, const void* to) const
+    {
+        double x0, y0, x1, y1;
+        centre(from, x0, y0);
+        centre(to, x1, y1);
+        for (std::uint32_t i = 0; i < _floats; i += 2) {
+            out[i] = float(x1 - x0);
+            out[i + 1] = float(y1 - y0);
+        }
+    }
+
+    std::uint32_t _w = 0, _h = 0, _floats = 0;
+    bool _half = false;
+};
+
+struct RenderRequestCase {
+    const char* name;
+    double aspect;
+    std::uint32_t depth;
+    // The pixel transform's horizontal scale and offset (the vertical ones
+    // are 1 and 4 for every case: the clip is 8 pixels high).
+    double scaleX, offsetX;
+};
+
+TEST_F(QVOpticalFlowAnalyzerTest, ASourceFrameRendersAtTheClipsDepthWithItsWidenedBoundsFillingTheFrame)
+{
+    const RenderRequestCase cases[] = {
+        {"square8", 1.0, 8, 1.0, 12.0},
+        {"narrow8", 0.9, 8, 1.0 / 0.9, 12.0},
+        {"wide16", 2.0, 16, 0.5, 12.0},
+        {"float32", 1.0, 32, 1.0, 12.0},
+    };
+    std::uint32_t id = 7401;
+    for (const RenderRequestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* footage = new QVFootage(nullptr, KWString(c.name), id++);
+        scene().addRootNodeBefore(footage, nullptr);
+        footage->setClip(std::make_shared<MovingSquareClip>(std::string("/media/") + c.name + ".mov", 6, c.aspect,
+                                                            c.depth));
+        ASSERT_DOUBLE_EQ(footage->getPixelAspectRatio(), c.aspect);
+
+        QVRenderParams params;
+        AnalyzerImpl::fillRenderRequestParams(*footage, 3, params);
+        EXPECT_EQ(params.getImageType(), KWImageAttributes::kImageTypeBitmap);
+        EXPECT_EQ(params.getWidth(), int(kPatternWidth));
+        EXPECT_EQ(params.getHeight(), int(kPatternHeight));
+        EXPECT_EQ(params.getDepth(), int(c.depth));
+        EXPECT_EQ(params.getNumChannels(), 4);
+        EXPECT_EQ(params.getImagePixelFormat(), KWPixelFormat::kARGB8);
+        EXPECT_EQ(CMTimeCompare(params.state.time, CMTimeMake(3, 30)), 0);
+        EXPECT_DOUBLE_EQ(params.state.getPixelAspectRatio(), c.aspect);
+        EXPECT_FALSE(params.state.useNodeBounds);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(params.getOutputColorSpace(), KWColorSpaceCache::rec709()));
+        const KWRect<int> roi = params.getROI();
+        EXPECT_EQ(roi.x, 0);
+        EXPECT_EQ(roi.y, 0);
+        EXPECT_EQ(roi.width, int(kPatternWidth));
+        EXPECT_EQ(roi.height, int(kPatternHeight));
+        ASSERT_TRUE(params.hasPixelTransform());
+        const KWMatrix44Tmpl<double> m = params.getPixelTransform();
+        EXPECT_NEAR(m(0, 0), c.scaleX, 1e-12);
+        EXPECT_NEAR(m(0, 3), c.offsetX, 1e-12);
+        EXPECT_NEAR(m(1, 1), 1.0, 1e-12);
+        EXPECT_NEAR(m(1, 3), 4.0, 1e-12);
+        EXPECT_EQ(m(0, 1), 0.0);
+        EXPECT_EQ(m(1, 0), 0.0);
+        // The widened bounds' corners land on the frame's.
+        const double left = -12.0 * c.aspect, right = 12.0 * c.aspect;
+        EXPECT_NEAR(m(0, 0) * left + m(0, 3), 0.0, 1e-9);
+        EXPECT_NEAR(m(0, 0) * right + m(0, 3), double(kPatternWidth), 1e-9);
+    }
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, ANonSquarePixelClipsVectorsAreItsMovesInClipPixels)
+{
+    // The square moves 3 pixels right and 1 down a frame; rendered at the
+    // clip's own size whatever its pixel shape, every field says (3, 1).
+    analyzer.reset();
+    analyzer = std::make_unique<AnalyzerImpl>([] { return std::make_unique<CentroidEstimator>(); });
+    const struct {
+        const char* name;
+        double aspect;
+        std::uint32_t depth;
+    } clips[] = {{"moving-wide", 2.0, 8}, {"moving-narrow16", 0.9, 16}};
+    std::uint32_t id = 7421;
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.name);
+        auto* footage = new QVFootage(nullptr, KWString(c.name), id + 1000);
+        scene().addRootNodeBefore(footage, nullptr);
+        footage->setClip(
+            std::make_shared<MovingSquareClip>(std::string("/media/") + c.name + ".mov", 4, c.aspect, c.depth));
+        QVImageElement* element = addElement(c.name, 4, id++, footage);
+        analyzer->analyze(element);
+        drive();
+        ASSERT_EQ(presentFields(*footage), interval(0, 3));
+        CacheFile file;
+        ASSERT_EQ(CacheFile::openForReading(QVOpticalFlow::GetMotionVectorFileForClip(*footage), file), 0);
+        QVOpticalFlow::CacheFileInfo info;
+        ASSERT_EQ(file.getInfo(info), 0);
+        QVOpticalFlow::VectorField field(info.vectorsWidth, info.vectorsHeight);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(file.readField(i, field), 0);
+            EXPECT_NEAR(field.getRow(1)[0], 3.0f, 1e-3) << "field " << i;
+            EXPECT_NEAR(field.getRow(1)[1], 1.0f, 1e-3) << "field " << i;
+        }
+    }
 }
 
 // The window hook runs where the process's analyser is made or first given
