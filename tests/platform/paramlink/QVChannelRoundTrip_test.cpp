@@ -539,7 +539,8 @@ TEST(QVChannelRoundTrip, ASplineChannelKeepsItsSavedValueAndItsKeys)
     ASSERT_TRUE(readDocument(keyed, third));
     EXPECT_TRUE(keyedLevel->isSpline());
     EXPECT_EQ(keyedLevel->getNumberOfKeyframes(), 2u);
-    for (double t : {0.0, 0.5, 1.0, 2.0, 3.0})
+    for (double t : {0.0, 0.5, 1.0, 2.0, 3.0}) {
         EXPECT_EQ(keyedLevel->getValueAsDouble(sec(t)), level->getValueAsDouble(sec(t))) << "at " << t;
+    }
     EXPECT_EQ(keyedPan->getValueAsDouble(kCMTimeZero), 0.3);
 }
