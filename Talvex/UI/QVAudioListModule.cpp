@@ -19,16 +19,22 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
 #include <runtime/MainLoop.h>
 #include <typeset/TSStringFold.h>
 #include <ui/Color.h>
 #include <ui/Event.h>
+#include <ui/Image.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/View.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -40,32 +46,45 @@ double steadyNow()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-/// One master level meter: its bar from the bottom, the hold line, the clip
-/// light on top.
+/// The meter's bitmap (premultiplied alpha, red, green, blue; rows from
+/// the top) as an interface image (straight RGBA).
+ui::Image toImage(const KWBitmap& bitmap)
+{
+    const int width = bitmap.getWidth(), height = bitmap.getHeight();
+    ui::Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* from = bitmap.getRowAddress(y);
+        std::uint8_t* to = image.row(y);
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = from + 4 * x;
+            const unsigned a = p[0];
+            for (int c = 0; c < 3; ++c)
+                to[4 * x + c] = a == 0 ? 0
+                                       : static_cast<std::uint8_t>(std::min(255u, (p[c + 1] * 255u + a / 2) / a));
+            to[4 * x + 3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return image;
+}
+
+/// One master level meter, drawn by the meter itself with its images: the
+/// bar lit from the bottom, the hold line, the clip light on top. The
+/// meter draws into a bitmap of the view's size, which the view shows.
 class QVAudioMeterView : public ui::View {
 public:
     explicit QVAudioMeterView(QVAudioPeakMeter& meter) : _meter(meter) {}
     void draw(ui::Painter& painter, const ui::Rect&) override
     {
         const ui::Rect b = bounds();
-        const double light = 8;
-        const double h = std::max(0.0, b.height() - light - 2);
-        painter.setFillColor(ui::Color::white(0.12));
-        painter.fillRect(ui::Rect(b.minX(), b.minY() + light + 2, b.width(), h));
-        const double lit = std::floor(_meter.displayValue() * h);
-        if (lit > 0) {
-            painter.setFillColor(ui::Color::rgb(0.2, 0.8, 0.25));
-            painter.fillRect(ui::Rect(b.minX() + 1, b.maxY() - lit, b.width() - 2, lit));
-        }
-        const double hold = std::floor(_meter.peakHoldValue() * h);
-        if (hold > 0) {
-            painter.setFillColor(ui::Color::white(1));
-            painter.fillRect(ui::Rect(b.minX() + 1, b.maxY() - hold, b.width() - 2, 1));
-        }
+        const int width = static_cast<int>(std::lround(b.width()));
+        const int height = static_cast<int>(std::lround(b.height()));
+        if (width <= 0 || height <= 0)
+            return;
+        KWBitmap bitmap(width, height, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
         // The clip light stays lit from the first value past the peak-light
         // value until a click on the meter.
-        painter.setFillColor(_meter.isClipLit() ? ui::Color::rgb(1, 0.1, 0.1) : ui::Color::rgb(0.35, 0.05, 0.05));
-        painter.fillRect(ui::Rect(b.minX(), b.minY(), b.width(), light));
+        _meter.draw(bitmap);
+        painter.drawImage(toImage(bitmap), b);
     }
     bool isOpaque() const override { return false; }
     void mouseDown(const ui::Event&) override
@@ -96,7 +115,7 @@ private:
 };
 
 constexpr double kMasterSectionHeight = QVAudioListPrototypeView::kItemHeight + 16;
-constexpr double kMeterWidth = 8;
+constexpr double kMeterWidth = 12;
 
 } // namespace
 

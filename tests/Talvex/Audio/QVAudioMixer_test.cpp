@@ -1,10 +1,13 @@
 // The audio mixer over the mix engine: set-up, offline mixes of constant
 // tracks (levels, pan, master level, the 0.99 clamp), animated levels, loop
 // mappings, scrub positions, the transport on the null device's manual
-// clock (loop restart and epoch, restart, quiet stop) and tracks that go.
+// clock (loop restart and epoch, restart, quiet stop), tracks that go, and the
+// master level and pan of a project saved and opened again.
 
 #include "../CompositorObject/QVSceneCommandTestKit.h"
+#include "../Document/ProjectFileFixture.h"
 
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -16,6 +19,7 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrackSampleSource.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
@@ -33,6 +37,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 using namespace qvcmdtest;
 
@@ -575,3 +581,138 @@ TEST_F(QVAudioMixerTest, ASurroundBusOfAStereoMixIsTheFirstPairAndDownmixesSixCh
 }
 
 } // namespace
+
+// The master track's level and pan, spline curves, in a project file: saved
+// and opened again they keep their values, and the project opened mixes at
+// the saved master level.
+
+namespace qvaudiomasterfile {
+
+KWUUID amfClassOf(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    ADD_FAILURE() << "no built-in factory " << factoryName;
+    return KWUUID();
+}
+
+QVAudioMasterTrack* masterOf(QVScene& scene)
+{
+    QVAudioMasterTrack* master = nullptr;
+    for (auto it = scene.begin_t<QVAudioMasterTrack>(); it != scene.end_t<QVAudioMasterTrack>(); ++it)
+        master = *it;
+    return master;
+}
+
+/// Constant stereo sound (0.25, 0.25), 10 seconds at 48 kHz.
+std::shared_ptr<qvaudiotest::SoundClip> masterConstantClip()
+{
+    return std::make_shared<qvaudiotest::SoundClip>(
+        std::vector<std::uint32_t>{2}, std::uint64_t(480000), 48000.0,
+        [](std::uint32_t, std::uint32_t, std::uint64_t) { return 0.25f; }, "/media/master-constant.wav");
+}
+
+class QVAudioMasterFileTest : public doctest::ProjectFileFixture {
+protected:
+    QVAudioMasterFileTest() : ProjectFileFixture("qvaudiomaster") {}
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        previousDevice = QVAudioMixer::getDefaultDevice();
+        QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
+        QVCacheManager::Instance()->clearAudioCache();
+    }
+    void TearDown() override
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        QVCacheManager::Instance()->clearAudioCache();
+        QVAudioMixer::setDefaultDevice(previousDevice);
+        rt::MainLoop::install(nullptr);
+    }
+
+    /// The RMS of each of the two channels of an offline mix of the scene.
+    static std::vector<double> mixRMS(QVScene& scene)
+    {
+        QVAudioMixer mixer(&scene, 48000.0);
+        mixer.setLive(false);
+        EXPECT_TRUE(mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, 2));
+        const std::uint32_t frames = 4096;
+        std::vector<float> out(std::size_t(frames) * 2, -9.0f);
+        EXPECT_TRUE(mixer.getSampleData(48000, frames, 2, 48000.0, 4, out.data(), true));
+        std::vector<double> rms(2, 0.0);
+        for (std::uint32_t f = 0; f < frames; ++f)
+            for (int c = 0; c < 2; ++c)
+                rms[c] += double(out[f * 2 + c]) * out[f * 2 + c];
+        for (double& r : rms)
+            r = std::sqrt(r / frames);
+        return rms;
+    }
+
+    rt::ManualLoop loop;
+    QVAudioMixer::Device previousDevice = QVAudioMixer::Device::NullManual;
+};
+
+TEST_F(QVAudioMasterFileTest, ASavedMasterLevelAndPanReadBackAndTheMixKeepsTheLevel)
+{
+    QVDocument& first = read("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"5.10\">\n<scene>\n"
+                             "</scene>\n</qvml>\n");
+    QVScene* scene = first.getScene();
+    ASSERT_NE(scene, nullptr);
+    scene->getSettings().audioSampleRate = 48000.0;
+    scene->getSettings().audioChannels = 2;
+    auto* track = dynamic_cast<QVAudioTrack*>(
+        _app.createSceneNode(amfClassOf("QVAudioTrack_Factory"), KWString("Tone"), 0));
+    ASSERT_NE(track, nullptr);
+    scene->addNode(track, KWString(), 0, true, nullptr);
+    const std::shared_ptr<qvaudiotest::SoundClip> clip = masterConstantClip();
+    auto* footage = new QVFootage(nullptr, "tone", 0);
+    scene->addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    track->setFootage(footage, CMTimeMake(1, 25));
+    track->getRootChannel()->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMake(5, 1)}, true);
+    QVAudioMasterTrack* master = masterOf(*scene);
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(master->getLevelChannel().isSpline());
+    ASSERT_TRUE(master->getPanChannel().isSpline());
+
+    const double gain = std::pow(10.0, -6.0 / 20.0); // -6 dB
+    master->setVolume(gain, kCMTimeZero);
+    master->setPan(0.3, kCMTimeZero);
+    // The balance of the pan: the left side at 1 - 0.3 / 100, the right whole.
+    const double expected[2] = {0.25 * gain * (1.0 - 0.003), 0.25 * gain};
+    const std::vector<double> before = mixRMS(*scene);
+    EXPECT_NEAR(before[0], expected[0], 1e-5);
+    EXPECT_NEAR(before[1], expected[1], 1e-5);
+
+    const std::string xml = save(first);
+    QVDocument& again = read(xml);
+    ASSERT_NE(again.getScene(), nullptr);
+    QVAudioMasterTrack* reread = masterOf(*again.getScene());
+    ASSERT_NE(reread, nullptr);
+    EXPECT_TRUE(reread->getLevelChannel().isSpline());
+    EXPECT_TRUE(reread->getPanChannel().isSpline());
+    double level = 0, pan = 0;
+    ASSERT_TRUE(reread->getVolume(&level, kCMTimeZero));
+    ASSERT_TRUE(reread->getPan(&pan, kCMTimeZero));
+    EXPECT_DOUBLE_EQ(level, gain) << xml;
+    EXPECT_DOUBLE_EQ(pan, 0.3);
+    EXPECT_EQ(reread->getLevelChannel().getDefaultValue(), 1.0) << "the channel's default stays";
+
+    // The test's sound is no file: the track read back is given it again,
+    // with the rate and extent the test gave the first.
+    again.getScene()->getSettings().audioSampleRate = 48000.0;
+    auto* readTrack = dynamic_cast<QVAudioTrack*>(again.getScene()->getNode(track->getObjectID()));
+    ASSERT_NE(readTrack, nullptr);
+    auto* media = new QVFootage(nullptr, "tone", 0);
+    again.getScene()->addRootNodeBefore(media, nullptr);
+    media->setClip(clip);
+    readTrack->setFootage(media, CMTimeMake(1, 25));
+    readTrack->getRootChannel()->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMake(5, 1)}, true);
+    QVCacheManager::Instance()->clearAudioCache();
+    const std::vector<double> after = mixRMS(*again.getScene());
+    EXPECT_NEAR(after[0], expected[0], 1e-5) << "the mix of the project opened again";
+    EXPECT_NEAR(after[1], expected[1], 1e-5);
+}
+
+} // namespace qvaudiomasterfile

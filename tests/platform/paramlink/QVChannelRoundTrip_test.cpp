@@ -50,6 +50,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -496,3 +497,50 @@ TEST(QVChannelRoundTrip, APathsBinormalsAreKeptByControlPoint)
 }
 
 } // namespace
+
+// A channel whose curve its owner turns into a spline after building it
+// writes its curve element even without keys; its value set without a key
+// reads back as it was saved, in a tree built the same way; so do its keys.
+TEST(QVChannelRoundTrip, ASplineChannelKeepsItsSavedValueAndItsKeys)
+{
+    const auto build = [](QVChannelFolder& top) {
+        auto* level = new QVChannelDecibel(1.0, "Level", &top, 2, 0);
+        level->setMin(0.0);
+        level->setMax(2.0);
+        level->setIsSpline(true);
+        auto* pan = new QVChannelDouble(0.0, "Pan", &top, 3, 0);
+        pan->setMin(-100.0);
+        pan->setMax(100.0);
+        pan->setIsSpline(true);
+        return std::pair<QVChannel*, QVChannel*>(level, pan);
+    };
+    LoadingFolder top("Top", nullptr, 1);
+    auto [level, pan] = build(top);
+    level->setValue(kCMTimeZero, 0.5);
+    pan->setValue(kCMTimeZero, 0.3);
+    const std::string xml = writeDocument(top);
+
+    LoadingFolder again("Top", nullptr, 1);
+    auto [readLevel, readPan] = build(again);
+    ASSERT_TRUE(readDocument(xml, again));
+    EXPECT_TRUE(readLevel->isSpline());
+    EXPECT_TRUE(readPan->isSpline());
+    EXPECT_EQ(readLevel->getValueAsDouble(kCMTimeZero), 0.5) << xml;
+    EXPECT_EQ(readPan->getValueAsDouble(kCMTimeZero), 0.3) << xml;
+    EXPECT_EQ(readLevel->getDefaultValue(), 1.0);
+    EXPECT_EQ(writeDocument(again), xml);
+
+    // Keyed, the spline's keys and their interpolation come back as well.
+    level->getCurve()->setKeyframe(sec(0), 0.25);
+    level->getCurve()->setKeyframe(sec(2), 0.75);
+    const std::string keyed = writeDocument(top);
+    LoadingFolder third("Top", nullptr, 1);
+    auto [keyedLevel, keyedPan] = build(third);
+    ASSERT_TRUE(readDocument(keyed, third));
+    EXPECT_TRUE(keyedLevel->isSpline());
+    EXPECT_EQ(keyedLevel->getNumberOfKeyframes(), 2u);
+    for (double t : {0.0, 0.5, 1.0, 2.0, 3.0}) {
+        EXPECT_EQ(keyedLevel->getValueAsDouble(sec(t)), level->getValueAsDouble(sec(t))) << "at " << t;
+    }
+    EXPECT_EQ(keyedPan->getValueAsDouble(kCMTimeZero), 0.3);
+}

@@ -299,18 +299,26 @@ TEST_F(AudioListWindowTest, TheClipLightStaysLitAfterALoudLevelUntilTheMeterIsCl
         const ui::Point w = meter.convertToWindow(ui::Point{meter.bounds().minX() + meter.bounds().width() / 2, meter.bounds().minY() + 4});
         return int(image.row(static_cast<int>(w.y))[4 * static_cast<int>(w.x)]);
     };
+    // The green of the lit bar's foot (4 above the meter's bottom edge):
+    // the lit bar image is green at its bottom.
+    auto barGreen = [&](const ui::Image& image, const ui::View& meter) {
+        const ui::Point w = meter.convertToWindow(ui::Point{meter.bounds().minX() + meter.bounds().width() / 2, meter.bounds().maxY() - 4});
+        return int(image.row(static_cast<int>(w.y))[4 * static_cast<int>(w.x) + 1]);
+    };
     const ui::Image quiet = ui::qt::grabWindow(*window);
     ASSERT_FALSE(quiet.isNull());
     EXPECT_LT(lightRed(quiet, *left), 150) << "off before any clip";
 
+    EXPECT_LT(barGreen(quiet, *left), 100) << "nothing lit before any level";
     const struct {
         double left, right;
         bool leftLit, rightLit;
+        bool barsLit;
         const char* what;
     } steps[] = {
-        {1.0001, 0.5, true, false, "just past full scale lights the left light only"},
-        {0.1, 0.1, true, false, "a quieter level leaves it lit"},
-        {0.0, 0.0, true, false, "so does silence"},
+        {1.0001, 0.5, true, false, true, "just past full scale lights the left light only"},
+        {0.1, 0.1, true, false, true, "a quieter level leaves it lit"},
+        {0.0, 0.0, true, false, false, "so does silence"},
     };
     for (const auto& step : steps) {
         list->setMeter(step.left, step.right);
@@ -320,6 +328,8 @@ TEST_F(AudioListWindowTest, TheClipLightStaysLitAfterALoudLevelUntilTheMeterIsCl
         const ui::Image shown = ui::qt::grabWindow(*window);
         EXPECT_EQ(lightRed(shown, *left) > 200, step.leftLit) << step.what << ": as the window shows";
         EXPECT_EQ(lightRed(shown, *right) > 200, step.rightLit) << step.what << ": as the window shows";
+        EXPECT_EQ(barGreen(shown, *left) > 150, step.barsLit) << step.what << ": the left bar's foot";
+        EXPECT_EQ(barGreen(shown, *right) > 150, step.barsLit) << step.what << ": the right bar's foot";
     }
     const std::string lit = shot("audio-list-clip-lit.png");
 
