@@ -102,14 +102,8 @@ void QVAudioMasterTrack::bindChannels()
     if (!_mute)
         _mute = new QVChannelBool(false, QVLocalizedString("Channel Master Track Mute"), &object, kMuteID,
                                   kQVChannelFlagHidden);
-    const bool made = !object.getChildWithID(kLevelID) && !object.getChildWithID(kPanID);
     _level = adoptLevelChannel(QVLocalizedString("Channel Master Track Level"), object, kLevelID);
     _pan = adoptPanChannel(QVLocalizedString("Channel Master Track Pan"), object, kPanID);
-    if (made) {
-        // The master's level and pan curves are splines.
-        _level->setIsSpline(true);
-        _pan->setIsSpline(true);
-    }
     _outputLayout = dynamic_cast<QVChannelEnum*>(object.getChildWithID(kOutputLayoutID));
     if (!_outputLayout)
         _outputLayout = new QVChannelEnum(QVLocalizedString("Channel Master Track Output Layout"),
