@@ -15,13 +15,7 @@ namespace {
 
 std::unique_ptr<QVViewController> folderHeading(QVChannelBase* folder, YNBuildContext* context)
 {
-    std::unique_ptr<QVViewController> label = QVControllerClasses::makeHeading(folder, context);
-    if (!label || !label->view())
-        label = std::make_unique<QVFolderLabelController>(folder, context);
-    const ui::Rect f = label->view()->frame();
-    label->view()->setFrame(ui::Rect(f.minX(), f.minY(), YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth,
-                                     f.height()));
-    return label;
+    return QVControllerClasses::makeFolderHeading(folder, context);
 }
 
 std::unique_ptr<QVViewControllerGroup> folderGroup(QVChannelBase* folder, YNBuildContext* context)

@@ -1,8 +1,10 @@
 #include <paneline/QVControllerClasses.h>
 
 #include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVLabeledParamController.h>
+#include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
@@ -18,6 +20,8 @@
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelTimecode.h>
 #include <paramlink/QVCompoundChannel.h>
+
+#include <ui/View.h>
 
 #include <map>
 
@@ -101,6 +105,18 @@ std::unique_ptr<QVViewController> QVControllerClasses::makeHeading(QVChannelBase
 {
     const Factory& maker = tables().headingMaker;
     return folder && maker ? maker(folder, context) : nullptr;
+}
+
+std::unique_ptr<QVViewController> QVControllerClasses::makeFolderHeading(QVChannelBase* folder,
+                                                                         YNBuildContext* context)
+{
+    std::unique_ptr<QVViewController> label = makeHeading(folder, context);
+    if (!label || !label->view())
+        label = std::make_unique<QVFolderLabelController>(folder, context);
+    const ui::Rect f = label->view()->frame();
+    label->view()->setFrame(ui::Rect(f.minX(), f.minY(), YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth,
+                                     f.height()));
+    return label;
 }
 
 std::unique_ptr<QVViewController> QVControllerClasses::makeKitRow(QVChannelBase* channel, YNBuildContext* context)

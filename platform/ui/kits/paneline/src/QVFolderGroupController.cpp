@@ -1,10 +1,14 @@
 #include <paneline/QVFolderGroupController.h>
 
+#include <paneline/QVLabeledParamController.h>
+
 QVFolderGroupController::QVFolderGroupController(std::unique_ptr<QVViewController> heading,
                                                  std::unique_ptr<QVViewControllerGroup> group,
                                                  YNBuildContext* context)
     : QVViewController(heading ? heading->channel() : nullptr, context), _heading(heading.get()), _group(group.get())
 {
+    if (auto* row = dynamic_cast<QVLabeledParamController*>(heading.get()))
+        row->buildHeading(context);
     addController(std::move(heading), true);
     addController(std::move(group), true);
 }

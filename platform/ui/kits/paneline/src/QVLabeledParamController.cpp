@@ -1,12 +1,16 @@
 #include <paneline/QVLabeledParamController.h>
 
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVControllerClasses.h>
 #include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <ui/View.h>
+
+#include <algorithm>
 
 QVLabeledParamController::QVLabeledParamController(QVChannelBase* channel, YNBuildContext* context)
     : QVViewController(channel, context), _labelWidth(YNBuildContext::kLabelWidth),
@@ -34,6 +38,24 @@ void QVLabeledParamController::buildRow(YNBuildContext* context, bool withLabel,
     }
 }
 
+void QVLabeledParamController::buildHeading(YNBuildContext* context)
+{
+    if (_headingLabel || _label || _hasAnim || !controllers().empty() || !pView || !pView->subviews().empty() ||
+        !dynamic_cast<QVChannelFolder*>(pChan))
+        return;
+    std::unique_ptr<QVViewController> heading = QVControllerClasses::makeFolderHeading(pChan, context);
+    if (!heading || !heading->view())
+        return;
+    if (auto* label = dynamic_cast<QVFolderLabelController*>(heading.get()))
+        label->setIsDisclosureButtonHidden(true);
+    const ui::Rect f = heading->view()->frame();
+    pView->setFrame(ui::Rect(0, 0, _labelWidth + _paramWidth, std::max(kRowHeight, f.height())));
+    _viewHeight = pView->frame().height();
+    _headingLabel = heading.get();
+    pView->addSubview(heading->sharedView());
+    addController(std::move(heading), false);
+}
+
 ui::Rect QVLabeledParamController::valueFrame() const
 {
     const double anim = _hasAnim ? YNAnimController::defaultWidth() : 0;
@@ -54,7 +76,11 @@ bool QVLabeledParamController::setValueFromString(const std::string&)
 
 void QVLabeledParamController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
 {
-    if (!_label && !_hasAnim && pView->frame().width() == 0) {
+    if (_headingLabel) {
+        _labelWidth = labelWidth;
+        _paramWidth = paramWidth;
+    }
+    if (_headingLabel || (!_label && !_hasAnim && pView->frame().width() == 0)) {
         QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
         return;
     }

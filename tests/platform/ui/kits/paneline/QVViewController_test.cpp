@@ -667,6 +667,50 @@ TEST_F(KitTest, AFolderAsksItsHeadingToHideTheDisclosureTriangle)
     EXPECT_FALSE(heading->disclosureButton()->isHidden());
 }
 
+// An effect's inspector heads its rows with a plain labelled row of its root
+// folder: that row shows the folder's name and enable box across the row,
+// without a triangle (the rows below do not fold); a row that has its own
+// content, or heads a channel that is no folder, keeps what it has.
+TEST_F(KitTest, APlainRowHeadingAFolderShowsTheFoldersNameAndBox)
+{
+    PaneObject a(1.0);
+    auto* folder = new QVChannelFolder(nullptr, KWString("Glow"), &a.root, 400, 0);
+    folder->setFoldFlag(0x20000);
+    auto* amount = new QVChannelDouble(1.0, KWString("Amount"), folder, 1, 0);
+
+    auto heading = std::make_unique<QVLabeledParamController>(folder, &context);
+    QVLabeledParamController* row = heading.get();
+    auto rows = std::make_unique<QVViewControllerGroup>(folder, &context);
+    rows->augmentUIWithFolder(folder, &context);
+    QVFolderGroupController brick(std::move(heading), std::move(rows), &context);
+    auto* label = dynamic_cast<QVFolderLabelController*>(row->headingLabel());
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->labelText(), nullptr);
+    EXPECT_EQ(label->labelText()->stringValue(), "Glow");
+    ASSERT_NE(label->enableButton(), nullptr);
+    ASSERT_NE(label->disclosureButton(), nullptr);
+    EXPECT_TRUE(label->disclosureButton()->isHidden());
+    EXPECT_EQ(label->view()->superview(), row->view());
+    EXPECT_DOUBLE_EQ(row->view()->frame().width(), YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth);
+    brick.resizeColumnsLabelWidth(120, 240);
+    EXPECT_DOUBLE_EQ(row->view()->frame().width(), 360);
+    EXPECT_DOUBLE_EQ(label->view()->frame().width(), 360);
+    brick.update();
+    EXPECT_EQ(label->enableButton()->state(), WGButton::kOnState);
+    label->enableButton()->performClick();
+    EXPECT_FALSE(folder->isEnabled());
+
+    // A row of a value channel and a row that built its own content.
+    QVLabeledParamController plain(amount, &context);
+    plain.buildHeading(&context);
+    EXPECT_EQ(plain.headingLabel(), nullptr);
+    QVChanDoubleController slider(amount, &context);
+    const std::size_t before = slider.controllers().size();
+    slider.buildHeading(&context);
+    EXPECT_EQ(slider.headingLabel(), nullptr);
+    EXPECT_EQ(slider.controllers().size(), before);
+}
+
 // A heading's name starts after its disclosure triangle and its enable box
 // in the inspector and in a HUD alike (a HUD's plain labels start nearer the
 // edge); a triangle hidden gives its room back in a HUD, and the inspector's

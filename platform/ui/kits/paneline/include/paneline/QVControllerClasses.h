@@ -47,6 +47,9 @@ public:
     /// make the folder's label (null: the kit's folder label).
     static void setHeadingMaker(Factory maker);
     static std::unique_ptr<QVViewController> makeHeading(QVChannelBase* folder, YNBuildContext* context);
+    /// The heading row of a folder: makeHeading's, else the kit's folder
+    /// label, one label column and one value column wide.
+    static std::unique_ptr<QVViewController> makeFolderHeading(QVChannelBase* folder, YNBuildContext* context);
     /// The kit's own row for the channel's kind: a folder, a compound row, a
     /// slider, a check box, a colour well, a pop-up, a text field, a button;
     /// null for a channel of no kind the kit knows.

@@ -38,6 +38,16 @@ public:
     void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
     void setIsLabelHidden(bool hidden) override;
 
+    /// A row made with nothing in it that heads a folder shows the folder's
+    /// heading across the row (the application's heading when it makes one,
+    /// else the kit's folder label; no disclosure triangle, since the folder
+    /// it heads does not fold). Nothing for a row that has content already
+    /// or a channel that is not a folder. The folder controllers call it on
+    /// the heading they are given.
+    void buildHeading(YNBuildContext* context);
+    /// The folder heading buildHeading put in (null when none).
+    QVViewController* headingLabel() const { return _headingLabel; }
+
 protected:
     /// Makes the row's frame, label and (withAnim) animation control.
     void buildRow(YNBuildContext* context, bool withLabel = true, bool withAnim = true);
@@ -56,6 +66,7 @@ private:
     bool _animInHeading = false;
     bool _hasAnim = false;
     QVChanLabelController* _label = nullptr;
+    QVViewController* _headingLabel = nullptr;
     double _labelWidth;
     double _paramWidth;
 };
