@@ -102,8 +102,18 @@ void QVAudioMasterTrack::bindChannels()
     if (!_mute)
         _mute = new QVChannelBool(false, QVLocalizedString("Channel Master Track Mute"), &object, kMuteID,
                                   kQVChannelFlagHidden);
+    const bool made = !object.getChildWithID(kLevelID) && !object.getChildWithID(kPanID);
     _level = adoptLevelChannel(QVLocalizedString("Channel Master Track Level"), object, kLevelID);
     _pan = adoptPanChannel(QVLocalizedString("Channel Master Track Pan"), object, kPanID);
+    if (made) {
+        // The master's level and pan curves are splines; as they are built,
+        // so that a master without keys leaves its values to its parameters'
+        // own "value" in files.
+        _level->setIsSpline(true);
+        _pan->setIsSpline(true);
+        _level->keepCurveSettingsAsBuilt();
+        _pan->keepCurveSettingsAsBuilt();
+    }
     _outputLayout = dynamic_cast<QVChannelEnum*>(object.getChildWithID(kOutputLayoutID));
     if (!_outputLayout)
         _outputLayout = new QVChannelEnum(QVLocalizedString("Channel Master Track Output Layout"),

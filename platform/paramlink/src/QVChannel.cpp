@@ -600,6 +600,7 @@ void QVChannel::setParametric(bool parametric)
     _curve->setInterpolation(parametric ? kQVInterpolationBezier : kQVInterpolationLinear);
 }
 bool QVChannel::isSpline() const { return _curve->isSpline(); }
+void QVChannel::keepCurveSettingsAsBuilt() { _curve->keepSettingsAsBuilt(); }
 void QVChannel::setDiscrete(bool discrete) { _curve->setStepped(discrete); }
 bool QVChannel::isDiscrete() const { return _curve->isStepped(); }
 std::size_t QVChannel::getNumberOfKeyframes() const { return _curve->getNumberOfKeyframes(); }

@@ -519,6 +519,13 @@ void QVCurve::setIsSpline(bool spline)
     _state->edit([&](QVCurveData& d) { d.spline = spline; });
 }
 
+void QVCurve::keepSettingsAsBuilt()
+{
+    DataPtr d = _state->load();
+    _state->builtInterpolation = d->interpolation;
+    _state->builtSpline = d->spline;
+}
+
 std::uint32_t QVCurve::getExtrapolation(int side) const
 {
     if (side != 0 && side != 1)

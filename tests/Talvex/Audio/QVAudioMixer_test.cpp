@@ -582,7 +582,7 @@ TEST_F(QVAudioMixerTest, ASurroundBusOfAStereoMixIsTheFirstPairAndDownmixesSixCh
 
 } // namespace
 
-// The master track's level and pan in a project file: saved
+// The master track's level and pan, spline curves, in a project file: saved
 // and opened again they keep their values, and the project opened mixes at
 // the saved master level.
 
@@ -673,6 +673,8 @@ TEST_F(QVAudioMasterFileTest, ASavedMasterLevelAndPanReadBackAndTheMixKeepsTheLe
     track->getRootChannel()->setTimeExtent(KWTimeRange{kCMTimeZero, CMTimeMake(5, 1)}, true);
     QVAudioMasterTrack* master = masterOf(*scene);
     ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(master->getLevelChannel().isSpline());
+    ASSERT_TRUE(master->getPanChannel().isSpline());
 
     const double gain = std::pow(10.0, -6.0 / 20.0); // -6 dB
     master->setVolume(gain, kCMTimeZero);
@@ -688,6 +690,8 @@ TEST_F(QVAudioMasterFileTest, ASavedMasterLevelAndPanReadBackAndTheMixKeepsTheLe
     ASSERT_NE(again.getScene(), nullptr);
     QVAudioMasterTrack* reread = masterOf(*again.getScene());
     ASSERT_NE(reread, nullptr);
+    EXPECT_TRUE(reread->getLevelChannel().isSpline());
+    EXPECT_TRUE(reread->getPanChannel().isSpline());
     double level = 0, pan = 0;
     ASSERT_TRUE(reread->getVolume(&level, kCMTimeZero));
     ASSERT_TRUE(reread->getPan(&pan, kCMTimeZero));

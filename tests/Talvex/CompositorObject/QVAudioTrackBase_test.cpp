@@ -177,8 +177,8 @@ TEST(QVAudioTrackBaseChannels, LevelAndPanOfATrackAndOfTheMasterHaveTheirRangesS
         {&track.getLevelChannel(), "Channel Track Level", kQVChannelFlagDecibelLevel, 1.0, 0.0, 2.0, 0.1, 0.01, false},
         {&track.getPanChannel(), "Channel Track Pan", 0, 0.0, -100.0, 100.0, 1.0, 0.1, false},
         {&master.getLevelChannel(), "Channel Master Track Level", kQVChannelFlagDecibelLevel, 1.0, 0.0, 2.0, 0.1, 0.01,
-         false},
-        {&master.getPanChannel(), "Channel Master Track Pan", 0, 0.0, -100.0, 100.0, 1.0, 0.1, false},
+         true},
+        {&master.getPanChannel(), "Channel Master Track Pan", 0, 0.0, -100.0, 100.0, 1.0, 0.1, true},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.channel->getName(), KWString(QVLocalizedString(r.key))) << r.key;

@@ -544,3 +544,47 @@ TEST(QVChannelRoundTrip, ASplineChannelKeepsItsSavedValueAndItsKeys)
     }
     EXPECT_EQ(keyedPan->getValueAsDouble(kCMTimeZero), 0.3);
 }
+
+// A spline its owner keeps as the channel's own setting is left out of files
+// while it has no keys, like a plain curve: the parameter's "value" speaks
+// for it, so a value edited in the file (or written by an older version
+// without the spline) is the value read. Keyed, its curve element comes back
+// with its keys; a file without the element leaves the spline as built.
+TEST(QVChannelRoundTrip, ASplineKeptAsBuiltLeavesItsValueToTheParameter)
+{
+    const auto build = [](QVChannelFolder& top) {
+        auto* level = new QVChannelDecibel(1.0, "Level", &top, 2, 0);
+        level->setMin(0.0);
+        level->setMax(2.0);
+        level->setIsSpline(true);
+        level->keepCurveSettingsAsBuilt();
+        return level;
+    };
+    LoadingFolder top("Top", nullptr, 1);
+    QVChannel* level = build(top);
+    level->setValue(kCMTimeZero, 0.5);
+    const std::string xml = writeDocument(top);
+    EXPECT_EQ(xml.find("<curve"), std::string::npos) << xml;
+
+    std::string edited = xml;
+    const std::size_t at = edited.find("value=\"0.5\"");
+    ASSERT_NE(at, std::string::npos) << xml;
+    edited.replace(at, 11, "value=\"1.5\"");
+    LoadingFolder again("Top", nullptr, 1);
+    QVChannel* read = build(again);
+    ASSERT_TRUE(readDocument(edited, again));
+    EXPECT_TRUE(read->isSpline());
+    EXPECT_EQ(read->getValueAsDouble(kCMTimeZero), 1.5);
+
+    level->getCurve()->setKeyframe(sec(0), 0.25);
+    level->getCurve()->setKeyframe(sec(2), 0.75);
+    const std::string keyed = writeDocument(top);
+    EXPECT_NE(keyed.find("<curve"), std::string::npos) << keyed;
+    LoadingFolder third("Top", nullptr, 1);
+    QVChannel* keyedLevel = build(third);
+    ASSERT_TRUE(readDocument(keyed, third));
+    EXPECT_TRUE(keyedLevel->isSpline());
+    EXPECT_EQ(keyedLevel->getNumberOfKeyframes(), 2u);
+    EXPECT_EQ(keyedLevel->getValueAsDouble(sec(1)), level->getValueAsDouble(sec(1)));
+    EXPECT_EQ(writeDocument(third), keyed);
+}

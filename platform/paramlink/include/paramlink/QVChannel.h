@@ -228,6 +228,10 @@ public:
     std::uint32_t getExtrapolation(int side) const;
     void setIsSpline(bool spline);
     bool isSpline() const;
+    /// The curve's interpolation and spline mode as they are now count as
+    /// the channel's own (QVCurve::keepSettingsAsBuilt): an owner setting up
+    /// a channel it made calls it after setting them.
+    void keepCurveSettingsAsBuilt();
     /// A parametric channel is one coordinate of a path: its keys are the
     /// path's control points at the parameters 0, 1, 2, ... (as times), and
     /// the curve runs smoothly through them. True makes the curve a spline

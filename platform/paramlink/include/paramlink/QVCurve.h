@@ -89,6 +89,10 @@ public:
     void setInterpolation(std::uint32_t code);
     bool isSpline() const;
     void setIsSpline(bool spline);
+    /// The interpolation and spline mode the curve has now become those it
+    /// was built with: an owner that sets up a new channel's curve calls it,
+    /// so that a curve without keys is still left out of files (see below).
+    void keepSettingsAsBuilt();
     /// side 0: before the first key; side 1: after the last key. Codes other
     /// than 0-4, and sides other than 0 and 1, are ignored by the setter.
     std::uint32_t getExtrapolation(int side) const;
