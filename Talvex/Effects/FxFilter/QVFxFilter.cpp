@@ -171,10 +171,6 @@ void QVFxFilter::stopObserving(QVDocument* document)
 bool QVFxFilter::didAddToNode(QVSceneNode* node, bool flag)
 {
     const bool added = QVEffect::didAddToNode(node, flag);
-    if (node) {
-        doPostConstructionActions();
-        finishPluginSetup();
-    }
     setupObservers(sceneOf(node));
     if (node) {
         QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
@@ -184,6 +180,11 @@ bool QVFxFilter::didAddToNode(QVSceneNode* node, bool flag)
                 manager->setWorkingColorSpace(node->getWorkingColorSpace());
                 manager->setBlendingGamma(float(node->getBlendingGamma()));
             }
+        doPostConstructionActions();
+        // Only a filter newly added lets its plug-in finish setting itself
+        // up: one read from a file, or put back by an undo, has its values.
+        if (flag)
+            finishPluginSetup();
     }
     for (std::uint32_t id : specialParameterIDs(getPluginUUID()))
         if (QVChannelBase* channel = getParameterHandler().channelWithID(id))

@@ -5,6 +5,7 @@
 #include "../EffectTestKit.h"
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -20,6 +21,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <extenda/ADNAddonry.h>
 #include <extenda/FxAPI.h>
+#include <extenda/FxPlugIn.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBool.h>
@@ -302,6 +304,64 @@ TEST_F(FilterSceneTest, SwitchingTheChannelsOffPostsTheChannelChangeToTheDocumen
     loose->disableRootChannel();
     EXPECT_FALSE(loose->getRootChannel()->isEnabled());
     delete loose;
+}
+
+/// A plug-in that counts the calls of its finishing step.
+int gFinishCalls = 0;
+constexpr const char* kFinishingUUID = "5B0E7C2A-1F4D-4E8B-9A63-2C7D1E0F9A41";
+
+class FinishingFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    std::uint64_t capabilities() const override { return kFxCapability_FinishInitialSetup; }
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addFloatSlider("Level", 1, 1, 0, 2, 0, 2, 0.1, 0);
+    }
+    bool finishInitialSetup(FxError*) override
+    {
+        ++gFinishCalls;
+        return true;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
+};
+
+class FinishingRecord : public QVEffectPlugIn {
+public:
+    std::string uuid() const override { return kFinishingUUID; }
+    std::string className() const override { return "FinishingFilter"; }
+    const FxPlugInClassEntry* inProcessClass() const override
+    {
+        static const FxPlugInClassEntry entry{
+            "FinishingFilter", kFxProtocol_Filter,
+            [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new FinishingFilter(manager); },
+            [](FxPlugIn* plugIn) { delete plugIn; }};
+        return &entry;
+    }
+};
+
+// Added to a layer, a new filter lets its plug-in finish setting itself up;
+// one placed as a project is read, or put back by an undo, keeps its values
+// and is not asked again.
+TEST_F(FilterSceneTest, OnlyAFilterNewlyAddedFinishesItsPlugInsSetUp)
+{
+    QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<FinishingRecord>());
+    gFinishCalls = 0;
+    QVFxFilter* added = make(kFinishingUUID);
+    ASSERT_NE(added->getPlugInObject(), nullptr);
+    _layer->addEffect(added, nullptr);
+    EXPECT_EQ(gFinishCalls, 1);
+
+    QVFxFilter* placed = make(kFinishingUUID);
+    _layer->insertEffectAfter(placed, added);
+    EXPECT_EQ(gFinishCalls, 1) << "placed back as an undo does";
+    EXPECT_EQ(_layer->getEffects().size(), 2u);
+
+    const std::uint32_t layerID = _layer->getInstanceID();
+    QVDocument& copy = read(save(_document));
+    ASSERT_EQ(copy.getScene()->getNode(layerID)->getEffects().size(), 2u);
+    EXPECT_EQ(gFinishCalls, 1) << "read from the project";
 }
 
 TEST_F(FilterSceneTest, PlacedOnALayerTheFilterEndsItsSetUpAndClosingReleasesItsPlugIn)
