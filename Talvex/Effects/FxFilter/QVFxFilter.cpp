@@ -79,9 +79,9 @@ enum : std::uint32_t {
     kFxPluginDynamicParams = 9,
 };
 
-// The blend mode of the mix: "replace", which fades the output in over the
-// input by its opacity.
-constexpr int kFxMixBlendMode = 48;
+// The blend kind of the mix: the output replaces the input by the mix
+// amount (a cross-fade).
+constexpr int kFxMixBlendMode = 8;
 
 } // namespace
 
@@ -651,14 +651,11 @@ NBRef<NBNode> QVFxFilter::mix(VxAgent& agent, const KWRect<int>& outputPixels, c
     if (clampFor)
         result = RSNimbrel::clampIfNeeded(result, *clampFor);
     if (amount < 1.0f && !supportsInternalMixing(time)) {
-        NBRef<NBNode> background = input;
-        if (background && QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(time))
-            background = agent.makeNimbrelXForm(agent.getObjectToFilmTransform(), background);
         // A cross-fade: the output replaces the input by the mix amount.
         NBRef<NBNode> blend = NBMakeRef<NBBlend>();
         blend->SetParameter(0, float(kFxMixBlendMode), 0.0f, 0.0f, 0.0f);
         blend->SetParameter(1, amount, 0.0f, 0.0f, 0.0f);
-        blend->SetInput(0, background);
+        blend->SetInput(0, input);
         blend->SetInput(1, result);
         result = blend;
     }
@@ -1243,6 +1240,11 @@ NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeede
     NBRef<NBNode> input;
     if (const auto* image = dynamic_cast<const QVExtendaFxNimbrelImage*>(inputImage))
         input = image->nimbrelRef();
+    // The input of an image-graph plug-in that works in screen space is
+    // moved into film space before its output is blended over it; the raw
+    // road blends over the input node it was given as it is.
+    if (input && QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(time))
+        input = agent.makeNimbrelXForm(agent.getObjectToFilmTransform(), input);
     const NBRef<NBNode> output = QVExtendaFxNimbrelImage::takeOutputNode(outputImage);
     (void)amount;
     std::optional<KWPixelFormat::ChannelOrder> order;

@@ -15,6 +15,8 @@ int NBBlend::GetOperator() const
         return kNBBlendOver;
     if (k == 1.0f)
         return kNBBlendAdd;
+    if (k == 8.0f)
+        return kNBBlendReplace;
     return NBBlendOperatorForMode(static_cast<int>(k));
 }
 

@@ -235,7 +235,17 @@ TEST_F(BundleRenderTest, TheInvertFilterInvertsEveryPixelInPlaceAndMixes)
         filtertest::CPUParameters cpu;
         NBRef<NBNode> node = pull(filter, box, cpu);
         ASSERT_TRUE(node);
-        EXPECT_EQ(filtertest::find<NBBlend>(node.get()) != nullptr, mix < 1.0) << "blended only below mix 1";
+        NBBlend* blend = filtertest::find<NBBlend>(node.get());
+        EXPECT_EQ(blend != nullptr, mix < 1.0) << "blended only below mix 1";
+        if (blend) {
+            // The mix's blend: kind 8, the output over the input by the amount.
+            float kind[4] = {}, amount[4] = {};
+            blend->GetParameter(0, kind);
+            blend->GetParameter(1, amount);
+            EXPECT_EQ(kind[0], 8.0f);
+            EXPECT_EQ(amount[0], float(mix));
+            EXPECT_EQ(blend->GetOperator(), kNBBlendReplace);
+        }
         const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), rect);
         for (int y = rect.y0; y < rect.y1; ++y)
             for (int x = rect.x0; x < rect.x1; ++x) {

@@ -151,11 +151,11 @@ TEST(NBPixelNodes, BlendNodesMatchTheOperatorFormula)
         });
         EXPECT_LE(err, 1e-6f) << op;
     }
-    // NBBlend: 0 over, 1 add, other values blend modes.
+    // NBBlend: 0 over, 1 add, 8 the mix (replace), other values blend modes.
     const struct {
         float kind;
         int op;
-    } kinds[] = {{0, 9}, {1, 15}, {8, 15}, {4, 12}, {26, 30}};
+    } kinds[] = {{0, 9}, {1, 15}, {8, 41}, {48, 41}, {9, 16}, {4, 12}, {26, 30}};
     for (auto k : kinds) {
         NBRef<NBBlend> n = NBMakeRef<NBBlend>();
         n->SetParameter(0, k.kind, 0, 0, 0);

@@ -3,10 +3,11 @@
 #include <nimbrel/core/NBNode.h>
 
 /// The simple two-input blend: input 1 over input 0. Parameter 0 = (kind, 0,
-/// 0, 0): 0 over (the default), 1 add (the additive glow operator), any
-/// other value a blend mode number of the base library's table, blended with
-/// its operator (8 is the additive glow). Parameter 1 = (mix, 0, 0, 0),
-/// default 1: the foreground's opacity.
+/// 0, 0): 0 over (the default), 1 add (the additive glow operator), 8 the
+/// mix (input 1 replaces input 0 by the mix: a cross-fade), any other value
+/// a blend mode number of the base library's table, blended with its
+/// operator. Parameter 1 = (mix, 0, 0, 0), default 1: the foreground's
+/// opacity.
 class NB_EXPORT NBBlend : public NBNode {
 public:
     NBBlend();
