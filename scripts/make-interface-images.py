@@ -8,7 +8,8 @@ buttons (32 x 32, on a dark disc), the library preview's sound switch, the align
 (16 x 16), the mask colour pop-up's swatches (16 x 16), the bevel profile
 pop-ups' pictures and the environment pop-up's icons (16 x 16, each icon a
 reduced face of its environment's cube map), the labels' rasterisation badge
-(16 x 16), the histogram's frame (32 x 32), the reference wells' frame (32 x 32) and the library's category,
+(16 x 16), the audio list's master meter bars (12 x 100) and clip lights
+(12 x 8), the histogram's frame (32 x 32), the reference wells' frame (32 x 32) and the library's category,
 folder, document and file-kind icons (32 x 32).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
@@ -431,8 +432,31 @@ def environment_icon(folder, name, size=16):
     return rows
 
 
+def meter_images():
+    """The audio list's master meters: the bar unlit (dark grey) and lit
+    (green at the bottom rising through yellow to red at the top), 12 x 100,
+    and the clip light off (dark red) and on (red), 12 x 8; opaque."""
+
+    def rows(width, height, colour):
+        return [list(colour(y)) * width for y in range(height)]
+
+    def lit(y):
+        f = 1.0 - y / 99.0  # 0 at the bottom row, 1 at the top
+        half_up = lambda v: int(math.floor(v + 0.5))
+        return (half_up(255 * min(1.0, 2 * f)), half_up(255 * min(1.0, 2 * (1 - f))), 0, 255)
+
+    return {
+        "M_AudioList_MasterAudioMeter-Off": (12, 100, rows(12, 100, lambda y: (40, 40, 40, 255))),
+        "M_AudioList_MasterAudioMeter-On": (12, 100, rows(12, 100, lit)),
+        "M_AudioList_MasterAudioLevelClipIndicator-Off": (12, 8, rows(12, 8, lambda y: (60, 0, 0, 255))),
+        "M_AudioList_MasterAudioLevelClipIndicator-On": (12, 8, rows(12, 8, lambda y: (255, 40, 40, 255))),
+    }
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Talvex", "Resources")
+    for name, (width, height, pixels) in sorted(meter_images().items()):
+        png(os.path.join(folder, name + ".png"), width, height, pixels)
     for name, (size, shapes) in sorted(IMAGES.items()):
         width, height = size if isinstance(size, tuple) else (size, size)
         png(os.path.join(folder, name + ".png"), width, height, render(size, shapes))

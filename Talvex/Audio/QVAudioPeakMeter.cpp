@@ -1,13 +1,21 @@
 #include <Talvex/Audio/QVAudioPeakMeter.h>
 
+#include <Talvex/Application/detail/QVTalvexBundle.h>
+
+#include <imageio/KWImageIO.h>
 #include <kernwell/KWAudioMath.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWURL.h>
+#include <runtime/Bundle.h>
+#include <runtime/Log.h>
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <cmath>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -65,10 +73,10 @@ void drawImage(KWBitmap& target, const KWBitmap& image, double partHeight, int x
 
 QVAudioPeakMeter::QVAudioPeakMeter()
 {
-    setMeterImage(builtInImage("M_AudioList_MasterAudioMeter-Off"), false);
-    setMeterImage(builtInImage("M_AudioList_MasterAudioMeter-On"), true);
-    setPeakImage(builtInImage("M_AudioList_MasterAudioLevelClipIndicator-Off"), false);
-    setPeakImage(builtInImage("M_AudioList_MasterAudioLevelClipIndicator-On"), true);
+    setMeterImage(resourceImage("M_AudioList_MasterAudioMeter-Off"), false);
+    setMeterImage(resourceImage("M_AudioList_MasterAudioMeter-On"), true);
+    setPeakImage(resourceImage("M_AudioList_MasterAudioLevelClipIndicator-Off"), false);
+    setPeakImage(resourceImage("M_AudioList_MasterAudioLevelClipIndicator-On"), true);
 }
 
 namespace {
@@ -90,6 +98,43 @@ void QVAudioPeakMeter::setPeakImage(std::shared_ptr<const KWBitmap> image, bool 
 {
     _peakImageSize = sizeOf(image);
     _peakImage[active ? 1 : 0] = std::move(image);
+}
+
+std::shared_ptr<const KWBitmap> QVAudioPeakMeter::resourceImage(const std::string& name)
+{
+    std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle();
+    const bool plain = !name.empty() && name.find('/') == std::string::npos;
+    const std::string path = bundle && plain ? bundle->pathForResource(name, "png") : std::string();
+    std::shared_ptr<KWBitmap> read;
+    if (!path.empty()) {
+        try {
+            read = KWImageIO::readPNG(KWURL(KWString(path)));
+        } catch (const std::exception&) {
+            read.reset();
+        }
+    }
+    if (!read || read->getPixelFormat().getChannelOrder() != KWPixelFormat::kRGBA8) {
+        if (std::shared_ptr<const KWBitmap> own = builtInImage(name)) {
+            rt::Log::warning("audio meter image \"" + name + "\" is missing; the meter draws its own");
+            return own;
+        }
+        return nullptr;
+    }
+    // The meter draws premultiplied ARGB.
+    const int width = read->getWidth(), height = read->getHeight();
+    auto image = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    const bool premultiplied = read->isPremultiplied();
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* from = read->getRowAddress(y);
+        unsigned char* to = image->getRowAddress(y);
+        for (int x = 0; x < width; ++x, from += 4, to += 4) {
+            const unsigned a = from[3];
+            to[0] = static_cast<unsigned char>(a);
+            for (int c = 0; c < 3; ++c)
+                to[1 + c] = static_cast<unsigned char>(premultiplied ? from[c] : (from[c] * a + 127) / 255);
+        }
+    }
+    return image;
 }
 
 std::shared_ptr<const KWBitmap> QVAudioPeakMeter::builtInImage(const std::string& name)

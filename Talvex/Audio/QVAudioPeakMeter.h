@@ -33,10 +33,16 @@ public:
     };
     ImageSize meterImageSize() const { return _meterImageSize; }
     ImageSize peakImageSize() const { return _peakImageSize; }
-    /// Our artwork under the resource names "M_AudioList_MasterAudioMeter-Off"
-    /// and "-On" (a 12 × 100 bar: dark grey; green rising through yellow to
-    /// red) and "M_AudioList_MasterAudioLevelClipIndicator-Off" and "-On"
-    /// (12 × 8: dark red; red). Null for any other name.
+    /// The meter's image of the core framework's bundle by name ("<name>.png"
+    /// among its resources, drawn by scripts/make-interface-images.py), as
+    /// premultiplied ARGB; when the file cannot be read, the same picture
+    /// made here (builtInImage; logged); null for a name of neither.
+    static std::shared_ptr<const KWBitmap> resourceImage(const std::string& name);
+    /// The meter's artwork made in code, as the resources hold it:
+    /// "M_AudioList_MasterAudioMeter-Off" and "-On" (a 12 × 100 bar: dark
+    /// grey; green rising through yellow to red) and
+    /// "M_AudioList_MasterAudioLevelClipIndicator-Off" and "-On" (12 × 8:
+    /// dark red; red). Null for any other name.
     static std::shared_ptr<const KWBitmap> builtInImage(const std::string& name);
     /// Draws the meter over all of `target` (ARGB8, premultiplied, its first
     /// row the top; y below counts from the bottom): the unlit bar in (1, 2,

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(QVAudioPeakMeter, ValuesNearOneAndTwoSnapAndTheRangeHolds)
 {
     const struct {
@@ -83,6 +85,30 @@ std::array<unsigned char, 4> pixelAt(const KWBitmap& b, int x, int yFromBottom)
 }
 
 } // namespace
+
+// The meter's four images are resources of the core framework's bundle; each
+// reads back as the picture the meter would otherwise draw itself.
+TEST(QVAudioPeakMeter, ItsImagesAreTheBundlesResources)
+{
+    for (const char* name : {"M_AudioList_MasterAudioMeter-Off", "M_AudioList_MasterAudioMeter-On",
+                             "M_AudioList_MasterAudioLevelClipIndicator-Off",
+                             "M_AudioList_MasterAudioLevelClipIndicator-On"}) {
+        SCOPED_TRACE(name);
+        const std::shared_ptr<const KWBitmap> read = QVAudioPeakMeter::resourceImage(name);
+        const std::shared_ptr<const KWBitmap> own = QVAudioPeakMeter::builtInImage(name);
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(own);
+        EXPECT_NE(read.get(), own.get());
+        ASSERT_EQ(read->getWidth(), own->getWidth());
+        ASSERT_EQ(read->getHeight(), own->getHeight());
+        EXPECT_EQ(read->getPixelFormat().getChannelOrder(), KWPixelFormat::kARGB8);
+        int differing = 0;
+        for (int y = 0; y < own->getHeight(); ++y)
+            differing += std::memcmp(read->getRowAddress(y), own->getRowAddress(y), 4 * std::size_t(own->getWidth())) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_FALSE(QVAudioPeakMeter::resourceImage("M_Other"));
+}
 
 TEST(QVAudioPeakMeter, TheDrawingFillsTheBarTheHoldLineAndTheClipLight)
 {
