@@ -12,6 +12,7 @@
 
 TBOutlineViewDeleteWithWarning::~TBOutlineViewDeleteWithWarning() = default;
 TBOutlineViewRippleDelete::~TBOutlineViewRippleDelete() = default;
+TBOutlineViewDrops::~TBOutlineViewDrops() = default;
 
 TBOutlineView::TBOutlineView(const ui::Rect& frame) : WGOutlineView(frame)
 {
@@ -34,6 +35,8 @@ TBOutlineViewRippleDelete* TBOutlineView::rippleSource() const
 {
     return dynamic_cast<TBOutlineViewRippleDelete*>(dataSource());
 }
+
+TBOutlineViewDrops* TBOutlineView::dropSource() const { return dynamic_cast<TBOutlineViewDrops*>(dataSource()); }
 
 bool TBOutlineView::isFirstResponder() const { return window() && window()->firstResponder() == this; }
 
@@ -99,4 +102,52 @@ bool TBOutlineView::prepareForDragOperation(const rt::Pasteboard& pasteboard)
     if (const auto collection = pasteboard.dataForType(TMCollection::kPasteType))
         return TMCollection::unarchive(*collection) != nullptr;
     return false;
+}
+
+// --- Drops ----------------------------------------------------------------------------------
+
+std::vector<std::string> TBOutlineView::registeredDraggedTypes() const
+{
+    return {rt::Pasteboard::kTypeFileNames, TMCollection::kPasteType, TMDocument::kPasteType};
+}
+
+long TBOutlineView::dropRow(const ui::DraggingInfo& info) const
+{
+    return rowAtPoint(convertFromWindow(info.locationInWindow));
+}
+
+ui::DragOperation TBOutlineView::draggingEntered(const ui::DraggingInfo& info)
+{
+    if (!info.pasteboard || draggingEntered(*info.pasteboard) == kWGDragOperationNone)
+        return ui::kDragOperationNone;
+    return draggingUpdated(info);
+}
+
+ui::DragOperation TBOutlineView::draggingUpdated(const ui::DraggingInfo& info)
+{
+    const long row = dropRow(info);
+    // A closed header the drag rests on opens.
+    dragHoverRow(row);
+    TBOutlineViewDrops* source = dropSource();
+    if (!info.pasteboard || !source || row < 0)
+        return ui::kDragOperationNone;
+    return source->outlineViewValidateDrop(*this, *info.pasteboard, row);
+}
+
+void TBOutlineView::draggingExited(const ui::DraggingInfo&) { dragHoverEnded(false); }
+
+bool TBOutlineView::prepareForDragOperation(const ui::DraggingInfo& info)
+{
+    return info.pasteboard && prepareForDragOperation(*info.pasteboard);
+}
+
+bool TBOutlineView::performDragOperation(const ui::DraggingInfo& info)
+{
+    const long row = dropRow(info);
+    TBOutlineViewDrops* source = dropSource();
+    const bool done = info.pasteboard && source && row >= 0 &&
+                      source->outlineViewValidateDrop(*this, *info.pasteboard, row) != kWGDragOperationNone &&
+                      source->outlineViewAcceptDrop(*this, *info.pasteboard, row);
+    dragHoverEnded(done);
+    return done;
 }
