@@ -7,7 +7,9 @@
 
 #include <runtime/Pasteboard.h>
 
+#include <ui/Color.h>
 #include <ui/Event.h>
+#include <ui/Painter.h>
 #include <ui/Window.h>
 
 TBOutlineViewDeleteWithWarning::~TBOutlineViewDeleteWithWarning() = default;
@@ -129,12 +131,38 @@ ui::DragOperation TBOutlineView::draggingUpdated(const ui::DraggingInfo& info)
     // A closed header the drag rests on opens.
     dragHoverRow(row);
     TBOutlineViewDrops* source = dropSource();
-    if (!info.pasteboard || !source || row < 0)
-        return ui::kDragOperationNone;
-    return source->outlineViewValidateDrop(*this, *info.pasteboard, row);
+    const ui::DragOperation operation = info.pasteboard && source && row >= 0
+                                            ? source->outlineViewValidateDrop(*this, *info.pasteboard, row)
+                                            : ui::kDragOperationNone;
+    setDropRow(operation != ui::kDragOperationNone ? row : -1);
+    return operation;
 }
 
-void TBOutlineView::draggingExited(const ui::DraggingInfo&) { dragHoverEnded(false); }
+void TBOutlineView::draggingExited(const ui::DraggingInfo&)
+{
+    setDropRow(-1);
+    dragHoverEnded(false);
+}
+
+void TBOutlineView::setDropRow(long row)
+{
+    if (row == _dropRow)
+        return;
+    _dropRow = row;
+    setNeedsDisplay();
+}
+
+void TBOutlineView::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    WGOutlineView::draw(painter, dirty);
+    if (_dropRow < 0 || _dropRow >= numberOfRows())
+        return;
+    // The row a drop would go to, ringed.
+    painter.setStrokeColor(ui::Color::rgb(0.4, 0.6, 1, 1));
+    painter.setLineWidth(2);
+    painter.strokeRect(rectOfRow(_dropRow).insetBy(1, 1));
+    painter.setLineWidth(1);
+}
 
 bool TBOutlineView::prepareForDragOperation(const ui::DraggingInfo& info)
 {
@@ -148,6 +176,7 @@ bool TBOutlineView::performDragOperation(const ui::DraggingInfo& info)
     const bool done = info.pasteboard && source && row >= 0 &&
                       source->outlineViewValidateDrop(*this, *info.pasteboard, row) != kWGDragOperationNone &&
                       source->outlineViewAcceptDrop(*this, *info.pasteboard, row);
+    setDropRow(-1);
     dragHoverEnded(done);
     return done;
 }

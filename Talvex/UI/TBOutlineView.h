@@ -68,6 +68,9 @@ public:
     void draggingExited(const ui::DraggingInfo& info) override;
     bool prepareForDragOperation(const ui::DraggingInfo& info) override;
     bool performDragOperation(const ui::DraggingInfo& info) override;
+    /// The row a drag over the outline would drop on (ringed), -1 when none.
+    long dropRow() const { return _dropRow; }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:
     bool isFirstResponder() const;
@@ -75,4 +78,7 @@ private:
     TBOutlineViewRippleDelete* rippleSource() const;
     TBOutlineViewDrops* dropSource() const;
     long dropRow(const ui::DraggingInfo& info) const;
+    void setDropRow(long row);
+
+    long _dropRow = -1;
 };

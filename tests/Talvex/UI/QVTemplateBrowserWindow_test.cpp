@@ -451,10 +451,13 @@ TEST_F(TemplateBrowserWindowTest, FilesAndTemplatesDraggedOntoTheOutlineOrTheGri
         session.begin(0);
         EXPECT_EQ(session.moveTo(window, overRow("Compositions"), 0), ui::kDragOperationNone) << "a header";
         EXPECT_EQ(session.moveTo(window, overRow("Lower Thirds"), 0), ui::kDragOperationNone) << "titles";
+        EXPECT_EQ(outline.dropRow(), -1) << "no ring where the drop is refused";
         ASSERT_EQ(session.moveTo(window, overRow("My Stuff"), 0), ui::kDragOperationCopy);
         EXPECT_EQ(session.destinationView(), &outline);
+        EXPECT_EQ(outline.dropRow(), rowTitled("My Stuff")) << "the row a drop goes to is ringed";
         EXPECT_EQ(session.drop(), ui::kDragOperationCopy);
     }
+    EXPECT_EQ(outline.dropRow(), -1) << "the ring goes with the drop";
     EXPECT_TRUE(fs::exists(stuff + "/Dragged/Dragged.plxn"));
     EXPECT_EQ(outline.selectedRow(), selectedBefore) << "the row selected before stays selected";
 
