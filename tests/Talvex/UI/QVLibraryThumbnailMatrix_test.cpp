@@ -1984,3 +1984,87 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheLibrarysGridWearsTheSelectionBackgrounds
         EXPECT_EQ(c.badge->row(0)[3], 0) << "clear at the edge";
     }
 }
+
+// Delete while a name is typed (the grid's or the list's field has the keys
+// and the command reaches the module): the rename ends first, the typed name
+// taken, and no other file goes to the Trash. In the list the renamed row
+// stays selected and goes; in the grid the folders are read again after the
+// move (every module re-checks them), so nothing is selected any more and
+// nothing goes.
+TEST_F(QVLibraryThumbnailMatrixTest, DeletingWhileANameIsTypedEndsTheRenameFirst)
+{
+    rt::RecordingTrash trash;
+    rt::TrashScope scope(trash);
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    const std::string folder = temp / "user/Content.localized/Stills";
+    struct Case {
+        int viewMode;
+        const char* before;
+        const char* typed;
+        std::size_t trashed;
+    };
+    for (const Case& c : {Case{1, "Tall.png", "Grid Typed.png", 0}, Case{2, "Wide.png", "List Typed.png", 1}}) {
+        SCOPED_TRACE(c.typed);
+        module->setViewMode(c.viewMode);
+        module->setTopEntryByPath("Content/Stills", true);
+        module->refreshList();
+        WGTextField* field = nullptr;
+        if (c.viewMode == 1) {
+            QVLibraryThumbnailMatrix* grid = module->thumbnailView();
+            ASSERT_NE(grid, nullptr);
+            int row = -1, column = -1;
+            for (int r = 0; r < grid->numberOfRows(); ++r)
+                for (int k = 0; k < grid->numberOfColumns(); ++k)
+                    if (QVLibraryThumbnailCell* cell = grid->cellAt(r, k))
+                        if (cell->getEntry() && cell->getEntry()->getName() == c.before)
+                            row = r, column = k;
+            ASSERT_GE(row, 0);
+            grid->selectNone();
+            ui::Event e;
+            e.type = ui::EventType::leftMouseDown;
+            e.clickCount = 1;
+            const ui::Rect f = grid->cellFrame(row, column);
+            e.locationInWindow = grid->convertToWindow(ui::Point{f.minX() + f.width() / 2, f.minY() + 10});
+            grid->mouseDown(e);
+            e.type = ui::EventType::leftMouseUp;
+            grid->mouseUp(e);
+            grid->editColumnRow(column, row);
+            field = grid->fieldEditor();
+        } else {
+            QVLibraryOutlineView* list = module->outlineView();
+            ASSERT_NE(list, nullptr);
+            long row = -1;
+            for (long r = 0; r < list->numberOfRows(); ++r)
+                if (QVLibraryEntry* e = QVLibraryModuleBase::entryOfItem(list->itemAtRow(r)))
+                    if (e->getName() == c.before)
+                        row = r;
+            ASSERT_GE(row, 0);
+            list->selectRowIndexes({row}, false);
+            const ui::Rect f = list->frameOfCellAtColumn(0, row);
+            ui::Event e;
+            e.type = ui::EventType::leftMouseDown;
+            e.clickCount = 1;
+            e.locationInWindow = list->convertToWindow(ui::Point{f.minX() + 4, f.minY() + f.height() / 2});
+            list->mouseDown(e);
+            e.type = ui::EventType::leftMouseUp;
+            list->mouseUp(e);
+            loop.advance(0.6);
+            field = list->fieldEditor();
+        }
+        ASSERT_NE(field, nullptr);
+        typeInto(*field, c.typed);
+        trash.paths.clear();
+        module->performLibraryCommand("delete:", nullptr);
+        EXPECT_EQ(c.viewMode == 1 ? static_cast<WGTextField*>(module->thumbnailView()->fieldEditor())
+                                  : static_cast<WGTextField*>(module->outlineView()->fieldEditor()),
+                  nullptr)
+            << "the rename ended";
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.typed)) << "the typed name was taken";
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.before));
+        EXPECT_EQ(trash.paths.size(), c.trashed);
+        for (const std::string& gone : trash.paths)
+            EXPECT_EQ(gone, folder + "/" + c.typed) << "no other file goes";
+        loop.runUntilIdle();
+    }
+}
