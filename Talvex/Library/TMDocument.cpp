@@ -176,7 +176,7 @@ std::string TMDocument::previewPath()
     return *_previewPath;
 }
 
-TMDocument::Date TMDocument::modifiedDate() { return std::nullopt; }
+TMDocument::Date TMDocument::modifiedDate() { return _modifiedDate; }
 
 void TMDocument::flush()
 {

@@ -125,6 +125,13 @@ QVImagePreview::QVImagePreview(const ui::Rect& frame)
 
 QVImagePreview::~QVImagePreview() { _client->detach(); }
 
+void QVImagePreview::frameDidChange(const ui::Rect& old)
+{
+    WGImageView::frameDidChange(old);
+    if (_sizeChanged && (old.width() != frame().width() || old.height() != frame().height()))
+        _sizeChanged();
+}
+
 ui::Image QVImagePreview::image() const
 {
     KWLockGuard<KWRecursiveMutex> guard(_lock);

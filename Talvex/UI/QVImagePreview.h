@@ -113,6 +113,9 @@ public:
     /// Starts a render of the node at the time; null clears the well.
     void display(QVRenderNode* node, const CMTime* time);
     QVRenderNode* renderNode() const { return _renderNode; }
+    /// Called after the well's size changed (its owner renders it anew).
+    void setSizeChangedHandler(std::function<void()> handler) { _sizeChanged = std::move(handler); }
+    void frameDidChange(const ui::Rect& old) override;
     void setRenderDelegate(QVImagePreviewRenderDelegate* delegate) { _renderDelegate = delegate; }
     QVImagePreviewRenderDelegate* renderDelegate() const { return _renderDelegate; }
     /// Puts a finished picture in place, unless the well was cleared
@@ -168,4 +171,5 @@ private:
     Scaling _scaling = Scaling::proportionallyDown;
     KWPtr<QVImagePreviewClient> _client;
     EnqueueFunction _enqueue;
+    std::function<void()> _sizeChanged;
 };

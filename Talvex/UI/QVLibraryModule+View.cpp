@@ -124,6 +124,9 @@ void QVLibraryModule::buildModuleViews()
 
     // The icon view.
     _thumbnailView = std::make_shared<QVLibraryThumbnailMatrix>(this);
+    // A selected cell wears one of these, by whether the grid has the keys.
+    _thumbnailView->setSelectionBadgeNormal(KWImageForResource("M_Library_IconView-Selection_Normal"));
+    _thumbnailView->setSelectionBadgeInactive(KWImageForResource("M_Library_IconView-Selection_Inactive"));
     _thumbnailScrollView = std::make_shared<QVLibraryThumbnailScrollView>(this);
     _thumbnailScrollView->setHasVerticalScroller(true);
     _thumbnailScrollView->setupWithOverlayScrollers();

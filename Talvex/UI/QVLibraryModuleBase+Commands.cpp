@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Library/QVLibraryText.h>
+#include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 
 #include <kernwell/KWString.h>
@@ -349,6 +350,15 @@ std::shared_ptr<ui::Menu> QVLibraryModuleBase::menuForSelection(ui::Responder* t
 
 bool QVLibraryModuleBase::performLibraryCommand(const std::string& command, const ui::MenuItem* item)
 {
+    // Commands that take entries away end a rename under way first (the
+    // name as typed is taken), so that no name goes to another entry or to
+    // one that is gone.
+    if (command == "delete:" || command == "libraryDelete:" || command == "moveToTrash:" || command == "cut:") {
+        if (_outlineView)
+            _outlineView->endEditing();
+        if (_thumbnailView)
+            _thumbnailView->textDidEndEditing();
+    }
     if (command == "showInViewer:")
         showInViewer();
     else if (command == "openInQuickTime:")

@@ -25,6 +25,8 @@
 
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
+#include <runtime/DocumentController.h>
+#include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <ui/ImagePainting.h>
@@ -353,6 +355,15 @@ void QVLibraryModuleBase::openEntry(QVLibraryEntry* entry)
 {
     if (!entry)
         return;
+    // A whole project opens as a document of its own.
+    if (entry->getFlags() & QVLibraryEntry::kDocumentFile) {
+        if (const std::optional<std::string> path = entry->getAbsolutePath(false); path && !path->empty()) {
+            std::string error;
+            if (!rt::DocumentController::shared().openDocumentWithContentsOfURL(*path, true, &error))
+                rt::Log::error("error:" + error);
+        }
+        return;
+    }
     if (entry->isLeaf())
         showEntryInViewer(entry);
     else

@@ -98,21 +98,27 @@ QVLibraryNodePreviewCtrl::~QVLibraryNodePreviewCtrl()
     if (_isPlaying)
         togglePlay(nullptr);
     stopTimer();
-    if (_imagePreviewView && _imagePreviewView->renderDelegate() == this)
+    if (_imagePreviewView && _imagePreviewView->renderDelegate() == this) {
         _imagePreviewView->setRenderDelegate(nullptr);
+        _imagePreviewView->setSizeChangedHandler(nullptr);
+    }
     _pImagePreview = {};
 }
 
 void QVLibraryNodePreviewCtrl::setImagePreview(const std::shared_ptr<QVImagePreview>& preview)
 {
-    if (_imagePreviewView && _imagePreviewView->renderDelegate() == this)
+    if (_imagePreviewView && _imagePreviewView->renderDelegate() == this) {
         _imagePreviewView->setRenderDelegate(nullptr);
+        _imagePreviewView->setSizeChangedHandler(nullptr);
+    }
     _imagePreviewView = preview;
     if (!preview) {
         _pImagePreview = {};
         return;
     }
     preview->setRenderDelegate(this);
+    // A resized well shows its picture rendered anew, paused or not.
+    preview->setSizeChangedHandler([this] { previewDidResize(); });
     QVImagePreview* well = preview.get();
     QVRenderNode* node = _pRenderNode;
     _pImagePreview.display = [well, node] { well->display(node); };

@@ -493,7 +493,8 @@ void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)
 
 void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
 {
-    if (_pressRow < 0 || _dragSession || !_delegate)
+    // A double click acted already: its press starts no drag.
+    if (_didDrag || _pressRow < 0 || _dragSession || !_delegate)
         return;
     const ui::Point p = convertFromWindow(e.locationInWindow);
     if (std::abs(p.x - _pressPoint.x) <= 3 && std::abs(p.y - _pressPoint.y) <= 3)

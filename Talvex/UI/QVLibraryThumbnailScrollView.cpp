@@ -46,6 +46,8 @@ bool QVLibraryThumbnailScrollView::magnifyWithEvent(const ui::Event& e)
 void QVLibraryThumbnailScrollView::mouseDown(const ui::Event& e)
 {
     if (QVLibraryThumbnailMatrix* m = matrix()) {
+        // A rename under way ends first (the typed name is taken).
+        m->textDidEndEditing();
         m->selectNone();
         return;
     }

@@ -89,7 +89,8 @@ class QV_EXPORT QVTemplateBrowserController : public TMMatrixDataSource,
                                                public WGOutlineViewDelegate,
                                                public WGSplitViewDelegate,
                                                public TBOutlineViewDeleteWithWarning,
-                                               public TBOutlineViewRippleDelete {
+                                               public TBOutlineViewRippleDelete,
+                                               public TBOutlineViewDrops {
 public:
     using DocumentList = std::vector<std::shared_ptr<TMDocument>>;
 
@@ -382,6 +383,11 @@ public:
     void outlineViewSelectionDidChange(WGOutlineView& outline) override;
     void outlineViewDeleteWithWarning(TBOutlineView& outline) override;
     void outlineViewDelete(TBOutlineView& outline) override;
+    /// Drops on the outline's rows (validateDrop and acceptDrop); a failed
+    /// drop shows its reason in a sheet.
+    WGDragOperation outlineViewValidateDrop(TBOutlineView& outline, const rt::Pasteboard& pasteboard,
+                                            long row) override;
+    bool outlineViewAcceptDrop(TBOutlineView& outline, const rt::Pasteboard& pasteboard, long row) override;
     void matrixSelectionDidChange(const rt::Notification& notification) override;
     bool respondsToDeleteWithWarning() const override { return true; }
     void deleteWithWarning(TMMatrix& matrix) override;

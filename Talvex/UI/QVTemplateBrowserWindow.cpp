@@ -726,6 +726,27 @@ void QVTemplateBrowserController::outlineViewDelete(TBOutlineView&)
         removeSelectedItem(false);
 }
 
+WGDragOperation QVTemplateBrowserController::outlineViewValidateDrop(TBOutlineView&, const rt::Pasteboard& pasteboard,
+                                                                     long row)
+{
+    return validateDrop(pasteboard, row);
+}
+
+bool QVTemplateBrowserController::outlineViewAcceptDrop(TBOutlineView&, const rt::Pasteboard& pasteboard, long row)
+{
+    std::string error;
+    const bool done = acceptDrop(pasteboard, row, &error);
+    reloadOutline();
+    refreshTemplatePreview();
+    updateUIAndAnimate(true);
+    if (!done && !error.empty()) {
+        rt::Alert failed;
+        failed.message = error;
+        rt::Interaction::current().beginSheet(failed, _window.get(), nullptr);
+    }
+    return done;
+}
+
 void QVTemplateBrowserController::matrixSelectionDidChange(const rt::Notification&)
 {
     refreshTemplatePreview();

@@ -7,11 +7,14 @@
 
 #include <runtime/Pasteboard.h>
 
+#include <ui/Color.h>
 #include <ui/Event.h>
+#include <ui/Painter.h>
 #include <ui/Window.h>
 
 TBOutlineViewDeleteWithWarning::~TBOutlineViewDeleteWithWarning() = default;
 TBOutlineViewRippleDelete::~TBOutlineViewRippleDelete() = default;
+TBOutlineViewDrops::~TBOutlineViewDrops() = default;
 
 TBOutlineView::TBOutlineView(const ui::Rect& frame) : WGOutlineView(frame)
 {
@@ -34,6 +37,8 @@ TBOutlineViewRippleDelete* TBOutlineView::rippleSource() const
 {
     return dynamic_cast<TBOutlineViewRippleDelete*>(dataSource());
 }
+
+TBOutlineViewDrops* TBOutlineView::dropSource() const { return dynamic_cast<TBOutlineViewDrops*>(dataSource()); }
 
 bool TBOutlineView::isFirstResponder() const { return window() && window()->firstResponder() == this; }
 
@@ -99,4 +104,79 @@ bool TBOutlineView::prepareForDragOperation(const rt::Pasteboard& pasteboard)
     if (const auto collection = pasteboard.dataForType(TMCollection::kPasteType))
         return TMCollection::unarchive(*collection) != nullptr;
     return false;
+}
+
+// --- Drops ----------------------------------------------------------------------------------
+
+std::vector<std::string> TBOutlineView::registeredDraggedTypes() const
+{
+    return {rt::Pasteboard::kTypeFileNames, TMCollection::kPasteType, TMDocument::kPasteType};
+}
+
+long TBOutlineView::dropRow(const ui::DraggingInfo& info) const
+{
+    return rowAtPoint(convertFromWindow(info.locationInWindow));
+}
+
+ui::DragOperation TBOutlineView::draggingEntered(const ui::DraggingInfo& info)
+{
+    if (!info.pasteboard || draggingEntered(*info.pasteboard) == kWGDragOperationNone)
+        return ui::kDragOperationNone;
+    return draggingUpdated(info);
+}
+
+ui::DragOperation TBOutlineView::draggingUpdated(const ui::DraggingInfo& info)
+{
+    const long row = dropRow(info);
+    // A closed header the drag rests on opens.
+    dragHoverRow(row);
+    TBOutlineViewDrops* source = dropSource();
+    const ui::DragOperation operation = info.pasteboard && source && row >= 0
+                                            ? source->outlineViewValidateDrop(*this, *info.pasteboard, row)
+                                            : ui::kDragOperationNone;
+    setDropRow(operation != ui::kDragOperationNone ? row : -1);
+    return operation;
+}
+
+void TBOutlineView::draggingExited(const ui::DraggingInfo&)
+{
+    setDropRow(-1);
+    dragHoverEnded(false);
+}
+
+void TBOutlineView::setDropRow(long row)
+{
+    if (row == _dropRow)
+        return;
+    _dropRow = row;
+    setNeedsDisplay();
+}
+
+void TBOutlineView::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    WGOutlineView::draw(painter, dirty);
+    if (_dropRow < 0 || _dropRow >= numberOfRows())
+        return;
+    // The row a drop would go to, ringed.
+    painter.setStrokeColor(ui::Color::rgb(0.4, 0.6, 1, 1));
+    painter.setLineWidth(2);
+    painter.strokeRect(rectOfRow(_dropRow).insetBy(1, 1));
+    painter.setLineWidth(1);
+}
+
+bool TBOutlineView::prepareForDragOperation(const ui::DraggingInfo& info)
+{
+    return info.pasteboard && prepareForDragOperation(*info.pasteboard);
+}
+
+bool TBOutlineView::performDragOperation(const ui::DraggingInfo& info)
+{
+    const long row = dropRow(info);
+    TBOutlineViewDrops* source = dropSource();
+    const bool done = info.pasteboard && source && row >= 0 &&
+                      source->outlineViewValidateDrop(*this, *info.pasteboard, row) != kWGDragOperationNone &&
+                      source->outlineViewAcceptDrop(*this, *info.pasteboard, row);
+    setDropRow(-1);
+    dragHoverEnded(done);
+    return done;
 }

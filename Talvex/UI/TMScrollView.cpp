@@ -111,3 +111,15 @@ bool TMScrollView::performDragOperation(const rt::Pasteboard& pasteboard)
         rt::NotificationCenter::defaultCenter().post(TMManagerTemplateListDidChangeNotification, collection);
     return copied;
 }
+
+std::vector<std::string> TMScrollView::registeredDraggedTypes() const { return {rt::Pasteboard::kTypeFileNames}; }
+
+ui::DragOperation TMScrollView::draggingEntered(const ui::DraggingInfo& info)
+{
+    return info.pasteboard ? draggingEntered(*info.pasteboard) : ui::kDragOperationNone;
+}
+
+bool TMScrollView::performDragOperation(const ui::DraggingInfo& info)
+{
+    return info.pasteboard && performDragOperation(*info.pasteboard);
+}

@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <ui/DragSession.h>
 #include <widgetry/WGOutlineView.h>
 #include <widgetry/WGScrollView.h>
 
@@ -19,7 +20,7 @@ class Pasteboard;
 /// The scroll view around the template grid. Clicks on its background reach
 /// the grid; template files dropped on it from the file manager are copied
 /// into the collection selected in the browser's outline.
-class QV_EXPORT TMScrollView : public WGScrollView {
+class QV_EXPORT TMScrollView : public WGScrollView, public ui::DragDestination {
 public:
     explicit TMScrollView(const ui::Rect& frame = ui::Rect());
     ~TMScrollView() override;
@@ -43,6 +44,11 @@ public:
     /// are refused and left out); posts the template list's change. False
     /// when nothing could be taken.
     bool performDragOperation(const rt::Pasteboard& pasteboard);
+
+    // The same as the window's drop destination (files from the file manager).
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
 
     /// The file paths a pasteboard carries (its file names, one per line).
     static std::vector<std::string> filePaths(const rt::Pasteboard& pasteboard);

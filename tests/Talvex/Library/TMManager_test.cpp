@@ -491,6 +491,29 @@ TEST(TMModel, ArchivesKeepTheTabledKeysAndRefuseOthers)
     EXPECT_TRUE(back->livesInThemeFolder());
     EXPECT_FALSE(back->deleteable());
 
+    // Every key of the form is read and written back: the system mark, the
+    // resolved path and the date (seconds) included.
+    const auto full = TMDocument::unarchive(
+        R"({"title":"T","description":"D","path":"/t/B/B.plxn","resolvedPath":"/r/B/B.plxn","isSystemDoc":true,)"
+        R"("modifiedDate":1700000000.5,"livesInThemeFolder":false,"deleteable":true,"type":4})");
+    ASSERT_TRUE(full);
+    for (const std::shared_ptr<TMDocument>& read : {full, TMDocument::unarchive(full->archive())}) {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->title(), "T");
+        EXPECT_EQ(read->description(), "D");
+        EXPECT_EQ(read->path(), "/t/B/B.plxn");
+        EXPECT_EQ(read->resolvedPath(), "/r/B/B.plxn");
+        EXPECT_TRUE(read->isSystemDoc());
+        EXPECT_EQ(read->modifiedDate(), TMDocument::Date(1700000000500000000LL));
+        EXPECT_FALSE(read->livesInThemeFolder());
+        EXPECT_TRUE(read->deleteable());
+        EXPECT_EQ(read->type(), 4);
+    }
+    const std::string text = full->archive();
+    for (const char* key : {"\"title\"", "\"description\"", "\"path\"", "\"resolvedPath\"", "\"isSystemDoc\"",
+                            "\"modifiedDate\"", "\"livesInThemeFolder\"", "\"deleteable\"", "\"type\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+
     TMCollection collection("/c", "/c", nullptr);
     collection.setCollectionType(7);
     collection.setIsSystemCollection(true);

@@ -187,6 +187,32 @@ TEST_F(QVLibraryPreviewCtrlTest, TheImageWellRendersEachFrameAndItsCompletionTic
     loop.runUntilIdle();
 }
 
+// A resized well renders its picture anew, paused or playing; a move that
+// keeps its size renders nothing, and a well the controller let go no more.
+TEST_F(QVLibraryPreviewCtrlTest, AResizedWellRendersItsPictureAgainEvenWhilePaused)
+{
+    auto c = QVLibraryNodePreviewCtrl::create(layer, scene);
+    auto well = std::make_shared<QVImagePreview>(ui::Rect(0, 0, 288, 210));
+    c->setImagePreview(well);
+    QVNodePreviewRenderer renderer;
+    renderer.display = [this] { ++redraws; };
+    renderer.displayForTime = [this](const CMTime& t) { requested.push_back(CMTimeGetSeconds(t)); };
+    c->setImagePreviewView(renderer);
+    well->setFrame(ui::Rect(0, 0, 300, 220));
+    EXPECT_EQ(redraws, 1) << "paused";
+    well->setFrame(ui::Rect(10, 10, 300, 220));
+    EXPECT_EQ(redraws, 1) << "moved, same size";
+    c->togglePlay(nullptr);
+    well->setFrame(ui::Rect(10, 10, 200, 150));
+    EXPECT_EQ(redraws, 2) << "playing";
+    c->stopPlaying();
+    c->setImagePreview(nullptr);
+    well->setFrame(ui::Rect(0, 0, 100, 80));
+    EXPECT_EQ(redraws, 2) << "let go";
+    c.reset();
+    loop.runUntilIdle();
+}
+
 TEST_F(QVLibraryPreviewCtrlTest, AnOwnedDocumentGoesAfterItsRendersWereAborted)
 {
     int deleted = 0;

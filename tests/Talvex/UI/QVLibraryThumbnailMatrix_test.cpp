@@ -31,6 +31,8 @@
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGTableColumn.h>
 #include <widgetry/WGTextField.h>
+#include <runtime/Document.h>
+#include <runtime/DocumentController.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
@@ -1845,4 +1847,224 @@ TEST_F(QVLibraryThumbnailMatrixTest, AContextClickSelectsTheCellAloneOpensTheMen
     matrix->rightMouseDown(right);
     EXPECT_EQ(matrix->lastContextMenu(), nullptr);
     EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+}
+
+namespace {
+
+/// A document of the library's test: reads any file that exists.
+class LibraryOpenedDocument : public rt::Document {
+public:
+    bool readFromURL(const std::string& path, const std::string&, std::string* error) override
+    {
+        if (std::filesystem::exists(path))
+            return true;
+        if (error)
+            *error = "missing";
+        return false;
+    }
+};
+
+} // namespace
+
+// A double click on a file that holds a whole scene opens it as a document,
+// in the grid and in the list, and the press of that double click starts no
+// drag; a plain picture opens no document.
+TEST_F(QVLibraryThumbnailMatrixTest, ADoubleClickedProjectOpensAsADocumentAndItsPressDragsNothing)
+{
+    rt::DocumentController documents;
+    rt::DocumentController::install(&documents);
+    documents.registerDocumentType({"DocumentType", "plexa.project", {"png", "tiff"}, false, true});
+    documents.setDocumentFactory(
+        [](const std::string&) -> std::unique_ptr<rt::Document> { return std::make_unique<LibraryOpenedDocument>(); });
+    int row = -1, column = -1;
+    for (int r = 0; r < matrix->numberOfRows(); ++r)
+        for (int k = 0; k < matrix->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* cell = matrix->cellAt(r, k))
+                if (cell->getEntry() && cell->getEntry()->getName() == "Tall.png")
+                    row = r, column = k;
+    ASSERT_GE(row, 0);
+    QVLibraryEntry* entry = matrix->cellAt(row, column)->getEntry();
+    const std::string path = entry->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(path.empty());
+
+    // Without the flag: the viewer's business, no document.
+    ui::Event twice = click(row, column, 2);
+    matrix->mouseDown(twice);
+    EXPECT_TRUE(documents.documents().empty());
+
+    entry->setFlags(QVLibraryEntry::kDocumentFile);
+    matrix->mouseDown(twice);
+    ASSERT_EQ(documents.documents().size(), 1u) << "the grid's double click";
+    EXPECT_EQ(documents.documents().front()->fileURL(), path);
+    ui::Event drag = twice;
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow.x += 10;
+    matrix->mouseDragged(drag);
+    EXPECT_FALSE(matrix->isDragging()) << "the double click acted: no drag";
+    twice.type = ui::EventType::leftMouseUp;
+    matrix->mouseUp(twice);
+
+    // The list: the same file, opened once (the open document answers).
+    documents.closeAllDocuments();
+    documents.purgeClosedDocuments();
+    ASSERT_TRUE(documents.documents().empty());
+    auto outline = libraryListView(*module);
+    module->setViewMode(2);
+    long listRow = -1;
+    for (long r = 0; r < outline->numberOfRows(); ++r)
+        if (QVLibraryModuleBase::entryOfItem(outline->itemAtRow(r)) == entry)
+            listRow = r;
+    ASSERT_GE(listRow, 0);
+    const ui::Rect f = outline->frameOfCellAtColumn(0, listRow);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 2;
+    e.locationInWindow = outline->convertToWindow(ui::Point{f.minX() + 4, f.minY() + f.height() / 2});
+    outline->mouseDown(e);
+    ASSERT_EQ(documents.documents().size(), 1u) << "the list's double click";
+    EXPECT_EQ(documents.documents().front()->fileURL(), path);
+    entry->clearFlags(QVLibraryEntry::kDocumentFile);
+    documents.closeAllDocuments();
+    documents.purgeClosedDocuments();
+    rt::DocumentController::install(nullptr);
+}
+
+// A click into the grid's empty space ends a rename under way, the typed
+// name taken, and clears the selection.
+TEST_F(QVLibraryThumbnailMatrixTest, AClickIntoTheGridsEmptySpaceEndsARenameFirst)
+{
+    QVLibraryThumbnailScrollView scroll(module.get(), ui::Rect(0, 0, 240, 600));
+    scroll.setDocumentView(matrix);
+    matrix->configureThumbnailView(240);
+    const std::string folder = temp / "user/Content.localized/Stills";
+    int row = -1, column = -1;
+    for (int r = 0; r < matrix->numberOfRows(); ++r)
+        for (int k = 0; k < matrix->numberOfColumns(); ++k)
+            if (QVLibraryThumbnailCell* cell = matrix->cellAt(r, k))
+                if (cell->getEntry() && cell->getEntry()->getName() == "Tall.png")
+                    row = r, column = k;
+    ASSERT_GE(row, 0);
+    press(row, column);
+    matrix->editColumnRow(column, row);
+    ASSERT_NE(matrix->fieldEditor(), nullptr);
+    typeInto(*matrix->fieldEditor(), "Taller.png");
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 1;
+    e.locationInWindow = ui::Point{5, 590};
+    scroll.mouseDown(e);
+    EXPECT_EQ(matrix->fieldEditor(), nullptr);
+    EXPECT_EQ(matrix->getEditingEntry(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Taller.png")) << "the typed name was taken";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Tall.png"));
+    EXPECT_TRUE(matrix->selectedEntries().empty());
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+}
+
+// The library's own grid wears the two selection backgrounds of the
+// framework's resources: the blue one while it has the keys, the grey one
+// otherwise.
+TEST_F(QVLibraryThumbnailMatrixTest, TheLibrarysGridWearsTheSelectionBackgroundsOfItsResources)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryThumbnailMatrix* icons = module->thumbnailView();
+    ASSERT_NE(icons, nullptr);
+    struct Case {
+        const ui::Image* badge;
+        std::array<int, 4> middle; // the colour inside the rounded corners
+    };
+    for (const Case& c : {Case{&icons->selectionBadgeNormal(), {64, 104, 168, 220}},
+                          Case{&icons->selectionBadgeInactive(), {88, 88, 88, 220}}}) {
+        ASSERT_FALSE(c.badge->isNull());
+        ASSERT_EQ(c.badge->pixelWidth(), 96);
+        ASSERT_EQ(c.badge->pixelHeight(), 96);
+        const std::uint8_t* px = c.badge->row(48) + 4 * 48;
+        EXPECT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}), c.middle);
+        EXPECT_EQ(c.badge->row(0)[3], 0) << "clear at the edge";
+    }
+}
+
+// Delete while a name is typed (the grid's or the list's field has the keys
+// and the command reaches the module): the rename ends first, the typed name
+// taken, and no other file goes to the Trash. In the list the renamed row
+// stays selected and goes; in the grid the folders are read again after the
+// move (every module re-checks them), so nothing is selected any more and
+// nothing goes.
+TEST_F(QVLibraryThumbnailMatrixTest, DeletingWhileANameIsTypedEndsTheRenameFirst)
+{
+    rt::RecordingTrash trash;
+    rt::TrashScope scope(trash);
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    const std::string folder = temp / "user/Content.localized/Stills";
+    struct Case {
+        int viewMode;
+        const char* before;
+        const char* typed;
+        std::size_t trashed;
+    };
+    for (const Case& c : {Case{1, "Tall.png", "Grid Typed.png", 0}, Case{2, "Wide.png", "List Typed.png", 1}}) {
+        SCOPED_TRACE(c.typed);
+        module->setViewMode(c.viewMode);
+        module->setTopEntryByPath("Content/Stills", true);
+        module->refreshList();
+        WGTextField* field = nullptr;
+        if (c.viewMode == 1) {
+            QVLibraryThumbnailMatrix* grid = module->thumbnailView();
+            ASSERT_NE(grid, nullptr);
+            int row = -1, column = -1;
+            for (int r = 0; r < grid->numberOfRows(); ++r)
+                for (int k = 0; k < grid->numberOfColumns(); ++k)
+                    if (QVLibraryThumbnailCell* cell = grid->cellAt(r, k))
+                        if (cell->getEntry() && cell->getEntry()->getName() == c.before)
+                            row = r, column = k;
+            ASSERT_GE(row, 0);
+            grid->selectNone();
+            ui::Event e;
+            e.type = ui::EventType::leftMouseDown;
+            e.clickCount = 1;
+            const ui::Rect f = grid->cellFrame(row, column);
+            e.locationInWindow = grid->convertToWindow(ui::Point{f.minX() + f.width() / 2, f.minY() + 10});
+            grid->mouseDown(e);
+            e.type = ui::EventType::leftMouseUp;
+            grid->mouseUp(e);
+            grid->editColumnRow(column, row);
+            field = grid->fieldEditor();
+        } else {
+            QVLibraryOutlineView* list = module->outlineView();
+            ASSERT_NE(list, nullptr);
+            long row = -1;
+            for (long r = 0; r < list->numberOfRows(); ++r)
+                if (QVLibraryEntry* e = QVLibraryModuleBase::entryOfItem(list->itemAtRow(r)))
+                    if (e->getName() == c.before)
+                        row = r;
+            ASSERT_GE(row, 0);
+            list->selectRowIndexes({row}, false);
+            const ui::Rect f = list->frameOfCellAtColumn(0, row);
+            ui::Event e;
+            e.type = ui::EventType::leftMouseDown;
+            e.clickCount = 1;
+            e.locationInWindow = list->convertToWindow(ui::Point{f.minX() + 4, f.minY() + f.height() / 2});
+            list->mouseDown(e);
+            e.type = ui::EventType::leftMouseUp;
+            list->mouseUp(e);
+            loop.advance(0.6);
+            field = list->fieldEditor();
+        }
+        ASSERT_NE(field, nullptr);
+        typeInto(*field, c.typed);
+        trash.paths.clear();
+        module->performLibraryCommand("delete:", nullptr);
+        EXPECT_EQ(c.viewMode == 1 ? static_cast<WGTextField*>(module->thumbnailView()->fieldEditor())
+                                  : static_cast<WGTextField*>(module->outlineView()->fieldEditor()),
+                  nullptr)
+            << "the rename ended";
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.typed)) << "the typed name was taken";
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.before));
+        EXPECT_EQ(trash.paths.size(), c.trashed);
+        for (const std::string& gone : trash.paths)
+            EXPECT_EQ(gone, folder + "/" + c.typed) << "no other file goes";
+        loop.runUntilIdle();
+    }
 }

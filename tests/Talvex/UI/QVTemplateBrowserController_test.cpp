@@ -14,6 +14,7 @@
 #include <runtime/Pasteboard.h>
 #include <runtime/UserDefaults.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,22 @@ TEST_F(TemplateBrowserTest, OpeningHandsOverTheNewDocumentSettings)
     EXPECT_EQ(settings.at(kNewDocumentType).integerValue(), 4);
     EXPECT_EQ(settings.at(kNewDocumentDuration).integerValue(), 125);
     EXPECT_EQ(settings.size(), 12u); // the thirteen keys but the path
+    // The keys as the document controller reads them, and the custom preset's identifier.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : settings)
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"NewDocument360ProjectMode", "NewDocumentCreateBlankDocument",
+                                              "NewDocumentDuration", "NewDocumentFieldOrder", "NewDocumentFrameRate",
+                                              "NewDocumentHeight", "NewDocumentINTSC", "NewDocumentName",
+                                              "NewDocumentPAR", "NewDocumentPresetTag", "NewDocumentType",
+                                              "NewDocumentWidth"}));
+    EXPECT_EQ(settings.at("NewDocumentPresetTag").string(), "1F016037-D4A9-40F3-B05C-C53A3F08F2AB");
+    EXPECT_EQ(settings.at("NewDocumentWidth").integerValue(), 1920);
+    EXPECT_EQ(settings.at("NewDocumentHeight").integerValue(), 1080);
+    EXPECT_EQ(settings.at("NewDocumentFrameRate").realValue(), 25.0);
+    EXPECT_FALSE(settings.at("NewDocumentINTSC").boolValue());
+    EXPECT_EQ(std::string(kNewDocumentPath), "NewDocumentPath");
 
     browser->selectRow(rowTitled("My Stuff"));
     browser->templateMatrix().selectIndex(0);

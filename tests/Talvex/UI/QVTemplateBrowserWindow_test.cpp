@@ -16,7 +16,9 @@
 #include <Talvex/UI/QVTemplateBrowserController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/TMCell.h>
+#include <Talvex/UI/TBOutlineView.h>
 #include <Talvex/UI/TMMatrix.h>
+#include <Talvex/UI/TMScrollView.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
@@ -32,7 +34,9 @@
 #include <runtime/Trash.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/UserDefaults.h>
+#include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
@@ -298,6 +302,11 @@ TEST_F(TemplateBrowserWindowTest, TheFactsPaneShowsATemplatesSizeRateAndDuration
     EXPECT_EQ(browser->templateProjectTypeTextField->stringValue(), "Project");
     EXPECT_EQ(browser->durationFieldFrames(), 250);
     EXPECT_EQ(browser->durationFormatter()->getFrameRate(), 25);
+    // Its field rendering mode 2, aspect 1 with two decimals, no projection
+    // mode (the first of the list).
+    EXPECT_EQ(browser->templateFieldOrderTextField->stringValue(), "Lower First");
+    EXPECT_EQ(browser->templatePARTextField->stringValue(), "1.00");
+    EXPECT_EQ(browser->template360ProjectModeTextField->stringValue(), "None");
     EXPECT_FALSE(browser->customOptionsAreVisible());
     // A template's settings cannot be changed here.
     EXPECT_FALSE(browser->templateWidthTextField->isEnabled());
@@ -408,6 +417,95 @@ TEST_F(TemplateBrowserWindowTest, TheAddControlMakesACollectionAndDeletingAsksFi
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::is_directory(scratch + "/Trash/files/Credits"));
     EXPECT_LT(rowTitled("Credits"), 0);
+}
+
+// Files from the file manager and templates dragged in the window land on
+// the outline's collections and on the grid: the outline answers for the row
+// under the pointer, refuses title files alone at the drop, and the grid
+// takes the files of the selected user collection's kind.
+TEST_F(TemplateBrowserWindowTest, FilesAndTemplatesDraggedOntoTheOutlineOrTheGridAreTakenIn)
+{
+    ui::Window& window = *browser->window();
+    const std::string drops = scratch + "/drops";
+    fs::create_directories(drops);
+    for (const char* name : {"Dragged.plxn", "Credit.plxi", "Grid.plxn"})
+        std::ofstream(drops + "/" + name) << "<qvml/>";
+    rt::Pasteboard board("tmbrowserwindow-drops");
+    const auto files = [&](const char* name) {
+        board.declareTypes({rt::Pasteboard::kTypeFileNames});
+        board.setString(drops + "/" + name + "\n", rt::Pasteboard::kTypeFileNames);
+    };
+    TBOutlineView& outline = *browser->collectionTableView;
+    const auto overRow = [&](const std::string& title) {
+        const ui::Rect r = outline.rectOfRow(rowTitled(title));
+        return outline.convertToWindow(ui::Point{r.minX() + 30, r.minY() + r.height() / 2});
+    };
+    const std::string stuff = scratch + "/user/Plexa Templates.localized/Compositions.localized/My Stuff";
+
+    // A project file on a compositions collection: copied in.
+    files("Dragged.plxn");
+    const long selectedBefore = outline.selectedRow();
+    ASSERT_GE(selectedBefore, 0);
+    {
+        ui::DragSession session(board, nullptr, ui::kDragOperationCopy, ui::kDragOperationCopy);
+        session.begin(0);
+        EXPECT_EQ(session.moveTo(window, overRow("Compositions"), 0), ui::kDragOperationNone) << "a header";
+        EXPECT_EQ(session.moveTo(window, overRow("Lower Thirds"), 0), ui::kDragOperationNone) << "titles";
+        EXPECT_EQ(outline.dropRow(), -1) << "no ring where the drop is refused";
+        ASSERT_EQ(session.moveTo(window, overRow("My Stuff"), 0), ui::kDragOperationCopy);
+        EXPECT_EQ(session.destinationView(), &outline);
+        EXPECT_EQ(outline.dropRow(), rowTitled("My Stuff")) << "the row a drop goes to is ringed";
+        EXPECT_EQ(session.drop(), ui::kDragOperationCopy);
+    }
+    EXPECT_EQ(outline.dropRow(), -1) << "the ring goes with the drop";
+    EXPECT_TRUE(fs::exists(stuff + "/Dragged/Dragged.plxn"));
+    EXPECT_EQ(outline.selectedRow(), selectedBefore) << "the row selected before stays selected";
+
+    // A title file alone: the titles collection would take it, the drop does not.
+    files("Credit.plxi");
+    {
+        ui::DragSession session(board, nullptr, ui::kDragOperationCopy, ui::kDragOperationCopy);
+        session.begin(0);
+        EXPECT_EQ(session.moveTo(window, overRow("Lower Thirds"), 0), ui::kDragOperationCopy);
+        EXPECT_EQ(session.drop(), ui::kDragOperationNone);
+    }
+    EXPECT_FALSE(fs::exists(scratch + "/user/Plexa Templates.localized/Titles.localized/Lower Thirds/Credit"));
+
+    // The user template dragged onto the system collection: copied into its
+    // mirror in the user's folder, with move offered only for user templates.
+    selectRow("My Stuff");
+    browser->refreshTemplateList(true);
+    std::shared_ptr<TMDocument> dragged;
+    for (const auto& d : browser->searchFilteredTemplates())
+        if (d->title() == "Dragged")
+            dragged = d;
+    ASSERT_TRUE(dragged);
+    board.declareTypes({TMDocument::kPasteType});
+    board.setData(dragged->archive() + "\n", TMDocument::kPasteType);
+    {
+        ui::DragSession session(board, nullptr, ui::kDragOperationCopy | ui::kDragOperationMove);
+        session.begin(0);
+        ASSERT_EQ(session.moveTo(window, overRow("Basics"), 0), ui::kDragOperationMove);
+        EXPECT_EQ(session.drop(), ui::kDragOperationMove);
+    }
+    EXPECT_TRUE(fs::exists(scratch + "/user/Plexa Templates.localized/Compositions.localized/Basics/Dragged/Dragged.plxn"));
+    EXPECT_FALSE(fs::exists(stuff + "/Dragged"));
+
+    // The grid takes a project file into the selected user collection.
+    selectRow("My Stuff");
+    browser->updateUIAndAnimate(false);
+    files("Grid.plxn");
+    TMScrollView& grid = *browser->templateScrollView;
+    const ui::Rect inside = grid.convertRectToWindow(grid.bounds());
+    {
+        ui::DragSession session(board, nullptr, ui::kDragOperationCopy, ui::kDragOperationCopy);
+        session.begin(0);
+        const ui::Point at{inside.minX() + 40, inside.maxY() - 10};
+        ASSERT_EQ(session.moveTo(window, at, 0), ui::kDragOperationCopy);
+        EXPECT_EQ(session.destinationView(), &grid);
+        EXPECT_EQ(session.drop(), ui::kDragOperationCopy);
+    }
+    EXPECT_TRUE(fs::exists(stuff + "/Grid/Grid.plxn"));
 }
 
 TEST_F(TemplateBrowserWindowTest, TheNamingPanelsRefuseTakenAndInvalidNames)

@@ -7,6 +7,7 @@
 // duration. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "support/InstalledApp.h"
+#include "support/QtWindowFixture.h"
 #include "support/XvfbServer.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -24,6 +25,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTemplateBrowserController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
+#include <Talvex/UI/TBOutlineView.h>
 #include <Talvex/UI/TMMatrix.h>
 
 #include <widgetry/WGButton.h>
@@ -46,7 +48,9 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -56,6 +60,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -399,6 +404,66 @@ TEST_F(TemplateBrowserWindowTest, ARightClickOnATemplateOffersToShowItsFileAndAB
     ASSERT_FALSE(browser->searchFilteredTemplates().empty());
     EXPECT_TRUE(rightClickCell(browser->searchFilteredTemplates().front()->title()).empty()) << "a blank choice";
     EXPECT_EQ(browser->templateMatrix().lastContextMenu(), nullptr);
+}
+
+// The toolkit drags of the window fixture, for this fixture of its own.
+struct TemplateBrowserDrags : uitest::QtWindowFixture {
+    using uitest::QtWindowFixture::dragWithToolkit;
+    using IncomingDrag = uitest::QtWindowFixture::IncomingDrag;
+    using ToolkitDrag = uitest::QtWindowFixture::ToolkitDrag;
+};
+
+// A project file dragged from a file manager onto a user collection of the
+// outline is taken into it (a title file is not); the template then dragged
+// from the grid onto the system collection moves into that collection's
+// folder in the user's templates.
+TEST_F(TemplateBrowserWindowTest, FilesFromTheFileManagerAndTemplatesFromTheGridDropOnTheOutline)
+{
+    const std::string drops = scratch + "/drops";
+    fs::create_directories(drops);
+    for (const char* name : {"Dropped.plxn", "Credit.plxi"})
+        std::ofstream(drops + "/" + name) << "<qvml/>";
+    TBOutlineView& outline = *browser->collectionTableView;
+    const auto rowAt = [&](const std::string& title) { return centreOf(outline, outline.rectOfRow(rowTitled(title))); };
+    clickRow("My Stuff");
+    const std::string stuff = scratch + "/user/Plexa Templates.localized/Compositions.localized/My Stuff";
+
+    TemplateBrowserDrags::IncomingDrag titles;
+    titles.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(drops + "/Credit.plxi"))});
+    titles.enter(widget, rowAt("My Stuff"));
+    EXPECT_FALSE(titles.move(widget, rowAt("My Stuff"))) << "a title file does not go into compositions";
+    titles.leave(widget);
+    settle();
+
+    TemplateBrowserDrags::IncomingDrag files;
+    files.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(drops + "/Dropped.plxn"))});
+    ASSERT_TRUE(files.enter(widget, rowAt("My Stuff")));
+    ASSERT_TRUE(files.move(widget, rowAt("My Stuff")));
+    settle();
+    EXPECT_EQ(outline.dropRow(), rowTitled("My Stuff"));
+    shot("template-browser-drop-ring.png");
+    EXPECT_TRUE(files.drop(widget, rowAt("My Stuff")));
+    settle();
+    EXPECT_TRUE(fs::exists(stuff + "/Dropped/Dropped.plxn"));
+    shot("template-browser-file-drop.png");
+
+    // The new template is in the grid; dragged onto Basics it moves there.
+    TMMatrix& grid = browser->templateMatrix();
+    const auto& shown = browser->searchFilteredTemplates();
+    QPoint from;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i]->title() == "Dropped") {
+            const int columns = std::max(grid.numberOfColumns(), 1);
+            from = centreOf(grid, grid.cellFrame(int(i) / columns, int(i) % columns));
+        }
+    ASSERT_FALSE(from.isNull()) << "the dropped template is listed";
+    const TemplateBrowserDrags::ToolkitDrag made = TemplateBrowserDrags::dragWithToolkit(widget, from, rowAt("Basics"));
+    settle();
+    EXPECT_TRUE(made.started) << "the grid's drag ran as the toolkit's drag";
+    EXPECT_TRUE(made.entered) << "the system collection takes the user template";
+    EXPECT_TRUE(fs::exists(scratch + "/user/Plexa Templates.localized/Compositions.localized/Basics/Dropped/Dropped.plxn"));
+    EXPECT_FALSE(fs::exists(stuff + "/Dropped"));
+    shot("template-browser-template-drop.png");
 }
 
 TEST_F(TemplateBrowserWindowTest, AFixtureTemplatesPreviewMovieLoopsInTheFactsPane)
