@@ -8,7 +8,8 @@ buttons (32 x 32, on a dark disc), the library preview's sound switch, the align
 (16 x 16), the mask colour pop-up's swatches (16 x 16), the bevel profile
 pop-ups' pictures and the environment pop-up's icons (16 x 16, each icon a
 reduced face of its environment's cube map), the labels' rasterisation badge
-(16 x 16), the audio list's master meter bars (12 x 100) and clip lights
+(16 x 16), the library grid's selection backgrounds (96 x 96), the audio
+list's master meter bars (12 x 100) and clip lights
 (12 x 8), the histogram's frame (32 x 32), the reference wells' frame (32 x 32) and the library's category,
 folder, document and file-kind icons (32 x 32).
 
@@ -105,6 +106,17 @@ def union(*parts):
 
 def minus(part, hole):
     return lambda x, y: part(x, y) and not hole(x, y)
+
+
+def rounded_box(width, height, radius):
+    """A rounded rectangle one pixel inside a width x height image."""
+
+    def inside(x, y):
+        qx = min(max(x, 1 + radius), width - 1 - radius)
+        qy = min(max(y, 1 + radius), height - 1 - radius)
+        return 1 <= x <= width - 1 and 1 <= y <= height - 1 and (x - qx) ** 2 + (y - qy) ** 2 <= radius * radius
+
+    return inside
 
 
 def line(x0, y0, x1, y1, width):
@@ -303,6 +315,10 @@ IMAGES["M_AudioBehaviorGraph_HandleLeft"] = (8, [(GREY, triangle((8, 0), (0, 4),
 IMAGES["M_AudioBehaviorGraph_HandleUp"] = (8, [(GREY, triangle((0, 8), (4, 0), (8, 8)))])
 IMAGES["M_AudioBehaviorGraph_HandleDown"] = (8, [(GREY, triangle((0, 0), (4, 8), (8, 0)))])
 IMAGES["M_AudioBehaviorGraph_OutputChannel"] = ((16, 8), [((90, 90, 90), box(0, 0, 16, 8)), ((24, 24, 24), box(1, 1, 15, 7))])
+# The library grid's selection backgrounds, stretched over a selected cell:
+# blue while the grid has the keys, grey while it has not.
+IMAGES["M_Library_IconView-Selection_Normal"] = (96, [((64, 104, 168, 220), rounded_box(96, 96, 10.0))])
+IMAGES["M_Library_IconView-Selection_Inactive"] = (96, [((88, 88, 88, 220), rounded_box(96, 96, 10.0))])
 IMAGES["M_AudioBehaviorGraph_LCDBezel"] = (32, [((96, 96, 96), box(0, 0, 32, 32)), ((18, 26, 22), box(1, 1, 31, 31))])
 IMAGES["M_AudioBehaviorGraph_LCDBezel_HUD"] = (32, [((70, 70, 70), box(0, 0, 32, 32)), ((10, 14, 12), box(1, 1, 31, 31))])
 IMAGES["M_AudioBehaviorGraph_Lens"] = (32, [((200, 230, 210, 160), minus(box(0, 0, 32, 32), box(1, 1, 31, 31))),
