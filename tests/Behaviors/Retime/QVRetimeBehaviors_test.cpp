@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -273,27 +274,30 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
         double value;
         bool hud;
         bool keyframable;
+        // Limits and slider range; NaN for an enumeration.
+        double min = NAN, max = NAN, sliderMin = NAN, sliderMax = NAN;
     };
+    const double big = 3.4028234663852886e38; // an unbounded limit
     const Row rows[] = {
-        {QVHoldFrameBehavior_Factory::_instance, 200, 0, true, false},
-        {QVLoopRetimeBehavior_Factory::_instance, 200, 30, true, false},
-        {QVReverseLoopRetimeBehavior_Factory::_instance, 200, 30, true, false},
-        {QVPingPongRetimeBehavior_Factory::_instance, 200, 30, true, false},
-        {QVStrobeRetimeBehavior_Factory::_instance, 200, 5, true, false},
+        {QVHoldFrameBehavior_Factory::_instance, 200, 0, true, false, -big, big, -100, 100},
+        {QVLoopRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
+        {QVReverseLoopRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
+        {QVPingPongRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
+        {QVStrobeRetimeBehavior_Factory::_instance, 200, 5, true, false, 1, big, 1, 100},
         {QVReplayRetimeBehavior_Factory::_instance, 200, 0, true, false},
-        {QVReplayRetimeBehavior_Factory::_instance, 201, 1, true, false},
-        {QVScrubRetimeBehavior_Factory::_instance, 200, 0, true, true},
+        {QVReplayRetimeBehavior_Factory::_instance, 201, 1, true, false, -big, big, -100, 100},
+        {QVScrubRetimeBehavior_Factory::_instance, 200, 0, true, true, -big, big, -100, 100},
         {QVScrubRetimeBehavior_Factory::_instance, 201, 0, true, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 200, 50, false, true},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 201, 20, false, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 202, 50, false, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 203, 20, false, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 204, 50, false, false},
-        {QVStutterRetimeBehavior_Factory::_instance, 200, 10, true, false},
-        {QVStutterRetimeBehavior_Factory::_instance, 201, 3, true, false},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 200, 10, true, false},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 201, 10, true, false},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 202, 1, true, false},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 200, 50, false, true, 0, big, 0, 700},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 201, 20, false, false, 0, big, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 202, 50, false, false, 0, 100, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 203, 20, false, false, 0, big, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 204, 50, false, false, 0, 100, 0, 100},
+        {QVStutterRetimeBehavior_Factory::_instance, 200, 10, true, false, 0, 100, 0, 100},
+        {QVStutterRetimeBehavior_Factory::_instance, 201, 3, true, false, 1, big, 1, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 200, 10, true, false, 0, 100, 0, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 201, 10, true, false, 1, big, 0, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 202, 1, true, false, 1, big, 0, 100},
     };
     for (const Row& r : rows) {
         std::unique_ptr<QVBehavior> b(r.factory->createBehavior(KWString("Fresh"), 0));
@@ -302,6 +306,12 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
         EXPECT_EQ(c->getValueAsDouble(kCMTimeZero), r.value) << r.id;
         EXPECT_EQ((c->getFlags() & 16) != 0, r.hud) << r.id;
         EXPECT_EQ(c->isKeyframable(), r.keyframable) << r.id;
+        if (!std::isnan(r.min)) {
+            EXPECT_DOUBLE_EQ(c->getMin(), r.min) << r.id;
+            EXPECT_DOUBLE_EQ(c->getMax(), r.max) << r.id;
+            EXPECT_DOUBLE_EQ(c->getSliderMin(), r.sliderMin) << r.id;
+            EXPECT_DOUBLE_EQ(c->getSliderMax(), r.sliderMax) << r.id;
+        }
         EXPECT_EQ(b->defaultDropAtSpecifiedTime(), r.factory == QVHoldFrameBehavior_Factory::_instance);
     }
     std::unique_ptr<QVBehavior> reverse(QVReverseRetimeBehavior_Factory::_instance->createBehavior(KWString("R"), 0));
