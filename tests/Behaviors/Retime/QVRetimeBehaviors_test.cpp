@@ -480,5 +480,66 @@ TEST_F(RetimeFixture, RenderThreadsEvaluateWhileSettingsChange)
     EXPECT_DOUBLE_EQ(shown(70), expected);
 }
 
+// Stutter: one seed, one sequence (a second behaviour given the first's seed
+// and extent stutters alike, another seed otherwise); its shown frames of a
+// local interval run from the frame at its start to just above the frame
+// just inside its end.
+TEST_F(RetimeFixture, StutterFollowsItsSeedAndShowsTheImageOfEachInterval)
+{
+    auto* a = retime<QVStutterRetimeBehavior>(QVStutterRetimeBehavior_Factory::_instance, 10, 40);
+    auto* b = retime<QVStutterRetimeBehavior>(QVStutterRetimeBehavior_Factory::_instance, 10, 40);
+    for (QVStutterRetimeBehavior* s : {a, b})
+        s->getStutterAmountChannel()->setValue(kCMTimeZero, 60);
+    auto frames = [](QVStutterRetimeBehavior* s) {
+        std::vector<double> out;
+        std::lock_guard<KWMutex> hold(s->getLock());
+        s->rebuildStutterEffect();
+        for (double l = 10; l < 50; l += 1)
+            out.push_back(s->stutter(l));
+        return out;
+    };
+    ASSERT_NE(a->getRandomSeedValue(), b->getRandomSeedValue());
+    const std::vector<double> first = frames(a);
+    EXPECT_NE(frames(b), first) << "another seed, another sequence";
+    b->getRandomSeedChannel()->setValue(kCMTimeZero, double(std::uint32_t(a->getRandomSeedValue())));
+    EXPECT_EQ(frames(b), first) << "the same seed, the same frames";
+
+    Chronalg::IntervalSet<double> in, out, expected;
+    in.insert({12, 22});
+    a->getOutputValues(in, out);
+    {
+        std::lock_guard<KWMutex> hold(a->getLock());
+        a->rebuildStutterEffect();
+        const double lo = a->stutter(12);
+        const double hi = a->stutter(std::nextafter(22.0, 0.0));
+        expected.insert({lo, std::nextafter(hi, 1e300)});
+    }
+    EXPECT_EQ(out, expected);
+}
+
+// Flash Frame's sequence is as long as its Duration setting, or as the
+// behaviour when that is shorter: any Duration past the behaviour's 20
+// frames flashes as 20 does, a shorter one otherwise.
+TEST_F(RetimeFixture, FlashFramesSequenceIsNeverLongerThanTheBehaviour)
+{
+    auto* f = retime<QVFlashFrameRetimeBehavior>(QVFlashFrameRetimeBehavior_Factory::_instance, 10, 20);
+    f->getRandomFramesChannel()->setValue(kCMTimeZero, 50);
+    auto frames = [&] {
+        std::vector<double> out;
+        for (int l = 10; l < 30; ++l)
+            out.push_back(shown(l));
+        return out;
+    };
+    f->getDurationChannel()->setValue(kCMTimeZero, 20);
+    const std::vector<double> asLong = frames();
+    f->getDurationChannel()->setValue(kCMTimeZero, 25);
+    EXPECT_EQ(frames(), asLong);
+    f->getDurationChannel()->setValue(kCMTimeZero, 500);
+    EXPECT_EQ(frames(), asLong);
+    // A shorter one is passed as it is.
+    f->getDurationChannel()->setValue(kCMTimeZero, 3);
+    EXPECT_NE(frames(), asLong);
+}
+
 } // namespace
 } // namespace bhretimetest
