@@ -386,6 +386,8 @@ TEST_F(RetimeFixture, SetSpeedLoadsItsFunctor)
 {
     root()->setTimeOffset(CMTimeMultiply(kFrame, 45), true);
     auto* b = retime<QVSetSpeedRetimeBehavior>(QVSetSpeedRetimeBehavior_Factory::_instance, 105, 60);
+    EXPECT_TRUE(b->getSpeedChannel()->testFlag(0x10000));
+    EXPECT_EQ(b->getSpeedChannel()->getInterpolation(), 1u);
     {
         std::lock_guard<KWMutex> hold(b->getLock());
         b->rebuildSpeedCache();
