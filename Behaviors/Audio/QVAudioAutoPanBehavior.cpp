@@ -30,6 +30,8 @@ QVChannelDouble* makeSpan(const char* key, QVChannelFolder* root, std::uint32_t 
     channel->setMax(hi);
     channel->setSliderMin(lo);
     channel->setSliderMax(hi);
+    channel->setCoarseStep(1);
+    channel->setFineStep(0.1);
     channel->setKeyframable(false, false);
     return channel;
 }

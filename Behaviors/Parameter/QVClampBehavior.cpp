@@ -17,6 +17,9 @@ QVClampBehavior::QVClampBehavior(QVFactory* factory, const KWString& name, std::
     QVChannelFolder* root = getRootChannel();
     _operation = new QVChannelEnum(2, QVLocalizedString("Clamp Behavior Operation Enum"),
                                    QVLocalizedString("Clamp Behavior Operation"), root, kOperationID, 0);
+    // All three settings take keyframes, the choice too (the library makes
+    // choice channels without).
+    _operation->setKeyframable(true, false);
     _min = new QVChannelDouble(0.0, QVLocalizedString("Clamp Behavior Min"), root, kMinID, 0);
     _max = new QVChannelDouble(10.0, QVLocalizedString("Clamp Behavior Max"), root, kMaxID, 0);
 }

@@ -24,6 +24,9 @@ QVOscillateBehavior::QVOscillateBehavior(QVFactory* factory, const KWString& nam
     QVChannelFolder* root = getRootChannel();
     _shape = new QVChannelEnum(0, QVLocalizedString("Oscillate Behavior Wave Shape Enum"),
                                QVLocalizedString("Oscillate Behavior Wave Shape"), root, kWaveShapeID, 0);
+    // Like the four settings after it, the shape takes keyframes (the
+    // library makes choice channels without).
+    _shape->setKeyframable(true, false);
     _phase = new QVChannelDouble(0.0, QVLocalizedString("Oscillate Behavior Phase"), root, kPhaseID, 0);
     _amplitude = new QVChannelDouble(100.0, QVLocalizedString("Oscillate Behavior Amplitude"), root, kAmplitudeID, 0);
     _speed = new QVChannelDouble(10.0, QVLocalizedString("Oscillate Behavior Speed"), root, kSpeedID, 0);

@@ -43,6 +43,9 @@ QVWriggleBehavior::QVWriggleBehavior(QVFactory* factory, const KWString& name, s
     _multiplier = new QVChannelPercent(1.0, QVLocalizedString("Wriggle Behavior Multiplier"), root, kMultiplierID, 0);
     _applyMode = new QVChannelEnum(0, QVLocalizedString("Wriggle Behavior Apply Mode Enum"),
                                    QVLocalizedString("Wriggle Behavior Apply Mode"), root, kApplyModeID, 0);
+    // Every setting but the frame offsets takes keyframes, the choice and
+    // the seed too (the library makes those without).
+    _applyMode->setKeyframable(true, false);
     _applyMode->resetFlag(kQVChannelFlagInHUD, false);
     _applyMode->saveStateAsDefault();
     _frequency = new QVChannelDouble(1.0, QVLocalizedString("Wriggle Behavior Frequency"), root, kFrequencyID, 0);
@@ -69,6 +72,7 @@ QVWriggleBehavior::QVWriggleBehavior(QVFactory* factory, const KWString& name, s
     _affectObjects->resetFlag(kQVChannelFlagInHUD, false);
     _affectObjects->saveStateAsDefault();
     _seed = new QVChannelSeed(QVLocalizedString("Wriggle Behavior Seed"), root, kSeedID, 0);
+    _seed->setKeyframable(true, false);
     _seed->setDefaultValue(double(root->getID()));
     _seed->reset();
     _seed->resetFlag(kQVChannelFlagInHUD, false);

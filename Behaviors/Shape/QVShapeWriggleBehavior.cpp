@@ -32,6 +32,10 @@ QVShapeWriggleBehavior::QVShapeWriggleBehavior(QVFactory* factory, const KWStrin
                                  QVLocalizedString("Shape Wriggle Behavior Apply To"), root, kApplyToID, 0);
     _applyMode = new QVChannelEnum(0, QVLocalizedString("Shape Wriggle Behavior Apply Mode Enum"),
                                    QVLocalizedString("Shape Wriggle Behavior Apply Mode"), root, kApplyModeID, 0);
+    // Every setting takes keyframes, the choices and the seed too (the
+    // library makes those without).
+    _applyTo->setKeyframable(true, false);
+    _applyMode->setKeyframable(true, false);
     _applyMode->resetFlag(kQVChannelFlagInHUD, false);
     _applyMode->saveStateAsDefault();
     _frequency =
@@ -58,6 +62,7 @@ QVShapeWriggleBehavior::QVShapeWriggleBehavior(QVFactory* factory, const KWStrin
     _preserveAngle =
         new QVChannelBool(true, QVLocalizedString("Shape Wriggle Preserve Angle"), root, kPreserveAngleID, 0);
     _seed = new QVChannelSeed(QVLocalizedString("Shape Wriggle Behavior Seed"), root, kSeedID, 0);
+    _seed->setKeyframable(true, false);
     _seed->setDefaultValue(double(root->getID()));
     _seed->reset();
     _seed->resetFlag(kQVChannelFlagInHUD, false);

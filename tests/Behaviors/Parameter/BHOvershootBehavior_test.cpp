@@ -82,5 +82,29 @@ TEST_F(OvershootTest, EqualValuesFallingRampsAndDegenerateSettings)
     EXPECT_NEAR(atU(0.5), 15, 1e-9);
 }
 
+// A new target: Start and End Value keep their share of its slider, as a
+// Ramp's do; an unbounded angle gives them a slider over a full turn.
+TEST_F(OvershootTest, StartAndEndKeepTheirShareOfANewTargetsSlider)
+{
+    auto* b = dynamic_cast<BHOvershootBehavior*>(
+        BHOvershootBehavior_Factory::_instance->createBehavior(KWString("O"), 0));
+    std::unique_ptr<QVBehavior> owned(b);
+    b->getStartValueChannel()->setValue(kCMTimeZero, 10);
+    b->getEndValueChannel()->setValue(kCMTimeZero, 50);
+    b->conformToChannel(sliderChannel(0, 100), true);
+    EXPECT_EQ(b->getEndValueChannel()->getValueAsDouble(kCMTimeZero), 50.0);
+    b->conformToChannel(sliderChannel(0, 200), true);
+    EXPECT_EQ(b->getStartValueChannel()->getValueAsDouble(kCMTimeZero), 20.0);
+    EXPECT_EQ(b->getEndValueChannel()->getValueAsDouble(kCMTimeZero), 100.0);
+    for (QVChannel* c : {static_cast<QVChannel*>(b->getStartValueChannel()),
+                         static_cast<QVChannel*>(b->getEndValueChannel())}) {
+        EXPECT_EQ(c->getSliderMin(), 0.0);
+        EXPECT_EQ(c->getSliderMax(), 200.0);
+    }
+    b->conformToChannel(sliderChannel(-bhparam::kFloatMax, bhparam::kFloatMax, bhparam::kDegreesScale), true);
+    EXPECT_EQ(b->getEndValueChannel()->getValueAsDouble(kCMTimeZero), 100.0) << "no rescale from an unbounded one";
+    EXPECT_NEAR(b->getStartValueChannel()->getSliderMax(), 2 * M_PI, 1e-12);
+}
+
 } // namespace
 } // namespace bhparamtest

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -273,27 +274,30 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
         double value;
         bool hud;
         bool keyframable;
+        // Limits and slider range; NaN for an enumeration.
+        double min = NAN, max = NAN, sliderMin = NAN, sliderMax = NAN;
     };
+    const double big = 3.4028234663852886e38; // an unbounded limit
     const Row rows[] = {
-        {QVHoldFrameBehavior_Factory::_instance, 200, 0, true, false},
-        {QVLoopRetimeBehavior_Factory::_instance, 200, 30, true, false},
-        {QVReverseLoopRetimeBehavior_Factory::_instance, 200, 30, true, false},
-        {QVPingPongRetimeBehavior_Factory::_instance, 200, 30, true, false},
-        {QVStrobeRetimeBehavior_Factory::_instance, 200, 5, true, false},
+        {QVHoldFrameBehavior_Factory::_instance, 200, 0, true, false, -big, big, -100, 100},
+        {QVLoopRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
+        {QVReverseLoopRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
+        {QVPingPongRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
+        {QVStrobeRetimeBehavior_Factory::_instance, 200, 5, true, false, 1, big, 1, 100},
         {QVReplayRetimeBehavior_Factory::_instance, 200, 0, true, false},
-        {QVReplayRetimeBehavior_Factory::_instance, 201, 1, true, false},
-        {QVScrubRetimeBehavior_Factory::_instance, 200, 0, true, true},
+        {QVReplayRetimeBehavior_Factory::_instance, 201, 1, true, false, -big, big, -100, 100},
+        {QVScrubRetimeBehavior_Factory::_instance, 200, 0, true, true, -big, big, -100, 100},
         {QVScrubRetimeBehavior_Factory::_instance, 201, 0, true, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 200, 50, false, true},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 201, 20, false, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 202, 50, false, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 203, 20, false, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 204, 50, false, false},
-        {QVStutterRetimeBehavior_Factory::_instance, 200, 10, true, false},
-        {QVStutterRetimeBehavior_Factory::_instance, 201, 3, true, false},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 200, 10, true, false},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 201, 10, true, false},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 202, 1, true, false},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 200, 50, false, true, 0, big, 0, 700},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 201, 20, false, false, 0, big, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 202, 50, false, false, 0, 100, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 203, 20, false, false, 0, big, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 204, 50, false, false, 0, 100, 0, 100},
+        {QVStutterRetimeBehavior_Factory::_instance, 200, 10, true, false, 0, 100, 0, 100},
+        {QVStutterRetimeBehavior_Factory::_instance, 201, 3, true, false, 1, big, 1, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 200, 10, true, false, 0, 100, 0, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 201, 10, true, false, 1, big, 0, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 202, 1, true, false, 1, big, 0, 100},
     };
     for (const Row& r : rows) {
         std::unique_ptr<QVBehavior> b(r.factory->createBehavior(KWString("Fresh"), 0));
@@ -302,6 +306,12 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
         EXPECT_EQ(c->getValueAsDouble(kCMTimeZero), r.value) << r.id;
         EXPECT_EQ((c->getFlags() & 16) != 0, r.hud) << r.id;
         EXPECT_EQ(c->isKeyframable(), r.keyframable) << r.id;
+        if (!std::isnan(r.min)) {
+            EXPECT_DOUBLE_EQ(c->getMin(), r.min) << r.id;
+            EXPECT_DOUBLE_EQ(c->getMax(), r.max) << r.id;
+            EXPECT_DOUBLE_EQ(c->getSliderMin(), r.sliderMin) << r.id;
+            EXPECT_DOUBLE_EQ(c->getSliderMax(), r.sliderMax) << r.id;
+        }
         EXPECT_EQ(b->defaultDropAtSpecifiedTime(), r.factory == QVHoldFrameBehavior_Factory::_instance);
     }
     std::unique_ptr<QVBehavior> reverse(QVReverseRetimeBehavior_Factory::_instance->createBehavior(KWString("R"), 0));
@@ -376,6 +386,8 @@ TEST_F(RetimeFixture, SetSpeedLoadsItsFunctor)
 {
     root()->setTimeOffset(CMTimeMultiply(kFrame, 45), true);
     auto* b = retime<QVSetSpeedRetimeBehavior>(QVSetSpeedRetimeBehavior_Factory::_instance, 105, 60);
+    EXPECT_TRUE(b->getSpeedChannel()->testFlag(0x10000));
+    EXPECT_EQ(b->getSpeedChannel()->getInterpolation(), 1u);
     {
         std::lock_guard<KWMutex> hold(b->getLock());
         b->rebuildSpeedCache();
@@ -468,6 +480,67 @@ TEST_F(RetimeFixture, RenderThreadsEvaluateWhileSettingsChange)
     // Equal settings give equal frames, however the threads ran.
     const double expected = shown(70);
     EXPECT_DOUBLE_EQ(shown(70), expected);
+}
+
+// Stutter: one seed, one sequence (a second behaviour given the first's seed
+// and extent stutters alike, another seed otherwise); its shown frames of a
+// local interval run from the frame at its start to just above the frame
+// just inside its end.
+TEST_F(RetimeFixture, StutterFollowsItsSeedAndShowsTheImageOfEachInterval)
+{
+    auto* a = retime<QVStutterRetimeBehavior>(QVStutterRetimeBehavior_Factory::_instance, 10, 40);
+    auto* b = retime<QVStutterRetimeBehavior>(QVStutterRetimeBehavior_Factory::_instance, 10, 40);
+    for (QVStutterRetimeBehavior* s : {a, b})
+        s->getStutterAmountChannel()->setValue(kCMTimeZero, 60);
+    auto frames = [](QVStutterRetimeBehavior* s) {
+        std::vector<double> out;
+        std::lock_guard<KWMutex> hold(s->getLock());
+        s->rebuildStutterEffect();
+        for (double l = 10; l < 50; l += 1)
+            out.push_back(s->stutter(l));
+        return out;
+    };
+    ASSERT_NE(a->getRandomSeedValue(), b->getRandomSeedValue());
+    const std::vector<double> first = frames(a);
+    EXPECT_NE(frames(b), first) << "another seed, another sequence";
+    b->getRandomSeedChannel()->setValue(kCMTimeZero, double(std::uint32_t(a->getRandomSeedValue())));
+    EXPECT_EQ(frames(b), first) << "the same seed, the same frames";
+
+    Chronalg::IntervalSet<double> in, out, expected;
+    in.insert({12, 22});
+    a->getOutputValues(in, out);
+    {
+        std::lock_guard<KWMutex> hold(a->getLock());
+        a->rebuildStutterEffect();
+        const double lo = a->stutter(12);
+        const double hi = a->stutter(std::nextafter(22.0, 0.0));
+        expected.insert({lo, std::nextafter(hi, 1e300)});
+    }
+    EXPECT_EQ(out, expected);
+}
+
+// Flash Frame's sequence is as long as its Duration setting, or as the
+// behaviour when that is shorter: any Duration past the behaviour's 20
+// frames flashes as 20 does, a shorter one otherwise.
+TEST_F(RetimeFixture, FlashFramesSequenceIsNeverLongerThanTheBehaviour)
+{
+    auto* f = retime<QVFlashFrameRetimeBehavior>(QVFlashFrameRetimeBehavior_Factory::_instance, 10, 20);
+    f->getRandomFramesChannel()->setValue(kCMTimeZero, 50);
+    auto frames = [&] {
+        std::vector<double> out;
+        for (int l = 10; l < 30; ++l)
+            out.push_back(shown(l));
+        return out;
+    };
+    f->getDurationChannel()->setValue(kCMTimeZero, 20);
+    const std::vector<double> asLong = frames();
+    f->getDurationChannel()->setValue(kCMTimeZero, 25);
+    EXPECT_EQ(frames(), asLong);
+    f->getDurationChannel()->setValue(kCMTimeZero, 500);
+    EXPECT_EQ(frames(), asLong);
+    // A shorter one is passed as it is.
+    f->getDurationChannel()->setValue(kCMTimeZero, 3);
+    EXPECT_NE(frames(), asLong);
 }
 
 } // namespace

@@ -423,6 +423,56 @@ TEST_F(AudioGraphTest, TheBandsFollowGraphRangeAndTheLargestEnergy)
     EXPECT_FALSE(graph->isOutOfDate());
 }
 
+// The band tables row by row: the octaves for Graph Range 0 (and any value
+// past 3), the three groups of third octaves for 1 to 3, each band measured
+// at its centre with the quality centre ÷ (upper − lower edge) under its own
+// band index.
+TEST_F(AudioGraphTest, TheBandTablesAreTheOctavesAndTheThirdOctaves)
+{
+    struct Band {
+        double centre, lower, upper;
+    };
+    const std::vector<Band> octaves = {
+        {16, 11, 22},         {31.5, 22, 44},       {63, 44, 88},       {125, 88, 177},
+        {250, 177, 354},      {500, 354, 707},      {1000, 707, 1414},  {2000, 1414, 2828},
+        {4000, 2828, 5656},   {8000, 5656, 11312},  {16000, 11312, 22050},
+    };
+    const std::vector<Band> thirds = {
+        {12.5, 11.1, 14.0},   {16, 14.1, 17.8},     {20, 17.8, 22.4},     {25, 22.4, 28.2},
+        {31.5, 28.2, 35.5},   {40, 35.5, 44.7},     {50, 44.7, 56.2},     {63, 56.2, 70.8},
+        {80, 70.8, 89.1},     {100, 89.1, 112},     {125, 112, 141},      {160, 141, 178},
+        {200, 178, 224},      {250, 224, 282},      {315, 282, 355},      {400, 355, 447},
+        {500, 447, 562},      {630, 562, 708},      {800, 708, 891},      {1000, 891, 1122},
+        {1250, 1122, 1413},   {1600, 1413, 1778},   {2000, 1778, 2239},   {2500, 2239, 2818},
+        {3150, 2818, 3548},   {4000, 3548, 4467},   {5000, 4467, 5623},   {6300, 5623, 7079},
+        {8000, 7079, 8913},   {10000, 8913, 11220}, {12500, 11220, 14130}, {16000, 14130, 17780},
+        {20000, 17780, 22390},
+    };
+    for (int range : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(range);
+        _b->getGraphRangeChannel().setValue(kCMTimeZero, range);
+        auto graph = std::make_shared<QVAudioBHGraphView>(ui::Rect(0, 0, 200, 100));
+        graph->setBehaviorID(_b->getObjectID());
+        graph->setDocument(_noted);
+        auto bands = std::make_shared<FakeBands>();
+        graph->setBandSource(bands);
+        graph->setCurrTime(CMTimeMake(1, 1));
+        graph->updateGraph(ui::Size{});
+        const bool third = range >= 1 && range <= 3;
+        const std::size_t first = third ? std::size_t(range - 1) * 11 : 0;
+        const std::vector<Band>& table = third ? thirds : octaves;
+        ASSERT_EQ(bands->centres.size(), 11u);
+        ASSERT_EQ(graph->graphValues().size(), 11u);
+        for (std::size_t i = 0; i < 11; ++i) {
+            const Band& row = table[first + i];
+            EXPECT_DOUBLE_EQ(bands->centres[i], row.centre) << i;
+            EXPECT_NEAR(bands->qualities[i], row.centre / (row.upper - row.lower), 1e-12) << i;
+            // processGraphBand gives band index + 1.
+            EXPECT_DOUBLE_EQ(graph->graphValues()[i], double(first + i + 1)) << i;
+        }
+    }
+}
+
 // Drawing works the bars out again only while neither the project plays nor
 // the analysis runs; in between a redraw keeps the last values.
 TEST_F(AudioGraphTest, NoBandsAreWorkedOutWhileTheProjectPlaysOrTheAnalysisRuns)

@@ -19,6 +19,7 @@
 #include <Behaviors/UI/QVLinkInspectorController.h>
 #include <Behaviors/UI/QVLinkSourceObjectController.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/Factories/QVLayer_Factory.h>
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -339,6 +340,8 @@ TEST_F(LinkPageTest, TheChooserShowsThePathOrTheAttribute)
     EXPECT_EQ(target.text(), "Properties.Transform.Position.X");
     QVLinkChanController source(b, false, nullptr);
     EXPECT_EQ(source.text(), "Properties.Transform.Position.X") << "found by the target's own path";
+    EXPECT_EQ(target.minWidth(), 150) << "the nib's row is at least 150 points wide";
+    EXPECT_EQ(source.minWidth(), 150);
     struct Case {
         std::uint32_t attribute;
         const char* text;
@@ -493,9 +496,13 @@ TEST_F(LinkPageTest, AChoiceRetargetsTheLinkOnTheNextPass)
 
     ui::MenuItem* y = itemAt(chooser->menu(), {"Properties", "Transform", "Position", "Y"});
     ASSERT_NE(y, nullptr);
+    _noted->getUndoManager()->closeEventGroup();
     chooser->chooseItem(*y);
     EXPECT_EQ(b->getSourceAttributeChannel()->getValueAsInt(kCMTimeZero), 2) << "not before the next pass";
     _loop.runUntilIdle();
+    _noted->getUndoManager()->closeEventGroup();
+    EXPECT_EQ(_noted->getUndoManager()->undoActionName(),
+              QVLocalizedString(KWString("Link Source Channel Selection")).toUTF8());
     EXPECT_EQ(b->getSourceAttributeChannel()->getValueAsInt(kCMTimeZero), 0);
     EXPECT_EQ(b->getSourceChannel(), positionX(_source)->getParent()->getChild(1));
     EXPECT_EQ(chooser->text(), "Properties.Transform.Position.Y");
@@ -532,6 +539,7 @@ TEST_F(LinkPageTest, AChoiceRetargetsTheLinkOnTheNextPass)
     EXPECT_EQ(place(), before);
     undo->closeEventGroup();
     EXPECT_TRUE(undo->canUndo()) << "one undo step";
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedString(KWString("Object Applied To")).toUTF8());
     _noted->getNotificationManager()->processNotifications();
 
     // The parameter gone before the pass: nothing.
@@ -766,6 +774,8 @@ TEST_F(CustomPageTest, ThePageHoldsTheAddAndRemoveRows)
     EXPECT_EQ(page->addChooser()->appliedToObject(), _target);
     EXPECT_EQ(page->removeChooser()->appliedToObject(), b);
     EXPECT_EQ(page->removeChooser()->popUp()->titleOfSelectedItem(), "Remove");
+    EXPECT_EQ(page->addChooser()->minWidth(), 150) << "the nib's row is at least 150 points wide";
+    EXPECT_EQ(page->removeChooser()->minWidth(), 150);
     EXPECT_TRUE(folder->testFoldFlag(kQVFoldFlagDisplayState)) << "collapsed again";
     // Both rows lie inside the page's height: nothing above them cuts
     // them off.

@@ -1843,6 +1843,79 @@ TEST_F(ShapeOscillateControlWindowTest, AboutTheBaselineTwoHandlesAreJoinedByADa
     EXPECT_LT(inBlue, samples * 9 / 10) << "with gaps between them";
 }
 
+// About the baseline: the end handle dragged with the mouse moves only
+// Baseline End, both handles take the pressed image while it is held, and
+// the drag is one undo step named for the end point.
+TEST_F(ShapeOscillateControlWindowTest, TheBaselinesEndHandleIsDraggedAloneWithBothHandlesPressed)
+{
+    ASSERT_TRUE(settleDrawn(false));
+    oscillate->getOscillateAroundChannel()->setValue(kCMTimeZero, 1);
+    document->getDocument()->postNotification(0x4);
+    QVShapeOscillateBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr);
+    QVShapeOscillateBehaviorOSC::Pass pass = handles(*osc);
+    ASSERT_EQ(pass.count, 2);
+    ASSERT_EQ(pass.handles[1].part, QVShapeOscillateBehaviorOSC::kBaselineEnd);
+    const double ex = pass.handles[1].x, ey = pass.handles[1].y;
+    const KWVector2<double> startWas = point(oscillate->getBaselineStartChannel());
+    const KWVector2<double> endWas = point(oscillate->getBaselineEndChannel());
+    const KWVector2<double> baseWas = point(oscillate->getBasePointChannel());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const QPoint from = widgetPointOf(ex, ey);
+    const QPoint to = from + QPoint(-30, 20);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    settleDrawn(false);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_EQ(osc->getActivePart(), QVShapeOscillateBehaviorOSC::kBaselineEnd) << "the end handle is hit";
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    redrawn();
+    pass = handles(*osc);
+    ASSERT_EQ(pass.count, 2);
+    EXPECT_TRUE(pass.handles[0].pressed) << "the start handle looks pressed too";
+    EXPECT_TRUE(pass.handles[1].pressed);
+    const ui::Image pressed = grab("shape-oscillate-baseline-end-pressed.png");
+    for (int i = 0; i < 2; ++i) {
+        const QPointF at = contentPointOf(pass.handles[i].x, pass.handles[i].y);
+        ASSERT_TRUE(at.x() >= 0 && at.y() >= 0 && at.x() < pressed.pixelWidth() && at.y() < pressed.pixelHeight())
+            << "handle " << i << " inside the window";
+        const std::vector<int> c = pixel(pressed, at);
+        EXPECT_LT(c[0], 60) << "the pressed image's blue centre, handle " << i;
+        EXPECT_GT(c[2], 180) << "handle " << i;
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    redrawn();
+    grab("shape-oscillate-baseline-end-dragged.png");
+    pass = handles(*osc);
+    ASSERT_EQ(pass.count, 2);
+    EXPECT_FALSE(pass.handles[0].pressed);
+    EXPECT_FALSE(pass.handles[1].pressed);
+    const QPoint under = widgetPointOf(pass.handles[1].x, pass.handles[1].y);
+    EXPECT_LE(std::abs(under.x() - to.x()), 1) << "the end handle follows the pointer";
+    EXPECT_LE(std::abs(under.y() - to.y()), 1);
+    const KWVector2<double> endNow = point(oscillate->getBaselineEndChannel());
+    EXPECT_LT(endNow.x - endWas.x, -10) << "left";
+    EXPECT_LT(endNow.y - endWas.y, -5) << "down";
+    EXPECT_EQ(point(oscillate->getBaselineStartChannel()).x, startWas.x) << "only Baseline End changes";
+    EXPECT_EQ(point(oscillate->getBaselineStartChannel()).y, startWas.y);
+    EXPECT_EQ(point(oscillate->getBasePointChannel()).x, baseWas.x);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step: " << undo.undoActionName();
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedUTF8("Undo Shape Oscillate Behavior Set End Point"));
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_NEAR(point(oscillate->getBaselineEndChannel()).x, endWas.x, 1e-9) << "Ctrl+Z puts Baseline End back";
+    EXPECT_NEAR(point(oscillate->getBaselineEndChannel()).y, endWas.y, 1e-9);
+}
+
 // The hexagon lies in the layer "Shapes", moved to (0, -170): the shape
 // behaviour control that comes with the selected Shape Oscillate draws its
 // vertex handles on the hexagon's corners as the canvas shows them (not 170
