@@ -1865,7 +1865,6 @@ void QVCanvasModule::play(void*)
     // Without a viewer nothing renders; the transport keeps its state.
     if (!viewer || viewer->isPlaying())
         startedPlaying();
-    QVMsgTracerLogUIUsage("Play", "Canvas", "");
 }
 
 void QVCanvasModule::playFromStart(void*)

@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -588,6 +589,31 @@ TEST_F(QVCanvasModuleTest, AnOptionScrubOfTheTimeBarPlaysTheSoundThroughTheActiv
     EXPECT_FALSE(viewer->getAudioMixer()->isScrubbing());
 }
 
+// The mini timeline follows the scene: a change of the selection or of the
+// objects makes it take the scene's selection again, which empties its own
+// selection of bars; other flags leave that selection alone.
+TEST_F(QVCanvasModuleTest, TheMiniTimelinesBarSelectionGoesWithTheScenesSelectionOrObjects)
+{
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(qvcommandtest::kLayerClass, KWString("Layer"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    QVTimelineViewForViewer* mini = canvas->miniTimeline();
+    ASSERT_NE(mini, nullptr);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(layer->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    const struct {
+        std::uint32_t flags;
+        bool kept;
+    } cases[] = {{0x4, true}, {0x8, true}, {0x800, true}, {0x1000, true}, {0x10, false}, {0x20, false}, {0x30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        mini->selectRoot(root, false);
+        ASSERT_TRUE(mini->isRootSelected(root));
+        canvas->notify(c.flags);
+        EXPECT_EQ(mini->isRootSelected(root), c.kept);
+    }
+}
+
 // An overlay switched for all views: every viewer shown switches it, and all
 // four viewer states keep the bit.
 TEST_F(QVCanvasModuleTest, AnOverlayForAllViewsReachesEveryViewerShownAndEveryState)
@@ -917,12 +943,16 @@ TEST_F(QVCanvasModuleTest, TheCanvasButtonsLogTheirLabelInTheCanvasAreaWithTheir
         {"sound on", [&] { canvas->muteSegmentedControlAction(nullptr); }, "Mute Button", [] { return std::string("1"); }},
         {"record", [&] { canvas->recordControlAction(nullptr); }, "Record Button",
          [&] { return std::string(recording ? "0" : "1"); }},
+        {"play", [&] { canvas->playRecordSegmentedControlAction(nullptr); }, "Play Pause Button",
+         [] { return std::string(); }},
+        {"pause", [&] { canvas->playRecordSegmentedControlAction(nullptr); }, "Play Pause Button",
+         [] { return std::string(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         logged.clear();
         c.click();
-        ASSERT_FALSE(logged.empty());
+        ASSERT_EQ(logged.size(), 1u) << "one entry per click";
         const Logged& last = logged.back();
         EXPECT_EQ(last.label, c.label);
         EXPECT_EQ(last.area, "Canvas");
