@@ -12,6 +12,7 @@
 #include <paramlink/QVFactoryBase.h>
 #include <runtime/Log.h>
 
+#include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVYtAnimStatusCell.h>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,32 @@ TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
     EXPECT_TRUE(QVUIComponentIsBuilt(*preview));
     EXPECT_NE(dynamic_cast<QVLibraryNodePreviewCtrl*>(preview->create(nullptr, nullptr).get()), nullptr);
     EXPECT_EQ(log.messages().size(), 1u);
+}
+
+// The tool options' base HUD and the font channel's row are built: the HUD
+// takes the objects it is made for and shows no options of its own; the
+// font row is made for font channels only.
+TEST_F(QVUIComponentRegistrationTest, TheToolOptionsBaseHUDAndTheFontRowAreMade)
+{
+    rt::LogCapture log;
+    auto* options = registry.findByClassID<QVHUDComponent>(row(76).classID);
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(QVUIComponentIsBuilt(*options));
+    std::unique_ptr<QVUIObject> made = options->create({});
+    auto* hud = dynamic_cast<QVToolOptionsHUDCtlr*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->title(), "");
+    EXPECT_FALSE(hud->isEmpty());
+    EXPECT_TRUE(hud->objectList().empty());
+    // Found by its class identifier only: it belongs to no type.
+    EXPECT_TRUE(options->getOwnerID().isNull());
+
+    auto* font = registry.findByClassID<QVChannelParameterComponent>(row(158).classID);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(QVUIComponentIsBuilt(*font));
+    EXPECT_EQ(registry.findAlongFactoryChain<QVChannelParameterComponent>(factory("QVChannelFont_Factory")), font);
+    EXPECT_EQ(font->create(nullptr, nullptr), nullptr) << "no channel, no row";
+    EXPECT_TRUE(log.messages().empty()) << "neither says it is not built";
 }
 
 TEST_F(QVUIComponentRegistrationTest, RegisteredControlsAreListedPerViewer)
