@@ -550,9 +550,12 @@ TEST_F(QVCanvasModuleTest, TheToolBarFollowsTheControlsOwnFlagToo)
         ASSERT_NE(canvas->getCurrentTool(), nullptr);
         EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
     }
-    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
-    canvas->notify(0x4);
-    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVWalkCameraTool")) << "not a tool-bar flag";
+    for (const std::uint32_t flag : {0x4u, 0x200u, 0x400u, 0x800u, 0x1000u, 0x800000u}) {
+        SCOPED_TRACE(flag);
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
+        canvas->notify(flag);
+        EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVWalkCameraTool")) << "not a tool-bar flag";
+    }
 }
 
 // Scrubbing the canvas's time bar with Option held is heard: the active
