@@ -1552,6 +1552,44 @@ TEST_F(QVCanvasModuleTest, TransformPointsGoesToTheActiveViewersControlsFromTheL
     viewer->removeAllOnScreenControls();
 }
 
+/// A control that says when it goes.
+class WatchedControl : public HKOnScreenControl {
+public:
+    explicit WatchedControl(bool& gone) : HKOnScreenControl(nullptr, nullptr, nullptr, nullptr), _gone(gone)
+    {
+        _gone = false;
+    }
+    ~WatchedControl() override { _gone = true; }
+
+private:
+    bool& _gone;
+};
+
+// An onscreen-control option of the View menu (its tag a bit number) flips
+// that bit of the active viewer state, and the viewer makes its controls
+// again for the new options at once.
+TEST_F(QVCanvasModuleTest, AnOnScreenControlOptionFlipsItsBitAndTheViewerRemakesItsControls)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    QVViewerState* state = canvas->activeViewerState();
+    ASSERT_NE(state, nullptr);
+    const std::uint32_t before = state->getOSCOptions();
+    ui::MenuItem item("Show Overlays", "setOSCOption:");
+    item.setTag(4);
+    for (const std::uint32_t expected : {before ^ 0x10u, before}) {
+        SCOPED_TRACE(expected);
+        viewer->removeAllOnScreenControls();
+        bool gone = false;
+        viewer->addOnScreenControl(std::make_unique<WatchedControl>(gone));
+        ASSERT_FALSE(gone);
+        canvas->setOSCOption(&item);
+        EXPECT_EQ(state->getOSCOptions(), expected);
+        EXPECT_TRUE(gone) << "the controls are made again";
+    }
+    viewer->removeAllOnScreenControls();
+}
+
 TEST_F(QVCanvasModuleTest, CommandsGoToTheActiveViewerOrToEverySubViewInOrder)
 {
     canvas->setSubViewLayout(7);
