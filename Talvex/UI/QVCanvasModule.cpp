@@ -873,9 +873,10 @@ void QVCanvasModule::notify(std::uint32_t flags)
     if (flags & 0x80b0)
         for (QVGLViewer* viewer : viewers())
             viewer->onScreenControlsSelectionChanged();
-    // The tool bar follows the view options, the objects, the selection, the
-    // tool and the controls.
-    if (flags & (0x809ef8u | 0x80000u))
+    // The tool bar follows the view options (0x8), the objects (0x10), the
+    // selection (0x20, 0x80, 0x8000), the tool (0x40) and the controls
+    // (0x80000); no other flag.
+    if (flags & 0x880f8u)
         updateToolbarState();
     // The mini timeline follows the selection, the objects and the time.
     if (_timeline && (flags & 0x9ef8)) {
@@ -1865,7 +1866,6 @@ void QVCanvasModule::play(void*)
     // Without a viewer nothing renders; the transport keeps its state.
     if (!viewer || viewer->isPlaying())
         startedPlaying();
-    QVMsgTracerLogUIUsage("Play", "Canvas", "");
 }
 
 void QVCanvasModule::playFromStart(void*)

@@ -536,3 +536,7 @@ std::string QVEmptyHUDController::title() const { return QVLocalizedUTF8("Empty 
 std::string QVEmptyMultiHUDController::title() const { return QVLocalizedUTF8("Empty HUD Multiple Selected"); }
 
 QVToolOptionsHUDCtlr::QVToolOptionsHUDCtlr(void*) : QVHUDController({}) {}
+
+QVToolOptionsHUDCtlr::QVToolOptionsHUDCtlr(const std::vector<QVObjectManipulator*>& objects) : QVHUDController(objects)
+{
+}

@@ -233,6 +233,9 @@ public:
 class QV_EXPORT QVToolOptionsHUDCtlr : public QVHUDController {
 public:
     explicit QVToolOptionsHUDCtlr(void* tool = nullptr);
+    /// The controller made for a list of objects (by its interface
+    /// component): it edits nothing of theirs and shows no options.
+    explicit QVToolOptionsHUDCtlr(const std::vector<QVObjectManipulator*>& objects);
     virtual void setOSC(void* tool) { (void)tool; }
     virtual std::shared_ptr<ui::View> contentView() { return nullptr; }
     std::string title() const override { return ""; }

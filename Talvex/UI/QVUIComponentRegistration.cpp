@@ -493,6 +493,17 @@ public:
     }
 };
 
+/// A font channel's row: the family and typeface pop-ups (any other
+/// channel gets none).
+class FontRow final : public QVChannelParameterComponent {
+public:
+    using QVChannelParameterComponent::QVChannelParameterComponent;
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        return QVFontController::makeRow(channel, context);
+    }
+};
+
 /// The application's keyframe status cell.
 class StatusCellRow final : public QVAnimStatusCellComponent {
 public:
@@ -572,6 +583,10 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltHUD<QVLightHUDController>>(row.classID, owner);
     if (row.family == F::hud && creates == "QVExtendaHUDController")
         return std::make_unique<BuiltHUD<QVExtendaHUDController>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVToolOptionsHUDCtlr")
+        return std::make_unique<BuiltHUD<QVToolOptionsHUDCtlr>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVFontController")
+        return std::make_unique<FontRow>(row.classID, owner);
     if (row.family == F::effectInspector && creates == "QVEffectInspectorController")
         return std::make_unique<EffectPage>(row.classID, owner);
     if (row.family == F::channelLabel && (creates == "QVYtChanLabelCltr" || creates == "QVYtFolderLabelCtlr"))

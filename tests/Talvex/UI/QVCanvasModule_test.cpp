@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -549,9 +550,12 @@ TEST_F(QVCanvasModuleTest, TheToolBarFollowsTheControlsOwnFlagToo)
         ASSERT_NE(canvas->getCurrentTool(), nullptr);
         EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
     }
-    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
-    canvas->notify(0x4);
-    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVWalkCameraTool")) << "not a tool-bar flag";
+    for (const std::uint32_t flag : {0x4u, 0x200u, 0x400u, 0x800u, 0x1000u, 0x800000u}) {
+        SCOPED_TRACE(flag);
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
+        canvas->notify(flag);
+        EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVWalkCameraTool")) << "not a tool-bar flag";
+    }
 }
 
 // Scrubbing the canvas's time bar with Option held is heard: the active
@@ -586,6 +590,31 @@ TEST_F(QVCanvasModuleTest, AnOptionScrubOfTheTimeBarPlaysTheSoundThroughTheActiv
     ASSERT_FALSE(bar->scrubbingAudio());
     canvas->notify(0x2);
     EXPECT_FALSE(viewer->getAudioMixer()->isScrubbing());
+}
+
+// The mini timeline follows the scene: a change of the selection or of the
+// objects makes it take the scene's selection again, which empties its own
+// selection of bars; other flags leave that selection alone.
+TEST_F(QVCanvasModuleTest, TheMiniTimelinesBarSelectionGoesWithTheScenesSelectionOrObjects)
+{
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(qvcommandtest::kLayerClass, KWString("Layer"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    QVTimelineViewForViewer* mini = canvas->miniTimeline();
+    ASSERT_NE(mini, nullptr);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(layer->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    const struct {
+        std::uint32_t flags;
+        bool kept;
+    } cases[] = {{0x4, true}, {0x8, true}, {0x800, true}, {0x1000, true}, {0x10, false}, {0x20, false}, {0x30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        mini->selectRoot(root, false);
+        ASSERT_TRUE(mini->isRootSelected(root));
+        canvas->notify(c.flags);
+        EXPECT_EQ(mini->isRootSelected(root), c.kept);
+    }
 }
 
 // An overlay switched for all views: every viewer shown switches it, and all
@@ -917,12 +946,16 @@ TEST_F(QVCanvasModuleTest, TheCanvasButtonsLogTheirLabelInTheCanvasAreaWithTheir
         {"sound on", [&] { canvas->muteSegmentedControlAction(nullptr); }, "Mute Button", [] { return std::string("1"); }},
         {"record", [&] { canvas->recordControlAction(nullptr); }, "Record Button",
          [&] { return std::string(recording ? "0" : "1"); }},
+        {"play", [&] { canvas->playRecordSegmentedControlAction(nullptr); }, "Play Pause Button",
+         [] { return std::string(); }},
+        {"pause", [&] { canvas->playRecordSegmentedControlAction(nullptr); }, "Play Pause Button",
+         [] { return std::string(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         logged.clear();
         c.click();
-        ASSERT_FALSE(logged.empty());
+        ASSERT_EQ(logged.size(), 1u) << "one entry per click";
         const Logged& last = logged.back();
         EXPECT_EQ(last.label, c.label);
         EXPECT_EQ(last.area, "Canvas");
@@ -1516,6 +1549,44 @@ TEST_F(QVCanvasModuleTest, TransformPointsGoesToTheActiveViewersControlsFromTheL
     EXPECT_EQ(calls[2].first, 1);
     for (const auto& call : calls)
         EXPECT_EQ(CMTimeCompare(call.second, frames(12)), 0);
+    viewer->removeAllOnScreenControls();
+}
+
+/// A control that says when it goes.
+class WatchedControl : public HKOnScreenControl {
+public:
+    explicit WatchedControl(bool& gone) : HKOnScreenControl(nullptr, nullptr, nullptr, nullptr), _gone(gone)
+    {
+        _gone = false;
+    }
+    ~WatchedControl() override { _gone = true; }
+
+private:
+    bool& _gone;
+};
+
+// An onscreen-control option of the View menu (its tag a bit number) flips
+// that bit of the active viewer state, and the viewer makes its controls
+// again for the new options at once.
+TEST_F(QVCanvasModuleTest, AnOnScreenControlOptionFlipsItsBitAndTheViewerRemakesItsControls)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    QVViewerState* state = canvas->activeViewerState();
+    ASSERT_NE(state, nullptr);
+    const std::uint32_t before = state->getOSCOptions();
+    ui::MenuItem item("Show Overlays", "setOSCOption:");
+    item.setTag(4);
+    for (const std::uint32_t expected : {before ^ 0x10u, before}) {
+        SCOPED_TRACE(expected);
+        viewer->removeAllOnScreenControls();
+        bool gone = false;
+        viewer->addOnScreenControl(std::make_unique<WatchedControl>(gone));
+        ASSERT_FALSE(gone);
+        canvas->setOSCOption(&item);
+        EXPECT_EQ(state->getOSCOptions(), expected);
+        EXPECT_TRUE(gone) << "the controls are made again";
+    }
     viewer->removeAllOnScreenControls();
 }
 

@@ -21,6 +21,9 @@
 #include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Fonts/QVFontCollection.h>
 #include <Talvex/UI/QVFontController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/Fonts/QVFontFamily.h>
 #include <Talvex/UI/QVFontFamilyPopUpController.h>
@@ -220,6 +223,36 @@ TEST_F(FontRowTest, TheRowIsNamedByTheChannelAndSplitsIntoTwoPopUpsThirtyPointsA
     font->twiddle();
     EXPECT_EQ(font->controllers().size(), children);
     EXPECT_FALSE(font->view()->isHidden());
+}
+
+// The font channel type's interface component makes the same row as the
+// channel's own name does: label and the two pop-ups; nothing for a channel
+// of another type.
+TEST_F(FontRowTest, TheFontChannelsInterfaceComponentMakesTheFontRow)
+{
+    const QVUIComponentRow* entry = nullptr;
+    for (const QVUIComponentRow& r : QVCoreUIComponentRows())
+        if (std::string(r.component) == "QVFontController_UIComponent")
+            entry = &r;
+    ASSERT_NE(entry, nullptr);
+    std::unique_ptr<QVUIComponent> component = QVMakeCoreUIComponent(*entry);
+    auto* parameter = dynamic_cast<QVChannelParameterComponent*>(component.get());
+    ASSERT_NE(parameter, nullptr);
+    contexts.push_back(std::make_unique<YNBuildContext>(false, KWString("org.plexa.Talvex")));
+    YNBuildContext* context = contexts.back().get();
+    context->setDelegate(delegate.get());
+    std::unique_ptr<QVUIObject> made = parameter->create(fonts[0], context);
+    auto* row = dynamic_cast<QVViewController*>(made.get());
+    ASSERT_NE(row, nullptr);
+    QVFontController* value = nullptr;
+    for (const auto& child : row->controllers())
+        if (auto* f = dynamic_cast<QVFontController*>(child.get()))
+            value = f;
+    ASSERT_NE(value, nullptr);
+    EXPECT_NE(value->familyController(), nullptr);
+    EXPECT_NE(value->typefaceController(), nullptr);
+    EXPECT_NE(value->paramPulldownController(), nullptr) << "outside a HUD";
+    EXPECT_EQ(parameter->create(&fonts[0]->getFamilyChannel(), context), nullptr);
 }
 
 TEST_F(FontRowTest, DifferentFamiliesShowADashAndAnEmptyDisabledTypefaceMenu)

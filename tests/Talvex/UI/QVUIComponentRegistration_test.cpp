@@ -7,11 +7,16 @@
 
 #include <paneline/QVUIComponents.h>
 
+#include <paramlink/QVChannelBool3D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryBase.h>
 #include <runtime/Log.h>
 
+#include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVYtAnimStatusCell.h>
 
 #include <gtest/gtest.h>
@@ -263,6 +268,63 @@ TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
     EXPECT_TRUE(QVUIComponentIsBuilt(*preview));
     EXPECT_NE(dynamic_cast<QVLibraryNodePreviewCtrl*>(preview->create(nullptr, nullptr).get()), nullptr);
     EXPECT_EQ(log.messages().size(), 1u);
+}
+
+// The tool options' base HUD and the font channel's row are built: the HUD
+// takes the objects it is made for and shows no options of its own; the
+// font row is made for font channels only.
+TEST_F(QVUIComponentRegistrationTest, TheToolOptionsBaseHUDAndTheFontRowAreMade)
+{
+    rt::LogCapture log;
+    auto* options = registry.findByClassID<QVHUDComponent>(row(76).classID);
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(QVUIComponentIsBuilt(*options));
+    std::unique_ptr<QVUIObject> made = options->create({});
+    auto* hud = dynamic_cast<QVToolOptionsHUDCtlr*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->title(), "");
+    EXPECT_FALSE(hud->isEmpty());
+    EXPECT_TRUE(hud->objectList().empty());
+    // Found by its class identifier only: it belongs to no type.
+    EXPECT_TRUE(options->getOwnerID().isNull());
+
+    auto* font = registry.findByClassID<QVChannelParameterComponent>(row(158).classID);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(QVUIComponentIsBuilt(*font));
+    EXPECT_EQ(registry.findAlongFactoryChain<QVChannelParameterComponent>(factory("QVChannelFont_Factory")), font);
+    EXPECT_EQ(font->create(nullptr, nullptr), nullptr) << "no channel, no row";
+    EXPECT_TRUE(log.messages().empty()) << "neither says it is not built";
+}
+
+// Labels and status cells along a channel's chain, which runs through the
+// channel kinds no factory stands for up to the channel base: the 3D on/off
+// type has a label of its own, every other channel takes the channels'
+// label, a folder the folders' label; every channel gets the one status cell.
+TEST_F(QVUIComponentRegistrationTest, EachChannelFindsTheLabelOfItsMostSpecificTypeAndTheOneStatusCell)
+{
+    QVChannelBool3D axes(KWString("Axes"), nullptr, 1, 0);
+    QVChannelDouble amount(KWString("Amount"), nullptr, 2, 0);
+    QVChannelFolder folder(QVChannelFolder_Factory::getInstance(), KWString("Folder"), 3);
+    const struct {
+        const char* what;
+        const QVChannelBase* channel;
+        int label;
+    } cases[] = {{"3D on/off", &axes, 144}, {"plain", &amount, 145}, {"folder", &folder, 146}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* label = registry.findAlongFactoryChain<QVChannelLabelComponent>(c.channel);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getClassID(), row(c.label).classID);
+        auto* cell = registry.findAlongFactoryChain<QVAnimStatusCellComponent>(c.channel);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->getClassID(), row(153).classID);
+        // Collected from the root down, the channels' own label comes first.
+        std::vector<QVChannelLabelComponent*> labels;
+        registry.getUIComponents(c.channel, labels, false);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front()->getClassID(), row(145).classID);
+        EXPECT_EQ(labels.back()->getClassID(), row(c.label).classID);
+    }
 }
 
 TEST_F(QVUIComponentRegistrationTest, RegisteredControlsAreListedPerViewer)

@@ -1,5 +1,8 @@
 #include <paneline/QVUIComponents.h>
 
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactoryIDs.h>
+
 #include <algorithm>
 
 QVUIComponents& QVUIComponents::getInstance()
@@ -41,6 +44,28 @@ std::vector<const QVFactory*> QVUIComponents::factoryChain(const QVFactory* fact
         if (std::find(chain.begin(), chain.end(), level) != chain.end())
             break;
         chain.push_back(level);
+    }
+    return chain;
+}
+
+std::vector<KWUUID> QVUIComponents::kindChain(const QVFactory* factory)
+{
+    std::vector<KWUUID> chain;
+    if (!factory)
+        return chain;
+    chain.push_back(factory->getClassID());
+    // The parent of a kind: its registered factory's, else the one the
+    // channel library's own table gives.
+    const auto parentOf = [](const KWUUID& kind) {
+        if (const QVFactory* registered = QVFactories::getInstance().findFactory(kind))
+            return registered->getParentID();
+        const QVFactoryIDs::Entry* entry = QVFactoryIDs::findEntry(kind);
+        return entry ? entry->parentID : KWUUID();
+    };
+    for (KWUUID kind = factory->getParentID(); !kind.isNull(); kind = parentOf(kind)) {
+        if (std::find(chain.begin(), chain.end(), kind) != chain.end())
+            break;
+        chain.push_back(kind);
     }
     return chain;
 }

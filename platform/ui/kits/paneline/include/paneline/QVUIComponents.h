@@ -75,13 +75,13 @@ public:
     }
 
     /// The first member of family F along factory's chain: the factory's own
-    /// level first (the whole list), then each super factory up to the root.
+    /// level first (the whole list), then each parent kind up to the root
+    /// (kindChain).
     template <class F>
     F* findAlongFactoryChain(const QVFactory* factory) const
     {
-        const std::vector<const QVFactory*> chain = factoryChain(factory);
-        for (const QVFactory* level : chain)
-            if (F* member = findByOwnerID<F>(level->getClassID()))
+        for (const KWUUID& level : kindChain(factory))
+            if (F* member = findByOwnerID<F>(level))
                 return member;
         return nullptr;
     }
@@ -96,7 +96,7 @@ public:
     /// Appends to list (which it does not clear) every member of family F
     /// that belongs to the factory chain of object; a null object adds
     /// nothing. mostSpecificFirst: the object's own level first, then each
-    /// super factory up to the root. Otherwise from the root down to
+    /// parent kind up to the root (kindChain). Otherwise from the root down to
     /// `factory` (or, when it is null, to the object's own factory). Within a
     /// level, list order.
     template <class F>
@@ -106,13 +106,13 @@ public:
         if (!object)
             return;
         const QVFactory* start = mostSpecificFirst || !factory ? object->getFactory() : factory;
-        std::vector<const QVFactory*> chain = factoryChain(start);
+        std::vector<KWUUID> chain = kindChain(start);
         if (!mostSpecificFirst)
             std::reverse(chain.begin(), chain.end());
-        for (const QVFactory* level : chain)
+        for (const KWUUID& level : chain)
             for (QVUIComponent* entry : _list)
                 if (auto* member = dynamic_cast<F*>(entry);
-                    member && !member->getOwnerID().isNull() && member->getOwnerID() == level->getClassID())
+                    member && !member->getOwnerID().isNull() && member->getOwnerID() == level)
                     list.push_back(member);
     }
 
@@ -128,6 +128,13 @@ public:
     /// factory, then each super factory up to the root; a factory met twice
     /// (a broken table) ends the chain. Empty for null.
     static std::vector<const QVFactory*> factoryChain(const QVFactory* factory);
+
+    /// The kinds the factory-chain queries walk, by identifier: factory's
+    /// own, then each parent kind up to the root, also through kinds that no
+    /// registered factory stands for (the channel base, the folder kinds), so
+    /// that a member owned by such a kind is found from every kind below it.
+    /// A kind met twice ends the chain. Empty for null.
+    static std::vector<KWUUID> kindChain(const QVFactory* factory);
 
 private:
     std::vector<QVUIComponent*> _list;
