@@ -365,6 +365,74 @@ TEST_F(FunctionBarTest, SlidersQuantiseClampAndThrottleADragIntoOneUndoStep)
     EXPECT_EQ(sizeItem.value, 128);
 }
 
+// The two sliders' settings (width, range, step, titles and accessories,
+// undo title), and their refresh: on the notifications of 0x20000f only,
+// never during a drag, kerning off and at 0 where it cannot be applied.
+TEST_F(FunctionBarTest, TheTwoSlidersCarryTheirSettingsAndRefreshOnlyOnTheirMask)
+{
+    scene->selectObject(addTextLayer(), false, false);
+    auto kbs = [](const char* key) { return QVLocalizedString(key, QVKBS_StringTable).toUTF8(); };
+    QVKBSSliderBarItem sizeItem, kernItem;
+    QVKBSFontSizeSliderBarItemController size("popover.text.FontSizeSlider", doc, &sizeItem);
+    QVKBSKerningSliderBarItemController kern("popover.text.KerningSlider", doc, &kernItem);
+    struct Want {
+        QVKBSSliderBarItem* item;
+        double min, max;
+        const char *title, *minImage, *minText, *maxImage, *maxText;
+    };
+    const Want wants[] = {
+        {&sizeItem, 6, 288, "KBS - (Text) Font Size", "M_KBS_text_FontSizeIn", "KBS - (Text) Font Size Min",
+         "M_KBS_text_FontSizeOut", "KBS - (Text) Font Size Max"},
+        {&kernItem, -100, 100, "KBS - (Text) Kerning", "M_KBS_text_KerningIn", "KBS - (Text) Kerning In",
+         "M_KBS_text_KerningOut", "KBS - (Text) Kerning Out"},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.title);
+        EXPECT_EQ(w.item->width, 174);
+        EXPECT_EQ(w.item->minValue, w.min);
+        EXPECT_EQ(w.item->maxValue, w.max);
+        EXPECT_EQ(w.item->altIncrementValue, 1);
+        EXPECT_EQ(w.item->accessibilityTitle, kbs(w.title));
+        EXPECT_EQ(w.item->minimumValueAccessoryImage, w.minImage);
+        EXPECT_EQ(w.item->minimumValueAccessoryDescription, kbs(w.minText));
+        EXPECT_EQ(w.item->maximumValueAccessoryImage, w.maxImage);
+        EXPECT_EQ(w.item->maximumValueAccessoryDescription, kbs(w.maxText));
+    }
+    // "Undo Description Text" is the format, its one argument the subject.
+    std::string kerningTitle = QVLocalizedString("Undo Description Text").toUTF8();
+    ASSERT_NE(kerningTitle.find("%@"), std::string::npos);
+    kerningTitle.replace(kerningTitle.find("%@"), 2, QVLocalizedString("Text Format Kerning").toUTF8());
+    EXPECT_EQ(kern.localizedUndoString().toUTF8(), kerningTitle);
+    EXPECT_EQ(size.didChangeChannelAdditionalNotificationFlags(), 0u);
+    EXPECT_EQ(QVKBSSliderBarItemBaseController::sharedValues().at("values.popover.text.FontSizeSlider"), 48);
+
+    // Refreshed on the bits of 0x20000f only.
+    info.fontSize = 60;
+    size.updateWithNotificationFlags(0x10);
+    EXPECT_EQ(sizeItem.value, 48) << "0x10 is outside the mask";
+    for (const std::uint32_t bit : {0x1u, 0x2u, 0x4u, 0x8u, 0x200000u}) {
+        info.fontSize += 1;
+        size.updateWithNotificationFlags(bit);
+        EXPECT_EQ(sizeItem.value, info.fontSize) << std::hex << bit;
+    }
+    // Never during a drag.
+    size.sliderController().onWillBeginContinuousTracking();
+    const double dragged = sizeItem.value;
+    info.fontSize = 90;
+    size.updateWithNotificationFlags(0x1);
+    EXPECT_EQ(sizeItem.value, dragged);
+    size.sliderController().onDidEndContinuousTracking();
+    // Kerning where it cannot be applied: off and 0.
+    info.kerning = 25;
+    kern.updateWithNotificationFlags(0x1);
+    EXPECT_TRUE(kernItem.enabled);
+    EXPECT_EQ(kernItem.value, 25);
+    info.kerningOK = false;
+    kern.updateWithNotificationFlags(0x1);
+    EXPECT_FALSE(kernItem.enabled);
+    EXPECT_EQ(kernItem.value, 0);
+}
+
 TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAtTheEnd)
 {
     scene->selectObject(addTextLayer(), false, false);
