@@ -458,6 +458,28 @@ TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAt
     EXPECT_EQ(info.titles.back(), "Color"); // with "Text Face Color"
 }
 
+// The colour picker shows the text's face colour, refreshed on the bits of
+// 0x20000f only and never while a tracking runs.
+TEST_F(FunctionBarTest, TheColourPickerFollowsTheFaceColourOnItsMaskAndNeverWhileTracking)
+{
+    scene->selectObject(addTextLayer(), false, false);
+    info.color = KWColor(0.2f, 0.4f, 0.6f, 1, KWColorSpaceCache::sRGB());
+    QVKBSColorPickerController picker("text.Color", doc);
+    EXPECT_NEAR(picker.pickerColor().getGreen(), 0.4, 1e-6) << "read when made";
+    info.color = KWColor(1, 0, 0, 1, KWColorSpaceCache::sRGB());
+    picker.updateWithNotificationFlags(0x10);
+    EXPECT_NEAR(picker.pickerColor().getRed(), 0.2, 1e-6) << "0x10 is outside the mask";
+    picker.updateWithNotificationFlags(0x200000);
+    EXPECT_NEAR(picker.pickerColor().getRed(), 1.0, 1e-6);
+    picker.onWillBeginContinuousTracking();
+    info.color = KWColor(0, 0, 1, 1, KWColorSpaceCache::sRGB());
+    picker.updateWithNotificationFlags(0x1);
+    EXPECT_NEAR(picker.pickerColor().getBlue(), 0.0, 1e-6) << "a tracking is never overwritten";
+    picker.onDidEndContinuousTracking();
+    picker.updateWithNotificationFlags(0x8);
+    EXPECT_NEAR(picker.pickerColor().getBlue(), 1.0, 1e-6);
+}
+
 // The 3D switch and the appearance panel of the selected text: each change
 // in one will/did bracket titled by the control that was used, the panel's
 // face, outline, glow and drop-shadow switches hidden for 3D text, and
