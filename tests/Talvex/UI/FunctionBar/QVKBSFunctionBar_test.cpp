@@ -35,9 +35,11 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <runtime/NotificationCenter.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <runtime/UndoManager.h>
 
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -575,6 +577,75 @@ TEST_F(FunctionBarTest, TheTimingPanelSendsTheCommandsOfItsModels)
     timing.onPlaySelection();
     EXPECT_EQ(sent, (std::vector<std::string>{"gotoHeadOfSelectedObjects:", "gotoTailOfSelectedObjects:",
                                               "setSelectedInPoint:", "setSelectedOutPoint:", "playAround:"}));
+}
+
+// Go to in or out while playing pauses, sends and plays again; stopped, it
+// only sends. Play Selection pauses first. The tool panel follows the tool on
+// the notifications of 0x68 and scrolls its selected segment into view.
+TEST_F(FunctionBarTest, TheTimingPanelKeepsPlayingAcrossAGoToAndTheToolPanelScrollsToTheCurrentTool)
+{
+    scene->selectObject(addLayer("A"), false, false);
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
+    // Playback without a window: the viewer bound by hand, its jobs dropped.
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setDocument(doc);
+    viewer->setPlaybackJobSink({[](NBRenderJob*) {}, [](NBUserJob*) {}});
+    QVKBSTimingOptionsViewController timing(doc);
+    std::vector<bool> playingWhenSent;
+    QVKBSDocumentFunctionBarManager::setActionSender([&](const std::string& a) {
+        sent.push_back(a);
+        playingWhenSent.push_back(canvas->isPlaying());
+        return true;
+    });
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    timing.onGoToIn();
+    EXPECT_TRUE(canvas->isPlaying()) << "playing again after the go-to";
+    timing.onGoToOut();
+    EXPECT_TRUE(canvas->isPlaying());
+    timing.onPlaySelection();
+    EXPECT_EQ(sent, (std::vector<std::string>{"gotoHeadOfSelectedObjects:", "gotoTailOfSelectedObjects:", "playAround:"}));
+    EXPECT_EQ(playingWhenSent, (std::vector<bool>{false, false, false})) << "paused while each is sent";
+    canvas->pause(nullptr);
+    sent.clear();
+    timing.onGoToIn();
+    EXPECT_FALSE(canvas->isPlaying()) << "stopped: only the go-to";
+    EXPECT_EQ(sent, std::vector<std::string>{"gotoHeadOfSelectedObjects:"});
+    QVKBSDocumentFunctionBarManager::setActionSender([this](const std::string& a) {
+        sent.push_back(a);
+        return true;
+    });
+
+    QVKBSToolSelectionViewController tools(doc);
+    tools.setScrollViewWidth(200);
+    tools.viewWillAppear();
+    EXPECT_EQ(tools.selectedSegment(), 0) << "the edit tool: tool.Select";
+    EXPECT_EQ(tools.scrollOffset(), 0);
+    canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr, false);
+    tools.updateWithNotificationFlags(0x10);
+    EXPECT_EQ(tools.selectedSegment(), 0) << "0x10 is outside the mask";
+    EXPECT_EQ(tools.scrollSelectedSegmentToVisibleAnimated(true), 0.4);
+    tools.updateWithNotificationFlags(0x40);
+    const auto& models = tools.validIdentifierModelsForCurrentDocumentState();
+    ASSERT_GT(models.size(), 4u);
+    const int hand = tools.selectedSegment();
+    ASSERT_EQ(models[std::size_t(hand)]->shortIdentifier, "tool.Hand");
+    const std::vector<double> widths = tools.segmentWidths();
+    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+    EXPECT_EQ(widths.front(), 68);
+    EXPECT_EQ(widths.back(), 68);
+    const double largest = std::trunc(total - 200);
+    EXPECT_EQ(tools.scrollOffset(), std::min(hand * 72.0, largest));
+    tools.rightToLeft = true;
+    EXPECT_EQ(tools.scrollSelectedSegmentToVisibleAnimated(false), 0.0);
+    EXPECT_EQ(tools.scrollOffset(), largest - std::min(hand * 72.0, largest));
+    tools.rightToLeft = false;
+    // A control narrower than its panel never scrolls.
+    tools.setScrollViewWidth(total + 100);
+    tools.scrollSelectedSegmentToVisibleAnimated(false);
+    EXPECT_EQ(tools.scrollOffset(), 0);
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
 }
 
 TEST_F(FunctionBarTest, ThePlayRangeViewPlacesFractionsInItsUsableWidth)
