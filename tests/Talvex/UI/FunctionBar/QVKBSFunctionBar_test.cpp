@@ -309,6 +309,84 @@ TEST_F(FunctionBarTest, ItemsGetTheirWidthsAndANarrowStripDropsTheLowestPriority
     EXPECT_EQ(shownAt(320), (std::vector<std::string>{"CurrentTool", "text.3D", QVKBS_FlexibleSpace, "Navigator"}));
 }
 
+// The factory's table: each identifier's kind, title, command, priority,
+// close button and press-and-hold, and the inner items of its popover.
+TEST_F(FunctionBarTest, TheFactoryMakesEachItemOfItsTableWithItsPriorityAndInnerItems)
+{
+    QVKBSItemFactory factory;
+    using K = QVKBSItem::Kind;
+    auto kbs = [](const char* key) { return QVLocalizedString(key, QVKBS_StringTable).toUTF8(); };
+    struct Row {
+        const char* sid;
+        K kind;
+        double priority;
+        std::string title;
+        std::string accessibility;
+        bool closeButton, pressAndHold;
+        std::vector<std::string> inner;
+    };
+    const std::string none;
+    const Row rows[] = {
+        {"CurrentTool", K::popover, 1000, none, none, true, false, {"popover.Tools"}},
+        {"Timing", K::popover, 1000, kbs("KBS - Timing"), none, true, false, {"popover.Timing"}},
+        {"Navigator", K::popover, 1000, none, kbs("KBS - Navigator"), true, false, {"popover.Navigator"}},
+        {"text.Appearance", K::popover, 4, none, kbs("KBS - (Text) Appearance"), true, false,
+         {"popover.text.AppearanceAlignBoldItalic", QVKBS_FlexibleSpace, "popover.text.AppearanceFaceOutlineGlowDropShadow"}},
+        {"text.FontSize", K::popover, 3, none, kbs("KBS - (Text) Font Size"), true, true,
+         {"popover.text.FontSizeSlider", "popover.text.FontSizeLabel"}},
+        {"text.Kerning", K::popover, 2, none, kbs("KBS - (Text) Kerning"), true, true,
+         {"popover.text.KerningSlider", "popover.text.KerningLabel"}},
+        {"text.3D", K::custom, 5, none, none, false, false, {}},
+        {"text.Color", K::colorPicker, 1, none, none, false, false, {}},
+        {"popover.text.AppearanceAlignBoldItalic", K::custom, 1000, none, none, false, false, {}},
+        {"popover.text.AppearanceFaceOutlineGlowDropShadow", K::custom, 0, none, none, false, false, {}},
+        {"Group", K::button, QVKBSItemFactory::kDefaultPriority, kbs("KBS - Group"), none, false, false, {}},
+        {"label.Add", K::label, QVKBSItemFactory::kDefaultPriority, kbs("KBS - Add:"), none, false, false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sid);
+        const std::optional<QVKBSItem> item = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier(r.sid));
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->kind, r.kind);
+        EXPECT_EQ(item->priority, r.priority);
+        if (!r.title.empty()) {
+            EXPECT_EQ(item->title, r.title);
+        }
+        if (!r.accessibility.empty()) {
+            EXPECT_EQ(item->accessibilityTitle, r.accessibility);
+        }
+        EXPECT_EQ(item->showsCloseButton, r.closeButton);
+        EXPECT_EQ(item->pressAndHold, r.pressAndHold);
+        std::vector<std::string> inner;
+        for (const QVKBSItem& child : item->children)
+            inner.push_back(child.shortIdentifier);
+        if (r.kind == K::popover) {
+            EXPECT_EQ(inner, r.inner);
+        }
+    }
+    // Timing and Group are at least a button wide; Group sends group:.
+    const auto group = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("Group"));
+    ASSERT_TRUE(group.has_value());
+    EXPECT_EQ(group->action, "group:");
+    EXPECT_GE(group->minWidth, 72);
+    const auto timing = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("Timing"));
+    ASSERT_TRUE(timing.has_value());
+    EXPECT_GE(timing->minWidth, 72);
+    // The two buttons of each group, in order, with their commands.
+    const auto importNew = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("group.ImportNewProject"));
+    ASSERT_TRUE(importNew.has_value());
+    ASSERT_EQ(importNew->children.size(), 2u);
+    EXPECT_EQ(importNew->children[0].action, "newDocument:");
+    EXPECT_EQ(importNew->children[1].action, "importFiles:");
+    EXPECT_EQ(importNew->children[0].title, kbs("KBS - New Project"));
+    const auto addGroup = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("group.AddCameraAddLight"));
+    ASSERT_TRUE(addGroup.has_value());
+    ASSERT_EQ(addGroup->children.size(), 2u);
+    EXPECT_EQ(addGroup->children[1].action, "addLight:");
+    EXPECT_EQ(addGroup->children[1].title, "") << "image only";
+    EXPECT_EQ(addGroup->children[1].accessibilityTitle, kbs("KBS - Add Light"));
+}
+
 TEST_F(FunctionBarTest, SlidersQuantiseClampAndThrottleADragIntoOneUndoStep)
 {
     QVSceneNode* text = addTextLayer();
