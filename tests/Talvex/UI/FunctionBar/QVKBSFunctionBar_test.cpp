@@ -25,6 +25,7 @@
 #include <Talvex/UI/FunctionBar/QVKBSTextAppearanceViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSTextToggle3DViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSTimingOptionsViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSTimerWithWeakTargetProxy.h>
 #include <Talvex/UI/FunctionBar/QVKBSToolSelectionViewController.h>
 #include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -907,6 +908,35 @@ TEST_F(FunctionBarTest, AThumbnailRendersWithTheCanvassQualityButNeverItsReduced
     EXPECT_TRUE(taken->getMotionBlur());
     EXPECT_FALSE(taken->getReducedResolutionMedia());
     EXPECT_EQ(taken->getImageAttr().width, 32);
+}
+
+// A repeating proxy timer calls its target while the target lives; once
+// the target has gone (or was cleared) the next firing calls nothing and
+// stops the timer.
+TEST_F(FunctionBarTest, AProxyTimerStopsAtItsFirstFiringWithoutATarget)
+{
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "target cleared" : "target released");
+        auto target = std::make_shared<int>(0);
+        int calls = 0;
+        auto proxy = std::make_shared<QVKBSTimerWithWeakTargetProxy>();
+        proxy->setTarget(target, [&calls] { ++calls; });
+        const std::shared_ptr<rt::RunLoopTimer> timer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(proxy, 0.1, true);
+        ASSERT_NE(timer, nullptr);
+        loop.advance(0.35);
+        EXPECT_EQ(calls, 3);
+        EXPECT_TRUE(timer->isValid());
+        if (cleared)
+            proxy->clearTarget();
+        else
+            target.reset();
+        EXPECT_FALSE(proxy->hasTarget());
+        loop.advance(0.1);
+        EXPECT_EQ(calls, 3) << "nothing called";
+        EXPECT_FALSE(timer->isValid()) << "the timer stopped itself";
+        loop.advance(0.5);
+        EXPECT_EQ(calls, 3);
+    }
 }
 
 TEST_F(FunctionBarTest, ToolSegmentsAndTheNumberLabelFollowTheirRules)
