@@ -36,6 +36,9 @@
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -896,6 +899,32 @@ TEST_F(TransportCommandsTest, TheCameraItemFollowsTheViewsCameraAndTheTimelineIt
         EXPECT_FALSE(responder->validateUserInterfaceItem(action, nullptr)) << action << " with the timing area hidden";
     timing->show(nullptr);
     EXPECT_TRUE(responder->validateUserInterfaceItem("zoomTimelineIn:", nullptr));
+}
+
+// Project Properties selects the project node alone, brings the inspector
+// forward on its properties tab and tells the project (0x20).
+TEST_F(TransportCommandsTest, ProjectPropertiesSelectsTheProjectAndShowsItsProperties)
+{
+    QVSceneNode* project = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (dynamic_cast<QVProjectNode*>(node))
+            project = node;
+    ASSERT_NE(project, nullptr);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    QVLibraryInspectorContainerModule* utility = controller->mainLibraryInspectorContainerModule();
+    ASSERT_TRUE(inspector && utility);
+    inspector->showTab(QVInspectorModule::kEffectsTab, false, true);
+    utility->showLibraryModule();
+    recorder.words = 0;
+    ASSERT_TRUE(responder->perform("editProjectSettings:", nullptr));
+    loop.runUntilIdle();
+    std::vector<QVSceneNode*> selected;
+    for (auto it = scene->begin_sel(); it != scene->end_sel(); ++it)
+        selected.push_back(*it);
+    EXPECT_EQ(selected, std::vector<QVSceneNode*>{project});
+    EXPECT_TRUE(utility->isSubmoduleVisibleAtIndex(1)) << "the inspector shows";
+    EXPECT_EQ(inspector->lastRequestedTabIndex(), QVInspectorModule::kPropertiesTab);
+    EXPECT_NE(recorder.words & 0x20u, 0u);
 }
 
 // The headset toggle tells the viewers the opposite of the output
