@@ -196,6 +196,8 @@ void QVKBSProjectNavigatorViewController::startUpdating()
     auto images = std::make_shared<QVKBSTimerWithWeakTargetProxy>();
     images->setTarget(_alive, [this] { updateAllFrameImagesAtOnce(); });
     _updateViewsTimer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(views, QVKBS_MinTimeBetweenUpdates, true);
+    // The first pass comes at once, not a 60th of a second later.
+    _updateViewsSoonTimer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(views, kFirstUpdateDelay, false);
     _updateAllFrameImagesTimer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(images, kImageSwapInterval, true);
 }
 
@@ -203,9 +205,12 @@ void QVKBSProjectNavigatorViewController::stopUpdating()
 {
     if (_updateViewsTimer)
         _updateViewsTimer->invalidate();
+    if (_updateViewsSoonTimer)
+        _updateViewsSoonTimer->invalidate();
     if (_updateAllFrameImagesTimer)
         _updateAllFrameImagesTimer->invalidate();
     _updateViewsTimer.reset();
+    _updateViewsSoonTimer.reset();
     _updateAllFrameImagesTimer.reset();
 }
 

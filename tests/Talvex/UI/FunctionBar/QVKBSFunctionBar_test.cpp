@@ -831,6 +831,25 @@ TEST_F(FunctionBarTest, TheNavigatorLaysOutThumbnailsScrubsAndSnapsWithinEightPi
     EXPECT_TRUE(scene->getPlayRange().duration == frames(300));
 }
 
+// Shown, the navigator updates at once (a pass 0.001 s after it starts, then
+// every 1/60 s); stopped, no timer is left.
+TEST_F(FunctionBarTest, TheNavigatorsFirstUpdatePassComesRightAfterItStarts)
+{
+    QVKBSProjectNavigatorViewController nav(doc);
+    nav.setViewFrame(ui::Rect(0, 0, 600 + 33 + 76, 30));
+    ui::View parent(ui::Rect(0, 0, 800, 40));
+    parent.addSubview(nav.sharedView());
+    nav.setNeedsUpdateAll();
+    ASSERT_TRUE(nav.frameViewControllers().empty());
+    nav.startUpdating();
+    EXPECT_TRUE(nav.isUpdating());
+    loop.advance(0.002);
+    EXPECT_FALSE(nav.frameViewControllers().empty()) << "laid out before the first 1/60 s tick";
+    nav.stopUpdating();
+    EXPECT_FALSE(nav.isUpdating());
+    loop.advance(0.1);
+}
+
 TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsDropped)
 {
     std::vector<std::uint64_t> generations;
