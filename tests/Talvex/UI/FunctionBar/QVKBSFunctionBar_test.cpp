@@ -512,6 +512,13 @@ TEST_F(FunctionBarTest, TheTwoSlidersCarryTheirSettingsAndRefreshOnlyOnTheirMask
     kern.updateWithNotificationFlags(0x1);
     EXPECT_FALSE(kernItem.enabled);
     EXPECT_EQ(kernItem.value, 0);
+    // Becoming visible refreshes from the selection.
+    info.fontSize = 77;
+    size.setVisible(true);
+    EXPECT_EQ(sizeItem.value, 77);
+    // The 3D switch's accessibility title.
+    QVKBSTextToggle3DViewController toggle(doc);
+    EXPECT_EQ(toggle.accessibilityTitle(), kbs("KBS - (Text) Toggle 3D"));
 }
 
 TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAtTheEnd)
