@@ -38,6 +38,7 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -725,9 +726,9 @@ bool dkrRuleLayerColumns(DkrRuleContext& c)
 
 bool dkrRuleTimeline(DkrRuleContext& c)
 {
-    // The timing area's own commands; the responder that performs them
-    // (the timeline along the chain) keeps its check.
-    return c.responder.ui::Responder::validate(c.action, c.item);
+    // The timing area's own commands: only while it shows, and as it says.
+    QVMainTimingModule* timing = c.controller.mainTimingModule();
+    return timing && timing->validateCommand(c.action);
 }
 
 bool dkrRuleShapeTool(DkrRuleContext& c)
@@ -743,7 +744,9 @@ bool dkrRuleHeadset(DkrRuleContext& c)
     return enabled;
 }
 
-bool dkrRuleCreateLayer(DkrRuleContext& c) { return c.scene && c.scene->canAddGroup(); }
+// Enabled unless the scene refuses a new group; without a project there is
+// no scene to refuse it (the command then does nothing).
+bool dkrRuleCreateLayer(DkrRuleContext& c) { return !c.scene || c.scene->canAddGroup(); }
 
 const std::vector<DkrRuleRow>& dkrGeneralRules()
 {

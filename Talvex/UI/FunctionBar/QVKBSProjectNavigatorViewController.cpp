@@ -16,6 +16,7 @@
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrameViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorPlayRangeView.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorView.h>
+#include <Talvex/UI/FunctionBar/QVKBSTimerWithWeakTargetProxy.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVSceneRangeUndo.h>
@@ -188,33 +189,28 @@ void QVKBSProjectNavigatorViewController::startUpdating()
     rt::MainLoop* loop = rt::MainLoop::main();
     if (!loop)
         return;
-    // The timers hold the controller weakly: one that fires after it went
-    // stops itself.
-    std::weak_ptr<int> alive = _alive;
-    _updateViewsTimer = rt::RunLoopTimer::create(QVKBS_MinTimeBetweenUpdates, true, [this, alive](rt::RunLoopTimer& t) {
-        if (alive.expired())
-            t.invalidate();
-        else
-            updateViewsIfNeeded();
-    });
-    _updateAllFrameImagesTimer =
-        rt::RunLoopTimer::create(kImageSwapInterval, true, [this, alive](rt::RunLoopTimer& t) {
-            if (alive.expired())
-                t.invalidate();
-            else
-                updateAllFrameImagesAtOnce();
-        });
-    loop->addTimer(_updateViewsTimer, rt::kCommonModes);
-    loop->addTimer(_updateAllFrameImagesTimer, rt::kCommonModes);
+    // The timers reach the controller through proxies that hold it weakly:
+    // one that fires after it went stops itself.
+    auto views = std::make_shared<QVKBSTimerWithWeakTargetProxy>();
+    views->setTarget(_alive, [this] { updateViewsIfNeeded(); });
+    auto images = std::make_shared<QVKBSTimerWithWeakTargetProxy>();
+    images->setTarget(_alive, [this] { updateAllFrameImagesAtOnce(); });
+    _updateViewsTimer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(views, QVKBS_MinTimeBetweenUpdates, true);
+    // The first pass comes at once, not a 60th of a second later.
+    _updateViewsSoonTimer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(views, kFirstUpdateDelay, false);
+    _updateAllFrameImagesTimer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(images, kImageSwapInterval, true);
 }
 
 void QVKBSProjectNavigatorViewController::stopUpdating()
 {
     if (_updateViewsTimer)
         _updateViewsTimer->invalidate();
+    if (_updateViewsSoonTimer)
+        _updateViewsSoonTimer->invalidate();
     if (_updateAllFrameImagesTimer)
         _updateAllFrameImagesTimer->invalidate();
     _updateViewsTimer.reset();
+    _updateViewsSoonTimer.reset();
     _updateAllFrameImagesTimer.reset();
 }
 

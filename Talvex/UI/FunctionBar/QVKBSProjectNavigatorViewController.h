@@ -49,6 +49,8 @@ public:
     static constexpr double kSnapPixels = 8;
     static constexpr double kRenderInterval = 0.2;
     static constexpr double kImageSwapInterval = 0.1;
+    /// The one extra update pass right after updating starts (seconds).
+    static constexpr double kFirstUpdateDelay = 0.001;
 
     explicit QVKBSProjectNavigatorViewController(QVDocument* document);
     ~QVKBSProjectNavigatorViewController() override;
@@ -139,6 +141,7 @@ private:
     std::vector<std::pair<double, int>> _markers;
     std::vector<Snap> _snaps;
     std::shared_ptr<rt::RunLoopTimer> _updateViewsTimer;
+    std::shared_ptr<rt::RunLoopTimer> _updateViewsSoonTimer;
     std::shared_ptr<rt::RunLoopTimer> _updateAllFrameImagesTimer;
     std::shared_ptr<int> _alive;
     std::int32_t _keptWidth = 0, _keptHeight = 0;

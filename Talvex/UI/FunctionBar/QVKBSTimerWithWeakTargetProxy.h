@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 
+namespace rt {
+class RunLoopTimer;
+}
+
 
 /// Stands between a repeating main-loop timer and its target so that the
 /// target can go away while the timer still runs: a firing without a
@@ -19,6 +23,11 @@ public:
     /// One firing: the action, or stop when the target has gone.
     /// Answers whether the timer keeps running.
     bool onTimer();
+    /// A timer on the main loop (all its modes) firing the proxy every
+    /// `interval` seconds, or once; it keeps the proxy and invalidates itself
+    /// at a firing that finds the target gone. Null without a main loop.
+    static std::shared_ptr<rt::RunLoopTimer> scheduledTimer(const std::shared_ptr<QVKBSTimerWithWeakTargetProxy>& proxy,
+                                                            double interval, bool repeats);
 
 private:
     std::weak_ptr<void> _target;

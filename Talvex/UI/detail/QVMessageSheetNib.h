@@ -10,21 +10,37 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 template <class Owner>
 void QVBuildMessageSheetContent(Owner& owner, const char* messageKey, const char* cancelKey, const char* okKey,
                                 void (Owner::*ok)(), void (Owner::*cancel)())
 {
     auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 420, 110));
+    // The message wraps onto the lines its box holds; each button is as
+    // wide as its title needs (at least 84 points), the action button at
+    // the right edge and Cancel to its left.
     auto text = std::make_shared<WGTextField>(ui::Rect(16, 16, 388, 40));
     text->setStringValue(QVLocalizedUTF8(messageKey));
     text->setEditable(false);
+    text->setWraps(true);
     content->addSubview(text);
-    owner._cancelButton = std::make_shared<WGButton>(ui::Rect(224, 70, 84, 24));
-    owner._cancelButton->setTitle(QVLocalizedUTF8(cancelKey));
-    owner._okButton = std::make_shared<WGButton>(ui::Rect(320, 70, 84, 24));
-    owner._okButton->setTitle(QVLocalizedUTF8(okKey));
+    auto buttonWidth = [](const std::string& title) {
+        WGTextField measure;
+        measure.setStringValue(title);
+        return std::max(84.0, std::ceil(measure.fittingSize(1e6).width) + 24);
+    };
+    const std::string cancelTitle = QVLocalizedUTF8(cancelKey);
+    const std::string okTitle = QVLocalizedUTF8(okKey);
+    const double okWidth = buttonWidth(okTitle);
+    const double cancelWidth = buttonWidth(cancelTitle);
+    owner._okButton = std::make_shared<WGButton>(ui::Rect(404 - okWidth, 70, okWidth, 24));
+    owner._okButton->setTitle(okTitle);
+    owner._cancelButton = std::make_shared<WGButton>(ui::Rect(404 - okWidth - 12 - cancelWidth, 70, cancelWidth, 24));
+    owner._cancelButton->setTitle(cancelTitle);
     content->addSubview(owner._cancelButton);
     content->addSubview(owner._okButton);
     Owner* self = &owner;

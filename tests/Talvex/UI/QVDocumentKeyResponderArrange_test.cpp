@@ -23,6 +23,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
@@ -319,6 +320,11 @@ TEST_F(ArrangeCommandsTest, WithoutADocumentEveryCommandIsDisabledAndDoesNothing
         EXPECT_FALSE(orphan.keyResponder()->validate(command, nullptr)) << command;
         EXPECT_TRUE(orphan.keyResponder()->perform(command, nullptr)) << command;
     }
+    // Without a project only the general rules answer: a new group and the
+    // headset switch are open (the group then makes nothing).
+    for (const char* command : {"createLayer:", "toggleHMDRendering:"})
+        EXPECT_TRUE(orphan.keyResponder()->validateUserInterfaceItem(command, nullptr)) << command;
+    EXPECT_TRUE(orphan.keyResponder()->perform("createLayer:", nullptr));
 }
 
 TEST_F(ArrangeCommandsTest, StateTogglesGiveTheStateToAllUnlessAllHaveIt)
@@ -387,6 +393,83 @@ TEST_F(ArrangeCommandsTest, LockLeavesAFrozenNodeLocked)
         EXPECT_TRUE(a->isLocked(false)) << "frozen stays locked";
         EXPECT_FALSE(b->isLocked(false));
     }
+    theApp->setCurrentDoc(nullptr);
+}
+
+// Add Image Mask gives each selected layer one image mask of the layer's
+// time and makes a lone new mask the current object; Mute gives the mute to
+// every selected track unless all have it (one muted and one not: mixed);
+// Lock never unlocks a frozen group.
+TEST_F(ArrangeCommandsTest, ImageMasksMuteAndLockFollowTheSelection)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    auto* ea = dynamic_cast<QVElement*>(a);
+    auto* eb = dynamic_cast<QVElement*>(b);
+    ASSERT_TRUE(ea && eb);
+    const KWTimeRange extentA(CMTimeMake(10, 30), CMTimeMake(40, 30));
+    ea->getRootChannel()->setTimeExtent(extentA);
+    scene().setCurrentObject(c);
+    select({a, b});
+    QVObjectManipulator* currentBefore = scene().getCurrentObject();
+    settle();
+    run("addImageMask:");
+    ASSERT_EQ(a->maskList().size(), 1u);
+    ASSERT_EQ(b->maskList().size(), 1u);
+    QVSceneNode* maskA = a->maskList().front();
+    EXPECT_NE(dynamic_cast<QVImageMask*>(maskA), nullptr);
+    EXPECT_TRUE(maskA->isMask());
+    const KWTimeRange made = maskA->getRootChannel()->getTimeExtent();
+    EXPECT_EQ(CMTimeCompare(made.start, extentA.start), 0);
+    EXPECT_EQ(CMTimeCompare(made.duration, extentA.duration), 0);
+    EXPECT_EQ(scene().getCurrentObject(), currentBefore) << "two masks: the current object stays";
+    EXPECT_EQ(recorder.words & 0x30u, 0x30u);
+    select({a});
+    run("addImageMask:");
+    ASSERT_EQ(a->maskList().size(), 2u);
+    QVSceneNode* newest = nullptr;
+    for (QVSceneNode* mask : a->maskList())
+        if (mask != maskA)
+            newest = mask;
+    EXPECT_EQ(scene().getCurrentObject(), newest) << "one mask: it is the current object";
+
+    // Mute over two tracks.
+    auto* other = dynamic_cast<QVAudioTrack*>(app.createSceneNode(qvChanRefClassID::kAudioTrack, KWString("two"), 0));
+    ASSERT_NE(other, nullptr);
+    scene().addNode(other, KWString(), 0, true, nullptr);
+    settle();
+    track->setMute(true);
+    other->setMute(false);
+    select({track, other});
+    ui::MenuItem mute("", "muteObjects:");
+    ASSERT_TRUE(responder->validateUserInterfaceItem("muteObjects:", &mute));
+    EXPECT_EQ(mute.state(), ui::ControlState::mixed);
+    run("muteObjects:");
+    EXPECT_TRUE(track->getMute());
+    EXPECT_TRUE(other->getMute());
+    EXPECT_NE(recorder.words & 0x8u, 0u);
+    ASSERT_TRUE(responder->validateUserInterfaceItem("muteObjects:", &mute));
+    EXPECT_EQ(mute.state(), ui::ControlState::on);
+    run("muteObjects:");
+    EXPECT_FALSE(track->getMute());
+    EXPECT_FALSE(other->getMute());
+    select({a});
+    EXPECT_FALSE(responder->validateUserInterfaceItem("muteObjects:", &mute)) << "no track selected";
+
+    // Lock: a frozen group stays locked when the others are unlocked.
+    QVGroup* h = group("H");
+    settle();
+    ASSERT_TRUE(h->isFreezable());
+    select({h, b});
+    b->unlock();
+    run("lockObjects:");
+    ASSERT_TRUE(h->isLocked(false));
+    ASSERT_TRUE(b->isLocked(false));
+    h->freeze();
+    ASSERT_TRUE(h->isFrozen());
+    run("lockObjects:");
+    EXPECT_FALSE(b->isLocked(false));
+    EXPECT_TRUE(h->isLocked(false)) << "frozen stays locked";
     theApp->setCurrentDoc(nullptr);
 }
 

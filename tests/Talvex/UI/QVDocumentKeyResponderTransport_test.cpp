@@ -13,6 +13,7 @@
 #include <widgetry/WGSegmentedControl.h>
 #include "ProjectWindowFixture.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVPlugin.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -35,6 +36,9 @@
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -857,6 +861,70 @@ TEST_F(TransportCommandsTest, NumberKeysAreTheScrubbersAndOthersGoOn)
     responder->setNextResponder(next);
     EXPECT_EQ(probe.pressed, (std::vector<std::string>{"a", " "}));
     EXPECT_FALSE(toolbar->timeScrubber()->isEditing());
+}
+
+// Select Current Camera is open, and titled after the view's camera, only
+// while the view looks through the active camera (0) or a scene camera (11
+// and above); the timeline's zoom and range items only while the timing
+// area shows.
+TEST_F(TransportCommandsTest, TheCameraItemFollowsTheViewsCameraAndTheTimelineItemsTheTimingArea)
+{
+    QVViewerState* state = canvas->activeViewerState();
+    ASSERT_NE(state, nullptr);
+    const QVViewCameraType was = state->getCameraType();
+    const std::string prefix = QVLocalizedString("Select Current Camera Name").toUTF8();
+    for (const QVViewCameraType type : {0u, 11u, 12u, 1u, 5u, 10u}) {
+        SCOPED_TRACE(type);
+        state->setCameraType(type);
+        ui::MenuItem item("Untitled", "selectCurrentCamera:");
+        const bool open = type == 0 || type >= 11;
+        EXPECT_EQ(responder->validateUserInterfaceItem("selectCurrentCamera:", &item), open);
+        if (open) {
+            EXPECT_EQ(item.title(), prefix + state->getCameraName().toUTF8());
+            EXPECT_EQ(item.title().rfind(prefix, 0), 0u);
+        } else {
+            EXPECT_EQ(item.title(), "Untitled");
+        }
+    }
+    state->setCameraType(was);
+
+    QVMainTimingModule* timing = controller->mainTimingModule();
+    ASSERT_NE(timing, nullptr);
+    const char* const items[] = {"zoomTimelineIn:", "zoomTimelineOut:", "resetDisplayRangeToPlayRange:",
+                                 "resetDisplayRangeToProjectDuration:"};
+    for (const char* action : items)
+        EXPECT_TRUE(responder->validateUserInterfaceItem(action, nullptr)) << action;
+    timing->hide(nullptr);
+    for (const char* action : items)
+        EXPECT_FALSE(responder->validateUserInterfaceItem(action, nullptr)) << action << " with the timing area hidden";
+    timing->show(nullptr);
+    EXPECT_TRUE(responder->validateUserInterfaceItem("zoomTimelineIn:", nullptr));
+}
+
+// Project Properties selects the project node alone, brings the inspector
+// forward on its properties tab and tells the project (0x20).
+TEST_F(TransportCommandsTest, ProjectPropertiesSelectsTheProjectAndShowsItsProperties)
+{
+    QVSceneNode* project = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (dynamic_cast<QVProjectNode*>(node))
+            project = node;
+    ASSERT_NE(project, nullptr);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    QVLibraryInspectorContainerModule* utility = controller->mainLibraryInspectorContainerModule();
+    ASSERT_TRUE(inspector && utility);
+    inspector->showTab(QVInspectorModule::kEffectsTab, false, true);
+    utility->showLibraryModule();
+    recorder.words = 0;
+    ASSERT_TRUE(responder->perform("editProjectSettings:", nullptr));
+    loop.runUntilIdle();
+    std::vector<QVSceneNode*> selected;
+    for (auto it = scene->begin_sel(); it != scene->end_sel(); ++it)
+        selected.push_back(*it);
+    EXPECT_EQ(selected, std::vector<QVSceneNode*>{project});
+    EXPECT_TRUE(utility->isSubmoduleVisibleAtIndex(1)) << "the inspector shows";
+    EXPECT_EQ(inspector->lastRequestedTabIndex(), QVInspectorModule::kPropertiesTab);
+    EXPECT_NE(recorder.words & 0x20u, 0u);
 }
 
 // The headset toggle tells the viewers the opposite of the output

@@ -15,8 +15,11 @@
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTextInfoDelegate.h>
 #include <Talvex/Document/QVDocument.h>
@@ -38,6 +41,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVFactories.h>
@@ -50,6 +54,7 @@
 #include <ui/Application.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
@@ -397,6 +402,129 @@ TEST_F(FunctionStripWindowTest, TheFontSizeSliderOnASelectedTextLayerChangesItsS
     ASSERT_NE(delegate, nullptr);
     EXPECT_DOUBLE_EQ(delegate->fontSizeForCurrent(kCMTimeZero), before);
     QVKBSSetAbsoluteClock({});
+}
+
+/// The button of a strip row titled by a key of the strip's string table.
+WGButton* rowButton(ui::View* row, const char* key)
+{
+    if (!row)
+        return nullptr;
+    const std::string title = QVLocalizedString(key, QVKBS_StringTable).toUTF8();
+    for (const auto& v : row->subviews())
+        if (auto* b = dynamic_cast<WGButton*>(v.get()); b && b->title() == title)
+            return b;
+    return nullptr;
+}
+
+// A text layer selected with the text tool: the appearance panel's Bold
+// button makes the text bold in one undo step titled by its control (what
+// that step restores is the text layer's), the 3D
+// button makes it 3D text in one step, after which the panel hides the
+// face, outline, glow and drop-shadow switches.
+TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelectedTextInOneStepEach)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    scene->selectObject(layer, false, false);
+    controller->mainCanvasModule()->setCurrentToolID(TXTextTool::kClassID, nullptr, false);
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+    settle();
+    auto delegate = [&] {
+        return QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(
+            document->getDocument());
+    };
+    ASSERT_NE(delegate(), nullptr);
+    ASSERT_FALSE(delegate()->isBoldText());
+    ASSERT_FALSE(delegate()->is3DText());
+
+    QVKBSFunctionStripView* strip = showStrip();
+    ASSERT_NE(strip, nullptr);
+    ui::View* appearance = strip->viewForShortIdentifier("text.Appearance");
+    ASSERT_NE(appearance, nullptr);
+    click(*appearance);
+    ASSERT_EQ(strip->openPopoverIdentifier(), "text.Appearance");
+    ui::View* row = strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(strip->viewForShortIdentifier("popover.text.AppearanceFaceOutlineGlowDropShadow"), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot("function-strip-text-appearance.png");
+    WGButton* bold = rowButton(row, "KBS - (Text) Boldface");
+    ASSERT_NE(bold, nullptr);
+    std::size_t steps = undoManager.undoCount();
+    click(*bold);
+    undoManager.closeEventGroup();
+    settle();
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_TRUE(delegate()->isBoldText());
+    EXPECT_EQ(undoManager.undoCount(), steps + 1) << "Bold is one undo step";
+    EXPECT_NE(undoManager.undoActionName().find(QVLocalizedString("Text Bold").toUTF8()), std::string::npos)
+        << undoManager.undoActionName();
+
+    // The panel closes; the 3D switch of the strip.
+    strip->closePopover();
+    settle();
+    ui::View* threeD = strip->viewForShortIdentifier("text.3D");
+    ASSERT_NE(threeD, nullptr);
+    steps = undoManager.undoCount();
+    click(*threeD);
+    undoManager.closeEventGroup();
+    settle();
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_TRUE(delegate()->is3DText());
+    EXPECT_EQ(undoManager.undoCount(), steps + 1) << "3D is one undo step";
+    appearance = strip->viewForShortIdentifier("text.Appearance");
+    ASSERT_NE(appearance, nullptr);
+    click(*appearance);
+    ui::View* switches = strip->viewForShortIdentifier("popover.text.AppearanceFaceOutlineGlowDropShadow");
+    for (const char* key : {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow", "KBS - (Text) Drop Shadow"})
+        EXPECT_EQ(rowButton(switches, key), nullptr) << key << " is hidden for 3D text";
+    EXPECT_NE(rowButton(strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic"),
+                        "KBS - (Text) Boldface"),
+              nullptr);
+    shot("function-strip-text-appearance-3d.png");
+}
+
+// One layer selected: the strip's timing panel marks the layer's in point at
+// the current time and goes to its out point, each from a button of the
+// panel, which stays open.
+TEST_F(FunctionStripWindowTest, TheTimingPanelMarksTheSelectedLayersInPointAndGoesToItsOutPoint)
+{
+    QVSceneNode* layer = nullptr;
+    for (auto it = scene->begin(); it != scene->end(); ++it)
+        if (dynamic_cast<QVElement*>(*it) && !dynamic_cast<QVGroup*>(*it)) {
+            layer = *it;
+            break;
+        }
+    ASSERT_NE(layer, nullptr);
+    scene->selectObject(layer, false, false);
+    const CMTime fd = scene->getFrameDuration();
+    scene->setCurrentTime(CMTimeMultiply(fd, 12));
+    settle();
+    QVKBSFunctionStripView* strip = showStrip();
+    ASSERT_NE(strip, nullptr);
+    const std::vector<std::string> shown = strip->shownShortIdentifiers();
+    ASSERT_NE(std::find(shown.begin(), shown.end(), "Timing"), shown.end());
+    click(*strip->viewForShortIdentifier("Timing"));
+    ASSERT_EQ(strip->openPopoverIdentifier(), "Timing");
+    ui::View* row = strip->viewForShortIdentifier("popover.Timing");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot("function-strip-timing.png");
+    WGButton* markIn = rowButton(row, "KBS - (Timing) Mark In");
+    ASSERT_NE(markIn, nullptr);
+    click(*markIn);
+    EXPECT_EQ(CMTimeCompare(layer->getRootChannel()->getTimeExtent().start, CMTimeMultiply(fd, 12)), 0)
+        << CMTimeGetSeconds(layer->getRootChannel()->getTimeExtent().start);
+    EXPECT_EQ(strip->openPopoverIdentifier(), "Timing") << "the panel stays open";
+    row = strip->viewForShortIdentifier("popover.Timing");
+    WGButton* goToOut = rowButton(row, "KBS - (Timing) Out");
+    ASSERT_NE(goToOut, nullptr);
+    click(*goToOut);
+    const KWTimeRange extent = layer->getRootChannel()->getTimeExtent();
+    const CMTime tail = CMTimeSubtract(CMTimeAdd(extent.start, extent.duration), fd);
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), tail), 0) << CMTimeGetSeconds(scene->getCurrentTime());
 }
 
 } // namespace functionstripwindow_test

@@ -25,6 +25,7 @@
 #include <Talvex/UI/FunctionBar/QVKBSTextAppearanceViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSTextToggle3DViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSTimingOptionsViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSTimerWithWeakTargetProxy.h>
 #include <Talvex/UI/FunctionBar/QVKBSToolSelectionViewController.h>
 #include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -35,9 +36,11 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <runtime/NotificationCenter.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <runtime/UndoManager.h>
 
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -307,6 +310,84 @@ TEST_F(FunctionBarTest, ItemsGetTheirWidthsAndANarrowStripDropsTheLowestPriority
     EXPECT_EQ(shownAt(320), (std::vector<std::string>{"CurrentTool", "text.3D", QVKBS_FlexibleSpace, "Navigator"}));
 }
 
+// The factory's table: each identifier's kind, title, command, priority,
+// close button and press-and-hold, and the inner items of its popover.
+TEST_F(FunctionBarTest, TheFactoryMakesEachItemOfItsTableWithItsPriorityAndInnerItems)
+{
+    QVKBSItemFactory factory;
+    using K = QVKBSItem::Kind;
+    auto kbs = [](const char* key) { return QVLocalizedString(key, QVKBS_StringTable).toUTF8(); };
+    struct Row {
+        const char* sid;
+        K kind;
+        double priority;
+        std::string title;
+        std::string accessibility;
+        bool closeButton, pressAndHold;
+        std::vector<std::string> inner;
+    };
+    const std::string none;
+    const Row rows[] = {
+        {"CurrentTool", K::popover, 1000, none, none, true, false, {"popover.Tools"}},
+        {"Timing", K::popover, 1000, kbs("KBS - Timing"), none, true, false, {"popover.Timing"}},
+        {"Navigator", K::popover, 1000, none, kbs("KBS - Navigator"), true, false, {"popover.Navigator"}},
+        {"text.Appearance", K::popover, 4, none, kbs("KBS - (Text) Appearance"), true, false,
+         {"popover.text.AppearanceAlignBoldItalic", QVKBS_FlexibleSpace, "popover.text.AppearanceFaceOutlineGlowDropShadow"}},
+        {"text.FontSize", K::popover, 3, none, kbs("KBS - (Text) Font Size"), true, true,
+         {"popover.text.FontSizeSlider", "popover.text.FontSizeLabel"}},
+        {"text.Kerning", K::popover, 2, none, kbs("KBS - (Text) Kerning"), true, true,
+         {"popover.text.KerningSlider", "popover.text.KerningLabel"}},
+        {"text.3D", K::custom, 5, none, none, false, false, {}},
+        {"text.Color", K::colorPicker, 1, none, none, false, false, {}},
+        {"popover.text.AppearanceAlignBoldItalic", K::custom, 1000, none, none, false, false, {}},
+        {"popover.text.AppearanceFaceOutlineGlowDropShadow", K::custom, 0, none, none, false, false, {}},
+        {"Group", K::button, QVKBSItemFactory::kDefaultPriority, kbs("KBS - Group"), none, false, false, {}},
+        {"label.Add", K::label, QVKBSItemFactory::kDefaultPriority, kbs("KBS - Add:"), none, false, false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sid);
+        const std::optional<QVKBSItem> item = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier(r.sid));
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->kind, r.kind);
+        EXPECT_EQ(item->priority, r.priority);
+        if (!r.title.empty()) {
+            EXPECT_EQ(item->title, r.title);
+        }
+        if (!r.accessibility.empty()) {
+            EXPECT_EQ(item->accessibilityTitle, r.accessibility);
+        }
+        EXPECT_EQ(item->showsCloseButton, r.closeButton);
+        EXPECT_EQ(item->pressAndHold, r.pressAndHold);
+        std::vector<std::string> inner;
+        for (const QVKBSItem& child : item->children)
+            inner.push_back(child.shortIdentifier);
+        if (r.kind == K::popover) {
+            EXPECT_EQ(inner, r.inner);
+        }
+    }
+    // Timing and Group are at least a button wide; Group sends group:.
+    const auto group = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("Group"));
+    ASSERT_TRUE(group.has_value());
+    EXPECT_EQ(group->action, "group:");
+    EXPECT_GE(group->minWidth, 72);
+    const auto timing = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("Timing"));
+    ASSERT_TRUE(timing.has_value());
+    EXPECT_GE(timing->minWidth, 72);
+    // The two buttons of each group, in order, with their commands.
+    const auto importNew = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("group.ImportNewProject"));
+    ASSERT_TRUE(importNew.has_value());
+    ASSERT_EQ(importNew->children.size(), 2u);
+    EXPECT_EQ(importNew->children[0].action, "newDocument:");
+    EXPECT_EQ(importNew->children[1].action, "importFiles:");
+    EXPECT_EQ(importNew->children[0].title, kbs("KBS - New Project"));
+    const auto addGroup = factory.makeItemForIdentifier(QVKBSIdentifier::identifierForShortIdentifier("group.AddCameraAddLight"));
+    ASSERT_TRUE(addGroup.has_value());
+    ASSERT_EQ(addGroup->children.size(), 2u);
+    EXPECT_EQ(addGroup->children[1].action, "addLight:");
+    EXPECT_EQ(addGroup->children[1].title, "") << "image only";
+    EXPECT_EQ(addGroup->children[1].accessibilityTitle, kbs("KBS - Add Light"));
+}
+
 TEST_F(FunctionBarTest, SlidersQuantiseClampAndThrottleADragIntoOneUndoStep)
 {
     QVSceneNode* text = addTextLayer();
@@ -365,6 +446,81 @@ TEST_F(FunctionBarTest, SlidersQuantiseClampAndThrottleADragIntoOneUndoStep)
     EXPECT_EQ(sizeItem.value, 128);
 }
 
+// The two sliders' settings (width, range, step, titles and accessories,
+// undo title), and their refresh: on the notifications of 0x20000f only,
+// never during a drag, kerning off and at 0 where it cannot be applied.
+TEST_F(FunctionBarTest, TheTwoSlidersCarryTheirSettingsAndRefreshOnlyOnTheirMask)
+{
+    scene->selectObject(addTextLayer(), false, false);
+    auto kbs = [](const char* key) { return QVLocalizedString(key, QVKBS_StringTable).toUTF8(); };
+    QVKBSSliderBarItem sizeItem, kernItem;
+    QVKBSFontSizeSliderBarItemController size("popover.text.FontSizeSlider", doc, &sizeItem);
+    QVKBSKerningSliderBarItemController kern("popover.text.KerningSlider", doc, &kernItem);
+    struct Want {
+        QVKBSSliderBarItem* item;
+        double min, max;
+        const char *title, *minImage, *minText, *maxImage, *maxText;
+    };
+    const Want wants[] = {
+        {&sizeItem, 6, 288, "KBS - (Text) Font Size", "M_KBS_text_FontSizeIn", "KBS - (Text) Font Size Min",
+         "M_KBS_text_FontSizeOut", "KBS - (Text) Font Size Max"},
+        {&kernItem, -100, 100, "KBS - (Text) Kerning", "M_KBS_text_KerningIn", "KBS - (Text) Kerning In",
+         "M_KBS_text_KerningOut", "KBS - (Text) Kerning Out"},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.title);
+        EXPECT_EQ(w.item->width, 174);
+        EXPECT_EQ(w.item->minValue, w.min);
+        EXPECT_EQ(w.item->maxValue, w.max);
+        EXPECT_EQ(w.item->altIncrementValue, 1);
+        EXPECT_EQ(w.item->accessibilityTitle, kbs(w.title));
+        EXPECT_EQ(w.item->minimumValueAccessoryImage, w.minImage);
+        EXPECT_EQ(w.item->minimumValueAccessoryDescription, kbs(w.minText));
+        EXPECT_EQ(w.item->maximumValueAccessoryImage, w.maxImage);
+        EXPECT_EQ(w.item->maximumValueAccessoryDescription, kbs(w.maxText));
+    }
+    // "Undo Description Text" is the format, its one argument the subject.
+    std::string kerningTitle = QVLocalizedString("Undo Description Text").toUTF8();
+    ASSERT_NE(kerningTitle.find("%@"), std::string::npos);
+    kerningTitle.replace(kerningTitle.find("%@"), 2, QVLocalizedString("Text Format Kerning").toUTF8());
+    EXPECT_EQ(kern.localizedUndoString().toUTF8(), kerningTitle);
+    EXPECT_EQ(size.didChangeChannelAdditionalNotificationFlags(), 0u);
+    EXPECT_EQ(QVKBSSliderBarItemBaseController::sharedValues().at("values.popover.text.FontSizeSlider"), 48);
+
+    // Refreshed on the bits of 0x20000f only.
+    info.fontSize = 60;
+    size.updateWithNotificationFlags(0x10);
+    EXPECT_EQ(sizeItem.value, 48) << "0x10 is outside the mask";
+    for (const std::uint32_t bit : {0x1u, 0x2u, 0x4u, 0x8u, 0x200000u}) {
+        info.fontSize += 1;
+        size.updateWithNotificationFlags(bit);
+        EXPECT_EQ(sizeItem.value, info.fontSize) << std::hex << bit;
+    }
+    // Never during a drag.
+    size.sliderController().onWillBeginContinuousTracking();
+    const double dragged = sizeItem.value;
+    info.fontSize = 90;
+    size.updateWithNotificationFlags(0x1);
+    EXPECT_EQ(sizeItem.value, dragged);
+    size.sliderController().onDidEndContinuousTracking();
+    // Kerning where it cannot be applied: off and 0.
+    info.kerning = 25;
+    kern.updateWithNotificationFlags(0x1);
+    EXPECT_TRUE(kernItem.enabled);
+    EXPECT_EQ(kernItem.value, 25);
+    info.kerningOK = false;
+    kern.updateWithNotificationFlags(0x1);
+    EXPECT_FALSE(kernItem.enabled);
+    EXPECT_EQ(kernItem.value, 0);
+    // Becoming visible refreshes from the selection.
+    info.fontSize = 77;
+    size.setVisible(true);
+    EXPECT_EQ(sizeItem.value, 77);
+    // The 3D switch's accessibility title.
+    QVKBSTextToggle3DViewController toggle(doc);
+    EXPECT_EQ(toggle.accessibilityTitle(), kbs("KBS - (Text) Toggle 3D"));
+}
+
 TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAtTheEnd)
 {
     scene->selectObject(addTextLayer(), false, false);
@@ -388,6 +544,28 @@ TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAt
     EXPECT_EQ(picker.pickerPhase(), 0);
     EXPECT_EQ(info.continuousDids, 1);
     EXPECT_EQ(info.titles.back(), "Color"); // with "Text Face Color"
+}
+
+// The colour picker shows the text's face colour, refreshed on the bits of
+// 0x20000f only and never while a tracking runs.
+TEST_F(FunctionBarTest, TheColourPickerFollowsTheFaceColourOnItsMaskAndNeverWhileTracking)
+{
+    scene->selectObject(addTextLayer(), false, false);
+    info.color = KWColor(0.2f, 0.4f, 0.6f, 1, KWColorSpaceCache::sRGB());
+    QVKBSColorPickerController picker("text.Color", doc);
+    EXPECT_NEAR(picker.pickerColor().getGreen(), 0.4, 1e-6) << "read when made";
+    info.color = KWColor(1, 0, 0, 1, KWColorSpaceCache::sRGB());
+    picker.updateWithNotificationFlags(0x10);
+    EXPECT_NEAR(picker.pickerColor().getRed(), 0.2, 1e-6) << "0x10 is outside the mask";
+    picker.updateWithNotificationFlags(0x200000);
+    EXPECT_NEAR(picker.pickerColor().getRed(), 1.0, 1e-6);
+    picker.onWillBeginContinuousTracking();
+    info.color = KWColor(0, 0, 1, 1, KWColorSpaceCache::sRGB());
+    picker.updateWithNotificationFlags(0x1);
+    EXPECT_NEAR(picker.pickerColor().getBlue(), 0.0, 1e-6) << "a tracking is never overwritten";
+    picker.onDidEndContinuousTracking();
+    picker.updateWithNotificationFlags(0x8);
+    EXPECT_NEAR(picker.pickerColor().getBlue(), 1.0, 1e-6);
 }
 
 // The 3D switch and the appearance panel of the selected text: each change
@@ -485,6 +663,75 @@ TEST_F(FunctionBarTest, TheTimingPanelSendsTheCommandsOfItsModels)
     timing.onPlaySelection();
     EXPECT_EQ(sent, (std::vector<std::string>{"gotoHeadOfSelectedObjects:", "gotoTailOfSelectedObjects:",
                                               "setSelectedInPoint:", "setSelectedOutPoint:", "playAround:"}));
+}
+
+// Go to in or out while playing pauses, sends and plays again; stopped, it
+// only sends. Play Selection pauses first. The tool panel follows the tool on
+// the notifications of 0x68 and scrolls its selected segment into view.
+TEST_F(FunctionBarTest, TheTimingPanelKeepsPlayingAcrossAGoToAndTheToolPanelScrollsToTheCurrentTool)
+{
+    scene->selectObject(addLayer("A"), false, false);
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
+    // Playback without a window: the viewer bound by hand, its jobs dropped.
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setDocument(doc);
+    viewer->setPlaybackJobSink({[](NBRenderJob*) {}, [](NBUserJob*) {}});
+    QVKBSTimingOptionsViewController timing(doc);
+    std::vector<bool> playingWhenSent;
+    QVKBSDocumentFunctionBarManager::setActionSender([&](const std::string& a) {
+        sent.push_back(a);
+        playingWhenSent.push_back(canvas->isPlaying());
+        return true;
+    });
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    timing.onGoToIn();
+    EXPECT_TRUE(canvas->isPlaying()) << "playing again after the go-to";
+    timing.onGoToOut();
+    EXPECT_TRUE(canvas->isPlaying());
+    timing.onPlaySelection();
+    EXPECT_EQ(sent, (std::vector<std::string>{"gotoHeadOfSelectedObjects:", "gotoTailOfSelectedObjects:", "playAround:"}));
+    EXPECT_EQ(playingWhenSent, (std::vector<bool>{false, false, false})) << "paused while each is sent";
+    canvas->pause(nullptr);
+    sent.clear();
+    timing.onGoToIn();
+    EXPECT_FALSE(canvas->isPlaying()) << "stopped: only the go-to";
+    EXPECT_EQ(sent, std::vector<std::string>{"gotoHeadOfSelectedObjects:"});
+    QVKBSDocumentFunctionBarManager::setActionSender([this](const std::string& a) {
+        sent.push_back(a);
+        return true;
+    });
+
+    QVKBSToolSelectionViewController tools(doc);
+    tools.setScrollViewWidth(200);
+    tools.viewWillAppear();
+    EXPECT_EQ(tools.selectedSegment(), 0) << "the edit tool: tool.Select";
+    EXPECT_EQ(tools.scrollOffset(), 0);
+    canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr, false);
+    tools.updateWithNotificationFlags(0x10);
+    EXPECT_EQ(tools.selectedSegment(), 0) << "0x10 is outside the mask";
+    EXPECT_EQ(tools.scrollSelectedSegmentToVisibleAnimated(true), 0.4);
+    tools.updateWithNotificationFlags(0x40);
+    const auto& models = tools.validIdentifierModelsForCurrentDocumentState();
+    ASSERT_GT(models.size(), 4u);
+    const int hand = tools.selectedSegment();
+    ASSERT_EQ(models[std::size_t(hand)]->shortIdentifier, "tool.Hand");
+    const std::vector<double> widths = tools.segmentWidths();
+    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+    EXPECT_EQ(widths.front(), 68);
+    EXPECT_EQ(widths.back(), 68);
+    const double largest = std::trunc(total - 200);
+    EXPECT_EQ(tools.scrollOffset(), std::min(hand * 72.0, largest));
+    tools.rightToLeft = true;
+    EXPECT_EQ(tools.scrollSelectedSegmentToVisibleAnimated(false), 0.0);
+    EXPECT_EQ(tools.scrollOffset(), largest - std::min(hand * 72.0, largest));
+    tools.rightToLeft = false;
+    // A control narrower than its panel never scrolls.
+    tools.setScrollViewWidth(total + 100);
+    tools.scrollSelectedSegmentToVisibleAnimated(false);
+    EXPECT_EQ(tools.scrollOffset(), 0);
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
 }
 
 TEST_F(FunctionBarTest, ThePlayRangeViewPlacesFractionsInItsUsableWidth)
@@ -591,6 +838,25 @@ TEST_F(FunctionBarTest, TheNavigatorLaysOutThumbnailsScrubsAndSnapsWithinEightPi
     EXPECT_TRUE(scene->getPlayRange().duration == frames(300));
 }
 
+// Shown, the navigator updates at once (a pass 0.001 s after it starts, then
+// every 1/60 s); stopped, no timer is left.
+TEST_F(FunctionBarTest, TheNavigatorsFirstUpdatePassComesRightAfterItStarts)
+{
+    QVKBSProjectNavigatorViewController nav(doc);
+    nav.setViewFrame(ui::Rect(0, 0, 600 + 33 + 76, 30));
+    ui::View parent(ui::Rect(0, 0, 800, 40));
+    parent.addSubview(nav.sharedView());
+    nav.setNeedsUpdateAll();
+    ASSERT_TRUE(nav.frameViewControllers().empty());
+    nav.startUpdating();
+    EXPECT_TRUE(nav.isUpdating());
+    loop.advance(0.002);
+    EXPECT_FALSE(nav.frameViewControllers().empty()) << "laid out before the first 1/60 s tick";
+    nav.stopUpdating();
+    EXPECT_FALSE(nav.isUpdating());
+    loop.advance(0.1);
+}
+
 TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsDropped)
 {
     std::vector<std::uint64_t> generations;
@@ -668,6 +934,35 @@ TEST_F(FunctionBarTest, AThumbnailRendersWithTheCanvassQualityButNeverItsReduced
     EXPECT_TRUE(taken->getMotionBlur());
     EXPECT_FALSE(taken->getReducedResolutionMedia());
     EXPECT_EQ(taken->getImageAttr().width, 32);
+}
+
+// A repeating proxy timer calls its target while the target lives; once
+// the target has gone (or was cleared) the next firing calls nothing and
+// stops the timer.
+TEST_F(FunctionBarTest, AProxyTimerStopsAtItsFirstFiringWithoutATarget)
+{
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "target cleared" : "target released");
+        auto target = std::make_shared<int>(0);
+        int calls = 0;
+        auto proxy = std::make_shared<QVKBSTimerWithWeakTargetProxy>();
+        proxy->setTarget(target, [&calls] { ++calls; });
+        const std::shared_ptr<rt::RunLoopTimer> timer = QVKBSTimerWithWeakTargetProxy::scheduledTimer(proxy, 0.1, true);
+        ASSERT_NE(timer, nullptr);
+        loop.advance(0.35);
+        EXPECT_EQ(calls, 3);
+        EXPECT_TRUE(timer->isValid());
+        if (cleared)
+            proxy->clearTarget();
+        else
+            target.reset();
+        EXPECT_FALSE(proxy->hasTarget());
+        loop.advance(0.1);
+        EXPECT_EQ(calls, 3) << "nothing called";
+        EXPECT_FALSE(timer->isValid()) << "the timer stopped itself";
+        loop.advance(0.5);
+        EXPECT_EQ(calls, 3);
+    }
 }
 
 TEST_F(FunctionBarTest, ToolSegmentsAndTheNumberLabelFollowTheirRules)
