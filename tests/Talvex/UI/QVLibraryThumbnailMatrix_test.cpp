@@ -1478,6 +1478,10 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsAc
     EXPECT_FALSE(footer->contentsControl->isSelectedForSegment(1));
     EXPECT_TRUE(module->isSearchBarHidden());
     EXPECT_EQ(footer->searchField->stringValue(), "");
+    // The list stays narrowed by the old text until the next search action.
+    EXPECT_EQ(module->getViewFilter().getName(), "Tall");
+    EXPECT_LT(module->visibleEntries().size(), all);
+    module->doSearch(footer->searchField->stringValue());
     EXPECT_EQ(module->getViewFilter().getName(), "");
     EXPECT_EQ(module->visibleEntries().size(), all) << "the list is no longer narrowed";
 }
