@@ -342,6 +342,8 @@ public:
     virtual void previewDidChange() {}
     /// Stops the preview's playback (before the selection is applied).
     virtual void stopPreviewPlaying() {}
+    /// Cancels a preview start still waiting after a selection.
+    virtual void abortDelayedPreviewPlaying() {}
     /// Stores the sound switch's state ("PlayAudio").
     void setPlayAudio(bool on);
 
