@@ -16,6 +16,8 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWXMLReadStream.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,27 @@ TEST_F(QVLibraryObjectWriterTest, ASubstituteTypeStandsAsTheOnlyPrimaryFactory)
     const std::string factories = xml.substr(begin, xml.find("</primaryFactories>") - begin);
     EXPECT_NE(factories.find("<uuid>"), std::string::npos) << factories;
     EXPECT_EQ(factories.find("<id>"), std::string::npos) << factories;
+}
+
+// A copied channel of a compound channel is saved under the compound's
+// name, a dot and its own name, and written under its full display name;
+// the channel itself keeps its name.
+TEST_F(QVLibraryObjectWriterTest, AChannelOfACompoundIsSavedUnderTheCompoundsNameAndWrittenWithItsFullName)
+{
+    QVChannelFolder folder(nullptr, "Transform", 1);
+    auto* position = new QVChannelPosition("Position", &folder, 9, 0, 2);
+    QVChannelBase* x = position->getChild(0);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->getName().toUTF8(), "X");
+    QVPasteList list;
+    list.append(new QVPasteEntry(x, x->getSerializer(), nullptr, KWString(), KWString(), 0));
+    const auto shown = Writer::writePasteEntryToXML(list, 0, root.get(), nullptr, "", "", nullptr);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, "Position.X");
+    const std::string xml = readFile(temp.path() + "/Position.X.plxl");
+    EXPECT_NE(xml.find("Transform: Position: X"), std::string::npos) << xml;
+    EXPECT_EQ(x->getName().toUTF8(), "X");
+    EXPECT_EQ(x->getParent(), position);
 }
 
 TEST(QVLibraryPresetsMapTest, EqualNamesStayInOrderAndSharedSubmapsOutliveTheirMap)
