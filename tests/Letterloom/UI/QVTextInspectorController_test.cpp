@@ -1308,6 +1308,57 @@ TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
     loop.runUntilIdle();
 }
 
+// A paragraph alignment chosen in the inspector covers the whole text
+// unless the text tool is current or the canvas shows the glyph control:
+// then only the paragraphs the selection touches.
+TEST_F(TextInspectorWindowTest, AlignmentCoversTheWholeTextUnlessTheTextToolOrTheGlyphControlIsCurrent)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Paragraphs"), 0);
+    layer->setText(kCMTimeZero, KWString("ab\ncd\nef"));
+    scene->addRootNode(layer);
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    ASSERT_GE(layer->getParagraphStyles().size(), 3u);
+    QVYtViewCtlrDelegate delegate(scene);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->formatController(), nullptr);
+    auto* alignment = dynamic_cast<TXAlignmentController*>(inspector->formatController()->_alignmentCtrl);
+    ASSERT_NE(alignment, nullptr);
+    const bool textTool = canvas->setCurrentToolID(TXTextTool::kClassID, nullptr, false);
+    ASSERT_TRUE(textTool);
+    struct Case {
+        const char* what;
+        bool textTool, glyphControl;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {"text tool: the selected paragraph", true, false, {6, 0, 0}},
+        {"another tool: every paragraph", false, false, {6, 6, 6}},
+        {"glyph control: the selected paragraph", false, true, {6, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& paragraph : layer->getParagraphStyles())
+            paragraph->getAlignmentChannel().setValue(kCMTimeZero, 0.0);
+        layer->setSelection(0, 1);
+        ASSERT_TRUE(canvas->setCurrentToolID(c.textTool ? TXTextTool::kClassID : QVShapeTool::kEditToolID, nullptr,
+                                             false));
+        canvas->setCurrentOSCClass(c.glyphControl ? QVTextInspectorController::kGlyphOSCClassID : KWUUID());
+        // Justify all: the justification control's last segment.
+        for (int i = 0; i < 4; ++i)
+            alignment->justificationSC()->setSelected(i == 3, i);
+        alignment->setHorizontalAlignment(alignment->justificationSC());
+        std::vector<int> values;
+        for (std::size_t i = 0; i < 3; ++i)
+            values.push_back(layer->getParagraphStyles()[i]->getAlignmentChannel().getValueAsInt(kCMTimeZero));
+        EXPECT_EQ(values, c.values);
+    }
+    canvas->setCurrentOSCClass(KWUUID());
+    inspector.reset();
+    loop.runUntilIdle();
+}
+
 // A selection made in the text entry box selects the same characters of the
 // layer and, while the canvas shows the glyph control, the same glyphs.
 TEST_F(TextInspectorWindowTest, TheTextBoxSelectionSelectsTheGlyphsWhileTheGlyphControlIsShown)
