@@ -1197,6 +1197,7 @@ TEST_F(TextInspectorTest, AlignmentSegmentsShowTheirImagesByTheTextsDirectionAnd
 
 #include <Letterloom/UI/TXTabStopController.h>
 #include <Letterloom/UI/TXTabStopsViewController.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Letterloom/TXTabStop.h>
 
 #include <widgetry/WGPopUpButton.h>
@@ -1218,6 +1219,13 @@ TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
                                    &context);
     const std::vector<TXTabStopController*> rows = group.tabControllers();
     ASSERT_EQ(rows.size(), tabs.size());
+    // Each row is labelled with its tab's index, from 0.
+    const std::vector<QVNonChanLabelController*> labels = group.tabLabels();
+    ASSERT_EQ(labels.size(), tabs.size());
+    EXPECT_EQ(labels[0]->stringValue(), "Tab 0");
+    EXPECT_EQ(labels[1]->stringValue(), "Tab 1");
+    ASSERT_NE(rows[0]->view(), nullptr);
+    EXPECT_EQ(rows[0]->view()->frame().minX(), YNBuildContext::kLabelWidth) << "the editor right of its label";
     TXTabStopController& row = *rows[0];
     EXPECT_EQ(row.view()->frame().width(), 224);
     EXPECT_EQ(row.view()->frame().height(), 24);
@@ -1234,12 +1242,30 @@ TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
     row.scrubber()->setObjectValue(64.0);
     row.setChannelValue(row.scrubber());
     EXPECT_DOUBLE_EQ(tabs[0]->getPosition(), 64.0);
+    row.popUp()->selectItemAtIndex(3);
+    row.setChannelValue(row.popUp());
+    EXPECT_EQ(tabs[0]->getTypeAsIndex(), 3) << "item 3: decimal";
+    row.scrubber()->setObjectValue(-5.0);
+    row.setChannelValue(row.scrubber());
+    EXPECT_DOUBLE_EQ(tabs[0]->getPosition(), 0.0) << "a negative position is stored as 0";
+    row.popUp()->selectItemAtIndex(2);
+    row.setChannelValue(row.popUp());
+    row.scrubber()->setObjectValue(64.0);
+    row.setChannelValue(row.scrubber());
     row.setIsEnabled(false);
     row.popUp()->selectItemAtIndex(1);
     row.setChannelValue(row.popUp());
     EXPECT_EQ(tabs[0]->getTypeAsIndex(), 2) << "a disabled row changes nothing";
     group.deleteTabControllers();
     EXPECT_TRUE(group.tabControllers().empty());
+
+    // A paragraph without tab stops: no rows.
+    TXTextInput* plain = addLayer("plain", "no tabs");
+    plain->updateDisplayStringAndAffectedState(kCMTimeZero);
+    ASSERT_TRUE(plain->getTabs().empty());
+    TXTabStopsViewController none(TXChannelWithID(plain->getRootChannel(), TXTextLayout::kParagraphStyleFolderID), plain,
+                                  &context);
+    EXPECT_TRUE(none.controllers().empty());
 }
 
 } // namespace textinspectortest
