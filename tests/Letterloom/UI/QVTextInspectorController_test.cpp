@@ -2739,3 +2739,54 @@ TEST_F(TextInspectorTest, SelectingAParameterOfAStylesMaterialSelectsOnlyThatPar
 }
 
 } // namespace textinspectortest
+
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+
+namespace textinspectortest {
+
+// The HUD's colour well shows, for 3D text, the colour of the first enabled
+// layer of any kind that has one in the first selected layered material:
+// an emissive or substance layer as well as a paint; for flat text, without
+// a selected material or without such a layer, the face colour.
+TEST_F(TextInspectorTest, TheHUDsColourWellTakesTheFirstColouredLayerOfTheSelectedMaterial)
+{
+    TXTextInput* layer = addLayer("deep", "3D");
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    QVChannelColorNoAlpha* face = style->getColorChannel(TXTextStyle::kFace);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(ColorChannelForStyle(style), face) << "flat text";
+    layer->didToggleIs3D(true, false);
+    ASSERT_TRUE(layer->is3D());
+    ASSERT_FALSE(style->getMaterials().empty());
+    QVLayeredMaterial& material = txtest::layered(style, 0);
+    while (material.getNumberOfLayers() > 0)
+        material.deleteLayer(0);
+    auto* glow = dynamic_cast<QVMaterialLayerBase*>(
+        QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(KWString("Glow"), QVChannelBase::nextID()));
+    auto* substance = dynamic_cast<QVMaterialLayerBase*>(txtest::newSubstanceLayer("Substance"));
+    auto* paint = dynamic_cast<QVMaterialLayerBase*>(txtest::newSamplePaint(txtest::SamplePaint::smoothLatex));
+    ASSERT_TRUE(glow && substance && paint);
+    for (QVMaterialLayerBase* part : {glow, substance, paint})
+        material.appendLayer(part);
+    ASSERT_EQ(material.getNumberOfLayers(), 3u);
+    ASSERT_EQ(material.getLayer(0), glow);
+    for (QVMaterialLayerBase* part : {glow, substance, paint})
+        ASSERT_NE(dynamic_cast<QVChannelColorNoAlpha*>(part->getColorChannelForHUD()), nullptr);
+    const auto colourOf = [](QVMaterialLayerBase* part) {
+        return dynamic_cast<QVChannelColorNoAlpha*>(part->getColorChannelForHUD());
+    };
+    material.deselect();
+    EXPECT_EQ(ColorChannelForStyle(style), face) << "no material selected";
+    material.select();
+    EXPECT_EQ(ColorChannelForStyle(style), colourOf(glow)) << "the first layer, an emissive one";
+    glow->enable(false, false);
+    EXPECT_EQ(ColorChannelForStyle(style), colourOf(substance)) << "a disabled layer is passed over";
+    substance->enable(false, false);
+    EXPECT_EQ(ColorChannelForStyle(style), colourOf(paint));
+    paint->enable(false, false);
+    EXPECT_EQ(ColorChannelForStyle(style), face) << "no enabled coloured layer";
+}
+
+} // namespace textinspectortest
