@@ -4,6 +4,7 @@
 
 #include <paneline/QVViewControllerGroup.h>
 
+class QVNonChanLabelController;
 class TXTabStopController;
 class TXTextLayout;
 
@@ -17,6 +18,9 @@ public:
     void deleteTabControllers();
     /// The rows' editors, in tab order.
     std::vector<TXTabStopController*> tabControllers() const;
+    /// The rows' labels ("Text Layout Tab Inspector View Cell" with the
+    /// tab's index, from 0), in tab order.
+    std::vector<QVNonChanLabelController*> tabLabels() const;
     TXTextLayout* text() const { return _text; }
 
 private:

@@ -28,7 +28,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
-#include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -109,11 +109,13 @@ QVChannelColorNoAlpha* ColorChannelForStyle(const std::shared_ptr<TXTextStyle>& 
             auto* layered = dynamic_cast<QVLayeredMaterial*>(material);
             if (!layered || !material->isSelected())
                 continue;
+            // The first enabled layer of any kind that has a colour for the
+            // HUD: a substance, paint, finish or emissive layer.
             for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i) {
-                auto* paint = dynamic_cast<QVMaterialPaintLayer*>(layered->getLayer(i));
-                if (!paint || !paint->isEnabled())
+                auto* layer = dynamic_cast<QVMaterialLayerBase*>(layered->getLayer(i));
+                if (!layer || !layer->isEnabled())
                     continue;
-                if (auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(paint->getColorChannelForHUD()))
+                if (auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(layer->getColorChannelForHUD()))
                     return colour;
             }
         }

@@ -486,7 +486,7 @@ public:
     /// Plays the preview, only while the module's window is the key window.
     void startPreviewPlaying();
     void stopPreviewPlaying() override;
-    void abortDelayedPreviewPlaying();
+    void abortDelayedPreviewPlaying() override;
     /// Whether a start 0.3 seconds after a selection is pending.
     bool hasDelayedPreviewStart() const { return _delayedStart != 0; }
     /// The sound switch was clicked: its state becomes the "PlayAudio"

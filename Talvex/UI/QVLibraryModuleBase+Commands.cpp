@@ -18,6 +18,7 @@
 #include <runtime/NotificationCenter.h>
 #include <runtime/Workspace.h>
 #include <ui/Menu.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 
@@ -244,13 +245,23 @@ void QVLibraryModuleBase::modifyTheme(const std::string& theme)
 
 bool QVLibraryModuleBase::renameEntry()
 {
-    if (_viewMode != 1 || !_thumbnailView)
+    ui::View* shown = _viewMode == 1 ? static_cast<ui::View*>(_thumbnailView.get())
+                                     : static_cast<ui::View*>(_outlineView.get());
+    if (shown)
+        if (ui::Window* window = shown->window())
+            window->makeKeyAndOrderFront();
+    if (_viewMode == 1) {
+        int row = -1, column = -1;
+        if (!_thumbnailView || !_thumbnailView->selectedCell(row, column))
+            return false;
+        _thumbnailView->editColumnRow(column, row);
+        return _thumbnailView->getEditingEntry() != nullptr;
+    }
+    // The list: the name of the selected row, its text selected.
+    if (_viewMode != 2 || !_outlineView || _outlineView->selectedRow() < 0)
         return false;
-    int row = -1, column = -1;
-    if (!_thumbnailView->selectedCell(row, column))
-        return false;
-    _thumbnailView->editColumnRow(column, row);
-    return _thumbnailView->getEditingEntry() != nullptr;
+    _outlineView->editColumnRow(0, _outlineView->selectedRow());
+    return _outlineView->fieldEditor() != nullptr;
 }
 
 std::shared_ptr<ui::Menu> QVLibraryModuleBase::menuForSelection(ui::Responder* target)

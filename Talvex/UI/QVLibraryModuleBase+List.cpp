@@ -375,6 +375,8 @@ void QVLibraryModuleBase::showEntryInViewer(QVLibraryEntry* entry)
     auto* fs = dynamic_cast<QVFileSystemLibEntry*>(entry);
     if (!fs || !fs->isLeaf() || fs->isXML())
         return;
+    // The viewer shows the file: the preview waiting to start does not.
+    abortDelayedPreviewPlaying();
     std::optional<std::string> test;
     if (fs->isSequence()) {
         const std::vector<std::string> frames = fs->getSequenceFramePaths();

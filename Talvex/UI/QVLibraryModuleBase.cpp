@@ -408,13 +408,10 @@ void QVLibraryModuleBase::setSearchBarHidden(bool hidden)
     if (hidden == _searchBarHidden)
         return;
     _searchBarHidden = hidden;
-    if (hidden) {
+    // Hiding empties the field only: the list stays filtered by the old
+    // text until the next search action.
+    if (hidden)
         _searchFieldText.clear();
-        if (!_viewFilter.getName().empty()) {
-            _viewFilter.setName(std::string());
-            refreshList();
-        }
-    }
 }
 
 void QVLibraryModuleBase::appendSearchString(const std::string& text, double time)

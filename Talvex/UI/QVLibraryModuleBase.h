@@ -164,9 +164,8 @@ public:
     /// The search field's text becomes the filter's name; selected entries
     /// it no longer allows are deselected; the list is refreshed.
     virtual void doSearch(const std::string& text);
-    /// Shows or hides the search bar. Hiding empties the field and the
-    /// filter's text and refreshes, so the list never stays narrowed by a
-    /// text nobody sees.
+    /// Shows or hides the search bar. Hiding empties the field; the filter
+    /// keeps its text until the next search action.
     void setSearchBarHidden(bool hidden);
     bool isSearchBarHidden() const { return _searchBarHidden; }
     const std::string& getSearchFieldText() const { return _searchFieldText; }
@@ -343,6 +342,8 @@ public:
     virtual void previewDidChange() {}
     /// Stops the preview's playback (before the selection is applied).
     virtual void stopPreviewPlaying() {}
+    /// Cancels a preview start still waiting after a selection.
+    virtual void abortDelayedPreviewPlaying() {}
     /// Stores the sound switch's state ("PlayAudio").
     void setPlayAudio(bool on);
 

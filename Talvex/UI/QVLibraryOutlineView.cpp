@@ -71,6 +71,14 @@ void QVLibraryOutlineView::startEdit()
     WGFieldEditor::present(_fieldEditor, *this, text);
 }
 
+void QVLibraryOutlineView::editColumnRow(long column, long row)
+{
+    cancelPendingEdit();
+    _hitRow = static_cast<int>(row);
+    _hitColumn = static_cast<int>(column);
+    startEdit();
+}
+
 void QVLibraryOutlineView::endEditing()
 {
     if (!_fieldEditor)

@@ -59,6 +59,8 @@ public:
     /// cell takes the keys, its whole text selected. The stored row and
     /// column are cleared in any case.
     void startEdit();
+    /// Edits the cell at `column` of `row` at once (the rename command).
+    void editColumnRow(long column, long row);
     bool hasPendingEdit() const { return _pendingEdit != 0; }
     /// The field over the edited cell while a cell is edited, else null.
     WGFieldEditor* fieldEditor() const { return _fieldEditor.get(); }

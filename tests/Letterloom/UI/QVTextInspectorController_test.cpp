@@ -1197,6 +1197,7 @@ TEST_F(TextInspectorTest, AlignmentSegmentsShowTheirImagesByTheTextsDirectionAnd
 
 #include <Letterloom/UI/TXTabStopController.h>
 #include <Letterloom/UI/TXTabStopsViewController.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Letterloom/TXTabStop.h>
 
 #include <widgetry/WGPopUpButton.h>
@@ -1218,6 +1219,13 @@ TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
                                    &context);
     const std::vector<TXTabStopController*> rows = group.tabControllers();
     ASSERT_EQ(rows.size(), tabs.size());
+    // Each row is labelled with its tab's index, from 0.
+    const std::vector<QVNonChanLabelController*> labels = group.tabLabels();
+    ASSERT_EQ(labels.size(), tabs.size());
+    EXPECT_EQ(labels[0]->stringValue(), "Tab 0");
+    EXPECT_EQ(labels[1]->stringValue(), "Tab 1");
+    ASSERT_NE(rows[0]->view(), nullptr);
+    EXPECT_EQ(rows[0]->view()->frame().minX(), YNBuildContext::kLabelWidth) << "the editor right of its label";
     TXTabStopController& row = *rows[0];
     EXPECT_EQ(row.view()->frame().width(), 224);
     EXPECT_EQ(row.view()->frame().height(), 24);
@@ -1234,12 +1242,30 @@ TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
     row.scrubber()->setObjectValue(64.0);
     row.setChannelValue(row.scrubber());
     EXPECT_DOUBLE_EQ(tabs[0]->getPosition(), 64.0);
+    row.popUp()->selectItemAtIndex(3);
+    row.setChannelValue(row.popUp());
+    EXPECT_EQ(tabs[0]->getTypeAsIndex(), 3) << "item 3: decimal";
+    row.scrubber()->setObjectValue(-5.0);
+    row.setChannelValue(row.scrubber());
+    EXPECT_DOUBLE_EQ(tabs[0]->getPosition(), 0.0) << "a negative position is stored as 0";
+    row.popUp()->selectItemAtIndex(2);
+    row.setChannelValue(row.popUp());
+    row.scrubber()->setObjectValue(64.0);
+    row.setChannelValue(row.scrubber());
     row.setIsEnabled(false);
     row.popUp()->selectItemAtIndex(1);
     row.setChannelValue(row.popUp());
     EXPECT_EQ(tabs[0]->getTypeAsIndex(), 2) << "a disabled row changes nothing";
     group.deleteTabControllers();
     EXPECT_TRUE(group.tabControllers().empty());
+
+    // A paragraph without tab stops: no rows.
+    TXTextInput* plain = addLayer("plain", "no tabs");
+    plain->updateDisplayStringAndAffectedState(kCMTimeZero);
+    ASSERT_TRUE(plain->getTabs().empty());
+    TXTabStopsViewController none(TXChannelWithID(plain->getRootChannel(), TXTextLayout::kParagraphStyleFolderID), plain,
+                                  &context);
+    EXPECT_TRUE(none.controllers().empty());
 }
 
 } // namespace textinspectortest
@@ -1304,6 +1330,57 @@ TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
     }
     canvas->setCurrentOSCClass(KWUUID());
     EXPECT_FALSE(inspector->useGlyphTool());
+    inspector.reset();
+    loop.runUntilIdle();
+}
+
+// A paragraph alignment chosen in the inspector covers the whole text
+// unless the text tool is current or the canvas shows the glyph control:
+// then only the paragraphs the selection touches.
+TEST_F(TextInspectorWindowTest, AlignmentCoversTheWholeTextUnlessTheTextToolOrTheGlyphControlIsCurrent)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Paragraphs"), 0);
+    layer->setText(kCMTimeZero, KWString("ab\ncd\nef"));
+    scene->addRootNode(layer);
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    ASSERT_GE(layer->getParagraphStyles().size(), 3u);
+    QVYtViewCtlrDelegate delegate(scene);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->formatController(), nullptr);
+    auto* alignment = dynamic_cast<TXAlignmentController*>(inspector->formatController()->_alignmentCtrl);
+    ASSERT_NE(alignment, nullptr);
+    const bool textTool = canvas->setCurrentToolID(TXTextTool::kClassID, nullptr, false);
+    ASSERT_TRUE(textTool);
+    struct Case {
+        const char* what;
+        bool textTool, glyphControl;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {"text tool: the selected paragraph", true, false, {6, 0, 0}},
+        {"another tool: every paragraph", false, false, {6, 6, 6}},
+        {"glyph control: the selected paragraph", false, true, {6, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& paragraph : layer->getParagraphStyles())
+            paragraph->getAlignmentChannel().setValue(kCMTimeZero, 0.0);
+        layer->setSelection(0, 1);
+        ASSERT_TRUE(canvas->setCurrentToolID(c.textTool ? TXTextTool::kClassID : QVShapeTool::kEditToolID, nullptr,
+                                             false));
+        canvas->setCurrentOSCClass(c.glyphControl ? QVTextInspectorController::kGlyphOSCClassID : KWUUID());
+        // Justify all: the justification control's last segment.
+        for (int i = 0; i < 4; ++i)
+            alignment->justificationSC()->setSelected(i == 3, i);
+        alignment->setHorizontalAlignment(alignment->justificationSC());
+        std::vector<int> values;
+        for (std::size_t i = 0; i < 3; ++i)
+            values.push_back(layer->getParagraphStyles()[i]->getAlignmentChannel().getValueAsInt(kCMTimeZero));
+        EXPECT_EQ(values, c.values);
+    }
+    canvas->setCurrentOSCClass(KWUUID());
     inspector.reset();
     loop.runUntilIdle();
 }
@@ -2659,6 +2736,57 @@ TEST_F(TextInspectorTest, SelectingAParameterOfAStylesMaterialSelectsOnlyThatPar
     EXPECT_EQ(manager->getPendingFlags() & 0x20, 0u) << "nothing posted";
     delegate.select(false, parameter);
     EXPECT_FALSE(parameter->testFlag(kQVChannelFlagSelected));
+}
+
+} // namespace textinspectortest
+
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+
+namespace textinspectortest {
+
+// The HUD's colour well shows, for 3D text, the colour of the first enabled
+// layer of any kind that has one in the first selected layered material:
+// an emissive or substance layer as well as a paint; for flat text, without
+// a selected material or without such a layer, the face colour.
+TEST_F(TextInspectorTest, TheHUDsColourWellTakesTheFirstColouredLayerOfTheSelectedMaterial)
+{
+    TXTextInput* layer = addLayer("deep", "3D");
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    QVChannelColorNoAlpha* face = style->getColorChannel(TXTextStyle::kFace);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(ColorChannelForStyle(style), face) << "flat text";
+    layer->didToggleIs3D(true, false);
+    ASSERT_TRUE(layer->is3D());
+    ASSERT_FALSE(style->getMaterials().empty());
+    QVLayeredMaterial& material = txtest::layered(style, 0);
+    while (material.getNumberOfLayers() > 0)
+        material.deleteLayer(0);
+    auto* glow = dynamic_cast<QVMaterialLayerBase*>(
+        QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(KWString("Glow"), QVChannelBase::nextID()));
+    auto* substance = dynamic_cast<QVMaterialLayerBase*>(txtest::newSubstanceLayer("Substance"));
+    auto* paint = dynamic_cast<QVMaterialLayerBase*>(txtest::newSamplePaint(txtest::SamplePaint::smoothLatex));
+    ASSERT_TRUE(glow && substance && paint);
+    for (QVMaterialLayerBase* part : {glow, substance, paint})
+        material.appendLayer(part);
+    ASSERT_EQ(material.getNumberOfLayers(), 3u);
+    ASSERT_EQ(material.getLayer(0), glow);
+    for (QVMaterialLayerBase* part : {glow, substance, paint})
+        ASSERT_NE(dynamic_cast<QVChannelColorNoAlpha*>(part->getColorChannelForHUD()), nullptr);
+    const auto colourOf = [](QVMaterialLayerBase* part) {
+        return dynamic_cast<QVChannelColorNoAlpha*>(part->getColorChannelForHUD());
+    };
+    material.deselect();
+    EXPECT_EQ(ColorChannelForStyle(style), face) << "no material selected";
+    material.select();
+    EXPECT_EQ(ColorChannelForStyle(style), colourOf(glow)) << "the first layer, an emissive one";
+    glow->enable(false, false);
+    EXPECT_EQ(ColorChannelForStyle(style), colourOf(substance)) << "a disabled layer is passed over";
+    substance->enable(false, false);
+    EXPECT_EQ(ColorChannelForStyle(style), colourOf(paint));
+    paint->enable(false, false);
+    EXPECT_EQ(ColorChannelForStyle(style), face) << "no enabled coloured layer";
 }
 
 } // namespace textinspectortest

@@ -378,6 +378,25 @@ TEST_F(TXStylePreviewTest, TypedNamesAreMadeSafeBeforeTheMenuPreviewIsWritten)
     EXPECT_TRUE(std::filesystem::exists(folder + "/Saved Style_menu.png"));
     EXPECT_GT(style->getPreviewWidth(), 0u);
     EXPECT_GT(style->getPreviewHeight(), 0u);
+    // The icon beside the preset: a square as wide as the preview's larger
+    // side (in pixels at scale 2), the preview at its bottom.
+    std::shared_ptr<KWBitmap> icon = KWImageIO::readPNG(KWURL(KWString(folder + "/Saved Style.png")));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->getWidth(), icon->getHeight());
+    const unsigned larger = std::max(style->getPreviewWidth(), style->getPreviewHeight());
+    EXPECT_NEAR(icon->getWidth(), 2.0 * larger, 1.0);
+    const auto alphaAt = [&](int x, int y) { return icon->getRowAddress(y)[4 * x + 3]; };
+    if (style->getPreviewHeight() < style->getPreviewWidth()) {
+        int inked = 0;
+        for (int x = 0; x < icon->getWidth(); ++x)
+            inked += alphaAt(x, 0) != 0;
+        EXPECT_EQ(inked, 0) << "the square's top row lies above the preview";
+    } else if (style->getPreviewWidth() < style->getPreviewHeight()) {
+        int inked = 0;
+        for (int y = 0; y < icon->getHeight(); ++y)
+            inked += alphaAt(icon->getWidth() - 1, y) != 0;
+        EXPECT_EQ(inked, 0) << "the square's last column lies right of the preview";
+    }
     EXPECT_EQ(TXLibraryPresetsSavePanel::shared().saveItem(), nullptr) << "the panel closed";
 }
 
@@ -662,6 +681,45 @@ TEST_F(TXStylePreviewTest, ThePreviewCopyLeavesTheUsersRenderAndLockingSwitchesA
             kept->renderNodeCancelled(nullptr, data);
         }
     held.clear();
+    loop.runUntilIdle();
+}
+
+// The presets of the user's own library folder come last in their level,
+// after a separator; a level of user presets alone starts with one (after
+// the separator that ends the save items).
+TEST_F(TXStylePreviewTest, ThePresetsOfTheUsersFolderComeLastAfterASeparator)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    const std::shared_ptr<TXTextStyle> style = firstStyle(*layers.front());
+    TXStylePreviewController::setDefaultEnqueueFunction([](QVNBBuilderJob&) { return 1; });
+    TXLibraryPresetsSavePanel::openWithFactoryBase(style.get(), QVLibraryModule::kTextStyleType);
+    ASSERT_TRUE(TXLibraryPresetsSavePanel::shared().saveNotify("Mine").saved);
+    auto row = std::make_unique<TXStylePreviewController>(previewChannel(*style), nullptr, false);
+    TXLibraryPresetsCell& cell = row->presetsButton()->presetsCell();
+    const auto tail = [&](std::size_t n) {
+        std::vector<std::string> kinds;
+        for (const auto& item : cell.menu()->items())
+            kinds.push_back(item->isSeparator()             ? "-"
+                            : item->command() == "preset" ? cell.nameForTag(item->tag()).value_or("?")
+                                                          : "command");
+        return kinds.size() < n ? kinds : std::vector<std::string>(kinds.end() - static_cast<long>(n), kinds.end());
+    };
+    cell.menuWillPopUp();
+    ASSERT_NE(cell.menu(), nullptr);
+    EXPECT_EQ(tail(4), (std::vector<std::string>{"command", "-", "-", "Mine.plxl"}));
+
+    // A preset of the machine-wide folder stands before the separator.
+    const std::string user = QVLibraryModule::getUserPathForPresetType(QVLibraryModule::kTextStyleType).value_or("");
+    ASSERT_FALSE(user.empty());
+    const std::filesystem::path global = std::filesystem::path(QVLibraryEntry::kGlobalRootPath) / "Text Styles.localized";
+    std::filesystem::create_directories(global);
+    std::filesystem::copy_file(user + "/Mine.plxl", global / "Shipped.plxl");
+    QVLibraryModule::cleanup();
+    cell.menuWillPopUp();
+    ASSERT_NE(cell.menu(), nullptr);
+    EXPECT_EQ(tail(5), (std::vector<std::string>{"command", "-", "Shipped.plxl", "-", "Mine.plxl"}));
+    row.reset();
     loop.runUntilIdle();
 }
 

@@ -528,6 +528,15 @@ TEST(QVFileSystemLibEntryMedia, ReferenceMoviesHoldTheFilesThatOpenInOrder)
         FSEntry entry(nullptr, temp / c.name, QVLibraryEntry::kLeaf | c.flags);
         EXPECT_EQ(entry.getPreviewMovie(), c.movie) << c.name;
     }
+    // A package that is no movie itself previews the "render.mov" it holds;
+    // without one it has no movie.
+    std::filesystem::create_directories(temp / "Take.vuve");
+    std::filesystem::create_directories(temp / "Empty.vuve");
+    writePicture(temp / "Take.vuve/render.mov", 8, 8);
+    FSEntry package(nullptr, temp / "Take.vuve", QVLibraryEntry::kLeaf | QVLibraryEntry::kPackage);
+    EXPECT_EQ(package.getPreviewMovie(), std::optional<std::string>(temp / "Take.vuve/render.mov"));
+    FSEntry empty(nullptr, temp / "Empty.vuve", QVLibraryEntry::kLeaf | QVLibraryEntry::kPackage);
+    EXPECT_EQ(empty.getPreviewMovie(), std::nullopt);
 }
 
 // The preview's player: a movie and a sound file each give one over their

@@ -227,6 +227,39 @@ TEST(QVFileSystemLibEntry, CreationFlagsAndArchiveKeys)
     EXPECT_EQ(back.getName(), "clip.mov");
     EXPECT_EQ(back.getWidth(), 1920u);
     EXPECT_EQ(back.getDuration(), 250u);
+
+    // Every media key is written and reads back as it was.
+    movie.setAudioFacts(2, 6, 480000, 48000, 3);
+    movie.setCodecNames("H.264", "Millions of Colors");
+    rt::Json full = rt::Json::object();
+    movie.encode(full);
+    for (const char* key : {"width", "height", "frameRate", "frames", "depthName", "vCodec", "par", "aCodec", "aTracks",
+                            "aChan", "aSamples", "aRate", "BPS"})
+        EXPECT_NE(full.find(key), nullptr) << key;
+    FSEntry again(nullptr, "", 0);
+    ASSERT_TRUE(again.decode(full));
+    EXPECT_EQ(again.getHeight(), 1080u);
+    EXPECT_DOUBLE_EQ(again.getFrameRate(), 25.0);
+    EXPECT_EQ(again.getCodecName(), "H.264");
+    EXPECT_EQ(again.getDepthName(), "Millions of Colors");
+    EXPECT_DOUBLE_EQ(again.getPixelAspectRatio(), 1.0);
+    rt::Json twice = rt::Json::object();
+    again.encode(twice);
+    for (const std::string& key : full.keys()) {
+        SCOPED_TRACE(key);
+        const rt::Json* first = full.find(key);
+        const rt::Json* second = twice.find(key);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->type(), second->type());
+        EXPECT_EQ(first->asNumber(), second->asNumber());
+        if (first->isString()) {
+            EXPECT_EQ(first->asString(), second->asString());
+        }
+    }
+    EXPECT_EQ(twice.find("aSamples")->asNumber(), 480000.0);
+    EXPECT_EQ(twice.find("BPS")->asNumber(), 3.0);
+    EXPECT_EQ(twice.find("aChan")->asNumber(), 6.0);
+
     object.set("vCodec", rt::Json::number(3));
     EXPECT_FALSE(back.decode(object)) << "every value's type is checked";
 }

@@ -259,6 +259,35 @@ TEST(QVLibraryEntry, ArchiveMarksAndKeys)
     EXPECT_EQ(back.getFactoryID(), KWUUID(1, 2, 3, 0xffffffffu));
     EXPECT_EQ(back.getFactory(), nullptr);
 
+    // Every stored field comes back; what was never set reads back empty.
+    files->setDescription("Stills of the week", false);
+    files->setTheme("Motion", false);
+    files->setDisplayName("Files.plxe");
+    files->setModifiedDate(1234567890.5);
+    files->setFileSize(5000000000ull);
+    rt::Json full = rt::Json::object();
+    files->encode(full);
+    for (const char* key : {"name", "flags", "modDate", "fileSize", "type0", "type1", "type2", "type3", "desc", "ext",
+                            "dispName", "theme"})
+        EXPECT_NE(full.find(key), nullptr) << key;
+    Entry again(nullptr, "");
+    ASSERT_TRUE(again.decode(full));
+    EXPECT_EQ(again.getDescription(), "Stills of the week");
+    EXPECT_EQ(again.getTheme(), "Motion");
+    EXPECT_EQ(again.getDisplayName(), "Files");
+    EXPECT_EQ(again.getHiddenExtension(), ".plxe");
+    EXPECT_EQ(again.getModifiedDate(), std::optional<double>(1234567890.5));
+    EXPECT_EQ(again.getFileSize(), 5000000000ull);
+    Entry plain(nullptr, "plain");
+    rt::Json none = rt::Json::object();
+    plain.encode(none);
+    Entry plainBack(nullptr, "");
+    ASSERT_TRUE(plainBack.decode(none));
+    EXPECT_EQ(plainBack.getModifiedDate(), std::nullopt);
+    EXPECT_EQ(plainBack.getDescription(), "");
+    EXPECT_EQ(plainBack.getHiddenExtension(), "");
+    EXPECT_EQ(plainBack.getDisplayName(), "plain");
+
     rt::Json bad = object;
     bad.set("flags", rt::Json::string("x"));
     EXPECT_FALSE(back.decode(bad));

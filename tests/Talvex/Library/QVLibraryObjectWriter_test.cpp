@@ -16,6 +16,8 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWXMLReadStream.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,71 @@ TEST_F(QVLibraryObjectWriterTest, ASubstituteTypeStandsAsTheOnlyPrimaryFactory)
     const std::string factories = xml.substr(begin, xml.find("</primaryFactories>") - begin);
     EXPECT_NE(factories.find("<uuid>"), std::string::npos) << factories;
     EXPECT_EQ(factories.find("<id>"), std::string::npos) << factories;
+}
+
+// A preset saved with its referenced nodes carries the nodes the saved
+// object refers to; a node inside a referenced group comes with the group
+// only, not a second time on its own. Without the option only the object
+// is written.
+TEST_F(QVLibraryObjectWriterTest, APresetWithItsReferencedNodesCarriesEachOnceAndNoneWithoutTheOption)
+{
+    QVLibraryEntry::kPreTollanUserRootPath = temp / "none-legacy/";
+    QVLibraryEntry::kGlobalRootPath = temp / "none-global/";
+    QVLibraryEntry::kAppBundleRootPath = temp / "none-bundle/";
+    QVLibraryModule::cleanup();
+    QVGroup* saved = addLayer("SavedLayer");
+    QVGroup* alone = addLayer("AloneLayer");
+    QVGroup* holder = addLayer("HolderLayer");
+    auto* inner = make<QVGroup>(kLayerClass, "InnerLayer");
+    ASSERT_NE(inner, nullptr);
+    holder->addDescendantAfter(inner, nullptr);
+    ASSERT_EQ(inner->getParent(), holder);
+    ASSERT_EQ(scene->getNode(inner->getInstanceID()), inner);
+    for (QVSceneNode* referenced : {static_cast<QVSceneNode*>(alone), static_cast<QVSceneNode*>(holder),
+                                    static_cast<QVSceneNode*>(inner)})
+        scene->addNodeDependency(referenced->getInstanceID(), saved->getInstanceID());
+    const KWUUID& type = QVLibraryModule::kGradientType;
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string folder = temp / "Gradients.localized";
+    ASSERT_TRUE(QVLibraryModule::savePreset(type, "With", nullptr, true, saved));
+    const std::string with = readFile(folder + "/With.plxl");
+    EXPECT_EQ(count(with, "SavedLayer"), 1u);
+    EXPECT_EQ(count(with, "AloneLayer"), 1u);
+    EXPECT_EQ(count(with, "HolderLayer"), 1u);
+    EXPECT_EQ(count(with, "InnerLayer"), 1u) << "inside its group only";
+    EXPECT_EQ(readBack(folder + "/With.plxl"), std::vector<std::string>{"SavedLayer"}) << "one primary object";
+    ASSERT_TRUE(QVLibraryModule::savePreset(type, "Without", nullptr, false, saved));
+    const std::string without = readFile(folder + "/Without.plxl");
+    EXPECT_EQ(count(without, "SavedLayer"), 1u);
+    EXPECT_EQ(count(without, "AloneLayer"), 0u);
+    EXPECT_EQ(count(without, "HolderLayer"), 0u);
+    QVLibraryModule::cleanup();
+}
+
+// A copied channel of a compound channel is saved under the compound's
+// name, a dot and its own name, and written under its full display name;
+// the channel itself keeps its name.
+TEST_F(QVLibraryObjectWriterTest, AChannelOfACompoundIsSavedUnderTheCompoundsNameAndWrittenWithItsFullName)
+{
+    QVChannelFolder folder(nullptr, "Transform", 1);
+    auto* position = new QVChannelPosition("Position", &folder, 9, 0, 2);
+    QVChannelBase* x = position->getChild(0);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->getName().toUTF8(), "X");
+    QVPasteList list;
+    list.append(new QVPasteEntry(x, x->getSerializer(), nullptr, KWString(), KWString(), 0));
+    const auto shown = Writer::writePasteEntryToXML(list, 0, root.get(), nullptr, "", "", nullptr);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, "Position.X");
+    const std::string xml = readFile(temp.path() + "/Position.X.plxl");
+    EXPECT_NE(xml.find("Transform: Position: X"), std::string::npos) << xml;
+    EXPECT_EQ(x->getName().toUTF8(), "X");
+    EXPECT_EQ(x->getParent(), position);
 }
 
 TEST(QVLibraryPresetsMapTest, EqualNamesStayInOrderAndSharedSubmapsOutliveTheirMap)

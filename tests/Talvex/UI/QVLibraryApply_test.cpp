@@ -147,6 +147,38 @@ TEST_F(QVLibraryApplyTest, ABehaviourGoesOntoEverySelectedLayerInOneUndoStep)
     EXPECT_FALSE(module->apply());
 }
 
+// Applying with two selected layers of which one refuses the drop (it is
+// locked) drops the entry once into the active layer instead: a still
+// becomes one new layer there.
+TEST_F(QVLibraryApplyTest, WhenOneSelectedLayerRefusesTheEntryGoesOnceIntoTheActiveLayer)
+{
+    QVSceneNode* a = layer("A");
+    QVGroup* active = group("Active");
+    QVSceneNode* c = layer("C");
+    Entry* logo = at("Content.localized/Logo.png");
+    ASSERT_NE(logo, nullptr);
+    selectEntry(logo);
+    scene().selectObject(a, false, false);
+    scene().selectObject(c, true, false);
+    c->lock();
+    scene().setActiveLayer(active);
+    const auto layersOfTheStill = [&] {
+        std::vector<QVSceneNode*> found;
+        for (QVObjectManipulator* object : scene().getNodeMap().getAllNodes()) {
+            auto* node = dynamic_cast<QVSceneNode*>(object);
+            if (node && !dynamic_cast<QVFootage*>(node) && node != a && node != c &&
+                node->getName().toUTF8().find("Logo") != std::string::npos)
+                found.push_back(node);
+        }
+        return found;
+    };
+    ASSERT_TRUE(layersOfTheStill().empty());
+    ASSERT_TRUE(module->apply());
+    const std::vector<QVSceneNode*> made = layersOfTheStill();
+    ASSERT_EQ(made.size(), 1u) << "once";
+    EXPECT_EQ(made.front()->getParent(), active) << "into the active layer";
+}
+
 TEST_F(QVLibraryApplyTest, ASelectedRowDraggedMoreThanThreePointsCarriesItsObjects)
 {
     Entry* spin = firstBehaviour();

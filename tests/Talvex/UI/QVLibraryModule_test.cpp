@@ -158,13 +158,17 @@ TEST_F(QVLibraryModuleTest, NavigationHistorySearchAndTypeSelect)
     EXPECT_EQ(module->getTopEntry(), module->getRootEntry()) << "up from the top shows the same folder";
     EXPECT_EQ(module->backCount(), before + 1);
 
-    // Search narrows; hiding the bar clears the narrowing.
+    // Search narrows; hiding the bar empties the field, but the list stays
+    // narrowed by the old text until the next search action.
     module->setTopEntry(at("Content.localized"));
     module->setSearchBarHidden(false);
     module->doSearch("NOTES");
     ASSERT_EQ(module->visibleEntries().size(), 1u) << "notes.txt (no folder holds a match)";
     module->setSearchBarHidden(true);
     EXPECT_EQ(module->getSearchFieldText(), "");
+    EXPECT_EQ(module->getViewFilter().getName(), "NOTES");
+    EXPECT_EQ(module->visibleEntries().size(), 1u);
+    module->doSearch(module->getSearchFieldText());
     EXPECT_EQ(module->getViewFilter().getName(), "");
     EXPECT_GT(module->visibleEntries().size(), 5u);
 

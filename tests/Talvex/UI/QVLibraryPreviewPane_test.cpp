@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Library/QVLibraryAVPlayer.h>
 #include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVMovieViewToo.h>
@@ -1009,6 +1010,54 @@ TEST_F(QVLibraryPreviewPaneTest, AChangeFoundInTheFoldersRebuildsTheFavouritesMe
     module->didModifyEntries();
     EXPECT_EQ(told, 1);
     center.removeObserver(token);
+}
+
+} // namespace
+
+namespace {
+
+// Opening a file in the media viewer cancels a preview start still waiting
+// after the selection; library objects, folders and entries that are no
+// files open nothing and leave it waiting.
+TEST_F(QVLibraryPreviewPaneTest, TheViewerOpensAFileAndCancelsThePreviewWaitingToStart)
+{
+    auto at = [this](const std::string& path) {
+        return QVLibraryModuleBase::getEntryForPath(path, module->getRootEntry(), false);
+    };
+    QVLibraryEntry* still = at("Content.localized/Stills/Tall.png");
+    QVLibraryEntry* object = at("Content.localized/Logo.plxl");
+    QVLibraryEntry* folder = at("Content.localized/Stills");
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(folder, nullptr);
+    QVPreviewTestEntry entry(2, 1, movie);
+    const auto viewersOf = [](const std::string& path) {
+        int n = 0;
+        for (QVFootageViewerWindow* viewer : QVFootageViewerWindow::activeViewers())
+            if (viewer->getURL().getPath().toUTF8() == path)
+                ++n;
+        return n;
+    };
+    for (QVLibraryEntry* none : {static_cast<QVLibraryEntry*>(&entry), object, folder}) {
+        module->showEntryPreview(&entry, false);
+        ASSERT_TRUE(module->hasDelayedPreviewStart());
+        module->showEntryInViewer(none);
+        EXPECT_TRUE(module->hasDelayedPreviewStart()) << none->getName();
+        EXPECT_EQ(viewersOf(none->getAbsolutePath(true).value_or("")), 0) << none->getName();
+        module->abortDelayedPreviewPlaying();
+    }
+    module->showEntryPreview(&entry, false);
+    ASSERT_TRUE(module->hasDelayedPreviewStart());
+    module->showEntryInViewer(still);
+    EXPECT_FALSE(module->hasDelayedPreviewStart());
+    loop.advance(0.5);
+    EXPECT_FALSE(player().isPlaying()) << "the preview did not start";
+    const std::string path = still->getAbsolutePath(true).value_or("");
+    EXPECT_EQ(viewersOf(path), 1);
+    for (QVFootageViewerWindow* viewer : QVFootageViewerWindow::activeViewers())
+        if (viewer->getURL().getPath().toUTF8() == path)
+            viewer->windowWillClose();
+    EXPECT_EQ(viewersOf(path), 0);
 }
 
 } // namespace

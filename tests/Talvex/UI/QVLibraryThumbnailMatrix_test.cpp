@@ -1480,6 +1480,10 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsAc
     EXPECT_FALSE(footer->contentsControl->isSelectedForSegment(1));
     EXPECT_TRUE(module->isSearchBarHidden());
     EXPECT_EQ(footer->searchField->stringValue(), "");
+    // The list stays narrowed by the old text until the next search action.
+    EXPECT_EQ(module->getViewFilter().getName(), "Tall");
+    EXPECT_LT(module->visibleEntries().size(), all);
+    module->doSearch(footer->searchField->stringValue());
     EXPECT_EQ(module->getViewFilter().getName(), "");
     EXPECT_EQ(module->visibleEntries().size(), all) << "the list is no longer narrowed";
 }
@@ -1538,6 +1542,60 @@ void typeInto(WGTextField& field, const std::string& text)
 }
 
 } // namespace
+
+// The context menu's Rename edits the selected entry's name where it is
+// shown: the name cell of the selected row in the list, the selected cell in
+// the icon view.
+TEST_F(QVLibraryThumbnailMatrixTest, TheRenameCommandEditsTheSelectedNameInTheViewShown)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    module->setTopEntryByPath("Content/Stills", true);
+    module->changeViewMode(1);
+    module->refreshList();
+    QVLibraryOutlineView* list = module->outlineView();
+    ASSERT_NE(list, nullptr);
+    const std::string folder = temp / "user/Content.localized/Stills";
+    long row = -1;
+    for (long r = 0; r < list->numberOfRows(); ++r)
+        if (QVLibraryEntry* e = QVLibraryModuleBase::entryOfItem(list->itemAtRow(r)); e && e->getName() == "Tall.png")
+            row = r;
+    ASSERT_GE(row, 0);
+    list->selectRowIndexes({row}, false);
+    EXPECT_TRUE(module->performLibraryCommand("renameEntry:", nullptr));
+    WGTextField* field = list->fieldEditor();
+    ASSERT_NE(field, nullptr) << "the list edits the selected row's name";
+    EXPECT_EQ(field->frame(), list->frameOfCellAtColumn(0, row));
+    EXPECT_EQ(field->stringValue(), "Tall.png");
+    typeInto(*field, "Narrow.png");
+    field->keyDown(typedKey("\r"));
+    EXPECT_EQ(list->fieldEditor(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Narrow.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Tall.png"));
+    loop.runUntilIdle();
+
+    // Nothing selected: nothing edited.
+    list->selectRowIndexes({}, false);
+    module->performLibraryCommand("renameEntry:", nullptr);
+    EXPECT_EQ(list->fieldEditor(), nullptr);
+
+    // The icon view: the selected cell.
+    module->changeViewMode(0);
+    QVLibraryThumbnailMatrix* icons = module->thumbnailView();
+    ASSERT_NE(icons, nullptr);
+    icons->configureThumbnailView(240);
+    int cellRow = -1, cellColumn = -1;
+    for (int r = 0; r < icons->numberOfRows(); ++r)
+        for (int c = 0; c < icons->numberOfColumns(); ++c)
+            if (QVLibraryThumbnailCell* cell = icons->cellAt(r, c))
+                if (cell->getEntry() && cell->getEntry()->getName() == "Wide.png")
+                    cellRow = r, cellColumn = c;
+    ASSERT_GE(cellRow, 0);
+    icons->selectCellAlone(cellRow, cellColumn);
+    module->performLibraryCommand("renameEntry:", nullptr);
+    ASSERT_NE(icons->getEditingEntry(), nullptr);
+    EXPECT_EQ(icons->getEditingEntry()->getName(), "Wide.png");
+}
 
 // A slow second click on a selected cell's name puts a field over it; what is
 // typed there renames the file. The name on disk keeps a hidden extension

@@ -942,6 +942,75 @@ TEST_F(LibraryWindowTest, ARightClickInTheIconGridOpensTheSelectionsMenu)
     settle();
 }
 
+// Rename from the menu of a right click in the list: the row's name becomes
+// a field at once, the typed name renames the file.
+TEST_F(LibraryWindowTest, RenameFromTheListsMenuLetsTheUserTypeANewName)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    widget->raise();
+    widget->activateWindow();
+    ASSERT_TRUE(ui::qt::waitUntilActive(*window));
+    library->setTopEntryByPath("Favorites", true);
+    QVLibraryEntry* favorites = library->getTopEntry();
+    ASSERT_NE(favorites, nullptr);
+    const std::string folder = favorites->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::copy_file(PLEXA_UI_TEST_DATA_DIR "/../nimbrel/blur.png", folder + "/Menu Rename.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    library->appDidBecomeActive();
+    library->setViewMode(2);
+    settle();
+    QVLibraryOutlineView* list = library->outlineView();
+    ASSERT_NE(list, nullptr);
+    const auto rowOf = [&](const std::string& file) {
+        for (long r = 0; r < list->numberOfRows(); ++r)
+            if (QVLibraryEntry* entry = QVLibraryModuleBase::entryOfItem(list->itemAtRow(r)))
+                if (entry->getName() == file)
+                    return r;
+        return -1L;
+    };
+    ASSERT_FALSE(list->tableColumns().empty());
+    ASSERT_EQ(list->tableColumns()[0]->identifier(), "Name") << "the names are the list's first column";
+    const long row = rowOf("Menu Rename.png");
+    ASSERT_GE(row, 0) << "the file is listed";
+    click(*list, list->frameOfCellAtColumn(0, row));
+    ASSERT_TRUE(list->isRowSelected(row));
+    const QString rename = QString::fromStdString(QVLocalizedString(KWString("Library Menu Rename")).toUTF8());
+    bool chosen = false;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* a : popup->actions())
+            if (a->text().remove('&') == rename) {
+                popup->setActiveAction(a);
+                chosen = true;
+            }
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/library-list-menu-rename.png"));
+        QTest::keyClick(popup, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, at(*list, list->frameOfCellAtColumn(0, row)));
+    settle();
+    ASSERT_TRUE(chosen) << "the menu offers Rename";
+    ASSERT_NE(list->fieldEditor(), nullptr) << "the row's name can be typed at once";
+    QTest::keyClicks(widget, "From Menu.png");
+    settle();
+    shot("library-list-menu-renaming.png");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(list->fieldEditor(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/From Menu.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Menu Rename.png"));
+    std::filesystem::remove(folder + "/From Menu.png");
+}
+
 // The tracking behaviours are added from the window too: Match Move from
 // Motion Tracking onto hello's title, in one undo step.
 TEST_F(LibraryWindowTest, MatchMoveIsAddedFromMotionTrackingInOneUndoStep)

@@ -52,7 +52,11 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Letterloom/UI/TXGlyphToolHUDController.h>
 #include <Letterloom/UI/TXTextHUDController.h>
+#include <Letterloom/UI/TXTabStopController.h>
+#include <Letterloom/UI/TXTabStopsViewController.h>
 #include <Letterloom/UI/TXTextPathVerticesController.h>
+#include <Letterloom/TXTabStop.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/UI/TXTextViewController.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
@@ -489,6 +493,65 @@ TEST_F(TextInspectorWindowTest, TheSegmentsSwitchThePanesAsTheirGoldensAndTheirS
     ASSERT_NE(vertex->view(), nullptr);
     EXPECT_NE(vertex->view()->window(), nullptr);
     grab("text-layout-path.png");
+}
+
+// The layout pane's Tabs lists the tab stops of the paragraph at the
+// cursor, each row labelled with its index; the type chosen from a row's
+// pop-up is the tab stop's.
+TEST_F(TextInspectorWindowTest, TheTabsRowsNameEachTabStopAndTheirPopUpSetsItsType)
+{
+    layer->setSelection(0, 0);
+    static_cast<TXTextLayout*>(layer)->insertTab(40.0);
+    static_cast<TXTextLayout*>(layer)->insertTab(120.0);
+    const std::vector<TXTabStop*> tabs = layer->getTabs();
+    ASSERT_GE(tabs.size(), 2u);
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kLayoutPane));
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    QVAutoTextLayoutController* layout = text->layoutController();
+    ASSERT_NE(layout, nullptr);
+    TXTabStopsViewController* rows = find<TXTabStopsViewController>(layout);
+    ASSERT_NE(rows, nullptr) << "the Tabs brick";
+    ASSERT_EQ(rows->tabControllers().size(), tabs.size());
+    const std::vector<QVNonChanLabelController*> labels = rows->tabLabels();
+    ASSERT_EQ(labels.size(), tabs.size());
+    EXPECT_EQ(labels[0]->stringValue(), "Tab 0");
+    EXPECT_EQ(labels[1]->stringValue(), "Tab 1");
+    layout->scrollToChannel(rows->channel());
+    if (layout->_tabFolderCtrl && (!labels[0]->view() || !labels[0]->view()->window()))
+        layout->_tabFolderCtrl->twiddle();
+    ASSERT_TRUE(settleDrawn(false));
+    TXTabStopController* first = rows->tabControllers().front();
+    ASSERT_NE(tabs[0]->getTypeAsIndex(), 2);
+    const int secondType = tabs[1]->getTypeAsIndex();
+    WGPopUpButton* type = first->popUp();
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->window(), nullptr) << "the first tab's row is in the window";
+    ASSERT_NE(labels[0]->view()->window(), nullptr);
+    grab("text-layout-tabs.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*type, type->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the tab types pop up";
+    QAction* right = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Right")
+            right = a;
+    ASSERT_NE(right, nullptr);
+    right->trigger();
+    menu->hide();
+    settleDrawn(false);
+    EXPECT_EQ(tabs[0]->getTypeAsIndex(), 2) << "the first tab stop is right aligned";
+    EXPECT_EQ(tabs[1]->getTypeAsIndex(), secondType) << "the second keeps its type";
 }
 
 TEST_F(TextInspectorWindowTest, TypingInTheTextBoxChangesTheCanvasAndCtrlZBringsItBack)
