@@ -39,13 +39,15 @@ QVChanSceneNodeRef::QVChanSceneNodeRef(QVFactory* factory, const KWString& name,
 }
 
 QVChanSceneNodeRef::QVChanSceneNodeRef(const QVChanSceneNodeRef& other, QVChannelFolder* parent)
-    : QVChanObjectManipRef(other, parent), _allowsCyclicDependencies(other._allowsCyclicDependencies)
+    : QVChanObjectManipRef(other, parent), _allowsCyclicDependencies(other._allowsCyclicDependencies),
+      _allowsSelfReference(other._allowsSelfReference)
 {
     setDependency();
 }
 
 QVChanSceneNodeRef::QVChanSceneNodeRef(QVFactory* factory, const QVChanSceneNodeRef& other, QVChannelFolder* parent)
-    : QVChanObjectManipRef(factory, other, parent), _allowsCyclicDependencies(other._allowsCyclicDependencies)
+    : QVChanObjectManipRef(factory, other, parent), _allowsCyclicDependencies(other._allowsCyclicDependencies),
+      _allowsSelfReference(other._allowsSelfReference)
 {
 }
 
@@ -59,10 +61,12 @@ QVChanSceneNodeRef& QVChanSceneNodeRef::operator=(const QVChanSceneNodeRef& othe
 
 QVChannelBase* QVChanSceneNodeRef::clone() const { return new QVChanSceneNodeRef(*this, nullptr); }
 
-void QVChanSceneNodeRef::takeCycleOption(const QVChannelBase* other)
+void QVChanSceneNodeRef::takePermissionOptions(const QVChannelBase* other)
 {
-    if (const auto* reference = dynamic_cast<const QVChanSceneNodeRef*>(other))
+    if (const auto* reference = dynamic_cast<const QVChanSceneNodeRef*>(other)) {
         _allowsCyclicDependencies = reference->_allowsCyclicDependencies;
+        _allowsSelfReference = reference->_allowsSelfReference;
+    }
 }
 
 bool QVChanSceneNodeRef::copy(const QVChannelBase* other, bool copyID)
@@ -70,7 +74,7 @@ bool QVChanSceneNodeRef::copy(const QVChannelBase* other, bool copyID)
     // The edge is named after the channel's ID: it leaves under the old ID
     // and comes back under the copied one.
     return changeTarget([&] {
-        takeCycleOption(other);
+        takePermissionOptions(other);
         return QVChanObjectManipRef::copy(other, copyID);
     });
 }
@@ -78,7 +82,7 @@ bool QVChanSceneNodeRef::copy(const QVChannelBase* other, bool copyID)
 bool QVChanSceneNodeRef::assign(const QVChannelBase* other)
 {
     return changeTarget([&] {
-        takeCycleOption(other);
+        takePermissionOptions(other);
         return QVChanObjectManipRef::assign(other);
     });
 }
@@ -123,7 +127,7 @@ bool QVChanSceneNodeRef::canReferenceObject(const QVObjectManipulator* object) c
     // answered: refused.
     if (target == nullptr || ownerNode == nullptr)
         return false;
-    if (target == ownerNode)
+    if (target == ownerNode && !_allowsSelfReference)
         return false;
     auto* scene = dynamic_cast<QVScene*>(ownerNode->getScene());
     if (scene == nullptr || _allowsCyclicDependencies)

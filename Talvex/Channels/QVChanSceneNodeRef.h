@@ -15,9 +15,10 @@ class QVSceneNode;
 /// operator= and the reading of the channel's element (parseBegin removes,
 /// parseEnd adds).
 ///
-/// The channel refuses the node it belongs to, a target that would close a
-/// cycle of dependencies (unless allowed), and any candidate when the
-/// candidate or the owner has no scene node.
+/// The channel refuses the node it belongs to (unless self-reference is
+/// allowed), a target that would close a cycle of dependencies (unless
+/// allowed), and any candidate when the candidate or the owner has no scene
+/// node.
 class QV_EXPORT QVChanSceneNodeRef : public QVChanObjectManipRef {
 public:
     /// With the class's own factory.
@@ -41,15 +42,15 @@ public:
     /// that leaves it.
     ~QVChanSceneNodeRef() override;
 
-    /// Moves the edge: assign (the cycle option included), once.
+    /// Moves the edge: assign (both permission options included), once.
     QVChanSceneNodeRef& operator=(const QVChanSceneNodeRef& other);
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
-    /// The cycle option from a scene-node reference, then the channel
+    /// The permission options from a scene-node reference, then the channel
     /// library's copy; the edge moves once.
     bool copy(const QVChannelBase* other, bool copyID) override;
-    /// The cycle option from a scene-node reference, then the channel
+    /// The permission options from a scene-node reference, then the channel
     /// library's assign; the edge moves once.
     bool assign(const QVChannelBase* other) override;
     /// Removes the edge of the current target, then reads.
@@ -66,8 +67,8 @@ public:
     void setInitialValue(double value, bool announce = false) override;
 
     /// The general test, then: both the candidate and the owner have a scene
-    /// node, the candidate's node is not the owner's, and, in a scene and
-    /// unless cycles are allowed, the candidate's node does not already
+    /// node, the candidate's node is not the owner's (unless self-reference
+    /// is allowed), and, in a scene and unless cycles are allowed, the candidate's node does not already
     /// depend on the owner's node.
     bool canReferenceObject(const QVObjectManipulator* object) const override;
 
@@ -78,6 +79,10 @@ public:
 
     bool getAllowsCyclicDependencies() const { return _allowsCyclicDependencies; }
     void setAllowsCyclicDependencies(bool allows) { _allowsCyclicDependencies = allows; }
+    /// Whether the reference may point at its own object's scene node; off
+    /// after construction. Set by owners, copied with the channel.
+    bool getAllowsSelfReference() const { return _allowsSelfReference; }
+    void setAllowsSelfReference(bool allows) { _allowsSelfReference = allows; }
 
     /// Adds / removes the edge of the current target (owner in a scene,
     /// target not 0).
@@ -90,7 +95,8 @@ protected:
     static bool isMadeAsElementOrFootage(const QVObjectManipulator* object);
 
 private:
-    void takeCycleOption(const QVChannelBase* other);
+    void takePermissionOptions(const QVChannelBase* other);
 
     bool _allowsCyclicDependencies = false;
+    bool _allowsSelfReference = false;
 };

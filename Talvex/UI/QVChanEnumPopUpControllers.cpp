@@ -53,6 +53,8 @@ ui::Menu& menuOf(WGPopUpButton& popUp)
 /// leaves the item without a drawn picture.
 void showPicture(ui::MenuItem& item, const std::string& name)
 {
+    // The picture stands beside the item's title.
+    item.setShowsTitleWithImage(true);
     item.setImageName(name);
     if (name.empty()) {
         item.setImage(nullptr);

@@ -260,10 +260,10 @@ bool QVChanSceneNodeRefController::doesAllowLink(QVObjectManipulator* object)
     for (QVChannelBase* channel : edited) {
         QVObjectManipulator* owner = channel->getObjectManipulator();
         QVSceneNode* ownerNode = owner ? owner->getSceneNode() : nullptr;
-        // Scene-node references never point at their own object's node.
-        if (ownerNode == node)
-            return false;
         auto* ref = dynamic_cast<QVChanSceneNodeRef*>(channel);
+        // Its own object's node only for a reference that allows it.
+        if (ownerNode == node && !(ref && ref->getAllowsSelfReference()))
+            return false;
         if (ref && !ref->getAllowsCyclicDependencies() && ownerNode && referenced.count(nodeRefIdOf(ownerNode)))
             return false;
     }

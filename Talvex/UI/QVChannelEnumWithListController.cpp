@@ -196,7 +196,7 @@ void QVChannelEnumWithListController::addRemoveEntry(int segment)
         _pRigWidget->deleteSnapshot(static_cast<double>(tag));
         list->removeString(index);
         const std::int32_t next = list->getTag(static_cast<std::uint32_t>(index > 0 ? index - 1 : 0));
-        list->setValue(CMTime{}, next);
+        list->setValue(kCMTimeZero, next);
         if (std::fabs(list->getDefaultValue() - tag) < 1e-9)
             list->setDefaultValue(next);
     } else {
@@ -204,7 +204,7 @@ void QVChannelEnumWithListController::addRemoveEntry(int segment)
         if (snapshot) {
             const auto value = static_cast<std::int32_t>(std::lround(snapshot->getPosition()));
             list->insertString(QVLocalizedString("Rig Widget New Entry"), index + 1, value);
-            list->setValue(CMTime{}, value);
+            list->setValue(kCMTimeZero, value);
             renameAfter = true;
         }
     }
@@ -214,7 +214,7 @@ void QVChannelEnumWithListController::addRemoveEntry(int segment)
             popUp()->selectItemAtIndex(showsMixedItems() ? index + 3 : index + 1);
         startRenaming(QVLocalizedString("Rig Widget New Entry").toUTF8());
     }
-    channelChanged(pChan, CMTime{}, 0);
+    channelChanged(pChan, kCMTimeZero, 0);
     didSetChannelValue();
     didChangeChannel();
     if (document)

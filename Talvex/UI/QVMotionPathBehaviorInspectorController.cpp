@@ -28,7 +28,7 @@ constexpr int mpPageKCustomSpeed = 7;
 int mpPageValueAtZero(QVChannelBase& channel)
 {
     auto* c = dynamic_cast<QVChannel*>(&channel);
-    return c ? c->getValueAsInt(CMTime{}) : 0;
+    return c ? c->getValueAsInt(kCMTimeZero) : 0;
 }
 
 QVDocument* mpPageDocumentOf(QVBehavior* b)

@@ -12,5 +12,7 @@ QVShapeVerticesController_UIComponent::~QVShapeVerticesController_UIComponent() 
 std::unique_ptr<QVUIObject> QVShapeVerticesController_UIComponent::create(QVChannelBase* channel,
                                                                           YNBuildContext* context)
 {
-    return QVShapeVerticesController::make(channel, context);
+    // The application's rows: each vertex row carries the toggle of the
+    // shape's behaviours for its vertex.
+    return QVYtShapeVerticesController::make(channel, context);
 }

@@ -1065,6 +1065,7 @@ std::unique_ptr<QVYtShapeVerticesController> QVYtShapeVerticesController::make(Q
 {
     auto list = std::make_unique<QVYtShapeVerticesController>(channel, context);
     list->build(context);
+    list->updateLockFlags();
     return list;
 }
 

@@ -1546,6 +1546,15 @@ void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int se
     }
     auto* q = new QMenu(peer->widget);
     q->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The menu is told it opens before its items are read: what its handler
+    // changes then (pictures shown only while it is open, items built on
+    // demand, enabled states) is what the user sees. A handler that takes
+    // the menu down again ends the pop-up here.
+    QPointer<QMenu> guard(q);
+    popUps().insert(&menu, q);
+    menu.opened();
+    if (!guard || popUps().value(&menu) != guard)
+        return;
     QAction* under = fillPopUpMenu(*q, menu, selected);
     {
         // Image items at their images' own size.
@@ -1561,7 +1570,6 @@ void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int se
     }
     q->installEventFilter(new PopUpLeaveFilter(menu, q));
     Menu* m = &menu;
-    QPointer<QMenu> guard(q);
     QObject::connect(q, &QMenu::aboutToHide, q, [m, guard] {
         // A choice is reported after the hide: the close waits for it.
         QMetaObject::invokeMethod(
@@ -1579,8 +1587,6 @@ void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int se
             },
             Qt::QueuedConnection);
     });
-    popUps().insert(&menu, q);
-    menu.opened();
     const Rect inWindow = view.convertRectToWindow(rectInView);
     const QRect area = peer->widget->toWidget(inWindow);
     q->popup(peer->widget->mapToGlobal(area.bottomLeft()), under);

@@ -15,6 +15,7 @@
 #include <Talvex/Channels/QVChannelEnumDimension.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/UI/KWImageForResource.h>
@@ -26,6 +27,7 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWBlend.h>
 #include <paneline/QVControllerClasses.h>
@@ -386,6 +388,48 @@ TEST_F(EnumPopUpsTest, TheLightingAndShadowLabelsShowTheBadgeOnlyForAPrecomposed
     }
 }
 
+
+// A flattened 3D group lit by a light outside it has to precompose: its
+// lighting label shows the badge; once the light is gone the badge hides at
+// the next value-change notification.
+TEST_F(EnumPopUpsTest, TheLightingLabelOfALitFlattenedGroupShowsTheBadgeUntilTheLightGoes)
+{
+    QVUIComponents registry;
+    QVRegisterCoreUIComponents(registry);
+    QVViewerState* viewer = objc->getDocument()->getViewerState(0);
+    ASSERT_NE(viewer, nullptr);
+    viewer->setShowLighting(true);
+    auto* light = new QVLight(nullptr, "Light", 0);
+    scene().addRootNode(light);
+    light->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    auto* outer = new QVGroup(nullptr, "Outer", 0);
+    scene().addRootNode(outer);
+    outer->setDimensionType(QVGroup::kDimension3D, false);
+    outer->setIsFlattened(false);
+    auto* lit = new QVGroup(nullptr, "Lit", 0);
+    outer->addDescendantBefore(lit, nullptr);
+    lit->setDimensionType(QVGroup::kDimension3D, false);
+    lit->setIsFlattened(true);
+    lit->setIsLit(kCMTimeZero, QVElement::kLightingLit);
+    ASSERT_TRUE(lit->lightingForcesPrecomp());
+
+    auto* component = registry.findAlongFactoryChain<QVChannelLabelComponent>(&lit->getLightingFolder());
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made = component->create(&lit->getLightingFolder(), &context);
+    auto* label = dynamic_cast<QVYtFolderLabelCtlr*>(made.get());
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isKindOfClass("QVLightingFolderLabelController"));
+    label->notify(0x8);
+    ASSERT_NE(label->badge(), nullptr);
+    EXPECT_FALSE(label->badge()->isHidden()) << "the lighting forces the precomposition";
+
+    scene().deleteNodes({light->getRootChannel()->getID()}, 0, KWString("Delete"), 0, false);
+    ASSERT_FALSE(lit->lightingForcesPrecomp());
+    label->notify(0x4);
+    EXPECT_FALSE(label->badge()->isHidden()) << "only 0x8 refreshes the label";
+    label->notify(0x8);
+    EXPECT_TRUE(label->badge()->isHidden()) << "no light, no badge";
+}
 } // namespace enumpopups_test
 
 namespace enumpopups_test {

@@ -97,6 +97,19 @@ TEST_F(SceneNodeRefWellTest, TheLinkTestRefusesCyclesSelfAndOtherKinds)
     EXPECT_TRUE(row.doesAllowLink(a)) << "cycles allowed";
     EXPECT_FALSE(row.doesAllowLink(owner)) << "its own layer";
     EXPECT_FALSE(row.doesAllowLink(nullptr));
+    // A reference that may point at its own layer takes it, and keeps that
+    // permission through a copy; another reference still refuses it.
+    source->setAllowsSelfReference(true);
+    EXPECT_TRUE(source->canReferenceObject(owner));
+    EXPECT_TRUE(row.doesAllowLink(owner)) << "self-reference allowed";
+    auto* copied = new QVChanSceneNodeRef(KWString("Copied"), fx->getRootChannel(), 9103, 0);
+    QVChanSceneNodeRefController copiedRow(copied, &context);
+    EXPECT_FALSE(copiedRow.doesAllowLink(owner));
+    copied->assign(source);
+    EXPECT_TRUE(copied->getAllowsSelfReference());
+    EXPECT_TRUE(copiedRow.doesAllowLink(owner));
+    std::unique_ptr<QVChannelBase> clone(source->clone());
+    EXPECT_TRUE(dynamic_cast<QVChanSceneNodeRef&>(*clone).getAllowsSelfReference());
 
     auto* element = new QVChanElementRef(KWString("Element"), fx->getRootChannel(), 9102, 0);
     QVChanElementRefController elementRow(element, &context);

@@ -528,6 +528,29 @@ TEST_F(EditableListTest, RemovingTakesTheSnapshotAndChoosesTheItemBefore)
     EXPECT_TRUE(row.segmentedControl()->isEnabledForSegment(0));
 }
 
+// A keyframed pop-up: the choice after a removal or an addition is its
+// value at time zero, the key there.
+TEST_F(EditableListTest, AKeyframedListTakesTheNewChoiceAtTimeZero)
+{
+    const std::int32_t day = list->getTag(0), dusk = list->getTag(1), night = list->getTag(2);
+    const CMTime later = CMTimeMake(30, 30);
+    list->getCurve()->setKeyframe(kCMTimeZero, night);
+    list->getCurve()->setKeyframe(later, day);
+    ASSERT_TRUE(list->isAnimated());
+    QVChannelEnumWithListController row(list, &context);
+    row.popUp()->selectItemAtIndex(2);
+    row.addRemoveEntry(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Day", "Dusk"}));
+    EXPECT_EQ(list->getValueAsInt(kCMTimeZero), dusk) << "the item before the removed one, at time zero";
+    EXPECT_EQ(list->getValueAsInt(later), day) << "later keys stay";
+
+    row.update();
+    row.popUp()->selectItemAtIndex(0);
+    row.addRemoveEntry(0);
+    ASSERT_EQ(list->getNumberOfStrings(), 3u);
+    EXPECT_EQ(list->getValueAsInt(kCMTimeZero), list->getTag(1)) << "the new entry, at time zero";
+}
+
 TEST_F(EditableListTest, AddingAtTheFirstItemInsertsASnapshotAfterItAndRenamesIt)
 {
     QVChannelEnumWithListController row(list, &context);

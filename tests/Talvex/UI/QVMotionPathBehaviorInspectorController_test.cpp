@@ -61,6 +61,12 @@ TEST_F(MotionPathPageTest, EachShapeShowsItsOwnRows)
         QVMotionPathBehaviorInspectorController::applyShapeVisibility(*b);
         EXPECT_EQ(visible(*b), want[shape]) << "shape " << shape;
     }
+    // A keyed shape: the rows follow its value at time zero.
+    QVMotionPathBehavior* keyed = path(layer("Keyed"));
+    keyed->getPathShapeChannel().getCurve()->setKeyframe(kCMTimeZero, 2);
+    keyed->getPathShapeChannel().getCurve()->setKeyframe(CMTimeMake(60, 30), 4);
+    QVMotionPathBehaviorInspectorController::applyShapeVisibility(*keyed);
+    EXPECT_EQ(visible(*keyed), "rf") << "the circle keyed at the start";
     b->getPathShapeChannel().setValue(CMTime{}, 0);
     std::unique_ptr<QVMotionPathBehaviorInspectorController> page =
         QVMotionPathBehaviorInspectorController::initWithBehaviors({b});

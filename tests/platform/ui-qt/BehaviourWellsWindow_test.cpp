@@ -39,6 +39,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/UI/QVHUDController.h>
@@ -670,6 +671,55 @@ TEST_F(AlignControlWindowTest, TheHUDAndTheInspectorShowTheAlignPanesWithTheObje
     EXPECT_EQ(tipOf(*page, align->getTargetAlignmentChannel()), target);
     EXPECT_EQ(tipOf(*page, align->getSourceAlignmentChannel()), source);
     shot("align-panes.png");
+}
+
+
+// The target alignment pop-up of the Align To page, opened with a QTest
+// click: the opened menu shows a picture beside each alignment point of the
+// layer (ten of them; the separators and the trailing items have none), and
+// the pictures are taken away again when the menu closes.
+TEST_F(AlignControlWindowTest, TheAlignmentPopUpShowsItsPicturesInTheOpenedMenu)
+{
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(selectBehaviour(), nullptr);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector->currentTabController(), nullptr);
+    auto* page = find<QVAlignBehaviorInspectorController>(*inspector->currentTabController());
+    ASSERT_NE(page, nullptr) << "the inspector shows the Align To page";
+    auto* row = dynamic_cast<QVAlignBehaviorEnumController*>(
+        page->getControllerForChan(&align->getTargetAlignmentChannel()));
+    ASSERT_NE(row, nullptr) << "the target alignment has the pictured pop-up";
+    WGPopUpButton* popUp = row->popUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_EQ(popUp->window(), window.get()) << "the pop-up is in the window";
+    ASSERT_FALSE(popUp->isHiddenOrHasHiddenAncestor());
+    int pictures = 0;
+    for (const std::string& name : row->imageNames())
+        if (name != "-")
+            ++pictures;
+    ASSERT_EQ(pictures, 10) << "the points of a layer";
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the alignment points pop up";
+    int withIcon = 0;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && !a->icon().isNull()) {
+            ++withIcon;
+            EXPECT_FALSE(a->text().isEmpty()) << "the picture stands beside the point's name";
+        }
+    EXPECT_EQ(withIcon, pictures) << "each point shows its picture in the opened menu";
+    shot("align-target-menu.png");
+    menu->hide();
+    settle();
+    ASSERT_NE(popUp->menu(), nullptr);
+    for (const auto& item : popUp->menu()->items())
+        EXPECT_EQ(item->image(), nullptr) << item->title() << ": no picture once the menu is closed";
 }
 
 // --- The motion-path page ---------------------------------------------------------------------

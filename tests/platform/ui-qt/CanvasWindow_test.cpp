@@ -98,6 +98,8 @@
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVBSplineMaskToolOptions.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <Talvex/UI/QVMaskToolOptions.h>
 #include <Talvex/UI/QVBSplineToolOptions.h>
 #include <Talvex/UI/QVBezierMaskToolOptions.h>
 #include <Talvex/UI/QVBezierToolOptions.h>
@@ -2402,6 +2404,76 @@ TEST_F(CanvasToolsWindowTest, EachShapeAndMaskToolShowsItsOptionsPanelInTheHUD)
     loop.advance(1.0);
     settle();
     EXPECT_EQ(dynamic_cast<QVToolOptionsHUDCtlr*>(hud->currentController()), nullptr);
+    hud.reset();
+    settle();
+}
+
+// The Bezier mask tool's options panel in the HUD: its mask colour pop-up,
+// clicked with QTest in the panel's own window, lists the eight colours,
+// each with its swatch beside its name; a colour chosen there becomes the
+// colour index of new masks.
+TEST_F(CanvasToolsWindowTest, TheMaskToolsColourPopUpShowsItsSwatchesAndSetsTheNewMasksColour)
+{
+    rt::UserDefaults hudDefaults{""};
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    auto hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVBezierMaskTool"), nullptr, true));
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    settle();
+    auto* options = dynamic_cast<QVMaskToolOptions*>(hud->currentController());
+    ASSERT_NE(options, nullptr) << "the mask tool's options panel";
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    auto* colours = dynamic_cast<QVColorPopUpButton*>(options->_pMaskColorPopUp.get());
+    ASSERT_NE(colours, nullptr) << "the colour pop-up draws swatches";
+    ASSERT_EQ(colours->window(), static_cast<ui::Window*>(panel)) << "in the HUD's window";
+    ASSERT_FALSE(colours->isHiddenOrHasHiddenAncestor());
+    QWidget* panelWidget = ui::qt::widgetOf(*panel);
+    ASSERT_NE(panelWidget, nullptr);
+    const ui::Rect r = colours->convertRectToWindow(colours->bounds());
+    QTest::mouseClick(panelWidget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(r.minX() + r.width() / 2), static_cast<int>(r.minY() + r.height() / 2)));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the colours pop up";
+    std::vector<std::string> titles;
+    int swatches = 0;
+    QAction* blue = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        titles.push_back(a->text().toStdString());
+        if (!a->icon().isNull())
+            ++swatches;
+        if (a->text() == "Blue")
+            blue = a;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Red", "Green", "Blue", "Purple", "Orange", "Magenta", "Yellow",
+                                                "Cyan"}));
+    EXPECT_EQ(swatches, 8) << "each colour with its swatch";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS")) {
+        ui::qt::processEvents();
+        ui::offscreen::writePNG(ui::qt::grabWindow(*panel), std::string(dir) + "/mask-colour-panel.png");
+    }
+    ASSERT_NE(blue, nullptr);
+    blue->trigger();
+    menu->hide();
+    settle();
+    ASSERT_NE(QVPreferenceManager::Instance(), nullptr);
+    EXPECT_EQ(QVPreferenceManager::Instance()->getRotoshapeMaskColorIndex(), 2) << "new masks are blue";
     hud.reset();
     settle();
 }

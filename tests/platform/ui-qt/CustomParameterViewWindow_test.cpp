@@ -11,6 +11,8 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/FxFilter/ui/QVExtendaCustomParameterController.h>
+#include <Talvex/UI/QVHistogramEditor.h>
+#include <Talvex/UI/QVHistogramView.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -18,6 +20,9 @@
 #include <extenda/ADNAddonry.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannelHistogram.h>
+#include <widgetry/WGScrollView.h>
+#include <widgetry/WGPopUpButton.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <ui/Image.h>
@@ -25,10 +30,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 
 namespace customparameterviewwindow_test {
@@ -37,6 +46,7 @@ namespace {
 constexpr const char* kParameterFilterUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
 constexpr std::uint32_t kAmountID = 1;
 constexpr std::uint32_t kCustomID = 10;
+constexpr std::uint32_t kHistogramID = 16;
 
 class CustomParameterViewWindowTest : public uitest::HelloWindowFixture {
 protected:
@@ -200,6 +210,127 @@ TEST_F(CustomParameterViewWindowTest, ThePlugInsViewShowsTheAmountAndAClickOrADr
     picture = grab();
     shot(picture, "custom-parameter-view-dragged.png");
     expectBar(picture, {{10, true}, {30, true}, {50, false}, {150, false}}, __LINE__);
+}
+
+
+// The plug-in's histogram parameter in the same filters tab: the row shows
+// the histogram of the still under the filter, drawn as dark bars on the
+// light background inside its frame, and choosing "Red" from the row's
+// pop-up with QTest counts one sample per pixel where RGB counted three.
+TEST_F(CustomParameterViewWindowTest, TheHistogramRowShowsTheStillsLevelsAndItsPopUpChoosesTheChannel)
+{
+    auto* histogram = dynamic_cast<QVChannelHistogram*>(filter->getParameterHandler().channelWithID(kHistogramID));
+    ASSERT_NE(histogram, nullptr) << "the plug-in declared its histogram";
+    histogram->channel(0, QVChannelHistogram::kBlackIn).setValue(kCMTimeZero, 0.5);
+    QVViewControllerGroup* pane = openFiltersTab();
+    ASSERT_NE(pane, nullptr);
+    auto* row = dynamic_cast<QVChanHistogramController*>(pane->getControllerForChan(histogram));
+    ASSERT_NE(row, nullptr) << "the filters tab has the histogram's row";
+    QVHistogramEditor* editor = row->editor();
+    ASSERT_NE(editor, nullptr);
+    QVHistogramView* view = editor->histogramView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->window(), window.get()) << "the histogram is in the project window";
+    ASSERT_FALSE(view->isHiddenOrHasHiddenAncestor());
+
+    // Scroll the tab until the histogram is in view.
+    WGClipView* clip = nullptr;
+    for (ui::View* v = view->superview(); v && !clip; v = v->superview())
+        clip = dynamic_cast<WGClipView*>(v);
+    ASSERT_NE(clip, nullptr) << "the tab scrolls";
+    ASSERT_NE(clip->documentView(), nullptr);
+    const ui::Point inDocument = editor->convertTo(ui::Point{0, 0}, clip->documentView());
+    clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, inDocument.y - 40}));
+    // Drawing asks for the render; its answer is counted on the main loop,
+    // and the view draws the bars at the next pass.
+    grab();
+    settle();
+    ui::Image picture = grab();
+    shot(picture, "histogram-row-rgb.png");
+    const ui::Rect clipRect = clip->convertRectToWindow(clip->bounds());
+    const ui::Rect shown = view->convertRectToWindow(view->bounds());
+    ASSERT_TRUE(clipRect.contains(ui::Point{shown.minX() + 4, shown.minY() + 4}) &&
+                clipRect.contains(ui::Point{shown.maxX() - 4, shown.maxY() - 4}))
+        << "the histogram is in view";
+
+    EXPECT_FALSE(view->isHistogramOutOfDate()) << "the still's render was counted";
+    const QVHistogramView::Bins rgb = view->lastBins();
+    const std::uint64_t rgbSamples = std::accumulate(rgb.begin(), rgb.end(), std::uint64_t{0});
+    ASSERT_GT(rgbSamples, 0u);
+    EXPECT_EQ(rgbSamples % 3, 0u) << "RGB counts three samples a pixel";
+    // The bars in the window, the histogram area being the view inset by 2
+    // with the 256 columns stretched over it: the bin with the largest count
+    // fills its column but the top row; a column of an empty bin shows the
+    // background down to the bottom; the black-in line (set to 0.5) stands
+    // at x = 0.5 w + 2.5.
+    const int rows = view->histogramImage().pixelHeight();
+    ASSERT_GT(rows, 10);
+    const int top = static_cast<int>(std::max_element(rgb.begin(), rgb.end()) - rgb.begin());
+    const auto near = [](std::uint32_t c, int r0, int g0, int b0) {
+        const int r = int(c >> 24), g = int((c >> 16) & 0xFF), b = int((c >> 8) & 0xFF);
+        return std::abs(r - r0) <= 6 && std::abs(g - g0) <= 6 && std::abs(b - b0) <= 6;
+    };
+    const double scale = picture.pixelWidth() / windowSize.width;
+    const ui::Rect area(shown.minX() + 2, shown.minY() + 2, shown.width() - 4, shown.height() - 4);
+    const auto windowPixel = [&](double x, double fromBottom) {
+        return picture.pixel(static_cast<int>(x * scale), static_cast<int>((area.maxY() - fromBottom) * scale));
+    };
+    const auto columnX = [&](int j) { return area.minX() + (j + 0.5) * area.width() / 256; };
+    EXPECT_TRUE(near(windowPixel(columnX(top), 0.5), 25, 29, 38)) << "the largest bin's bar at the bottom";
+    EXPECT_TRUE(near(windowPixel(columnX(top), rows / 2.0), 25, 29, 38)) << "and halfway up";
+    EXPECT_TRUE(near(windowPixel(columnX(top), rows - 0.5), 181, 187, 200)) << "but not in the top row";
+    const double w = shown.width() - 4;
+    int empty = 0;
+    for (int j = 2; j < 254; ++j) {
+        const double x = columnX(j);
+        if (rgb[j] != 0 || std::fabs(x - (shown.minX() + 0.5 * w + 2.5)) < 3)
+            continue;
+        ++empty;
+        const std::uint32_t c = windowPixel(x, 0.5);
+        EXPECT_TRUE(near(c, 181, 187, 200)) << "column " << j << std::hex << " colour " << c;
+    }
+    EXPECT_GT(empty, 100);
+    const std::uint32_t line = windowPixel(shown.minX() + 0.5 * w + 2.5, rows / 2.0);
+    EXPECT_LT(int((line >> 8) & 0xFF) + 40, int(line >> 24)) << "the yellow black-in line" << std::hex << " " << line;
+
+    // The pop-up lists the colour channels; "Red" counts the red samples.
+    WGPopUpButton* popUp = editor->popUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_FALSE(popUp->isHiddenOrHasHiddenAncestor());
+    const ui::Rect p = popUp->convertRectToWindow(popUp->bounds());
+    ASSERT_TRUE(clipRect.contains(ui::Point{p.minX() + p.width() / 2, p.minY() + p.height() / 2}))
+        << "the pop-up is in view";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      at(*popUp, ui::Point{popUp->bounds().width() / 2, popUp->bounds().height() / 2}));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the colour channels pop up";
+    std::vector<std::string> titles;
+    QAction* red = nullptr;
+    for (QAction* a : menu->actions()) {
+        titles.push_back(a->text().toStdString());
+        if (a->text() == "Red")
+            red = a;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"RGB", "Red", "Green", "Blue", "Alpha"}));
+    ASSERT_NE(red, nullptr);
+    red->trigger();
+    menu->hide();
+    settle();
+    EXPECT_EQ(histogram->colorChannel().getValueAsInt(kCMTimeZero), 1) << "the red samples are chosen";
+    EXPECT_EQ(editor->histogramColorChannel(), 1);
+    grab();
+    settle();
+    picture = grab();
+    shot(picture, "histogram-row-red.png");
+    EXPECT_FALSE(view->isHistogramOutOfDate());
+    const QVHistogramView::Bins reds = view->lastBins();
+    const std::uint64_t redSamples = std::accumulate(reds.begin(), reds.end(), std::uint64_t{0});
+    EXPECT_EQ(redSamples * 3, rgbSamples) << "one sample a pixel";
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "support/GoldenImage.h"
 
 
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/BHMain/BHFactories.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -644,6 +646,69 @@ TEST_F(ShapeVertexRowsWindowTest, AShapesVertexTypedIntoItsXFieldMovesTheCurveIn
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
     const ui::Image after = grab("shape-vertex-moved.png");
     EXPECT_GT(canvasChange(before, after), 100) << "the canvas draws the moved point";
+}
+
+
+// The open curve with a Shape Wriggle behaviour: its vertex rows on the
+// object tab show the behaviours toggle; a QTest click on vertex 2's
+// toggle switches the shape's behaviours off for that vertex only (the
+// toggle turns on), a second click switches them back.
+class ShapeVertexToggleWindowTest : public ShapeVertexRowsWindowTest {
+protected:
+    void beforeReading() override
+    {
+        ShapeVertexRowsWindowTest::beforeReading();
+        bundle = std::make_unique<BHBehaviorsBundle>(&app);
+    }
+    std::unique_ptr<BHBehaviorsBundle> bundle;
+};
+
+TEST_F(ShapeVertexToggleWindowTest, AVertexsBehavioursToggleSwitchesTheShapeBehavioursForThatVertex)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(scene->getNode(10010));
+    ASSERT_NE(shape, nullptr) << "the open curve";
+    QVChannelShape* curve = shape->getShape().getCurve();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_GE(curve->getNumberOfVertices(), 3u);
+    ASSERT_NE(QVShapeWriggleBehavior_Factory::_instance, nullptr) << "the bundle registers the wriggle";
+    QVBehavior* wriggle = QVShapeWriggleBehavior_Factory::_instance->createBehavior(KWString("Wriggle"), 0);
+    ASSERT_NE(wriggle, nullptr);
+    shape->addBehavior(wriggle, nullptr);
+    ASSERT_TRUE(shape->getShape().hasShapeBehaviors());
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(shape, false, false);
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    settle();
+    auto* row = dynamic_cast<QVYtShapeVertexController*>(vertexRow(inspector->currentTabController(), 1));
+    ASSERT_NE(row, nullptr) << "the object tab lists the curve's vertices";
+    if (auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController()))
+        pane->scrollToChannel(curve);
+    settle();
+    WGButton* toggle = row->behaviorToggle();
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_EQ(toggle->window(), window.get()) << "the toggle is in the window";
+    ASSERT_FALSE(toggle->isHiddenOrHasHiddenAncestor()) << "shown: the shape has a shape behaviour";
+    EXPECT_EQ(toggle->state(), WGButton::kOffState) << "the behaviours act on the vertex";
+    ASSERT_TRUE(curve->isVertexhasBehaviorsEnabled(curve->getVertex(1)));
+    grab("shape-vertex-toggle-off.png");
+
+    const QPoint at = centreOf(*toggle, toggle->bounds()) + QPoint(0, top);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_FALSE(curve->isVertexhasBehaviorsEnabled(curve->getVertex(1))) << "vertex 2 is left alone";
+    EXPECT_TRUE(curve->isVertexhasBehaviorsEnabled(curve->getVertex(0))) << "the others keep theirs";
+    EXPECT_TRUE(curve->isVertexhasBehaviorsEnabled(curve->getVertex(2)));
+    EXPECT_EQ(toggle->state(), WGButton::kOnState);
+    grab("shape-vertex-toggle-on.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_TRUE(curve->isVertexhasBehaviorsEnabled(curve->getVertex(1))) << "switched back";
+    EXPECT_EQ(toggle->state(), WGButton::kOffState);
 }
 
 } // namespace inspectorrowswindow_test

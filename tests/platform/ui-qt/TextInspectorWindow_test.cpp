@@ -82,6 +82,8 @@
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <paramlink/QVChannelDouble.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <QTimer>
@@ -1156,6 +1158,56 @@ TEST_F(ExtrudedTextInspectorWindowTest, MultipleMaterialsShowFiveFacetTabsAndThe
     plexa::test::expectGoldenImage(plexa::test::cropTo(shot, *style->view(), area),
                                    PLEXA_UI_TEST_DATA_DIR "/text-inspector-style-materials.png",
                                    "the style pane of samples/text/extruded.plxn with the sides' material editor");
+}
+
+// The 3D text's front profile pop-up in the style pane, opened with a QTest
+// click: the opened menu shows each of the eleven profiles' pictures beside
+// its name; the pictures go again when the menu closes.
+TEST_F(ExtrudedTextInspectorWindowTest, TheFrontProfilePopUpShowsTheProfilesPicturesInTheOpenedMenu)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+    QVAutoTextStyleController* style = textInspector()->styleController();
+    ASSERT_NE(style, nullptr);
+    auto* folder = dynamic_cast<QVFolderGroupController*>(style->_extrusionCtrl);
+    ASSERT_NE(folder, nullptr);
+    auto* extrusion = dynamic_cast<QV3DExtrusionProperties*>(folder->channel());
+    ASSERT_NE(extrusion, nullptr);
+    if (QVViewControllerGroup* group = folder->group(); group && group->isCollapsed())
+        folder->twiddle();
+    ASSERT_TRUE(settleDrawn(false));
+    auto* row =
+        dynamic_cast<QVChanEnumWithImagesController*>(style->getControllerForChan(&extrusion->getFrontProfileChannel()));
+    ASSERT_NE(row, nullptr) << "the front profile has the pictured pop-up";
+    style->scrollToChannel(&extrusion->getFrontProfileChannel());
+    ASSERT_TRUE(settleDrawn(false));
+    WGPopUpButton* popUp = row->popUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_NE(popUp->window(), nullptr) << "the pop-up is in the window";
+    ASSERT_FALSE(popUp->isHiddenOrHasHiddenAncestor());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the profiles pop up";
+    int pictures = 0;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && !a->icon().isNull()) {
+            ++pictures;
+            EXPECT_FALSE(a->text().isEmpty()) << "the picture stands beside the profile's name";
+        }
+    EXPECT_EQ(pictures, 11) << "the eleven profiles";
+    grab("text-front-profile-menu.png");
+    menu->hide();
+    ASSERT_TRUE(settleDrawn(false));
+    for (const auto& item : popUp->menu()->items())
+        EXPECT_EQ(item->image(), nullptr) << item->title() << ": no picture once the menu is closed";
 }
 
 // Multiple materials chosen from the mode pop-up, then Ctrl+Z: one step
