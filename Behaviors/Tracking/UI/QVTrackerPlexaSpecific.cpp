@@ -176,6 +176,9 @@ std::shared_ptr<KWBitmap> QVTrackerPlexaSpecific::getImage(const CMTime& time, Q
         QVGLViewer* viewer = canvas->activeView();
         if (viewer && viewer->isPlaying() && _supportInterlaced)
             params.setParameter(QVFootage::kFieldOrderOverride, &overrideOn);
+        // The frame is made for the screen the canvas shows it on.
+        if (viewer)
+            params.setVirtualScreen(viewer->currentVirtualScreen());
     }
 
     _cachedBitmap.reset();
