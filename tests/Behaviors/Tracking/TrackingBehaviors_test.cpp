@@ -311,6 +311,9 @@ TEST_F(TrackingBehaviors, TheBehavioursChannelsCarryTheirIDsFlagsAndDefaults)
         }
     }
     EXPECT_DOUBLE_EQ(m->getReferenceFrameChannel()->getSliderMin(), 0);
+    EXPECT_EQ(a->getMethodFolder()->getFoldFlags() & 4, 4u);
+    // The method channel lies beside the method folder, not in it.
+    EXPECT_EQ(a->getMethodChannel()->getParent(), a->getRootChannel());
     // The trackers' root folders inside the method folders.
     EXPECT_EQ(a->getTracewiseTracker()->getRootFolder()->getParent(), a->getMethodFolder());
     EXPECT_EQ(a->getQuenvarTracker()->getRootFolder()->getParent(), a->getMethodFolder());
@@ -372,6 +375,19 @@ TEST_F(TrackingBehaviors, AnalyzeMotionReadsBackGappedTrackIDs)
     ASSERT_TRUE(std::regex_search(huge, track4));
     EXPECT_EQ(tracksOf(std::regex_replace(huge, track4, "$015201$2")), (std::vector<int>{1, 2, 5000}));
     EXPECT_EQ(tracksOf(std::regex_replace(xml, track4, "$015201$2")), (std::vector<int>{1, 2, 5000}));
+    // Both elements, "lastTrackID" first: the count of the older element
+    // is ignored.
+    const std::string both = std::regex_replace(xml, std::regex("<lastTrackID>4</lastTrackID>"),
+                                                "<lastTrackID>4</lastTrackID><numberOfTracks>9</numberOfTracks>");
+    ASSERT_NE(both, xml);
+    EXPECT_EQ(tracksOf(both), (std::vector<int>{1, 2, 4}));
+
+    // Without tracks: "lastTrackID" 0, and no track after reading.
+    while (tracker.getNumberOfTracks() > 0)
+        tracker.removeTrack(0);
+    const std::string none = save(*_document);
+    EXPECT_NE(none.find("<lastTrackID>0</lastTrackID>"), std::string::npos);
+    EXPECT_EQ(tracksOf(none), std::vector<int>{});
 }
 
 // --- The transformation tracker base ----------------------------------------------------------
@@ -411,6 +427,63 @@ TEST_F(TrackingBehaviors, ADropOfAnObjectOfTheSameSceneSetsTheSource)
     EXPECT_EQ(m->getSourceObject(), _clip);
 }
 
+// --- Where the tracking behaviours may go ----------------------------------------------------
+
+// Match Move goes on any transform node (a layer, a shape, a group, a
+// camera, a light), never inside a 360 group; Stabilize only on a moving
+// image layer outside a 360 group; Unstabilize (the transformation
+// tracker's rule) on any element the base behaviour takes, never inside a
+// 360 group.
+TEST_F(TrackingBehaviors, EachTrackingBehaviourGoesOnlyWhereItsObjectCanCarryIt)
+{
+    const auto node = [&](const char* factory, const char* name) {
+        QVSceneNode* n = _app.createSceneNode(builtInClass(factory), KWString(name), 0);
+        scene().addRootNodeBefore(n, nullptr);
+        return n;
+    };
+    QVSceneNode* camera = node("QVCamera_Factory", "Camera");
+    QVSceneNode* light = node("QVLight_Factory", "Light");
+    QVSceneNode* shape = node("QVRotoshape_Factory", "Shape");
+    auto* group = dynamic_cast<QVGroup*>(node("QVGroup_Factory", "Group"));
+    auto* sphere = dynamic_cast<QVGroup*>(node("QVGroup_Factory", "Sphere"));
+    ASSERT_TRUE(camera && light && shape && group && sphere);
+    sphere->setDimensionType(QVGroup::kDimension360, false);
+    auto* inside = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Inside"), 0));
+    sphere->addDescendantBefore(inside, nullptr);
+    inside->setFootage(_clipFootage, false, 0);
+    inside->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    settle();
+    ASSERT_TRUE(inside->isDescendantOf360Group());
+
+    std::unique_ptr<QVMatchMoveBehavior> m(make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance));
+    std::unique_ptr<QVStabilizeBehavior> st(make<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance));
+    std::unique_ptr<QVUnstabilizeBehavior> u(
+        make<QVUnstabilizeBehavior>(QVUnstabilizeBehavior_Factory::_instance));
+    struct Case {
+        const char* what;
+        QVSceneNode* node;
+        bool matchMove, stabilize, unstabilize;
+    };
+    const Case cases[] = {
+        {"the moving clip", _clip, true, true, true},
+        {"a still image", still, true, false, true},
+        {"a layer", layer(), true, false, true},
+        {"a shape", shape, true, false, true},
+        {"a group", group, true, false, true},
+        {"a camera", camera, true, false, false},
+        {"a light", light, true, false, false},
+        {"a clip inside a 360 group", inside, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m->canAddToSceneNode(c.node), c.matchMove);
+        EXPECT_EQ(st->canAddToSceneNode(c.node), c.stabilize);
+        EXPECT_EQ(u->canAddToSceneNode(c.node), c.unstabilize);
+    }
+}
+
 // --- Match Move ------------------------------------------------------------------------------
 
 TEST_F(TrackingBehaviors, MatchMoveTakesTheNextEnabledNodeAsSourceAndRefusesCycles)
@@ -429,6 +502,118 @@ TEST_F(TrackingBehaviors, MatchMoveTakesTheNextEnabledNodeAsSourceAndRefusesCycl
     EXPECT_TRUE(back->checkForRecursion(layer()));
 }
 
+// The type follows the object: four corners on a layer whose four-corner
+// switch is on, the transform type (hidden) on a node that is no element.
+// A layer followed by a group takes the group's first enabled image layer
+// as its source.
+TEST_F(TrackingBehaviors, MatchMoveTakesItsTypeAndItsSourceFromWhereItIsAttached)
+{
+    QVImageElement* pinned = makeImage("Pinned", stillFootage(32, 24));
+    pinned->setFourCorner(true);
+    auto* camera = _app.createSceneNode(builtInClass("QVCamera_Factory"), KWString("Camera"), 0);
+    scene().addRootNodeBefore(camera, nullptr);
+    QVLayer* before = makeLayer("Before");
+    scene().addRootNodeBefore(before, nullptr);
+    auto* holder = dynamic_cast<QVGroup*>(_app.createSceneNode(builtInClass("QVGroup_Factory"), KWString("Holder"), 0));
+    scene().addRootNodeBefore(holder, nullptr);
+    std::vector<QVImageElement*> inside;
+    for (const char* name : {"Off", "First", "Second"}) {
+        auto* image = dynamic_cast<QVImageElement*>(
+            _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString(name), 0));
+        holder->addDescendantBefore(image, nullptr);
+        image->setFootage(_clipFootage, false, 0);
+        image->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+        inside.push_back(image);
+    }
+    inside[0]->disable(false);
+    settle();
+    ASSERT_TRUE(pinned->isFourCornerPinned());
+
+    auto* onPinned = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, pinned);
+    EXPECT_EQ(onPinned->getTypeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_FALSE(onPinned->getTypeChannel()->testFlag(kHidden));
+    auto* onCamera = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, camera);
+    EXPECT_EQ(onCamera->getTypeChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_TRUE(onCamera->getTypeChannel()->testFlag(kHidden));
+    auto* onBefore = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, before);
+    ASSERT_EQ(before->getSuccessor(), holder);
+    EXPECT_EQ(onBefore->getSourceObject(), inside[1]);
+}
+
+// The object's corners and four-corner switch, captured when the source is
+// set, come back with a reset and when the behaviour goes; assigning one
+// Match Move to another takes the captured switch along.
+TEST_F(TrackingBehaviors, MatchMoveGivesTheCapturedCornersBackOnResetAndRemoval)
+{
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    still->setFourCorner(true);
+    QVChannelQuad& quad = still->getFourCornerChannel();
+    for (std::uint32_t i = 0; i < 4; ++i)
+        quad.setCorner(i, kCMTimeZero, 1.0 + i, -1.0 - i);
+    settle();
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, still);
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    EXPECT_EQ(m->getDestHadFourCornersChannel()->getValueAsInt(kCMTimeZero), 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m->getDestCorner(i)->getX().getValueAsDouble(kCMTimeZero), 1.0 + i) << i;
+        EXPECT_EQ(m->getDestCorner(i)->getY().getValueAsDouble(kCMTimeZero), -1.0 - i) << i;
+    }
+    const auto moveByHand = [&] {
+        for (std::uint32_t i = 0; i < 4; ++i)
+            quad.setCorner(i, kCMTimeZero, 50, 60);
+        still->setFourCorner(false);
+        ASSERT_FALSE(still->isFourCornerPinned());
+    };
+    const auto expectCaptured = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(still->isFourCornerPinned());
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(quad.getCorner(i).getX().getCurveValue(kCMTimeZero, true), 1.0 + i) << i;
+            EXPECT_EQ(quad.getCorner(i).getY().getCurveValue(kCMTimeZero, true), -1.0 - i) << i;
+            EXPECT_EQ(m->getWorkingCorner(int(i))->getX().getValueAsDouble(kCMTimeZero), 1.0 + i) << i;
+        }
+    };
+    moveByHand();
+    m->reset();
+    expectCaptured("reset");
+
+    std::unique_ptr<QVMatchMoveBehavior> other(make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance));
+    ASSERT_EQ(other->getDestHadFourCornersChannel()->getValueAsInt(kCMTimeZero), 0);
+    *other = static_cast<const QVBehavior&>(*m);
+    EXPECT_EQ(other->getDestHadFourCornersChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(other->getDestCorner(2)->getX().getValueAsDouble(kCMTimeZero), 3.0);
+
+    moveByHand();
+    m->willRemove();
+    expectCaptured("removal");
+}
+
+// Another Match Move as source: this one takes its transform, type, axis
+// and apply-to switches.
+TEST_F(TrackingBehaviors, AMatchMoveFollowingAnotherTakesItsSettings)
+{
+    auto* first = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, _clip);
+    first->getTransformChannel()->setValue(kCMTimeZero, 1);
+    first->getTypeChannel()->setValue(kCMTimeZero, 1);
+    first->getAxisChannel()->setValue(kCMTimeZero, 2);
+    first->getApplyPositionChannel()->setValue(kCMTimeZero, 0);
+    first->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    first->getApplyRotationChannel()->setValue(kCMTimeZero, 1);
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(first, false);
+    m->didSetTrackerSource();
+    EXPECT_EQ(m->getTransformChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(m->getTypeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(m->getAxisChannel()->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_FALSE(m->applyToPosition());
+    EXPECT_TRUE(m->applyToScale());
+    EXPECT_TRUE(m->applyToRotation());
+    const int roles[6] = {0, 1, 0, 1, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(i))->getValueAsInt(kCMTimeZero), roles[i]) << i;
+}
+
 TEST_F(TrackingBehaviors, FiveTracksOfAnAnalyzeMotionFillTheRoleIndices)
 {
     auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
@@ -442,6 +627,9 @@ TEST_F(TrackingBehaviors, FiveTracksOfAnAnalyzeMotionFillTheRoleIndices)
         EXPECT_EQ(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(i))->getValueAsInt(kCMTimeZero), expected[i]);
     EXPECT_EQ(m->getAssociatedTracker(), a->getTracewiseTracker());
     EXPECT_EQ(m->getRoleTrack(QVMatchMoveBehavior::kBottomLeft), a->getTracewiseTracker()->getTrack(3));
+    // All six pop-ups list the five tracks.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(i))->getNumberOfStrings(), 5u) << i;
 }
 
 TEST_F(TrackingBehaviors, TheReferenceMatrixIsKeptExactlyAndAnUnreadableEntryIgnored)
@@ -846,6 +1034,26 @@ TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElements
     _clip->getDropFitModeChannel().setValue(kCMTimeZero, _clip->getDropFitModeChannel().getValueAsInt(kCMTimeZero) + 1);
     const std::shared_ptr<KWBitmap> d = image(3, bounds, bounds, visible);
     EXPECT_NE(d.get(), c.get());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), d.get());
+    // The drop zone's replaced state is part of the key as well.
+    _clip->setDropZoneReplaced(!_clip->isDropZoneReplaced(), false);
+    const std::shared_ptr<KWBitmap> e = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(e);
+    EXPECT_NE(e.get(), d.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), e.get());
+    // So is the drop-zone state: a zone's frame is kept while it stays a
+    // zone, and rendered anew once it is none again.
+    _clip->setIsDropZone(1, false);
+    const std::shared_ptr<KWBitmap> zone = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(zone);
+    EXPECT_NE(zone.get(), e.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), zone.get());
+    _clip->setIsDropZone(0, false);
+    const std::shared_ptr<KWBitmap> plain = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain.get(), e.get());
+    EXPECT_NE(plain.get(), zone.get());
 
     // Fractional bounds (a frame of odd size about its centre) are reported
     // truncated toward zero, each of x, y, width and height.
@@ -864,6 +1072,50 @@ TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElements
     EXPECT_EQ(cut.y, std::trunc(raw.y));
     EXPECT_EQ(cut.width, std::trunc(raw.width));
     EXPECT_EQ(cut.height, std::trunc(raw.height));
+}
+
+// Rotation and scale from the first two tracks: the turn of the pair since
+// the reference, none when the pair's reference points coincide; a pair
+// whose distance changed by less than 1e-7 gives a scale of exactly 1.
+TEST_F(TrackingBehaviors, TheFirstTwoTracksTurnAndScaleUnlessTheirPointsCoincideOrKeepTheirDistance)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    tracker.addTrack();
+    tracker.addTrack();
+    s->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    s->getApplyRotationChannel()->setValue(kCMTimeZero, 1);
+    s->updateTrackerFlags();
+    const auto motion = [&](double f, double& rotation, double& scale) {
+        rotation = 0;
+        scale = 1;
+        s->getMotion(frame(f), nullptr, nullptr, &rotation, &scale, nullptr, nullptr);
+    };
+    const auto rekey = [&](const std::vector<std::array<double, 3>>& first,
+                           const std::vector<std::array<double, 3>>& second) {
+        for (int i = 0; i < 2; ++i) {
+            tracker.getTrack(i)->result()->getX().getCurve()->deleteAllKeyframes();
+            tracker.getTrack(i)->result()->getY().getCurve()->deleteAllKeyframes();
+        }
+        keyResult(tracker, tracker.getTrack(0), first);
+        keyResult(tracker, tracker.getTrack(1), second);
+    };
+    double rotation = 0, scale = 1;
+    // The pair turns a quarter turn to the left: the correction turns back.
+    rekey({{0, 0, 0}, {10, 0, 0}}, {{0, 1, 0}, {10, 0, 1}});
+    motion(10, rotation, scale);
+    EXPECT_NEAR(rotation, -M_PI / 2, 1e-12);
+    EXPECT_NEAR(scale, 1.0, 1e-12);
+    // Reference points that coincide: no rotation.
+    rekey({{0, 0, 0}, {10, 10, 10}}, {{0, 0, 0}, {10, 40, 10}});
+    motion(10, rotation, scale);
+    EXPECT_EQ(rotation, 0.0);
+    // The pair moved together: its distance differs by rounding only
+    // (0.3 − 0.1 is not 0.2 in doubles), and the scale is exactly 1.
+    ASSERT_NE(0.3 - 0.1, 0.2);
+    rekey({{0, 0, 0}, {10, 0.1, 0}}, {{0, 0.2, 0}, {10, 0.3, 0}});
+    motion(10, rotation, scale);
+    EXPECT_EQ(scale, 1.0);
 }
 
 TEST_F(TrackingBehaviors, FieldBasedFootageMixesTheTwoFieldsAroundATime)
