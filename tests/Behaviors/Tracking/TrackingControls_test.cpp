@@ -328,6 +328,69 @@ TEST_F(TrackingControls, ThePositionHandlesTrackItemAddsAMatchMoveToThePositionI
     EXPECT_EQ(layer()->getBehaviors().size(), before) << "undone";
 }
 
+// An object of the scene dropped on a Match Move's row becomes its source in
+// one undo step, and the trackers take it; the tracking control is wanted
+// for a Match Move only while its source is moving footage (not a still,
+// not another behaviour).
+TEST_F(TrackingControls, ADroppedSourceIsOneUndoStepAndTheControlWantsMovingFootage)
+{
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* m = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(m, nullptr);
+    layer()->addBehavior(m, nullptr);
+    m->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    settle();
+    m->getSourceChannel()->setObject(nullptr, false);
+    m->didSetTrackerSource();
+    // The records find their objects in the current document.
+    struct Reset {
+        QVApplication& app;
+        ~Reset() { app.setCurrentDoc(nullptr); }
+    } reset{_app};
+    _app.setCurrentDoc(_document.get());
+    rt::UndoManager* undo = _document->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    EXPECT_TRUE(m->performDragOperation(_clip, m->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(m->getSourceObject(), _clip);
+    EXPECT_EQ(m->getTracewiseTracker()->getTrackerSource(), _clip) << "the source was applied";
+    EXPECT_EQ(m->getQuenvarTracker()->getTrackerSource(), _clip);
+    _document->getUndoManager()->closeEventGroup();
+    EXPECT_EQ(undo->undoCount(), 1u);
+    undo->undo();
+    settle();
+    EXPECT_EQ(m->getSourceObject(), nullptr) << "undone";
+
+    QVOSCObjectDelegate objects(m->getRootChannel(), _viewer.get(), _viewer.get());
+    QVTrackerOnscreenControl control(_viewer.get(), _viewer.get(), &objects, m->getRootChannel());
+    auto* stillFootage = new QVFootage(nullptr, "still", 7302);
+    scene().addRootNodeBefore(stillFootage, nullptr);
+    auto still = std::make_shared<FLTestClip>(KWURL(KWString("/media/still.png")));
+    still->setVideo(64, 48, 1, CMTimeMake(1, 30));
+    stillFootage->setClip(still);
+    auto* picture = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Picture"), 0));
+    scene().addRootNodeBefore(picture, stillFootage);
+    picture->setFootage(stillFootage, false, 0);
+    settle();
+    struct Case {
+        const char* what;
+        QVObjectManipulator* source;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"moving footage", _clip, true},
+        {"a still", picture, false},
+        {"another behaviour", _behavior, false},
+        {"nothing", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        m->getSourceChannel()->setObject(c.source, false);
+        EXPECT_EQ(control.needsOSC(), c.wanted) << c.what;
+        EXPECT_EQ(control.activeOnFullCanvas(ui::Event()), c.wanted) << c.what;
+    }
+}
+
 TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesKeepGrowingFromPickToPick)
 {
     ASSERT_GE(_tracker->getNumberOfTracks(), 1);
