@@ -589,6 +589,30 @@ TEST_F(TrackingBehaviors, MatchMoveGivesTheCapturedCornersBackOnResetAndRemoval)
     expectCaptured("removal");
 }
 
+// A duplicate inserted on another object starts without a source (on the
+// last layer of the scene no other source is found for it either).
+TEST_F(TrackingBehaviors, ADuplicateInsertedOnAnotherObjectHasNoSource)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    ASSERT_EQ(m->getSourceObject(), _clip);
+    QVLayer* last = makeLayer("Last");
+    scene().addRootNodeBefore(last, nullptr);
+    settle();
+    ASSERT_EQ(last->getSuccessor(), nullptr);
+    auto* factory = dynamic_cast<QVBehaviorFactory*>(m->getFactoryBase()->getFactory());
+    ASSERT_NE(factory, nullptr);
+    auto* copy = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehaviorCopy(m, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->getSourceChannel()->getObjectID(), 0u) << "the copy itself keeps the source's ID";
+    // As a paste or a duplicate puts it there.
+    last->insertBehaviorBefore(copy, nullptr);
+    settle();
+    EXPECT_EQ(copy->getSourceObject(), nullptr);
+    EXPECT_EQ(m->getSourceObject(), _clip);
+}
+
 // Another Match Move as source: this one takes its transform, type, axis
 // and apply-to switches.
 TEST_F(TrackingBehaviors, AMatchMoveFollowingAnotherTakesItsSettings)
