@@ -1477,6 +1477,42 @@ TEST_F(TrackingBehaviors, MatchMovePositionRelativeFollowsItsOwnTrack)
     EXPECT_NEAR(posY(layer(), 10), 6, 1e-9);
 }
 
+// The track-index items of a Match Move Position that follows a behaviour:
+// each shown track's name with its index in the name's integer placeholder;
+// a hidden first track leaves an empty first item (the item at position 1
+// still names track 1), a hidden later one no item; without tracks, the
+// "none" text.
+TEST_F(TrackingBehaviors, MatchMovePositionListsTheSourcesTracksByTheirIndices)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    while (tracker.getNumberOfTracks() < 3)
+        tracker.addTrack();
+    // Only the first integer placeholder is filled in; every other
+    // character, "%%" and a second "%d" among them, stands as it is.
+    tracker.setTrackName(tracker.getTrack(0), KWString("Spot %d of 100%%"));
+    tracker.setTrackName(tracker.getTrack(1), KWString("100%% Spot %i, not %d"));
+    tracker.setTrackName(tracker.getTrack(2), KWString("Plain"));
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    p->addToChannel(&transform(layer())->getPositionChannel());
+    layer()->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(a, false);
+    p->didSetTrackerSource();
+    const auto items = [&] {
+        p->updateTrackerFlags();
+        return p->getTrackIndexChannel()->getStrings().toUTF8();
+    };
+    EXPECT_EQ(items(), "Spot 0 of 100%%;100%% Spot 1, not %d;Plain");
+    tracker.getTrack(0)->getFolder()->setFlag(0x2);
+    EXPECT_EQ(items(), ";100%% Spot 1, not %d;Plain");
+    tracker.getTrack(2)->getFolder()->setFlag(0x2);
+    EXPECT_EQ(items(), ";100%% Spot 1, not %d");
+    while (tracker.getNumberOfTracks() > 0)
+        tracker.removeTrack(0);
+    EXPECT_EQ(items(), QVLocalizedString("Match Move Position Behavior Track Index None").toUTF8());
+}
+
 TEST_F(TrackingBehaviors, APercentagePositionMovesByTheTracksOffsetOverTheElementsSize)
 {
     // A percentage position of the clip itself (as an effect's point is).
