@@ -1513,6 +1513,53 @@ TEST_F(TrackingBehaviors, MatchMovePositionListsTheSourcesTracksByTheirIndices)
     EXPECT_EQ(items(), QVLocalizedString("Match Move Position Behavior Track Index None").toUTF8());
 }
 
+// A track index past the tracks: the own tracker's first track serves, a
+// source behaviour's tracker none (the value passes through). Assignment
+// takes the other's tracker, apply mode, track index, source and Revert Y.
+TEST_F(TrackingBehaviors, MatchMovePositionFallsBackToTheFirstOwnTrackAndAssignsItsSettings)
+{
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    position.getX().setValue(kCMTimeZero, 7);
+    p->addToChannel(&position);
+    layer()->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(_clip, false);
+    p->didSetTrackerSource();
+    settle();
+    QVTracewiseTracker& own = *p->getOwnTracker();
+    keyResult(own, own.getTrack(0), {{0, 1, 1}, {10, 5, -2}});
+    p->getTrackIndexChannel()->setValue(kCMTimeZero, 5);
+    EXPECT_NEAR(posX(layer(), 10), 11, 1e-9) << "the own first track";
+
+    // Assignment, before the source changes.
+    p->getApplyModeChannel()->setValue(kCMTimeZero, 0);
+    p->getRevertYChannel()->setValue(kCMTimeZero, 1.0);
+    std::unique_ptr<QVMatchMovePositionBehavior> q(
+        make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance));
+    *q = static_cast<const QVBehavior&>(*p);
+    EXPECT_EQ(q->getApplyModeChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_EQ(q->getTrackIndexChannel()->getValueAsInt(kCMTimeZero), 5);
+    EXPECT_EQ(q->getRevertYChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(q->getSourceChannel()->getObjectID(), p->getSourceChannel()->getObjectID());
+    ASSERT_EQ(q->getOwnTracker()->getNumberOfTracks(), 1);
+    EXPECT_DOUBLE_EQ(q->getOwnTracker()->getTrack(0)->result()->getX().getValueAsDouble(frame(10)), 5.0);
+    p->getApplyModeChannel()->setValue(kCMTimeZero, 1);
+    p->getRevertYChannel()->setValue(kCMTimeZero, -1.0);
+
+    // A source behaviour with one track: index 5 names none.
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& theirs = *a->getTracewiseTracker();
+    keyResult(theirs, theirs.getTrack(0), {{0, 0, 0}, {10, 30, 0}});
+    p->getSourceChannel()->setObject(a, false);
+    p->didSetTrackerSource();
+    p->updateTrackerFlags();
+    settle();
+    EXPECT_NEAR(posX(layer(), 10), 7, 1e-9) << "no track of the source: unchanged";
+    p->getTrackIndexChannel()->setValue(kCMTimeZero, 0);
+    EXPECT_NEAR(posX(layer(), 10), 37, 1e-9) << "the source's track 0";
+}
+
 TEST_F(TrackingBehaviors, APercentagePositionMovesByTheTracksOffsetOverTheElementsSize)
 {
     // A percentage position of the clip itself (as an effect's point is).
