@@ -58,6 +58,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <runtime/UndoManager.h>
 #include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
@@ -501,6 +502,68 @@ TEST_F(TrackingControls, ResultMarkersComeBeforeCentresAndHiddenTracksAreNeither
     for (const auto& d : classic().lastDrawn())
         EXPECT_NE(d.track, track(0));
     EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-10, 0))), 0);
+}
+
+// A track with channel flag 2 is neither drawn nor hit; where a result
+// marker and a centre overlap, the click picks the result (part 4); during a
+// look-ahead gesture the handle is drawn only for a vector that is not zero,
+// fully transparent while it lies within the handle size + 2 pixels of the
+// centre.
+TEST_F(TrackingControls, HiddenTracksAreNotHitResultsWinOverCentresAndNearLookAheadsAreTransparent)
+{
+    while (_tracker->getNumberOfTracks() < 2)
+        _tracker->addTrack();
+    place(0, -40, 0);
+    place(1, 30, 20);
+    track(0)->getFolder()->setFlag(0x2);
+    drawControl();
+    for (const auto& d : classic().lastDrawn())
+        EXPECT_NE(d.track, track(0)) << "a track with flag 2 is not drawn";
+    EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-40, 0))), 0);
+    track(0)->getFolder()->resetFlag(0x2);
+    EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-40, 0))), 1);
+    EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartCenter));
+
+    keyResult(1, 0, 30, 20);
+    ASSERT_GT(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(30, 20))), 0);
+    EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartResult));
+
+    // A Command-drag from the second centre: the look-ahead gesture.
+    _tracker->getTrackResultChan(track(1))->getX().getCurve()->deleteAllKeyframes();
+    _tracker->getTrackResultChan(track(1))->getY().getCurve()->deleteAllKeyframes();
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(30, 20), kCommand));
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(31, 20), kCommand));
+    ASSERT_TRUE(classic().drawsArrow());
+    const ui::Color selected = ContextSpecificAdditions::qvClassicTrackerDefaultColor();
+    struct Case {
+        double dx;
+        bool handle;
+        double alpha;
+    };
+    // The handle size is 6 view pixels at a backing scale of 1; the view
+    // shows a source unit as one pixel.
+    ASSERT_NEAR(viewOf(1, 0).x - viewOf(0, 0).x, 1.0, 1e-9);
+    for (const Case c : {Case{0, false, 0.0}, Case{3, true, 0.0}, Case{20, true, 1.0}}) {
+        SCOPED_TRACE(c.dx);
+        _tracker->setTrackMotionVector(track(1), kCMTimeZero, KWVector2<double>(c.dx, 0));
+        plexa::test::GLRecorder gl;
+        _control->draw();
+        bool handle = false;
+        for (const auto& d : classic().lastDrawn())
+            if (d.track == track(1) && d.image == "M_OSC_Tracker-LookAheadHandle")
+                handle = true;
+        EXPECT_EQ(handle, c.handle);
+        // The look-ahead's colour: the selected colour, made fully
+        // transparent only near the centre (nothing else of the selected
+        // track is drawn transparent).
+        bool transparent = false;
+        for (const auto& col : gl.named("color4f"))
+            if (col.args.size() == 4 && std::fabs(col.args[0] - selected.red) < 1e-6 &&
+                std::fabs(col.args[1] - selected.green) < 1e-6 && std::fabs(col.args[3]) < 1e-6)
+                transparent = true;
+        EXPECT_EQ(transparent, c.alpha == 0.0);
+    }
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(31, 20)));
 }
 
 // --- Editing -----------------------------------------------------------------------------------
