@@ -1259,6 +1259,17 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     const ui::Rect r = heading.resetButton()->frame();
     EXPECT_EQ(r.width(), 18.0);
     EXPECT_EQ(r.maxX(), heading.view()->frame().width());
+    EXPECT_EQ(r.minY(), 2.0);
+    EXPECT_EQ(r.height(), 19.0);
+    // The page lays its rows out to its width: the button follows the edge.
+    for (const double width : {420.0, 260.0}) {
+        heading.resizeColumnsLabelWidth(width - 200.0, 200.0);
+        ASSERT_EQ(heading.view()->frame().width(), width);
+        const ui::Rect moved = heading.resetButton()->frame();
+        EXPECT_EQ(moved.width(), 18.0) << width;
+        EXPECT_EQ(moved.maxX(), width) << width;
+        EXPECT_EQ(moved.minY(), 2.0) << width;
+    }
     heading.removeTrack();
     EXPECT_EQ(_tracker->getNumberOfTracks(), before);
     EXPECT_EQ(heading.lastPosted(), 0x80008u);

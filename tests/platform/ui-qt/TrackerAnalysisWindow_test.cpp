@@ -29,6 +29,7 @@
 #include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackControlsCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackHeadingController.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
@@ -1181,6 +1182,17 @@ TEST_F(TrackerAnalysisWindowTest, ThePagesTrackButtonsAddAndDeleteTracksEachInOn
     inspector->notify(0x20, true);
     settle();
     EXPECT_EQ(rowsOf<QVTrackFolderController>(*inspector).size(), 2u);
+    // Each track's heading row, laid out to the page's width, keeps its
+    // reset button at its right edge.
+    const std::vector<QVTrackHeadingController*> headings = rowsOf<QVTrackHeadingController>(*inspector);
+    ASSERT_EQ(headings.size(), 2u);
+    for (QVTrackHeadingController* heading : headings) {
+        ASSERT_NE(heading->view(), nullptr);
+        ASSERT_NE(heading->resetButton(), nullptr);
+        const ui::Rect reset = heading->resetButton()->frame();
+        EXPECT_EQ(reset.width(), 18.0);
+        EXPECT_DOUBLE_EQ(reset.maxX(), heading->view()->bounds().maxX());
+    }
 
     tracker->selectAllTracks(false);
     tracker->selectTrack(tracker->getTrack(1), true);
