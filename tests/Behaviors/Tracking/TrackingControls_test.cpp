@@ -566,6 +566,37 @@ TEST_F(TrackingControls, HiddenTracksAreNotHitResultsWinOverCentresAndNearLookAh
     classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(31, 20)));
 }
 
+// While the canvas plays, neither the failure badge nor the fail points are
+// drawn; paused, both are.
+TEST_F(TrackingControls, TheBadgeAndTheFailPointsShowOnlyWhileTheCanvasIsNotPlaying)
+{
+    place(0, 5, 5);
+    for (int f = 0; f <= 20; ++f)
+        keyResult(0, f, 5, 5);
+    _tracker->setTrackState(track(0), 3);
+    CMTime fail;
+    ASSERT_TRUE(_tracker->getTrackFailPoint(track(0), &fail, nullptr, nullptr));
+    ASSERT_EQ(CMTimeCompare(fail, frame(21)), 0);
+    scene().setCurrentTime(frame(21));
+    settle();
+    const auto drawn = [&](const char* image) {
+        drawControl();
+        for (const auto& d : classic().lastDrawn())
+            if (d.image == image)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(_viewer->isPlaying());
+    EXPECT_TRUE(drawn("M_OSC_Tracker-Failed")) << "paused: the badge";
+    EXPECT_TRUE(drawn("M_OSC_Tracker-BadPoint")) << "paused: the fail point";
+    _viewer->startPlayback(frame(21));
+    ASSERT_TRUE(_viewer->isPlaying());
+    EXPECT_FALSE(drawn("M_OSC_Tracker-Failed")) << "playing: no badge";
+    EXPECT_FALSE(drawn("M_OSC_Tracker-BadPoint")) << "playing: no fail point";
+    _viewer->stopPlayback();
+    EXPECT_TRUE(drawn("M_OSC_Tracker-BadPoint")) << "paused again";
+}
+
 // --- Editing -----------------------------------------------------------------------------------
 
 TEST_F(TrackingControls, DraggingACentreMovesTheTrackByTheSourceDistanceInOneUndoStep)
