@@ -49,6 +49,7 @@
 #include <paramlink/QVCurve.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <chrono>
@@ -1101,6 +1102,57 @@ TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElements
 // Rotation and scale from the first two tracks: the turn of the pair since
 // the reference, none when the pair's reference points coincide; a pair
 // whose distance changed by less than 1e-7 gives a scale of exactly 1.
+// A frame of non-square pixels (aspect ratio 2.0, no other transform) is
+// handed over as the element's integer bounds in its own pixels: the same
+// bitmap, pixel for pixel, as a square-pixel frame of the same picture, not
+// squeezed into the middle of its bounds.
+TEST_F(TrackingBehaviors, AnAnamorphicFrameFillsItsBoundsPixelForPixel)
+{
+    const auto element = [&](const char* name, std::uint32_t id, double aspect) {
+        auto* footage = new QVFootage(nullptr, name, id);
+        scene().addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString((std::string("/media/") + name + ".mov").c_str())));
+        clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
+        clip->setPixelAspectRatio(aspect);
+        footage->setClip(clip);
+        return makeImage(name, footage);
+    };
+    QVImageElement* wide = element("wide", 7197, 2.0);
+    QVImageElement* square = element("square", 7196, 1.0);
+    settle();
+    ASSERT_EQ(wide->getPixelAspectRatio(), 2.0);
+    ASSERT_EQ(square->getPixelAspectRatio(), 1.0);
+    const auto frameOf = [&](QVImageElement* e, KWRect<double>& bounds) {
+        auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, e);
+        QVTrackerPlexaSpecific glue;
+        KWRect<double> region(-1000, -1000, 2000, 2000), visible;
+        return glue.getImage(frame(2), s->getTracewiseTracker()->getSourceChannel(), bounds, region, visible,
+                             KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    };
+    KWRect<double> wideBounds, squareBounds;
+    const std::shared_ptr<KWBitmap> a = frameOf(wide, wideBounds);
+    const std::shared_ptr<KWBitmap> b = frameOf(square, squareBounds);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(wideBounds.x, -32);
+    EXPECT_EQ(wideBounds.y, -24);
+    EXPECT_EQ(wideBounds.width, 64);
+    EXPECT_EQ(wideBounds.height, 48);
+    ASSERT_EQ(a->getWidth(), 64);
+    ASSERT_EQ(a->getHeight(), 48);
+    ASSERT_EQ(b->getWidth(), 64);
+    ASSERT_EQ(b->getHeight(), 48);
+    int opaque = 0, differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const unsigned char* p = a->getRowAddress(y) + x * 4;
+            const unsigned char* q = b->getRowAddress(y) + x * 4;
+            opaque += p[0] == 255 ? 1 : 0;
+            differing += std::memcmp(p, q, 4) != 0 ? 1 : 0;
+        }
+    EXPECT_EQ(opaque, 64 * 48) << "the picture fills its bounds";
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(TrackingBehaviors, TheFirstTwoTracksTurnAndScaleUnlessTheirPointsCoincideOrKeepTheirDistance)
 {
     auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
