@@ -1102,6 +1102,56 @@ TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElements
 // Rotation and scale from the first two tracks: the turn of the pair since
 // the reference, none when the pair's reference points coincide; a pair
 // whose distance changed by less than 1e-7 gives a scale of exactly 1.
+// The glue's notifications and times: notify posts 0x2C (true) or 0x0C
+// (false) to the source's document; update sets the scene to the time; the
+// setToTime that takes a modifiable time sets the scene too and posts 0x02;
+// the read-only one changes nothing.
+TEST_F(TrackingBehaviors, TheGluePostsItsNotificationWordsAndMovesTheSceneOnlyWhereItSays)
+{
+    QVDocument noted(true);
+    QVScene& sc = *noted.getScene();
+    sc.setTimeRange(KWTimeRange(kCMTimeZero, frame(40)));
+    auto* footage = new QVFootage(nullptr, "glued", 7402);
+    sc.addRootNodeBefore(footage, nullptr);
+    auto movie = std::make_shared<FLTestClip>(KWURL(KWString("/media/glued.mov")));
+    movie->setVideo(64, 48, 40, CMTimeMake(1, 30));
+    footage->setClip(movie);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Glued"), 0));
+    sc.addRootNodeBefore(clip, footage);
+    clip->setFootage(footage, false, 0);
+    auto* a = make<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance);
+    clip->addBehavior(a, nullptr);
+    QVChanSceneNodeRef* source = a->getTracewiseTracker()->getSourceChannel();
+    ASSERT_EQ(source->getNode(), clip);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->processNotifications();
+    QVTrackerPlexaSpecific glue;
+    struct Case {
+        bool flag;
+        std::uint32_t word;
+    };
+    for (const Case c : {Case{true, 0x2C}, Case{false, 0x0C}}) {
+        manager->processNotifications();
+        ASSERT_FALSE(noted.isNotificationPending(0x2C));
+        glue.notify(source, c.flag);
+        EXPECT_EQ(manager->getPendingFlags() & 0x2F, c.word) << c.flag;
+    }
+    manager->processNotifications();
+    QVChanSceneNodeRef* held = source;
+    glue.update(&held, frame(7));
+    EXPECT_EQ(CMTimeCompare(sc.getCurrentTime(), frame(7)), 0);
+    const CMTime nineReadOnly = frame(9);
+    glue.setToTime(source, nineReadOnly);
+    EXPECT_EQ(CMTimeCompare(sc.getCurrentTime(), frame(7)), 0) << "the read-only form does nothing";
+    manager->processNotifications();
+    CMTime nine = frame(9);
+    glue.setToTime(source, nine);
+    EXPECT_EQ(CMTimeCompare(sc.getCurrentTime(), frame(9)), 0);
+    EXPECT_TRUE(noted.isNotificationPending(0x02));
+}
+
 // A frame of non-square pixels (aspect ratio 2.0, no other transform) is
 // handed over as the element's integer bounds in its own pixels: the same
 // bitmap, pixel for pixel, as a square-pixel frame of the same picture, not
