@@ -1424,6 +1424,24 @@ TEST_F(TrackingControls, PreviewDragsFollowThePointerAndANarrowPreviewIgnoresThe
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y));
     EXPECT_EQ(after.x, kept.x);
     EXPECT_EQ(after.y, kept.y);
+
+    // With the result offset keyed at the preview's time (flag bit 0
+    // clear), a drag edits the result offset, and the result with it, not
+    // the track's position.
+    ASSERT_EQ(_tracker->getTrackFlags(track(0)) & 1u, 0u);
+    keyResult(0, 0, kept.x + 4, kept.y);
+    QVChannelPosition3D* offset = _tracker->getTrackResultOffsetChan(track(0));
+    offset->getX().getCurve()->setKeyframe(kCMTimeZero, kept.x + 4);
+    offset->getY().getCurve()->setKeyframe(kCMTimeZero, kept.y);
+    preview.drawImage();
+    const KWRect<double> keyed = preview.getTrackBox();
+    view.setBoundsSize(3.0 * (keyed.width - 2.0), 3.0 * (keyed.height - 2.0));
+    view.mouseDown(KWVector2<double>(50, 50), 0);
+    view.mouseDragged(KWVector2<double>(53, 50));
+    view.mouseUp();
+    EXPECT_EQ(_tracker->getTrackPosition(track(0), kCMTimeZero).x, kept.x) << "the track stays";
+    EXPECT_NEAR(offset->getX().getValueAsDouble(kCMTimeZero), kept.x + 4 - 1.0, 1e-9) << "the offset moves a texel left";
+    EXPECT_NEAR(_tracker->getTrackResultChan(track(0))->getX().getValueAsDouble(kCMTimeZero), kept.x + 4 - 1.0, 1e-9);
 }
 
 // The preview's display pass on Mesa: with the behaviour selected, each
