@@ -107,11 +107,6 @@ KWString qvTrackingFormatTrackName(const KWString& name, int index)
                 done = true;
                 continue;
             }
-            if (j < text.size() && text[j] == '%') {
-                out += '%';
-                i = j;
-                continue;
-            }
         }
         out += text[i];
     }

@@ -153,6 +153,7 @@ void QVTrack::setUpChannels()
     _patternSize->setSliderMax(32);
     qvtracking::setDefault(*_patternSize, 32);
     _patternSize->setKeyframable(false);
+    _patternSize->setUnitSuffix(QVLocalizedString("Tracker Module Pattern Size Suffix"));
     trackSetCornerDefaults(*_searchRect, kTrackSearchCorners);
     _searchRect->setKeyframable(false);
     _searchSize->setMin(0);
@@ -168,6 +169,7 @@ void QVTrack::setUpChannels()
     _failureTolerance->setMax(100);
     qvtracking::setDefault(*_failureTolerance, 75.0);
     _failureTolerance->setKeyframable(false);
+    _failureTolerance->setUnitSuffix(KWString("%"));
     qvtracking::setDefault(_color->getRed(), 0.964705);
     qvtracking::setDefault(_color->getGreen(), 0.0);
     qvtracking::setDefault(_color->getBlue(), 0.0);

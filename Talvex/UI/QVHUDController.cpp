@@ -214,6 +214,26 @@ void QVHUDController::didUpdateHideShowState()
     if (std::abs(d) < 1e-7)
         return;
     if (ui::Window* window = v.window()) {
+        // The views that hold this one, up to the panel's content view, grow
+        // with it (they do not follow their subviews by themselves), and what
+        // lies below it in each moves down by as much: otherwise the rows
+        // shown again would lie past the panel's bottom edge, out of sight.
+        const ui::View* child = &v;
+        double childBottom = _prevViewFrame.maxY();
+        for (ui::View* holder = v.superview(); holder; holder = holder->superview()) {
+            for (const std::shared_ptr<ui::View>& sibling : holder->subviews()) {
+                if (sibling.get() == child || sibling->frame().minY() < childBottom - 1e-7)
+                    continue;
+                const ui::Rect s = sibling->frame();
+                sibling->setFrame(ui::Rect(s.minX(), s.minY() + d, s.width(), s.height()));
+            }
+            const ui::Rect h = holder->frame();
+            childBottom = h.maxY();
+            holder->setFrame(ui::Rect(h.minX(), h.minY(), h.width(), h.height() + d));
+            child = holder;
+            if (holder == window->contentView())
+                break;
+        }
         // The panel grows or shrinks downward: its top edge stays.
         const ui::Rect f = window->frame();
         window->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), f.height() + d));

@@ -81,6 +81,12 @@ void QVTrackHeadingController::layoutResetButton()
     _pResetButton->setFrame(ui::Rect(width - kResetButtonWidth, 2, kResetButtonWidth, 19));
 }
 
+void QVTrackHeadingController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    layoutResetButton();
+}
+
 void QVTrackHeadingController::removeTrack()
 {
     QVObjectManipulator* owner =

@@ -30,6 +30,8 @@ public:
     void resetChannel();
     /// Keeps the reset button at the right edge of the row's view.
     void layoutResetButton();
+    /// The row's new width, with the reset button kept at its right edge.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
     WGButton* removeButton() const { return _pRemoveButton.get(); }
     WGButton* resetButton() const { return _pResetButton.get(); }

@@ -176,6 +176,9 @@ std::shared_ptr<KWBitmap> QVTrackerPlexaSpecific::getImage(const CMTime& time, Q
         QVGLViewer* viewer = canvas->activeView();
         if (viewer && viewer->isPlaying() && _supportInterlaced)
             params.setParameter(QVFootage::kFieldOrderOverride, &overrideOn);
+        // The frame is made for the screen the canvas shows it on.
+        if (viewer)
+            params.setVirtualScreen(viewer->currentVirtualScreen());
     }
 
     _cachedBitmap.reset();
@@ -198,10 +201,12 @@ std::shared_ptr<KWBitmap> QVTrackerPlexaSpecific::getImage(const CMTime& time, Q
     }
     if (!node)
         return nullptr;
-    const double par = element->getPixelAspectRatio();
-    if (par != 1.0)
-        for (int r = 0; r < 4; ++r)
-            matrix(r, 0) *= par;
+    // The element's bounds and the graph's placement are both in the
+    // element's own pixels; non-square pixels are widened only where the
+    // scene is drawn (the image node's render). Widening the placement here
+    // as well would squeeze an anamorphic frame into the middle of its
+    // bounds and leave the rest transparent, so the trackers would analyse
+    // half-width pictures: the placement is undone as it is.
     // The x, y, w part of the placement, undone so that the bitmap holds the
     // element's own pixels.
     const int idx[3] = {0, 1, 3};

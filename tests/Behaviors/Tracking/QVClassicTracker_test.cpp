@@ -180,6 +180,11 @@ TEST_F(ClassicTrackerModel, TheTrackersAndItsTracksChannelsCarryTheirIDsFlagsAnd
     EXPECT_DOUBLE_EQ(track->searchSize()->getSliderMin(), 0);
     EXPECT_DOUBLE_EQ(track->searchSize()->getSliderMax(), 2);
     EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel*>(display->getChildWithID(104))->getSliderMax(), 10);
+    // The units the inspector writes beside the pattern size and the failure
+    // tolerance, and the score shown in percent.
+    EXPECT_EQ(track->patternSize()->getUnitSuffix(), QVLocalizedString("Tracker Module Pattern Size Suffix"));
+    EXPECT_EQ(track->failureTolerance()->getUnitSuffix(), KWString("%"));
+    EXPECT_DOUBLE_EQ(track->score()->getDisplayScale(), 100.0);
     EXPECT_DOUBLE_EQ(track->stretch()->getX().getValueAsDouble(kCMTimeZero), 1.0);
     EXPECT_DOUBLE_EQ(track->stretch()->getY().getValueAsDouble(kCMTimeZero), 1.0);
     for (QVChannelPosition* p : {track->patternPosition(), track->searchPosition()}) {
@@ -202,6 +207,13 @@ TEST_F(ClassicTrackerModel, TheTrackersAndItsTracksChannelsCarryTheirIDsFlagsAnd
     EXPECT_EQ(colour.getBlue(), 0.0);
     EXPECT_EQ(colour.getAlpha(), 1.0);
     EXPECT_EQ(root->getFlags() & 0x20000, 0x20000u);
+    EXPECT_EQ(root->getFoldFlags() & 0x200000, 0x200000u);
+    EXPECT_TRUE(tracker->getSourceChannel()->getAllowsCyclicDependencies());
+    EXPECT_TRUE(tracker->getSourceChannel()->getAlwaysUpdateDefaultValue());
+    // A copy of a track's channels keeps the units.
+    QVClassicTracker copy(*tracker, ownerFolder());
+    EXPECT_EQ(copy.getTrack(0)->failureTolerance()->getUnitSuffix(), KWString("%"));
+    EXPECT_EQ(copy.getRootFolder()->getFoldFlags() & 0x200000, 0x200000u);
 }
 
 TEST_F(ClassicTrackerModel, TracksAreNumberedAfterTheLastOne)
@@ -388,7 +400,17 @@ TEST_F(ClassicTrackerModel, ACopyIsStoppedWithAGlueOfItsOwn)
     EXPECT_EQ(copy.getTrackerHash(), tracker->getTrackerHash());
     copy.getTrack(0)->result()->getX().getCurve()->setKeyframe(frame(3), 6.0);
     EXPECT_NE(copy.getTrackerHash(), tracker->getTrackerHash());
+    // Assignment takes the other's stopped flag along, but never its glue:
+    // the assigned tracker gets a new one of its own.
+    auto assigned = make(0);
+    static_cast<QVTracker&>(*assigned) = *tracker;
+    EXPECT_FALSE(assigned->isStopped());
+    EXPECT_NE(assigned->getGlue(), nullptr);
+    EXPECT_NE(assigned->getGlue(), tracker->getGlue());
+    EXPECT_EQ(assigned->getNumberOfTracks(), 6);
     tracker->stop();
+    static_cast<QVTracker&>(*assigned) = *tracker;
+    EXPECT_TRUE(assigned->isStopped());
 }
 
 /// A behaviour that gives two track folders a role.

@@ -180,6 +180,46 @@ TEST_F(QuenvarTracker, DownscalesAboveTwoThousandPixels)
     }
 }
 
+// The field order handed to the estimator: 0 for progressive footage; for
+// interlaced footage (the glue's images flipped) 1 when the dominance is 2
+// on an even height or 1 on an odd height, else 2; interlaced footage also
+// turns the glue's interlaced tracking on.
+TEST_F(QuenvarTracker, TheFieldOrderFollowsTheDominanceAndTheHeightsParity)
+{
+    auto tracker = make(64, 48, nullptr);
+    struct Case {
+        int dominance, height, order;
+        bool interlaced;
+    };
+    for (const Case c : {Case{0, 1080, 0, false}, Case{0, 1081, 0, false}, Case{2, 1080, 1, true},
+                         Case{1, 1080, 2, true}, Case{1, 1081, 1, true}, Case{2, 1081, 2, true}}) {
+        _glue->dominance = c.dominance;
+        _glue->interlaced = false;
+        EXPECT_EQ(tracker->fieldOrderValue(c.height), c.order) << c.dominance << " " << c.height;
+        EXPECT_EQ(_glue->interlaced, c.interlaced) << c.dominance << " " << c.height;
+    }
+}
+
+// Without the mask switch no matte is made: every matte pointer the
+// estimator is handed is null, during the session and at its end.
+TEST_F(QuenvarTracker, WithTheMaskOffNoMatteIsHandedOver)
+{
+    auto tracker = make(kQW, kQH, turningFrame);
+    tracker->setMask(kCMTimeZero, KWVector2<double>(0, 0), KWVector2<double>(40, 30), 0.0);
+    ASSERT_FALSE(tracker->isMaskEnabled());
+    QVTrackerHeadlessDriver driver(*tracker);
+    driver.frameLimit = 6;
+    int looked = 0;
+    driver.frameDone = [&](const CMTime&) {
+        ++looked;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tracker->mask(i), nullptr) << i;
+    };
+    ASSERT_TRUE(driver.run(kCMTimeZero, true));
+    EXPECT_GT(looked, 3);
+    EXPECT_GT(tracker->estimateCalls(), 1);
+}
+
 TEST_F(QuenvarTracker, MattesMarkTheRotatedMask)
 {
     auto tracker = make(1920, 1080, nullptr);
@@ -211,6 +251,26 @@ TEST_F(QuenvarTracker, MattesMarkTheRotatedMask)
         EXPECT_NEAR(double(zeros), 5000.0, 200.0) << c.angle;
         EXPECT_NEAR((minX + maxX) / 2.0, 960, 1.5);
     }
+    // Off the image centre and turned: the block of zeros stays centred on
+    // the mask's centre, (200, −100) in the source's centred space with y up,
+    // which the flipped matte (rows from the bottom) holds at column
+    // 960 + 200 and row 540 − 100.
+    tracker->setMask(kCMTimeZero, KWVector2<double>(200, -100), KWVector2<double>(100, 50), M_PI / 6);
+    tracker->generateMaskBuffers(kCMTimeZero, matte.data());
+    double sumX = 0, sumY = 0;
+    long zeros = 0;
+    for (int r = 0; r < 1080; ++r)
+        for (int x = 0; x < 1920; ++x)
+            if (matte[std::size_t(r) * 1920 + std::size_t(x)] == 0) {
+                sumX += x;
+                sumY += r;
+                ++zeros;
+            }
+    ASSERT_GT(zeros, 0);
+    EXPECT_NEAR(double(zeros), 5000.0, 200.0);
+    EXPECT_NEAR(sumX / double(zeros), 1160, 1.5);
+    EXPECT_NEAR(sumY / double(zeros), 440, 1.5);
+
     tracker->setMaskEnabled(false);
     tracker->setMask(kCMTimeZero, KWVector2<double>(0, 0), KWVector2<double>(10, 10), 0);
     EXPECT_FALSE(tracker->isValidMask(kCMTimeZero));

@@ -49,6 +49,7 @@
 #include <paramlink/QVCurve.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <chrono>
@@ -311,6 +312,9 @@ TEST_F(TrackingBehaviors, TheBehavioursChannelsCarryTheirIDsFlagsAndDefaults)
         }
     }
     EXPECT_DOUBLE_EQ(m->getReferenceFrameChannel()->getSliderMin(), 0);
+    EXPECT_EQ(a->getMethodFolder()->getFoldFlags() & 4, 4u);
+    // The method channel lies beside the method folder, not in it.
+    EXPECT_EQ(a->getMethodChannel()->getParent(), a->getRootChannel());
     // The trackers' root folders inside the method folders.
     EXPECT_EQ(a->getTracewiseTracker()->getRootFolder()->getParent(), a->getMethodFolder());
     EXPECT_EQ(a->getQuenvarTracker()->getRootFolder()->getParent(), a->getMethodFolder());
@@ -372,6 +376,19 @@ TEST_F(TrackingBehaviors, AnalyzeMotionReadsBackGappedTrackIDs)
     ASSERT_TRUE(std::regex_search(huge, track4));
     EXPECT_EQ(tracksOf(std::regex_replace(huge, track4, "$015201$2")), (std::vector<int>{1, 2, 5000}));
     EXPECT_EQ(tracksOf(std::regex_replace(xml, track4, "$015201$2")), (std::vector<int>{1, 2, 5000}));
+    // Both elements, "lastTrackID" first: the count of the older element
+    // is ignored.
+    const std::string both = std::regex_replace(xml, std::regex("<lastTrackID>4</lastTrackID>"),
+                                                "<lastTrackID>4</lastTrackID><numberOfTracks>9</numberOfTracks>");
+    ASSERT_NE(both, xml);
+    EXPECT_EQ(tracksOf(both), (std::vector<int>{1, 2, 4}));
+
+    // Without tracks: "lastTrackID" 0, and no track after reading.
+    while (tracker.getNumberOfTracks() > 0)
+        tracker.removeTrack(0);
+    const std::string none = save(*_document);
+    EXPECT_NE(none.find("<lastTrackID>0</lastTrackID>"), std::string::npos);
+    EXPECT_EQ(tracksOf(none), std::vector<int>{});
 }
 
 // --- The transformation tracker base ----------------------------------------------------------
@@ -411,6 +428,63 @@ TEST_F(TrackingBehaviors, ADropOfAnObjectOfTheSameSceneSetsTheSource)
     EXPECT_EQ(m->getSourceObject(), _clip);
 }
 
+// --- Where the tracking behaviours may go ----------------------------------------------------
+
+// Match Move goes on any transform node (a layer, a shape, a group, a
+// camera, a light), never inside a 360 group; Stabilize only on a moving
+// image layer outside a 360 group; Unstabilize (the transformation
+// tracker's rule) on any element the base behaviour takes, never inside a
+// 360 group.
+TEST_F(TrackingBehaviors, EachTrackingBehaviourGoesOnlyWhereItsObjectCanCarryIt)
+{
+    const auto node = [&](const char* factory, const char* name) {
+        QVSceneNode* n = _app.createSceneNode(builtInClass(factory), KWString(name), 0);
+        scene().addRootNodeBefore(n, nullptr);
+        return n;
+    };
+    QVSceneNode* camera = node("QVCamera_Factory", "Camera");
+    QVSceneNode* light = node("QVLight_Factory", "Light");
+    QVSceneNode* shape = node("QVRotoshape_Factory", "Shape");
+    auto* group = dynamic_cast<QVGroup*>(node("QVGroup_Factory", "Group"));
+    auto* sphere = dynamic_cast<QVGroup*>(node("QVGroup_Factory", "Sphere"));
+    ASSERT_TRUE(camera && light && shape && group && sphere);
+    sphere->setDimensionType(QVGroup::kDimension360, false);
+    auto* inside = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Inside"), 0));
+    sphere->addDescendantBefore(inside, nullptr);
+    inside->setFootage(_clipFootage, false, 0);
+    inside->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    settle();
+    ASSERT_TRUE(inside->isDescendantOf360Group());
+
+    std::unique_ptr<QVMatchMoveBehavior> m(make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance));
+    std::unique_ptr<QVStabilizeBehavior> st(make<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance));
+    std::unique_ptr<QVUnstabilizeBehavior> u(
+        make<QVUnstabilizeBehavior>(QVUnstabilizeBehavior_Factory::_instance));
+    struct Case {
+        const char* what;
+        QVSceneNode* node;
+        bool matchMove, stabilize, unstabilize;
+    };
+    const Case cases[] = {
+        {"the moving clip", _clip, true, true, true},
+        {"a still image", still, true, false, true},
+        {"a layer", layer(), true, false, true},
+        {"a shape", shape, true, false, true},
+        {"a group", group, true, false, true},
+        {"a camera", camera, true, false, false},
+        {"a light", light, true, false, false},
+        {"a clip inside a 360 group", inside, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m->canAddToSceneNode(c.node), c.matchMove);
+        EXPECT_EQ(st->canAddToSceneNode(c.node), c.stabilize);
+        EXPECT_EQ(u->canAddToSceneNode(c.node), c.unstabilize);
+    }
+}
+
 // --- Match Move ------------------------------------------------------------------------------
 
 TEST_F(TrackingBehaviors, MatchMoveTakesTheNextEnabledNodeAsSourceAndRefusesCycles)
@@ -429,6 +503,142 @@ TEST_F(TrackingBehaviors, MatchMoveTakesTheNextEnabledNodeAsSourceAndRefusesCycl
     EXPECT_TRUE(back->checkForRecursion(layer()));
 }
 
+// The type follows the object: four corners on a layer whose four-corner
+// switch is on, the transform type (hidden) on a node that is no element.
+// A layer followed by a group takes the group's first enabled image layer
+// as its source.
+TEST_F(TrackingBehaviors, MatchMoveTakesItsTypeAndItsSourceFromWhereItIsAttached)
+{
+    QVImageElement* pinned = makeImage("Pinned", stillFootage(32, 24));
+    pinned->setFourCorner(true);
+    auto* camera = _app.createSceneNode(builtInClass("QVCamera_Factory"), KWString("Camera"), 0);
+    scene().addRootNodeBefore(camera, nullptr);
+    QVLayer* before = makeLayer("Before");
+    scene().addRootNodeBefore(before, nullptr);
+    auto* holder = dynamic_cast<QVGroup*>(_app.createSceneNode(builtInClass("QVGroup_Factory"), KWString("Holder"), 0));
+    scene().addRootNodeBefore(holder, nullptr);
+    std::vector<QVImageElement*> inside;
+    for (const char* name : {"Off", "First", "Second"}) {
+        auto* image = dynamic_cast<QVImageElement*>(
+            _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString(name), 0));
+        holder->addDescendantBefore(image, nullptr);
+        image->setFootage(_clipFootage, false, 0);
+        image->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+        inside.push_back(image);
+    }
+    inside[0]->disable(false);
+    settle();
+    ASSERT_TRUE(pinned->isFourCornerPinned());
+
+    auto* onPinned = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, pinned);
+    EXPECT_EQ(onPinned->getTypeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_FALSE(onPinned->getTypeChannel()->testFlag(kHidden));
+    auto* onCamera = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, camera);
+    EXPECT_EQ(onCamera->getTypeChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_TRUE(onCamera->getTypeChannel()->testFlag(kHidden));
+    auto* onBefore = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, before);
+    ASSERT_EQ(before->getSuccessor(), holder);
+    EXPECT_EQ(onBefore->getSourceObject(), inside[1]);
+}
+
+// The object's corners and four-corner switch, captured when the source is
+// set, come back with a reset and when the behaviour goes; assigning one
+// Match Move to another takes the captured switch along.
+TEST_F(TrackingBehaviors, MatchMoveGivesTheCapturedCornersBackOnResetAndRemoval)
+{
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    still->setFourCorner(true);
+    QVChannelQuad& quad = still->getFourCornerChannel();
+    for (std::uint32_t i = 0; i < 4; ++i)
+        quad.setCorner(i, kCMTimeZero, 1.0 + i, -1.0 - i);
+    settle();
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, still);
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    EXPECT_EQ(m->getDestHadFourCornersChannel()->getValueAsInt(kCMTimeZero), 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m->getDestCorner(i)->getX().getValueAsDouble(kCMTimeZero), 1.0 + i) << i;
+        EXPECT_EQ(m->getDestCorner(i)->getY().getValueAsDouble(kCMTimeZero), -1.0 - i) << i;
+    }
+    const auto moveByHand = [&] {
+        for (std::uint32_t i = 0; i < 4; ++i)
+            quad.setCorner(i, kCMTimeZero, 50, 60);
+        still->setFourCorner(false);
+        ASSERT_FALSE(still->isFourCornerPinned());
+    };
+    const auto expectCaptured = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(still->isFourCornerPinned());
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(quad.getCorner(i).getX().getCurveValue(kCMTimeZero, true), 1.0 + i) << i;
+            EXPECT_EQ(quad.getCorner(i).getY().getCurveValue(kCMTimeZero, true), -1.0 - i) << i;
+            EXPECT_EQ(m->getWorkingCorner(int(i))->getX().getValueAsDouble(kCMTimeZero), 1.0 + i) << i;
+        }
+    };
+    moveByHand();
+    m->reset();
+    expectCaptured("reset");
+
+    std::unique_ptr<QVMatchMoveBehavior> other(make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance));
+    ASSERT_EQ(other->getDestHadFourCornersChannel()->getValueAsInt(kCMTimeZero), 0);
+    *other = static_cast<const QVBehavior&>(*m);
+    EXPECT_EQ(other->getDestHadFourCornersChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(other->getDestCorner(2)->getX().getValueAsDouble(kCMTimeZero), 3.0);
+
+    moveByHand();
+    m->willRemove();
+    expectCaptured("removal");
+}
+
+// A duplicate inserted on another object starts without a source (on the
+// last layer of the scene no other source is found for it either).
+TEST_F(TrackingBehaviors, ADuplicateInsertedOnAnotherObjectHasNoSource)
+{
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    ASSERT_EQ(m->getSourceObject(), _clip);
+    QVLayer* last = makeLayer("Last");
+    scene().addRootNodeBefore(last, nullptr);
+    settle();
+    ASSERT_EQ(last->getSuccessor(), nullptr);
+    auto* factory = dynamic_cast<QVBehaviorFactory*>(m->getFactoryBase()->getFactory());
+    ASSERT_NE(factory, nullptr);
+    auto* copy = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehaviorCopy(m, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->getSourceChannel()->getObjectID(), 0u) << "the copy itself keeps the source's ID";
+    // As a paste or a duplicate puts it there.
+    last->insertBehaviorBefore(copy, nullptr);
+    settle();
+    EXPECT_EQ(copy->getSourceObject(), nullptr);
+    EXPECT_EQ(m->getSourceObject(), _clip);
+}
+
+// Another Match Move as source: this one takes its transform, type, axis
+// and apply-to switches.
+TEST_F(TrackingBehaviors, AMatchMoveFollowingAnotherTakesItsSettings)
+{
+    auto* first = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, _clip);
+    first->getTransformChannel()->setValue(kCMTimeZero, 1);
+    first->getTypeChannel()->setValue(kCMTimeZero, 1);
+    first->getAxisChannel()->setValue(kCMTimeZero, 2);
+    first->getApplyPositionChannel()->setValue(kCMTimeZero, 0);
+    first->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    first->getApplyRotationChannel()->setValue(kCMTimeZero, 1);
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getSourceChannel()->setObject(first, false);
+    m->didSetTrackerSource();
+    EXPECT_EQ(m->getTransformChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(m->getTypeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(m->getAxisChannel()->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_FALSE(m->applyToPosition());
+    EXPECT_TRUE(m->applyToScale());
+    EXPECT_TRUE(m->applyToRotation());
+    const int roles[6] = {0, 1, 0, 1, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(i))->getValueAsInt(kCMTimeZero), roles[i]) << i;
+}
+
 TEST_F(TrackingBehaviors, FiveTracksOfAnAnalyzeMotionFillTheRoleIndices)
 {
     auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
@@ -442,6 +652,9 @@ TEST_F(TrackingBehaviors, FiveTracksOfAnAnalyzeMotionFillTheRoleIndices)
         EXPECT_EQ(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(i))->getValueAsInt(kCMTimeZero), expected[i]);
     EXPECT_EQ(m->getAssociatedTracker(), a->getTracewiseTracker());
     EXPECT_EQ(m->getRoleTrack(QVMatchMoveBehavior::kBottomLeft), a->getTracewiseTracker()->getTrack(3));
+    // All six pop-ups list the five tracks.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(i))->getNumberOfStrings(), 5u) << i;
 }
 
 TEST_F(TrackingBehaviors, TheReferenceMatrixIsKeptExactlyAndAnUnreadableEntryIgnored)
@@ -846,6 +1059,26 @@ TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElements
     _clip->getDropFitModeChannel().setValue(kCMTimeZero, _clip->getDropFitModeChannel().getValueAsInt(kCMTimeZero) + 1);
     const std::shared_ptr<KWBitmap> d = image(3, bounds, bounds, visible);
     EXPECT_NE(d.get(), c.get());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), d.get());
+    // The drop zone's replaced state is part of the key as well.
+    _clip->setDropZoneReplaced(!_clip->isDropZoneReplaced(), false);
+    const std::shared_ptr<KWBitmap> e = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(e);
+    EXPECT_NE(e.get(), d.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), e.get());
+    // So is the drop-zone state: a zone's frame is kept while it stays a
+    // zone, and rendered anew once it is none again.
+    _clip->setIsDropZone(1, false);
+    const std::shared_ptr<KWBitmap> zone = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(zone);
+    EXPECT_NE(zone.get(), e.get());
+    EXPECT_EQ(image(3, bounds, bounds, visible).get(), zone.get());
+    _clip->setIsDropZone(0, false);
+    const std::shared_ptr<KWBitmap> plain = image(3, bounds, bounds, visible);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain.get(), e.get());
+    EXPECT_NE(plain.get(), zone.get());
 
     // Fractional bounds (a frame of odd size about its centre) are reported
     // truncated toward zero, each of x, y, width and height.
@@ -864,6 +1097,151 @@ TEST_F(TrackingBehaviors, TheGlueRendersAFrameOncePerTimeAndAgainWhenTheElements
     EXPECT_EQ(cut.y, std::trunc(raw.y));
     EXPECT_EQ(cut.width, std::trunc(raw.width));
     EXPECT_EQ(cut.height, std::trunc(raw.height));
+}
+
+// Rotation and scale from the first two tracks: the turn of the pair since
+// the reference, none when the pair's reference points coincide; a pair
+// whose distance changed by less than 1e-7 gives a scale of exactly 1.
+// The glue's notifications and times: notify posts 0x2C (true) or 0x0C
+// (false) to the source's document; update sets the scene to the time; the
+// setToTime that takes a modifiable time sets the scene too and posts 0x02;
+// the read-only one changes nothing.
+TEST_F(TrackingBehaviors, TheGluePostsItsNotificationWordsAndMovesTheSceneOnlyWhereItSays)
+{
+    QVDocument noted(true);
+    QVScene& sc = *noted.getScene();
+    sc.setTimeRange(KWTimeRange(kCMTimeZero, frame(40)));
+    auto* footage = new QVFootage(nullptr, "glued", 7402);
+    sc.addRootNodeBefore(footage, nullptr);
+    auto movie = std::make_shared<FLTestClip>(KWURL(KWString("/media/glued.mov")));
+    movie->setVideo(64, 48, 40, CMTimeMake(1, 30));
+    footage->setClip(movie);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Glued"), 0));
+    sc.addRootNodeBefore(clip, footage);
+    clip->setFootage(footage, false, 0);
+    auto* a = make<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance);
+    clip->addBehavior(a, nullptr);
+    QVChanSceneNodeRef* source = a->getTracewiseTracker()->getSourceChannel();
+    ASSERT_EQ(source->getNode(), clip);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->processNotifications();
+    QVTrackerPlexaSpecific glue;
+    struct Case {
+        bool flag;
+        std::uint32_t word;
+    };
+    for (const Case c : {Case{true, 0x2C}, Case{false, 0x0C}}) {
+        manager->processNotifications();
+        ASSERT_FALSE(noted.isNotificationPending(0x2C));
+        glue.notify(source, c.flag);
+        EXPECT_EQ(manager->getPendingFlags() & 0x2F, c.word) << c.flag;
+    }
+    manager->processNotifications();
+    QVChanSceneNodeRef* held = source;
+    glue.update(&held, frame(7));
+    EXPECT_EQ(CMTimeCompare(sc.getCurrentTime(), frame(7)), 0);
+    const CMTime nineReadOnly = frame(9);
+    glue.setToTime(source, nineReadOnly);
+    EXPECT_EQ(CMTimeCompare(sc.getCurrentTime(), frame(7)), 0) << "the read-only form does nothing";
+    manager->processNotifications();
+    CMTime nine = frame(9);
+    glue.setToTime(source, nine);
+    EXPECT_EQ(CMTimeCompare(sc.getCurrentTime(), frame(9)), 0);
+    EXPECT_TRUE(noted.isNotificationPending(0x02));
+}
+
+// A frame of non-square pixels (aspect ratio 2.0, no other transform) is
+// handed over as the element's integer bounds in its own pixels: the same
+// bitmap, pixel for pixel, as a square-pixel frame of the same picture, not
+// squeezed into the middle of its bounds.
+TEST_F(TrackingBehaviors, AnAnamorphicFrameFillsItsBoundsPixelForPixel)
+{
+    const auto element = [&](const char* name, std::uint32_t id, double aspect) {
+        auto* footage = new QVFootage(nullptr, name, id);
+        scene().addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString((std::string("/media/") + name + ".mov").c_str())));
+        clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
+        clip->setPixelAspectRatio(aspect);
+        footage->setClip(clip);
+        return makeImage(name, footage);
+    };
+    QVImageElement* wide = element("wide", 7197, 2.0);
+    QVImageElement* square = element("square", 7196, 1.0);
+    settle();
+    ASSERT_EQ(wide->getPixelAspectRatio(), 2.0);
+    ASSERT_EQ(square->getPixelAspectRatio(), 1.0);
+    const auto frameOf = [&](QVImageElement* e, KWRect<double>& bounds) {
+        auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, e);
+        QVTrackerPlexaSpecific glue;
+        KWRect<double> region(-1000, -1000, 2000, 2000), visible;
+        return glue.getImage(frame(2), s->getTracewiseTracker()->getSourceChannel(), bounds, region, visible,
+                             KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    };
+    KWRect<double> wideBounds, squareBounds;
+    const std::shared_ptr<KWBitmap> a = frameOf(wide, wideBounds);
+    const std::shared_ptr<KWBitmap> b = frameOf(square, squareBounds);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(wideBounds.x, -32);
+    EXPECT_EQ(wideBounds.y, -24);
+    EXPECT_EQ(wideBounds.width, 64);
+    EXPECT_EQ(wideBounds.height, 48);
+    ASSERT_EQ(a->getWidth(), 64);
+    ASSERT_EQ(a->getHeight(), 48);
+    ASSERT_EQ(b->getWidth(), 64);
+    ASSERT_EQ(b->getHeight(), 48);
+    int opaque = 0, differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const unsigned char* p = a->getRowAddress(y) + x * 4;
+            const unsigned char* q = b->getRowAddress(y) + x * 4;
+            opaque += p[0] == 255 ? 1 : 0;
+            differing += std::memcmp(p, q, 4) != 0 ? 1 : 0;
+        }
+    EXPECT_EQ(opaque, 64 * 48) << "the picture fills its bounds";
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(TrackingBehaviors, TheFirstTwoTracksTurnAndScaleUnlessTheirPointsCoincideOrKeepTheirDistance)
+{
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    tracker.addTrack();
+    tracker.addTrack();
+    s->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    s->getApplyRotationChannel()->setValue(kCMTimeZero, 1);
+    s->updateTrackerFlags();
+    const auto motion = [&](double f, double& rotation, double& scale) {
+        rotation = 0;
+        scale = 1;
+        s->getMotion(frame(f), nullptr, nullptr, &rotation, &scale, nullptr, nullptr);
+    };
+    const auto rekey = [&](const std::vector<std::array<double, 3>>& first,
+                           const std::vector<std::array<double, 3>>& second) {
+        for (int i = 0; i < 2; ++i) {
+            tracker.getTrack(i)->result()->getX().getCurve()->deleteAllKeyframes();
+            tracker.getTrack(i)->result()->getY().getCurve()->deleteAllKeyframes();
+        }
+        keyResult(tracker, tracker.getTrack(0), first);
+        keyResult(tracker, tracker.getTrack(1), second);
+    };
+    double rotation = 0, scale = 1;
+    // The pair turns a quarter turn to the left: the correction turns back.
+    rekey({{0, 0, 0}, {10, 0, 0}}, {{0, 1, 0}, {10, 0, 1}});
+    motion(10, rotation, scale);
+    EXPECT_NEAR(rotation, -M_PI / 2, 1e-12);
+    EXPECT_NEAR(scale, 1.0, 1e-12);
+    // Reference points that coincide: no rotation.
+    rekey({{0, 0, 0}, {10, 10, 10}}, {{0, 0, 0}, {10, 40, 10}});
+    motion(10, rotation, scale);
+    EXPECT_EQ(rotation, 0.0);
+    // The pair moved together: its distance differs by rounding only
+    // (0.3 − 0.1 is not 0.2 in doubles), and the scale is exactly 1.
+    ASSERT_NE(0.3 - 0.1, 0.2);
+    rekey({{0, 0, 0}, {10, 0.1, 0}}, {{0, 0.2, 0}, {10, 0.3, 0}});
+    motion(10, rotation, scale);
+    EXPECT_EQ(scale, 1.0);
 }
 
 TEST_F(TrackingBehaviors, FieldBasedFootageMixesTheTwoFieldsAroundATime)
@@ -1199,6 +1577,89 @@ TEST_F(TrackingBehaviors, MatchMovePositionRelativeFollowsItsOwnTrack)
     keyResult(tracker, tracker.getTrack(0), {{10, 5, -2}});
     EXPECT_NEAR(posX(layer(), 10), 11, 1e-9);
     EXPECT_NEAR(posY(layer(), 10), 6, 1e-9);
+}
+
+// The track-index items of a Match Move Position that follows a behaviour:
+// each shown track's name with its index in the name's integer placeholder;
+// a hidden first track leaves an empty first item (the item at position 1
+// still names track 1), a hidden later one no item; without tracks, the
+// "none" text.
+TEST_F(TrackingBehaviors, MatchMovePositionListsTheSourcesTracksByTheirIndices)
+{
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    while (tracker.getNumberOfTracks() < 3)
+        tracker.addTrack();
+    // Only the first integer placeholder is filled in; every other
+    // character, "%%" and a second "%d" among them, stands as it is.
+    tracker.setTrackName(tracker.getTrack(0), KWString("Spot %d of 100%%"));
+    tracker.setTrackName(tracker.getTrack(1), KWString("100%% Spot %i, not %d"));
+    tracker.setTrackName(tracker.getTrack(2), KWString("Plain"));
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    p->addToChannel(&transform(layer())->getPositionChannel());
+    layer()->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(a, false);
+    p->didSetTrackerSource();
+    const auto items = [&] {
+        p->updateTrackerFlags();
+        return p->getTrackIndexChannel()->getStrings().toUTF8();
+    };
+    EXPECT_EQ(items(), "Spot 0 of 100%%;100%% Spot 1, not %d;Plain");
+    tracker.getTrack(0)->getFolder()->setFlag(0x2);
+    EXPECT_EQ(items(), ";100%% Spot 1, not %d;Plain");
+    tracker.getTrack(2)->getFolder()->setFlag(0x2);
+    EXPECT_EQ(items(), ";100%% Spot 1, not %d");
+    while (tracker.getNumberOfTracks() > 0)
+        tracker.removeTrack(0);
+    EXPECT_EQ(items(), QVLocalizedString("Match Move Position Behavior Track Index None").toUTF8());
+}
+
+// A track index past the tracks: the own tracker's first track serves, a
+// source behaviour's tracker none (the value passes through). Assignment
+// takes the other's tracker, apply mode, track index, source and Revert Y.
+TEST_F(TrackingBehaviors, MatchMovePositionFallsBackToTheFirstOwnTrackAndAssignsItsSettings)
+{
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    position.getX().setValue(kCMTimeZero, 7);
+    p->addToChannel(&position);
+    layer()->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(_clip, false);
+    p->didSetTrackerSource();
+    settle();
+    QVTracewiseTracker& own = *p->getOwnTracker();
+    keyResult(own, own.getTrack(0), {{0, 1, 1}, {10, 5, -2}});
+    p->getTrackIndexChannel()->setValue(kCMTimeZero, 5);
+    EXPECT_NEAR(posX(layer(), 10), 11, 1e-9) << "the own first track";
+
+    // Assignment, before the source changes.
+    p->getApplyModeChannel()->setValue(kCMTimeZero, 0);
+    p->getRevertYChannel()->setValue(kCMTimeZero, 1.0);
+    std::unique_ptr<QVMatchMovePositionBehavior> q(
+        make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance));
+    *q = static_cast<const QVBehavior&>(*p);
+    EXPECT_EQ(q->getApplyModeChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_EQ(q->getTrackIndexChannel()->getValueAsInt(kCMTimeZero), 5);
+    EXPECT_EQ(q->getRevertYChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(q->getSourceChannel()->getObjectID(), p->getSourceChannel()->getObjectID());
+    ASSERT_EQ(q->getOwnTracker()->getNumberOfTracks(), 1);
+    EXPECT_DOUBLE_EQ(q->getOwnTracker()->getTrack(0)->result()->getX().getValueAsDouble(frame(10)), 5.0);
+    p->getApplyModeChannel()->setValue(kCMTimeZero, 1);
+    p->getRevertYChannel()->setValue(kCMTimeZero, -1.0);
+
+    // A source behaviour with one track: index 5 names none.
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& theirs = *a->getTracewiseTracker();
+    keyResult(theirs, theirs.getTrack(0), {{0, 0, 0}, {10, 30, 0}});
+    p->getSourceChannel()->setObject(a, false);
+    p->didSetTrackerSource();
+    p->updateTrackerFlags();
+    settle();
+    EXPECT_NEAR(posX(layer(), 10), 7, 1e-9) << "no track of the source: unchanged";
+    p->getTrackIndexChannel()->setValue(kCMTimeZero, 0);
+    EXPECT_NEAR(posX(layer(), 10), 37, 1e-9) << "the source's track 0";
 }
 
 TEST_F(TrackingBehaviors, APercentagePositionMovesByTheTracksOffsetOverTheElementsSize)

@@ -58,6 +58,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <runtime/UndoManager.h>
 #include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
@@ -328,6 +329,69 @@ TEST_F(TrackingControls, ThePositionHandlesTrackItemAddsAMatchMoveToThePositionI
     EXPECT_EQ(layer()->getBehaviors().size(), before) << "undone";
 }
 
+// An object of the scene dropped on a Match Move's row becomes its source in
+// one undo step, and the trackers take it; the tracking control is wanted
+// for a Match Move only while its source is moving footage (not a still,
+// not another behaviour).
+TEST_F(TrackingControls, ADroppedSourceIsOneUndoStepAndTheControlWantsMovingFootage)
+{
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* m = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(m, nullptr);
+    layer()->addBehavior(m, nullptr);
+    m->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    settle();
+    m->getSourceChannel()->setObject(nullptr, false);
+    m->didSetTrackerSource();
+    // The records find their objects in the current document.
+    struct Reset {
+        QVApplication& app;
+        ~Reset() { app.setCurrentDoc(nullptr); }
+    } reset{_app};
+    _app.setCurrentDoc(_document.get());
+    rt::UndoManager* undo = _document->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    EXPECT_TRUE(m->performDragOperation(_clip, m->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(m->getSourceObject(), _clip);
+    EXPECT_EQ(m->getTracewiseTracker()->getTrackerSource(), _clip) << "the source was applied";
+    EXPECT_EQ(m->getQuenvarTracker()->getTrackerSource(), _clip);
+    _document->getUndoManager()->closeEventGroup();
+    EXPECT_EQ(undo->undoCount(), 1u);
+    undo->undo();
+    settle();
+    EXPECT_EQ(m->getSourceObject(), nullptr) << "undone";
+
+    QVOSCObjectDelegate objects(m->getRootChannel(), _viewer.get(), _viewer.get());
+    QVTrackerOnscreenControl control(_viewer.get(), _viewer.get(), &objects, m->getRootChannel());
+    auto* stillFootage = new QVFootage(nullptr, "still", 7302);
+    scene().addRootNodeBefore(stillFootage, nullptr);
+    auto still = std::make_shared<FLTestClip>(KWURL(KWString("/media/still.png")));
+    still->setVideo(64, 48, 1, CMTimeMake(1, 30));
+    stillFootage->setClip(still);
+    auto* picture = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Picture"), 0));
+    scene().addRootNodeBefore(picture, stillFootage);
+    picture->setFootage(stillFootage, false, 0);
+    settle();
+    struct Case {
+        const char* what;
+        QVObjectManipulator* source;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"moving footage", _clip, true},
+        {"a still", picture, false},
+        {"another behaviour", _behavior, false},
+        {"nothing", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        m->getSourceChannel()->setObject(c.source, false);
+        EXPECT_EQ(control.needsOSC(), c.wanted) << c.what;
+        EXPECT_EQ(control.activeOnFullCanvas(ui::Event()), c.wanted) << c.what;
+    }
+}
+
 TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesKeepGrowingFromPickToPick)
 {
     ASSERT_GE(_tracker->getNumberOfTracks(), 1);
@@ -438,6 +502,99 @@ TEST_F(TrackingControls, ResultMarkersComeBeforeCentresAndHiddenTracksAreNeither
     for (const auto& d : classic().lastDrawn())
         EXPECT_NE(d.track, track(0));
     EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-10, 0))), 0);
+}
+
+// A track with channel flag 2 is neither drawn nor hit; where a result
+// marker and a centre overlap, the click picks the result (part 4); during a
+// look-ahead gesture the handle is drawn only for a vector that is not zero,
+// fully transparent while it lies within the handle size + 2 pixels of the
+// centre.
+TEST_F(TrackingControls, HiddenTracksAreNotHitResultsWinOverCentresAndNearLookAheadsAreTransparent)
+{
+    while (_tracker->getNumberOfTracks() < 2)
+        _tracker->addTrack();
+    place(0, -40, 0);
+    place(1, 30, 20);
+    track(0)->getFolder()->setFlag(0x2);
+    drawControl();
+    for (const auto& d : classic().lastDrawn())
+        EXPECT_NE(d.track, track(0)) << "a track with flag 2 is not drawn";
+    EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-40, 0))), 0);
+    track(0)->getFolder()->resetFlag(0x2);
+    EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-40, 0))), 1);
+    EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartCenter));
+
+    keyResult(1, 0, 30, 20);
+    ASSERT_GT(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(30, 20))), 0);
+    EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartResult));
+
+    // A Command-drag from the second centre: the look-ahead gesture.
+    _tracker->getTrackResultChan(track(1))->getX().getCurve()->deleteAllKeyframes();
+    _tracker->getTrackResultChan(track(1))->getY().getCurve()->deleteAllKeyframes();
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(30, 20), kCommand));
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(31, 20), kCommand));
+    ASSERT_TRUE(classic().drawsArrow());
+    const ui::Color selected = ContextSpecificAdditions::qvClassicTrackerDefaultColor();
+    struct Case {
+        double dx;
+        bool handle;
+        double alpha;
+    };
+    // The handle size is 6 view pixels at a backing scale of 1; the view
+    // shows a source unit as one pixel.
+    ASSERT_NEAR(viewOf(1, 0).x - viewOf(0, 0).x, 1.0, 1e-9);
+    for (const Case c : {Case{0, false, 0.0}, Case{3, true, 0.0}, Case{20, true, 1.0}}) {
+        SCOPED_TRACE(c.dx);
+        _tracker->setTrackMotionVector(track(1), kCMTimeZero, KWVector2<double>(c.dx, 0));
+        plexa::test::GLRecorder gl;
+        _control->draw();
+        bool handle = false;
+        for (const auto& d : classic().lastDrawn())
+            if (d.track == track(1) && d.image == "M_OSC_Tracker-LookAheadHandle")
+                handle = true;
+        EXPECT_EQ(handle, c.handle);
+        // The look-ahead's colour: the selected colour, made fully
+        // transparent only near the centre (nothing else of the selected
+        // track is drawn transparent).
+        bool transparent = false;
+        for (const auto& col : gl.named("color4f"))
+            if (col.args.size() == 4 && std::fabs(col.args[0] - selected.red) < 1e-6 &&
+                std::fabs(col.args[1] - selected.green) < 1e-6 && std::fabs(col.args[3]) < 1e-6)
+                transparent = true;
+        EXPECT_EQ(transparent, c.alpha == 0.0);
+    }
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(31, 20)));
+}
+
+// While the canvas plays, neither the failure badge nor the fail points are
+// drawn; paused, both are.
+TEST_F(TrackingControls, TheBadgeAndTheFailPointsShowOnlyWhileTheCanvasIsNotPlaying)
+{
+    place(0, 5, 5);
+    for (int f = 0; f <= 20; ++f)
+        keyResult(0, f, 5, 5);
+    _tracker->setTrackState(track(0), 3);
+    CMTime fail;
+    ASSERT_TRUE(_tracker->getTrackFailPoint(track(0), &fail, nullptr, nullptr));
+    ASSERT_EQ(CMTimeCompare(fail, frame(21)), 0);
+    scene().setCurrentTime(frame(21));
+    settle();
+    const auto drawn = [&](const char* image) {
+        drawControl();
+        for (const auto& d : classic().lastDrawn())
+            if (d.image == image)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(_viewer->isPlaying());
+    EXPECT_TRUE(drawn("M_OSC_Tracker-Failed")) << "paused: the badge";
+    EXPECT_TRUE(drawn("M_OSC_Tracker-BadPoint")) << "paused: the fail point";
+    _viewer->startPlayback(frame(21));
+    ASSERT_TRUE(_viewer->isPlaying());
+    EXPECT_FALSE(drawn("M_OSC_Tracker-Failed")) << "playing: no badge";
+    EXPECT_FALSE(drawn("M_OSC_Tracker-BadPoint")) << "playing: no fail point";
+    _viewer->stopPlayback();
+    EXPECT_TRUE(drawn("M_OSC_Tracker-BadPoint")) << "paused again";
 }
 
 // --- Editing -----------------------------------------------------------------------------------
@@ -1133,6 +1290,17 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     const ui::Rect r = heading.resetButton()->frame();
     EXPECT_EQ(r.width(), 18.0);
     EXPECT_EQ(r.maxX(), heading.view()->frame().width());
+    EXPECT_EQ(r.minY(), 2.0);
+    EXPECT_EQ(r.height(), 19.0);
+    // The page lays its rows out to its width: the button follows the edge.
+    for (const double width : {420.0, 260.0}) {
+        heading.resizeColumnsLabelWidth(width - 200.0, 200.0);
+        ASSERT_EQ(heading.view()->frame().width(), width);
+        const ui::Rect moved = heading.resetButton()->frame();
+        EXPECT_EQ(moved.width(), 18.0) << width;
+        EXPECT_EQ(moved.maxX(), width) << width;
+        EXPECT_EQ(moved.minY(), 2.0) << width;
+    }
     heading.removeTrack();
     EXPECT_EQ(_tracker->getNumberOfTracks(), before);
     EXPECT_EQ(heading.lastPosted(), 0x80008u);
@@ -1256,6 +1424,24 @@ TEST_F(TrackingControls, PreviewDragsFollowThePointerAndANarrowPreviewIgnoresThe
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y));
     EXPECT_EQ(after.x, kept.x);
     EXPECT_EQ(after.y, kept.y);
+
+    // With the result offset keyed at the preview's time (flag bit 0
+    // clear), a drag edits the result offset, and the result with it, not
+    // the track's position.
+    ASSERT_EQ(_tracker->getTrackFlags(track(0)) & 1u, 0u);
+    keyResult(0, 0, kept.x + 4, kept.y);
+    QVChannelPosition3D* offset = _tracker->getTrackResultOffsetChan(track(0));
+    offset->getX().getCurve()->setKeyframe(kCMTimeZero, kept.x + 4);
+    offset->getY().getCurve()->setKeyframe(kCMTimeZero, kept.y);
+    preview.drawImage();
+    const KWRect<double> keyed = preview.getTrackBox();
+    view.setBoundsSize(3.0 * (keyed.width - 2.0), 3.0 * (keyed.height - 2.0));
+    view.mouseDown(KWVector2<double>(50, 50), 0);
+    view.mouseDragged(KWVector2<double>(53, 50));
+    view.mouseUp();
+    EXPECT_EQ(_tracker->getTrackPosition(track(0), kCMTimeZero).x, kept.x) << "the track stays";
+    EXPECT_NEAR(offset->getX().getValueAsDouble(kCMTimeZero), kept.x + 4 - 1.0, 1e-9) << "the offset moves a texel left";
+    EXPECT_NEAR(_tracker->getTrackResultChan(track(0))->getX().getValueAsDouble(kCMTimeZero), kept.x + 4 - 1.0, 1e-9);
 }
 
 // The preview's display pass on Mesa: with the behaviour selected, each

@@ -72,8 +72,8 @@ public:
         return nullptr;
     }
     bool isImageFlipped() override { return true; }
-    std::int32_t getSourceFieldDominance(QVChanSceneNodeRef*) override { return 0; }
-    void setSupportInterlacedTracking(bool) override {}
+    std::int32_t getSourceFieldDominance(QVChanSceneNodeRef*) override { return dominance; }
+    void setSupportInterlacedTracking(bool on) override { interlaced = on; }
     double getSourceAspectRatio(QVChanSceneNodeRef*) override { return 1.0; }
     void update(QVChanSceneNodeRef**, const CMTime&) override {}
     void init(QVTracker*, QVChanSceneNodeRef*, const CMTime& time, bool forward) override
@@ -88,6 +88,8 @@ public:
     void dumpImage(const std::shared_ptr<KWBitmap>&) override {}
 
     int renders = 0, inits = 0, finalizes = 0, notifications = 0, cleanups = 0;
+    std::int32_t dominance = 0; ///< the source's field dominance to report
+    bool interlaced = false;    ///< the last setSupportInterlacedTracking
     CMTime initTime = kCMTimeZero;
     bool initForward = true;
 

@@ -29,6 +29,7 @@
 #include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackControlsCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackHeadingController.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
@@ -1181,6 +1182,17 @@ TEST_F(TrackerAnalysisWindowTest, ThePagesTrackButtonsAddAndDeleteTracksEachInOn
     inspector->notify(0x20, true);
     settle();
     EXPECT_EQ(rowsOf<QVTrackFolderController>(*inspector).size(), 2u);
+    // Each track's heading row, laid out to the page's width, keeps its
+    // reset button at its right edge.
+    const std::vector<QVTrackHeadingController*> headings = rowsOf<QVTrackHeadingController>(*inspector);
+    ASSERT_EQ(headings.size(), 2u);
+    for (QVTrackHeadingController* heading : headings) {
+        ASSERT_NE(heading->view(), nullptr);
+        ASSERT_NE(heading->resetButton(), nullptr);
+        const ui::Rect reset = heading->resetButton()->frame();
+        EXPECT_EQ(reset.width(), 18.0);
+        EXPECT_DOUBLE_EQ(reset.maxX(), heading->view()->bounds().maxX());
+    }
 
     tracker->selectAllTracks(false);
     tracker->selectTrack(tracker->getTrack(1), true);
@@ -1519,6 +1531,25 @@ TEST_F(StabilizeHUDWindowTest, TheMatchMovePositionHUDSwapsItsAnalyseRowForTheTr
     EXPECT_FALSE(shownInPanel(followHUD->trackIndexRow()));
     EXPECT_TRUE(shownInPanel(followHUD->analyzeRow()));
     EXPECT_TRUE(shownInPanel(followHUD->offsetRow()));
+    // And within sight: every view that holds the rows grew with them, so
+    // the last row ends inside each of them and inside the panel.
+    const auto withinEveryHolder = [&](QVViewController* row) {
+        ui::View* v = row ? row->view() : nullptr;
+        if (!v)
+            return false;
+        const ui::Rect own = v->bounds();
+        for (ui::View* holder = v->superview(); holder; holder = holder->superview()) {
+            const ui::Point corner = v->convertTo(ui::Point{own.maxX(), own.maxY()}, holder);
+            const ui::Point origin = v->convertTo(ui::Point{own.minX(), own.minY()}, holder);
+            const ui::Rect b = holder->bounds();
+            if (std::max(corner.y, origin.y) > b.maxY() + 0.5 || std::min(corner.y, origin.y) < b.minY() - 0.5)
+                return false;
+        }
+        const ui::Rect inWindow = v->convertRectToWindow(own);
+        return inWindow.maxY() <= panel->frame().height() + 0.5;
+    };
+    EXPECT_TRUE(withinEveryHolder(followHUD->analyzeRow()));
+    EXPECT_TRUE(withinEveryHolder(followHUD->offsetRow()));
     shot = ui::qt::grabWindow(*panel);
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-position-hud-own.png");
