@@ -165,6 +165,17 @@ TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
     ASSERT_NE(document->getNotificationManager(), nullptr);
     handler.sendNotifications(filter->getPlugInObject(), document->getNotificationManager());
     EXPECT_FALSE(document->isInPlugInCallback());
+
+    // A parameter the plug-in marks with 0x10 (channel flag 0x8) is written
+    // without an undo step of its own.
+    ASSERT_TRUE(handler.setParameterFlags(0x10, kFloat));
+    ASSERT_TRUE(handler.channelWithID(kFloat)->testFlag(0x8));
+    const std::size_t marked = undo->undoCount();
+    ASSERT_TRUE(handler.setFloatValue(0.75, kFloat, FxTime{0.0}));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoCount(), marked);
+    ASSERT_TRUE(handler.getFloatValue(&value, kFloat, kCMTimeZero));
+    EXPECT_EQ(value, 0.75);
 }
 
 // A misbehaving plug-in in a document with a window: the user is told once,
