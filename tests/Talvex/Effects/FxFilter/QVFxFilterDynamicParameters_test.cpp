@@ -6,6 +6,7 @@
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <extenda/ADNAddonry.h>
@@ -230,6 +231,42 @@ TEST_F(DynamicParametersTest, EachKindIsWrittenWithItsOwnDetailsAndGroupsNest)
     RecordingStream none(false);
     filter->writeDynamicParams(none, &empty);
     EXPECT_EQ(none.text(), "<21000>");
+}
+
+TEST_F(DynamicParametersTest, AColourCorrectionParameterComesBackAsItsOwnKindThroughItsFactory)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    scene.addRootNodeBefore(layer, nullptr);
+    const std::uint32_t layerID = layer->getInstanceID();
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kDynamicUUID), 0, -1, false));
+    ASSERT_NE(filter, nullptr);
+    layer->addEffect(filter, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    handler.setColorCorrection(true);
+    const std::uint32_t bytes = 0x0A0B0C0D;
+    ASSERT_TRUE(handler.addCustomParameter("Correction", 8888, &bytes, sizeof bytes, 0));
+    ASSERT_NE(dynamic_cast<QVChannelColorCorrection*>(handler.channelWithID(8888)), nullptr);
+    ASSERT_TRUE(filter->getUsesDynamicParams());
+    const std::string first = save(document);
+
+    QVDocument& copy = read(first);
+    QVSceneNode* readLayer = copy.getScene()->getNode(layerID);
+    ASSERT_NE(readLayer, nullptr);
+    auto* readFilter = dynamic_cast<QVFxFilter*>(readLayer->getEffects().front());
+    ASSERT_NE(readFilter, nullptr);
+    QVExtendaParameterHandler& readHandler = readFilter->getParameterHandler();
+    EXPECT_FALSE(readHandler.isColorCorrection()) << "the kind comes from the file, not from the mode";
+    auto* correction = dynamic_cast<QVChannelColorCorrection*>(readHandler.channelWithID(8888));
+    ASSERT_NE(correction, nullptr);
+    EXPECT_EQ(correction->getFactory()->getClassID(), QVChannelColorCorrection::kFactoryID);
+    std::uint32_t value = 0;
+    ASSERT_TRUE(readHandler.getCustomParameterValue(&value, sizeof value, nullptr, 8888, FxTime{0.0}));
+    EXPECT_EQ(value, bytes);
+    EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
 }
 
 TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameters)
