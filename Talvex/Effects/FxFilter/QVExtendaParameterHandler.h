@@ -89,12 +89,28 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public FxMixingAPI,
                                             public QVChannelButtonTarget {
 public:
-    QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
-                         FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
-                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
-                         FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
-                         FxParameterSettingAPI_v2, FxParameterSettingAPI_v3, FxParameterSettingAPIPrivate,
-                         FxOptionalParameterSettingAPI, FxRenderNotificationAPI, FxUndoAPI, FxMixingAPI)
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
+                                  FxOptionalParameterCreationAPI, FxParameterAPIPrivate, FxParameterRetrievalAPI,
+                                  FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
+                                  FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI,
+                                  FxParameterSettingAPI, FxParameterSettingAPI_v2, FxParameterSettingAPI_v3,
+                                  FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI,
+                                  FxRenderNotificationAPI, FxUndoAPI, FxMixingAPI>(this, name);
+    }
+    /// Conformance is answered, whatever the version, for the fourteen
+    /// parameter protocols of the first generations only, although the
+    /// handler serves more (both handler classes answer the same).
+    bool conformsToProtocol(const char* name, unsigned) const override
+    {
+        return qvExtendaSpeaks<FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
+                               FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterSettingAPI,
+                               FxParameterSettingAPI_v2, FxOptionalParameterCreationAPI,
+                               FxOptionalParameterRetrievalAPI, FxOptionalParameterSettingAPI, FxUndoAPI,
+                               FxParameterAPIPrivate, FxParameterRetrievalAPIPrivate, FxParameterSettingAPIPrivate>(
+            name);
+    }
 
     /// A parameter's description as a transaction: made from its channel,
     /// a flag word and a time.
@@ -801,12 +817,15 @@ class QV_EXPORT QVExtendaParameterHandler_v4 final : public QVExtendaParameterHa
 public:
     using QVExtendaParameterHandler::QVExtendaParameterHandler;
 
-    QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
-                         FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
-                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
-                         FxParameterRetrievalAPI_v4, FxParameterRetrievalAPI_v5, FxParameterRetrievalAPIPrivate,
-                         FxOptionalParameterRetrievalAPI, FxOptionalParameterRetrievalAPI_v2, FxParameterSettingAPI,
-                         FxParameterSettingAPI_v2, FxParameterSettingAPI_v3, FxParameterSettingAPI_v4,
-                         FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI,
-                         FxOptionalParameterSettingAPI_v2, FxRenderNotificationAPI, FxUndoAPI, FxMixingAPI)
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<
+            FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3, FxParameterCreationAPI_v4,
+            FxOptionalParameterCreationAPI, FxParameterAPIPrivate, FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2,
+            FxParameterRetrievalAPI_v3, FxParameterRetrievalAPI_v4, FxParameterRetrievalAPI_v5,
+            FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxOptionalParameterRetrievalAPI_v2,
+            FxParameterSettingAPI, FxParameterSettingAPI_v2, FxParameterSettingAPI_v3, FxParameterSettingAPI_v4,
+            FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxOptionalParameterSettingAPI_v2,
+            FxRenderNotificationAPI, FxUndoAPI, FxMixingAPI>(this, name);
+    }
 };

@@ -631,6 +631,36 @@ TEST_F(HandlerTest, StandardChannelsAnswerByKindAndThePublishCheckboxComesOnce)
     EXPECT_EQ(handler.rootChannel(), &root);
 }
 
+TEST_F(HandlerTest, ConformanceIsAnsweredForTheFourteenParameterProtocolsOfBothGenerations)
+{
+    QVChannelFolder newerRoot(nullptr, KWString("Root"), 1);
+    QVExtendaParameterHandler_v4 newer(&newerRoot);
+    const std::pair<const char*, bool> protocols[] = {
+        {"FxParameterCreationAPI", true},          {"FxParameterCreationAPI_v2", true},
+        {"FxParameterCreationAPI_v3", true},       {"FxParameterRetrievalAPI", true},
+        {"FxParameterRetrievalAPI_v2", true},      {"FxParameterSettingAPI", true},
+        {"FxParameterSettingAPI_v2", true},        {"FxOptionalParameterCreationAPI", true},
+        {"FxOptionalParameterRetrievalAPI", true}, {"FxOptionalParameterSettingAPI", true},
+        {"FxUndoAPI", true},                       {"FxParameterAPIPrivate", true},
+        {"FxParameterRetrievalAPIPrivate", true},  {"FxParameterSettingAPIPrivate", true},
+        // Served, registered, but not answered.
+        {"FxParameterRetrievalAPI_v3", false},     {"FxParameterSettingAPI_v3", false},
+        {"FxRenderNotificationAPI", false},        {"FxMixingAPI", false},
+        {"FxParameterCreationAPI_v4", false},      {"FxTimingAPI", false},
+    };
+    for (const auto& [protocol, answers] : protocols) {
+        SCOPED_TRACE(protocol);
+        for (unsigned version : {0u, 1u, 7u}) {
+            EXPECT_EQ(handler.conformsToProtocol(protocol, version), answers);
+            EXPECT_EQ(newer.conformsToProtocol(protocol, version), answers);
+        }
+    }
+    // The objects are handed out all the same.
+    EXPECT_NE(handler.interfaceForProtocol("FxMixingAPI"), nullptr);
+    EXPECT_NE(newer.interfaceForProtocol("FxParameterCreationAPI_v4"), nullptr);
+    EXPECT_EQ(handler.interfaceForProtocol("FxParameterCreationAPI_v4"), nullptr);
+}
+
 TEST_F(HandlerTest, SlidersTakeThePlugInsStepAndATenthOfItForTheFineStep)
 {
     ASSERT_TRUE(handler.addFloatSlider("Float", 1, 0.5, 0, 10, 0, 10, 0.5, 0));

@@ -429,7 +429,10 @@ TEST_F(SharedBaseTest, PlugInsOfTheVersionFourInterfaceGetTheVersionFourHandler)
         const auto instance = make(c.identifier);
         QVExtendaParameterHandler& handler = instance->getParameterHandler();
         EXPECT_EQ(dynamic_cast<QVExtendaParameterHandler_v4*>(&handler) != nullptr, c.v4);
-        EXPECT_EQ(handler.conformsToProtocol("FxParameterCreationAPI_v4", 1), c.v4);
+        // Conformance names the first generations' protocols only; the
+        // newer handler serves the newer ones all the same.
+        EXPECT_FALSE(handler.conformsToProtocol("FxParameterCreationAPI_v4", 1));
+        EXPECT_EQ(handler.interfaceForProtocol("FxParameterCreationAPI_v4") != nullptr, c.v4);
         EXPECT_EQ(handler.interfaceForProtocol("FxParameterRetrievalAPI_v4") != nullptr, c.v4);
         EXPECT_TRUE(handler.conformsToProtocol("FxParameterCreationAPI_v3", 1));
         EXPECT_EQ(handler.getSharedBase(), instance.get());
