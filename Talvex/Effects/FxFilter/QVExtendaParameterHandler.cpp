@@ -620,6 +620,7 @@ void QVExtendaParameterHandler::reAddHiddenParameters()
         if (QVChannelBase* channel = channelWithID(id))
             if (!channel->getParent())
                 folder->push_back(channel);
+    updateInspector();
 }
 
 bool QVExtendaParameterHandler::declare(std::uint32_t parmId, std::uint32_t flags, TransactionFactory factory,
@@ -747,18 +748,33 @@ void QVExtendaParameterHandler::dumpAllChannels(std::FILE* out) const
 
 void QVExtendaParameterHandler::addMixSlider()
 {
-    record(kMixID, new QVChannelPercent(1.0, QVLocalizedString("Channel::Mix"), currentFolder(), kMixID, 0));
+    addStandardChannel(kMixID,
+                       new QVChannelPercent(1.0, QVLocalizedString("Channel Mix"), currentFolder(), kMixID, 0));
 }
 
 void QVExtendaParameterHandler::addFlipCheckbox()
 {
-    record(kFlipID, new QVChannelBool(false, QVLocalizedString("Channel::Flip"), currentFolder(), kFlipID, 0));
+    addStandardChannel(kFlipID,
+                       new QVChannelBool(false, QVLocalizedString("Channel Flip"), currentFolder(), kFlipID, 0));
 }
 
 void QVExtendaParameterHandler::addInputPointsCheckbox()
 {
-    record(kInputPointsID,
-           new QVChannelBool(false, QVLocalizedString("Channel::Input Points"), currentFolder(), kInputPointsID, 0));
+    addStandardChannel(kInputPointsID, new QVChannelBool(true, QVLocalizedString("Channel::Input Points"),
+                                                         currentFolder(), kInputPointsID, 0));
+}
+
+void QVExtendaParameterHandler::addStandardChannel(std::uint32_t id, QVChannelBase* channel)
+{
+    if (!channel)
+        return;
+    // The mix slider shows; the point conventions are the host's own and
+    // stay out of sight. All of them are saved whatever their values.
+    if (id != kMixID)
+        channel->setFlag(kHiddenChannelFlags);
+    channel->resetFlag(kQVChannelFlagInHUD);
+    channel->setFlag(kQVChannelFlagAlwaysSave);
+    record(id, channel);
 }
 
 void QVExtendaParameterHandler::addAbsolutePointCheckbox(std::uint32_t channelID)
@@ -956,6 +972,20 @@ bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, c
     return true;
 }
 
+bool QVExtendaParameterHandler::getIntegerValue(std::int32_t* value, std::uint32_t id, const CMTime& t) const
+{
+    const auto map = snapshot();
+    auto found = map->find(id);
+    const QVChannel* channel =
+        found != map->end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
+    if (!channel)
+        return false;
+    const RBPlexaEffectLock hostLock(hostEffect(), false);
+    if (value)
+        *value = channel->getValueAsInt(t);
+    return true;
+}
+
 bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id, const CMTime& t) const
 {
     if (x)
@@ -996,6 +1026,9 @@ struct Slider {
     std::uint32_t id;
     double value, min, max, sliderMin, sliderMax;
     std::uint32_t flags;
+    // The steps of the slider's arrows: none (0) keeps the channel's own.
+    double coarseStep = 0.0;
+    double fineStep = 0.0;
 };
 
 template <class Channel>
@@ -1009,6 +1042,10 @@ QVChannelBase* makeSlider(void* context, QVChannelFolder* folder)
     }
     channel->setSliderMin(s.sliderMin);
     channel->setSliderMax(s.sliderMax);
+    if (s.coarseStep != 0.0)
+        channel->setCoarseStep(s.coarseStep);
+    if (s.fineStep != 0.0)
+        channel->setFineStep(s.fineStep);
     channel->setDefaultValue(s.value);
     return channel;
 }
@@ -1017,34 +1054,43 @@ QVChannelBase* makeSlider(void* context, QVChannelFolder* folder)
 
 bool QVExtendaParameterHandler::addFloatSlider(const char* name, std::uint32_t parmId, double defaultValue,
                                                double parameterMin, double parameterMax, double sliderMin,
-                                               double sliderMax, double, std::uint32_t flags)
+                                               double sliderMax, double delta, std::uint32_t flags)
 {
     if (!_floatParameter(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
-    Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
+    Slider slider{name,      parmId,    defaultValue, parameterMin, parameterMax, sliderMin,
+                  sliderMax, flags,     delta,        delta / 10.0};
     return declare(parmId, flags, &FloatSliderTransactionFactory, false, true, &makeSlider<QVChannelDouble>, &slider);
 }
 
 bool QVExtendaParameterHandler::addPercentSlider(const char* name, std::uint32_t parmId, double defaultValue,
                                                  double parameterMin, double parameterMax, double sliderMin,
-                                                 double sliderMax, double, std::uint32_t flags)
+                                                 double sliderMax, double delta, std::uint32_t flags)
 {
     if (!_floatParameter(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
-    Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
+    Slider slider{name,      parmId,    defaultValue, parameterMin, parameterMax, sliderMin,
+                  sliderMax, flags,     delta,        delta / 10.0};
     return declare(parmId, flags, &PercentSliderTransactionFactory, false, true, &makeSlider<QVChannelPercent>,
                    &slider);
 }
 
 bool QVExtendaParameterHandler::addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
                                              std::int32_t parameterMin, std::int32_t parameterMax,
-                                             std::int32_t sliderMin, std::int32_t sliderMax, std::int32_t,
+                                             std::int32_t sliderMin, std::int32_t sliderMax, std::int32_t delta,
                                              std::uint32_t flags)
 {
     if (!intParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
-    Slider slider{name,        parmId, double(defaultValue), double(parameterMin), double(parameterMax),
-                  double(sliderMin), double(sliderMax), flags};
+    Slider slider{name,
+                  parmId,
+                  double(defaultValue),
+                  double(parameterMin),
+                  double(parameterMax),
+                  double(sliderMin),
+                  double(sliderMax),
+                  flags,
+                  double(delta)};
     return declare(parmId, flags, &IntSliderTransactionFactory, false, true, &makeSlider<QVChannelUint32>, &slider);
 }
 
@@ -1762,21 +1808,16 @@ bool QVExtendaParameterHandler::_getFloatValue(double* value, std::uint32_t parm
 
 bool QVExtendaParameterHandler::_getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
 {
-    double v = 0.0;
-    if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
-        return false;
-    if (value)
-        *value = static_cast<std::int32_t>(v);
-    return true;
+    return getIntegerValue(value, parmId, fxTimeToMediaTime(time));
 }
 
 bool QVExtendaParameterHandler::_getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
 {
-    double v = 0.0;
-    if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
+    std::int32_t v = 0;
+    if (!getIntegerValue(&v, parmId, fxTimeToMediaTime(time)))
         return false;
     if (value)
-        *value = v != 0.0;
+        *value = v != 0;
     return true;
 }
 
@@ -1898,16 +1939,14 @@ bool QVExtendaParameterHandler::safeToSetParameters()
 {
     const bool safe = rt::MainLoop::isMainThread() && !isRendering();
     if (!safe && !_showedParameterSettingWarning) {
-        std::string name = "Unknown";
-        if (_base && _base->getPlugIn())
-            name = _base->getPlugIn()->className();
+        const std::string name = _base ? _base->getDisplayName().toUTF8() : std::string("Unknown");
         rt::Log::error("ERROR in Plugin: " + name + ":\n " + parameterSettingWarning());
         _showedParameterSettingWarning = true;
     }
     return safe;
 }
 
-QVChannelBase* QVExtendaParameterHandler::channelToSet(std::uint32_t parmId)
+QVChannelBase* QVExtendaParameterHandler::channelToSet(std::uint32_t parmId, bool counts)
 {
     if (!safeToSetParameters())
         return nullptr;
@@ -1915,7 +1954,7 @@ QVChannelBase* QVExtendaParameterHandler::channelToSet(std::uint32_t parmId)
     QVChannelBase* channel = parameterChannel(parmId);
     if (!channel)
         return nullptr;
-    if (_startActionCalled)
+    if (counts && _startActionCalled)
         ++_numWriteActions;
     return channel;
 }
@@ -2370,7 +2409,8 @@ bool QVExtendaParameterHandler::_setStringParameterValue(const char* value, std:
 
 bool QVExtendaParameterHandler::_setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime)
 {
-    auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId));
+    // A path chosen is not one of the action's value writes.
+    auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId, false));
     if (!channel)
         return false;
     const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
@@ -2672,6 +2712,15 @@ QVSceneNode* QVExtendaParameterHandler::imageParameterNode(QVChannel& channel, c
     QVSceneNode* node = owner->getNode(id);
     if (!dynamic_cast<QVImageNode*>(node) && !dynamic_cast<QVElement*>(node))
         return nullptr;
+    // Inside the editing application a background drop zone that holds no
+    // clip of the application shows nothing; standalone it renders as any
+    // element.
+    if (HostBridge::current()->isHosted())
+        if (auto* element = dynamic_cast<QVImageElement*>(node); element && element->isBackgroundDropZone()) {
+            RBMediaRefChannel* media = element->getMediaRefChannel();
+            if (!media || !media->anchoredObject())
+                return nullptr;
+        }
     return node;
 }
 

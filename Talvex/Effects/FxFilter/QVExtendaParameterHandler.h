@@ -77,19 +77,40 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public FxOptionalParameterRetrievalAPI,
                                             public FxParameterSettingAPI,
                                             public FxParameterSettingAPI_v2,
+                                            public FxParameterSettingAPI_v3,
                                             public FxParameterSettingAPIPrivate,
                                             public FxOptionalParameterSettingAPI,
+                                            public FxParameterRetrievalAPI_v5,
+                                            public FxOptionalParameterRetrievalAPI_v2,
+                                            public FxOptionalParameterSettingAPI_v2,
+                                            public FxParameterSettingAPI_v4,
                                             public FxRenderNotificationAPI,
                                             public FxUndoAPI,
                                             public FxMixingAPI,
                                             public QVChannelButtonTarget {
 public:
-    QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
-                         FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
-                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
-                         FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
-                         FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
-                         FxUndoAPI, FxMixingAPI)
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
+                                  FxOptionalParameterCreationAPI, FxParameterAPIPrivate, FxParameterRetrievalAPI,
+                                  FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
+                                  FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI,
+                                  FxParameterSettingAPI, FxParameterSettingAPI_v2, FxParameterSettingAPI_v3,
+                                  FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI,
+                                  FxRenderNotificationAPI, FxUndoAPI, FxMixingAPI>(this, name);
+    }
+    /// Conformance is answered, whatever the version, for the fourteen
+    /// parameter protocols of the first generations only, although the
+    /// handler serves more (both handler classes answer the same).
+    bool conformsToProtocol(const char* name, unsigned) const override
+    {
+        return qvExtendaSpeaks<FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
+                               FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterSettingAPI,
+                               FxParameterSettingAPI_v2, FxOptionalParameterCreationAPI,
+                               FxOptionalParameterRetrievalAPI, FxOptionalParameterSettingAPI, FxUndoAPI,
+                               FxParameterAPIPrivate, FxParameterRetrievalAPIPrivate, FxParameterSettingAPIPrivate>(
+            name);
+    }
 
     /// A parameter's description as a transaction: made from its channel,
     /// a flag word and a time.
@@ -306,11 +327,16 @@ public:
     /// reported.
     std::vector<std::uint32_t> sendNotifications(FxPlugIn* plugIn, const QVNotificationManager* manager) const;
 
-    /// The host's mix slider (100 %), flip checkbox (off) and input-points
-    /// checkbox (off), each in the current folder under its host ID.
+    /// The host's mix slider (100 %, shown), flip checkbox (off, hidden) and
+    /// input-points checkbox (on, hidden), each in the current folder under
+    /// its host ID, made as addStandardChannel makes them.
     void addMixSlider();
     void addFlipCheckbox();
     void addInputPointsCheckbox();
+    /// Enters a mix slider, flip or input-points checkbox (made here or read
+    /// from a file) under `id`: flag 0x10 cleared and the always-save flag
+    /// set; the two checkboxes also get the hidden flags 0x410020.
+    void addStandardChannel(std::uint32_t id, QVChannelBase* channel);
     /// The absolute-points checkbox (on), named "Channel::Absolute Points",
     /// made with flags 0, then 0x410020 set, 0x10 cleared and 0x100000000
     /// set; recorded under kAbsolutePointsID whatever `channelID` is.
@@ -363,6 +389,9 @@ public:
     /// The parameter's value at `t`; false (value untouched) when there is no
     /// such parameter.
     bool getFloatValue(double* value, std::uint32_t id, const CMTime& t) const;
+    /// The parameter's value at `t` as the channel rounds it to an integer;
+    /// false (value untouched) when there is no such parameter.
+    bool getIntegerValue(std::int32_t* value, std::uint32_t id, const CMTime& t) const;
     /// The plug-in's form: the time as a frame-time or rational-time value.
     bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override
     {
@@ -765,8 +794,9 @@ private:
     NBRef<NBRenderer> _renderer;
 
     /// The channel under `parmId` that a value setter may write, or null
-    /// (refused or unknown); counts the write.
-    QVChannelBase* channelToSet(std::uint32_t parmId);
+    /// (refused or unknown); counts the write in a custom-parameter action
+    /// when `counts`.
+    QVChannelBase* channelToSet(std::uint32_t parmId, bool counts = true);
     /// The undo record of a channel about to change (not for channels with
     /// channel flag 0x8).
     void recordUndo(QVChannelBase* channel);
@@ -787,10 +817,15 @@ class QV_EXPORT QVExtendaParameterHandler_v4 final : public QVExtendaParameterHa
 public:
     using QVExtendaParameterHandler::QVExtendaParameterHandler;
 
-    QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
-                         FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
-                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
-                         FxParameterRetrievalAPI_v4, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
-                         FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
-                         FxUndoAPI, FxMixingAPI)
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<
+            FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3, FxParameterCreationAPI_v4,
+            FxOptionalParameterCreationAPI, FxParameterAPIPrivate, FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2,
+            FxParameterRetrievalAPI_v3, FxParameterRetrievalAPI_v4, FxParameterRetrievalAPI_v5,
+            FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxOptionalParameterRetrievalAPI_v2,
+            FxParameterSettingAPI, FxParameterSettingAPI_v2, FxParameterSettingAPI_v3, FxParameterSettingAPI_v4,
+            FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxOptionalParameterSettingAPI_v2,
+            FxRenderNotificationAPI, FxUndoAPI, FxMixingAPI>(this, name);
+    }
 };

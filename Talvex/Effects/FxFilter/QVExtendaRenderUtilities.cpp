@@ -257,10 +257,14 @@ FxImageInfo QVExtenda_CalculateImageInfo(const QVExtendaSharedBase* base, const 
     info.depth = depth;
     info.field = FxImageInfo::kFieldNone;
     info.premultiplied = true;
+    // A plug-in that draws in screen space sees the scene's pixels; any
+    // other sees the node's own.
     double aspect = 1.0;
     if (base && node && base->doesTransformFromLocalToScreenSpace(t)) {
         if (const QVScene* scene = node->getScene())
             aspect = scene->getSettings().pixelAspectRatio;
+    } else if (const auto* transform = dynamic_cast<const QVTransformNode*>(node)) {
+        aspect = transform->getPixelAspectRatio();
     }
     info.pixelAspect = aspect == 0.0 ? 1.0 : aspect;
     return info;

@@ -27,6 +27,7 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 
 #include <kernwell/KWSerializerWriteStream.h>
+#include <Talvex/Channels/QVChannelFontBase.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -36,6 +37,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelHistogram.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelUint32.h>
@@ -1009,7 +1011,8 @@ enum : std::uint32_t {
 bool isSingleParameter(const QVChannelBase& channel)
 {
     return dynamic_cast<const QVChannelColorNoAlpha*>(&channel) || dynamic_cast<const QVChannelPositionPercent*>(&channel) ||
-           dynamic_cast<const QVChannelGradient*>(&channel);
+           dynamic_cast<const QVChannelGradient*>(&channel) || dynamic_cast<const QVChannelHistogram*>(&channel) ||
+           dynamic_cast<const QVChannelFontBase*>(&channel);
 }
 
 bool isPlainValueChannel(const QVChannelBase& channel)
@@ -1218,6 +1221,14 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
     case kDynamicSliderMin:
         if (plain && isNumber)
             plain->setSliderMin(number);
+        return true;
+    case kDynamicCoarseDelta:
+        if (plain && isNumber)
+            plain->setCoarseStep(number);
+        return true;
+    case kDynamicFineDelta:
+        if (plain && isNumber)
+            plain->setFineStep(number);
         return true;
     case kDynamicSliderMax:
         if (plain && isNumber)

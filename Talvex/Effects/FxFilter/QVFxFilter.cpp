@@ -346,7 +346,7 @@ bool QVFxFilter::parseElement(KWSerializerReadStream& stream, KWStreamElement& e
             !getRootChannel()->getDescendant(id)) {
             KWString name;
             stream.getAttributeAsString(element, kQVParameterName, name);
-            if (name == QVLocalizedString("Channel::Mix"))
+            if (name == QVLocalizedString("Channel Mix"))
                 updateParameterID(getRootChannel()->getDescendant(_mixChannelID), _mixChannelID, id);
         }
     }
@@ -392,7 +392,7 @@ bool QVFxFilter::parseEnd(KWSerializerReadStream& stream)
         for (std::uint32_t id : {QVExtendaParameterHandler::kMixID, QVExtendaParameterHandler::kFlipID,
                                  QVExtendaParameterHandler::kInputPointsID})
             if (QVChannelBase* channel = handler.channelWithID(id))
-                handler.addHostChannel(id, channel);
+                handler.addStandardChannel(id, channel);
     }
     // Parameters read after the publish checkbox leave it where it was
     // written; it is shown last.

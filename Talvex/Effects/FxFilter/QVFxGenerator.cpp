@@ -276,11 +276,14 @@ bool QVFxGenerator::parseEnd(KWSerializerReadStream& stream)
     // added; the publish checkbox stays the last of the parameters the file
     // held.
     if (getUsesDynamicParams())
-        if (QVChannelBase* flip = getParameterHandler().channelWithID(QVExtendaParameterHandler::kFlipID))
+        if (QVChannelBase* flip = getParameterHandler().channelWithID(QVExtendaParameterHandler::kFlipID)) {
             if (QVChannelFolder* folder = flip->getParent()) {
                 folder->removeDescendant(flip);
                 folder->push_back(flip);
             }
+            // The file's flags of the host's checkbox give way to its own.
+            getParameterHandler().addStandardChannel(QVExtendaParameterHandler::kFlipID, flip);
+        }
     if (hasOSC() || getParameterHandler().hasPointParameters())
         getParameterHandler().movePublishOSCChannelToEnd();
     return QVImageGenerator::parseEnd(stream);

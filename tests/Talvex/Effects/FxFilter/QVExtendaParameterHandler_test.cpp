@@ -4,6 +4,7 @@
 // map, and the transactions.
 
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelFontBase.h>
 #include <paramlink/QVChannelButton.h>
 
@@ -20,6 +21,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelUint32.h>
 #include <runtime/Log.h>
 
 #include <runtime/MainLoop.h>
@@ -627,6 +629,126 @@ TEST_F(HandlerTest, StandardChannelsAnswerByKindAndThePublishCheckboxComesOnce)
     EXPECT_EQ(root.getChildren().back(), handler.publishOSCChannel());
     EXPECT_EQ(handler.baseChannel(), &root);
     EXPECT_EQ(handler.rootChannel(), &root);
+}
+
+TEST_F(HandlerTest, ConformanceIsAnsweredForTheFourteenParameterProtocolsOfBothGenerations)
+{
+    QVChannelFolder newerRoot(nullptr, KWString("Root"), 1);
+    QVExtendaParameterHandler_v4 newer(&newerRoot);
+    const std::pair<const char*, bool> protocols[] = {
+        {"FxParameterCreationAPI", true},          {"FxParameterCreationAPI_v2", true},
+        {"FxParameterCreationAPI_v3", true},       {"FxParameterRetrievalAPI", true},
+        {"FxParameterRetrievalAPI_v2", true},      {"FxParameterSettingAPI", true},
+        {"FxParameterSettingAPI_v2", true},        {"FxOptionalParameterCreationAPI", true},
+        {"FxOptionalParameterRetrievalAPI", true}, {"FxOptionalParameterSettingAPI", true},
+        {"FxUndoAPI", true},                       {"FxParameterAPIPrivate", true},
+        {"FxParameterRetrievalAPIPrivate", true},  {"FxParameterSettingAPIPrivate", true},
+        // Served, registered, but not answered.
+        {"FxParameterRetrievalAPI_v3", false},     {"FxParameterSettingAPI_v3", false},
+        {"FxRenderNotificationAPI", false},        {"FxMixingAPI", false},
+        {"FxParameterCreationAPI_v4", false},      {"FxTimingAPI", false},
+    };
+    for (const auto& [protocol, answers] : protocols) {
+        SCOPED_TRACE(protocol);
+        for (unsigned version : {0u, 1u, 7u}) {
+            EXPECT_EQ(handler.conformsToProtocol(protocol, version), answers);
+            EXPECT_EQ(newer.conformsToProtocol(protocol, version), answers);
+        }
+    }
+    // The objects are handed out all the same.
+    EXPECT_NE(handler.interfaceForProtocol("FxMixingAPI"), nullptr);
+    EXPECT_NE(newer.interfaceForProtocol("FxParameterCreationAPI_v4"), nullptr);
+    EXPECT_EQ(handler.interfaceForProtocol("FxParameterCreationAPI_v4"), nullptr);
+}
+
+TEST_F(HandlerTest, SlidersTakeThePlugInsStepAndATenthOfItForTheFineStep)
+{
+    ASSERT_TRUE(handler.addFloatSlider("Float", 1, 0.5, 0, 10, 0, 10, 0.5, 0));
+    ASSERT_TRUE(handler.addPercentSlider("Percent", 2, 0.5, 0, 1, 0, 1, 0.2, 0));
+    ASSERT_TRUE(handler.addIntSlider("Int", 3, 5, 0, 10, 0, 10, 2, 0));
+    const double intFine = QVChannelUint32(0.0, KWString("Plain"), nullptr, 9, 0).getFineStep();
+    const struct {
+        std::uint32_t id;
+        double coarse, fine;
+    } cases[] = {{1, 0.5, 0.05}, {2, 0.2, 0.02}, {3, 2.0, intFine}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto* channel = dynamic_cast<const QVChannel*>(handler.channelWithID(c.id));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_DOUBLE_EQ(channel->getCoarseStep(), c.coarse);
+        EXPECT_DOUBLE_EQ(channel->getFineStep(), c.fine);
+    }
+}
+
+TEST_F(HandlerTest, IntegerAndBooleanReadsTakeTheChannelsRoundedValue)
+{
+    ASSERT_TRUE(handler.addFloatSlider("Amount", 1, 0.0, -10, 10, -10, 10, 0.1, 0));
+    auto* channel = dynamic_cast<QVChannel*>(handler.channelWithID(1));
+    ASSERT_NE(channel, nullptr);
+    const struct {
+        double stored;
+        std::int32_t asInt;
+        bool asBool;
+    } cases[] = {
+        {2.6, 3, true}, {2.4, 2, true}, {0.4, 0, false}, {0.6, 1, true}, {-2.6, -3, true}, {-0.4, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        channel->setValue(kCMTimeZero, c.stored);
+        std::int32_t i = 99;
+        bool b = !c.asBool;
+        ASSERT_TRUE(handler.getIntValue(&i, 1, FxTime{0.0}));
+        ASSERT_TRUE(handler.getBoolValue(&b, 1, FxTime{0.0}));
+        EXPECT_EQ(i, c.asInt);
+        EXPECT_EQ(b, c.asBool);
+    }
+    std::int32_t untouched = 7;
+    EXPECT_FALSE(handler.getIntValue(&untouched, 2, FxTime{0.0}));
+    EXPECT_EQ(untouched, 7);
+}
+
+TEST_F(HandlerTest, TheStandardChannelsTakeTheirNamesDefaultsAndFlags)
+{
+    handler.addMixSlider();
+    handler.addFlipCheckbox();
+    handler.addInputPointsCheckbox();
+    handler.addAbsolutePointCheckbox(10004);
+    handler.addPublishOSCCheckbox(10005);
+    const struct {
+        const char* what;
+        std::uint32_t key;
+        const char* nameKey;
+        double value;
+        bool hidden;
+    } cases[] = {
+        {"mix", 10001, "Channel Mix", 1.0, false},
+        {"flip", 10002, "Channel Flip", 0.0, true},
+        {"input points", 10003, "Channel::Input Points", 1.0, true},
+        {"absolute points", 10004, "Channel::Absolute Points", 1.0, true},
+        {"publish", 10005, "Channel::Publish OSC", 0.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* channel = dynamic_cast<const QVChannel*>(handler.channelWithID(c.key));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->getName(), QVLocalizedString(c.nameKey));
+        EXPECT_EQ(channel->getValueAsDouble(kCMTimeZero), c.value);
+        EXPECT_EQ((channel->getFlags() & 0x410020) == 0x410020, c.hidden);
+        if (!c.hidden) {
+            EXPECT_EQ(channel->getFlags() & 0x410020, 0u) << "shown";
+        }
+        EXPECT_FALSE(channel->testFlag(0x10));
+        EXPECT_TRUE(channel->testFlag(kQVChannelFlagAlwaysSave));
+    }
+    EXPECT_NE(dynamic_cast<const QVChannelPercent*>(handler.channelWithID(10001)), nullptr);
+
+    // Channels read from a file are entered the same way.
+    auto* read = new QVChannelBool(false, KWString("Flip"), &root, 10002, 0x10);
+    handler.addStandardChannel(10002, read);
+    EXPECT_EQ(handler.flipChannel(), read);
+    EXPECT_EQ(read->getFlags() & 0x410020, 0x410020u);
+    EXPECT_FALSE(read->testFlag(0x10));
+    EXPECT_TRUE(read->testFlag(kQVChannelFlagAlwaysSave));
 }
 
 TEST_F(HandlerTest, CustomParametersAreListedInDeclarationOrderThroughRemovalAndCopies)

@@ -5,6 +5,7 @@
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include "support/HostMediaFake.h"
 #include "support/TestParticleEmitter.h"
 #include <Vantrix/VxImageTransform.h>
@@ -205,6 +206,33 @@ TEST(QVExtendaRenderUtilities, TheSDKsDepthCodesAreTheUtilitiesOnesAndRendersAsk
     }
     EXPECT_EQ(FxRenderInfo{}.depth, kFxDepth_UINT8) << "a render request carries a code";
     EXPECT_EQ(FxImageInfo{}.depth, 8) << "an image description carries bits";
+}
+
+TEST(QVExtendaRenderUtilities, AnImageIsDescribedWithTheNodesOwnPixelAspectRatio)
+{
+    const struct {
+        const char* what;
+        bool transformNode;
+        double aspect;
+        double described;
+    } cases[] = {
+        {"a node of twice as wide pixels", true, 2.0, 2.0},
+        {"square pixels", true, 1.0, 1.0},
+        {"a ratio of 0 is taken as 1", true, 0.0, 1.0},
+        {"no node", false, 2.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVTransformNode transform(nullptr, KWString("Node"), 0);
+        transform.setPixelAspectRatio(c.aspect);
+        const QVSceneNode* node = c.transformNode ? static_cast<const QVSceneNode*>(&transform) : nullptr;
+        const FxImageInfo info = QVExtenda_CalculateImageInfo(nullptr, node, 30, 20, 32, false, kCMTimeZero);
+        EXPECT_EQ(info.width, 30);
+        EXPECT_EQ(info.height, 20);
+        EXPECT_EQ(info.depth, 32);
+        EXPECT_TRUE(info.premultiplied);
+        EXPECT_EQ(info.pixelAspect, c.described);
+    }
 }
 
 TEST(QVExtendaRenderUtilities, FieldsOfFrameNumbersByFieldOrder)

@@ -30,6 +30,7 @@
 
 #include <thread>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,7 +429,10 @@ TEST_F(SharedBaseTest, PlugInsOfTheVersionFourInterfaceGetTheVersionFourHandler)
         const auto instance = make(c.identifier);
         QVExtendaParameterHandler& handler = instance->getParameterHandler();
         EXPECT_EQ(dynamic_cast<QVExtendaParameterHandler_v4*>(&handler) != nullptr, c.v4);
-        EXPECT_EQ(handler.conformsToProtocol("FxParameterCreationAPI_v4", 1), c.v4);
+        // Conformance names the first generations' protocols only; the
+        // newer handler serves the newer ones all the same.
+        EXPECT_FALSE(handler.conformsToProtocol("FxParameterCreationAPI_v4", 1));
+        EXPECT_EQ(handler.interfaceForProtocol("FxParameterCreationAPI_v4") != nullptr, c.v4);
         EXPECT_EQ(handler.interfaceForProtocol("FxParameterRetrievalAPI_v4") != nullptr, c.v4);
         EXPECT_TRUE(handler.conformsToProtocol("FxParameterCreationAPI_v3", 1));
         EXPECT_EQ(handler.getSharedBase(), instance.get());
@@ -454,6 +458,67 @@ TEST_F(SharedBaseTest, ThirdPartyWarningOncePerIdentifier)
     EXPECT_EQ(lines[0], "WARNING! 3rd Party Extenda \"Test Parameter Filter\" with invalid CFBundleIdentifier: "
                         "com.plexa.tests.extenda.filters. This plug-in will be blocked in the future.");
     EXPECT_FALSE(QVExtendaSharedBase::warnIfNecessary("Other", "org.example.other"));
+}
+
+TEST_F(SharedBaseTest, EveryInstanceRegistersTheProtocolsOfItsGeneration)
+{
+    const auto external = make(kFilterUUID);
+    const auto inHouse = make(kInHouseUUID);
+    ASSERT_NE(external->getPlugInObject(), nullptr);
+    ASSERT_NE(inHouse->getPlugInObject(), nullptr);
+    // Both tables of the registry, in their order; true: the newer
+    // generation only.
+    const std::pair<const char*, bool> rows[] = {
+        {"FxParameterCreationAPI", false}, {"FxParameterCreationAPI_v2", false},
+        {"FxParameterCreationAPI_v3", false}, {"FxOptionalParameterCreationAPI", false},
+        {"FxParameterRetrievalAPI", false}, {"FxParameterRetrievalAPI_v2", false},
+        {"FxParameterRetrievalAPI_v3", false}, {"FxParameterRetrievalAPIPrivate", false},
+        {"FxParameterSettingAPI", false}, {"FxParameterSettingAPI_v2", false},
+        {"FxParameterSettingAPI_v3", false}, {"FxParameterSettingAPIPrivate", false},
+        {"FxOptionalParameterRetrievalAPI", false}, {"FxOptionalParameterSettingAPI", false},
+        {"FxVersioningAPI", false}, {"FxDynamicParameterAPI", false},
+        {"FxParameterAPIPrivate", false}, {"FxParameterCreationAPI_v4", true},
+        {"FxParameterRetrievalAPI_v4", true}, {"FxParameterRetrievalAPI_v5", true},
+        {"FxOptionalParameterRetrievalAPI_v2", true}, {"FxOptionalParameterSettingAPI_v2", true},
+        {"FxParameterSettingAPI_v4", true}, {"FxDynamicParameterAPI_v2", true},
+        {"FxRenderNotificationAPI", false}, {"FxUndoAPI", false},
+        {"FxKeyframeAPI", false}, {"FxHostPrivateAPI", false},
+        {"Fx3DAPI_v2", false}, {"Fx3DAPI", false},
+        {"FxRenderModelAPIPrivate", false}, {"FxTimingAPI", false},
+        {"FxPixelTransformsAPI", false}, {"FxHostResourcesAPI", false},
+        {"FxColorGamutAPI", false}, {"FxTimingAPI_v3", true},
+        {"FxKeyframeAPI_v2", true}, {"Fx3DAPI_v3", true},
+        {"FxPathAPI", false}, {"FxPathAPI_v2", false},
+        {"FxTemporalImageAPI", false}, {"FxTemporalImageAPI_v2", false},
+        {"FxWindowAPI", false}, {"FxCustomParameterActionAPI", false},
+        {"FxCustomParameterActionAPI_v2", false}, {"FxLightingAPI", false},
+        {"FxLightingAPI_v2", true}, {"FxCustomParameterActionAPI_v3", true},
+        {"FxAppearanceAPI", true},
+    };
+    ASSERT_EQ(std::size(rows), 24u + 25u);
+    for (const auto& [protocol, newerOnly] : rows) {
+        SCOPED_TRACE(protocol);
+        EXPECT_NE(inHouse->getAPIManager()->apiForProtocol(protocol), nullptr);
+        EXPECT_EQ(external->getAPIManager()->apiForProtocol(protocol) != nullptr, !newerOnly);
+    }
+    EXPECT_EQ(inHouse->getAPIManager()->apiForProtocol("FxNoSuchAPI"), nullptr);
+}
+
+TEST_F(SharedBaseTest, TheSettingWarningNamesThePlugInByItsDisplayName)
+{
+    const auto instance = make(kFilterUUID);
+    ASSERT_EQ(instance->getDisplayName().toUTF8(), "Test Parameter Filter");
+    QVExtendaParameterHandler& handler = instance->getParameterHandler();
+    const std::vector<std::uint32_t> ids = handler.parameterIDs();
+    ASSERT_FALSE(ids.empty());
+    lines.clear();
+    bool written = true;
+    std::thread render([&] { written = handler.setFloatValue(0.5, ids.front(), FxTime{0.0}); });
+    render.join();
+    EXPECT_FALSE(written);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string("ERROR in Plugin: Test Parameter Filter:\n ") +
+                            QVExtendaParameterHandler::parameterSettingWarning());
 }
 
 TEST(QVExtendaSharedBaseNames, LegacyNameTable)

@@ -1195,6 +1195,45 @@ TEST_F(BundleRenderImageParameterTest, OutsideARenderAndOnceTheApplicationTermin
         << "refused before the parameter is looked up";
 }
 
+TEST_F(BundleRenderImageParameterTest, InsideTheEditingApplicationAnEmptyBackgroundDropZoneNamesNoPicture)
+{
+    auto* zone = new QVImageElement(nullptr, KWString("Zone"), 0);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(QVImageElement::kDropZonePlain);
+    _scene->addRootNodeBefore(zone, nullptr);
+    ASSERT_TRUE(zone->isBackgroundDropZone());
+    QVFxFilter* filter = attach(kImageTintUUID);
+    setValue(filter, 1, double(zone->getInstanceID()));
+    auto* retrieval = fxAPI<FxParameterRetrievalAPI>(filter->getAPIManager());
+    ASSERT_NE(retrieval, nullptr);
+    hostfake::MediaRefChannel media;
+    hostfake::AnchoredObject clip;
+    const struct {
+        const char* what;
+        bool hosted;
+        bool withMedia;
+        bool withClip;
+        bool answer; // outside a render a node that is taken cannot be made: NO
+    } cases[] = {
+        {"hosted, no media: nothing, and YES", true, false, false, true},
+        {"hosted, media without a clip: nothing, and YES", true, true, false, true},
+        {"hosted, holding a clip: taken", true, true, true, false},
+        {"standalone, empty: taken like any element", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto host = std::make_shared<HostBridgeFake>();
+        host->setHosted(c.hosted);
+        const HostBridge::Scope scope(host);
+        media.anchored = c.withClip ? &clip : nullptr;
+        zone->setMediaRefChannel(c.withMedia ? &media : nullptr);
+        FxBitmap* bitmap = reinterpret_cast<FxBitmap*>(1);
+        EXPECT_EQ(retrieval->getBitmap(&bitmap, nullptr, nullptr, FxRenderInfo{}, 1, FxTime{0.0}), c.answer);
+        EXPECT_EQ(bitmap, nullptr);
+    }
+    zone->setMediaRefChannel(nullptr);
+}
+
 TEST_F(BundleRenderImageParameterTest, OnGLThePictureComesAsATextureOfTheCurrentContext)
 {
     std::string why;

@@ -6,11 +6,13 @@
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <extenda/ADNAddonry.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelHistogram.h>
 #include <paramlink/QVFactories.h>
 #include <kernwell/KWSerializerWriteStream.h>
 
@@ -57,6 +59,7 @@ protected:
         EXPECT_TRUE(handler.startParameterSubGroup("More", 7, 0));
         EXPECT_TRUE(handler.addFloatSlider("Inner", 8, 0.25, 0, 1, 0, 1, 0.1, 0));
         handler.endParameterSubGroup();
+        EXPECT_TRUE(handler.addHistogram("Balance", 10, 0));
         EXPECT_TRUE(handler.addColorParameterWithAlpha("Tint", 9, 0.5, 0.25, 1.0, 0.75, 0));
         EXPECT_TRUE(filter->getUsesDynamicParams());
         dynamic_cast<QVChannel*>(handler.channelWithID(5))->setValue(kCMTimeZero, 7.0);
@@ -90,6 +93,16 @@ TEST_F(DynamicParametersTest, WrittenReadAndWrittenAgainByteForByte)
     EXPECT_EQ(menu->getStrings().toUTF8(), "Soft;Hard;Off");
     ASSERT_NE(handler.channelWithID(8), nullptr);
     EXPECT_EQ(handler.channelWithID(8)->getParent(), handler.channelWithID(7));
+    // The slider's steps come back from the file: the plug-in's 0.5 and a
+    // tenth of it.
+    const auto* radiusChannel = dynamic_cast<const QVChannel*>(handler.channelWithID(5));
+    ASSERT_NE(radiusChannel, nullptr);
+    EXPECT_DOUBLE_EQ(radiusChannel->getCoarseStep(), 0.5);
+    EXPECT_DOUBLE_EQ(radiusChannel->getFineStep(), 0.05);
+    // A histogram is one parameter: the colour after it is not inside it.
+    ASSERT_NE(dynamic_cast<QVChannelHistogram*>(handler.channelWithID(10)), nullptr);
+    ASSERT_NE(handler.channelWithID(9), nullptr);
+    EXPECT_EQ(handler.channelWithID(9)->getParent(), handler.channelWithID(10)->getParent());
     ASSERT_NE(handler.hostChannel(QVExtendaParameterHandler::kMixID), nullptr);
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
 }
@@ -155,6 +168,7 @@ TEST_F(DynamicParametersTest, EachKindIsWrittenWithItsOwnDetailsAndGroupsNest)
     ASSERT_TRUE(handler.addPopupMenu("Pick", 21, 1, entries, 2, 0));
     ASSERT_TRUE(handler.addColorParameterWithAlpha("Tint", 22, 0.5, 0.25, 1.0, 0.75, 0));
     ASSERT_TRUE(handler.addGradient("Ramp", 23, 0));
+    ASSERT_TRUE(handler.addHistogram("Balance", 27, 0));
     ASSERT_TRUE(handler.startParameterSubGroup("Outer", 24, 0));
     ASSERT_TRUE(handler.startParameterSubGroup("Inner", 25, 0));
     ASSERT_TRUE(handler.addPointParameter("Spot", 26, 0.25, 0.75, 0));
@@ -178,12 +192,12 @@ TEST_F(DynamicParametersTest, EachKindIsWrittenWithItsOwnDetailsAndGroupsNest)
     RecordingStream stream(false);
     filter->writeDynamicParams(stream, filter->getRootChannel());
     const std::string level = "<20000 110=Level 111=1 113=" + ref(1) + "<21001 0><21002 2><21003 0><21004 2>"
-                              "<21005 1><21006 0.01><21008 1>>";
+                              "<21005 0.1><21006 0.01><21008 1>>";
     const std::string expected =
         "<21000" + level + "<20000 110=On 111=20 113=" + ref(20) + "<21008 1>>" +
         "<20000 110=Pick 111=21 113=" + ref(21) + "<21007 'A'><21007 'B'><21008 1>>" +
         "<20000 110=Tint 111=22 113=" + ref(22) + "<21009 0.5><21010 0.25><21011 1><21012 0.75>>" +
-        "<20000 110=Ramp 111=23 113=" + ref(23) + ">" +
+        "<20000 110=Ramp 111=23 113=" + ref(23) + ">" + "<20000 110=Balance 111=27 113=" + ref(27) + ">" +
         "<20000 110=Outer 111=24 113=" + ref(24) + "<20000 110=Inner 111=25 113=" + ref(25) +
         "<20000 110=Spot 111=26 113=" + ref(26) + "<21013 0.25><21014 0.75>><21015 0>><21015 0>>" + ">";
     EXPECT_EQ(stream.text(), expected);
@@ -217,6 +231,42 @@ TEST_F(DynamicParametersTest, EachKindIsWrittenWithItsOwnDetailsAndGroupsNest)
     RecordingStream none(false);
     filter->writeDynamicParams(none, &empty);
     EXPECT_EQ(none.text(), "<21000>");
+}
+
+TEST_F(DynamicParametersTest, AColourCorrectionParameterComesBackAsItsOwnKindThroughItsFactory)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    scene.addRootNodeBefore(layer, nullptr);
+    const std::uint32_t layerID = layer->getInstanceID();
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kDynamicUUID), 0, -1, false));
+    ASSERT_NE(filter, nullptr);
+    layer->addEffect(filter, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    handler.setColorCorrection(true);
+    const std::uint32_t bytes = 0x0A0B0C0D;
+    ASSERT_TRUE(handler.addCustomParameter("Correction", 8888, &bytes, sizeof bytes, 0));
+    ASSERT_NE(dynamic_cast<QVChannelColorCorrection*>(handler.channelWithID(8888)), nullptr);
+    ASSERT_TRUE(filter->getUsesDynamicParams());
+    const std::string first = save(document);
+
+    QVDocument& copy = read(first);
+    QVSceneNode* readLayer = copy.getScene()->getNode(layerID);
+    ASSERT_NE(readLayer, nullptr);
+    auto* readFilter = dynamic_cast<QVFxFilter*>(readLayer->getEffects().front());
+    ASSERT_NE(readFilter, nullptr);
+    QVExtendaParameterHandler& readHandler = readFilter->getParameterHandler();
+    EXPECT_FALSE(readHandler.isColorCorrection()) << "the kind comes from the file, not from the mode";
+    auto* correction = dynamic_cast<QVChannelColorCorrection*>(readHandler.channelWithID(8888));
+    ASSERT_NE(correction, nullptr);
+    EXPECT_EQ(correction->getFactory()->getClassID(), QVChannelColorCorrection::kFactoryID);
+    std::uint32_t value = 0;
+    ASSERT_TRUE(readHandler.getCustomParameterValue(&value, sizeof value, nullptr, 8888, FxTime{0.0}));
+    EXPECT_EQ(value, bytes);
+    EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
 }
 
 TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameters)
@@ -335,12 +385,12 @@ TEST_F(DynamicParametersTest, AVersion4FileWithTheMixUnderAnotherIDReadsItUnder1
     QVDocument document(false);
     std::uint32_t layerID = 0;
     const std::string first = project(document, layerID);
-    const std::string mix = "<parameter name=\"Mix\" id=\"10001\" flags=\"0\" factoryID=\"2\" value=\"1\"";
+    const std::string mix = "<parameter name=\"Mix\" id=\"10001\" flags=\"4294967296\" factoryID=\"2\" value=\"1\"";
     const std::size_t at = first.find(mix);
     ASSERT_NE(at, std::string::npos) << fxtest::nodesPart(first);
     ASSERT_NE(first.find("<qvml version=\"5."), std::string::npos);
     std::string moved = first;
-    moved.replace(at, mix.size(), "<parameter name=\"Mix\" id=\"10007\" flags=\"0\" factoryID=\"2\" value=\"0.5\"");
+    moved.replace(at, mix.size(), "<parameter name=\"Mix\" id=\"10007\" flags=\"4294967296\" factoryID=\"2\" value=\"0.5\"");
 
     struct Case {
         const char* version;

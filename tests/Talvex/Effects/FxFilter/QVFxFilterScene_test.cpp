@@ -167,6 +167,17 @@ TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
     ASSERT_NE(document->getNotificationManager(), nullptr);
     handler.sendNotifications(filter->getPlugInObject(), document->getNotificationManager());
     EXPECT_FALSE(document->isInPlugInCallback());
+
+    // A parameter the plug-in marks with 0x10 (channel flag 0x8) is written
+    // without an undo step of its own.
+    ASSERT_TRUE(handler.setParameterFlags(0x10, kFloat));
+    ASSERT_TRUE(handler.channelWithID(kFloat)->testFlag(0x8));
+    const std::size_t marked = undo->undoCount();
+    ASSERT_TRUE(handler.setFloatValue(0.75, kFloat, FxTime{0.0}));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoCount(), marked);
+    ASSERT_TRUE(handler.getFloatValue(&value, kFloat, kCMTimeZero));
+    EXPECT_EQ(value, 0.75);
 }
 
 // A misbehaving plug-in in a document with a window: the user is told once,
@@ -275,6 +286,60 @@ TEST_F(FilterSceneTest, EveryFilterAndEveryCopyRegistersItsHandlerForMixing)
 }
 
 // Switching a filter's channels off tells its document's views.
+TEST_F(FilterSceneTest, ThePlugInMovesTheDocumentToATimeAndSelectsItsFilter)
+{
+    struct Seen : QVCPPObserver {
+        std::vector<unsigned int> flags;
+        void notify(unsigned int f) override { flags.push_back(f); }
+        bool saw(unsigned int bits) const
+        {
+            return std::any_of(flags.begin(), flags.end(), [bits](unsigned int f) { return (f & bits) == bits; });
+        }
+    } seen;
+    QVDocument document{true};
+    QVScene* scene = document.getScene();
+    scene->getSettings().setFrameRate(25, false);
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    scene->addRootNodeBefore(layer, nullptr);
+    QVFxFilter* filter = make(kParameterUUID);
+    layer->addEffect(filter, nullptr);
+    auto* host = fxAPI<FxHostPrivateAPI>(filter->getAPIManager());
+    ASSERT_NE(host, nullptr);
+    QVNotificationManager* notifications = document.getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    document.addCPPObserver(&seen, 0);
+    notifications->processNotifications();
+    seen.flags.clear();
+
+    // Frame 10 of the plug-in's frame time, 25 frames a second.
+    EXPECT_TRUE(host->navigateToTime(FxTime{10.0}));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), CMTimeMake(10, 25)), 0);
+    notifications->processNotifications();
+    EXPECT_TRUE(seen.saw(2));
+    // A time before zero moves nothing.
+    EXPECT_FALSE(host->navigateToTime(FxTime{-1.0}));
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), CMTimeMake(10, 25)), 0);
+
+    seen.flags.clear();
+    scene->clearSelection();
+    EXPECT_TRUE(host->giveEffectUIFocus());
+    EXPECT_TRUE(filter->isSelected());
+    notifications->processNotifications();
+    EXPECT_TRUE(seen.saw(32));
+    document.removeCPPObserver(&seen);
+
+    // The host's time base: 1 inside the editing application, 0 here.
+    auto* properties = fxAPI<FxHostPropertiesAPI>(filter->getAPIManager());
+    ASSERT_NE(properties, nullptr);
+    double timeBase = -1;
+    ASSERT_TRUE(properties->numberProperty("TimeBase", &timeBase));
+    EXPECT_EQ(timeBase, 0.0);
+    _app.hosted = true;
+    ASSERT_TRUE(properties->numberProperty("TimeBase", &timeBase));
+    EXPECT_EQ(timeBase, 1.0);
+    _app.hosted = false;
+}
+
 TEST_F(FilterSceneTest, SwitchingTheChannelsOffPostsTheChannelChangeToTheDocument)
 {
     struct Seen : QVCPPObserver {

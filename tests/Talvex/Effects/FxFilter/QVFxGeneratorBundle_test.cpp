@@ -26,6 +26,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelFlags.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelUint32.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -146,8 +147,27 @@ TEST_F(GeneratorBundleTest, ParametersAddedAfterTheSetUpAreSavedAndReadBack)
         double radius = 0;
         ASSERT_TRUE(readBack->getParameterHandler().getFloatValue(&radius, 5, kCMTimeZero));
         EXPECT_EQ(radius, 7.0);
+        // The host's flip checkbox read with the parameters stays hidden and
+        // always saved.
+        const QVChannelBool* flip = readBack->getParameterHandler().flipChannel();
+        ASSERT_NE(flip, nullptr);
+        EXPECT_EQ(flip->getFlags() & 0x410020, 0x410020u);
+        EXPECT_TRUE(flip->testFlag(kQVChannelFlagAlwaysSave));
         EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
     }
+    // A file written with the checkbox's flags cleared reads it hidden all
+    // the same.
+    std::string cleared = first;
+    const std::size_t flipAt = cleared.find("<parameter name=\"Flip\" id=\"10002\" flags=\"");
+    ASSERT_NE(flipAt, std::string::npos) << fxtest::nodesPart(first);
+    const std::size_t value = flipAt + std::strlen("<parameter name=\"Flip\" id=\"10002\" flags=\"");
+    cleared.replace(value, cleared.find('"', value) - value, "0");
+    QVDocument& old = read(cleared);
+    auto* oldGenerator = dynamic_cast<QVFxGenerator*>(old.getScene()->getNode(generatorID));
+    ASSERT_NE(oldGenerator, nullptr);
+    const QVChannelBool* oldFlip = oldGenerator->getParameterHandler().flipChannel();
+    ASSERT_NE(oldFlip, nullptr);
+    EXPECT_EQ(oldFlip->getFlags() & 0x410020, 0x410020u);
 }
 
 // The names of the attributes of the "<scenenode" start tag of the node with

@@ -84,10 +84,26 @@ TEST_F(InspectorTest, TheFilterHasAHeadingAndARowPerShownParameterWithThePlugIns
     EXPECT_FALSE(dynamic_cast<QVLabeledParamController*>(folder->heading())->hasAnimControlInBrickHeading());
     EXPECT_EQ(controller.context().boolValue("UseAbsolutePoints"), false);
 
+    // A row per channel that is not hidden (0x2); the host's point
+    // conventions (flip, input points: 0x410020) have theirs kept out of
+    // sight, the mix slider's shows.
+    int rows = 0;
     int shown = 0;
-    for (const QVChannelBase* child : filter->getRootChannel()->getChildren())
+    for (const QVChannelBase* child : filter->getRootChannel()->getChildren()) {
+        rows += !child->testFlag(0x2);
         shown += !child->testFlag(0x2 | 0x400000);
-    ASSERT_EQ(folder->group()->controllers().size(), std::size_t(shown));
+    }
+    ASSERT_EQ(folder->group()->controllers().size(), std::size_t(rows));
+    int visible = 0;
+    for (const auto& row : folder->group()->controllers()) {
+        visible += row->view() && !row->view()->isHidden();
+        const QVChannelBase* of = row->channel();
+        if (of && QVExtendaParameterHandler::isStandardID(of->getID())) {
+            EXPECT_EQ(row->view() && !row->view()->isHidden(), of->getID() == QVExtendaParameterHandler::kMixID)
+                << of->getName().toUTF8();
+        }
+    }
+    EXPECT_EQ(visible, shown);
     QVExtendaCustomParameterController* custom = nullptr;
     for (const auto& row : folder->group()->controllers())
         if (row->channel() == channel(kCustom))
@@ -106,7 +122,7 @@ TEST_F(InspectorTest, TheFilterHasAHeadingAndARowPerShownParameterWithThePlugIns
     EXPECT_EQ(custom->plugin(), filter->getPlugInObject());
     EXPECT_EQ(custom->suggestedMaxParamWidth(), 3.4028235e38);
     // The rows stand one below the other in the group.
-    EXPECT_EQ(folder->group()->view()->subviews().size(), std::size_t(shown));
+    EXPECT_EQ(folder->group()->view()->subviews().size(), std::size_t(rows));
 
     custom->view()->clearNeedsDisplay();
     custom->update();
