@@ -313,6 +313,9 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
             EXPECT_DOUBLE_EQ(c->getSliderMax(), r.sliderMax) << r.id;
         }
         EXPECT_EQ(b->defaultDropAtSpecifiedTime(), r.factory == QVHoldFrameBehavior_Factory::_instance);
+        // The state is the default one: a reset keeps the HUD flag.
+        c->resetToDefault();
+        EXPECT_EQ((c->getFlags() & 16) != 0, r.hud) << r.id << " after a reset";
     }
     std::unique_ptr<QVBehavior> reverse(QVReverseRetimeBehavior_Factory::_instance->createBehavior(KWString("R"), 0));
     EXPECT_EQ(reverse->getRootChannel()->getChildWithID(200), nullptr);
@@ -541,6 +544,37 @@ TEST_F(RetimeFixture, FlashFramesSequenceIsNeverLongerThanTheBehaviour)
     // A shorter one is passed as it is.
     f->getDurationChannel()->setValue(kCMTimeZero, 3);
     EXPECT_NE(frames(), asLong);
+}
+
+// A seed is an unsigned 32-bit number: seeds above the largest signed one
+// reach the functor as they are, so two of them give two sequences.
+TEST_F(RetimeFixture, SeedsAboveTheSignedRangeStayApart)
+{
+    const std::uint32_t seeds[] = {3000000000u, 4000000000u};
+    auto* s = retime<QVStutterRetimeBehavior>(QVStutterRetimeBehavior_Factory::_instance, 10, 40);
+    s->getStutterAmountChannel()->setValue(kCMTimeZero, 60);
+    std::vector<double> stuttered[2];
+    for (int i = 0; i < 2; ++i) {
+        s->getRandomSeedChannel()->setValue(kCMTimeZero, double(seeds[i]));
+        EXPECT_EQ(std::uint32_t(s->getRandomSeedValue()), seeds[i]);
+        std::lock_guard<KWMutex> hold(s->getLock());
+        s->rebuildStutterEffect();
+        for (double l = 10; l < 50; l += 1)
+            stuttered[i].push_back(s->stutter(l));
+    }
+    EXPECT_NE(stuttered[0], stuttered[1]) << "Stutter";
+    s->enable(false); // the Flash Frame alone retimes the element
+
+    auto* f = retime<QVFlashFrameRetimeBehavior>(QVFlashFrameRetimeBehavior_Factory::_instance, 10, 40);
+    f->getRandomFramesChannel()->setValue(kCMTimeZero, 50);
+    std::vector<double> flashed[2];
+    for (int i = 0; i < 2; ++i) {
+        f->getRandomSeedChannel()->setValue(kCMTimeZero, double(seeds[i]));
+        EXPECT_EQ(std::uint32_t(f->getRandomSeedValue()), seeds[i]);
+        for (int l = 10; l < 50; ++l)
+            flashed[i].push_back(shown(l));
+    }
+    EXPECT_NE(flashed[0], flashed[1]) << "Flash Frame";
 }
 
 } // namespace
