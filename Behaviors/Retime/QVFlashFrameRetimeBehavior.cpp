@@ -60,7 +60,12 @@ QVFlashFrameRetimeBehavior& QVFlashFrameRetimeBehavior::operator=(const QVBehavi
 double QVFlashFrameRetimeBehavior::getRandomFramesValue() const { return BHRetime::atZero(_randomFrames); }
 double QVFlashFrameRetimeBehavior::getFrameRangeValue() const { return BHRetime::atZero(_frameRange); }
 double QVFlashFrameRetimeBehavior::getDurationValue() const { return BHRetime::atZero(_duration); }
-std::int32_t QVFlashFrameRetimeBehavior::getRandomSeedValue() const { return _seed->getValueAsInt(kCMTimeZero); }
+// The seed spans the whole unsigned range: its bits are kept, so a seed
+// above the largest signed number still reaches the functor as it is.
+std::int32_t QVFlashFrameRetimeBehavior::getRandomSeedValue() const
+{
+    return static_cast<std::int32_t>(_seed->getValueAsUint(kCMTimeZero));
+}
 
 void QVFlashFrameRetimeBehavior::rebuildFlashEffect()
 {

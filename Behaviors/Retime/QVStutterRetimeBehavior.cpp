@@ -59,7 +59,12 @@ QVStutterRetimeBehavior& QVStutterRetimeBehavior::operator=(const QVBehavior& ot
 
 double QVStutterRetimeBehavior::getStutterAmountValue() const { return BHRetime::atZero(_amount); }
 double QVStutterRetimeBehavior::getDurationRangeValue() const { return BHRetime::atZero(_range); }
-std::int32_t QVStutterRetimeBehavior::getRandomSeedValue() const { return _seed->getValueAsInt(kCMTimeZero); }
+// The seed spans the whole unsigned range: its bits are kept, so a seed
+// above the largest signed number still reaches the functor as it is.
+std::int32_t QVStutterRetimeBehavior::getRandomSeedValue() const
+{
+    return static_cast<std::int32_t>(_seed->getValueAsUint(kCMTimeZero));
+}
 
 void QVStutterRetimeBehavior::rebuildStutterEffect()
 {

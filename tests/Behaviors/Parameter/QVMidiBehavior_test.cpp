@@ -277,6 +277,7 @@ TEST_F(MidiBehaviorTest, CopiesAndLoadsKeepTheLearntNote)
     EXPECT_EQ(loaded->getCachedState().midiNumber, 64.0);
     EXPECT_EQ(loaded->getCachedState().midiKind, 0);
     EXPECT_FALSE(loaded->getCachedState().midiPending);
+    EXPECT_TRUE(BHMidiInput::shared().isListening(loaded)) << "a project opened hears MIDI";
 }
 
 class FlagRecorder : public QVCPPObserver {

@@ -99,6 +99,14 @@ protected:
             if (!std::isnan(r.sliderMax)) {
                 EXPECT_DOUBLE_EQ(c->getSliderMax(), r.sliderMax) << "slider maximum";
             }
+            if (r.inHUD != kEither || r.hidden != kEither) {
+                // The state is saved as the default: a reset brings back
+                // the same HUD and hidden flags.
+                constexpr std::uint64_t kShown = kQVChannelFlagInHUD | kQVChannelFlagHidden;
+                const std::uint64_t before = base->getFlags() & kShown;
+                base->resetToDefault();
+                EXPECT_EQ(base->getFlags() & kShown, before) << "flags after a reset";
+            }
         }
     }
 };
@@ -118,9 +126,9 @@ TEST_F(SettingsChannelsTest, RateRampAverageAndTheCurvedRamps)
              Table{"Rate",
                    QVRateBehavior_Factory::_instance,
                    {
-                       {200, "Rate Behavior Rate", 0, Kf::no, true, false},
+                       {200, "Rate Behavior Rate", 0, Kf::no, true, false, kAny, kAny, 0, 100},
                        {201, "Rate Behavior Curvature", 0, Kf::no, true, false},
-                       {202, "Rate Behavior End Frame Offset", 0, Kf::no, false, false},
+                       {202, "Rate Behavior End Frame Offset", 0, Kf::no, false, false, kAny, kAny, 0, 100},
                    }},
              Table{"Ramp", QVRampBehavior_Factory::_instance, ramp},
              Table{"Exponential", QVExponentialBehavior_Factory::_instance, curved},
@@ -287,6 +295,8 @@ TEST_F(SettingsChannelsTest, AutoPanAndTheAudioFade)
         EXPECT_DOUBLE_EQ(c->getCoarseStep(), 1) << id;
         EXPECT_DOUBLE_EQ(c->getFineStep(), 0.1) << id;
     }
+    // Gain is made as the tracks' level channels are.
+    EXPECT_NE(pan->getRootChannel()->getChildWithID(204)->getFlags() & kQVChannelFlagDecibelLevel, 0u);
     check({"Audio Fade",
            QVAudioFadeInOutBehavior_Factory::_instance,
            {

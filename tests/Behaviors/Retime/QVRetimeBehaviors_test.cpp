@@ -20,6 +20,7 @@
 #include <Behaviors/Retime/QVStutterRetimeBehavior.h>
 
 #include <Talvex/Application/Factories/QVRetimingBehavior_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -271,6 +272,7 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
     struct Row {
         QVBehaviorFactory* factory;
         std::uint32_t id;
+        const char* key; ///< the name's key in the string table
         double value;
         bool hud;
         bool keyframable;
@@ -279,30 +281,31 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
     };
     const double big = 3.4028234663852886e38; // an unbounded limit
     const Row rows[] = {
-        {QVHoldFrameBehavior_Factory::_instance, 200, 0, true, false, -big, big, -100, 100},
-        {QVLoopRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
-        {QVReverseLoopRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
-        {QVPingPongRetimeBehavior_Factory::_instance, 200, 30, true, false, 1, big, 1, 100},
-        {QVStrobeRetimeBehavior_Factory::_instance, 200, 5, true, false, 1, big, 1, 100},
-        {QVReplayRetimeBehavior_Factory::_instance, 200, 0, true, false},
-        {QVReplayRetimeBehavior_Factory::_instance, 201, 1, true, false, -big, big, -100, 100},
-        {QVScrubRetimeBehavior_Factory::_instance, 200, 0, true, true, -big, big, -100, 100},
-        {QVScrubRetimeBehavior_Factory::_instance, 201, 0, true, false},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 200, 50, false, true, 0, big, 0, 700},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 201, 20, false, false, 0, big, 0, 100},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 202, 50, false, false, 0, 100, 0, 100},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 203, 20, false, false, 0, big, 0, 100},
-        {QVSetSpeedRetimeBehavior_Factory::_instance, 204, 50, false, false, 0, 100, 0, 100},
-        {QVStutterRetimeBehavior_Factory::_instance, 200, 10, true, false, 0, 100, 0, 100},
-        {QVStutterRetimeBehavior_Factory::_instance, 201, 3, true, false, 1, big, 1, 100},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 200, 10, true, false, 0, 100, 0, 100},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 201, 10, true, false, 1, big, 0, 100},
-        {QVFlashFrameRetimeBehavior_Factory::_instance, 202, 1, true, false, 1, big, 0, 100},
+        {QVHoldFrameBehavior_Factory::_instance, 200, "Hold Frame Offset", 0, true, false, -big, big, -100, 100},
+        {QVLoopRetimeBehavior_Factory::_instance, 200, "Loop Retime Loop Duration", 30, true, false, 1, big, 1, 100},
+        {QVReverseLoopRetimeBehavior_Factory::_instance, 200, "Reverse Loop Retime Loop Duration", 30, true, false, 1, big, 1, 100},
+        {QVPingPongRetimeBehavior_Factory::_instance, 200, "Ping Pong Retime Duration", 30, true, false, 1, big, 1, 100},
+        {QVStrobeRetimeBehavior_Factory::_instance, 200, "Strobe Retime Strobe Duration", 5, true, false, 1, big, 1, 100},
+        {QVReplayRetimeBehavior_Factory::_instance, 200, "Replay Retime Start From", 0, true, false},
+        {QVReplayRetimeBehavior_Factory::_instance, 201, "Replay Retime Start Time", 1, true, false, -big, big, -100, 100},
+        {QVScrubRetimeBehavior_Factory::_instance, 200, "Scrub Retime Frame Offset", 0, true, true, -big, big, -100, 100},
+        {QVScrubRetimeBehavior_Factory::_instance, 201, "Scrub Retime Offset From", 0, true, false},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 200, "Set Speed Retime Speed", 50, false, true, 0, big, 0, 700},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 201, "Set Speed Retime Ease In Time", 20, false, false, 0, big, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 202, "Set Speed Retime Ease In Curve", 50, false, false, 0, 100, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 203, "Set Speed Retime Ease Out Time", 20, false, false, 0, big, 0, 100},
+        {QVSetSpeedRetimeBehavior_Factory::_instance, 204, "Set Speed Retime Ease Out Curve", 50, false, false, 0, 100, 0, 100},
+        {QVStutterRetimeBehavior_Factory::_instance, 200, "Stutter Retime Stutter Amount", 10, true, false, 0, 100, 0, 100},
+        {QVStutterRetimeBehavior_Factory::_instance, 201, "Stutter Retime Duration Range", 3, true, false, 1, big, 1, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 200, "Flash Frame Retime Random Frames", 10, true, false, 0, 100, 0, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 201, "Flash Frame Retime Frame Range", 10, true, false, 1, big, 0, 100},
+        {QVFlashFrameRetimeBehavior_Factory::_instance, 202, "Flash Frame Retime Duration", 1, true, false, 1, big, 0, 100},
     };
     for (const Row& r : rows) {
         std::unique_ptr<QVBehavior> b(r.factory->createBehavior(KWString("Fresh"), 0));
         auto* c = dynamic_cast<QVChannel*>(b->getRootChannel()->getChildWithID(r.id));
         ASSERT_NE(c, nullptr) << r.id;
+        EXPECT_EQ(c->getName().toUTF8(), QVLocalizedString(KWString(r.key)).toUTF8()) << r.id;
         EXPECT_EQ(c->getValueAsDouble(kCMTimeZero), r.value) << r.id;
         EXPECT_EQ((c->getFlags() & 16) != 0, r.hud) << r.id;
         EXPECT_EQ(c->isKeyframable(), r.keyframable) << r.id;
@@ -313,6 +316,9 @@ TEST_F(RetimeFixture, NewBehavioursHaveTheirDefaultsAndIdentifiers)
             EXPECT_DOUBLE_EQ(c->getSliderMax(), r.sliderMax) << r.id;
         }
         EXPECT_EQ(b->defaultDropAtSpecifiedTime(), r.factory == QVHoldFrameBehavior_Factory::_instance);
+        // The state is the default one: a reset keeps the HUD flag.
+        c->resetToDefault();
+        EXPECT_EQ((c->getFlags() & 16) != 0, r.hud) << r.id << " after a reset";
     }
     std::unique_ptr<QVBehavior> reverse(QVReverseRetimeBehavior_Factory::_instance->createBehavior(KWString("R"), 0));
     EXPECT_EQ(reverse->getRootChannel()->getChildWithID(200), nullptr);
@@ -541,6 +547,37 @@ TEST_F(RetimeFixture, FlashFramesSequenceIsNeverLongerThanTheBehaviour)
     // A shorter one is passed as it is.
     f->getDurationChannel()->setValue(kCMTimeZero, 3);
     EXPECT_NE(frames(), asLong);
+}
+
+// A seed is an unsigned 32-bit number: seeds above the largest signed one
+// reach the functor as they are, so two of them give two sequences.
+TEST_F(RetimeFixture, SeedsAboveTheSignedRangeStayApart)
+{
+    const std::uint32_t seeds[] = {3000000000u, 4000000000u};
+    auto* s = retime<QVStutterRetimeBehavior>(QVStutterRetimeBehavior_Factory::_instance, 10, 40);
+    s->getStutterAmountChannel()->setValue(kCMTimeZero, 60);
+    std::vector<double> stuttered[2];
+    for (int i = 0; i < 2; ++i) {
+        s->getRandomSeedChannel()->setValue(kCMTimeZero, double(seeds[i]));
+        EXPECT_EQ(std::uint32_t(s->getRandomSeedValue()), seeds[i]);
+        std::lock_guard<KWMutex> hold(s->getLock());
+        s->rebuildStutterEffect();
+        for (double l = 10; l < 50; l += 1)
+            stuttered[i].push_back(s->stutter(l));
+    }
+    EXPECT_NE(stuttered[0], stuttered[1]) << "Stutter";
+    s->enable(false); // the Flash Frame alone retimes the element
+
+    auto* f = retime<QVFlashFrameRetimeBehavior>(QVFlashFrameRetimeBehavior_Factory::_instance, 10, 40);
+    f->getRandomFramesChannel()->setValue(kCMTimeZero, 50);
+    std::vector<double> flashed[2];
+    for (int i = 0; i < 2; ++i) {
+        f->getRandomSeedChannel()->setValue(kCMTimeZero, double(seeds[i]));
+        EXPECT_EQ(std::uint32_t(f->getRandomSeedValue()), seeds[i]);
+        for (int l = 10; l < 50; ++l)
+            flashed[i].push_back(shown(l));
+    }
+    EXPECT_NE(flashed[0], flashed[1]) << "Flash Frame";
 }
 
 } // namespace
