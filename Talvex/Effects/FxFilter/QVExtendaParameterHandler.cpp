@@ -957,13 +957,17 @@ QVChannelBase* QVExtendaParameterHandler::parameterChannel(std::uint32_t id) con
     return base ? base->getDescendant(id) : nullptr;
 }
 
+const QVChannel* QVExtendaParameterHandler::valueChannelIn(const ChannelMap& map, std::uint32_t id) const
+{
+    auto found = map.find(id);
+    return found != map.end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
+}
+
 bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, const CMTime& t) const
 {
     // The map copy is held for the read: a channel taken out meanwhile lives on.
     const auto map = snapshot();
-    auto found = map->find(id);
-    const QVChannel* channel =
-        found != map->end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
+    const QVChannel* channel = valueChannelIn(*map, id);
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
@@ -975,9 +979,7 @@ bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, c
 bool QVExtendaParameterHandler::getIntegerValue(std::int32_t* value, std::uint32_t id, const CMTime& t) const
 {
     const auto map = snapshot();
-    auto found = map->find(id);
-    const QVChannel* channel =
-        found != map->end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
+    const QVChannel* channel = valueChannelIn(*map, id);
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);

@@ -748,6 +748,9 @@ private:
     /// Makes `next` the map readers take (after building its index).
     void publish(std::shared_ptr<ChannelMap> next);
     std::shared_ptr<const ChannelMap> snapshot() const { return _channelMap.load(std::memory_order_acquire); }
+    /// The value channel of a parameter: the one the map holds, else the one
+    /// under the base folder; null when neither is a value channel.
+    const QVChannel* valueChannelIn(const ChannelMap& map, std::uint32_t id) const;
     /// Common steps after validation: ID check, the channel made by `make`
     /// in the current folder, always-save, reset, flags, dynamic-parameter
     /// placement, map and factory entries.
