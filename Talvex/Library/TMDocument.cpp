@@ -176,7 +176,9 @@ std::string TMDocument::previewPath()
     return *_previewPath;
 }
 
-TMDocument::Date TMDocument::modifiedDate() { return _modifiedDate; }
+// A plain document answers no date; the one it was made or read with goes
+// into its archive (a template reads its file's, below).
+TMDocument::Date TMDocument::modifiedDate() { return std::nullopt; }
 
 void TMDocument::flush()
 {
@@ -252,7 +254,11 @@ std::string TMDocument::archive()
     out.setString("path", _path);
     out.setString("resolvedPath", resolvedPath());
     out.setBool("isSystemDoc", _isSystemDocument);
-    const Date date = modifiedDate();
+    // A template's date, read from its file on first request; else the one
+    // the document carries.
+    Date date = modifiedDate();
+    if (!date)
+        date = _modifiedDate;
     if (date)
         out.setNumber("modifiedDate", double(*date) / 1e9);
     out.setBool("livesInThemeFolder", _livesInThemeFolder);

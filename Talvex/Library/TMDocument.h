@@ -70,6 +70,7 @@ public:
     /// The movie beside the file (same name, "mov") when it exists, else the
     /// resolved path. Cached.
     std::string previewPath();
+    /// None for a plain document; a template's is its file's, cached.
     virtual Date modifiedDate();
     bool isDocumentOnDisk() const { return !_path.empty(); }
 

@@ -6,6 +6,7 @@
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMManager.h>
 
+#include <runtime/Interaction.h>
 #include <runtime/Log.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
@@ -97,19 +98,27 @@ bool TMScrollView::performDragOperation(const rt::Pasteboard& pasteboard)
     if (collection == nullptr || collection->resolvedPath().empty())
         return false;
     bool copied = false;
+    bool failed = false;
     for (const std::string& path : filePaths(pasteboard)) {
         if (QVFileManagerAdditions::pathExtension(QVFileManagerAdditions::resolvePath(path)) != extension)
             continue; // not a template of this collection: refused
         std::string error;
         if (collection->copyTemplateFileIntoCollection(path, &error).empty()) {
+            // The first failure is shown to the user and ends the drop, which
+            // is refused; the files copied before it stay.
             rt::Log::error("error:" + error);
+            rt::Alert alert;
+            alert.message = error;
+            rt::Interaction::current().beginSheet(alert, window(), nullptr);
+            failed = true;
             break;
         }
         copied = true;
     }
+    // The copies made are listed, also when a later one failed.
     if (copied)
         rt::NotificationCenter::defaultCenter().post(TMManagerTemplateListDidChangeNotification, collection);
-    return copied;
+    return copied && !failed;
 }
 
 std::vector<std::string> TMScrollView::registeredDraggedTypes() const { return {rt::Pasteboard::kTypeFileNames}; }

@@ -42,7 +42,8 @@ public:
     /// Copies each dropped file of the collection's extension into a
     /// template folder of its own in the collection (files of other kinds
     /// are refused and left out); posts the template list's change. False
-    /// when nothing could be taken.
+    /// when nothing could be taken, and when a copy failed: that failure is
+    /// shown in a sheet and the files after it are left.
     bool performDragOperation(const rt::Pasteboard& pasteboard);
 
     // The same as the window's drop destination (files from the file manager).

@@ -2,7 +2,8 @@
 
 // Font files made by tests from the installed DejaVu Sans (fonts-dejavu-core):
 // a copy whose names say another family, so that it can join a catalogue
-// beside the installed face, and truncated copies.
+// beside the installed face, the same with made-up vertical metrics, and
+// truncated copies.
 //
 // The renamed copy replaces every "DejaVu" in the file, in ASCII (Macintosh
 // name records) and in UTF-16BE (Windows name records), by a six-letter
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +78,37 @@ inline std::string writeRenamedDejaVuSans(const std::string& folder, const std::
     replaceAll(bytes, "DejaVu", name);
     replaceAll(bytes, utf16be("DejaVu"), utf16be(name));
     const std::string path = (std::filesystem::path(folder) / (name + "Sans.ttf")).string();
+    writeFile(path, bytes);
+    return path;
+}
+
+/// The same renamed copy with made-up vertical metrics: the "hhea" table's
+/// ascender (DejaVu Sans: 1901 of 2048 units per em; descender -483, no line
+/// gap) set to `ascender`. Answers its path.
+inline std::string writeRenamedDejaVuSansWithAscender(const std::string& folder, const std::string& name,
+                                                      std::int16_t ascender)
+{
+    const std::string path = writeRenamedDejaVuSans(folder, name);
+    std::string bytes = readFile(path);
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]));
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    bool patched = false;
+    // The table directory: 12 bytes of header, then 16 bytes a table (tag,
+    // checksum, offset, length).
+    for (unsigned i = 0, tables = bytes.size() >= 12 ? u16(4) : 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * std::size_t(i);
+        if (record + 16 > bytes.size() || bytes.compare(record, 4, "hhea") != 0)
+            continue;
+        const std::size_t at = u32(record + 8) + 4;
+        if (at + 2 > bytes.size())
+            break;
+        bytes[at] = static_cast<char>((static_cast<std::uint16_t>(ascender) >> 8) & 0xFF);
+        bytes[at + 1] = static_cast<char>(static_cast<std::uint16_t>(ascender) & 0xFF);
+        patched = true;
+    }
+    EXPECT_TRUE(patched) << "no hhea table in " << path;
     writeFile(path, bytes);
     return path;
 }

@@ -4,11 +4,16 @@
 #include <Talvex/Library/QVFontLibEntry.h>
 
 #include <kernwell/KWBitmap.h>
+#include <typeset/TSFontCatalog.h>
+
+#include "support/FontFileFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -85,6 +90,46 @@ TEST(QVFontLibEntry, ThePreviewCentresOneLineInEachHalfAtTheSizeOfItsHeight)
     EXPECT_EQ(entry.getPreviewImage(), kept);
     EXPECT_EQ(kept->bitmap->getWidth(), 288);
     EXPECT_EQ(kept->bitmap->getHeight(), 210);
+}
+
+// A face whose line is far taller than its em (made-up metrics: ascender
+// 6000, descender 483, no line gap, 2048 units per em, so a line is 6483/2048
+// of the size): at 24 points its line would be 76 points, more than the 47.5
+// of a 95-point preview's upper half, so the size shrinks until one line
+// fills that half exactly.
+TEST(QVFontLibEntry, APreviewLineTallerThanItsHalfShrinksUntilOneLineFillsIt)
+{
+    // The file stays while the program runs (the shared catalogue lists it
+    // from now on) and goes at its end.
+    struct RemovedAtExit {
+        std::string folder = fontfixture::makeTempFolder("fontlibtall");
+        ~RemovedAtExit()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
+    };
+    static const RemovedAtExit kept;
+    const std::string& folder = kept.folder;
+    ASSERT_FALSE(folder.empty());
+    const std::string path = fontfixture::writeRenamedDejaVuSansWithAscender(folder, "TallVu", 6000);
+    ASSERT_EQ(TSFontCatalog::shared().addFontFile(path), 1u);
+    QVFontLibEntry entry(nullptr, "TallVuSans", "TallVuSans", "TallVu Sans", "Book");
+    const double line = 6483.0 / 2048.0; // the line height per point of size
+    // Unshrunk, 95 -> 24 (a 76-point line), 190 -> 48 (152), 40 -> 10.1 (32).
+    struct Case {
+        int height;
+        double size;
+    };
+    for (const Case& c : {Case{95, 15.0053987}, Case{190, 30.0107975}, Case{40, 6.3180626}}) {
+        SCOPED_TRACE(c.height);
+        EXPECT_NEAR(entry.previewFontSize(c.height), c.size, 1e-6);
+        EXPECT_NEAR(entry.previewFontSize(c.height) * line, c.height * 0.5, 1e-9) << "one line fills the half";
+    }
+    // The shrunk lines are drawn.
+    const std::shared_ptr<KWBitmap> preview = entry.drawPreview(288, 210);
+    ASSERT_TRUE(preview);
+    EXPECT_GT(inkOf(*preview, true).pixels, 100);
 }
 
 TEST(QVFontLibEntry, AFontThatIsNotInstalledDrawsNothing)

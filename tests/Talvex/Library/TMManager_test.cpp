@@ -1,4 +1,5 @@
 #include <Talvex/Library/QVFileManagerAdditions.h>
+#include <Talvex/Library/TMArchive.h>
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMCollectionHeader.h>
 #include <Talvex/Library/TMDocument.h>
@@ -504,7 +505,11 @@ TEST(TMModel, ArchivesKeepTheTabledKeysAndRefuseOthers)
         EXPECT_EQ(read->path(), "/t/B/B.plxn");
         EXPECT_EQ(read->resolvedPath(), "/r/B/B.plxn");
         EXPECT_TRUE(read->isSystemDoc());
-        EXPECT_EQ(read->modifiedDate(), TMDocument::Date(1700000000500000000LL));
+        // The date travels with the archive; a plain document answers none.
+        TMArchive written;
+        ASSERT_TRUE(written.read(read->archive()));
+        EXPECT_EQ(written.number("modifiedDate"), 1700000000.5);
+        EXPECT_EQ(read->modifiedDate(), std::nullopt);
         EXPECT_FALSE(read->livesInThemeFolder());
         EXPECT_TRUE(read->deleteable());
         EXPECT_EQ(read->type(), 4);

@@ -508,6 +508,32 @@ TEST_F(TemplateBrowserWindowTest, FilesAndTemplatesDraggedOntoTheOutlineOrTheGri
     EXPECT_TRUE(fs::exists(stuff + "/Grid/Grid.plxn"));
 }
 
+// A file drop on the outline whose copy fails is refused, its reason shown
+// in a sheet on the browser.
+TEST_F(TemplateBrowserWindowTest, AFailedDropOnTheOutlineShowsItsReasonInASheet)
+{
+    ui::Window& window = *browser->window();
+    const std::string gone = scratch + "/drops/Gone.plxn";
+    rt::Pasteboard board("tmbrowserwindow-failed-drop");
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString(gone + "\n", rt::Pasteboard::kTypeFileNames);
+    TBOutlineView& outline = *browser->collectionTableView;
+    const ui::Rect r = outline.rectOfRow(rowTitled("My Stuff"));
+    const ui::Point over = outline.convertToWindow(ui::Point{r.minX() + 30, r.minY() + r.height() / 2});
+    const std::size_t before = answers.alerts().size();
+    {
+        ui::DragSession session(board, nullptr, ui::kDragOperationCopy, ui::kDragOperationCopy);
+        session.begin(0);
+        ASSERT_EQ(session.moveTo(window, over, 0), ui::kDragOperationCopy) << "a project file: offered";
+        EXPECT_EQ(session.drop(), ui::kDragOperationNone);
+    }
+    ASSERT_EQ(answers.alerts().size(), before + 1);
+    EXPECT_EQ(answers.alerts().back().message, gone + ": not a template file");
+    ASSERT_FALSE(answers.sheetWindows().empty());
+    EXPECT_EQ(answers.sheetWindows().back(), &window);
+    EXPECT_EQ(outline.dropRow(), -1) << "no ring after the drop";
+}
+
 TEST_F(TemplateBrowserWindowTest, TheNamingPanelsRefuseTakenAndInvalidNames)
 {
     TMCollectionHeader* titles = manager->collectionHeaderOfType(7);

@@ -9,6 +9,8 @@
 #include <Talvex/UI/TMMatrix.h>
 #include <Talvex/UI/TMScrollView.h>
 
+#include <runtime/Interaction.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,37 @@ TEST_F(TMScrollViewTest, DropsGoIntoTemplateFoldersOfTheirOwn)
     EXPECT_FALSE(view->performDragOperation(board));
     files({"Other.plxt"});
     EXPECT_EQ(view->draggingEntered(board), kWGDragOperationNone); // compositions take plxn only
+}
+
+// A copy that fails (a dropped file that is gone) is shown to the user in a
+// sheet and ends the drop, which is refused: the file copied before it stays
+// and is announced, the one after it is left.
+TEST_F(TMScrollViewTest, AFailedCopyIsShownAndEndsTheDrop)
+{
+    rt::ScriptedInteraction answers;
+    struct Installed {
+        explicit Installed(rt::Interaction& interaction) { rt::Interaction::install(&interaction); }
+        ~Installed() { rt::Interaction::install(nullptr); }
+    } installed(answers);
+    auto& center = rt::NotificationCenter::defaultCenter();
+    int announced = 0;
+    const auto token = center.addObserver(TMManagerTemplateListDidChangeNotification, nullptr,
+                                          [&](const rt::Notification&) { ++announced; });
+    const auto mine = find(3, "My Stuff", false);
+    ASSERT_TRUE(mine);
+    selected = mine.get();
+    std::ofstream(scratch + "/drops/After.plxn") << "<qvml/>";
+    files({"Drop.plxn", "Gone.plxn", "After.plxn"});
+    EXPECT_EQ(view->draggingEntered(board), kWGDragOperationCopy);
+    EXPECT_FALSE(view->performDragOperation(board));
+    center.removeObserver(token);
+    EXPECT_TRUE(fs::exists(mine->resolvedPath() + "/Drop/Drop.plxn")) << "copied before the failure";
+    EXPECT_FALSE(fs::exists(mine->resolvedPath() + "/Gone"));
+    EXPECT_FALSE(fs::exists(mine->resolvedPath() + "/After")) << "left after the failure";
+    ASSERT_EQ(answers.alerts().size(), 1u);
+    EXPECT_EQ(answers.alerts()[0].message, scratch + "/drops/Gone.plxn: not a template file");
+    ASSERT_EQ(answers.sheetWindows().size(), 1u) << "a sheet";
+    EXPECT_EQ(announced, 1) << "the copy made is listed";
 }
 
 } // namespace tmscrollview_test

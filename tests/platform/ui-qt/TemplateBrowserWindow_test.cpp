@@ -27,6 +27,7 @@
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/TBOutlineView.h>
 #include <Talvex/UI/TMMatrix.h>
+#include <Talvex/UI/TMScrollView.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
@@ -464,6 +465,55 @@ TEST_F(TemplateBrowserWindowTest, FilesFromTheFileManagerAndTemplatesFromTheGrid
     EXPECT_TRUE(fs::exists(scratch + "/user/Plexa Templates.localized/Compositions.localized/Basics/Dropped/Dropped.plxn"));
     EXPECT_FALSE(fs::exists(stuff + "/Dropped"));
     shot("template-browser-template-drop.png");
+}
+
+// A project file dropped from the file manager on the grid of a user
+// collection is copied in and shown; a drop whose copy fails (a file that is
+// gone) is refused with the copy's error in a sheet, the files after it left.
+TEST_F(TemplateBrowserWindowTest, FilesDroppedOnTheGridAreCopiedInAndAFailedCopyIsShown)
+{
+    const std::string drops = scratch + "/drops";
+    fs::create_directories(drops);
+    for (const char* name : {"Grid.plxn", "Later.plxn"})
+        std::ofstream(drops + "/" + name) << "<qvml/>";
+    const auto urls = [&](std::initializer_list<const char*> names) {
+        QList<QUrl> list;
+        for (const char* name : names)
+            list.push_back(QUrl::fromLocalFile(QString::fromStdString(drops + "/" + name)));
+        return list;
+    };
+    clickRow("My Stuff");
+    const std::string stuff = scratch + "/user/Plexa Templates.localized/Compositions.localized/My Stuff";
+    TMScrollView& scroll = *browser->templateScrollView;
+    // Below the grid's one row of cells, inside its scroll view.
+    const ui::Rect inside = scroll.convertRectToWindow(scroll.bounds());
+    const QPoint at(static_cast<int>(inside.minX() + 40), static_cast<int>(inside.maxY() - 10));
+
+    TemplateBrowserDrags::IncomingDrag good;
+    good.mime.setUrls(urls({"Grid.plxn"}));
+    ASSERT_TRUE(good.enter(widget, at));
+    ASSERT_TRUE(good.move(widget, at));
+    EXPECT_TRUE(good.drop(widget, at));
+    settle();
+    EXPECT_TRUE(fs::exists(stuff + "/Grid/Grid.plxn"));
+    bool listed = false;
+    for (const auto& document : browser->searchFilteredTemplates())
+        listed = listed || document->title() == "Grid";
+    EXPECT_TRUE(listed) << "the grid shows the copy";
+    EXPECT_TRUE(answers.alerts().empty());
+    shot("template-browser-grid-drop.png");
+
+    TemplateBrowserDrags::IncomingDrag failing;
+    failing.mime.setUrls(urls({"Gone.plxn", "Later.plxn"}));
+    ASSERT_TRUE(failing.enter(widget, at));
+    ASSERT_TRUE(failing.move(widget, at)) << "offered: the files are of the collection's kind";
+    EXPECT_FALSE(failing.drop(widget, at)) << "refused";
+    settle();
+    ASSERT_EQ(answers.alerts().size(), 1u);
+    EXPECT_EQ(answers.alerts()[0].message, drops + "/Gone.plxn: not a template file");
+    ASSERT_EQ(answers.sheetWindows().size(), 1u);
+    EXPECT_EQ(answers.sheetWindows()[0], browser->window()) << "a sheet on the browser";
+    EXPECT_FALSE(fs::exists(stuff + "/Later")) << "left after the failure";
 }
 
 TEST_F(TemplateBrowserWindowTest, AFixtureTemplatesPreviewMovieLoopsInTheFactsPane)
