@@ -473,6 +473,51 @@ TEST_F(ArrangeCommandsTest, ImageMasksMuteAndLockFollowTheSelection)
     theApp->setCurrentDoc(nullptr);
 }
 
+// Add Image Mask passes over masks and locked elements; each mask it makes
+// is named "Image Mask" and is its own undo step "Add Image Mask".
+TEST_F(ArrangeCommandsTest, AddImageMaskPassesOverMasksAndLockedElementsAndNamesItsMask)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    b->lock();
+    select({b, m});
+    const std::size_t onC = c->maskList().size();
+    run("addImageMask:");
+    EXPECT_TRUE(b->maskList().empty()) << "a locked layer gets no mask";
+    EXPECT_TRUE(m->maskList().empty()) << "a mask gets no mask";
+    EXPECT_EQ(c->maskList().size(), onC);
+    b->unlock();
+    select({a});
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    run("addImageMask:");
+    undo().closeEventGroup();
+    ASSERT_EQ(a->maskList().size(), 1u);
+    EXPECT_EQ(a->maskList().front()->getRootChannel()->getName().toUTF8(), "Image Mask");
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), "Add Image Mask");
+    undo().undo();
+    EXPECT_TRUE(a->maskList().empty()) << "undone in one step";
+    theApp->setCurrentDoc(nullptr);
+}
+
+// New Group is refused where the new group would go into a 360 group: a
+// layer selected inside one; a layer at the root takes it.
+TEST_F(ArrangeCommandsTest, NewGroupIsClosedInsideA360Group)
+{
+    build();
+    g->setDimensionType(QVGroup::kDimension360, true);
+    ASSERT_TRUE(g->is360Group());
+    settle();
+    select({c});
+    EXPECT_FALSE(responder->validateUserInterfaceItem("createLayer:", nullptr)) << "C lies in the 360 group G";
+    select({a});
+    EXPECT_TRUE(responder->validateUserInterfaceItem("createLayer:", nullptr));
+    g->setDimensionType(QVGroup::kDimension2D, true);
+    select({c});
+    EXPECT_TRUE(responder->validateUserInterfaceItem("createLayer:", nullptr)) << "G is flat again";
+}
+
 // Freeze on 2D groups: refused for a layer and for a group with its own
 // child; frozen groups in use go live (node flag 0x10) keeping their frozen
 // state, and back; the check mark counts the groups that use their frozen
