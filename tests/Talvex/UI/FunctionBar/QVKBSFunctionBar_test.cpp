@@ -859,6 +859,16 @@ TEST_F(FunctionBarTest, TheNavigatorsFirstUpdatePassComesRightAfterItStarts)
     nav.stopUpdating();
     EXPECT_FALSE(nav.isUpdating());
     loop.advance(0.1);
+
+    // Stopped before its first pass came, nothing is laid out.
+    QVKBSProjectNavigatorViewController stopped(doc);
+    stopped.setViewFrame(ui::Rect(0, 0, 600 + 33 + 76, 30));
+    parent.addSubview(stopped.sharedView());
+    stopped.setNeedsUpdateAll();
+    stopped.startUpdating();
+    stopped.stopUpdating();
+    loop.advance(0.1);
+    EXPECT_TRUE(stopped.frameViewControllers().empty()) << "the pending first pass was cancelled";
 }
 
 TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsDropped)
