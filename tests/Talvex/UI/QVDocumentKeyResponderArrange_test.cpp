@@ -16,6 +16,7 @@
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/ui/QVCommandsController.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVGuide.h>
@@ -499,6 +500,39 @@ TEST_F(ArrangeCommandsTest, AddImageMaskPassesOverMasksAndLockedElementsAndNames
     undo().undo();
     EXPECT_TRUE(a->maskList().empty()) << "undone in one step";
     theApp->setCurrentDoc(nullptr);
+}
+
+// Mute counts the master track with the selected tracks: an unmuted master
+// beside a muted track mutes both in one step "Mute", and again unmutes both.
+TEST_F(ArrangeCommandsTest, MuteTakesTheMasterTrackWithTheTracksInOneStep)
+{
+    build();
+    QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(&scene());
+    ASSERT_NE(master, nullptr) << "the audio container's master track";
+    track->setMute(true);
+    master->setMute(false);
+    select({track, master});
+    ui::MenuItem mute("", "muteObjects:");
+    ASSERT_TRUE(responder->validateUserInterfaceItem("muteObjects:", &mute));
+    EXPECT_EQ(mute.state(), ui::ControlState::mixed);
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    run("muteObjects:");
+    undo().closeEventGroup();
+    EXPECT_TRUE(track->getMute());
+    EXPECT_TRUE(master->getMute());
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), "Mute");
+    EXPECT_NE(recorder.words & 0x8u, 0u);
+    select({master});
+    ASSERT_TRUE(responder->validateUserInterfaceItem("muteObjects:", &mute)) << "the master alone";
+    EXPECT_EQ(mute.state(), ui::ControlState::on);
+    run("muteObjects:");
+    EXPECT_FALSE(master->getMute());
+    EXPECT_TRUE(track->getMute()) << "not selected";
+    undo().closeEventGroup();
+    undo().undo();
+    EXPECT_TRUE(master->getMute());
 }
 
 // New Group is refused where the new group would go into a 360 group: a
