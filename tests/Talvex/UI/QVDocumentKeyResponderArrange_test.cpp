@@ -16,6 +16,7 @@
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/ui/QVCommandsController.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVGuide.h>
@@ -471,6 +472,84 @@ TEST_F(ArrangeCommandsTest, ImageMasksMuteAndLockFollowTheSelection)
     EXPECT_FALSE(b->isLocked(false));
     EXPECT_TRUE(h->isLocked(false)) << "frozen stays locked";
     theApp->setCurrentDoc(nullptr);
+}
+
+// Add Image Mask passes over masks and locked elements; each mask it makes
+// is named "Image Mask" and is its own undo step "Add Image Mask".
+TEST_F(ArrangeCommandsTest, AddImageMaskPassesOverMasksAndLockedElementsAndNamesItsMask)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    b->lock();
+    select({b, m});
+    const std::size_t onC = c->maskList().size();
+    run("addImageMask:");
+    EXPECT_TRUE(b->maskList().empty()) << "a locked layer gets no mask";
+    EXPECT_TRUE(m->maskList().empty()) << "a mask gets no mask";
+    EXPECT_EQ(c->maskList().size(), onC);
+    b->unlock();
+    select({a});
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    run("addImageMask:");
+    undo().closeEventGroup();
+    ASSERT_EQ(a->maskList().size(), 1u);
+    EXPECT_EQ(a->maskList().front()->getRootChannel()->getName().toUTF8(), "Image Mask");
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), "Add Image Mask");
+    undo().undo();
+    EXPECT_TRUE(a->maskList().empty()) << "undone in one step";
+    theApp->setCurrentDoc(nullptr);
+}
+
+// Mute counts the master track with the selected tracks: an unmuted master
+// beside a muted track mutes both in one step "Mute", and again unmutes both.
+TEST_F(ArrangeCommandsTest, MuteTakesTheMasterTrackWithTheTracksInOneStep)
+{
+    build();
+    QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(&scene());
+    ASSERT_NE(master, nullptr) << "the audio container's master track";
+    track->setMute(true);
+    master->setMute(false);
+    select({track, master});
+    ui::MenuItem mute("", "muteObjects:");
+    ASSERT_TRUE(responder->validateUserInterfaceItem("muteObjects:", &mute));
+    EXPECT_EQ(mute.state(), ui::ControlState::mixed);
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    run("muteObjects:");
+    undo().closeEventGroup();
+    EXPECT_TRUE(track->getMute());
+    EXPECT_TRUE(master->getMute());
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), "Mute");
+    EXPECT_NE(recorder.words & 0x8u, 0u);
+    select({master});
+    ASSERT_TRUE(responder->validateUserInterfaceItem("muteObjects:", &mute)) << "the master alone";
+    EXPECT_EQ(mute.state(), ui::ControlState::on);
+    run("muteObjects:");
+    EXPECT_FALSE(master->getMute());
+    EXPECT_TRUE(track->getMute()) << "not selected";
+    undo().closeEventGroup();
+    undo().undo();
+    EXPECT_TRUE(master->getMute());
+}
+
+// New Group is refused where the new group would go into a 360 group: a
+// layer selected inside one; a layer at the root takes it.
+TEST_F(ArrangeCommandsTest, NewGroupIsClosedInsideA360Group)
+{
+    build();
+    g->setDimensionType(QVGroup::kDimension360, true);
+    ASSERT_TRUE(g->is360Group());
+    settle();
+    select({c});
+    EXPECT_FALSE(responder->validateUserInterfaceItem("createLayer:", nullptr)) << "C lies in the 360 group G";
+    select({a});
+    EXPECT_TRUE(responder->validateUserInterfaceItem("createLayer:", nullptr));
+    g->setDimensionType(QVGroup::kDimension2D, true);
+    select({c});
+    EXPECT_TRUE(responder->validateUserInterfaceItem("createLayer:", nullptr)) << "G is flat again";
 }
 
 // Freeze on 2D groups: refused for a layer and for a group with its own

@@ -494,6 +494,17 @@ TEST_F(TransportCommandsTest, TheAddShapeBehaviourQuestionAnswersOneOnlyForAdd)
         EXPECT_FALSE(asked) << "no modal run without a document";
         loop.runUntilIdle();
     }
+    {
+        // A project that has no window of its own: cancelled, nothing shown.
+        QVDocument windowless(false);
+        ASSERT_EQ(windowless.getObjCDocument(), nullptr);
+        QVAddShapeBehaviorSheetController sheet;
+        bool asked = false;
+        loop.post([&] { asked = true; });
+        EXPECT_EQ(sheet.doAdd(&windowless), 0);
+        EXPECT_FALSE(asked) << "no modal run without a window";
+        loop.runUntilIdle();
+    }
     struct Case {
         const char* what;
         void (QVAddShapeBehaviorSheetController::*press)();

@@ -59,6 +59,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGScrollView.h>
+#include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGSplitView.h>
@@ -1009,6 +1010,59 @@ TEST_F(LibraryWindowTest, RenameFromTheListsMenuLetsTheUserTypeANewName)
     EXPECT_TRUE(std::filesystem::exists(folder + "/From Menu.png"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Menu Rename.png"));
     std::filesystem::remove(folder + "/From Menu.png");
+}
+
+// The footer's search segment shows the search bar with its field taking
+// the keys, and the typed text narrows the list as it is typed (the
+// category's all-items row, searched). The segment again hides the bar: the
+// field is emptied, but the list stays narrowed by the old text until the
+// next search (a key typed into the field shown again and taken back shows
+// every row of the all-items row).
+TEST_F(LibraryWindowTest, HidingTheSearchBarEmptiesItsFieldAndTheListStaysNarrowedUntilTheNextSearch)
+{
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* spin = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
+    QVListContentsViews& footer = *library->contentsViews();
+    WGSegmentedControl& control = *footer.contentsControl;
+    WGSearchField& field = *footer.searchField;
+    const auto toggleBar = [&] { click(control, control.rectForSegment(footer.searchSegment())); };
+    const auto names = [&] {
+        std::vector<std::string> shown;
+        for (QVLibraryEntry* entry : library->visibleEntries())
+            shown.push_back(entry->getDisplayName());
+        return shown;
+    };
+
+    toggleBar();
+    ASSERT_FALSE(library->isSearchBarHidden());
+    ASSERT_EQ(field.window(), library->view()->window()) << "the bar shows its field";
+    EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(&field));
+    QTest::keyClicks(widget, "Spin");
+    settle();
+    EXPECT_EQ(field.stringValue(), "Spin");
+    const std::vector<std::string> narrowed = names();
+    EXPECT_EQ(narrowed, std::vector<std::string>{"Spin"}) << "the typed text narrows the list";
+    QVLibraryEntry* searched = library->getTopEntry();
+    shot("library-search-typed.png");
+
+    toggleBar();
+    EXPECT_TRUE(library->isSearchBarHidden());
+    EXPECT_EQ(field.stringValue(), "") << "hiding empties the field";
+    EXPECT_EQ(library->getViewFilter().getName(), "Spin");
+    EXPECT_EQ(names(), narrowed) << "the list stays narrowed";
+    shot("library-search-hidden.png");
+
+    toggleBar();
+    ASSERT_FALSE(library->isSearchBarHidden());
+    EXPECT_EQ(field.stringValue(), "");
+    QTest::keyClick(widget, Qt::Key_X);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(library->getViewFilter().getName(), "");
+    EXPECT_EQ(library->getTopEntry(), searched);
+    EXPECT_GT(names().size(), 10u) << "the next search shows every row";
+    toggleBar();
 }
 
 // The tracking behaviours are added from the window too: Match Move from

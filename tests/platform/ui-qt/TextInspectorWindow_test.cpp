@@ -51,6 +51,7 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Letterloom/UI/TXGlyphToolHUDController.h>
+#include <Letterloom/UI/TXAlignmentColorController.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Letterloom/UI/TXTabStopController.h>
 #include <Letterloom/UI/TXTabStopsViewController.h>
@@ -84,6 +85,8 @@
 #include <paneline/QVFolderGroupController.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <paneline/QVKitViews.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <QTimer>
@@ -1570,6 +1573,51 @@ TEST_F(ExtrudedTextInspectorWindowTest, TheGlyphHUDsZButtonMovesTheFocusedGlyphI
     EXPECT_EQ(rotationOf(1), turnedFrom);
 }
 
+// The text HUD of the extruded title in its floating panel: the colour well
+// of the alignment row shows the colour of the selected material's
+// substance layer (the first enabled layer with a colour), not the face
+// colour; the well is drawn in that colour.
+TEST_F(ExtrudedTextInspectorWindowTest, TheHUDsColourWellShowsTheSelectedMaterialsSubstanceColour)
+{
+    ASSERT_TRUE(layer->is3D());
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    ASSERT_FALSE(style->getMaterials().empty());
+    auto* material = dynamic_cast<QVLayeredMaterial*>(style->getMaterials().front());
+    ASSERT_NE(material, nullptr);
+    ASSERT_GT(material->getNumberOfLayers(), 0u);
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(material->getLayer(0));
+    ASSERT_NE(substance, nullptr) << "the sample's material is one substance layer";
+    auto* substanceColour = dynamic_cast<QVChannelColorNoAlpha*>(substance->getColorChannelForHUD());
+    ASSERT_NE(substanceColour, nullptr);
+    substanceColour->setColor(kCMTimeZero, KWColor(0.9f, 0.1f, 0.1f, KWColorSpaceCache::sRGB()));
+    style->getColorChannel(TXTextStyle::kFace)->setColor(kCMTimeZero,
+                                                         KWColor(0.1f, 0.1f, 0.9f, KWColorSpaceCache::sRGB()));
+    material->select();
+    ASSERT_NE(inspect(), nullptr);
+    TXTextHUDController* textHUD = openHUD();
+    ASSERT_NE(textHUD, nullptr);
+    auto* group = dynamic_cast<TXTextHUDViewControllerGroup*>(textHUD->viewController());
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->_alignmentCtrl, nullptr) << "the alignment and colour row";
+    TXHUDColorController* colour = group->_alignmentCtrl->colorController();
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->channel(), substanceColour) << "the well edits the substance's colour";
+    QVColorWell* well = colour->colorWell();
+    ASSERT_NE(well, nullptr);
+    ASSERT_EQ(well->window(), hud->currentPanel()) << "the well is in the floating panel";
+    EXPECT_NEAR(well->color().red, 0.9, 0.02);
+    EXPECT_NEAR(well->color().blue, 0.1, 0.02);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image panel = ui::qt::grabWindow(*hud->currentPanel());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(panel, std::string(dir) + "/text-hud-3d-colour.png");
+    const ui::Rect box = well->convertRectToWindow(well->bounds());
+    const double scale = panel.scale() > 0 ? panel.scale() : 1.0;
+    const int x = int((box.minX() + box.width() / 2) * scale), y = int((box.minY() + box.height() / 2) * scale);
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < panel.pixelWidth() && y < panel.pixelHeight());
+    const std::uint8_t* p = panel.row(y) + std::size_t(x) * 4;
+    EXPECT_GT(int(p[0]), int(p[2]) + 100) << "the well is drawn red, not the face's blue";
+}
 /// The same window on samples/text/generators.plxn: generated text, whose
 /// object tab is the generator inspector with its Generator pane.
 class GeneratorInspectorWindowTest : public TextInspectorWindowTest {

@@ -484,6 +484,10 @@ TEST_F(FunctionBarTest, TheTwoSlidersCarryTheirSettingsAndRefreshOnlyOnTheirMask
     ASSERT_NE(kerningTitle.find("%@"), std::string::npos);
     kerningTitle.replace(kerningTitle.find("%@"), 2, QVLocalizedString("Text Format Kerning").toUTF8());
     EXPECT_EQ(kern.localizedUndoString().toUTF8(), kerningTitle);
+    std::string sizeTitle = QVLocalizedString("Undo Description Text").toUTF8();
+    sizeTitle.replace(sizeTitle.find("%@"), 2, QVLocalizedString("Text Format Size").toUTF8());
+    EXPECT_EQ(size.localizedUndoString().toUTF8(), sizeTitle);
+    EXPECT_EQ(kern.didChangeChannelAdditionalNotificationFlags(), 0u);
     EXPECT_EQ(size.didChangeChannelAdditionalNotificationFlags(), 0u);
     EXPECT_EQ(QVKBSSliderBarItemBaseController::sharedValues().at("values.popover.text.FontSizeSlider"), 48);
 
@@ -855,6 +859,16 @@ TEST_F(FunctionBarTest, TheNavigatorsFirstUpdatePassComesRightAfterItStarts)
     nav.stopUpdating();
     EXPECT_FALSE(nav.isUpdating());
     loop.advance(0.1);
+
+    // Stopped before its first pass came, nothing is laid out.
+    QVKBSProjectNavigatorViewController stopped(doc);
+    stopped.setViewFrame(ui::Rect(0, 0, 600 + 33 + 76, 30));
+    parent.addSubview(stopped.sharedView());
+    stopped.setNeedsUpdateAll();
+    stopped.startUpdating();
+    stopped.stopUpdating();
+    loop.advance(0.1);
+    EXPECT_TRUE(stopped.frameViewControllers().empty()) << "the pending first pass was cancelled";
 }
 
 TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsDropped)
