@@ -94,6 +94,10 @@ void QVStabilizeHUDController::hideAndShowChannels()
     if (_pControls)
         _pControls->setShowReverse(reverseAndOffset);
     qvtrackerpage::setRowShown(_pOffset, reverseAndOffset);
+    // The offset row was shown or hidden after the rows were laid out: lay
+    // them out again, so a hidden offset leaves no empty row behind.
+    if (_pViewController)
+        _pViewController->restack();
     didUpdateHideShowState();
 }
 

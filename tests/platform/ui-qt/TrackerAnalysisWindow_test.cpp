@@ -60,6 +60,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
+#include <paneline/QVViewCtlrRoot.h>
 #include <paramlink/QVChannelTransformSwitch.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelFolder.h>
@@ -1419,6 +1420,25 @@ TEST_F(StabilizeHUDWindowTest, TheStabilizeHUDsAnalyzeButtonAnalysesTheDiscsMoti
     EXPECT_TRUE(stabilizeHUD->offsetRow() == nullptr ||
                 stabilizeHUD->offsetRow()->view()->isHiddenOrHasHiddenAncestor())
         << "no offset without tracks";
+    // The hidden offset leaves no empty row: each shown row starts where the
+    // one above it ends, and the rows fill the HUD's view.
+    {
+        QVViewCtlrRoot* root = stabilizeHUD->viewController();
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root->view(), nullptr);
+        double y = 0;
+        int shown = 0;
+        for (const auto& row : root->controllers()) {
+            ui::View* v = row->view();
+            if (!v || v->superview() != root->view() || v->isHidden())
+                continue;
+            EXPECT_NEAR(v->frame().minY(), y + row->stackOffsetY(), 0.5) << "row " << shown;
+            y += v->frame().height();
+            ++shown;
+        }
+        EXPECT_GE(shown, 3);
+        EXPECT_NEAR(root->view()->frame().height(), y, 0.5);
+    }
     QWidget* floating = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != widget && top->isVisible() && top->windowTitle().toStdString() == panel->title())
