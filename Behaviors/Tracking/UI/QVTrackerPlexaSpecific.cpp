@@ -171,7 +171,11 @@ std::shared_ptr<KWBitmap> QVTrackerPlexaSpecific::getImage(const CMTime& time, Q
     params.setProcessControl(&control);
     params.setWorkingColorSpace(element->getWorkingColorSpace());
     params.setBlendingGamma(float(element->getBlendingGamma()));
-    static std::int32_t overrideOn = 1;
+    // While the canvas plays, an interlaced source is read as whole frames
+    // (the override's empty value, 0: no field order), as the optical-flow
+    // analyser reads its sources; 1 would force one field order on every
+    // interlaced source, lower field first ones included.
+    static std::int32_t overrideOn = 0;
     if (QVCanvasModule* canvas = canvasModuleOf(element)) {
         QVGLViewer* viewer = canvas->activeView();
         if (viewer && viewer->isPlaying() && _supportInterlaced)
