@@ -98,6 +98,13 @@ TEST_F(MotionPathPageTest, ANewPageShowsOnlyTheRowsOfThePathsShape)
         ASSERT_NE(row->view(), nullptr);
         EXPECT_EQ(row->view()->isHidden(), r.hidden);
     }
+    // The points' row shows the path's position, a channel hidden from the
+    // plain rows.
+    ASSERT_NE(b->getPositionChannel(), nullptr);
+    QVViewController* points = page->getControllerForChan(b->getPositionChannel());
+    ASSERT_NE(points, nullptr);
+    ASSERT_NE(points->view(), nullptr);
+    EXPECT_FALSE(points->view()->isHidden());
 }
 
 TEST_F(MotionPathPageTest, ChangingTheShapeThroughItsRowSwitchesTheRowsAndAsksForARebuild)

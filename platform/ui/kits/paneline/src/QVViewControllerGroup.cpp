@@ -1,7 +1,6 @@
 #include <paneline/QVViewControllerGroup.h>
 
 #include <paneline/QVControllerClasses.h>
-#include <paneline/QVFolderGroupController.h>
 #include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannelBase.h>
@@ -102,9 +101,6 @@ void QVViewControllerGroup::updateHideShowState()
     for (const auto& child : controllers()) {
         if (auto* group = dynamic_cast<QVViewControllerGroup*>(child.get()))
             group->updateHideShowState();
-        // A folder's rows sit in the group under its heading.
-        else if (auto* folder = dynamic_cast<QVFolderGroupController*>(child.get()); folder && folder->group())
-            folder->group()->updateHideShowState();
         QVChannelBase* channel = child->channel();
         ui::View* row = child->view();
         if (!channel || !row || channel == this->channel())
