@@ -17,6 +17,9 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelPosition3D.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 /// The inspector hides a row whose channel carries this flag.
@@ -46,14 +49,18 @@ bool mpPageWasModified(QVDocument* document, const QVChannelBase& channel)
 
 } // namespace
 
+std::vector<QVChannelBase*> QVMotionPathBehaviorInspectorController::shapeChannels(QVMotionPathBehavior& b)
+{
+    return {&b.getPathTypeChannel(),      &b.getCircleRadiusChannel(), &b.getRectSizeChannel(),
+            &b.getWaveStartChannel(),     &b.getWaveEndChannel(),      &b.getWaveAmplitudeChannel(),
+            &b.getWaveFrequencyChannel(), &b.getWavePhaseChannel(),    &b.getWaveDampingChannel(),
+            &b.getShapeRefChannel(),      &b.getOffsetChannel(),       &b.getTransformChannel(),
+            &b.getOpenPathChannel(),      &b.getClosedPathChannel()};
+}
+
 void QVMotionPathBehaviorInspectorController::applyShapeVisibility(QVMotionPathBehavior& b)
 {
-    QVChannelBase* shapeRows[] = {&b.getPathTypeChannel(),      &b.getCircleRadiusChannel(),  &b.getRectSizeChannel(),
-                                  &b.getWaveStartChannel(),     &b.getWaveEndChannel(),       &b.getWaveAmplitudeChannel(),
-                                  &b.getWaveFrequencyChannel(), &b.getWavePhaseChannel(),     &b.getWaveDampingChannel(),
-                                  &b.getShapeRefChannel(),      &b.getOffsetChannel(),        &b.getTransformChannel(),
-                                  &b.getOpenPathChannel(),      &b.getClosedPathChannel()};
-    for (QVChannelBase* c : shapeRows)
+    for (QVChannelBase* c : shapeChannels(b))
         c->setFlag(mpPageKInspectorHidden, true);
     auto show = [](std::initializer_list<QVChannelBase*> rows) {
         for (QVChannelBase* c : rows)
@@ -127,9 +134,35 @@ QVMotionPathBehaviorInspectorController::initWithBehaviors(const std::vector<QVB
         applyShapeVisibility(*b);
     }
     page->updateHideShowState();
+    page->showShapeRows();
     page->updateEnableState();
     page->didBuildUI();
     return page;
+}
+
+void QVMotionPathBehaviorInspectorController::showShapeRows()
+{
+    auto* b = dynamic_cast<QVMotionPathBehavior*>(behavior());
+    if (!b)
+        return;
+    // The shape's rows sit in the folder's group under the page's heading,
+    // which the page's own update does not reach; only the inspector hide
+    // flag decides here (the points' row shows a channel hidden elsewhere).
+    std::vector<QVViewControllerGroup*> groups;
+    for (QVChannelBase* c : shapeChannels(*b)) {
+        QVViewController* row = getControllerForChan(c);
+        if (!row || row->channel() != c || !row->view())
+            continue;
+        const bool hide = c->testFlag(mpPageKInspectorHidden);
+        if (row->view()->isHidden() == hide)
+            continue;
+        row->view()->setHidden(hide);
+        if (auto* group = dynamic_cast<QVViewControllerGroup*>(row->parentController());
+            group && std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
+    }
+    for (QVViewControllerGroup* group : groups)
+        group->restack();
 }
 
 std::vector<QVMotionPathBehavior*> QVMotionPathBehaviorInspectorController::motionPaths() const
@@ -168,6 +201,7 @@ void QVMotionPathBehaviorInspectorController::didSetShape()
         b->setShape();
     }
     updateHideShowState();
+    showShapeRows();
 }
 
 void QVMotionPathBehaviorInspectorController::channelChanged(QVChannelBase* channel, QVViewControllerGroup*,

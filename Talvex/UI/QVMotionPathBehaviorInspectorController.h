@@ -50,6 +50,11 @@ public:
     /// reverse. Answers whether the mode changed; `flagOthers` also sets or
     /// clears the inactive flag of the three.
     static bool applySpeedState(QVMotionPathBehavior& behavior, bool flagOthers);
+    /// The parameters whose rows the path shape shows or hides.
+    static std::vector<QVChannelBase*> shapeChannels(QVMotionPathBehavior& behavior);
+    /// The rows of those parameters on this page follow their inspector
+    /// hide flag (the page's behaviour's).
+    void showShapeRows();
 
 protected:
     explicit QVMotionPathBehaviorInspectorController(const std::vector<QVBehavior*>& behaviors);

@@ -145,24 +145,34 @@ void QVPlaylineView::draw(ui::Painter& painter, const ui::Rect& dirty)
     drawPlayhead(painter, dirty);
     drawPlayRangeHandles(painter);
     const ui::Rect r = playLineRect();
-    if (dirty.intersection(r).isEmpty() && !r.isEmpty())
+    if (dirty.intersection(r).isEmpty())
         return;
     painter.setStrokeColor(ContextSpecificAdditions::qvTimelinePlayeadColor());
     painter.setLineWidth(1);
     const double x = r.minX() + r.width() * 0.5;
-    // The overlay starts 22 points below the container's top: the timeline
-    // module's rows end 22 points above its bottom in these coordinates, the
-    // keyframe editor follows below it.
+    // One segment per view, each measured up from the overlay's foot: the
+    // timeline's above the keyframe editor (and a point clear of it), the
+    // editor's over its scroll area only, so that its marker strip stays
+    // free.
     QVTimelineModule* timeline = _timingModule ? _timingModule->timelineModule() : nullptr;
     QVCurveEditorModule* curves = _timingModule ? _timingModule->curveEditorModule() : nullptr;
-    const double top = bounds().minY();
-    double bottom = r.minY();
-    if (timeline && timeline->isVisible() && timeline->hasView())
-        bottom = top + timeline->view()->frame().height() - QVPlaylineWindow::kTopBand;
-    if (curves && curves->isVisible() && curves->hasView())
-        bottom = top + bounds().height();
-    if (bottom > r.minY())
-        painter.strokeLine({x, r.minY()}, {x, bottom});
+    const bool timelineShown = timeline && timeline->isVisible();
+    const bool curvesShown = curves && curves->isVisible();
+    const double foot = bounds().maxY();
+    const auto segment = [&](double rise, double length) {
+        if (length > 0)
+            painter.strokeLine({x, foot - rise}, {x, foot - rise - length});
+    };
+    if (timelineShown) {
+        const double below = curvesShown ? (curves->hasView() ? curves->view()->frame().height() : 0) + 1 : 0;
+        const double height = timeline->hasView() ? timeline->view()->frame().height() : 0;
+        segment(below, height - kTimelineLineInset);
+    }
+    if (curvesShown) {
+        const ui::View* scrollArea = curves->curveEditorScrollbarView();
+        const double height = scrollArea ? scrollArea->frame().height() : 0;
+        segment(timelineShown ? 1 : 0, height - (timelineShown ? 0 : kCurveEditorAloneInset));
+    }
 }
 
 void QVPlaylineView::notify(std::uint32_t flags)

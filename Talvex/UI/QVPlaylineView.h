@@ -17,6 +17,13 @@ class QV_EXPORT QVPlaylineView : public QVTimebarViewBase, public QVTimingView {
 public:
     /// The playhead reaches this far below its own rectangle.
     static constexpr double kPlayheadExtension = 5;
+    /// The timeline's segment of the line stops this far short of the
+    /// timeline's height: the control band above the overlay and the
+    /// ruler's band inside it.
+    static constexpr double kTimelineLineInset = 44;
+    /// Without the timeline the keyframe editor's segment stops this far
+    /// short of its scroll area, under the editor's own ruler.
+    static constexpr double kCurveEditorAloneInset = 22;
 
     explicit QVPlaylineView(const ui::Rect& frame = ui::Rect(0, 0, 200, 400));
     ~QVPlaylineView() override;
@@ -57,7 +64,11 @@ public:
 
     /// The playhead at the current time, over the ruler's band.
     ui::Rect playHeadRect() override;
-    /// The line below the playhead down to the bottom.
+    /// The band below the playhead down to the bottom; the line is drawn
+    /// only where a redraw meets it, as one segment through the timeline
+    /// (its height less 44, from the top of the keyframe editor when that
+    /// shows) and one through the keyframe editor's scroll area (less 22
+    /// without the timeline).
     ui::Rect playLineRect();
     /// The current time's column through the whole height.
     ui::Rect fullPlayLineRect();

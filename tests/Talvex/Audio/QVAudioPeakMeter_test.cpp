@@ -7,6 +7,7 @@
 #include <kernwell/KWAudioMath.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <runtime/Log.h>
 
 #include <array>
 #include <cmath>
@@ -87,9 +88,11 @@ std::array<unsigned char, 4> pixelAt(const KWBitmap& b, int x, int yFromBottom)
 } // namespace
 
 // The meter's four images are resources of the core framework's bundle; each
-// reads back as the picture the meter would otherwise draw itself.
+// reads back as the picture the meter would otherwise draw itself, and none
+// falls back to that drawing (which says so).
 TEST(QVAudioPeakMeter, ItsImagesAreTheBundlesResources)
 {
+    rt::LogCapture log;
     for (const char* name : {"M_AudioList_MasterAudioMeter-Off", "M_AudioList_MasterAudioMeter-On",
                              "M_AudioList_MasterAudioLevelClipIndicator-Off",
                              "M_AudioList_MasterAudioLevelClipIndicator-On"}) {
@@ -107,6 +110,7 @@ TEST(QVAudioPeakMeter, ItsImagesAreTheBundlesResources)
             differing += std::memcmp(read->getRowAddress(y), own->getRowAddress(y), 4 * std::size_t(own->getWidth())) != 0;
         EXPECT_EQ(differing, 0);
     }
+    EXPECT_TRUE(log.messages().empty()) << "read from the files, not drawn";
     EXPECT_FALSE(QVAudioPeakMeter::resourceImage("M_Other"));
 }
 

@@ -32,9 +32,11 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlendOptions.h>
 #include <kernwell/KWLightWrapOptions.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBColorClamp.h>
 #include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/nodes/NBXForm.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -694,6 +696,50 @@ TEST_F(QVFxFilterRenderTest, AnImageGraphPlugInsOutputIsClampedForIntegerChannel
         EXPECT_NEAR(px[0].z, c.expected.z, 1e-6f);
         EXPECT_NEAR(px[0].w, c.expected.w, 1e-6f);
     }
+}
+
+// Blended below a mix of 1, the input of an image-graph plug-in that works
+// in screen space is moved into film space (the agent's object-to-film
+// transform) under the plug-in's output; one in local space keeps its input,
+// and the raw road blends over the input it is given as it is.
+TEST_F(QVFxFilterRenderTest, AScreenSpacePlugInsInputIsMovedIntoFilmSpaceBeforeItsMix)
+{
+    setMix(_filter, 0.5);
+    KWMatrix44Tmpl<double> objectToWorld;
+    objectToWorld.rightTranslate(10, -4, 0);
+    filtertest::CPUParameters cpu;
+    cpu.p.pixelFormat = KWPixelFormat::kRGBAFloat; // no clamp over the output
+    VxAgent agent(cpu.p, true);
+    agent.objectToWorld = &objectToWorld;
+    const NBRef<NBNode> input = NBMakeRef<NBSolidColor>(0.0f, 1.0f, 0.0f, 1.0f);
+    const NBRef<NBNode> output = NBMakeRef<NBSolidColor>(0.0f, 0.0f, 1.0f, 1.0f);
+    FxImageInfo info;
+    info.width = 8;
+    info.height = 4;
+    for (const bool screenSpace : {false, true}) {
+        SCOPED_TRACE(screenSpace ? "screen space" : "local space");
+        _served.plugIn->properties = {{"TransformsFromLocalToScreenSpace", screenSpace ? 1 : 0}};
+        QVExtendaFxNimbrelImage in(info, input);
+        QVExtendaFxNimbrelImage out(info, output);
+        const NBRef<NBNode> graph =
+            _filter->nimbrelMix(agent, 0.5f, true, &in, &out, kCMTimeZero, KWRect<int>(0, 0, 8, 4));
+        auto* blend = dynamic_cast<NBBlend*>(graph.get());
+        ASSERT_NE(blend, nullptr);
+        EXPECT_EQ(blend->GetInput(1), output.get());
+        if (screenSpace) {
+            auto* moved = dynamic_cast<NBXForm*>(blend->GetInput(0));
+            ASSERT_NE(moved, nullptr) << "the input in film space";
+            EXPECT_EQ(moved->GetInput(0), input.get());
+        } else {
+            EXPECT_EQ(blend->GetInput(0), input.get());
+        }
+        const NBRef<NBNode> raw =
+            _filter->rawMix(agent, KWRect<int>(0, 0, 8, 4), input, 0.5f, false, false, nullptr, QVRenderParams());
+        auto* rawBlend = dynamic_cast<NBBlend*>(raw.get());
+        ASSERT_NE(rawBlend, nullptr);
+        EXPECT_EQ(rawBlend->GetInput(0), input.get()) << "the raw road's input as given";
+    }
+    _served.plugIn->properties.clear();
 }
 
 TEST_F(QVFxFilterRenderTest, PullOnTheGraphicsRendererMixesAsOnTheProcessor)

@@ -5,6 +5,7 @@
 #include "ProjectWindowFixture.h"
 #include "support/TimelinePreferences.h"
 
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVPlaylineView.h>
@@ -233,6 +234,93 @@ TEST_F(QVMainTimingModuleTest, ThePlayheadSitsOnTheRulerOfWhicheverViewShows)
     EXPECT_DOUBLE_EQ(line->controlBounds().width(), line->bounds().width());
     curves->didToggleTimeline(true);
     timeline->show(nullptr);
+}
+
+// The play line is one segment per view that shows, each measured up from
+// the overlay's foot: the timeline's its height less 44 (starting a point
+// above the keyframe editor when that shows), the editor's over its scroll
+// area only (less 22 without the timeline), clear of the editor's marker
+// strip.
+TEST_F(QVMainTimingModuleTest, ThePlayLineRunsThroughTheTimelineAndTheEditorsScrollArea)
+{
+    QVPlaylineView* line = timing->playlineView();
+    ASSERT_NE(line, nullptr);
+    struct Segment {
+        double top, bottom;
+    };
+    const auto segments = [&] {
+        loop.runUntilIdle();
+        plexa::test::RecordingPainter painter;
+        line->draw(painter, line->bounds());
+        std::vector<Segment> found;
+        for (const plexa::test::RecordingPainter::Mark& m : painter.marks) {
+            if (m.kind != plexa::test::RecordingPainter::Mark::stroke ||
+                m.color != ContextSpecificAdditions::qvTimelinePlayeadColor())
+                continue;
+            EXPECT_DOUBLE_EQ(m.bounds.width(), 0) << "upright";
+            EXPECT_DOUBLE_EQ(m.bounds.minX(), line->lineX());
+            found.push_back({m.bounds.minY(), m.bounds.maxY()});
+        }
+        return found;
+    };
+    ASSERT_GT(line->getPixelsPerSecond(), 0);
+    ASSERT_TRUE(timeline->hasView());
+
+    if (curves->isVisible())
+        controller->documentResponder()->toggleCurveEditor();
+    ASSERT_FALSE(curves->isVisible());
+    {
+        SCOPED_TRACE("the timeline alone");
+        loop.runUntilIdle();
+        const double foot = line->bounds().maxY();
+        const double h = timeline->view()->frame().height();
+        const std::vector<Segment> s = segments();
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_DOUBLE_EQ(s[0].bottom, foot);
+        EXPECT_DOUBLE_EQ(s[0].top, foot - (h - 44));
+    }
+
+    controller->documentResponder()->toggleCurveEditor();
+    ASSERT_TRUE(curves->isVisible());
+    ASSERT_TRUE(curves->hasView());
+    ASSERT_NE(curves->curveEditorScrollbarView(), nullptr);
+    {
+        SCOPED_TRACE("the timeline over the keyframe editor");
+        loop.runUntilIdle();
+        const double foot = line->bounds().maxY();
+        const double h = timeline->view()->frame().height();
+        const double editor = curves->view()->frame().height();
+        const ui::View& scrollArea = *curves->curveEditorScrollbarView();
+        const double area = scrollArea.frame().height();
+        ASSERT_GT(area, 0);
+        EXPECT_DOUBLE_EQ(area, editor - QVCurveEditorModule::kMarkerStripHeight);
+        const std::vector<Segment> s = segments();
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_DOUBLE_EQ(s[0].bottom, foot - (editor + 1));
+        EXPECT_DOUBLE_EQ(s[0].top, foot - (editor + 1) - (h - 44));
+        EXPECT_DOUBLE_EQ(s[1].bottom, foot - 1);
+        EXPECT_DOUBLE_EQ(s[1].top, foot - 1 - area);
+        // In the window: the editor's segment ends a point above its scroll
+        // area's top, below the marker strip over the curves.
+        const double stripFoot = scrollArea.superview()->convertToWindow({0, scrollArea.frame().minY()}).y;
+        EXPECT_DOUBLE_EQ(line->convertToWindow({0, s[1].top}).y, stripFoot - 1);
+    }
+
+    timeline->hide(nullptr);
+    curves->didToggleTimeline(false);
+    {
+        SCOPED_TRACE("the keyframe editor alone");
+        loop.runUntilIdle();
+        const double foot = line->bounds().maxY();
+        const double area = curves->curveEditorScrollbarView()->frame().height();
+        const std::vector<Segment> s = segments();
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_DOUBLE_EQ(s[0].bottom, foot);
+        EXPECT_DOUBLE_EQ(s[0].top, foot - (area - 22));
+    }
+    curves->didToggleTimeline(true);
+    timeline->show(nullptr);
+    controller->documentResponder()->toggleCurveEditor();
 }
 
 // Toggling the area folds it away with its play line, then brings both

@@ -78,6 +78,41 @@ TEST_F(MotionPathPageTest, EachShapeShowsItsOwnRows)
     EXPECT_TRUE(radiusRow->view()->isHidden()) << "the circle's radius is not a path's row";
 }
 
+// A page built for a path whose flags were never set (as one read from a
+// project) shows the rows of its shape only: the shape's visibility reaches
+// the rows inside the page's folder, under its heading.
+TEST_F(MotionPathPageTest, ANewPageShowsOnlyTheRowsOfThePathsShape)
+{
+    QVMotionPathBehavior* b = path(layer("Owner"));
+    b->getPathShapeChannel().setValue(CMTime{}, 1);
+    ASSERT_TRUE(shown(b->getCircleRadiusChannel())) << "no flag set before the page";
+    std::unique_ptr<QVMotionPathBehaviorInspectorController> page =
+        QVMotionPathBehaviorInspectorController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(visible(*b), "TC");
+    const struct {
+        const char* what;
+        QVChannelBase* channel;
+        bool hidden;
+    } rows[] = {{"path type", &b->getPathTypeChannel(), false}, {"circle radius", &b->getCircleRadiusChannel(), true},
+                {"rectangle size", &b->getRectSizeChannel(), true}, {"wave damping", &b->getWaveDampingChannel(), true},
+                {"offset", &b->getOffsetChannel(), true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QVViewController* row = page->getControllerForChan(r.channel);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->view(), nullptr);
+        EXPECT_EQ(row->view()->isHidden(), r.hidden);
+    }
+    // The points' row shows the path's position, a channel hidden from the
+    // plain rows.
+    ASSERT_NE(b->getPositionChannel(), nullptr);
+    QVViewController* points = page->getControllerForChan(b->getPositionChannel());
+    ASSERT_NE(points, nullptr);
+    ASSERT_NE(points->view(), nullptr);
+    EXPECT_FALSE(points->view()->isHidden());
+}
+
 TEST_F(MotionPathPageTest, ChangingTheShapeThroughItsRowSwitchesTheRowsAndAsksForARebuild)
 {
     QVMotionPathBehavior* b = path(layer("Owner"));
