@@ -3,7 +3,8 @@
 // (a window golden), its tool panel switches the canvas tool, the navigator
 // scrubs the canvas and moves the play range (Ctrl+Z restores it), and on a
 // selected text layer the font size slider changes the size in one undo
-// step, driven by QTest.
+// step and Bold the font in one that Ctrl+Z and Ctrl+Shift+Z undo and
+// redo, driven by QTest.
 
 #include "HelloWindowFixture.h"
 #include "support/WindowPictures.h"
@@ -12,6 +13,8 @@
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -25,6 +28,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
 #include <Talvex/UI/FunctionBar/QVKBSFunctionStripView.h>
 #include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
@@ -417,12 +421,14 @@ WGButton* rowButton(ui::View* row, const char* key)
 }
 
 // A text layer selected with the text tool: the appearance panel's Bold
-// button makes the text bold in one undo step titled by its control (what
-// that step restores is the text layer's), the 3D
+// button makes the text bold in one undo step titled by its control, which
+// Ctrl+Z undoes (the exact font comes back) and Ctrl+Shift+Z redoes; the 3D
 // button makes it 3D text in one step, after which the panel hides the
 // face, outline, glow and drop-shadow switches.
 TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelectedTextInOneStepEach)
 {
+    // The menu bar takes Ctrl+Z and Ctrl+Shift+Z.
+    application->setMainMenu(menu);
     TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
     scene->addRootNode(layer);
     layer->setText(kCMTimeZero, KWString("HOUSE"));
@@ -431,6 +437,16 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
     undoManager.removeAllActions();
     settle();
+    // Each style run's font name and the face it draws with.
+    auto fonts = [&] {
+        std::vector<std::string> out;
+        for (const auto& run : layer->getStyleRuns()) {
+            const std::shared_ptr<QVFontFace> face = run->style->getFontFace();
+            out.push_back(run->style->getFontName().toUTF8() + "/" + (face ? face->getSaveName().toUTF8() : ""));
+        }
+        return out;
+    };
+    const std::vector<std::string> regular = fonts();
     auto delegate = [&] {
         return QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(
             document->getDocument());
@@ -461,6 +477,26 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     EXPECT_EQ(undoManager.undoCount(), steps + 1) << "Bold is one undo step";
     EXPECT_NE(undoManager.undoActionName().find(QVLocalizedString("Text Bold").toUTF8()), std::string::npos)
         << undoManager.undoActionName();
+    const std::vector<std::string> bolded = fonts();
+    ASSERT_NE(bolded, regular);
+    for (const std::string& font : bolded)
+        EXPECT_NE(font.find("Bold"), std::string::npos) << font;
+
+    // Ctrl+Z puts the exact font back; Ctrl+Shift+Z makes it bold again.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(fonts(), regular) << "undo";
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_FALSE(delegate()->isBoldText());
+    EXPECT_EQ(undoManager.undoCount(), steps);
+    shot("function-strip-text-bold-undone.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(fonts(), bolded) << "redo";
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_TRUE(delegate()->isBoldText());
+    EXPECT_EQ(undoManager.undoCount(), steps + 1);
+    shot("function-strip-text-bold-redone.png");
 
     // The panel closes; the 3D switch of the strip.
     strip->closePopover();
