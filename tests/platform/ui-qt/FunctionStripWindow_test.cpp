@@ -65,6 +65,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
@@ -111,14 +112,22 @@ protected:
             ui::qt::processEvents();
         }
     }
+    /// The height of the window's menu bar, above its views, once a test
+    /// has given the application its main menu; 0 without one.
+    int menuBarHeight() const
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        return bar && bar->isVisible() ? bar->sizeHint().height() : 0;
+    }
     QPoint at(const ui::View& view, double x, double y) const
     {
         const ui::Rect r = view.convertRectToWindow(ui::Rect(x, y, 0, 0));
-        return QPoint(static_cast<int>(r.minX()), static_cast<int>(r.minY()));
+        return QPoint(static_cast<int>(r.minX()), static_cast<int>(r.minY()) + menuBarHeight());
     }
     void click(const ui::View& view)
     {
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(view, view.bounds()));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          centreOf(view, view.bounds()) + QPoint(0, menuBarHeight()));
         settle();
     }
     void drag(QPoint from, QPoint to)
@@ -429,9 +438,16 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
 {
     // The menu bar takes Ctrl+Z and Ctrl+Shift+Z.
     application->setMainMenu(menu);
+    settle();
     TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
     scene->addRootNode(layer);
     layer->setText(kCMTimeZero, KWString("HOUSE"));
+    // Large and as long as the project, so that the canvas shows the font.
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    document->getDocument()->postNotification(0x30); // a layer added: the lists and the canvas follow
+    settle();
     scene->selectObject(layer, false, false);
     controller->mainCanvasModule()->setCurrentToolID(TXTextTool::kClassID, nullptr, false);
     rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
@@ -458,7 +474,7 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     QVKBSFunctionStripView* strip = showStrip();
     ASSERT_NE(strip, nullptr);
     ui::View* appearance = strip->viewForShortIdentifier("text.Appearance");
-    ASSERT_NE(appearance, nullptr);
+    ASSERT_NE(appearance, nullptr) << testing::PrintToString(strip->shownShortIdentifiers());
     click(*appearance);
     ASSERT_EQ(strip->openPopoverIdentifier(), "text.Appearance");
     ui::View* row = strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic");
@@ -489,6 +505,7 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     ASSERT_NE(delegate(), nullptr);
     EXPECT_FALSE(delegate()->isBoldText());
     EXPECT_EQ(undoManager.undoCount(), steps);
+    EXPECT_EQ(bold->state(), WGButton::kOffState) << "the open panel shows the text regular again";
     shot("function-strip-text-bold-undone.png");
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
@@ -496,6 +513,7 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     ASSERT_NE(delegate(), nullptr);
     EXPECT_TRUE(delegate()->isBoldText());
     EXPECT_EQ(undoManager.undoCount(), steps + 1);
+    EXPECT_EQ(bold->state(), WGButton::kOnState);
     shot("function-strip-text-bold-redone.png");
 
     // The panel closes; the 3D switch of the strip.
