@@ -1,5 +1,6 @@
 #include <Letterloom/TXTextInfoDelegate.h>
 
+#include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXKerningUndo.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextStyle.h>
@@ -391,8 +392,14 @@ void TXTextInfoDelegate::toggleStyleCurrent(int trait)
         const int own = traitsOfFont(style->getFontName());
         const int wanted = !mixed && (own & trait) ? own & ~trait : own | trait;
         const KWString name = convertFont(style->getFontName(), wanted);
-        if (!name.empty())
-            style->setFont(name, true);
+        if (name.empty())
+            continue;
+        // The font channel is announced before it takes the new name, as
+        // the font family control announces it: the change capture around
+        // the toggle records it, and undo puts the old font back (the
+        // layer's own record keeps its styles, not what they hold).
+        style->getFontChannel().willBeModified(1);
+        style->setFont(name, true);
     }
     l->setRecomputeGlyphPositions();
 }

@@ -1,6 +1,6 @@
 // The text info delegate: appearance switches over mixed styles, colour
-// and size over a selection, bold and italic through the font's family,
-// 3D, and the kerning undo bracket.
+// and size over a selection, bold and italic through the font's family
+// (and their undo and redo), 3D, and the kerning undo bracket.
 
 #include "TextLayerFixture.h"
 
@@ -9,12 +9,14 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColor.h>
@@ -168,6 +170,79 @@ TEST_F(TXTextInfoDelegateTest, BoldTogglesThroughTheFamilyAndMixedSelectionsAllG
     layer->setSelection(0, 12);
     delegate->toggleBoldfaceForCurrent();
     EXPECT_FALSE(delegate->isBoldText());
+}
+
+// Bold and italic change the font inside the styles: undo puts back and
+// redo re-applies each run's exact font, in the one step the bracket opens
+// under its title, whether the toggle split a run or not.
+TEST_F(TXTextInfoDelegateTest, UndoingBoldOrItalicRestoresEachRunsFontAndRedoReappliesIt)
+{
+    // "Regular" (0-8) in DejaVuSans, "Bold" (8-12) in DejaVuSans-Bold.
+    auto prepare = [&] {
+        layer = TXTextInput::create(KWString("Text"), 0);
+        window.getDocument()->getScene()->addRootNode(layer);
+        layer->setText(kCMTimeZero, KWString("Regular Bold"));
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->setSelection(8, 12);
+        delegate = layer->getTextInfoDelegate();
+        delegate->currentNode = layer;
+        delegate->toggleBoldfaceForCurrent();
+        undo().removeAllActions();
+    };
+    // Each run as "start+length font/face": the font the style names and
+    // the face it draws with.
+    auto runs = [&] {
+        std::vector<std::string> out;
+        for (const auto& run : layer->getStyleRuns()) {
+            const std::shared_ptr<QVFontFace> face = run->style->getFontFace();
+            out.push_back(std::to_string(run->start) + "+" + std::to_string(run->length) + " " +
+                          run->style->getFontName().toUTF8() + "/" + (face ? face->getSaveName().toUTF8() : ""));
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t from, to;
+        bool bold; // else italic
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"bold over a regular and a bold run", 0, 12, true,
+         {"0+8 DejaVuSans-Bold/DejaVuSans-Bold", "8+4 DejaVuSans-Bold/DejaVuSans-Bold"}},
+        {"bold off the middle of the bold run", 9, 11, true,
+         {"0+8 DejaVuSans/DejaVuSans", "8+1 DejaVuSans-Bold/DejaVuSans-Bold", "9+2 DejaVuSans/DejaVuSans",
+          "11+1 DejaVuSans-Bold/DejaVuSans-Bold"}},
+        {"italic over both runs", 0, 12, false,
+         {"0+8 DejaVuSans-Oblique/DejaVuSans-Oblique", "8+4 DejaVuSans-BoldOblique/DejaVuSans-BoldOblique"}},
+    };
+    const KWString title("Text Bold");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare();
+        const std::vector<std::string> before = runs();
+        ASSERT_EQ(before, (std::vector<std::string>{"0+8 DejaVuSans/DejaVuSans", "8+4 DejaVuSans-Bold/DejaVuSans-Bold"}));
+        layer->setSelection(c.from, c.to);
+        delegate->willChangeChannel(title);
+        if (c.bold) {
+            delegate->toggleBoldfaceForCurrent();
+        } else {
+            delegate->toggleItalicsForCurrent();
+        }
+        delegate->didChangeChannel(title, 0);
+        undo().closeEventGroup();
+        ASSERT_EQ(runs(), c.after);
+        ASSERT_EQ(undo().undoCount(), 1u) << "one step";
+        EXPECT_EQ(undo().undoActionName(), title.toUTF8());
+
+        undo().undo();
+        EXPECT_EQ(runs(), before) << "undo";
+        ASSERT_TRUE(undo().canRedo());
+        EXPECT_EQ(undo().redoActionName(), title.toUTF8());
+        undo().redo();
+        EXPECT_EQ(runs(), c.after) << "redo";
+        undo().undo();
+        EXPECT_EQ(runs(), before) << "undo after the redo";
+    }
 }
 
 TEST_F(TXTextInfoDelegateTest, OtherNodesAnswerTheNeutralValues)

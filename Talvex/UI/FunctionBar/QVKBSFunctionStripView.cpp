@@ -363,37 +363,58 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeCustomView(const QVKBSItem
     if (sid == "popover.text.AppearanceAlignBoldItalic" || sid == "popover.text.AppearanceFaceOutlineGlowDropShadow") {
         if (!_appearance) {
             _appearance = std::make_unique<QVKBSTextAppearanceViewController>(document);
+            // The buttons follow the text's state as it changes while the
+            // panel is open (an undo, a change from the inspector).
+            _appearance->stateChanged = [this] {
+                std::erase_if(_appearanceButtons, [](const auto& follow) { return !follow(); });
+            };
             _appearance->viewWillAppear();
         }
         QVKBSTextAppearanceViewController* a = _appearance.get();
-        const auto& state = a->state();
+        using State = QVKBSTextAppearanceViewController::State;
+        const State& state = a->state();
         auto row = std::make_shared<KBSStripRowView>();
-        auto add = [&](const char* key, bool enabled, bool on, std::function<void()> action) {
+        auto add = [&](const char* key, bool enabled, std::function<bool(const State&)> on,
+                       std::function<void()> action) {
             const std::string title = QVLocalizedString(key, QVKBS_StringTable).toUTF8();
             auto button = kbsStripButton(title, "", "", [a, action] {
                 action();
                 a->updateToCurrentDocumentState();
             });
             button->setButtonType(WGButton::Type::toggle);
-            button->setState(on ? WGButton::kOnState : WGButton::kOffState);
+            button->setState(on(state) ? WGButton::kOnState : WGButton::kOffState);
             button->setEnabled(enabled);
-            if (enabled)
-                row->addItem(button, std::max(double(QVKBS_MinButtonWidth), kbsStripNaturalWidth(title)));
+            if (!enabled)
+                return;
+            row->addItem(button, std::max(double(QVKBS_MinButtonWidth), kbsStripNaturalWidth(title)));
+            // Sets the button from the state; false once the button is gone.
+            _appearanceButtons.push_back([a, on, shown = std::weak_ptr<WGButton>(button)] {
+                const std::shared_ptr<WGButton> b = shown.lock();
+                if (!b)
+                    return false;
+                const int wanted = on(a->state()) ? WGButton::kOnState : WGButton::kOffState;
+                if (b->state() != wanted)
+                    b->setState(wanted);
+                return true;
+            });
         };
         if (sid == "popover.text.AppearanceAlignBoldItalic") {
             const char* keys[] = {"KBS - (Text) Alignment Left", "KBS - (Text) Alignment Center",
                                   "KBS - (Text) Alignment Right"};
             for (int i = 0; i < 3; ++i)
-                add(keys[i], state.alignmentEnabled, state.alignment[std::size_t(i)],
+                add(keys[i], state.alignmentEnabled, [i](const State& s) { return s.alignment[std::size_t(i)]; },
                     [a, i] { a->onAlignmentSegmentChanged(i); });
-            add("KBS - (Text) Boldface", state.boldEnabled, state.bold, [a] { a->onBoldfaceToggle(); });
-            add("KBS - (Text) Italic", state.italicEnabled, state.italic, [a] { a->onItalicsToggle(); });
+            add("KBS - (Text) Boldface", state.boldEnabled, [](const State& s) { return s.bold; },
+                [a] { a->onBoldfaceToggle(); });
+            add("KBS - (Text) Italic", state.italicEnabled, [](const State& s) { return s.italic; },
+                [a] { a->onItalicsToggle(); });
         } else {
-            add("KBS - (Text) Face", state.appearanceEnabled[0], state.appearanceOn[0], [a] { a->onFace(); });
-            add("KBS - (Text) Outline", state.appearanceEnabled[1], state.appearanceOn[1], [a] { a->onOutline(); });
-            add("KBS - (Text) Glow", state.appearanceEnabled[2], state.appearanceOn[2], [a] { a->onGlow(); });
-            add("KBS - (Text) Drop Shadow", state.appearanceEnabled[3], state.appearanceOn[3],
-                [a] { a->onDropShadow(); });
+            const char* keys[] = {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow",
+                                  "KBS - (Text) Drop Shadow"};
+            const std::function<void()> actions[] = {[a] { a->onFace(); }, [a] { a->onOutline(); },
+                                                     [a] { a->onGlow(); }, [a] { a->onDropShadow(); }};
+            for (std::size_t i = 0; i < 4; ++i)
+                add(keys[i], state.appearanceEnabled[i], [i](const State& s) { return s.appearanceOn[i]; }, actions[i]);
         }
         width = row->width();
         return row;

@@ -4,6 +4,7 @@
 
 #include <ui/View.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ private:
     std::unique_ptr<QVKBSTimingOptionsViewController> _timing;
     std::unique_ptr<QVKBSTextToggle3DViewController> _toggle3D;
     std::unique_ptr<QVKBSTextAppearanceViewController> _appearance;
+    /// One for each button of the appearance panel's rows: sets the button
+    /// from the panel's state, false once the button has gone.
+    std::vector<std::function<bool()>> _appearanceButtons;
     std::unique_ptr<QVKBSColorPickerController> _color;
     std::vector<std::unique_ptr<QVKBSSliderBarItem>> _sliderItems;
     std::vector<std::unique_ptr<QVKBSSliderBarItemBaseController>> _sliders;

@@ -31,6 +31,8 @@ void QVKBSTextAppearanceViewController::updateToCurrentDocumentState()
         d->textAlignmentForCurrent(s.alignment[0], s.alignment[1], s.alignment[2]);
     }
     _state = s;
+    if (stateChanged)
+        stateChanged();
 }
 
 void QVKBSTextAppearanceViewController::updateWithNotificationFlags(std::uint32_t flags)

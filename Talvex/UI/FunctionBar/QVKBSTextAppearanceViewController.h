@@ -3,6 +3,7 @@
 #include <Talvex/UI/FunctionBar/QVKBSAbstractBaseTextViewController.h>
 
 #include <array>
+#include <functional>
 
 /// The appearance panel of the selected text: alignment, bold and italic,
 /// and the face, outline, glow and drop-shadow switches. The undo step of
@@ -26,7 +27,12 @@ public:
     const State& state() const { return _state; }
     std::uint64_t lastAppearance() const { return _lastAppearance; }
 
+    /// Reads the state of the selected text again (a change elsewhere, an
+    /// undo), then tells stateChanged.
     void updateToCurrentDocumentState();
+    /// Called after every update of the state: the views showing it set
+    /// their buttons from it.
+    std::function<void()> stateChanged;
     void viewWillAppear() override { updateToCurrentDocumentState(); }
     void updateWithNotificationFlags(std::uint32_t flags) override;
     /// segment: 0 left, 1 centre, 2 right.

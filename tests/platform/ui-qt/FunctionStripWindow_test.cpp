@@ -3,7 +3,8 @@
 // (a window golden), its tool panel switches the canvas tool, the navigator
 // scrubs the canvas and moves the play range (Ctrl+Z restores it), and on a
 // selected text layer the font size slider changes the size in one undo
-// step, driven by QTest.
+// step and Bold the font in one that Ctrl+Z and Ctrl+Shift+Z undo and
+// redo, driven by QTest.
 
 #include "HelloWindowFixture.h"
 #include "support/WindowPictures.h"
@@ -12,6 +13,8 @@
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -25,6 +28,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
 #include <Talvex/UI/FunctionBar/QVKBSFunctionStripView.h>
 #include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
@@ -61,6 +65,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
@@ -107,14 +112,22 @@ protected:
             ui::qt::processEvents();
         }
     }
+    /// The height of the window's menu bar, above its views, once a test
+    /// has given the application its main menu; 0 without one.
+    int menuBarHeight() const
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        return bar && bar->isVisible() ? bar->sizeHint().height() : 0;
+    }
     QPoint at(const ui::View& view, double x, double y) const
     {
         const ui::Rect r = view.convertRectToWindow(ui::Rect(x, y, 0, 0));
-        return QPoint(static_cast<int>(r.minX()), static_cast<int>(r.minY()));
+        return QPoint(static_cast<int>(r.minX()), static_cast<int>(r.minY()) + menuBarHeight());
     }
     void click(const ui::View& view)
     {
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(view, view.bounds()));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          centreOf(view, view.bounds()) + QPoint(0, menuBarHeight()));
         settle();
     }
     void drag(QPoint from, QPoint to)
@@ -417,20 +430,39 @@ WGButton* rowButton(ui::View* row, const char* key)
 }
 
 // A text layer selected with the text tool: the appearance panel's Bold
-// button makes the text bold in one undo step titled by its control (what
-// that step restores is the text layer's), the 3D
+// button makes the text bold in one undo step titled by its control, which
+// Ctrl+Z undoes (the exact font comes back) and Ctrl+Shift+Z redoes; the 3D
 // button makes it 3D text in one step, after which the panel hides the
 // face, outline, glow and drop-shadow switches.
 TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelectedTextInOneStepEach)
 {
+    // The menu bar takes Ctrl+Z and Ctrl+Shift+Z.
+    application->setMainMenu(menu);
+    settle();
     TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
     scene->addRootNode(layer);
     layer->setText(kCMTimeZero, KWString("HOUSE"));
+    // Large and as long as the project, so that the canvas shows the font.
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    document->getDocument()->postNotification(0x30); // a layer added: the lists and the canvas follow
+    settle();
     scene->selectObject(layer, false, false);
     controller->mainCanvasModule()->setCurrentToolID(TXTextTool::kClassID, nullptr, false);
     rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
     undoManager.removeAllActions();
     settle();
+    // Each style run's font name and the face it draws with.
+    auto fonts = [&] {
+        std::vector<std::string> out;
+        for (const auto& run : layer->getStyleRuns()) {
+            const std::shared_ptr<QVFontFace> face = run->style->getFontFace();
+            out.push_back(run->style->getFontName().toUTF8() + "/" + (face ? face->getSaveName().toUTF8() : ""));
+        }
+        return out;
+    };
+    const std::vector<std::string> regular = fonts();
     auto delegate = [&] {
         return QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(
             document->getDocument());
@@ -442,7 +474,7 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     QVKBSFunctionStripView* strip = showStrip();
     ASSERT_NE(strip, nullptr);
     ui::View* appearance = strip->viewForShortIdentifier("text.Appearance");
-    ASSERT_NE(appearance, nullptr);
+    ASSERT_NE(appearance, nullptr) << testing::PrintToString(strip->shownShortIdentifiers());
     click(*appearance);
     ASSERT_EQ(strip->openPopoverIdentifier(), "text.Appearance");
     ui::View* row = strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic");
@@ -461,6 +493,28 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     EXPECT_EQ(undoManager.undoCount(), steps + 1) << "Bold is one undo step";
     EXPECT_NE(undoManager.undoActionName().find(QVLocalizedString("Text Bold").toUTF8()), std::string::npos)
         << undoManager.undoActionName();
+    const std::vector<std::string> bolded = fonts();
+    ASSERT_NE(bolded, regular);
+    for (const std::string& font : bolded)
+        EXPECT_NE(font.find("Bold"), std::string::npos) << font;
+
+    // Ctrl+Z puts the exact font back; Ctrl+Shift+Z makes it bold again.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(fonts(), regular) << "undo";
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_FALSE(delegate()->isBoldText());
+    EXPECT_EQ(undoManager.undoCount(), steps);
+    EXPECT_EQ(bold->state(), WGButton::kOffState) << "the open panel shows the text regular again";
+    shot("function-strip-text-bold-undone.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(fonts(), bolded) << "redo";
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_TRUE(delegate()->isBoldText());
+    EXPECT_EQ(undoManager.undoCount(), steps + 1);
+    EXPECT_EQ(bold->state(), WGButton::kOnState);
+    shot("function-strip-text-bold-redone.png");
 
     // The panel closes; the 3D switch of the strip.
     strip->closePopover();

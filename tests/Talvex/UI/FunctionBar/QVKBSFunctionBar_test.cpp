@@ -607,9 +607,14 @@ TEST_F(FunctionBarTest, TheTextSwitchesBracketEachChangeUnderTheTitleOfTheContro
     EXPECT_TRUE(appearance.state().boldEnabled);
     EXPECT_TRUE(appearance.state().alignmentEnabled);
     info.threeD = false;
+    // The strip's buttons follow each update of the state, and only those.
+    int told = 0;
+    appearance.stateChanged = [&] { ++told; };
     appearance.updateWithNotificationFlags(0x1); // outside 0x20002e
     EXPECT_FALSE(appearance.state().appearanceEnabled[0]);
+    EXPECT_EQ(told, 0);
     appearance.updateWithNotificationFlags(0x20);
+    EXPECT_EQ(told, 1);
     for (bool enabled : appearance.state().appearanceEnabled)
         EXPECT_TRUE(enabled);
     EXPECT_TRUE(appearance.state().appearanceOn[0]) << "the face is on";
