@@ -192,6 +192,15 @@ TEST_F(KindsTest, AnglesStringsAndPaths)
     EXPECT_EQ(path, 0u);
     EXPECT_FALSE(handler.setPathID(0xdeadbeef, 43, kZero));
     EXPECT_TRUE(handler.setPathID(0, 43, kZero));
+
+    // Inside a custom-parameter action a chosen path is not counted as one of
+    // its value writes; a string is.
+    handler.actionStarted();
+    EXPECT_TRUE(handler.setPathID(0, 43, kZero));
+    EXPECT_EQ(handler.numWriteActions(), 0);
+    EXPECT_TRUE(handler.setStringValue("again", 42));
+    EXPECT_EQ(handler.numWriteActions(), 1);
+    handler.actionEnded();
 }
 
 TEST_F(KindsTest, SettersOfTheOtherKindsAreRefusedOffTheMainThread)

@@ -826,6 +826,31 @@ TEST_F(QVFxFilterRoadTest, AScreenSpacePlugInFillsTheScenesFrame)
     EXPECT_EQ(domainOf(node), std::vector<int>({0, 0, 64, 32}));
 }
 
+TEST_F(QVFxFilterRoadTest, AScreenSpacePlugInSeesTheScenesPixelAspectRatioAndAnyOtherTheNodes)
+{
+    const struct {
+        const char* what;
+        double screenSpace;
+        double described;
+    } cases[] = {
+        {"draws in screen space: the scene's pixels", 1, 2.0},
+        {"draws on its node: the node's own pixels", 0, 3.0},
+    };
+    _scene.getSettings().pixelAspectRatio = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {{"TransformsFromLocalToScreenSpace", c.screenSpace}, {"PixelTransformSupport", 6}};
+        QVFxFilter& filter = filterOnNode();
+        dynamic_cast<QVTransformNode*>(filter.getOwner())->setPixelAspectRatio(3.0);
+        NBRef<NBNode> node = render(filter, KWRect<int>(0, 0, 8, 4), Matrix());
+        ASSERT_TRUE(node);
+        ASSERT_EQ(probe().renders, 1);
+        EXPECT_EQ(probe().inputInfo.pixelAspect, c.described);
+        EXPECT_EQ(probe().outputInfo.pixelAspect, c.described);
+    }
+}
+
 TEST_F(QVFxFilterRoadTest, AnEmitterKeepsItsScaleOnlyWhenItNeedsResampling)
 {
     const struct {

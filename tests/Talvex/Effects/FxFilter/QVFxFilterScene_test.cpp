@@ -285,7 +285,6 @@ TEST_F(FilterSceneTest, EveryFilterAndEveryCopyRegistersItsHandlerForMixing)
     delete copy;
 }
 
-// Switching a filter's channels off tells its document's views.
 TEST_F(FilterSceneTest, ThePlugInMovesTheDocumentToATimeAndSelectsItsFilter)
 {
     struct Seen : QVCPPObserver {
@@ -321,9 +320,16 @@ TEST_F(FilterSceneTest, ThePlugInMovesTheDocumentToATimeAndSelectsItsFilter)
     EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), CMTimeMake(10, 25)), 0);
 
     seen.flags.clear();
+    // The filter becomes the selection: another layer selected before is
+    // no longer (the filter's own layer shows as holding a selected filter).
+    QVSceneNode* other = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Other"), 0);
+    scene->addRootNodeBefore(other, nullptr);
     scene->clearSelection();
+    scene->selectObject(other, false, false);
+    ASSERT_TRUE(other->isSelected());
     EXPECT_TRUE(host->giveEffectUIFocus());
     EXPECT_TRUE(filter->isSelected());
+    EXPECT_FALSE(other->isSelected());
     notifications->processNotifications();
     EXPECT_TRUE(seen.saw(32));
     document.removeCPPObserver(&seen);
@@ -340,6 +346,7 @@ TEST_F(FilterSceneTest, ThePlugInMovesTheDocumentToATimeAndSelectsItsFilter)
     _app.hosted = false;
 }
 
+// Switching a filter's channels off tells its document's views.
 TEST_F(FilterSceneTest, SwitchingTheChannelsOffPostsTheChannelChangeToTheDocument)
 {
     struct Seen : QVCPPObserver {
