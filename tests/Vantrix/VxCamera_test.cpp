@@ -715,3 +715,56 @@ TEST(VxCamera, filmMatricesOfRandomCamerasMatchThePlainReferenceBitForBit)
             break;
     }
 }
+
+// Aspect, vertical angle, film size and the clip-to-film matrix follow the
+// pixel aspect ratio, the scale and the filmback.
+TEST(VxCamera, internalParamsFollowAspectScaleAndFilmback)
+{
+    VxSimpleCamera c;
+    c.setFilmback(KWVector2<double>(4, 3));
+    c.setPixelAspectRatio(2);
+    c.setScale(1.5);
+    c.setAngleOfView(60);
+    VxCamera::CameraInternalParams p;
+    c.getCameraInternalParams(p);
+    EXPECT_DOUBLE_EQ(p.filmWidth, 12);
+    EXPECT_DOUBLE_EQ(p.filmHeight, 4.5);
+    EXPECT_DOUBLE_EQ(p.aspect, 12 / 4.5);
+    EXPECT_NEAR(p.verticalAngleOfView, 2 * std::atan(std::tan(30 * M_PI / 180) / (12 / 4.5)) * 180 / M_PI, 1e-12);
+    const KWMatrix44Tmpl<double> want(2, 0, 0, 0, 0, 1.5, 0, 0, 0, 0, 0.5, 0.5, 0, 0, 0, 1);
+    EXPECT_EQ(p.clipToFilm, want);
+}
+
+// A copy takes every setting but the rotation order.
+TEST(VxCamera, copyTakesEverySettingButTheRotationOrder)
+{
+    VxSimpleCamera source;
+    source.setFilmback(KWVector2<double>(5, 2));
+    source.setScale(3);
+    source.setCameraModel(kCameraModelFrame);
+    source.setFarPlane(700);
+    source.setNearPlaneFade(2);
+    source.setFarCrop(true);
+    source.setCrop(true);
+    source.setApplyDOF(true);
+    source.setAperture(0.25);
+    source.setDOFFarInfinite(true);
+    source.setDOFFilterShape(2);
+    source.setRotationOrder(kRotationOrderYXZ);
+    VxSimpleCamera copy;
+    const RotationOrder before = copy.getRotationOrder();
+    ASSERT_NE(before, kRotationOrderYXZ);
+    copy.copy(source);
+    EXPECT_EQ(copy.getRotationOrder(), before);
+    EXPECT_EQ(copy.getFilmback(), KWVector2<double>(5, 2));
+    EXPECT_EQ(copy.getScale(), 3.0);
+    EXPECT_EQ(copy.getCameraModel(), kCameraModelFrame);
+    EXPECT_EQ(copy.getFarPlane(), 700.0);
+    EXPECT_EQ(copy.getNearPlaneFade(), 2.0);
+    EXPECT_TRUE(copy.getFarCrop());
+    EXPECT_TRUE(copy.getCrop());
+    EXPECT_TRUE(copy.getApplyDOF());
+    EXPECT_EQ(copy.getAperture(), 0.25);
+    EXPECT_TRUE(copy.getDOFFarInfinite());
+    EXPECT_EQ(copy.getDOFFilterShape(), 2);
+}
