@@ -768,3 +768,42 @@ TEST(VxCamera, copyTakesEverySettingButTheRotationOrder)
     EXPECT_TRUE(copy.getDOFFarInfinite());
     EXPECT_EQ(copy.getDOFFilterShape(), 2);
 }
+
+// The ray matrix scales film points by 2 / filmback height and puts −1/t in
+// the w column of z, under the camera's local-to-world matrix.
+TEST(VxCamera, rayMatrixScalesByTheFilmbackHeightAndTheHalfAngle)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelViewpoint, 90);
+    c.setFilmback(KWVector2<double>(4, 2.5));
+    c.setTranslation(CV(1, 2, 3));
+    CM m;
+    c.rayMatrix(m);
+    const CM r(2 / 2.5, 0, 0, 0, 0, 2 / 2.5, 0, 0, 0, 0, 0, -1 / std::tan(M_PI / 4), 0, 0, 0, 0);
+    expectNear(m, c.localToWorldMatrix() * r, 1e-12);
+    EXPECT_NEAR(m(2, 3), -1.0, 1e-12); // the camera is not turned
+    EXPECT_EQ(m(3, 3), 0.0);
+}
+
+// A singular matrix fails every plane: the frustum transform says so.
+TEST(VxCamera, frustumTransformReportsAFailedPlane)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelViewpoint, 60);
+    VxFrustum f;
+    c.getFrustum(f, false);
+    CM flat;
+    flat(2, 2) = 0;
+    try {
+        transform(flat, f);
+        ADD_FAILURE() << "no exception";
+    } catch (const KWDivideByZeroException& e) {
+        EXPECT_EQ(e.message().toUTF8(), "transform frustum failed");
+    }
+    VxFrustum g;
+    c.getFrustum(g, false);
+    const CV onNear = g.nearPlane.point + CV(0, 0, 5);
+    CM moved;
+    moved(2, 3) = 5;
+    EXPECT_NO_THROW(transform(moved, g));
+    EXPECT_NEAR(g.nearPlane.normal.dot(onNear - g.nearPlane.point), 0, 1e-12); // moved 5 along z
+    EXPECT_NEAR(g.nearPlane.normal.z, -1, 1e-12);
+}
