@@ -807,3 +807,59 @@ TEST(VxCamera, frustumTransformReportsAFailedPlane)
     EXPECT_NEAR(g.nearPlane.normal.dot(onNear - g.nearPlane.point), 0, 1e-12); // moved 5 along z
     EXPECT_NEAR(g.nearPlane.normal.z, -1, 1e-12);
 }
+
+namespace vxcamera_test {
+
+// An object whose bounds put the six frustum planes where a test wants them.
+class PlaneSettingObject : public vxscene_test::BoxObject {
+public:
+    explicit PlaneSettingObject(std::array<KWPlane<double>, 6> p) : planes(p) {}
+    bool findBounds(KWArray<KWPlane<double>>& out, bool) const override
+    {
+        for (int i = 0; i < 6; ++i)
+            out[i] = planes[i];
+        return true;
+    }
+    std::array<KWPlane<double>, 6> planes;
+};
+
+} // namespace vxcamera_test
+
+// Bounded planes that give no eye position throw before the camera changes.
+TEST(VxCamera, fitThrowsWhenTheBoundedPlanesGiveNoEye)
+{
+    using P = KWPlane<double>;
+    const CV o(0, 0, 0);
+    const double r = 1 / std::sqrt(2.0);
+    const P nearP(CV(0, 0, -8), CV(0, 0, -1)), farP(CV(0, 0, -12), CV(0, 0, 1));
+    struct Case {
+        double aov;
+        std::array<P, 6> planes;
+        const char* message;
+    } cases[] = {
+        {90, {P(o, CV(1, 0, 0)), P(CV(2, 0, 0), CV(1, 0, 0)), P(o, CV(0, 1, 0)), P(o, CV(0, -1, 0)), nearP, farP},
+         "horizontal planes don't meet"},
+        {90, {P(o, CV(r, 0, r)), P(o, CV(-r, 0, r)), P(o, CV(0, 1, 0)), P(CV(0, 2, 0), CV(0, 1, 0)), nearP, farP},
+         "vertical planes don't meet"},
+        {90, {P(o, CV(1, 0, 0)), P(o, CV(0, 1, 0)), P(o, CV(r, r, 0)), P(o, CV(-r, r, 0)), nearP, farP},
+         "intersection lines aren't perpendicular"},
+        {0, {P(o, CV(1, 0, 0)), P(CV(4, 0, 0), CV(-1, 0, 0)), P(o, CV(1, 0, 0)), P(o, CV(-1, 0, 0)), nearP, farP},
+         "orthographic intersection failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        PlaneSettingObject object(c.planes);
+        VxSimpleCamera cam = makeCamera(kCameraModelViewpoint, c.aov, 2);
+        cam.setTranslation(CV(1, 2, 3));
+        try {
+            cam.fit(&object, CM(), KWRect<double>(-1, -1, 2, 2), true);
+            ADD_FAILURE() << "no exception";
+        } catch (const KWException& e) {
+            EXPECT_EQ(e.message().toUTF8(), c.message);
+        }
+        CV t;
+        cam.getTranslation(&t);
+        expectNear(t, CV(1, 2, 3));
+        EXPECT_EQ(cam.getScale(), 1.0);
+    }
+}
