@@ -95,6 +95,68 @@ TEST(VxAgent, ChildInheritsReferencesAndSwitches)
     EXPECT_TRUE(VxAgent(&inheriting, &root).useSourcePixelSpace);
 }
 
+// A copy keeps the references, regions and switches of the agent it copies
+// and starts without an own transform, a result, a crop, records or an
+// actual colour space, with filter size (1, 1).
+TEST(VxAgent, CopiesKeepTheReferencesAndStartWithoutOwnState)
+{
+    const VxRenderParameters p = parameters();
+    const Matrix pixel = scaling(2, 3);
+    VxAgent a(p, &pixel, false);
+    a.setImageSpace(VxImageSource::kImageSpaceDefault);
+    a.setPixelTransform(scaling(4, 5));
+    a.setInputROI(KWRect<int>(1, 2, 3, 4));
+    a.setClientROI(KWRect<int>(5, 6, 7, 8));
+    a.loadTransform(scaling(9, 9));
+    a.setFilterSize(2.5f, 0.5f);
+    a.setActualColorSpace(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
+    a.cropMode = VxAgent::kCropToRect;
+    a.rendererFlag = true;
+    ASSERT_EQ(records(a), 1);
+
+    const VxAgent copy(a);
+    EXPECT_EQ(copy.pixelTransform, a.pixelTransform); // into a's record
+    EXPECT_EQ(copy.cropMode, VxAgent::kCropToRect);
+    EXPECT_TRUE(copy.rendererFlag);
+    EXPECT_TRUE(copy.inputROISet);
+    EXPECT_EQ(rectText(copy.inputROI), "(1, 2, 3, 4)");
+    EXPECT_TRUE(copy.haveROI());
+    EXPECT_EQ(rectText(copy.getROI()), "(5, 6, 7, 8)");
+    EXPECT_EQ(copy.transform, nullptr);
+    EXPECT_EQ(copy.clientTransform, nullptr);
+    EXPECT_EQ(copy.dataStack, nullptr);
+    EXPECT_FALSE(copy.result);
+    EXPECT_EQ(copy.getFilterSize(), KWVector2<float>(1, 1));
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(copy.getActualColorSpace(), p.getWorkingColorSpace()));
+    EXPECT_FALSE(KWColorSpaceHandle::isSameColorSpace(a.getActualColorSpace(), p.getWorkingColorSpace()));
+    EXPECT_EQ(a.getFilterSize(), KWVector2<float>(2.5f, 0.5f));
+}
+
+// passROI takes the parent's input region (set or not); clearing keeps x and
+// y and marks the width and height −1.
+TEST(VxAgent, PassAndClearInputROI)
+{
+    const VxRenderParameters p = parameters();
+    VxAgent root(p, false);
+    root.passROI(); // no parent: nothing
+    EXPECT_FALSE(root.inputROISet);
+    root.setInputROI(KWRect<int>(3, 4, 50, 60));
+    RecordingSource s;
+    VxAgent child(&s, &root);
+    EXPECT_FALSE(child.inputROISet);
+    child.passROI();
+    EXPECT_TRUE(child.inputROISet);
+    EXPECT_EQ(rectText(child.inputROI), "(3, 4, 50, 60)");
+    child.clearInputROI();
+    EXPECT_FALSE(child.inputROISet);
+    EXPECT_EQ(rectText(child.inputROI), "(3, 4, -1, -1)");
+    root.clearInputROI();
+    child.setInputROI(KWRect<int>(1, 1, 1, 1));
+    child.passROI();
+    EXPECT_FALSE(child.inputROISet);
+    EXPECT_EQ(rectText(child.inputROI), "(3, 4, -1, -1)");
+}
+
 TEST(VxAgent, ImpliedROITruncatesOnlyWhileEmpty)
 {
     const VxRenderParameters p = parameters();

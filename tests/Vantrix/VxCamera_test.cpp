@@ -715,3 +715,151 @@ TEST(VxCamera, filmMatricesOfRandomCamerasMatchThePlainReferenceBitForBit)
             break;
     }
 }
+
+// Aspect, vertical angle, film size and the clip-to-film matrix follow the
+// pixel aspect ratio, the scale and the filmback.
+TEST(VxCamera, internalParamsFollowAspectScaleAndFilmback)
+{
+    VxSimpleCamera c;
+    c.setFilmback(KWVector2<double>(4, 3));
+    c.setPixelAspectRatio(2);
+    c.setScale(1.5);
+    c.setAngleOfView(60);
+    VxCamera::CameraInternalParams p;
+    c.getCameraInternalParams(p);
+    EXPECT_DOUBLE_EQ(p.filmWidth, 12);
+    EXPECT_DOUBLE_EQ(p.filmHeight, 4.5);
+    EXPECT_DOUBLE_EQ(p.aspect, 12 / 4.5);
+    EXPECT_NEAR(p.verticalAngleOfView, 2 * std::atan(std::tan(30 * M_PI / 180) / (12 / 4.5)) * 180 / M_PI, 1e-12);
+    const KWMatrix44Tmpl<double> want(2, 0, 0, 0, 0, 1.5, 0, 0, 0, 0, 0.5, 0.5, 0, 0, 0, 1);
+    EXPECT_EQ(p.clipToFilm, want);
+}
+
+// A copy takes every setting but the rotation order.
+TEST(VxCamera, copyTakesEverySettingButTheRotationOrder)
+{
+    VxSimpleCamera source;
+    source.setFilmback(KWVector2<double>(5, 2));
+    source.setScale(3);
+    source.setCameraModel(kCameraModelFrame);
+    source.setFarPlane(700);
+    source.setNearPlaneFade(2);
+    source.setFarCrop(true);
+    source.setCrop(true);
+    source.setApplyDOF(true);
+    source.setAperture(0.25);
+    source.setDOFFarInfinite(true);
+    source.setDOFFilterShape(2);
+    source.setRotationOrder(kRotationOrderYXZ);
+    VxSimpleCamera copy;
+    const RotationOrder before = copy.getRotationOrder();
+    ASSERT_NE(before, kRotationOrderYXZ);
+    copy.copy(source);
+    EXPECT_EQ(copy.getRotationOrder(), before);
+    EXPECT_EQ(copy.getFilmback(), KWVector2<double>(5, 2));
+    EXPECT_EQ(copy.getScale(), 3.0);
+    EXPECT_EQ(copy.getCameraModel(), kCameraModelFrame);
+    EXPECT_EQ(copy.getFarPlane(), 700.0);
+    EXPECT_EQ(copy.getNearPlaneFade(), 2.0);
+    EXPECT_TRUE(copy.getFarCrop());
+    EXPECT_TRUE(copy.getCrop());
+    EXPECT_TRUE(copy.getApplyDOF());
+    EXPECT_EQ(copy.getAperture(), 0.25);
+    EXPECT_TRUE(copy.getDOFFarInfinite());
+    EXPECT_EQ(copy.getDOFFilterShape(), 2);
+}
+
+// The ray matrix scales film points by 2 / filmback height and puts −1/t in
+// the w column of z, under the camera's local-to-world matrix.
+TEST(VxCamera, rayMatrixScalesByTheFilmbackHeightAndTheHalfAngle)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelViewpoint, 90);
+    c.setFilmback(KWVector2<double>(4, 2.5));
+    c.setTranslation(CV(1, 2, 3));
+    CM m;
+    c.rayMatrix(m);
+    const CM r(2 / 2.5, 0, 0, 0, 0, 2 / 2.5, 0, 0, 0, 0, 0, -1 / std::tan(M_PI / 4), 0, 0, 0, 0);
+    expectNear(m, c.localToWorldMatrix() * r, 1e-12);
+    EXPECT_NEAR(m(2, 3), -1.0, 1e-12); // the camera is not turned
+    EXPECT_EQ(m(3, 3), 0.0);
+}
+
+// A singular matrix fails every plane: the frustum transform says so.
+TEST(VxCamera, frustumTransformReportsAFailedPlane)
+{
+    VxSimpleCamera c = makeCamera(kCameraModelViewpoint, 60);
+    VxFrustum f;
+    c.getFrustum(f, false);
+    CM flat;
+    flat(2, 2) = 0;
+    try {
+        transform(flat, f);
+        ADD_FAILURE() << "no exception";
+    } catch (const KWDivideByZeroException& e) {
+        EXPECT_EQ(e.message().toUTF8(), "transform frustum failed");
+    }
+    VxFrustum g;
+    c.getFrustum(g, false);
+    const CV onNear = g.nearPlane.point + CV(0, 0, 5);
+    CM moved;
+    moved(2, 3) = 5;
+    EXPECT_NO_THROW(transform(moved, g));
+    EXPECT_NEAR(g.nearPlane.normal.dot(onNear - g.nearPlane.point), 0, 1e-12); // moved 5 along z
+    EXPECT_NEAR(g.nearPlane.normal.z, -1, 1e-12);
+}
+
+namespace vxcamera_test {
+
+// An object whose bounds put the six frustum planes where a test wants them.
+class PlaneSettingObject : public vxscene_test::BoxObject {
+public:
+    explicit PlaneSettingObject(std::array<KWPlane<double>, 6> p) : planes(p) {}
+    bool findBounds(KWArray<KWPlane<double>>& out, bool) const override
+    {
+        for (int i = 0; i < 6; ++i)
+            out[i] = planes[i];
+        return true;
+    }
+    std::array<KWPlane<double>, 6> planes;
+};
+
+} // namespace vxcamera_test
+
+// Bounded planes that give no eye position throw before the camera changes.
+TEST(VxCamera, fitThrowsWhenTheBoundedPlanesGiveNoEye)
+{
+    using P = KWPlane<double>;
+    const CV o(0, 0, 0);
+    const double r = 1 / std::sqrt(2.0);
+    const P nearP(CV(0, 0, -8), CV(0, 0, -1)), farP(CV(0, 0, -12), CV(0, 0, 1));
+    struct Case {
+        double aov;
+        std::array<P, 6> planes;
+        const char* message;
+    } cases[] = {
+        {90, {P(o, CV(1, 0, 0)), P(CV(2, 0, 0), CV(1, 0, 0)), P(o, CV(0, 1, 0)), P(o, CV(0, -1, 0)), nearP, farP},
+         "horizontal planes don't meet"},
+        {90, {P(o, CV(r, 0, r)), P(o, CV(-r, 0, r)), P(o, CV(0, 1, 0)), P(CV(0, 2, 0), CV(0, 1, 0)), nearP, farP},
+         "vertical planes don't meet"},
+        {90, {P(o, CV(1, 0, 0)), P(o, CV(0, 1, 0)), P(o, CV(r, r, 0)), P(o, CV(-r, r, 0)), nearP, farP},
+         "intersection lines aren't perpendicular"},
+        {0, {P(o, CV(1, 0, 0)), P(CV(4, 0, 0), CV(-1, 0, 0)), P(o, CV(1, 0, 0)), P(o, CV(-1, 0, 0)), nearP, farP},
+         "orthographic intersection failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        PlaneSettingObject object(c.planes);
+        VxSimpleCamera cam = makeCamera(kCameraModelViewpoint, c.aov, 2);
+        cam.setTranslation(CV(1, 2, 3));
+        try {
+            cam.fit(&object, CM(), KWRect<double>(-1, -1, 2, 2), true);
+            ADD_FAILURE() << "no exception";
+        } catch (const KWException& e) {
+            EXPECT_EQ(e.message().toUTF8(), c.message);
+        }
+        CV t;
+        cam.getTranslation(&t);
+        expectNear(t, CV(1, 2, 3));
+        EXPECT_EQ(cam.getScale(), 1.0);
+    }
+}

@@ -560,3 +560,84 @@ TEST(VxGraphBuilderDump, reservingAutomaticOrdersOnlyRaisesTheCounter)
     BuilderLayer later("later");
     EXPECT_EQ(VxGraphBuilder::dump(later), "vxgraphbuilder_test::BuilderLayer \"later\" co=auto\n");
 }
+
+// Each partition's solid source takes the anti-aliasing fields its type
+// uses and keeps its defaults for the others; every source gets the shadow
+// setting 3 and the texture limit 1024.
+TEST(VxGraphBuilderPartitions, solidSourcesTakeTheAntiAliasingOfTheirType)
+{
+    struct Case {
+        int type;
+        int samples;
+        float supersampling;
+        int kernel;
+    } cases[] = {
+        {0, 0, 1.0f, 0},
+        {1, 16, 1.0f, 0},
+        {4, 0, 3.0f, 2},
+        {2, 0, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        VxAASettings aa;
+        aa.type = c.type;
+        aa.samples = 16;
+        aa.supersamples = 3;
+        aa.kernelType = 2;
+        VxGraphBuilder b(builderGroup("root"), aa);
+        b.add3d(builderLayer("solid"), 0);
+        KWPtr<VxSolidRendererImageSource> source;
+        source = b.get3dGeode()->texture();
+        ASSERT_TRUE(source) << c.type;
+        EXPECT_EQ(source->getAAType(), c.type);
+        EXPECT_EQ(source->getMultisampleCount(), c.samples) << c.type;
+        EXPECT_EQ(source->getSupersampling(), c.supersampling) << c.type;
+        EXPECT_EQ(source->getFilterKernel(), c.kernel) << c.type;
+        EXPECT_EQ(source->getShadowSetting(), 3) << c.type;
+        EXPECT_EQ(source->getMaxTextureSize(), 1024) << c.type;
+    }
+}
+
+// setLights replaces the builder's lights and flag, addLights appends and
+// ORs the flag; each partition gets its own copy of every light, in order.
+TEST(VxGraphBuilderPartitions, lightsAreReplacedAddedAndCopiedIntoEachPartition)
+{
+    VxAASettings aa;
+    VxGraphBuilder b(builderGroup("root"), aa);
+    VxLightSet first;
+    VxLight a;
+    a.name = "a";
+    first.add(a);
+    first.hasDisabledLights = true;
+    b.setLights(first);
+    VxLightSet replaced;
+    VxLight key;
+    key.name = "key";
+    replaced.add(key);
+    b.setLights(replaced);
+    EXPECT_EQ(b.getLights().count(), 1);
+    EXPECT_FALSE(b.getLights().hasDisabledLights);
+    VxLightSet more;
+    VxLight fill;
+    fill.name = "fill";
+    more.add(fill);
+    more.hasDisabledLights = true;
+    b.addLights(more);
+    ASSERT_EQ(b.getLights().count(), 2);
+    EXPECT_TRUE(b.getLights().hasDisabledLights);
+
+    b.add3d(builderLayer("solid"), 0);
+    KWPtr<VxSolidRendererImageSource> source;
+    source = b.get3dGeode()->texture();
+    ASSERT_TRUE(source);
+    KWPtr<VxGroup> scene;
+    scene = source->getScene();
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->numChildren(), 3); // two lights, then the projection group
+    const char* names[] = {"key", "fill"};
+    for (int i = 0; i < 2; ++i) {
+        const VxLight* light = dynamic_cast<const VxLight*>(scene->child(i).get());
+        ASSERT_NE(light, nullptr) << i;
+        EXPECT_STREQ(light->name.c_str(), names[i]);
+    }
+    EXPECT_NE(dynamic_cast<const VxGroup*>(scene->child(2).get()), nullptr);
+}

@@ -2,6 +2,7 @@
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxSolidGroup.h>
 #include <Vantrix/VxShadowGenMaterial.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include "VxSceneTestSupport.h"
 
@@ -153,6 +154,32 @@ TEST(VxGroup, setCameraWithAnEmptyPointerProjectsWithTheIdentity)
     g.setCamera(KWPtr<VxCamera>());
     EXPECT_TRUE(g.project());
     EXPECT_EQ(g.viewProjectionTransform(), KWMatrix44Tmpl<double>());
+}
+
+TEST(VxGroup, viewProjectionTransformWidensXByThePixelAspectRatio)
+{
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setTranslation(KWVector3<double>(1, -2, 30));
+    VxGroup g;
+    g.setCamera(camera);
+    EXPECT_TRUE(g.project());
+    const KWVector4<double> p(0.5, 3, -4, 1);
+    struct Case {
+        double aspect;
+        double xFactor;
+    } cases[] = {{1.0, 1.0}, {2.0, 2.0}, {0.9, 0.9}};
+    for (const Case& c : cases) {
+        camera->setPixelAspectRatio(c.aspect);
+        const KWMatrix44Tmpl<double> eyeToFilm = camera->eyeToFilmMatrix();
+        const KWMatrix44Tmpl<double> worldToEye = camera->worldToEyeMatrix();
+        const KWVector4<double> got = g.viewProjectionTransform().transform(p);
+        const KWVector4<double> want =
+            (eyeToFilm * worldToEye).transform(KWVector4<double>(p.x * c.xFactor, p.y, p.z, p.w));
+        EXPECT_NEAR(got.x, want.x, 1e-12) << c.aspect;
+        EXPECT_NEAR(got.y, want.y, 1e-12) << c.aspect;
+        EXPECT_NEAR(got.z, want.z, 1e-12) << c.aspect;
+        EXPECT_NEAR(got.w, want.w, 1e-12) << c.aspect;
+    }
 }
 
 TEST(VxGroup, copyWithJustLightsKeepsTheLightsInOrder)

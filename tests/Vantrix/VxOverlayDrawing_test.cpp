@@ -205,3 +205,54 @@ TEST(VxOverlayDrawing, HighlightOfDegenerateOutlinesGivesFiniteVerticesOnly)
         EXPECT_GT(vertices, 0u) << c.name;
     }
 }
+
+// The strip across the first edge of a counter-clockwise 10 x 10 square: the
+// corners turn by −π/2, so the outer offsets are the corner bisectors and the
+// inner ones the edge's own normal (0, 1); the pairs lie 10.5 and 0.5 out,
+// on the edge, and 0.5 and 2.5 in, faded at both rims.
+TEST(VxOverlayDrawing, HighlightStripPairsLieAtTheirPixelOffsetsWithFadedRims)
+{
+    KWArray<KWVector4<double>> square(4, 4);
+    const double xs[4] = {0, 10, 10, 0}, ys[4] = {0, 0, 10, 10};
+    for (int i = 0; i < 4; ++i)
+        square[i] = KWVector4<double>(xs[i], ys[i], 0, 2); // offsets scale with w
+    GLRecorder gl;
+    vxHighlightOutline(square, KWManagedColorTemplate<0>(0.25f, 0.5f, 0.75f, 0.8f));
+    struct Vertex {
+        double x, y, alpha;
+    };
+    std::vector<Vertex> strip;
+    double alpha = -1;
+    bool open = false, done = false;
+    for (const auto& c : gl.calls()) {
+        if (done)
+            break;
+        if (c.name == "begin") {
+            open = c.args.at(0) == GLe::kQuadStrip;
+        } else if (c.name == "end") {
+            done = open;
+        } else if (c.name == "color4f") {
+            EXPECT_FLOAT_EQ(c.args.at(0), 0.25f);
+            EXPECT_FLOAT_EQ(c.args.at(2), 0.75f);
+            alpha = c.args.at(3);
+        } else if (open && c.name.rfind("vertex", 0) == 0) {
+            strip.push_back({c.x, c.y, alpha});
+        }
+    }
+    const double b = 10.5 / std::sqrt(2.0), s = 0.5 / std::sqrt(2.0);
+    // The points lie at (0, 0) and (5, 0) after the division by w; the
+    // offsets measure window pixels there.
+    const Vertex want[] = {
+        {b, b, 0},       {5 - b, b, 0},       // 10.5 out along the bisectors
+        {s, s, 0.8},     {5 - s, s, 0.8},     // 0.5 out
+        {0, 0, 0.8},     {5, 0, 0.8},         // the edge itself
+        {0, -0.5, 0.8},  {5, -0.5, 0.8},      // 0.5 in along (0, 1)
+        {0, -2.5, 0},    {5, -2.5, 0},        // 2.5 in
+    };
+    ASSERT_EQ(strip.size(), std::size(want));
+    for (std::size_t i = 0; i < strip.size(); ++i) {
+        EXPECT_NEAR(strip[i].x, want[i].x, 1e-12) << i;
+        EXPECT_NEAR(strip[i].y, want[i].y, 1e-12) << i;
+        EXPECT_NEAR(strip[i].alpha, want[i].alpha, 1e-6) << i;
+    }
+}

@@ -1,6 +1,7 @@
 // The render instance: camera-facing objects as they are collected, and the
 // debug dumps of a render.
 
+#include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGroup.h>
@@ -386,6 +387,55 @@ TEST(VxRenderInstance, ALitGeodeIsLitByACopyOfItsFilter)
     root[0][0] = -1; // mirrored
     renderRed(true, root, &geode);
     EXPECT_EQ(geode->getLightFilter()->rootTransform[0][0], 1.0) << "only the copy takes the root transform";
+}
+
+} // namespace vxrenderinstance_test
+
+namespace vxrenderinstance_test {
+
+/// An equirectangular group hands its children to its own renderer's scene
+/// when it is collected, in order; one without children hands nothing.
+TEST(VxRenderInstance, EquirectangularGroupsHandTheirChildrenToTheirRenderer)
+{
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(40, 30));
+    KWPtr<Vx3DGroupForEquirect> filled =
+        KWMakePtr<Vx3DGroupForEquirect>(KWPtr<const VxCamera>(camera), VxLightSet(), 64, 32);
+    KWPtr<Vx3DGroupForEquirect> empty =
+        KWMakePtr<Vx3DGroupForEquirect>(KWPtr<const VxCamera>(camera), VxLightSet(), 64, 32);
+    KWPtr<VxSceneObject> first(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new RedSource()))));
+    KWPtr<VxSceneObject> second(KWPtr<VxGeode>(new VxGeode(KWPtr<VxImageSource>(new RedSource()))));
+    filled->addChild(first);
+    filled->addChild(second);
+    KWPtr<VxGroup> world(new VxGroup());
+    world->setLayerOrder(true);
+    world->addChild(KWPtr<VxSceneObject>(filled));
+    world->addChild(KWPtr<VxSceneObject>(empty));
+
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(world));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+    VxRenderInstance instance(renderer.get(),
+                              KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+    VxCollectState state;
+    instance.collectEquirectGroup(empty.get(), state);
+    instance.collectEquirectGroup(filled.get(), state);
+
+    KWPtr<VxGroup> emptyScene;
+    emptyScene = empty->getRenderer()->getScene();
+    ASSERT_TRUE(emptyScene);
+    EXPECT_EQ(emptyScene->numChildren(), 0);
+    KWPtr<VxGroup> filledScene;
+    filledScene = filled->getRenderer()->getScene();
+    ASSERT_TRUE(filledScene);
+    ASSERT_EQ(filledScene->numChildren(), 2);
+    EXPECT_EQ(filledScene->child(0), first);
+    EXPECT_EQ(filledScene->child(1), second);
+    // The children stay in the group too; the enclosing scene sees them only
+    // through the group's geode.
+    EXPECT_EQ(filled->numChildren(), 2);
 }
 
 } // namespace vxrenderinstance_test

@@ -38,6 +38,22 @@ TEST(VxSceneObject, defaultsAndSetters)
     EXPECT_EQ(o.opacity, 1.0);
     EXPECT_TRUE(o.doesReflect);
     EXPECT_TRUE(o.visibleOutsideReflection);
+    EXPECT_FALSE(o.preserveOpacity());
+    EXPECT_FALSE(o.placementBoundsTransformSet);
+    EXPECT_FALSE(o.placementJitterY.isSet);
+    EXPECT_FALSE(o.placementJitterZ.isSet);
+    EXPECT_EQ(o.placementTransform, KWMatrix44Tmpl<double>());
+    EXPECT_EQ(o.transform, KWMatrix44Tmpl<double>());
+    EXPECT_STREQ(o.name.c_str(), "");
+    EXPECT_EQ(o.elementID[0], 0u);
+    EXPECT_EQ(o.elementID[1], 0u);
+    EXPECT_EQ(o.compositeOrder2, 0);
+    EXPECT_EQ(o.compositeOrder3, 0);
+    EXPECT_FALSE(o.reverseCompositeOrder2);
+    EXPECT_FALSE(o.farAway);
+    EXPECT_FALSE(o.blurWithDepthOfField);
+    EXPECT_FALSE(o.uniformDepthBlur);
+    EXPECT_FALSE(o.flipped);
 
     o.setIndex(7);
     o.setPlacementJitterY(KWVector2<double>(1, 2));
