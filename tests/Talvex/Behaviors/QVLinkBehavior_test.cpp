@@ -1025,6 +1025,31 @@ TEST_F(LinkBehaviorTest, TheSourceObjectReferenceBringsTheSourceChannelAsADepend
 namespace simtest {
 namespace {
 
+TEST_F(LinkBehaviorTest, TheSourcePickerTakesAnySceneNodeButAMediaContainer)
+{
+    QVLinkBehavior* b = link(positionX());
+    const KWUUID footageLayerKind{0xBC7DD516u, 0x4DE111D7u, 0xA51B0003u, 0x9375D2BAu};
+    QVSceneNode* media = theApp->createSceneNode(footageLayerKind, KWString("Media"), 0);
+    ASSERT_NE(media, nullptr);
+    scene().addRootNodeBefore(media, nullptr);
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    QVChanObjectRefWithPicker* picker = b->getSourceObjectChannel();
+    EXPECT_TRUE(picker->canReferenceObject(other));
+    EXPECT_FALSE(picker->canReferenceObject(media));
+    std::uint32_t position = 1, op = 99;
+    EXPECT_FALSE(b->allowDrag(media, b->getRootChannel(), 0xF, &op, &position, 1));
+    EXPECT_EQ(op, 0u);
+    EXPECT_FALSE(b->performDragOperation(media, b->getRootChannel(), 8, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b->getSourceObject(), _source);
+    // A duplicate's picker keeps the refusal.
+    std::unique_ptr<QVBehavior> made(QVLinkBehavior_Factory::_instance->createBehaviorCopy(b, kQVCopyNewID));
+    auto* duplicate = dynamic_cast<QVLinkBehavior*>(made.get());
+    ASSERT_NE(duplicate, nullptr);
+    const std::vector<KWUUID>& refused = duplicate->getSourceObjectChannel()->getRejectedFactorys();
+    EXPECT_NE(std::find(refused.begin(), refused.end(), footageLayerKind), refused.end());
+}
+
 TEST_F(LinkBehaviorTest, AnObjectDroppedOnTheRootChannelBecomesTheSource)
 {
     QVLinkBehavior* b = link(positionX());
