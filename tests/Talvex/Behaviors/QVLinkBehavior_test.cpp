@@ -356,6 +356,73 @@ TEST_F(LinkBehaviorTest, RefusedPairsMakeNoExpressions)
     EXPECT_DOUBLE_EQ(positionX()->getValueAsDouble(frame(1)), 12.0);
 }
 
+TEST_F(LinkBehaviorTest, AHiddenSourceUnequalFoldersAndALinkThatFeedsBackAreRefused)
+{
+    QVLinkBehavior* b = link(positionX());
+    ASSERT_EQ(b->getExpressionCount(), 1u);
+    QVChannel* from = sourceX();
+    from->setFlag(kQVChannelFlagHidden);
+    EXPECT_FALSE(b->areChannelsCompatible(from, positionX(), nullptr)) << "a hidden source";
+    from->resetFlag(kQVChannelFlagHidden);
+
+    // Folders pair up child by child: as many children, of the same kinds.
+    QVChannelFolder& object = _source->getObjectFolder();
+    auto folderOf = [&](const char* name, std::uint32_t id, int doubles, bool percentLast) {
+        auto* f = new QVChannelFolder(nullptr, KWString(name), &object, id, 0);
+        for (int i = 0; i < doubles; ++i)
+            new QVChannelDouble(0.0, KWString("D"), f, std::uint32_t(i + 1), 0);
+        if (percentLast)
+            new QVChannelPercent(0.0, KWString("P"), f, std::uint32_t(doubles + 1), 0);
+        return f;
+    };
+    QVChannelFolder* pair = folderOf("Pair", 9201, 2, false);
+    QVChannelFolder* other = folderOf("Other Pair", 9202, 2, false);
+    QVChannelFolder* triple = folderOf("Triple", 9203, 3, false);
+    QVChannelFolder* mixed = folderOf("Mixed", 9204, 1, true);
+    const struct {
+        const char* what;
+        QVChannelFolder* target;
+        bool compatible;
+    } cases[] = {
+        {"two doubles each", other, true},
+        {"two children onto three", triple, false},
+        {"a double onto a percent", mixed, false},
+    };
+    for (const auto& c : cases) {
+        bool folderPair = false;
+        EXPECT_EQ(b->areChannelsCompatible(pair, c.target, &folderPair), c.compatible) << c.what;
+        EXPECT_TRUE(folderPair) << c.what;
+    }
+
+    // The source's X following the layer's X back: the layer's X already
+    // follows the source's, so the pair would feed into itself.
+    auto* back = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Back"), 0));
+    ASSERT_NE(back, nullptr);
+    back->addToChannel(from);
+    EXPECT_FALSE(back->areChannelsCompatible(positionX(), from, nullptr));
+    back->getSourceObjectChannel()->setObject(layer());
+    back->sourceObjectChanged();
+    EXPECT_EQ(back->getExpressionCount(), 0u) << "nothing bound";
+    EXPECT_FALSE(back->getSourceChannelRef().isValid());
+}
+
+TEST_F(LinkBehaviorTest, ValidatingDropsAnAttributeTheTargetCannotTakeAndASourceNoLongerCompatible)
+{
+    QVLinkBehavior* b = link(positionX());
+    ASSERT_EQ(b->getExpressionCount(), 1u);
+    // Object size needs a two-dimensional or scale target.
+    b->getSourceAttributeChannel()->setValue(kCMTimeZero, 1.0);
+    b->validateLinkedChannels();
+    EXPECT_EQ(b->getSourceAttributeChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(b->getExpressionCount(), 1u) << "the channel link stays";
+    // A source that is hidden since: the reference goes, and its expressions.
+    sourceX()->setFlag(kQVChannelFlagHidden);
+    b->validateLinkedChannels();
+    EXPECT_FALSE(b->getSourceChannelRef().isValid());
+    EXPECT_EQ(b->getExpressionCount(), 0u);
+    sourceX()->resetFlag(kQVChannelFlagHidden);
+}
+
 TEST_F(LinkBehaviorTest, CopiesKeepTheirExpressionsAndARenumberedTargetKeepsItsLink)
 {
     QVLinkBehavior* b = link(positionX());
