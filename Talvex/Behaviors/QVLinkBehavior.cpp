@@ -46,6 +46,7 @@ constexpr double kLinkUnbounded = 3.4028234663852886e38;
 constexpr std::uint32_t kLinkLinkBindingNotification = 0x8000000;
 
 const KWUUID kLinkSceneNodeKind{0x03F65194u, 0x01B211D7u, 0x80C10003u, 0x93670732u};
+const KWUUID kLinkFootageLayerKind{0xBC7DD516u, 0x4DE111D7u, 0xA51B0003u, 0x9375D2BAu};
 const KWUUID kLinkPixelKind1{0x98458B11u, 0x25BC4998u, 0x97C399D6u, 0xD1240F52u};
 const KWUUID kLinkPixelKind2{0x3077C88Eu, 0x229111D7u, 0xB9780003u, 0x9389B702u};
 const KWUUID kLinkPositionPercentKind{0xB81B85D0u, 0x8C6811D7u, 0x928A0003u, 0x936F6F92u};
@@ -193,6 +194,8 @@ void QVLinkBehavior::makeChannels()
     _sourceObject = new QVChanObjectRefWithPicker(QVLocalizedString("Link Behavior Source Object"), root, kSourceObjectID, 0);
     _sourceObject->clearAcceptedFactories();
     _sourceObject->addAcceptedFactoryUUID(kLinkSceneNodeKind);
+    // Any scene node but the containers of the media list.
+    _sourceObject->removeAcceptedFactoryUUID(kLinkFootageLayerKind);
     _sourceObject->setAllowsSelfReference(true);
     _sourceObject->setAllowsCyclicDependencies(true);
     _sourceAttribute = new QVChannelUint32(0, QVLocalizedString("Link Behavior Source Attribute"), root, kSourceAttributeID,

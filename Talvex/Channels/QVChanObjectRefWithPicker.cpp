@@ -262,6 +262,16 @@ bool QVChanObjectRefWithPicker::canReferenceObject(const QVObjectManipulator* ob
         if (referenced.count(ownerNode->getObjectID()) != 0)
             return false;
     }
+    // A kind taken out of the accepted ones is refused with the kinds made
+    // from it (the scene-node kind itself only takes footage and audio
+    // tracks out, through the flags below).
+    if (!_rejectedFactories.empty()) {
+        const QVFactoryBase* base = candidate->getFactoryBase();
+        const QVFactory* factory = base != nullptr ? base->getFactory() : nullptr;
+        for (const KWUUID& rejected : _rejectedFactories)
+            if (factory != nullptr && rejected != qvChanRefClassID::kSceneNode && factory->isKindOfClass(rejected))
+                return false;
+    }
     if (_acceptsFootage) {
         const auto* footage = dynamic_cast<const QVFootage*>(object);
         if (footage == nullptr)

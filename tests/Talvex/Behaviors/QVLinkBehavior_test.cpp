@@ -356,6 +356,73 @@ TEST_F(LinkBehaviorTest, RefusedPairsMakeNoExpressions)
     EXPECT_DOUBLE_EQ(positionX()->getValueAsDouble(frame(1)), 12.0);
 }
 
+TEST_F(LinkBehaviorTest, AHiddenSourceUnequalFoldersAndALinkThatFeedsBackAreRefused)
+{
+    QVLinkBehavior* b = link(positionX());
+    ASSERT_EQ(b->getExpressionCount(), 1u);
+    QVChannel* from = sourceX();
+    from->setFlag(kQVChannelFlagHidden);
+    EXPECT_FALSE(b->areChannelsCompatible(from, positionX(), nullptr)) << "a hidden source";
+    from->resetFlag(kQVChannelFlagHidden);
+
+    // Folders pair up child by child: as many children, of the same kinds.
+    QVChannelFolder& object = _source->getObjectFolder();
+    auto folderOf = [&](const char* name, std::uint32_t id, int doubles, bool percentLast) {
+        auto* f = new QVChannelFolder(nullptr, KWString(name), &object, id, 0);
+        for (int i = 0; i < doubles; ++i)
+            new QVChannelDouble(0.0, KWString("D"), f, std::uint32_t(i + 1), 0);
+        if (percentLast)
+            new QVChannelPercent(0.0, KWString("P"), f, std::uint32_t(doubles + 1), 0);
+        return f;
+    };
+    QVChannelFolder* pair = folderOf("Pair", 9201, 2, false);
+    QVChannelFolder* other = folderOf("Other Pair", 9202, 2, false);
+    QVChannelFolder* triple = folderOf("Triple", 9203, 3, false);
+    QVChannelFolder* mixed = folderOf("Mixed", 9204, 1, true);
+    const struct {
+        const char* what;
+        QVChannelFolder* target;
+        bool compatible;
+    } cases[] = {
+        {"two doubles each", other, true},
+        {"two children onto three", triple, false},
+        {"a double onto a percent", mixed, false},
+    };
+    for (const auto& c : cases) {
+        bool folderPair = false;
+        EXPECT_EQ(b->areChannelsCompatible(pair, c.target, &folderPair), c.compatible) << c.what;
+        EXPECT_TRUE(folderPair) << c.what;
+    }
+
+    // The source's X following the layer's X back: the layer's X already
+    // follows the source's, so the pair would feed into itself.
+    auto* back = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Back"), 0));
+    ASSERT_NE(back, nullptr);
+    back->addToChannel(from);
+    EXPECT_FALSE(back->areChannelsCompatible(positionX(), from, nullptr));
+    back->getSourceObjectChannel()->setObject(layer());
+    back->sourceObjectChanged();
+    EXPECT_EQ(back->getExpressionCount(), 0u) << "nothing bound";
+    EXPECT_FALSE(back->getSourceChannelRef().isValid());
+}
+
+TEST_F(LinkBehaviorTest, ValidatingDropsAnAttributeTheTargetCannotTakeAndASourceNoLongerCompatible)
+{
+    QVLinkBehavior* b = link(positionX());
+    ASSERT_EQ(b->getExpressionCount(), 1u);
+    // Object size needs a two-dimensional or scale target.
+    b->getSourceAttributeChannel()->setValue(kCMTimeZero, 1.0);
+    b->validateLinkedChannels();
+    EXPECT_EQ(b->getSourceAttributeChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(b->getExpressionCount(), 1u) << "the channel link stays";
+    // A source that is hidden since: the reference goes, and its expressions.
+    sourceX()->setFlag(kQVChannelFlagHidden);
+    b->validateLinkedChannels();
+    EXPECT_FALSE(b->getSourceChannelRef().isValid());
+    EXPECT_EQ(b->getExpressionCount(), 0u);
+    sourceX()->resetFlag(kQVChannelFlagHidden);
+}
+
 TEST_F(LinkBehaviorTest, CopiesKeepTheirExpressionsAndARenumberedTargetKeepsItsLink)
 {
     QVLinkBehavior* b = link(positionX());
@@ -1024,6 +1091,31 @@ TEST_F(LinkBehaviorTest, TheSourceObjectReferenceBringsTheSourceChannelAsADepend
 
 namespace simtest {
 namespace {
+
+TEST_F(LinkBehaviorTest, TheSourcePickerTakesAnySceneNodeButAMediaContainer)
+{
+    QVLinkBehavior* b = link(positionX());
+    const KWUUID footageLayerKind{0xBC7DD516u, 0x4DE111D7u, 0xA51B0003u, 0x9375D2BAu};
+    QVSceneNode* media = theApp->createSceneNode(footageLayerKind, KWString("Media"), 0);
+    ASSERT_NE(media, nullptr);
+    scene().addRootNodeBefore(media, nullptr);
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    QVChanObjectRefWithPicker* picker = b->getSourceObjectChannel();
+    EXPECT_TRUE(picker->canReferenceObject(other));
+    EXPECT_FALSE(picker->canReferenceObject(media));
+    std::uint32_t position = 1, op = 99;
+    EXPECT_FALSE(b->allowDrag(media, b->getRootChannel(), 0xF, &op, &position, 1));
+    EXPECT_EQ(op, 0u);
+    EXPECT_FALSE(b->performDragOperation(media, b->getRootChannel(), 8, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b->getSourceObject(), _source);
+    // A duplicate's picker keeps the refusal.
+    std::unique_ptr<QVBehavior> made(QVLinkBehavior_Factory::_instance->createBehaviorCopy(b, kQVCopyNewID));
+    auto* duplicate = dynamic_cast<QVLinkBehavior*>(made.get());
+    ASSERT_NE(duplicate, nullptr);
+    const std::vector<KWUUID>& refused = duplicate->getSourceObjectChannel()->getRejectedFactorys();
+    EXPECT_NE(std::find(refused.begin(), refused.end(), footageLayerKind), refused.end());
+}
 
 TEST_F(LinkBehaviorTest, AnObjectDroppedOnTheRootChannelBecomesTheSource)
 {

@@ -31,10 +31,14 @@
 #include <kernwell/KWString.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2DOverRange.h>
+#include <paramlink/QVChannelCurve.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVChannelPercentOverRange.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/Interaction.h>
@@ -344,6 +348,44 @@ TEST_F(RigWidgetTest, WhichChannelsAWidgetRigs)
     slider->getRiggedNodeIDs(nodes);
     EXPECT_EQ(objects, std::set<std::uint32_t>{layer->getObjectID()});
     EXPECT_EQ(nodes, std::set<std::uint32_t>{layer->getObjectID()});
+}
+
+TEST_F(RigWidgetTest, ChannelsNotSavedFoldersCurvesOverRangesAndARigBehavioursOwnAreNotRigged)
+{
+    ASSERT_NE(rig, nullptr);
+    QVRigWidget* slider = widget("Amount", QVRigWidget::kSlider);
+    QVChannelFolder& object = layer->getObjectFolder();
+    // Each refused channel sits beside a plain one that is accepted, so the
+    // refusal is the kind's or the flag's, not the folder's.
+    auto* plain = new QVChannelDouble(0.0, KWString("Plain"), &object, 9101, 0);
+    auto* notSaved = new QVChannelDouble(0.0, KWString("Not Saved"), &object, 9102, kQVChannelFlagNotSaved);
+    auto* folder = new QVChannelFolder(nullptr, KWString("Folder"), &object, 9103, 0);
+    auto* curve = new QVChannelCurve(nullptr, KWString("Curve"), &object, 9104, 0);
+    auto* percent = new QVChannelPercentOverRange(0.5, KWString("Percent"), &object, 9105, 0);
+    auto* pair = new QVChannel2DOverRange(0.0, 0.0, KWString("Pair"), &object, 9106, 0);
+    QVRigBehavior* behavior = slider->addChannel(component(0), nullptr);
+    ASSERT_NE(behavior, nullptr);
+    auto* behaviours = new QVChannelDouble(0.0, KWString("Of The Rig Behaviour"), behavior->getRootChannel(), 9107, 0);
+    ASSERT_EQ(behaviours->getObjectManipulator(), behavior);
+    auto* loose = new QVChannelDouble(0.0, KWString("Loose"), nullptr, 9108, 0);
+    const struct {
+        const char* what;
+        const QVChannelBase* channel;
+        bool rigged;
+    } cases[] = {
+        {"a plain channel of the layer", plain, true},
+        {"no object", loose, false},
+        {"not saved (flag 8)", notSaved, false},
+        {"a folder, neither plain nor compound", folder, false},
+        {"a curve channel", curve, false},
+        {"a percent over a range", percent, false},
+        {"a 2D value over a range", pair, false},
+        {"a rig behaviour's own channel", behaviours, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QVRigWidget::CanRigChannel(c.channel), c.rigged) << c.what;
+    }
+    delete loose;
 }
 
 TEST_F(RigWidgetTest, EditModeRigsTheChannelsThatReallyChanged)

@@ -1426,4 +1426,42 @@ TEST_F(LayerListEditingTest, TheLockColumnsStatesAndEnablingFollowLinksLocksAndA
     EXPECT_EQ(cell->button(L::kLinkButton).state(), 1);
 }
 
+TEST_F(LayerListEditingTest, TheLockColumnDrawsTheLinkAnd3DButtonsByKindAndAFrozenRowCannotBeSwitched)
+{
+    // A linkable 2D group draws all three buttons; a linkable 360 group no
+    // 3D button; a frozen layer draws its lock but cannot switch it.
+    QVGroup* wide = group("Wide");
+    QVGroup* round = group("Round");
+    round->setDimensionType(QVGroup::kDimension360, false);
+    wide->addLinkedID(round->getObjectID());
+    round->addLinkedID(wide->getObjectID());
+    a->freeze();
+    module->updateLayerList();
+    QVLayerListOutlineView& o = outline();
+    auto* cell = dynamic_cast<QVLayerLockStatusCell*>(column("Lock")->dataCell());
+    ASSERT_NE(cell, nullptr);
+    using L = QVLayerLockStatusCell;
+    const struct {
+        const char* what;
+        QVSceneNode* node;
+        bool linkShown, threeDShown, switchable;
+    } cases[] = {
+        {"linkable 2D group", wide, true, true, true},
+        {"linkable 360 group", round, true, false, true},
+        {"frozen layer", a, false, false, false},
+        {"layer beside it", b, false, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QVLayerNodeWrapper* w = rowOf(k.node);
+        ASSERT_NE(w, nullptr);
+        module->willDisplayCell(o, *cell, column("Lock"), w);
+        EXPECT_EQ(cell->isButtonShown(L::kLinkButton), k.linkShown);
+        EXPECT_EQ(cell->isButtonShown(L::k3DButton), k.threeDShown);
+        EXPECT_TRUE(cell->isButtonShown(L::kLockButton));
+        EXPECT_EQ(cell->button(L::k3DButton).isEnabled(), k.switchable);
+        EXPECT_EQ(cell->button(L::kLockButton).isEnabled(), k.switchable);
+    }
+}
+
 } // namespace layerlistediting_test
