@@ -16,6 +16,7 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <ui/View.h>
 
 #include <algorithm>
 #include <vector>
@@ -190,6 +191,28 @@ void QVMotionPathBehaviorInspectorController::buildUI(QVMotionPathBehavior* b)
         group->addController(std::move(points), true);
     }
     addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context), true);
+}
+
+void QVMotionPathBehaviorInspectorController::updateHideShowState()
+{
+    QVBehaviorInspectorController::updateHideShowState();
+    // The behaviour's rows sit in the group of the folder below the heading.
+    for (const auto& child : controllers())
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(child.get()); folder && folder->group())
+            folder->group()->updateHideShowState();
+    // The points' list stands for the position, which never has a row of
+    // its own (its channel stays hidden): the list follows only the shape's
+    // inspector hide flag.
+    QVChannelBase* position = _pVerticesController ? _pVerticesController->channel() : nullptr;
+    ui::View* list = _pVerticesController ? _pVerticesController->view() : nullptr;
+    if (position && list) {
+        const bool hide = position->testFlag(mpPageKInspectorHidden);
+        if (list->isHidden() != hide) {
+            list->setHidden(hide);
+            if (auto* group = dynamic_cast<QVViewControllerGroup*>(_pVerticesController->parentController()))
+                group->restack();
+        }
+    }
 }
 
 void QVMotionPathBehaviorInspectorController::didSetShape()

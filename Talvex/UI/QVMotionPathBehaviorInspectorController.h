@@ -35,6 +35,9 @@ public:
     void channelChanged(QVChannelBase* channel, QVViewControllerGroup* group, const CMTime& time,
                         std::uint32_t qualifiers) override;
     void notify(std::uint32_t flags) override;
+    /// Shows and hides the rows by their channels' hide flags, the rows
+    /// inside the page's folder included.
+    void updateHideShowState() override;
     /// The page has asked the inspector for a rebuild; it stays usable until
     /// the inspector replaces it at its next pass.
     void delayedRelease() { _releasePending = true; }

@@ -237,6 +237,27 @@ TEST_F(SmallControllersTest, AMotionPathShowsOneVertexRowPerKeyOfASplineAndNoneF
             EXPECT_DOUBLE_EQ(position->getX().getValueAsDouble(CMTimeMakeWithSeconds(1, 600)), 15.0);
         }
     }
+    // A keyed shape: the list follows its value at time zero, as the page's
+    // rows do, also when an earlier key (before the project's start) holds
+    // another shape.
+    struct Keyed {
+        int before, atZero, later;
+        bool spline;
+    };
+    for (const Keyed k : {Keyed{4, 0, 4, true}, Keyed{0, 4, 0, false}, Keyed{2, 1, 2, true}}) {
+        QVCurve* curve = path->getPathShapeChannel().getCurve();
+        curve->deleteAllKeyframes();
+        curve->setKeyframe(CMTimeMakeWithSeconds(-1, 600), k.before);
+        curve->setKeyframe(kCMTimeZero, k.atZero);
+        curve->setKeyframe(CMTimeMakeWithSeconds(2, 600), k.later);
+        ASSERT_EQ(path->getPathShapeChannel().getValueAsInt(kCMTimeZero), k.atZero);
+        const std::size_t keys = path->getPositionChannel()->getX().getNumberOfKeyframes();
+        ASSERT_GE(keys, 3u);
+        auto list = QVMotionPathVerticesController::make(&path->getPathShapeChannel(), &context);
+        ASSERT_NE(list->rows(), nullptr);
+        EXPECT_EQ(list->rows()->controllers().size(), k.spline ? keys : 0u)
+            << "shape " << k.atZero << " at zero, " << k.before << " before";
+    }
 }
 
 TEST_F(SmallControllersTest, MotionPathRowsShowThePointsInTheObjectsSpaceAndFollowTheirKeysLock)

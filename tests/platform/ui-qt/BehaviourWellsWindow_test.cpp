@@ -40,6 +40,7 @@
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/UI/QVHUDController.h>
@@ -754,6 +755,25 @@ TEST_F(MotionPathPageWindowTest, TheShapePopUpSwitchesThePathAndTheCanvasFollows
     KWVector3<double> wasAt;
     dynamic_cast<QVTransformNode*>(dot)->getTranslation(&wasAt, scene->getCurrentTime());
     shot("motion-path-page.png");
+    // The closed spline's page: its path type row stands in the window; the
+    // rows of the circle, the rectangle and the wave are hidden.
+    const auto shown = [&](QVViewControllerGroup& on, QVChannelBase& channel) {
+        QVViewController* row = on.getControllerForChan(&channel);
+        return row && row->view() && row->view()->window() == window.get() &&
+               !row->view()->isHiddenOrHasHiddenAncestor();
+    };
+    EXPECT_TRUE(shown(*page, path->getPathTypeChannel()));
+    EXPECT_FALSE(shown(*page, path->getCircleRadiusChannel())) << "the circle's radius";
+    EXPECT_FALSE(shown(*page, path->getRectSizeChannel())) << "the rectangle's size";
+    EXPECT_FALSE(shown(*page, path->getWaveEndChannel())) << "the wave's end point";
+    EXPECT_FALSE(shown(*page, path->getWaveAmplitudeChannel())) << "the wave's amplitude";
+    // Its points' list shows one row per key of the closed path.
+    QVVerticesController* points = page->verticesController();
+    ASSERT_NE(points, nullptr);
+    ASSERT_NE(points->view(), nullptr);
+    EXPECT_FALSE(points->view()->isHiddenOrHasHiddenAncestor()) << "the closed spline's points";
+    ASSERT_NE(points->rows(), nullptr);
+    EXPECT_EQ(points->rows()->controllers().size(), path->getPositionChannel()->getX().getNumberOfKeyframes());
 
     // A click pops the shapes up; the circle (after the closed spline) is
     // chosen from them.
@@ -793,6 +813,10 @@ TEST_F(MotionPathPageWindowTest, TheShapePopUpSwitchesThePathAndTheCanvasFollows
     auto* row2 = dynamic_cast<QVChanEnumController*>(page2->getControllerForChan(&path->getPathShapeChannel()));
     ASSERT_NE(row2, nullptr);
     EXPECT_EQ(row2->popUp()->indexOfSelectedItem(), 2) << "the pop-up shows the circle";
+    EXPECT_TRUE(shown(*page2, path->getCircleRadiusChannel())) << "the circle's radius";
+    EXPECT_TRUE(shown(*page2, path->getOffsetChannel()));
+    EXPECT_FALSE(shown(*page2, path->getPathTypeChannel())) << "a circle has no path type";
+    EXPECT_FALSE(shown(*page2, path->getRectSizeChannel()));
 }
 
 // --- An image layer's Media folder and its media well --------------------------------------
