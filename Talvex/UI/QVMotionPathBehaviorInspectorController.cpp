@@ -135,35 +135,9 @@ QVMotionPathBehaviorInspectorController::initWithBehaviors(const std::vector<QVB
         applyShapeVisibility(*b);
     }
     page->updateHideShowState();
-    page->showShapeRows();
     page->updateEnableState();
     page->didBuildUI();
     return page;
-}
-
-void QVMotionPathBehaviorInspectorController::showShapeRows()
-{
-    auto* b = dynamic_cast<QVMotionPathBehavior*>(behavior());
-    if (!b)
-        return;
-    // The shape's rows sit in the folder's group under the page's heading,
-    // which the page's own update does not reach; only the inspector hide
-    // flag decides here (the points' row shows a channel hidden elsewhere).
-    std::vector<QVViewControllerGroup*> groups;
-    for (QVChannelBase* c : shapeChannels(*b)) {
-        QVViewController* row = getControllerForChan(c);
-        if (!row || row->channel() != c || !row->view())
-            continue;
-        const bool hide = c->testFlag(mpPageKInspectorHidden);
-        if (row->view()->isHidden() == hide)
-            continue;
-        row->view()->setHidden(hide);
-        if (auto* group = dynamic_cast<QVViewControllerGroup*>(row->parentController());
-            group && std::find(groups.begin(), groups.end(), group) == groups.end())
-            groups.push_back(group);
-    }
-    for (QVViewControllerGroup* group : groups)
-        group->restack();
 }
 
 std::vector<QVMotionPathBehavior*> QVMotionPathBehaviorInspectorController::motionPaths() const
@@ -224,7 +198,6 @@ void QVMotionPathBehaviorInspectorController::didSetShape()
         b->setShape();
     }
     updateHideShowState();
-    showShapeRows();
 }
 
 void QVMotionPathBehaviorInspectorController::channelChanged(QVChannelBase* channel, QVViewControllerGroup*,

@@ -55,9 +55,6 @@ public:
     static bool applySpeedState(QVMotionPathBehavior& behavior, bool flagOthers);
     /// The parameters whose rows the path shape shows or hides.
     static std::vector<QVChannelBase*> shapeChannels(QVMotionPathBehavior& behavior);
-    /// The rows of those parameters on this page follow their inspector
-    /// hide flag (the page's behaviour's).
-    void showShapeRows();
 
 protected:
     explicit QVMotionPathBehaviorInspectorController(const std::vector<QVBehavior*>& behaviors);
