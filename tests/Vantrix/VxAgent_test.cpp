@@ -110,6 +110,7 @@ TEST(VxAgent, CopiesKeepTheReferencesAndStartWithoutOwnState)
     a.loadTransform(scaling(9, 9));
     a.setFilterSize(2.5f, 0.5f);
     a.setActualColorSpace(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
+    a.setRequestedColorSpace(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB));
     a.cropMode = VxAgent::kCropToRect;
     a.rendererFlag = true;
     ASSERT_EQ(records(a), 1);
@@ -127,6 +128,8 @@ TEST(VxAgent, CopiesKeepTheReferencesAndStartWithoutOwnState)
     EXPECT_EQ(copy.dataStack, nullptr);
     EXPECT_FALSE(copy.result);
     EXPECT_EQ(copy.getFilterSize(), KWVector2<float>(1, 1));
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(copy.getRequestedColorSpace(),
+                                                     KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB)));
     EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(copy.getActualColorSpace(), p.getWorkingColorSpace()));
     EXPECT_FALSE(KWColorSpaceHandle::isSameColorSpace(a.getActualColorSpace(), p.getWorkingColorSpace()));
     EXPECT_EQ(a.getFilterSize(), KWVector2<float>(2.5f, 0.5f));

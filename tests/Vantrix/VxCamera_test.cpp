@@ -735,38 +735,89 @@ TEST(VxCamera, internalParamsFollowAspectScaleAndFilmback)
     EXPECT_EQ(p.clipToFilm, want);
 }
 
+namespace vxcamera_test {
+
+// A simple camera that keeps a rotation order, so that a copy could take it.
+class OrderedCamera : public VxSimpleCamera {
+public:
+    RotationOrder getRotationOrder() const override { return order; }
+    void setRotationOrder(RotationOrder o) override { order = o; }
+    RotationOrder order = kRotationOrderYXZ;
+};
+
+} // namespace vxcamera_test
+
 // A copy takes every setting but the rotation order.
 TEST(VxCamera, copyTakesEverySettingButTheRotationOrder)
 {
     VxSimpleCamera source;
     source.setFilmback(KWVector2<double>(5, 2));
+    source.setPixelAspectRatio(1.25);
+    CM parent;
+    parent(0, 3) = 7;
+    parent(1, 1) = 2;
+    source.setParentTransform(parent);
+    source.setTranslation(CV(1, -2, 30));
+    const KWQuat<double> turn(std::cos(0.3), 0, std::sin(0.3), 0);
+    source.setRotation(turn);
     source.setScale(3);
     source.setCameraModel(kCameraModelFrame);
+    source.setAngleOfView(35);
+    source.setNearPlane(4);
     source.setFarPlane(700);
     source.setNearPlaneFade(2);
+    source.setFarPlaneFade(50);
     source.setFarCrop(true);
     source.setCrop(true);
     source.setApplyDOF(true);
     source.setAperture(0.25);
+    source.setDOFOffset(6);
+    source.setDOFNear(11);
+    source.setDOFFar(90);
     source.setDOFFarInfinite(true);
+    source.setDOFFilter(3);
     source.setDOFFilterShape(2);
-    source.setRotationOrder(kRotationOrderYXZ);
-    VxSimpleCamera copy;
-    const RotationOrder before = copy.getRotationOrder();
-    ASSERT_NE(before, kRotationOrderYXZ);
+    source.setDOFFilterSides(7);
+    source.setDOFDepthMode(static_cast<VxDOFDepthMode>(1));
+    OrderedCamera copy;
+    copy.order = kRotationOrderXYZ;
+    OrderedCamera ordered;
+    ordered.order = kRotationOrderZYX;
+    copy.copy(ordered);
+    EXPECT_EQ(copy.getRotationOrder(), kRotationOrderXYZ);
     copy.copy(source);
-    EXPECT_EQ(copy.getRotationOrder(), before);
+    EXPECT_EQ(copy.getRotationOrder(), kRotationOrderXYZ);
     EXPECT_EQ(copy.getFilmback(), KWVector2<double>(5, 2));
+    EXPECT_EQ(copy.getPixelAspectRatio(), 1.25);
+    EXPECT_EQ(copy.getParentTransform(), parent);
+    CV t;
+    copy.getTranslation(&t);
+    EXPECT_EQ(t, CV(1, -2, 30));
+    KWQuat<double> q;
+    copy.getRotation(&q);
+    EXPECT_EQ(q.x, turn.x);
+    EXPECT_EQ(q.y, turn.y);
+    EXPECT_EQ(q.z, turn.z);
+    EXPECT_EQ(q.w, turn.w);
     EXPECT_EQ(copy.getScale(), 3.0);
     EXPECT_EQ(copy.getCameraModel(), kCameraModelFrame);
+    EXPECT_EQ(copy.getAngleOfView(), 35.0);
+    EXPECT_EQ(copy.getNearPlane(), 4.0);
     EXPECT_EQ(copy.getFarPlane(), 700.0);
     EXPECT_EQ(copy.getNearPlaneFade(), 2.0);
+    EXPECT_EQ(copy.getFarPlaneFade(), 50.0);
     EXPECT_TRUE(copy.getFarCrop());
     EXPECT_TRUE(copy.getCrop());
     EXPECT_TRUE(copy.getApplyDOF());
     EXPECT_EQ(copy.getAperture(), 0.25);
+    EXPECT_EQ(copy.getDOFOffset(), 6.0);
+    EXPECT_EQ(copy.getDOFNear(), 11.0);
+    EXPECT_EQ(copy.getDOFFar(), 90.0);
     EXPECT_TRUE(copy.getDOFFarInfinite());
+    EXPECT_EQ(copy.getDOFFilter(), 3);
     EXPECT_EQ(copy.getDOFFilterShape(), 2);
+    EXPECT_EQ(copy.getDOFFilterSides(), 7);
+    EXPECT_EQ(copy.getDOFDepthMode(), static_cast<VxDOFDepthMode>(1));
 }
 
 // The ray matrix scales film points by 2 / filmback height and puts −1/t in

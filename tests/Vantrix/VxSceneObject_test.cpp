@@ -43,6 +43,7 @@ TEST(VxSceneObject, defaultsAndSetters)
     EXPECT_FALSE(o.placementJitterY.isSet);
     EXPECT_FALSE(o.placementJitterZ.isSet);
     EXPECT_EQ(o.placementTransform, KWMatrix44Tmpl<double>());
+    EXPECT_EQ(o.placementBoundsTransform, KWMatrix44Tmpl<double>());
     EXPECT_EQ(o.transform, KWMatrix44Tmpl<double>());
     EXPECT_STREQ(o.name.c_str(), "");
     EXPECT_EQ(o.elementID[0], 0u);
