@@ -323,6 +323,52 @@ TEST_F(QVMainTimingModuleTest, ThePlayLineRunsThroughTheTimelineAndTheEditorsScr
     controller->documentResponder()->toggleCurveEditor();
 }
 
+// The line is drawn only where a redraw meets it, and a view too short for
+// its segment (the timeline less than 44 points high) gets none, rather
+// than one running down into the view below.
+TEST_F(QVMainTimingModuleTest, ThePlayLineIsLeftOutWhereTheRedrawMissesItOrItsViewIsTooShort)
+{
+    QVPlaylineView* line = timing->playlineView();
+    ASSERT_NE(line, nullptr);
+    if (curves->isVisible())
+        controller->documentResponder()->toggleCurveEditor();
+    ASSERT_FALSE(curves->isVisible());
+    loop.runUntilIdle();
+    ASSERT_GT(line->getPixelsPerSecond(), 0);
+    ASSERT_TRUE(timeline->hasView());
+    const auto strokes = [&](const ui::Rect& dirty) {
+        plexa::test::RecordingPainter painter;
+        line->draw(painter, dirty);
+        int n = 0;
+        for (const plexa::test::RecordingPainter::Mark& m : painter.marks) {
+            if (m.kind == plexa::test::RecordingPainter::Mark::stroke &&
+                m.color == ContextSpecificAdditions::qvTimelinePlayeadColor()) {
+                ++n;
+            }
+        }
+        return n;
+    };
+    const ui::Rect b = line->bounds();
+    const ui::Rect r = line->playLineRect();
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(strokes(b), 1);
+    EXPECT_EQ(strokes(ui::Rect(b.minX(), b.minY(), b.width(), r.minY() - b.minY() - 1)), 0)
+        << "a redraw of the playhead alone";
+    EXPECT_EQ(strokes(ui::Rect(r.maxX() + 1, r.minY(), 4, r.height())), 0) << "a redraw beside the line";
+
+    ui::View& view = *timeline->view();
+    const ui::Rect frame = view.frame();
+    for (double h : {44.0, 30.0}) {
+        view.setFrame(ui::Rect(frame.minX(), frame.minY(), frame.width(), h));
+        EXPECT_EQ(strokes(b), 0) << "a timeline " << h << " points high";
+    }
+    view.setFrame(ui::Rect(frame.minX(), frame.minY(), frame.width(), 45));
+    EXPECT_EQ(strokes(b), 1) << "45 points leave one";
+    view.setFrame(frame);
+    loop.runUntilIdle();
+    EXPECT_EQ(strokes(b), 1);
+}
+
 // Toggling the area folds it away with its play line, then brings both
 // back; each toggle tells the window's panes.
 TEST_F(QVMainTimingModuleTest, TogglingTheAreaFoldsItAwayAndBringsItBack)

@@ -130,6 +130,46 @@ TEST_F(MotionPathPageTest, ChangingTheShapeThroughItsRowSwitchesTheRowsAndAsksFo
     EXPECT_FALSE(page->getControllerForChan(&b->getPathTypeChannel())->view()->isHidden());
 }
 
+// Choosing another shape in its row hides the old shape's rows and shows
+// the new one's on the page itself, before the inspector rebuilds.
+TEST_F(MotionPathPageTest, TheRowsOfTheOpenPageFollowEachShapeChosenInItsRow)
+{
+    QVMotionPathBehavior* b = path(layer("Owner"));
+    std::unique_ptr<QVMotionPathBehaviorInspectorController> page =
+        QVMotionPathBehaviorInspectorController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    auto* shapeRow = dynamic_cast<QVChanEnumController*>(page->getControllerForChan(&b->getPathShapeChannel()));
+    ASSERT_NE(shapeRow, nullptr);
+    // Shown rows: path type, circle radius, rectangle size, wave amplitude,
+    // wave damping, geometry, offset, transform.
+    const struct {
+        int shape;
+        const char* shown;
+    } cases[] = {{2, "rf"}, {3, "sf"}, {4, "aW"}, {5, "gfx"}, {0, "T"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        shapeRow->selectItem(c.shape);
+        ASSERT_EQ(b->getPathShapeChannel().getValueAsInt(CMTime{}), c.shape);
+        std::string rows;
+        const struct {
+            char code;
+            QVChannelBase* channel;
+        } all[] = {{'T', &b->getPathTypeChannel()}, {'r', &b->getCircleRadiusChannel()},
+                   {'s', &b->getRectSizeChannel()}, {'a', &b->getWaveAmplitudeChannel()},
+                   {'W', &b->getWaveDampingChannel()}, {'g', &b->getShapeRefChannel()},
+                   {'f', &b->getOffsetChannel()}, {'x', &b->getTransformChannel()}};
+        for (const auto& r : all) {
+            QVViewController* row = page->getControllerForChan(r.channel);
+            ASSERT_NE(row, nullptr) << r.code;
+            ASSERT_NE(row->view(), nullptr) << r.code;
+            if (!row->view()->isHidden()) {
+                rows += r.code;
+            }
+        }
+        EXPECT_EQ(rows, c.shown);
+    }
+}
+
 TEST_F(MotionPathPageTest, TheCustomSpeedSwitchesTheVelocityCurveOn)
 {
     QVMotionPathBehavior* b = path(layer("Owner"));

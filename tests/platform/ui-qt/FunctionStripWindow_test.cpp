@@ -495,8 +495,9 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
         << undoManager.undoActionName();
     const std::vector<std::string> bolded = fonts();
     ASSERT_NE(bolded, regular);
-    for (const std::string& font : bolded)
+    for (const std::string& font : bolded) {
         EXPECT_NE(font.find("Bold"), std::string::npos) << font;
+    }
 
     // Ctrl+Z puts the exact font back; Ctrl+Shift+Z makes it bold again.
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
@@ -532,8 +533,10 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     ASSERT_NE(appearance, nullptr);
     click(*appearance);
     ui::View* switches = strip->viewForShortIdentifier("popover.text.AppearanceFaceOutlineGlowDropShadow");
-    for (const char* key : {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow", "KBS - (Text) Drop Shadow"})
+    for (const char* key :
+         {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow", "KBS - (Text) Drop Shadow"}) {
         EXPECT_EQ(rowButton(switches, key), nullptr) << key << " is hidden for 3D text";
+    }
     EXPECT_NE(rowButton(strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic"),
                         "KBS - (Text) Boldface"),
               nullptr);
