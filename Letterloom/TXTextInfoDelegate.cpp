@@ -253,6 +253,13 @@ void TXTextInfoDelegate::enableDisable3dText(bool on)
     TXTextInput* l = layer();
     if (!l || on == l->is3D())
         return;
+    // Each style's extrusion folder (whose enabled state is the 3D switch)
+    // is announced before it changes, as its inspector label announces it:
+    // the change capture around the switch records it and undo makes the
+    // text flat again (the layer's own record keeps its styles only).
+    for (const auto& style : l->getStyleList())
+        if (style)
+            style->getExtrusionProperties().willBeModified(1);
     l->didToggleIs3D(on, true);
     if (QVScene* scene = l->getScene()) {
         if (on)

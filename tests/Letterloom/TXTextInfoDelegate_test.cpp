@@ -175,6 +175,32 @@ TEST_F(TXTextInfoDelegateTest, BoldTogglesThroughTheFamilyAndMixedSelectionsAllG
 // Bold and italic change the font inside the styles: undo puts back and
 // redo re-applies each run's exact font, in the one step the bracket opens
 // under its title, whether the toggle split a run or not.
+// The 3D switch through the text info delegate is one undo step that undo
+// takes back to flat text and redo makes 3D again.
+TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchMakesTheTextFlatAgain)
+{
+    layer = TXTextInput::create(KWString("Text"), 0);
+    window.getDocument()->getScene()->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("Flat"));
+    delegate = layer->getTextInfoDelegate();
+    delegate->currentNode = layer;
+    undo().removeAllActions();
+    ASSERT_FALSE(layer->is3D());
+    const KWString title("Text 3D");
+    delegate->willChangeChannel(title);
+    delegate->toggle3dText();
+    delegate->didChangeChannel(title, 0);
+    undo().closeEventGroup();
+    ASSERT_TRUE(layer->is3D());
+    ASSERT_EQ(undo().undoCount(), 1u) << "one step";
+    undo().undo();
+    EXPECT_FALSE(layer->is3D()) << "undo";
+    undo().redo();
+    EXPECT_TRUE(layer->is3D()) << "redo";
+    undo().undo();
+    EXPECT_FALSE(layer->is3D()) << "undo after the redo";
+}
+
 TEST_F(TXTextInfoDelegateTest, UndoingBoldOrItalicRestoresEachRunsFontAndRedoReappliesIt)
 {
     // "Regular" (0-8) in DejaVuSans, "Bold" (8-12) in DejaVuSans-Bold.
@@ -591,3 +617,4 @@ TEST_F(TXTextInfoDelegateTest, TheSelectedEditableTextOfAHostItemsSceneIsCounted
 }
 
 } // namespace txtextinfodelegate_test
+
