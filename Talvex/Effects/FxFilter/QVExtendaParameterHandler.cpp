@@ -963,7 +963,8 @@ const QVChannel* QVExtendaParameterHandler::valueChannelIn(const ChannelMap& map
     return found != map.end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
 }
 
-bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, const CMTime& t) const
+template <class Read>
+bool QVExtendaParameterHandler::readValueChannel(std::uint32_t id, Read&& read) const
 {
     // The map copy is held for the read: a channel taken out meanwhile lives on.
     const auto map = snapshot();
@@ -971,21 +972,24 @@ bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, c
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
-    if (value)
-        *value = channel->getValueAsDouble(t);
+    read(*channel);
     return true;
+}
+
+bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, const CMTime& t) const
+{
+    return readValueChannel(id, [&](const QVChannel& channel) {
+        if (value)
+            *value = channel.getValueAsDouble(t);
+    });
 }
 
 bool QVExtendaParameterHandler::getIntegerValue(std::int32_t* value, std::uint32_t id, const CMTime& t) const
 {
-    const auto map = snapshot();
-    const QVChannel* channel = valueChannelIn(*map, id);
-    if (!channel)
-        return false;
-    const RBPlexaEffectLock hostLock(hostEffect(), false);
-    if (value)
-        *value = channel->getValueAsInt(t);
-    return true;
+    return readValueChannel(id, [&](const QVChannel& channel) {
+        if (value)
+            *value = channel.getValueAsInt(t);
+    });
 }
 
 bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id, const CMTime& t) const

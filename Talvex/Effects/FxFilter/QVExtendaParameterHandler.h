@@ -751,6 +751,10 @@ private:
     /// The value channel of a parameter: the one the map holds, else the one
     /// under the base folder; null when neither is a value channel.
     const QVChannel* valueChannelIn(const ChannelMap& map, std::uint32_t id) const;
+    /// Calls read with the parameter's value channel, the channel map held
+    /// and the hosted effect read-locked; false when there is no such channel.
+    template <class Read>
+    bool readValueChannel(std::uint32_t id, Read&& read) const;
     /// Common steps after validation: ID check, the channel made by `make`
     /// in the current folder, always-save, reset, flags, dynamic-parameter
     /// placement, map and factory entries.
