@@ -1634,6 +1634,7 @@ bool waitUntilDrawn(Window& window, int timeoutMs)
     QtWindowPeer& peer = peerOf(window);
     QDeadlineTimer deadline(timeoutMs);
     QDeadlineTimer nudge(2000);
+    int unexposedNudges = 0;
     while (!deadline.hasExpired()) {
         // What the window was asked to draw is drawn first: its GL views
         // draw on their own, apart from the window's painting.
@@ -1650,6 +1651,12 @@ bool waitUntilDrawn(Window& window, int timeoutMs)
         // paint all of itself again, and its GL views that have no frame yet
         // to draw one.
         if (nudge.hasExpired()) {
+            // A window shown but never exposed (the window system's map or
+            // expose lost on a loaded server) is mapped again.
+            if (peer.widget->isVisible() && !(handle && handle->isExposed()) && ++unexposedNudges % 3 == 0) {
+                peer.widget->hide();
+                peer.widget->show();
+            }
             if (peer.widget->isVisible())
                 peer.widget->update();
             for (GLHost* host : glChildren(peer.widget))
