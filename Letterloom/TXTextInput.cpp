@@ -128,6 +128,15 @@ std::shared_ptr<RBPlexaEffect> TXTextInput::getHostEffect() const
     return HostBridge::current()->plexaEffectFor(folder);
 }
 
+void TXTextInput::followRestored3D(bool was)
+{
+    const bool changes = is3D() != was;
+    TXTextLayout::followRestored3D(was);
+    if (changes)
+        if (const std::shared_ptr<RBPlexaEffect> effect = getHostEffect())
+            effect->resyncCountOf3DObjects();
+}
+
 void TXTextInput::addToUndo(const KWString& name, int kind)
 {
     QVScene* scene = getScene();

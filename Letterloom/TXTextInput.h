@@ -233,6 +233,8 @@ public:
     /// the host folder the scene's root channel lies in, when the scene is
     /// hosted as an effect; null otherwise.
     std::shared_ptr<RBPlexaEffect> getHostEffect() const;
+    /// The host's count of 3D objects follows too.
+    void followRestored3D(bool was) override;
 
     // --- Pasteboard (TXTextInputPasteboard.cpp) ----------------------------------------------
 

@@ -816,6 +816,11 @@ public:
     virtual void setStyle(const std::shared_ptr<TXTextStyle>& style, bool* replaced = nullptr);
     /// Every style to 3D or back.
     void didToggleIs3D(bool is3D, bool copyAppearance);
+    /// After an undo or redo put back a style's 3D switch: when the layer's
+    /// 3D state differs from `was`, the inspector's 3D flags and the scene's
+    /// count of 3D text follow it (the appearance is not copied again: the
+    /// undo put back what it had).
+    virtual void followRestored3D(bool was);
     /// Whether the first style is 3D, or a behaviour has "Text Sequence
     /// Channel 3D" on.
     bool is3D() const override;

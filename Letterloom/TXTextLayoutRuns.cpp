@@ -13,6 +13,7 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVScene.h>
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -562,4 +563,18 @@ void TXTextLayout::didToggleIs3D(bool on, bool copyAppearance)
                 channel->setFlag(kHidden3D, on);
     }
     QVMsgTracerLogUIUsage("3D Text Toggle", "3D Text", on ? "1" : "0");
+}
+
+void TXTextLayout::followRestored3D(bool was)
+{
+    const bool on = is3D();
+    if (on == was)
+        return;
+    didToggleIs3D(on, false);
+    if (QVScene* scene = getScene()) {
+        if (on)
+            scene->incNum3DTextObjects();
+        else
+            scene->decNum3DTextObjects();
+    }
 }

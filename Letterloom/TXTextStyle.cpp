@@ -864,6 +864,22 @@ bool TXTextStyle::is3D() const { return _extrusionProperties->isEnabled(); }
 
 void TXTextStyle::set3D(bool on) { _extrusionProperties->enable(on, false); }
 
+void TXTextStyle::undoWillReplaceChannel(QVChannelBase& channel)
+{
+    QVStyle::undoWillReplaceChannel(channel);
+    _3DBeforeUndo.reset();
+    if (_textLayer && _extrusionProperties && &channel == static_cast<QVChannelBase*>(_extrusionProperties))
+        _3DBeforeUndo = _textLayer->is3D();
+}
+
+void TXTextStyle::undoDidReplaceChannel(QVChannelBase& channel)
+{
+    QVStyle::undoDidReplaceChannel(channel);
+    const std::optional<bool> was = std::exchange(_3DBeforeUndo, std::nullopt);
+    if (was && _textLayer)
+        _textLayer->followRestored3D(*was);
+}
+
 // --- Font -------------------------------------------------------------------------------------------
 
 void TXTextStyle::setFont(const KWString& name, bool updateChannels)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -259,6 +260,10 @@ public:
     /// Whether the extrusion is on (the 3D state of the style).
     bool is3D() const;
     void set3D(bool on);
+    /// An undo or redo putting back the extrusion folder (the 3D switch)
+    /// tells the layer whether its 3D state changed.
+    void undoWillReplaceChannel(QVChannelBase& channel) override;
+    void undoDidReplaceChannel(QVChannelBase& channel) override;
 
     bool isPreviewStyle() const { return _isPreviewStyle; }
     void setPreviewStyle(bool preview) { _isPreviewStyle = preview; }
@@ -598,6 +603,8 @@ private:
     std::mutex _gradientMutex;
     TXTextLayout* _textLayer = nullptr;
     TXTextLayout* _adoptedBy = nullptr;  // never copied: see setTextLayer
+    /// The layer's 3D state before an undo put back the extrusion folder.
+    std::optional<bool> _3DBeforeUndo;
     std::uint32_t _copyFlags = kCopyAll;
     std::uint32_t _previewWidth = 0;
     std::uint32_t _previewHeight = 0;

@@ -467,6 +467,8 @@ void QVObjectManipulator::didFinishLoadingIntoScene() {}
 void QVObjectManipulator::sceneDidChange() {}
 void QVObjectManipulator::didFinishLoadingIntoPlexaEffect() {}
 void QVObjectManipulator::didChangeChannelState(QVChannelBase*) {}
+void QVObjectManipulator::undoWillReplaceChannel(QVChannelBase&) {}
+void QVObjectManipulator::undoDidReplaceChannel(QVChannelBase&) {}
 bool QVObjectManipulator::wantsHUDDisplayed() const { return true; }
 bool QVObjectManipulator::canChanRefBeSetTo(const QVChanObjectManipRef*, const QVObjectManipulator*) const
 {

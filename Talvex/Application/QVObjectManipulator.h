@@ -241,6 +241,10 @@ public:
     virtual void sceneDidChange();
     virtual void didFinishLoadingIntoPlexaEffect();
     virtual void didChangeChannelState(QVChannelBase* channel);
+    /// Around an undo or redo putting back one of this object's channels:
+    /// state the object keeps beside its channels follows what came back.
+    virtual void undoWillReplaceChannel(QVChannelBase& channel);
+    virtual void undoDidReplaceChannel(QVChannelBase& channel);
     virtual bool wantsHUDDisplayed() const;
     virtual bool canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* object) const;
     virtual bool canRigChannel(const QVChannelBase* channel) const;

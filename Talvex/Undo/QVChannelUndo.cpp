@@ -115,9 +115,11 @@ void QVChannelUndo::Swap()
     // copy, not assign: some compound channels keep more than their
     // children (a gradient its stops); the name is the kept one anyway.
     // Neither touches the live channel's link to its folder.
+    object->undoWillReplaceChannel(*live);
     live->undoWillReplace();
     const bool copied = live->copy(_kept.get(), false);
     live->undoDidReplace();
+    object->undoDidReplaceChannel(*live);
     if (!copied)
         return;
     _kept = std::move(now);

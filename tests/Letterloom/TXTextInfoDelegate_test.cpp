@@ -22,6 +22,7 @@
 #include <kernwell/KWColor.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBHostObject.h>
@@ -193,12 +194,24 @@ TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchMakesTheTextFlatAgain)
     undo().closeEventGroup();
     ASSERT_TRUE(layer->is3D());
     ASSERT_EQ(undo().undoCount(), 1u) << "one step";
+    // What follows the switch beside the extrusion folder: the scene's count
+    // of 3D text, and the inspector's flags (face folder hidden, the glow's
+    // colour source hidden) while 3D.
+    QVScene* scene = window.getDocument()->getScene();
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    auto expect3D = [&](bool on, const char* when) {
+        EXPECT_EQ(layer->is3D(), on) << when;
+        EXPECT_EQ(scene->num3DTextObjects(), on ? 1 : 0) << when;
+        EXPECT_EQ(style->getFaceFolder()->testFlag(2), on) << when;
+        EXPECT_EQ(style->getGlowColorSource()->testFlag(0x400000), on) << when;
+    };
+    expect3D(true, "switched");
     undo().undo();
-    EXPECT_FALSE(layer->is3D()) << "undo";
+    expect3D(false, "undo");
     undo().redo();
-    EXPECT_TRUE(layer->is3D()) << "redo";
+    expect3D(true, "redo");
     undo().undo();
-    EXPECT_FALSE(layer->is3D()) << "undo after the redo";
+    expect3D(false, "undo after the redo");
 }
 
 TEST_F(TXTextInfoDelegateTest, UndoingBoldOrItalicRestoresEachRunsFontAndRedoReappliesIt)
