@@ -29,6 +29,8 @@
 #include <widgetry/WGSlider.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 struct QVKBSFunctionStripView::Entry {
     std::string shortIdentifier;
@@ -77,14 +79,33 @@ class KBSStripRowView : public ui::View {
 public:
     void addItem(std::shared_ptr<ui::View> view, double width)
     {
-        view->setFrame(ui::Rect(_x, 0, width, QVKBSFunctionStripView::kItemHeight));
-        _x += width + 1;
+        _items.emplace_back(view.get(), width);
         addSubview(std::move(view));
+        relayout();
     }
-    double width() const { return _x > 0 ? _x - 1 : 0; }
+    /// Sets the shown items side by side from the left; a hidden item takes
+    /// no room.
+    void relayout()
+    {
+        double x = 0;
+        for (const auto& [view, width] : _items) {
+            if (view->isHidden())
+                continue;
+            view->setFrame(ui::Rect(x, 0, width, QVKBSFunctionStripView::kItemHeight));
+            x += width + 1;
+        }
+    }
+    /// The room of every item, shown or not: an item shown later fits.
+    double width() const
+    {
+        double x = 0;
+        for (const auto& item : _items)
+            x += item.second + 1;
+        return x > 0 ? x - 1 : 0;
+    }
 
 private:
-    double _x = 0;
+    std::vector<std::pair<ui::View*, double>> _items; // subviews, kept by the view
 };
 
 } // namespace
@@ -352,6 +373,14 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeCustomView(const QVKBSItem
         auto button = kbsStripButton(t->accessibilityTitle(), "", "", nullptr);
         button->setButtonType(WGButton::Type::toggle);
         button->setState(t->buttonState() ? WGButton::kOnState : WGButton::kOffState);
+        // The switch follows the text's state as it changes elsewhere (an
+        // undo, the inspector's 3D checkbox).
+        t->stateChanged = [t, shown = std::weak_ptr<WGButton>(button)] {
+            const std::shared_ptr<WGButton> b = shown.lock();
+            const int wanted = t->buttonState() ? WGButton::kOnState : WGButton::kOffState;
+            if (b && b->state() != wanted)
+                b->setState(wanted);
+        };
         button->setAction([t](WGButton& b) {
             t->toggle3d();
             t->updateToCurrentDocumentState();
@@ -374,8 +403,11 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeCustomView(const QVKBSItem
         using State = QVKBSTextAppearanceViewController::State;
         const State& state = a->state();
         auto row = std::make_shared<KBSStripRowView>();
-        auto add = [&](const char* key, bool enabled, std::function<bool(const State&)> on,
-                       std::function<void()> action) {
+        // Bold, italic and alignment are shown disabled when they cannot
+        // apply; the face, outline, glow and drop-shadow switches hide when
+        // disabled (3D text). Both follow the state while the panel is open.
+        auto add = [&](const char* key, std::function<bool(const State&)> enabled, bool hideWhenDisabled,
+                       std::function<bool(const State&)> on, std::function<void()> action) {
             const std::string title = QVLocalizedString(key, QVKBS_StringTable).toUTF8();
             auto button = kbsStripButton(title, "", "", [a, action] {
                 action();
@@ -383,15 +415,23 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeCustomView(const QVKBSItem
             });
             button->setButtonType(WGButton::Type::toggle);
             button->setState(on(state) ? WGButton::kOnState : WGButton::kOffState);
-            button->setEnabled(enabled);
-            if (!enabled)
-                return;
+            button->setEnabled(enabled(state));
+            button->setHidden(hideWhenDisabled && !enabled(state));
             row->addItem(button, std::max(double(QVKBS_MinButtonWidth), kbsStripNaturalWidth(title)));
             // Sets the button from the state; false once the button is gone.
-            _appearanceButtons.push_back([a, on, shown = std::weak_ptr<WGButton>(button)] {
+            _appearanceButtons.push_back([a, on, enabled, hideWhenDisabled, shown = std::weak_ptr<WGButton>(button),
+                                          inRow = std::weak_ptr<KBSStripRowView>(row)] {
                 const std::shared_ptr<WGButton> b = shown.lock();
                 if (!b)
                     return false;
+                const bool canUse = enabled(a->state());
+                if (b->isEnabled() != canUse)
+                    b->setEnabled(canUse);
+                if (hideWhenDisabled && b->isHidden() == canUse) {
+                    b->setHidden(!canUse);
+                    if (const std::shared_ptr<KBSStripRowView> r = inRow.lock())
+                        r->relayout();
+                }
                 const int wanted = on(a->state()) ? WGButton::kOnState : WGButton::kOffState;
                 if (b->state() != wanted)
                     b->setState(wanted);
@@ -402,19 +442,21 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeCustomView(const QVKBSItem
             const char* keys[] = {"KBS - (Text) Alignment Left", "KBS - (Text) Alignment Center",
                                   "KBS - (Text) Alignment Right"};
             for (int i = 0; i < 3; ++i)
-                add(keys[i], state.alignmentEnabled, [i](const State& s) { return s.alignment[std::size_t(i)]; },
+                add(keys[i], [](const State& s) { return s.alignmentEnabled; }, false,
+                    [i](const State& s) { return s.alignment[std::size_t(i)]; },
                     [a, i] { a->onAlignmentSegmentChanged(i); });
-            add("KBS - (Text) Boldface", state.boldEnabled, [](const State& s) { return s.bold; },
-                [a] { a->onBoldfaceToggle(); });
-            add("KBS - (Text) Italic", state.italicEnabled, [](const State& s) { return s.italic; },
-                [a] { a->onItalicsToggle(); });
+            add("KBS - (Text) Boldface", [](const State& s) { return s.boldEnabled; }, false,
+                [](const State& s) { return s.bold; }, [a] { a->onBoldfaceToggle(); });
+            add("KBS - (Text) Italic", [](const State& s) { return s.italicEnabled; }, false,
+                [](const State& s) { return s.italic; }, [a] { a->onItalicsToggle(); });
         } else {
             const char* keys[] = {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow",
                                   "KBS - (Text) Drop Shadow"};
             const std::function<void()> actions[] = {[a] { a->onFace(); }, [a] { a->onOutline(); },
                                                      [a] { a->onGlow(); }, [a] { a->onDropShadow(); }};
             for (std::size_t i = 0; i < 4; ++i)
-                add(keys[i], state.appearanceEnabled[i], [i](const State& s) { return s.appearanceOn[i]; }, actions[i]);
+                add(keys[i], [i](const State& s) { return s.appearanceEnabled[i]; }, true,
+                    [i](const State& s) { return s.appearanceOn[i]; }, actions[i]);
         }
         width = row->width();
         return row;

@@ -16,6 +16,8 @@ void QVKBSTextToggle3DViewController::updateToCurrentDocumentState()
     const bool state = d && d->is3DText();
     if (state != _state)
         _state = state;
+    if (stateChanged)
+        stateChanged();
 }
 
 void QVKBSTextToggle3DViewController::updateWithNotificationFlags(std::uint32_t flags)

@@ -433,7 +433,9 @@ WGButton* rowButton(ui::View* row, const char* key)
 // button makes the text bold in one undo step titled by its control, which
 // Ctrl+Z undoes (the exact font comes back) and Ctrl+Shift+Z redoes; the 3D
 // button makes it 3D text in one step, after which the panel hides the
-// face, outline, glow and drop-shadow switches.
+// face, outline, glow and drop-shadow switches; Ctrl+Z with the panel open
+// makes the text flat again and brings them back, and the strip's 3D switch
+// follows.
 TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelectedTextInOneStepEach)
 {
     // The menu bar takes Ctrl+Z and Ctrl+Shift+Z.
@@ -482,6 +484,14 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     ASSERT_NE(strip->viewForShortIdentifier("popover.text.AppearanceFaceOutlineGlowDropShadow"), nullptr);
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     shot("function-strip-text-appearance.png");
+    // The strip may make its items again after a change: each look finds
+    // the button anew.
+    auto boldState = [&] {
+        WGButton* b = rowButton(strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic"),
+                                "KBS - (Text) Boldface");
+        EXPECT_NE(b, nullptr);
+        return b ? b->state() : -1;
+    };
     WGButton* bold = rowButton(row, "KBS - (Text) Boldface");
     ASSERT_NE(bold, nullptr);
     std::size_t steps = undoManager.undoCount();
@@ -506,7 +516,7 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     ASSERT_NE(delegate(), nullptr);
     EXPECT_FALSE(delegate()->isBoldText());
     EXPECT_EQ(undoManager.undoCount(), steps);
-    EXPECT_EQ(bold->state(), WGButton::kOffState) << "the open panel shows the text regular again";
+    EXPECT_EQ(boldState(), WGButton::kOffState) << "the open panel shows the text regular again";
     shot("function-strip-text-bold-undone.png");
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
@@ -514,7 +524,7 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     ASSERT_NE(delegate(), nullptr);
     EXPECT_TRUE(delegate()->isBoldText());
     EXPECT_EQ(undoManager.undoCount(), steps + 1);
-    EXPECT_EQ(bold->state(), WGButton::kOnState);
+    EXPECT_EQ(boldState(), WGButton::kOnState);
     shot("function-strip-text-bold-redone.png");
 
     // The panel closes; the 3D switch of the strip.
@@ -532,15 +542,55 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
     appearance = strip->viewForShortIdentifier("text.Appearance");
     ASSERT_NE(appearance, nullptr);
     click(*appearance);
-    ui::View* switches = strip->viewForShortIdentifier("popover.text.AppearanceFaceOutlineGlowDropShadow");
-    for (const char* key :
-         {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow", "KBS - (Text) Drop Shadow"}) {
-        EXPECT_EQ(rowButton(switches, key), nullptr) << key << " is hidden for 3D text";
-    }
+    ASSERT_EQ(strip->openPopoverIdentifier(), "text.Appearance");
+    const char* switchKeys[] = {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow",
+                                "KBS - (Text) Drop Shadow"};
+    // The strip may make its items again after a change: each look finds
+    // the open panel's row anew.
+    auto expectSwitchesShown = [&](bool shown, const char* when) {
+        ASSERT_EQ(strip->openPopoverIdentifier(), "text.Appearance") << when;
+        ui::View* switches = strip->viewForShortIdentifier("popover.text.AppearanceFaceOutlineGlowDropShadow");
+        ASSERT_NE(switches, nullptr) << when;
+        for (const char* key : switchKeys) {
+            WGButton* b = rowButton(switches, key);
+            ASSERT_NE(b, nullptr) << key << ", " << when;
+            EXPECT_EQ(b->isHidden(), !shown) << key << ", " << when;
+        }
+    };
+    expectSwitchesShown(false, "3D text");
     EXPECT_NE(rowButton(strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic"),
                         "KBS - (Text) Boldface"),
               nullptr);
     shot("function-strip-text-appearance-3d.png");
+
+    // Ctrl+Z with the panel open makes the text flat again: the four switches
+    // come back in the open panel; Ctrl+Shift+Z hides them again.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_FALSE(delegate()->is3DText()) << "undo";
+    EXPECT_EQ(scene->num3DTextObjects(), 0);
+    EXPECT_EQ(undoManager.undoCount(), steps);
+    expectSwitchesShown(true, "after the undo");
+    shot("function-strip-text-3d-undone.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    ASSERT_NE(delegate(), nullptr);
+    EXPECT_TRUE(delegate()->is3DText()) << "redo";
+    EXPECT_EQ(scene->num3DTextObjects(), 1);
+    expectSwitchesShown(false, "after the redo");
+    // The strip's 3D switch shows the state the undo and redo left.
+    strip->closePopover();
+    settle();
+    auto toggleState = [&] {
+        auto* toggle = dynamic_cast<WGButton*>(strip->viewForShortIdentifier("text.3D"));
+        EXPECT_NE(toggle, nullptr);
+        return toggle ? toggle->state() : -1;
+    };
+    EXPECT_EQ(toggleState(), WGButton::kOnState);
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(toggleState(), WGButton::kOffState) << "the switch follows the undo";
 }
 
 // One layer selected: the strip's timing panel marks the layer's in point at

@@ -38,6 +38,7 @@
 #include <runtime/NotificationCenter.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <runtime/UndoManager.h>
+#include <widgetry/WGButton.h>
 
 #include <functional>
 #include <numeric>
@@ -56,7 +57,7 @@ struct FakeTextInfo : QVTextInfoDelegate {
     int wills = 0, dids = 0, kernWills = 0, kernDids = 0, continuousWills = 0, continuousDids = 0;
     int writes = 0;
     double fontSize = 48, kerning = 0, alignmentSet = -1;
-    bool kerningOK = true, threeD = false;
+    bool kerningOK = true, threeD = false, boldOK = true;
     KWColor color{0, 0, 0, 1, KWColorSpaceCache::sRGB()};
     std::vector<std::string> titles;
     bool hasSelection() override { return true; }
@@ -79,7 +80,7 @@ struct FakeTextInfo : QVTextInfoDelegate {
     bool isBoldText() override { return false; }
     bool canBoldText() override { return true; }
     bool canUnBoldText() override { return true; }
-    bool canToggleBoldfaceForCurrent() override { return true; }
+    bool canToggleBoldfaceForCurrent() override { return boldOK; }
     void toggleBoldfaceForCurrent() override { ++writes; }
     bool isItalicText() override { return false; }
     bool canItalicizeText() override { return true; }
@@ -656,6 +657,67 @@ TEST_F(FunctionBarTest, TheTextSwitchesBracketEachChangeUnderTheTitleOfTheContro
     toggle.toggle3d();
     appearance.onBoldfaceToggle();
     EXPECT_EQ(info.wills, wills);
+}
+
+// The strip's appearance panel: a bold button that cannot apply is shown
+// disabled; the face, outline, glow and drop-shadow switches hide for 3D text
+// and come back when it turns flat, while the panel stays open.
+TEST_F(FunctionBarTest, TheAppearancePanelDisablesBoldAndHidesTheFourSwitchesAsTheTextChanges)
+{
+    scene->selectObject(addTextLayer(), false, false);
+    info.boldOK = false;
+    controller->setFunctionStripShown(true);
+    loop.runUntilIdle();
+    QVKBSFunctionStripView* strip = controller->functionStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->openPopover("text.Appearance");
+    loop.runUntilIdle();
+    ui::View* boldRow = strip->viewForShortIdentifier("popover.text.AppearanceAlignBoldItalic");
+    ui::View* switchRow = strip->viewForShortIdentifier("popover.text.AppearanceFaceOutlineGlowDropShadow");
+    ASSERT_NE(boldRow, nullptr);
+    ASSERT_NE(switchRow, nullptr);
+    auto button = [](ui::View* row, const char* key) -> WGButton* {
+        const std::string title = QVLocalizedString(key, QVKBS_StringTable).toUTF8();
+        for (const auto& v : row->subviews())
+            if (auto* b = dynamic_cast<WGButton*>(v.get()); b && b->title() == title)
+                return b;
+        return nullptr;
+    };
+    WGButton* bold = button(boldRow, "KBS - (Text) Boldface");
+    ASSERT_NE(bold, nullptr) << "shown, not left out";
+    EXPECT_FALSE(bold->isEnabled());
+    EXPECT_FALSE(bold->isHidden());
+    const char* switches[] = {"KBS - (Text) Face", "KBS - (Text) Outline", "KBS - (Text) Glow",
+                              "KBS - (Text) Drop Shadow"};
+    auto expectSwitches = [&](bool shown, const char* when) {
+        double right = -1;
+        for (const char* key : switches) {
+            WGButton* b = button(switchRow, key);
+            ASSERT_NE(b, nullptr) << key;
+            EXPECT_EQ(b->isHidden(), !shown) << key << ", " << when;
+            EXPECT_EQ(b->isEnabled(), shown) << key << ", " << when;
+            if (shown) {
+                EXPECT_GT(b->frame().origin.x, right) << key << " stands right of the one before";
+                right = b->frame().origin.x + b->frame().size.width;
+            }
+        }
+    };
+    expectSwitches(true, "flat text");
+
+    // The text turns 3D and bold can apply, with the panel open.
+    info.threeD = true;
+    info.boldOK = true;
+    doc->postNotification(0x20);
+    loop.runUntilIdle();
+    EXPECT_TRUE(bold->isEnabled());
+    expectSwitches(false, "3D text");
+    info.threeD = false;
+    doc->postNotification(0x20);
+    loop.runUntilIdle();
+    expectSwitches(true, "flat again");
+    strip->closePopover();
+    controller->setFunctionStripShown(false);
+    loop.runUntilIdle();
 }
 
 // The timing panel's buttons send the play-range and transport commands of
