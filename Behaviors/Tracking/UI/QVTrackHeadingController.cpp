@@ -7,6 +7,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 
+#include <paneline/QVChanFolderController.h>
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/Log.h>
 #include <ui/NibRegistry.h>
@@ -57,10 +58,10 @@ QVTrackHeadingController::QVTrackHeadingController(QVClassicTracker* tracker, st
     }
     const double width = view() ? view()->frame().width() : 0.0;
     _pResetButton = std::make_shared<WGButton>(ui::Rect(width - kResetButtonWidth, 2, kResetButtonWidth, 19));
-    _pResetButton->setBordered(false);
     _pResetButton->setAction([this](WGButton&) { resetChannel(); });
     if (view())
         view()->addSubview(_pResetButton);
+    QVChanFolderController::initResetButton(*_pResetButton);
 }
 
 QVTrackHeadingController::~QVTrackHeadingController()

@@ -1292,6 +1292,10 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     EXPECT_EQ(r.maxX(), heading.view()->frame().width());
     EXPECT_EQ(r.minY(), 2.0);
     EXPECT_EQ(r.height(), 19.0);
+    // It shows the kit's reset arrow, borderless, and says what it does.
+    EXPECT_EQ(heading.resetButton()->title(), "\xE2\x86\xBA");
+    EXPECT_FALSE(heading.resetButton()->isBordered());
+    EXPECT_FALSE(heading.resetButton()->toolTip().empty());
     // The page lays its rows out to its width: the button follows the edge.
     for (const double width : {420.0, 260.0}) {
         heading.resizeColumnsLabelWidth(width - 200.0, 200.0);

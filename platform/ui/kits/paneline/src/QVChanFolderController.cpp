@@ -10,6 +10,7 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <ui/View.h>
+#include <widgetry/WGButton.h>
 
 namespace {
 
@@ -145,4 +146,11 @@ void QVChanFolderController::resizedSubview(QVViewController*, double)
 void QVChanFolderController::update()
 {
     QVFolderGroupController::update();
+}
+
+void QVChanFolderController::initResetButton(WGButton& button)
+{
+    button.setBordered(false);
+    button.setTitle("\xE2\x86\xBA"); // U+21BA, the anticlockwise open circle arrow
+    button.setToolTip(YNBuildContext::localizedString("Reset Parameter").toUTF8());
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QVFolderLabelController;
+class WGButton;
 
 /// The rows of a channel folder: its heading (a folder label with the
 /// disclosure triangle) and, below, the group of its channels, shown while
@@ -45,6 +46,10 @@ public:
     /// asked (setIsDisclosureButtonHidden of a folder label; other headings
     /// have none). A folder whose triangle is hidden still folds from code.
     void setIsDisclosureButtonHidden(bool hidden);
+    /// Gives a folder row's reset button the kit's look: borderless, the
+    /// reset arrow, and the tool tip naming what it does. The row places the
+    /// button and sets its action.
+    static void initResetButton(WGButton& button);
     void update() override;
     void resizedSubview(QVViewController* controller, double deltaY) override;
 
