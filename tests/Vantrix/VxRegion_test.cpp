@@ -159,6 +159,11 @@ TEST(VxRegion, transforms)
     const RMatrix crossing(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, -5);
     across.transformThis(crossing);
     EXPECT_EQ(across.numSides(), 3);
+    // W = x − 5: (0, 0) and (0, 10) lie behind, (10, 10) and (10, 0) in
+    // front. Each side is (W_p·Y_q − W_q·Y_p, X_p·W_q − X_q·W_p) with
+    // c = −(a·X + b·Y)/W at the endpoint of larger |W|, negated when an
+    // endpoint lies behind.
+    EXPECT_EQ(across.sides(), (std::vector<RS>{RS(100, -50, -100), RS(-50, 0, 100), RS(0, 50, 0)}));
     EXPECT_EQ(across.numVertices(), 3);
 
     VxRegion both(RRect(0, 0, 10, 10), 0);
