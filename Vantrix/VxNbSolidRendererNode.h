@@ -196,7 +196,7 @@ public:
     /// 0 draws the scene; 1 draws it as the casters of a shadow pass.
     std::int32_t mode = 0;
     std::int32_t shadowSetting = 0;
-    std::int32_t shadowMapSize = 1024;
+    std::int32_t shadowMapSize = 512;
     bool reflectionPass = false;
     VxSolidDofInfo dof;
     VxClipFadeInfo fadePlanes;
