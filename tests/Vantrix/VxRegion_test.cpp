@@ -66,6 +66,17 @@ TEST(VxRegion, statesAndRectangles)
     VxRegion pts(VxChannelT<RP>{RP(0, 0), RP(0, 10), RP(10, 10), RP(10, 0)}, 0);
     EXPECT_EQ(pts.sides()[0], RS(10, 0, 0));
     EXPECT_FALSE(VxRegion(VxChannelT<RP>{}, 0).isFinite());
+
+    // Assigning a rectangle or points sets them with kind 0.
+    VxRegion assigned(RRect(0, 0, 1, 1), 4);
+    assigned = RRect(1, 1, 2, 3);
+    EXPECT_EQ(assigned.rect(), RRect(1, 1, 2, 3));
+    EXPECT_EQ(assigned.edge(), 0);
+    assigned.clipThis(RS(1, 0, -2), 6); // listed kinds, not uniform
+    assigned = VxChannelT<RP>{RP(0, 0), RP(0, 2), RP(2, 0)};
+    EXPECT_FALSE(assigned.hasDifferentEdges());
+    EXPECT_EQ(assigned.edge(), 0);
+    EXPECT_EQ(assigned.numVertices(), 3);
 }
 
 TEST(VxRegion, clipByALine)
