@@ -233,6 +233,9 @@ NBRef<VxNbSolidRendererNode> sphereNode(const KWPtr<VxGroup>& scene, std::uint32
     node->modelView = view;
     node->inverseView.invert(view, 0.0);
     node->projection = orthoProjection();
+    node->objectToWorld = Matrix();
+    node->eyePosition = KWVector4<double>(0, 0, 1, 0);
+    node->setPixelTransform(Matrix());
     node->multisampleCount = samples;
     return node;
 }
@@ -412,6 +415,12 @@ TEST(VxNbSolidRendererNode, ANewNodeHasTheDefaultSettings)
     EXPECT_TRUE(node->textureInfos().empty());
     EXPECT_TRUE(node->inputMap().empty());
     EXPECT_TRUE(node->uniqueInputs().empty());
+    const Matrix zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const Matrix* matrices[] = {&node->modelView, &node->inverseView, &node->projection, &node->objectToWorld,
+                                &node->pixelTransform()};
+    for (const Matrix* m : matrices)
+        EXPECT_TRUE(*m == zero);
+    EXPECT_EQ(node->eyePosition, KWVector4<double>());
 }
 
 TEST(VxNbSolidRendererNode, ThePixelTransformIsScaledByItsLastRowAndKeepsDepth)
