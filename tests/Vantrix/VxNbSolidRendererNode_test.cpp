@@ -399,8 +399,9 @@ TEST(VxNbSolidRendererNode, ANewNodeHasTheDefaultSettings)
     const NBRef<VxNbSolidRendererNode> node(new VxNbSolidRendererNode());
     EXPECT_EQ(node->scene().get(), nullptr);
     EXPECT_EQ(node->mode, 0);
-    for (float c : node->clearColor)
+    for (float c : node->clearColor) {
         EXPECT_EQ(c, 0.0f);
+    }
     EXPECT_EQ(node->aaType, 0);
     EXPECT_EQ(node->multisampleCount, 0u);
     EXPECT_EQ(node->supersampling, 1.0f);
@@ -418,8 +419,9 @@ TEST(VxNbSolidRendererNode, ANewNodeHasTheDefaultSettings)
     const Matrix zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const Matrix* matrices[] = {&node->modelView, &node->inverseView, &node->projection, &node->objectToWorld,
                                 &node->pixelTransform()};
-    for (const Matrix* m : matrices)
+    for (const Matrix* m : matrices) {
         EXPECT_TRUE(*m == zero);
+    }
     EXPECT_EQ(node->eyePosition, KWVector4<double>());
 }
 
@@ -437,9 +439,11 @@ TEST(VxNbSolidRendererNode, ThePixelTransformIsScaledByItsLastRowAndKeepsDepth)
                       0, 0.4, 0, 1.6, //
                       0, 0, 1, 0, //
                       0, 0, 0, 0.8);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
             EXPECT_DOUBLE_EQ(node.pixelTransform()(r, c), want(r, c)) << r << ", " << c;
+        }
+    }
 }
 
 TEST(VxNbSolidRendererNode, TilePaddingIsTheLargestBlurOfTheBoxCappedAt150)
