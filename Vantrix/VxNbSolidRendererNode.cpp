@@ -205,7 +205,11 @@ std::vector<KWVector4<double>> cornersOf(const KWBox<double>& b)
 
 } // namespace
 
-VxNbSolidRendererNode::VxNbSolidRendererNode() : NBNode(1, 0) {}
+VxNbSolidRendererNode::VxNbSolidRendererNode() : NBNode(1, 0)
+{
+    const Matrix zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    modelView = inverseView = projection = objectToWorld = _pixel = zero;
+}
 
 VxNbSolidRendererNode::~VxNbSolidRendererNode() = default;
 

@@ -92,7 +92,7 @@ public:
 
     /// The pixel transform (image to pixels) with its third row and column
     /// made those of the identity, after dividing by the length of its last
-    /// row.
+    /// row. Zero until set.
     void setPixelTransform(const KWMatrix44Tmpl<double>& m);
     const KWMatrix44Tmpl<double>& pixelTransform() const { return _pixel; }
 
@@ -175,12 +175,12 @@ public:
     /// anti-aliasing, 5 with supersampling, else 4.
     static int maxTransparencyLayersFor(std::uint32_t samples, float supersampling);
 
-    // ---- settings the image source fills ----
+    // ---- settings the image source fills (the matrices start at zero) ----
     KWMatrix44Tmpl<double> modelView;
     KWMatrix44Tmpl<double> inverseView;
     KWMatrix44Tmpl<double> projection;
     KWMatrix44Tmpl<double> objectToWorld;
-    KWVector4<double> eyePosition{0, 0, 1, 0};
+    KWVector4<double> eyePosition;
     /// The render camera's internal parameters (setCameraInfo); its angle
     /// of view tells a perspective from an orthographic view in GetDOD.
     VxCamera::CameraInternalParams cameraInfo;
@@ -196,7 +196,7 @@ public:
     /// 0 draws the scene; 1 draws it as the casters of a shadow pass.
     std::int32_t mode = 0;
     std::int32_t shadowSetting = 0;
-    std::int32_t shadowMapSize = 1024;
+    std::int32_t shadowMapSize = 512;
     bool reflectionPass = false;
     VxSolidDofInfo dof;
     VxClipFadeInfo fadePlanes;

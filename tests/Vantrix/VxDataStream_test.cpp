@@ -242,4 +242,33 @@ TEST(VxDataStream, ObjectsByIdAndVersionOneLoops)
     EXPECT_EQ(vin.readObj(), nullptr);
 }
 
+// A loop record's parent item: the loop read joins its parent's children.
+TEST(VxDataStream, ALoopReadUnderAParentJoinsItsChildren)
+{
+    std::istringstream text("obj 1 VxLoop ( 2 0 null true null ) obj 2 VxLoop ( 2 3 null false ref 1 )");
+    VxInputStream in(text);
+    std::unique_ptr<VxSerializable> outerRead(in.readObj());
+    std::unique_ptr<VxSerializable> innerRead(in.readObj());
+    auto* outer = dynamic_cast<VxLoop*>(outerRead.get());
+    auto* inner = dynamic_cast<VxLoop*>(innerRead.get());
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(outer->depth, 0);
+    EXPECT_TRUE(outer->closed);
+    EXPECT_EQ(outer->parent, nullptr);
+    EXPECT_EQ(inner->depth, 3);
+    EXPECT_FALSE(inner->closed);
+    EXPECT_EQ(inner->parent, outer);
+    ASSERT_EQ(outer->children.count(), 1);
+    EXPECT_EQ(outer->children[0], inner);
+    EXPECT_EQ(inner->head, nullptr); // the head is the outline reader's to set
+
+    // Written back, the parent is a reference to the loop written before.
+    std::ostringstream s;
+    VxOutputStream out(s);
+    writeObject(out, outer);
+    writeObject(out, inner);
+    EXPECT_EQ(s.str(), "obj 1 VxLoop ( 2 0 null true null ) obj 2 VxLoop ( 2 3 null false ref 1 )");
+}
+
 } // namespace vxdatastream_test

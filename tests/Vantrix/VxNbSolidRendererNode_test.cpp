@@ -36,6 +36,7 @@
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/core/NBPage.h>
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/core/NBTile.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 
 #include <rasterine/Framebuffer.h>
@@ -232,6 +233,9 @@ NBRef<VxNbSolidRendererNode> sphereNode(const KWPtr<VxGroup>& scene, std::uint32
     node->modelView = view;
     node->inverseView.invert(view, 0.0);
     node->projection = orthoProjection();
+    node->objectToWorld = Matrix();
+    node->eyePosition = KWVector4<double>(0, 0, 1, 0);
+    node->setPixelTransform(Matrix());
     node->multisampleCount = samples;
     return node;
 }
@@ -388,6 +392,222 @@ TEST(VxNbSolidRendererNode, DomainIsTheGeometrysPixelsAndNullBehindTheEyeOrWitho
     empty->setScene(KWPtr<VxSceneObject>(KWMakePtr<VxGroup>()));
     EXPECT_TRUE(NBRectIsNull(empty->GetDOD(nullptr, 0, NBRect{}))) << "a partition without geometry";
     EXPECT_TRUE(NBRectIsNull(sphereNode(sphereScene())->GetDOD(nullptr, 1, NBRect{}))) << "input 1";
+}
+
+TEST(VxNbSolidRendererNode, ANewNodeHasTheDefaultSettings)
+{
+    const NBRef<VxNbSolidRendererNode> node(new VxNbSolidRendererNode());
+    EXPECT_EQ(node->scene().get(), nullptr);
+    EXPECT_EQ(node->mode, 0);
+    for (float c : node->clearColor) {
+        EXPECT_EQ(c, 0.0f);
+    }
+    EXPECT_EQ(node->aaType, 0);
+    EXPECT_EQ(node->multisampleCount, 0u);
+    EXPECT_EQ(node->supersampling, 1.0f);
+    EXPECT_EQ(node->filterKernel, 0);
+    EXPECT_EQ(node->shadowSetting, 0);
+    EXPECT_EQ(node->shadowMapSize, 512);
+    EXPECT_FALSE(node->reflectionPass);
+    EXPECT_EQ(node->workingGamut, 0);
+    EXPECT_FALSE(node->dof.apply);
+    EXPECT_EQ(node->materialFilters.count(), 0);
+    EXPECT_EQ(node->imageInputCount(), 0);
+    EXPECT_TRUE(node->textureInfos().empty());
+    EXPECT_TRUE(node->inputMap().empty());
+    EXPECT_TRUE(node->uniqueInputs().empty());
+    const Matrix zero(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const Matrix* matrices[] = {&node->modelView, &node->inverseView, &node->projection, &node->objectToWorld,
+                                &node->pixelTransform()};
+    for (const Matrix* m : matrices) {
+        EXPECT_TRUE(*m == zero);
+    }
+    EXPECT_EQ(node->eyePosition, KWVector4<double>());
+}
+
+TEST(VxNbSolidRendererNode, ThePixelTransformIsScaledByItsLastRowAndKeepsDepth)
+{
+    // d = |(0, 0, 3, 4)| = 5; then the third row and column become the
+    // identity's.
+    const Matrix m(2, 0, 5, 4, //
+                   0, 2, 6, 8, //
+                   7, 7, 7, 7, //
+                   0, 0, 3, 4);
+    VxNbSolidRendererNode node;
+    node.setPixelTransform(m);
+    const Matrix want(0.4, 0, 0, 0.8, //
+                      0, 0.4, 0, 1.6, //
+                      0, 0, 1, 0, //
+                      0, 0, 0, 0.8);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_DOUBLE_EQ(node.pixelTransform()(r, c), want(r, c)) << r << ", " << c;
+        }
+    }
+}
+
+TEST(VxNbSolidRendererNode, TilePaddingIsTheLargestBlurOfTheBoxCappedAt150)
+{
+    // The sphere of radius 40 500 in front of the eye: its box's corners lie
+    // 460 and 540 deep.
+    struct Case {
+        const char* what;
+        bool apply;
+        float aperture, focus;
+        std::uint32_t want;
+    } cases[] = {
+        {"no depth of field", false, 2, 500, 0},
+        {"in focus: 3 × the aperture", true, 2, 500, 6},
+        // Focus far behind: (5000 − 460) · 2 / 460 = 19.74 at the nearest corners.
+        {"out of focus: the nearest corners' blur", true, 2, 5000, 20},
+        {"capped", true, 100, 500, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene());
+        node->dof.apply = c.apply;
+        node->dof.aperture = c.aperture;
+        node->dof.focalDistanceNear = node->dof.focalDistanceFar = c.focus;
+        EXPECT_EQ(node->getTilePadding(), c.want);
+    }
+    NBRef<VxNbSolidRendererNode> none(new VxNbSolidRendererNode());
+    none->dof.apply = true;
+    none->dof.aperture = 2;
+    EXPECT_EQ(none->getTilePadding(), 0u) << "no scene";
+}
+
+TEST(VxNbSolidRendererNode, DomainOfABoxAroundTheEyeAndOfALightsView)
+{
+    Matrix perspective;
+    perspective(0, 0) = perspective(1, 1) = 100.0;
+    perspective(2, 2) = -1.0;
+    perspective(2, 3) = -2.0;
+    perspective(3, 2) = -1.0;
+    perspective(3, 3) = 0.0;
+    Matrix shifted; // pixels shifted by (30, 20)
+    shifted.rightTranslate(30, 20, 0);
+    Matrix flipped; // a pixel transform whose w comes out negative
+    flipped(3, 3) = -1.0;
+    const int lo = static_cast<int>(std::floor(48 - 40 * kScale)), hi = static_cast<int>(std::ceil(48 + 40 * kScale));
+    const NBRect r0{lo, lo, hi, hi};
+    enum Expect { kRect, kInfinite };
+    struct Case {
+        const char* what;
+        double z;
+        bool ortho;
+        std::int32_t mode;
+        Matrix pixel;
+        float aperture; // > 0: depth of field in focus at 500
+        Expect expect;
+        NBRect want;
+        double tolerance = 1; // the sphere's facets lie inside its box
+    } cases[] = {
+        {"around the eye, orthographic: the box's rectangle", 0, true, 0, Matrix(), 0, kRect, r0},
+        // Clipped to z ≤ −1: x and y 100 · 40 / 1 at the nearest.
+        {"around the eye, perspective: the box 1 in front", 0, false, 0, Matrix(), 0, kRect,
+         NBRect{-4000, -4000, 4000, 4000}, 5},
+        {"a light's view, orthographic: the box's rectangle", 0, true, 1, Matrix(), 0, kRect, r0},
+        {"a light's view, perspective: twice the pixel offset", 0, false, 1, shifted, 0, kRect,
+         NBRect{-60, -40, 60, 40}},
+        {"behind the eye, orthographic: the box's rectangle", 500, true, 0, Matrix(), 0, kRect, r0},
+        {"a corner at negative w: infinite", -500, true, 0, flipped, 0, kInfinite, NBRect{}},
+        {"grown by the tile padding", -500, true, 0, Matrix(), 2, kRect, NBRect{lo - 6, lo - 6, hi + 6, hi + 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene());
+        Matrix view;
+        view(2, 3) = c.z;
+        node->modelView = view;
+        node->projection = c.ortho ? orthoProjection() : perspective;
+        node->mode = c.mode;
+        node->setPixelTransform(c.pixel);
+        if (c.aperture > 0) {
+            node->dof.apply = true;
+            node->dof.aperture = c.aperture;
+            node->dof.focalDistanceNear = node->dof.focalDistanceFar = 500;
+        }
+        VxSimpleCamera camera;
+        camera.setAngleOfView(c.ortho ? 0.0 : 45.0);
+        node->setCameraInfo(camera);
+        const NBRect dod = node->GetDOD(nullptr, 0, NBRect{});
+        if (c.expect == kInfinite) {
+            EXPECT_TRUE(NBRectIsInfinite(dod));
+            continue;
+        }
+        ASSERT_FALSE(NBRectIsInfinite(dod));
+        ASSERT_FALSE(NBRectIsNull(dod));
+        EXPECT_NEAR(dod.x0, c.want.x0, c.tolerance);
+        EXPECT_NEAR(dod.y0, c.want.y0, c.tolerance);
+        EXPECT_NEAR(dod.x1, c.want.x1, c.tolerance);
+        EXPECT_NEAR(dod.y1, c.want.y1, c.tolerance);
+    }
+}
+
+TEST(VxNbSolidRendererNode, ATileIsFilledWithTheClearColour)
+{
+    VxNbSolidRendererNode node;
+    node.clearColor[0] = 0.25f;
+    node.clearColor[1] = 0.5f;
+    node.clearColor[2] = 0.75f;
+    node.clearColor[3] = 1.0f;
+    const NBRect rect{2, 3, 6, 5};
+    std::vector<NBVec4f> out(static_cast<std::size_t>(rect.Width() * rect.Height()), NBVec4f{9, 9, 9, 9});
+    NBTile tile;
+    tile.rect = rect;
+    tile.output = out.data();
+    tile.outputStride = rect.Width();
+    ASSERT_EQ(node.RenderTile(&tile), 0);
+    for (const NBVec4f& p : out) {
+        EXPECT_EQ(p.x, 0.25f);
+        EXPECT_EQ(p.y, 0.5f);
+        EXPECT_EQ(p.z, 0.75f);
+        EXPECT_EQ(p.w, 1.0f);
+    }
+}
+
+TEST(VxNbSolidRendererNode, LightLinksListEachShadowLightUnderTheLastGroupThatKeepsItsLights)
+{
+    const auto light = [](std::int32_t type, bool casts) {
+        VxLight l;
+        l.type = type;
+        l.castsShadows = casts;
+        return KWMakePtr<VxLight>(l);
+    };
+    const auto keeping = [](std::int32_t id) {
+        KWPtr<VxGroup> g(new VxGroup());
+        g->letsLightsOut = 0;
+        g->groupIdentifier = id;
+        return g;
+    };
+    // root → [outside spot, G5 → [spot A, ambient, G7 → [point B], directional D,
+    // point without shadows], plain group → [spot C]]
+    KWPtr<VxGroup> root(new VxGroup());
+    KWPtr<VxLight> outside = light(VxLight::kSpot, true), a = light(VxLight::kSpot, true),
+                   ambient = light(VxLight::kAmbient, true), b = light(VxLight::kPoint, true),
+                   d = light(VxLight::kDirectional, true), quiet = light(VxLight::kPoint, false),
+                   c = light(VxLight::kSpot, true);
+    KWPtr<VxGroup> g5 = keeping(5), g7 = keeping(7);
+    KWPtr<VxGroup> plain(new VxGroup());
+    root->addChild(KWPtr<VxSceneObject>(outside));
+    g5->addChild(KWPtr<VxSceneObject>(a));
+    g5->addChild(KWPtr<VxSceneObject>(ambient));
+    g7->addChild(KWPtr<VxSceneObject>(b));
+    g5->addChild(KWPtr<VxSceneObject>(g7));
+    g5->addChild(KWPtr<VxSceneObject>(d));
+    g5->addChild(KWPtr<VxSceneObject>(quiet));
+    root->addChild(KWPtr<VxSceneObject>(g5));
+    plain->addChild(KWPtr<VxSceneObject>(c));
+    root->addChild(KWPtr<VxSceneObject>(plain));
+
+    const std::vector<VxNbSolidRendererNode::LightLink> links =
+        VxNbSolidRendererNode::buildLightLinking(root.get(), false);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].group, 5);
+    EXPECT_EQ(links[0].lights, (std::vector<const VxLight*>{a.get()}));
+    // D follows G7 in the walk: it joins the entry made last, G7's.
+    EXPECT_EQ(links[1].group, 7);
+    EXPECT_EQ(links[1].lights, (std::vector<const VxLight*>{b.get(), d.get()}));
 }
 
 class VxNbSolidRendererNodeGL : public plexa::test::GLContextTest {};
@@ -1118,6 +1338,54 @@ TEST_F(VxNbSolidRendererNodeShadowGL, EveryKindOfShadowLightShadowsThePlane)
             EXPECT_NEAR(inShadow[k], kPlaneColor[k] * kShadowAmbient, 0.03) << k;
             EXPECT_GT(unshadowed[k], inShadow[k] + 0.1) << k;
             EXPECT_NEAR(farSide[k], farSideLit[k], 0.01) << k;
+        }
+    }
+}
+
+// A group that keeps its lights in isolates the shadow pass of its light,
+// and of every light after it that has no group of its own: a spot light
+// walked after such a group leaves the other groups that keep their lights
+// out of its map.
+TEST_F(VxNbSolidRendererNodeShadowGL, ALightLinkingGroupIsolatesTheShadowPassOfTheLightsAfterIt)
+{
+    const auto scene = [](bool linkedFirst) {
+        KWPtr<VxGroup> linked(new VxGroup());
+        linked->letsLightsOut = 0;
+        linked->groupIdentifier = 5;
+        VxLight point;
+        point.type = VxLight::kPoint;
+        point.intensity = 0.0; // it casts, but lights nothing
+        point.castsShadows = true;
+        point.position = KWVector3<double>(-100, 40, 200);
+        linked->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(point)));
+        // The cube's group keeps its lights too, under an identifier of its own.
+        KWPtr<VxGroup> world = spotShadowScene();
+        auto* cube = dynamic_cast<VxGroup*>(world->child(world->numChildren() - 1).get());
+        cube->letsLightsOut = 0;
+        cube->groupIdentifier = 6;
+        KWPtr<VxGroup> root(new VxGroup());
+        if (linkedFirst)
+            root->addChild(KWPtr<VxSceneObject>(linked));
+        root->addChild(KWPtr<VxSceneObject>(world));
+        if (!linkedFirst)
+            root->addChild(KWPtr<VxSceneObject>(linked));
+        return root;
+    };
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    for (bool linkedFirst : {false, true}) {
+        SCOPED_TRACE(linkedFirst ? "the linking group first" : "the spot light first");
+        const std::vector<float> lit = vxnbsolidrenderernode_test::renderNode(*renderer, shadowNode(scene(linkedFirst), 0));
+        const std::vector<float> shadowed =
+            vxnbsolidrenderernode_test::renderNode(*renderer, shadowNode(scene(linkedFirst), 1));
+        const auto under = meanOver(shadowed, -32, -16, -6, 6);
+        const auto underLit = meanOver(lit, -32, -16, -6, 6);
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (linkedFirst) {
+                // The cube's group is not group 5: the spot's map holds none of it.
+                EXPECT_NEAR(under[k], underLit[k], 0.01) << k;
+            } else {
+                EXPECT_NEAR(under[k], kPlaneColor[k] * kShadowAmbient, 0.03) << k;
+            }
         }
     }
 }

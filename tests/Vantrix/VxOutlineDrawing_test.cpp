@@ -170,4 +170,109 @@ TEST(VxOutlineDrawing, BevelBandsWithCornerPiecesAndMitres)
     EXPECT_NEAR(strips[0].vertices[3].y, 9, 1e-12);
 }
 
+// The normals of a band: with the profile normal n and the unit tangent T
+// of the place, T × (n.x·Z − n.y·L(T)), L(T) = (−T.y, T.x, 0).
+TEST(VxOutlineDrawing, BevelNormalsFollowTheTangentAndTheProfileNormal)
+{
+    VxOutline o;
+    addPolygon(o, square(0, 0, 10));
+    o.fill = true;
+    GLRecorder gl;
+    o.bevel(V2(0, 0), V2(1, -2), -1); // profile normal (2, 1)
+    const auto normals = gl.named("normal3d");
+    ASSERT_EQ(normals.size(), 36u);
+    // The last four belong to the first edge's band, up x = 0: T = (0, 1),
+    // L(T) = (−1, 0), so (0, 1, 0) × (1, 0, 2) = (2, 0, −1).
+    for (std::size_t i = 32; i < 36; ++i) {
+        EXPECT_DOUBLE_EQ(normals[i].args.at(0), 2) << i;
+        EXPECT_DOUBLE_EQ(normals[i].args.at(1), 0) << i;
+        EXPECT_DOUBLE_EQ(normals[i].args.at(2), -1) << i;
+    }
+    // The first corner piece, at (0, 10) after the first edge: tangent
+    // T0 = (0, 1) with X the unit vector along T0 + L(T0) = (−1, 1):
+    // (0, 1, 0) × (√½, −√½, 2) = (2, 0, −√½).
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(normals[i].args.at(0), 2, 1e-15) << i;
+        EXPECT_NEAR(normals[i].args.at(1), 0, 1e-15) << i;
+        EXPECT_NEAR(normals[i].args.at(2), -std::sqrt(0.5), 1e-15) << i;
+    }
+}
+
+// A curved edge's band samples it at t = 0.2 … 0.8; each profile point's
+// offset p.x·L(T) is cut where it crosses the joints' offset lines.
+TEST(VxOutlineDrawing, BevelCutsCurveSamplesAtTheJointOffsets)
+{
+    // A clockwise square whose top edge is a quad bending into it: the
+    // corners at (0, 10) and (10, 10) are corner pieces whose offsets run
+    // straight up, along x = 0 and x = 10.
+    VxOutline o;
+    for (const V2& p : {V2(0, 0), V2(0, 10), V2(5, 5), V2(10, 10), V2(10, 0)})
+        o.addPoint(p);
+    o.addLine(0, 1);
+    o.addQuad(1, 2, 3);
+    o.addLine(3, 4);
+    o.addLine(4, 0);
+    o.fill = true;
+    GLRecorder gl;
+    o.bevel(V2(0, 0), V2(20, 0), -1); // b 20 units out, both at depth 0
+    const auto prims = gl.primitives();
+    ASSERT_GE(prims.size(), 3u);
+    // Corner at (0, 10), then the corner at (10, 10) and the quad's band.
+    const auto& band = prims[2];
+    ASSERT_EQ(band.vertices.size(), 12u);
+    const VxEdge* quad = o.edge(1);
+    for (int k = 1; k <= 4; ++k) {
+        const double t = 0.2 * k;
+        const V2 P = quad->interpolate(t);
+        const V2 T = quad->tangent(t);
+        V2 v = V2(-T.y, T.x) * 20.0;
+        // Cut where the offset crosses x = 0 or x = 10 above y = 10.
+        for (double wall : {0.0, 10.0}) {
+            const double u = v.x != 0 ? (wall - P.x) / v.x : -1;
+            if (u > 0 && u < 1 && P.y + u * v.y > 10)
+                v = v * u;
+        }
+        const auto& a = band.vertices[static_cast<std::size_t>(2 * k)];
+        const auto& b = band.vertices[static_cast<std::size_t>(2 * k + 1)];
+        EXPECT_NEAR(a.x, P.x, 1e-12) << t;
+        EXPECT_NEAR(a.y, P.y, 1e-12) << t;
+        EXPECT_NEAR(b.x, P.x + v.x, 1e-9) << t;
+        EXPECT_NEAR(b.y, P.y + v.y, 1e-9) << t;
+    }
+    // The samples at 0.2 and 0.8 reach past the corners' offsets and end on them.
+    EXPECT_NEAR(band.vertices[3].x, 10, 1e-9);
+    EXPECT_NEAR(band.vertices[9].x, 0, 1e-9);
+    EXPECT_GT(band.vertices[5].x, 0);
+    EXPECT_LT(band.vertices[5].x, 10);
+}
+
+// The joint's details go to the standard error stream when the edge's end
+// is the debug point.
+TEST(VxOutlineDrawing, BevelDebugTextNamesTheJoint)
+{
+    {
+        VxOutline o;
+        addPolygon(o, square(0, 0, 10));
+        o.fill = true;
+        GLRecorder gl;
+        ::testing::internal::CaptureStderr();
+        o.bevel(V2(0, 0), V2(1, -2), 1); // the first edge ends at point 1, (0, 10)
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "dot 0 z 1\n"
+                                                            " p0 [0,0,0] c0 [-1,-1,0] n0 [2,0,-1]\n"
+                                                            " p1 [0,10,0] c1 [-1,1,0] n1 [2,0,-1]\n"
+                                                            " p1 [0,10,0] nc0 [-1,1,0] nn0 [0,-2,-1]\n"
+                                                            " ua [0,0,0] norma [2,1]\n"
+                                                            " ub [-1,-1,-2] normb [2,1]\n");
+    }
+    {
+        // A mitred joint (a left turn of 90 degrees): its angle and scale.
+        VxOutline chain;
+        addPolygon(chain, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false);
+        GLRecorder gl;
+        ::testing::internal::CaptureStderr();
+        chain.bevel(V2(0, 0), V2(1, 0), 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "theta 1.5708 nsc 1.41421\n");
+    }
+}
+
 } // namespace vxoutlinedrawing_test

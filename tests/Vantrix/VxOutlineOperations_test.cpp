@@ -210,4 +210,32 @@ TEST(VxOutlineOperations, RoundedRectangleAndJoints)
     EXPECT_EQ(joints[2], 1);
 }
 
+// An edge of neither two nor three points: the scan cannot intersect it.
+class FourPointEdge : public VxLineEdge {
+public:
+    FourPointEdge(VxOutline* outline, int start, int end) : VxLineEdge(outline, start, end) {}
+    int numPoints() const override { return 4; }
+    KWVector2<double> point(int p) const override { return p == 3 ? end() : start(); }
+};
+
+TEST(VxOutlineOperations, AnEdgeOfFourPointsIsNotImplemented)
+{
+    VxOutline o;
+    for (const V2& p : {V2(0, 0), V2(0, 10), V2(10, 0)})
+        o.addPoint(p);
+    o.addLine(0, 1);
+    o.addLine(1, 2);
+    o.insertEdgeRef(new FourPointEdge(&o, 2, 0));
+    ASSERT_EQ(o.numLoops(), 1);
+    ASSERT_TRUE(o.loop(0)->closed);
+    try {
+        o.buildLoopHierarchy();
+        ADD_FAILURE();
+    } catch (const KWUnsupportedOperationException& e) {
+        EXPECT_EQ(e.message().toUTF8(), "not implemented yet");
+        EXPECT_EQ(e.file().toUTF8(), "VxOutline");
+        EXPECT_EQ(e.line(), 2217);
+    }
+}
+
 } // namespace vxoutlineoperations_test

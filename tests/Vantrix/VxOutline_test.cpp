@@ -312,6 +312,78 @@ TEST(VxOutline, SplicingBeforeAdoptsTheEdge)
     EXPECT_EQ(o.numEdges(), count + 2);
 }
 
+TEST(VxOutline, NeighboursFoundByIndex)
+{
+    VxOutline o;
+    addPoints(o, 5);
+    VxEdge* a = o.edge(o.addLine(0, 1));
+    VxEdge* b = o.edge(o.addLine(1, 2));
+    EXPECT_EQ(a->findNextEdge(), b);
+    EXPECT_EQ(b->findPrevEdge(), a);
+    EXPECT_EQ(a->findPrevEdge(), nullptr); // none ends at 0
+    EXPECT_EQ(o.getEdgeWithEnd(2), b);
+    // A second edge ending at 2 and one starting there: the end search
+    // finds two and gives none; the start search finds the only one.
+    VxEdge* c = o.edge(o.addLine(3, 2));
+    VxEdge* d = o.edge(o.addLine(2, 4));
+    EXPECT_EQ(o.getEdgeWithEnd(2), nullptr);
+    EXPECT_EQ(d->findPrevEdge(), nullptr);
+    EXPECT_EQ(b->findNextEdge(), d);
+    EXPECT_EQ(c->findNextEdge(), d);
+}
+
+TEST(VxOutline, SplicingAfterAdoptsTheEdge)
+{
+    VxOutline o;
+    for (int i = 0; i < 3; ++i)
+        o.addPoint(V2(i, 0));
+    VxEdge* first = o.edge(o.addLine(0, 1));
+    VxEdge* second = o.edge(o.addLine(1, 2));
+    const int count = o.numEdges();
+    auto* added = new VxLineEdge(nullptr, 1, 1);
+    first->spliceNext(added);
+    EXPECT_EQ(added->outline(), &o);
+    ASSERT_EQ(o.numEdges(), count + 1);
+    EXPECT_EQ(o.edges[count], added);
+    EXPECT_EQ(added->loop(), first->loop());
+    EXPECT_EQ(first->nextEdge(), added);
+    EXPECT_EQ(added->prevEdge(), first);
+    EXPECT_EQ(added->nextEdge(), second);
+    EXPECT_EQ(second->prevEdge(), added);
+
+    // At the end of a chain there is no old neighbour to pass on; an edge
+    // of the outline already is not listed again.
+    auto* tail = new VxLineEdge(&o, 2, 2);
+    second->spliceNext(tail);
+    EXPECT_EQ(tail->nextEdge(), nullptr);
+    EXPECT_EQ(tail->prevEdge(), second);
+    EXPECT_EQ(second->nextEdge(), tail);
+    EXPECT_EQ(tail->loop(), second->loop());
+    EXPECT_EQ(o.numEdges(), count + 1);
+    o.edges.resize(count + 2, count + 2);
+    o.edges[count + 1] = tail; // the outline owns it from here
+}
+
+TEST(VxOutline, DeleteLoopRemovesEveryOccurrenceAndKeepsTheEdges)
+{
+    VxOutline o;
+    for (int i = 0; i < 2; ++i)
+        o.addPoint(V2(i, 0));
+    o.addLine(0, 1);
+    VxLoop* loop = o.loop(0);
+    o.loops.resize(3, 3);
+    o.loops[1] = new VxLoop;
+    o.loops[2] = loop;
+    VxLoop* other = o.loops[1];
+    o.deleteLoop(loop);
+    ASSERT_EQ(o.numLoops(), 1);
+    EXPECT_EQ(o.loop(0), other);
+    EXPECT_EQ(o.numEdges(), 1);
+    EXPECT_EQ(o.edge(0)->loop(), loop);
+    delete loop;
+    o.edge(0)->setLoop(nullptr);
+}
+
 TEST(VxOutline, FindLoopsEmptiesTheLoopList)
 {
     VxOutline o;

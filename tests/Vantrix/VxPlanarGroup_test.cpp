@@ -1,4 +1,5 @@
 #include <Vantrix/VxDrawerCollector.h>
+#include <Vantrix/VxGroup.h>
 #include <Vantrix/VxGroupDrawer.h>
 #include <Vantrix/VxPlanarGroup.h>
 #include <Vantrix/VxPlaneSplit.h>
@@ -121,6 +122,46 @@ TEST(VxPlanarGroup, gatheringDrawers)
     EXPECT_EQ(stack->member(2), c.get());
     EXPECT_EQ(stack->getPlane(), a->getPlane());
     EXPECT_TRUE(planar[0] == d.get() || planar[1] == d.get());
+}
+
+namespace vxplanargroup_test {
+
+// A drawer of a scene object with a composite order, which stacking sorts by.
+class OrderedDrawer : public TestDrawer {
+public:
+    OrderedDrawer(std::int32_t order, const std::string& name)
+        : TestDrawer(makePolygon({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}), name)
+    {
+        _object.compositeOrder = order;
+    }
+    VxSceneObject* getSceneObject() override { return &_object; }
+
+private:
+    VxGroup _object;
+};
+
+} // namespace vxplanargroup_test
+
+TEST(VxPlanarGroup, gatheringStackSortsTheGroupDrawer)
+{
+    // Added in the order 3, 1, 2: the group drawer holds them stack-sorted.
+    OrderedDrawer third(3, "third"), first(1, "first"), second(2, "second");
+    VxPlanarGroupHerd herd;
+    for (OrderedDrawer* d : {&third, &first, &second})
+        herd.add(new VxPlanarGroupSet(d->getPlane(), d));
+    std::unique_ptr<VxPlanarGroupSet> set(herd.condense());
+    ASSERT_EQ(set->count(), 1);
+    EXPECT_EQ(set->group(0)->drawers()[0], &third); // the group keeps the added order
+    VxDrawerCollector collector;
+    KWPtrArray<VxDrawer> planar, other;
+    set->gatherDrawers(planar, other, &collector);
+    ASSERT_EQ(planar.count(), 1);
+    auto* stack = dynamic_cast<VxGroupDrawer*>(planar[0]);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->size(), 3);
+    EXPECT_EQ(stack->member(0), &first);
+    EXPECT_EQ(stack->member(1), &second);
+    EXPECT_EQ(stack->member(2), &third);
 }
 
 TEST(VxPlanarGroup, printsToStandardError)

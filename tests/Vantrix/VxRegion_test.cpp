@@ -66,6 +66,17 @@ TEST(VxRegion, statesAndRectangles)
     VxRegion pts(VxChannelT<RP>{RP(0, 0), RP(0, 10), RP(10, 10), RP(10, 0)}, 0);
     EXPECT_EQ(pts.sides()[0], RS(10, 0, 0));
     EXPECT_FALSE(VxRegion(VxChannelT<RP>{}, 0).isFinite());
+
+    // Assigning a rectangle or points sets them with kind 0.
+    VxRegion assigned(RRect(0, 0, 1, 1), 4);
+    assigned = RRect(1, 1, 2, 3);
+    EXPECT_EQ(assigned.rect(), RRect(1, 1, 2, 3));
+    EXPECT_EQ(assigned.edge(), 0);
+    assigned.clipThis(RS(1, 0, -2), 6); // listed kinds, not uniform
+    assigned = VxChannelT<RP>{RP(0, 0), RP(0, 2), RP(2, 0)};
+    EXPECT_FALSE(assigned.hasDifferentEdges());
+    EXPECT_EQ(assigned.edge(), 0);
+    EXPECT_EQ(assigned.numVertices(), 3);
 }
 
 TEST(VxRegion, clipByALine)
@@ -159,6 +170,11 @@ TEST(VxRegion, transforms)
     const RMatrix crossing(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, -5);
     across.transformThis(crossing);
     EXPECT_EQ(across.numSides(), 3);
+    // W = x − 5: (0, 0) and (0, 10) lie behind, (10, 10) and (10, 0) in
+    // front. Each side is (W_p·Y_q − W_q·Y_p, X_p·W_q − X_q·W_p) with
+    // c = −(a·X + b·Y)/W at the endpoint of larger |W|, negated when an
+    // endpoint lies behind.
+    EXPECT_EQ(across.sides(), (std::vector<RS>{RS(100, -50, -100), RS(-50, 0, 100), RS(0, 50, 0)}));
     EXPECT_EQ(across.numVertices(), 3);
 
     VxRegion both(RRect(0, 0, 10, 10), 0);
