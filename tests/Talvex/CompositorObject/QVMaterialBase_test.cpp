@@ -380,4 +380,26 @@ TEST_F(QVMaterialBaseTest, AStylesMaterialIsSelectedWithTheStylesSceneNode)
     m->setLoadingMetalGradient(false);
 }
 
+TEST_F(QVMaterialBaseTest, NoModificationIsAnnouncedWhileAMetalGradientLoads)
+{
+    QVScene scene(nullptr);
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    scene.addRootNodeBefore(group, nullptr);
+    auto m = material();
+    m->setOwner(group);
+    ASSERT_NE(m->getScene(), nullptr);
+    QVChannelBase* wrap = &m->wrapAroundChannel();
+    const std::uint64_t before = m->getStaticHashGeneration();
+    m->getMaterialRoot().willModifyChannel(wrap, 0);
+    EXPECT_GT(m->getStaticHashGeneration(), before) << "an ordinary change is announced";
+    m->setLoadingMetalGradient(true);
+    const std::uint64_t loading = m->getStaticHashGeneration();
+    m->getMaterialRoot().willModifyChannel(wrap, 0);
+    EXPECT_EQ(m->getStaticHashGeneration(), loading) << "nothing while the metal gradient loads";
+    m->setLoadingMetalGradient(false);
+    m->getMaterialRoot().willModifyChannel(wrap, 0);
+    EXPECT_GT(m->getStaticHashGeneration(), loading);
+    m->setOwner(nullptr);
+}
+
 } // namespace qvmaterialbase_test
