@@ -417,6 +417,13 @@ void QVLayeredMaterial::calcStaticHash(KWSerializerWriteStream& stream)
     stream.writeValue(QVMaterialLayerBase::calcTextureScale());
 }
 
+void QVLayeredMaterial::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                         QVObjectList&)
+{
+    getRootChannel()->calcHashForState(stream, params.getTime());
+    stream.writeValue(QVMaterialLayerBase::calcTextureScale());
+}
+
 void QVLayeredMaterial::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
 {
     QVMaterialBase::writeBody(stream, a, b, c);

@@ -216,6 +216,10 @@ public:
     /// texture-resolution factor as a float.
     void calcStaticHash(KWSerializerWriteStream& stream);
     using QVMaterialBase::calcStaticHash;
+    /// The channel tree's state at the render time, then the
+    /// texture-resolution factor as a float.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
     /// The base body, then, with `a` and a style as owner, the style's
     /// random seed as "styleJitterRandomSeed".
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;

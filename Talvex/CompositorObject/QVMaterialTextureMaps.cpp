@@ -509,16 +509,50 @@ void AddBumpTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& info, co
     VxLayeredMaterial& material = *info.layeredMaterial;
     VxMaterialLayerUniform& record = *VxMaterialLayerUniform::get(&material, layerID);
     material.addUniformValue(record.bumpMapGain, strength);
-    {
-        VxMaterialSamplerInfo& bump = qvSamplerInfo(material, record.bumpMap);
-        bump.attributes.bumpKind = 1;
-        bump.attributes.gradient = false;
+
+    const CMTime time = info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
+    auto valueOf = [&](QVChannelBase* channel) {
+        auto* c = dynamic_cast<QVChannel*>(channel);
+        return c ? static_cast<int>(std::lround(c->getValueAsDouble(time))) : 0;
+    };
+    // Multiply scales the bump by the luminance of the texture map; add and
+    // replace read the image as bumps, through the two LEAN maps at the best
+    // qualities.
+    const bool multiply = layer && valueOf(layer->bumpMapOperatorChannel()) == 2;
+    const bool height = !layer || valueOf(layer->bumpMapTypePopupChannel()) == 0;
+    const int quality = info.renderParams ? static_cast<int>(info.renderParams->getRenderQuality()) : 0;
+    const bool lean = quality == 6 || quality == 7;
+    auto prepare = [&](Tintwork::Sampler2D& sampler, std::int32_t kind) {
+        SamplerAttributes& a = qvSamplerInfo(material, sampler).attributes;
+        a.bumpKind = kind;
+        a.bumpIsHeight = height;
+        a.placementBasis = basis;
+        a.gradient = false;
+    };
+    if (!multiply) {
+        if (lean) {
+            prepare(record.bumpMapLean1, 2);
+            prepare(record.bumpMapLean2, 3);
+        } else {
+            prepare(record.bumpMap, 1);
+        }
     }
     QVChannelMaterialLayerMap* map = layer ? layer->bumpMapImageChannel() : nullptr;
     if (!map)
         return;
-    AddTextureToMaterial(info, *map, dynamic_cast<QVChannelMaterialMapTransform*>(layer->sharedTransformChannel()),
-                         record, record.bumpMap, record.bumpMapMatrix, placement, basis, kCheckTransNone);
+    auto* shared = dynamic_cast<QVChannelMaterialMapTransform*>(layer->sharedTransformChannel());
+    if (multiply) {
+        AddTextureToMaterial(info, *map, shared, record, record.textureMap, record.textureMapMatrix, placement, basis,
+                             kCheckTransNone);
+    } else if (lean) {
+        AddTextureToMaterial(info, *map, shared, record, record.bumpMapLean1, record.bumpMapMatrix, placement, basis,
+                             kCheckTransNone);
+        AddTextureToMaterial(info, *map, shared, record, record.bumpMapLean2, record.bumpMapMatrix, placement, basis,
+                             kCheckTransNone);
+    } else {
+        AddTextureToMaterial(info, *map, shared, record, record.bumpMap, record.bumpMapMatrix, placement, basis,
+                             kCheckTransNone);
+    }
 }
 
 void QVInsertLayerBelowGroupAffectedByBump(VxLayeredMaterial& material, const KWPtr<VxMaterialLayer>& layer)

@@ -35,9 +35,12 @@ QV_EXPORT void AddTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& in
                                     const KWMatrix44Tmpl<double>& placement, Tintwork::TextureTransformBasis basis,
                                     CheckTrans check);
 
-/// Binds the bump image of the layer to the bump sampler of the renderer
-/// layer `layerID` as a data map (bump kind 1), with the strength as
-/// "bumpMapGain". @throws KWNullPointerException without a renderer material.
+/// Binds the bump image of the layer to the renderer layer `layerID`, with
+/// the strength as "bumpMapGain": for the multiply operator to "textureMap";
+/// otherwise as bumps (read as heights when the bump type is 0) to "bumpMap"
+/// (bump kind 1), or at render qualities 6 and 7 to both LEAN maps
+/// "bumpMapLean1" and "bumpMapLean2" (kinds 2 and 3).
+/// @throws KWNullPointerException without a renderer material.
 QV_EXPORT void AddBumpTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& info, const QVMaterialBumpIF* layer,
                                         int layerID, const KWMatrix44Tmpl<double>& placement,
                                         Tintwork::TextureTransformBasis basis, CheckTrans check, double strength);

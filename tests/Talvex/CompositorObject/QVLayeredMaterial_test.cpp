@@ -23,6 +23,15 @@
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/VxTextureStoreToken.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVCurve.h>
+#include <rasterine/TextureHandle.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/Application/QVApplication.h>
@@ -858,6 +867,168 @@ TEST_F(QVLayeredMaterialTest, AMaterialWithLayersReadsBackEqual)
     auto again = readMaterial(second, *read);
     EXPECT_TRUE(again->getLayersFolder().compare(&read->getLayersFolder())) << "a read material reads back equal";
     EXPECT_EQ(write(*again), second);
+}
+
+} // namespace qvlayeredmaterial_test
+
+namespace qvlayeredmaterial_test {
+
+TEST_F(QVLayeredMaterialTest, TheMaterialsOwnChannelsAsMade)
+{
+    auto m = make();
+    QVChannelFolder& root = *m->getRootChannel();
+    // The bits these channels are made with: selected, hidden, not saved,
+    // not hashed (the channel library adds bits of its own, as 0x10).
+    constexpr std::uint64_t kMadeBits = 0x1 | 0x2 | 0x8 | 0x80;
+    EXPECT_EQ(root.getFlags() & kMadeBits, 0x8u) << "the root";
+    // ID, name, default, construction flags, keyframable (checked where the
+    // material switches it off).
+    struct Row {
+        std::uint32_t id;
+        KWString name;
+        double value;
+        std::uint64_t flags;
+        bool notKeyframable;
+    } rows[] = {
+        {3, KWString("Material"), 0.0, 0xA, false},
+        {1, QVLocalizedString("Material Facet Assignment"), 31.0, 0x2, true},
+        {2, KWString("Sequence ID"), 0.0, 0x82, true},
+        {4, QVLocalizedString("Material Wrap Around"), 0.0, 0x2, false},
+        {5, KWString("Is Edited"), 0.0, 0x82, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        auto* c = dynamic_cast<QVChannel*>(root.getChildWithID(r.id));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->getName(), r.name);
+        EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value);
+        EXPECT_EQ(c->getFlags() & kMadeBits, r.flags);
+        if (r.notKeyframable) {
+            EXPECT_FALSE(c->isKeyframable());
+        }
+    }
+    EXPECT_TRUE(dynamic_cast<QVChannelDouble*>(root.getChildWithID(3)));
+    EXPECT_TRUE(dynamic_cast<QVChannelUint16*>(root.getChildWithID(1)));
+    EXPECT_TRUE(dynamic_cast<QVChannelUint32*>(root.getChildWithID(2)));
+    EXPECT_TRUE(root.getChildWithID(2)->testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_TRUE(dynamic_cast<QVChannelEnum*>(root.getChildWithID(4)));
+    EXPECT_TRUE(dynamic_cast<QVChannelBool*>(root.getChildWithID(5)));
+    // The layered material's folders and the randomise pop-up.
+    EXPECT_EQ(m->getLayersFolder().getName(), QVLocalizedString("Material Layers Folder"));
+    EXPECT_EQ(m->getOptionsFolder().getName(), KWString("Material Options"));
+    EXPECT_EQ(m->getGlobalPlacementFolder().getName(), QVLocalizedString("Material Global Placement Folder"));
+    auto* randomize = dynamic_cast<QVChannelEnum*>(m->getGlobalPlacementFolder().getChildWithID(109));
+    ASSERT_TRUE(randomize) << "inside the global placement";
+    EXPECT_EQ(randomize->getName(), QVLocalizedString("Material Randomize Selection Channel"));
+    EXPECT_EQ(randomize->getTags(), (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
+TEST_F(QVLayeredMaterialTest, TheStylesSeedIsWrittenReadAndTakenByAPreset)
+{
+    QVStyle style(nullptr, KWString("style"), 0);
+    style.getSeedChannel().setValue(kCMTimeZero, 12345.0);
+    QVMaterialBase* owned = make("seeded").release();
+    style.addMaterial(owned);
+    auto& seeded = dynamic_cast<QVLayeredMaterial&>(*owned);
+
+    auto body = [](QVLayeredMaterial& m, bool a) {
+        std::ostringstream out;
+        KWXMLWriteStream stream(out, 5, 10);
+        QVFactories& factories = QVFactories::getInstance();
+        factories.clearNeedsSaving();
+        m.markFactoriesForSerialization(stream, false);
+        stream.pushScope(kTableScope);
+        factories.saveFactories(stream);
+        stream.popScope();
+        m.writeHeader(stream, false);
+        m.writeBody(stream, a, true, true);
+        stream.endElement();
+        stream.close();
+        return out.str();
+    };
+    const std::string withSeed = body(seeded, true);
+    EXPECT_NE(withSeed.find("<styleJitterRandomSeed>12345</styleJitterRandomSeed>"), std::string::npos) << withSeed;
+    EXPECT_EQ(body(seeded, false).find("styleJitterRandomSeed"), std::string::npos) << "only with a";
+    auto alone = make("alone");
+    EXPECT_EQ(body(*alone, true).find("styleJitterRandomSeed"), std::string::npos) << "only with a style as owner";
+
+    // Read back: the seed is remembered, and a preset taken from the read
+    // material gives the owning style that seed.
+    auto read = readMaterial(withSeed, seeded);
+    EXPECT_TRUE(read->hasLoadedSeed());
+    EXPECT_EQ(read->loadedSeed(), 12345);
+    EXPECT_FALSE(alone->hasLoadedSeed());
+    style.getSeedChannel().setValue(kCMTimeZero, 7.0);
+    seeded.setPresetFromMaterial(*read);
+    EXPECT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 12345.0);
+    seeded.setPresetFromMaterial(*alone);
+    EXPECT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 12345.0) << "no seed read: the style keeps its own";
+}
+
+TEST_F(QVLayeredMaterialTest, StacksOfCompoundKindsAreSimilarAndSimpleKindsNever)
+{
+    auto one = [](QVChannelFolder* layer) {
+        auto m = make();
+        m->deleteDefaultLayers();
+        m->appendLayer(layer);
+        return m;
+    };
+    auto diffuseA = one(new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("a"), 11));
+    auto diffuseB = one(new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("b"), 12));
+    EXPECT_FALSE(diffuseA->isSimilarToMaterial(*diffuseB)) << "diffuse is not a compound kind";
+    auto substanceA = one(layer("a", 13));
+    auto substanceB = one(layer("b", 14));
+    EXPECT_TRUE(substanceA->isSimilarToMaterial(*substanceB));
+    substanceB->facetAssignmentChannel().setValue(kCMTimeZero, 4.0);
+    EXPECT_FALSE(substanceA->isSimilarToMaterial(*substanceB)) << "other facets";
+    auto emptyA = one(layer("x", 15));
+    auto emptyB = one(layer("y", 16));
+    emptyA->deleteLayer(0);
+    emptyB->deleteLayer(0);
+    EXPECT_TRUE(emptyA->isSimilarToMaterial(*emptyB)) << "two empty stacks";
+    EXPECT_FALSE(emptyA->isSimilarToMaterial(*substanceA)) << "other layer counts";
+}
+
+TEST_F(QVLayeredMaterialTest, TheMaterialKeepsTheFirstTextureTokenOfAKey)
+{
+    auto m = make();
+    KWHashWriteStream a;
+    a.writeValue("a");
+    const KWHash128 key = a.getHash();
+    const VxTextureStoreToken first{Rasterine::TextureHandle()};
+    const VxTextureStoreToken second{Rasterine::TextureHandle()};
+    const std::unique_lock<KWSpinLock> hold = m->getTextureTokensLock();
+    EXPECT_TRUE(hold.owns_lock());
+    EXPECT_TRUE(m->findToken(key).empty());
+    m->addToken(key, first);
+    m->addToken(key, second);
+    EXPECT_TRUE(m->findToken(key).sameAs(first)) << "an existing entry stays";
+}
+
+TEST_F(QVLayeredMaterialTest, TheStateHashFollowsTheValuesAtTheRenderTimeAndTheTextureScale)
+{
+    auto m = make();
+    auto hash = [&](const CMTime& t) {
+        QVRenderParams params;
+        params.setTime(t);
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        m->calcHashForState(stream, params, visited);
+        return stream.getHash();
+    };
+    auto& wrap = m->wrapAroundChannel();
+    wrap.getCurve()->setKeyframe(kCMTimeZero, 0.0);
+    wrap.getCurve()->setKeyframe(CMTimeMake(2, 1), 2.0);
+    EXPECT_EQ(hash(kCMTimeZero), hash(kCMTimeZero));
+    EXPECT_NE(hash(kCMTimeZero), hash(CMTimeMake(2, 1))) << "the values at the render time";
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const int saved = prefs.getTextureResolution();
+    prefs.setTextureResolution(1);
+    const KWHash128 full = hash(kCMTimeZero);
+    prefs.setTextureResolution(2);
+    const KWHash128 half = hash(kCMTimeZero);
+    prefs.setTextureResolution(saved);
+    EXPECT_NE(full, half) << "the texture scale";
 }
 
 } // namespace qvlayeredmaterial_test

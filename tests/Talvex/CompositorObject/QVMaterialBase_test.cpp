@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
@@ -356,6 +357,49 @@ TEST_F(QVMaterialBaseTest, AHashStreamLeavesOutTheFactoryNumber)
     xml.close();
     EXPECT_NE(out.str().find("factoryID=\"7\""), std::string::npos) << out.str();
     factory->setFileRefID(saved);
+}
+
+TEST_F(QVMaterialBaseTest, AStylesMaterialIsSelectedWithTheStylesSceneNode)
+{
+    QVScene scene(nullptr);
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    scene.addRootNodeBefore(group, nullptr);
+    QVStyle style(nullptr, KWString("style"), 0);
+    style.setSceneNode(group);
+    QVLayeredMaterial* m = material().release();
+    style.addMaterial(m);
+    group->getRootChannel()->setFlag(0x1);
+    EXPECT_TRUE(m->getMaterialRoot().isObjectSelected());
+    group->getRootChannel()->resetFlag(0x1);
+    EXPECT_FALSE(m->getMaterialRoot().isObjectSelected());
+    m->getRootChannel()->setFlag(0x1);
+    EXPECT_FALSE(m->getMaterialRoot().isObjectSelected()) << "the scene node's flag, not its own";
+    EXPECT_FALSE(m->isLoadingMetalGradient());
+    m->setLoadingMetalGradient(true);
+    EXPECT_TRUE(m->isLoadingMetalGradient());
+    m->setLoadingMetalGradient(false);
+}
+
+TEST_F(QVMaterialBaseTest, NoModificationIsAnnouncedWhileAMetalGradientLoads)
+{
+    QVScene scene(nullptr);
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    scene.addRootNodeBefore(group, nullptr);
+    auto m = material();
+    m->setOwner(group);
+    ASSERT_NE(m->getScene(), nullptr);
+    QVChannelBase* wrap = &m->wrapAroundChannel();
+    const std::uint64_t before = m->getStaticHashGeneration();
+    m->getMaterialRoot().willModifyChannel(wrap, 0);
+    EXPECT_GT(m->getStaticHashGeneration(), before) << "an ordinary change is announced";
+    m->setLoadingMetalGradient(true);
+    const std::uint64_t loading = m->getStaticHashGeneration();
+    m->getMaterialRoot().willModifyChannel(wrap, 0);
+    EXPECT_EQ(m->getStaticHashGeneration(), loading) << "nothing while the metal gradient loads";
+    m->setLoadingMetalGradient(false);
+    m->getMaterialRoot().willModifyChannel(wrap, 0);
+    EXPECT_GT(m->getStaticHashGeneration(), loading);
+    m->setOwner(nullptr);
 }
 
 } // namespace qvmaterialbase_test

@@ -23,6 +23,7 @@
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialFinishOperators.h>
+#include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
@@ -60,6 +61,8 @@
 #include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <atomic>
 #include <cmath>
@@ -2090,6 +2093,144 @@ TEST_F(QVMaterialPaintAndDistressTest, TheBumpImageTakesPartInTransformsAndTheIm
     layer.setTransformValuesAsDefaults();
     EXPECT_TRUE(image.getTransform().testFlag(kQVChannelFlagAlwaysSave));
     EXPECT_TRUE(image.getTransform().getOffset().testFlag(kQVChannelFlagAlwaysSave));
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, ThePaintChannelsAsMade)
+{
+    using P = QVMaterialPaintLayer;
+    FixturePaint paint;
+    // ID: default, minimum, maximum (NaN: not checked).
+    const double any = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        std::uint32_t id;
+        double value, min, max;
+    } rows[] = {
+        {P::kCarPaintTypeID, 0, any, any},     {P::kColorTypeID, 0, any, any},
+        {P::kGlossinessID, 0.5, 0, 1},         {P::kSurfaceTypeID, 1, any, any},
+        {P::kStrokeMapGainID, any, -1000000, 1000000},
+        {P::kAlphaID, 1, 0, 1},                {P::kFresnelDiffuseID, 1, any, 1000000},
+        {P::kFresnelSpecularID, 1, any, 1000000}, {P::kFresnelShininessID, 0.5, any, 1},
+        {P::kFresnelFaceID, 0.2, 0, 1},        {P::kFresnelEdgeID, 0.9, 0, 1},
+        {P::kFresnelExponentID, 5, 0, any},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        auto* c = dynamic_cast<QVChannel*>(paint.getChildWithID(r.id));
+        ASSERT_TRUE(c);
+        if (!std::isnan(r.value)) {
+            EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value);
+        }
+        if (!std::isnan(r.min)) {
+            EXPECT_DOUBLE_EQ(c->getMin(), r.min);
+        }
+        if (!std::isnan(r.max)) {
+            EXPECT_DOUBLE_EQ(c->getMax(), r.max);
+        }
+    }
+    EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel&>(*paint.getChildWithID(P::kFresnelShininessID)).getSliderMax(), 1.0);
+    EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel&>(*paint.getChildWithID(P::kFresnelExponentID)).getSliderMax(), 10.0);
+    EXPECT_DOUBLE_EQ(paint.getLayerTypeChannel()->getDefaultValue(), 1.0);
+    struct Colour {
+        std::uint32_t id;
+        float r, g, b;
+    } colours[] = {{P::kColorID, 0.6f, 0.7f, 0.8f}, {P::kColor2ID, 0.6f, 0.8f, 0.7f}};
+    for (const Colour& c : colours) {
+        const KWColor made = dynamic_cast<QVChannelColorNoAlpha&>(*paint.getChildWithID(c.id)).getColor(kCMTimeZero);
+        float r = 0, g = 0, b = 0, a = 0;
+        made.getRGBA(KWColorSpaceCache::sRGB(), r, g, b, a);
+        EXPECT_NEAR(r, c.r, 1e-5) << c.id;
+        EXPECT_NEAR(g, c.g, 1e-5) << c.id;
+        EXPECT_NEAR(b, c.b, 1e-5) << c.id;
+    }
+    EXPECT_TRUE(dynamic_cast<QVChannelGradientWithTransform*>(paint.getChildWithID(P::kGradientID)));
+    auto& surface = dynamic_cast<QVChannelEnum&>(*paint.getChildWithID(P::kSurfaceTypeID));
+    EXPECT_EQ(surface.getName(), QVLocalizedString("Material Paint Surface Type")) << "the factory's form";
+    EXPECT_EQ(surface.getImage(0), KWString("Combed"));
+    EXPECT_EQ(surface.getImage(11), KWString("Venetian_Plaster"));
+    QVMaterialPaintLayer other(KWString("ignored"), nullptr, 51, 0);
+    EXPECT_EQ(other.getName(), QVLocalizedString("Material Paint Layer"));
+    EXPECT_EQ(other.getChildWithID(P::kSurfaceTypeID)->getName(), QVLocalizedString("Material Paint Surface Types"));
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, TheThreeCarPaintCoatsCarryTheirUniforms)
+{
+    FixturePaint car;
+    car.setPaintType(3);
+    car.set(QVMaterialPaintLayer::kCarPaintTypeID, 1.0); // Velvet
+    car.setColor(0.5f, 0.25f, 0.25f);
+    car.set(QVMaterialPaintLayer::kGlossinessID, 0.25);
+    car.set(QVMaterialPaintLayer::kAlphaID, 0.6);
+    KWPtr<VxLayeredMaterial> m = buildAlone(car);
+    ASSERT_EQ(m->getLayers().size(), 3u);
+    auto* base = dynamic_cast<DiffuseMaterialLayer*>(m->getLayers()[0].get());
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->getBlendMode(), 2);
+    const double S = 2.0 * 0.25 * 0.9; // below half gloss: 2·g·d
+    auto rgb = [](float h, float s, float b) {
+        float r = 0, g = 0, bl = 0;
+        KWHSBToRGB(h, s, b, r, g, bl);
+        return std::vector<double>{r, g, bl};
+    };
+    float h = 0, s = 0, b = 0;
+    KWRGBToHSB(0.5f, 0.25f, 0.25f, h, s, b);
+    // Uniform values per coat: base, mid, clear (NaN: not set on that coat).
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    struct Uniform {
+        const char* name;
+        const Tintwork::Uniform VxMaterialLayerUniform::*uniform;
+        double values[3];
+    } uniforms[] = {
+        {"occlusion", &VxMaterialLayerUniform::occlusion, {1.0, none, none}},
+        {"diffuseIntensity", &VxMaterialLayerUniform::diffuseIntensity, {1.0, 0.4204, 0.0}},
+        {"specularIntensity", &VxMaterialLayerUniform::specularIntensity, {none, 0.1301, 0.0}},
+        {"shininess", &VxMaterialLayerUniform::shininess, {none, S, 0.99}},
+        {"faceForeground", &VxMaterialLayerUniform::faceForeground, {none, 0.11560000000000001, 0.11560000000000001}},
+        {"edgeForeground", &VxMaterialLayerUniform::edgeForeground, {none, 1.0, 1.0}},
+        {"fresnelExponent", &VxMaterialLayerUniform::fresnelExponent, {none, 5.81, 5.0}},
+        {"envIntensity", &VxMaterialLayerUniform::envIntensity, {1.0, 0.1301, 0.0}},
+        {"envShininess", &VxMaterialLayerUniform::envShininess, {none, S, 0.99}},
+        {"diffuseAlpha", &VxMaterialLayerUniform::diffuseAlpha, {0.6, 0.6, 0.6}},
+    };
+    for (std::size_t coat = 0; coat < 3; ++coat) {
+        const VxMaterialLayerUniform& u = uniformsOf(*m, coat);
+        if (coat > 0) {
+            EXPECT_TRUE(dynamic_cast<FresnelLayer*>(m->getLayers()[coat].get())) << coat;
+        }
+        for (const Uniform& c : uniforms) {
+            double v[16] = {};
+            const bool set = m->get(u.*c.uniform, v);
+            EXPECT_EQ(set, !std::isnan(c.values[coat])) << c.name << " coat " << coat;
+            if (set && !std::isnan(c.values[coat])) {
+                EXPECT_NEAR(v[0], c.values[coat], 1e-6) << c.name << " coat " << coat;
+            }
+        }
+        const std::vector<double> colour = coat == 0 ? rgb(h, s, b) : rgb(0.08888889f, 0.03f, 1.0f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(value(*m, u.color, i), colour[static_cast<std::size_t>(i)], 1e-5) << "coat " << coat << " " << i;
+        EXPECT_NEAR(value(*m, u.color, 3), 1.0, 1e-6) << coat;
+    }
+}
+
+TEST_F(QVMaterialPaintAndDistressTest, AGradientPaintWithATextureLaysTheTextureOverAWhiteGradientLayer)
+{
+    FixturePaint paint;
+    paint.setPaintType(1);
+    paint.set(QVMaterialPaintLayer::kColorTypeID, 1.0);
+    paint.set(QVMaterialPaintLayer::kAlphaID, 0.7);
+    paint.parts = array({dict({{"type", "diffuse"}, {"image asset", asset("Combed", "Paint")}})});
+    KWPtr<VxLayeredMaterial> m = buildAlone(paint);
+    ASSERT_EQ(m->getLayers().size(), 1u);
+    const auto& u = uniformsOf(*m, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(value(*m, u.color, i), 1.0, 1e-6) << "the working colour (1, 1, 1, 1) " << i;
+    const VxMaterialSamplerInfo* texture = m->getSamplerInfo(u.extraTextureMap.get());
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(texture->attributes.used) << "the paint texture";
+    EXPECT_TRUE(texture->attributes.checkTransparency);
+    EXPECT_TRUE(texture->hasAttributes);
+    const VxMaterialSamplerInfo* gradient = m->getSamplerInfo(u.textureMap.get());
+    EXPECT_TRUE(gradient && gradient->attributes.gradient) << "the gradient itself";
+    EXPECT_NEAR(value(*m, u.diffuseAlpha), 0.7, 1e-9);
 }
 
 } // namespace qvmaterialcompoundlayers_test

@@ -20,6 +20,7 @@
 #include <Talvex/Application/Factories/QVMaterialFresnelLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialPaintLayerSequenceFolder_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSpecularLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayerSequenceFolder_Factory.h>
@@ -37,6 +38,7 @@
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFresnelLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularLayerSequenceFolder.h>
@@ -427,6 +429,37 @@ TEST_F(QVMaterialLayerSequenceFoldersTest, AGlyphsGlowAlphaIsTheLayersTimesTheFo
         EXPECT_NEAR(v[0], alpha, 1e-6) << index;
     }
     style.folder = nullptr;
+}
+
+TEST_F(QVMaterialLayerSequenceFoldersTest, APaintGlyphsColourAndOpacityComeFromTheFolderOnlyInASequence)
+{
+    FolderStyle style;
+    QVLayeredMaterial* m = material().release();
+    style.addMaterial(m);
+    auto* paint = new QVMaterialPaintLayer(QVMaterialPaintLayer_Factory::getInstance(), KWString("Paint"), 13);
+    m->appendLayer(paint);
+    dynamic_cast<QVChannelColorNoAlpha&>(*paint->colorChannel())
+        .setColor(kCMTimeZero, KWColor(0.8f, 0.4f, 0.2f, 1.0f, KWColorSpaceCache::sRGB()));
+    std::unique_ptr<QVMaterialLayerSequenceFolder> folder(paint->makeMaterialLayerSequenceChannelFolder());
+    auto& typed = dynamic_cast<QVMaterialPaintLayerSequenceFolder&>(*folder);
+    style.folder = folder.get();
+    EXPECT_EQ(paint->getSequenceColorChannel(), &typed.colorChannel());
+    EXPECT_EQ(paint->getSequenceOpacityChannel(), &typed.alphaChannel());
+    auto* node = new HalvingNode;
+    typed.colorChannel().getRed().appendCurveProcessingNode(node);
+    typed.colorChannel().enable(true, false);
+    for (const auto& [index, red] : {std::pair{-1.0, 0.8}, std::pair{3.0, 0.4}}) {
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.renderParams = &params;
+        info.sequenceIndex = index;
+        float r = 0, g = 0, b = 0, a = 0;
+        paint->getColor(info).getRGBA(KWColorSpaceCache::sRGB(), r, g, b, a);
+        EXPECT_NEAR(r, red, 1e-5) << index;
+        EXPECT_NEAR(g, 0.4, 1e-5) << index;
+    }
+    typed.colorChannel().getRed().deleteCurveProcessingNode(node);
+    style.folder = nullptr;
+    EXPECT_EQ(paint->getSequenceColorChannel(), nullptr) << "no folder, no sequence colour";
 }
 
 } // namespace qvmateriallayersequencefolders_test

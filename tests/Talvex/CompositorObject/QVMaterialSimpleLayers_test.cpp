@@ -6,6 +6,7 @@
 #include "QVSceneNodeTestKit.h"
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialBumpMapLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
@@ -22,6 +23,7 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialBumpMapLayer.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
@@ -829,6 +831,63 @@ TEST_F(QVMaterialSimpleLayersTest, SharedPlacementGroovesTakeTheInverseOffsetAnd
     const VxMaterialLayerUniform& v = *VxMaterialLayerUniform::get(other.get(), other->getLayers().at(0));
     EXPECT_TRUE(near(in(*other, v.anisotropicPoint, 3), std::vector<double>{0.0, 0.0, 0.0}));
     EXPECT_TRUE(near(in(*other, v.anisotropicAxis, 3), std::vector<double>{1.0, 0.0, 0.0}));
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ABumpImageIsBoundByOperatorQualityAndBumpType)
+{
+    PictureScene pictures;
+    auto m = material();
+    m->setOwner(pictures.holder);
+    auto* bump = new QVMaterialBumpMapLayer(QVMaterialBumpMapLayer_Factory::getInstance(), KWString("Bump"), 16);
+    m->appendLayer(bump);
+    QVChannelMaterialLayerMap& map = *bump->bumpMapImageChannel();
+    ASSERT_TRUE(pictures.show(map));
+
+    // operator (0 add, 1 replace, 2 multiply), render quality: the samplers
+    // the image is bound to.
+    struct Case {
+        int op, quality;
+        bool plain, lean, texture;
+    } cases[] = {
+        {0, 5, true, false, false}, {1, 5, true, false, false}, {2, 5, false, false, true},
+        {0, 6, false, true, false}, {1, 7, false, true, false}, {0, 7, false, true, false},
+        {2, 7, false, false, true},
+    };
+    const int kept = params.getRenderQuality();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "operator " << c.op << " quality " << c.quality);
+        dynamic_cast<QVChannel&>(*bump->bumpMapOperatorChannel()).setValue(kCMTimeZero, c.op);
+        params.setRenderQuality(c.quality);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        ASSERT_EQ(made->getLayers().size(), 1u);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_EQ(bound(*made, u.bumpMap), c.plain);
+        EXPECT_EQ(bound(*made, u.bumpMapLean1), c.lean);
+        EXPECT_EQ(bound(*made, u.bumpMapLean2), c.lean);
+        EXPECT_EQ(bound(*made, u.textureMap), c.texture);
+        if (c.plain) {
+            EXPECT_EQ(sampler(*made, u.bumpMap)->attributes.bumpKind, 1);
+        }
+        if (c.lean) {
+            EXPECT_EQ(sampler(*made, u.bumpMapLean1)->attributes.bumpKind, 2);
+            EXPECT_EQ(sampler(*made, u.bumpMapLean2)->attributes.bumpKind, 3);
+        }
+        if (c.texture) {
+            EXPECT_EQ(sampler(*made, u.textureMap)->attributes.bumpKind, 0) << "a colour map, not bumps";
+        }
+    }
+    params.setRenderQuality(kept);
+
+    // The bump type: 0 reads the image as heights, any other as normals.
+    dynamic_cast<QVChannel&>(*bump->bumpMapOperatorChannel()).setValue(kCMTimeZero, 0.0);
+    for (int type : {0, 1}) {
+        map.getBumpType().setValue(kCMTimeZero, type);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        ASSERT_TRUE(bound(*made, u.bumpMap)) << type;
+        EXPECT_EQ(sampler(*made, u.bumpMap)->attributes.bumpIsHeight, type == 0) << type;
+        EXPECT_FALSE(sampler(*made, u.bumpMap)->attributes.gradient) << type;
+    }
 }
 
 } // namespace qvmaterialsimplelayers_test

@@ -404,4 +404,21 @@ TEST_F(RigInterfaceInspectorTest, TheRangeRowsKeepTheBoundsApartAndMapTheValue)
     }
 }
 
+TEST_F(RigInterfaceInspectorTest, TheNestedHeadingsValueIsSeventyPointsNarrowerThanTheValueColumn)
+{
+    std::unique_ptr<QVRigInspectorController> page =
+        QVAutoInspectorController::makeWithSceneNodes<QVRigInspectorController>({rig}, &delegate);
+    ASSERT_NE(page, nullptr);
+    QVRigWidgetInspectorCtlr* s = pageOf(*page, slider);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->headingValueController(), nullptr);
+    for (double param : {170.0, 260.0}) {
+        s->resizeColumnsLabelWidth(120.0, param);
+        const ui::Rect f = s->headingValueController()->view()->frame();
+        EXPECT_DOUBLE_EQ(f.width(), param - 70.0) << param;
+        EXPECT_DOUBLE_EQ(f.minX(), 120.0) << "at the value column's left edge";
+    }
+    EXPECT_EQ(s->headingValueController()->associatedChannel(), slider->getValueChannel());
+}
+
 } // namespace riginterfaceinspector_test
