@@ -235,4 +235,63 @@ TEST(VxSkeletonBisector, AnEdgeSpanningThreeSegmentsHasNoShoe)
     }
 }
 
+// The top of a box is an arch (a quad) whose curvature peaks at its middle,
+// so it is cut there into two segments. The join at the cut is smooth on one
+// side only: side 1 when the curvature there is positive, side 0 otherwise,
+// so an arch bulging out and one dipping in are smooth on opposite sides. A
+// peak within 1e-7 of an edge's start is dropped, leaving the edge one
+// segment.
+TEST(VxSkeletonBisector, EdgesAreCutAtTheirCurvaturePeaksSmoothOnOneSide)
+{
+    struct Case {
+        const char* what;
+        V2 s, c, e;
+        int pieces;
+    };
+    const Case cases[] = {
+        {"bulging out", V2(2, 2), V2(1, 3), V2(0, 2), 2},
+        {"dipping in", V2(2, 2), V2(1, 1), V2(0, 2), 2},
+        {"peak 5e-8 after the start", V2(2, 2), V2(1, 2), V2(5e-8, 3), 1},
+        {"peak 1e-3 after the start", V2(2, 2), V2(1, 2), V2(1e-3, 3), 2},
+    };
+    std::vector<double> cutCurvatures;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        VxOutline o;
+        const int a = o.addPoint(V2(0, 0)), b = o.addPoint(V2(2, 0));
+        const int s = o.addPoint(k.s), c = o.addPoint(k.c), e = o.addPoint(k.e);
+        // The floor, the right wall, the arch, and back down to the start.
+        o.addLine(a, b);
+        o.addLine(b, s);
+        o.addQuad(s, c, e);
+        o.addLine(e, a);
+        o.buildLoopHierarchy();
+        VxShoeSet root(&o);
+        ASSERT_EQ(root.children.count(), 1);
+        const VxShoeSet& set = *root.children[0];
+        std::vector<VxLoopSegment*> arch;
+        for (VxLoopSegment* seg : set.segments)
+            if (seg->edge && seg->edge->numPoints() == 3)
+                arch.push_back(seg);
+        ASSERT_EQ(static_cast<int>(arch.size()), k.pieces);
+        EXPECT_EQ(arch.front()->startParam, 0);
+        EXPECT_EQ(arch.back()->endParam, 1);
+        if (k.pieces < 2 || k.c.y == 2)
+            continue;
+        VxLoopSegment* first = arch[0];
+        VxLoopSegment* second = arch[1];
+        ASSERT_EQ(second->prev, first);
+        EXPECT_NEAR(first->endParam, 0.5, 1e-12);
+        const double kappa = first->edge->curvature(first->endParam);
+        ASSERT_NE(kappa, 0);
+        cutCurvatures.push_back(kappa);
+        EXPECT_EQ(first->sides[0].smoothAtEnd, kappa <= 0);
+        EXPECT_EQ(second->sides[0].smoothAtStart, kappa <= 0);
+        EXPECT_EQ(first->sides[1].smoothAtStart, kappa > 0);
+        EXPECT_EQ(second->sides[1].smoothAtEnd, kappa > 0);
+    }
+    ASSERT_EQ(cutCurvatures.size(), 2u);
+    EXPECT_LT(cutCurvatures[0] * cutCurvatures[1], 0) << "the two arches turn opposite ways";
+}
+
 } // namespace vxskeletonbisector_test
