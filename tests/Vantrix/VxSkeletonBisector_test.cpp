@@ -294,4 +294,53 @@ TEST(VxSkeletonBisector, EdgesAreCutAtTheirCurvaturePeaksSmoothOnOneSide)
     EXPECT_LT(cutCurvatures[0] * cutCurvatures[1], 0) << "the two arches turn opposite ways";
 }
 
+// A line running smoothly into an arch: the join is smooth on both sides
+// unless the curvature test of the segment clears one. With the line's
+// curvature 0 above the arch's start curvature −√2/8 and the arch's
+// curvature rising there (its derivative 3√2/16 > 0), the side-0 flags go
+// (side 1 when the loop runs the other way, arch before line). An arch
+// whose curvature is flat at its start (derivative 0) keeps both sides.
+TEST(VxSkeletonBisector, ACurvatureTestClearsOneSideOfASmoothJoin)
+{
+    struct Case {
+        const char* what;
+        V2 end; // the arch (2, 1) over (3, 2) to end
+        bool oneSideCleared;
+    };
+    const Case cases[] = {{"curvature rising into the arch", V2(4, 4), true},
+                          {"curvature flat at the arch's start", V2(3, 4), false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        VxOutline o;
+        const int a = o.addPoint(V2(0, -1)), b = o.addPoint(V2(2, 1)), c = o.addPoint(V2(3, 2));
+        const int e = o.addPoint(k.end), f = o.addPoint(V2(0, 4));
+        o.addLine(a, b);
+        o.addQuad(b, c, e);
+        o.addLine(e, f);
+        o.addLine(f, a);
+        o.buildLoopHierarchy();
+        VxShoeSet root(&o);
+        ASSERT_EQ(root.children.count(), 1);
+        VxLoopSegment* arch = nullptr;
+        for (VxLoopSegment* seg : root.children[0]->segments)
+            if (seg->edge && seg->edge->numPoints() == 3) {
+                ASSERT_EQ(arch, nullptr) << "the arch is one segment";
+                arch = seg;
+            }
+        ASSERT_NE(arch, nullptr);
+        // The line's segment on the other side of the join, in loop order.
+        const bool lineFirst = arch->prev && arch->prev->edge && arch->prev->edge->numPoints() == 2;
+        VxLoopSegment* before = lineFirst ? arch->prev : arch;
+        VxLoopSegment* after = lineFirst ? arch : arch->next;
+        ASSERT_TRUE(before && after && before->edge && after->edge);
+        ASSERT_EQ(after->prev, before);
+        ASSERT_EQ(after->edge->startBend(1e-5f), 0) << "a smooth join";
+        const int cleared = !k.oneSideCleared ? -1 : (lineFirst ? 0 : 1);
+        EXPECT_EQ(after->sides[0].smoothAtStart, cleared != 0);
+        EXPECT_EQ(before->sides[0].smoothAtEnd, cleared != 0);
+        EXPECT_EQ(after->sides[1].smoothAtEnd, cleared != 1);
+        EXPECT_EQ(before->sides[1].smoothAtStart, cleared != 1);
+    }
+}
+
 } // namespace vxskeletonbisector_test
