@@ -289,6 +289,18 @@ TEST(VxSkeletonBisector, EdgesAreCutAtTheirCurvaturePeaksSmoothOnOneSide)
         EXPECT_EQ(second->sides[0].smoothAtStart, kappa <= 0);
         EXPECT_EQ(first->sides[1].smoothAtStart, kappa > 0);
         EXPECT_EQ(second->sides[1].smoothAtEnd, kappa > 0);
+        // On the other side the join is smooth for a circle whose radius
+        // times the curvature there (|κ| = 1 for these arches) is below 1,
+        // and that answer is kept.
+        ASSERT_NEAR(std::fabs(kappa), 1, 1e-12);
+        const int rough = kappa > 0 ? 0 : 1;
+        VxShoe shoe(first, rough);
+        const int atCut = rough == 0 ? 1 : 0; // side 1 runs backwards: the cut is its start
+        EXPECT_FALSE(shoe.smooth(atCut));
+        EXPECT_FALSE(shoe.smooth(atCut, 2.0));
+        EXPECT_FALSE(shoe.smooth(atCut)) << "a failed test keeps nothing";
+        EXPECT_TRUE(shoe.smooth(atCut, 0.5));
+        EXPECT_TRUE(shoe.smooth(atCut)) << "a passed test is kept";
     }
     ASSERT_EQ(cutCurvatures.size(), 2u);
     EXPECT_LT(cutCurvatures[0] * cutCurvatures[1], 0) << "the two arches turn opposite ways";
