@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,56 @@ TEST(VxSkeletonBisector, ACurvatureTestClearsOneSideOfASmoothJoin)
         EXPECT_EQ(after->sides[1].smoothAtEnd, cleared != 1);
         EXPECT_EQ(before->sides[1].smoothAtStart, cleared != 1);
     }
+}
+
+// Walking past one empty side is allowed, past two it is an error, and a
+// missing neighbour is one too; side 1 walks the other way. A corner shoe's
+// foot is the corner, its parameter the angle from the start normal over the
+// sweep, inside the shoe's range or not.
+TEST(VxSkeletonBisector, WalksPastOneEmptySideAndCornerFeetFollowTheSweep)
+{
+    const auto message = [](const std::function<void()>& walk) {
+        try {
+            walk();
+        } catch (const VxMedialAxisException& e) {
+            return e.message().toUTF8();
+        }
+        return std::string("no exception");
+    };
+    VxLoopSegment s, empty1, empty2;
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).next(); }), "next: null pointer");
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).prev(); }), "prev: null pointer");
+    s.next = &empty1;
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).next(); }), "next: null pointer") << "past the empty side: nothing";
+    empty1.next = &empty2;
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).next(); }), "next: two empty shoes in a row");
+    EXPECT_EQ(message([&] { VxShoe(&s, 1).prev(); }), "prev: two empty shoes in a row") << "side 1 swaps them";
+    empty2.sides[0].pointIndex = 3; // a corner on side 0 is no empty side there
+    EXPECT_EQ(VxShoe(&s, 0).next().segment, &empty2);
+    EXPECT_EQ(message([&] { VxShoe(&s, 1).prev(); }), "prev: two empty shoes in a row");
+
+    VxOutline o;
+    o.addPoint(V2(2, 3));
+    VxLoopSegment corner;
+    corner.outline = &o;
+    corner.sides[1].pointIndex = 0;
+    corner.sides[1].startNormal = V2(0, 1); // φ = atan2(x, y) = 0
+    corner.sides[1].sweepAngle = M_PI / 2;
+    const VxShoe shoe(&corner, 1);
+    const struct {
+        V2 towards;
+        double t;
+        bool inside;
+    } cases[] = {{V2(1, 1), 0.5, true}, {V2(1, 0), 1.0, true}, {V2(0, 1), 0.0, true}, {V2(-1, 1), -0.5, false}};
+    for (const auto& c : cases) {
+        V2 foot(-1, -1);
+        double t = -7;
+        EXPECT_EQ(shoe.foot(V2(2 + c.towards.x, 3 + c.towards.y), foot, t), c.inside) << c.t;
+        EXPECT_EQ(foot, V2(2, 3));
+        EXPECT_NEAR(t, c.t, 1e-12);
+    }
+    EXPECT_EQ(shoe.point(), &o.points[0]);
+    EXPECT_EQ(VxShoe(&corner, 0).point(), nullptr) << "no corner on side 0";
 }
 
 } // namespace vxskeletonbisector_test
