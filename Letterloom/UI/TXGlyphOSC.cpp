@@ -998,11 +998,12 @@ void TXGlyphOSC::getCameraToWorldRotation(KWMatrix44Tmpl<double>& a)
     a.leftRotate(q);
     KWMatrix44Parameters<double> params;
     params.rotationOrder = kRotationOrderZXY;
-    if (camera->getParentTransform().getTransformation(params)) {
-        a.leftRotate(params.rotationZ, KWMatrix44Tmpl<double>::kZAxis);
-        a.leftRotate(params.rotationX, KWMatrix44Tmpl<double>::kXAxis);
-        a.leftRotate(params.rotationY, KWMatrix44Tmpl<double>::kYAxis);
-    }
+    // A parent transform that does not decompose is reported; its angles
+    // stay 0.
+    _kwCheckGetTransformation(camera->getParentTransform().getTransformation(params), "Text/TXGlyphOSC", __LINE__);
+    a.leftRotate(params.rotationZ, KWMatrix44Tmpl<double>::kZAxis);
+    a.leftRotate(params.rotationX, KWMatrix44Tmpl<double>::kXAxis);
+    a.leftRotate(params.rotationY, KWMatrix44Tmpl<double>::kYAxis);
 }
 
 void TXGlyphOSC::getAxesToWorld(const TXTextObject& glyph, KWMatrix44Tmpl<double>& a, const QVRenderState& state)
@@ -1049,11 +1050,10 @@ void TXGlyphOSC::getLocalToAxesOrientation(const KWMatrix44Tmpl<double>& local, 
         return;
     KWMatrix44Parameters<double> params;
     params.rotationOrder = kRotationOrderZXY;
-    if (local.getTransformation(params)) {
-        o.rightRotate(params.rotationY, KWMatrix44Tmpl<double>::kYAxis);
-        o.rightRotate(params.rotationX, KWMatrix44Tmpl<double>::kXAxis);
-        o.rightRotate(params.rotationZ, KWMatrix44Tmpl<double>::kZAxis);
-    }
+    _kwCheckGetTransformation(local.getTransformation(params), "Text/TXGlyphOSC", __LINE__);
+    o.rightRotate(params.rotationY, KWMatrix44Tmpl<double>::kYAxis);
+    o.rightRotate(params.rotationX, KWMatrix44Tmpl<double>::kXAxis);
+    o.rightRotate(params.rotationZ, KWMatrix44Tmpl<double>::kZAxis);
     if (scope == kView) {
         KWMatrix44Tmpl<double> c, inverse;
         getCameraToWorldRotation(c);

@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
@@ -92,10 +93,13 @@ void TXOldSequenceOSC::draw()
     gl.pushMatrix();
     txOldSeqMultiply(gl, film);
     txOldSeqMultiply(gl, node);
+    const ui::Color selection = ContextSpecificAdditions::qvTXOldSequenceOSCSelectionColor();
+    const ui::Color spread = ContextSpecificAdditions::qvTXOldSequenceOSCSpreadColor();
     gl.begin(Rasterine::GLenums::kLines);
     for (const Caret& c : _carets) {
-        // The selection's in white, the spread's in white at 0.3.
-        gl.color4f(1.0f, 1.0f, 1.0f, c.spread ? 0.3f : 1.0f);
+        const ui::Color& colour = c.spread ? spread : selection;
+        gl.color4f(static_cast<float>(colour.red), static_cast<float>(colour.green), static_cast<float>(colour.blue),
+                   static_cast<float>(colour.alpha));
         gl.vertex3d(c.bottom.x, c.bottom.y, c.bottom.z);
         gl.vertex3d(c.top.x, c.top.y, c.top.z);
     }

@@ -332,7 +332,7 @@ ui::Color ContextSpecificAdditions::qvObjectHighlightOverlayTextShadowColor() { 
 ui::Color ContextSpecificAdditions::qvCameraOptionsOverlayTextShadowColor() { return calibratedWhite(0.0, 0.75); }
 ui::Color ContextSpecificAdditions::qvTextGlyphMotionPathSelectedColor() { return srgb(0.7059, 0.7333, 0.7843, 1.0); }
 ui::Color ContextSpecificAdditions::qvTextGlyphMotionPathDeselectedColor() { return srgb(0.45, 0.47, 0.5, 1.0); }
-ui::Color ContextSpecificAdditions::qvTXOldSequenceOSCSpreadColor() { return srgb(0.55, 0.75, 1.0, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXOldSequenceOSCSpreadColor() { return srgbWhite(1.0, 0.3); }
 ui::Color ContextSpecificAdditions::qvTextToolSelectionColor() { return srgb(0.3, 0.5, 0.9, 0.5); }
 ui::Color ContextSpecificAdditions::qvEditToolColor() { return srgb(0.9, 0.9, 0.9, 0.15); }
 ui::Color ContextSpecificAdditions::qvEditToolOutlineColor() { return srgbWhite(0.0, 0.8); }

@@ -121,6 +121,24 @@ TEST(BezierRoots, DeflationKeepsTheOtherRoots)
     EXPECT_EQ(roots[2], 1);
 }
 
+// Deflation divides by (1 − t) or by t and scales the quotient by
+// (N + 1)/N: d_i = c_i·(N + 1)/(N − i), or d_(i−1) = c_i·(N + 1)/i.
+TEST(BezierRoots, DeflationCoefficients)
+{
+    const ScalarBezier byOneMinusT = VxBezier::deflate1(scalar({1, 2, 3, 0}));
+    ASSERT_EQ(byOneMinusT.count(), 3);
+    EXPECT_DOUBLE_EQ(byOneMinusT.c[0], 4.0 / 3);
+    EXPECT_DOUBLE_EQ(byOneMinusT.c[1], 4.0);
+    EXPECT_DOUBLE_EQ(byOneMinusT.c[2], 12.0);
+    const ScalarBezier byT = VxBezier::deflate0(scalar({0, 2, 3, 4}));
+    ASSERT_EQ(byT.count(), 3);
+    EXPECT_DOUBLE_EQ(byT.c[0], 8.0);
+    EXPECT_DOUBLE_EQ(byT.c[1], 6.0);
+    EXPECT_DOUBLE_EQ(byT.c[2], 16.0 / 3);
+    // A curve of one zero coefficient is zero at both ends.
+    EXPECT_EQ(solved(scalar({0})), (std::vector<double>{0, 1}));
+}
+
 TEST(BezierRoots, LineCrossings)
 {
     QuadBezier arch;

@@ -248,6 +248,36 @@ TEST(VxEdgeGeometry, BendsAndSmoothConnection)
     }
 }
 
+// A derivative shorter than the single-precision 1e-7
+// (1.0000000116860974e-7) is its own tangent: a line 1e-7 long keeps
+// (1e-7, 0), one 2e-7 long is normalised. A line has no curvature, no
+// tangent change and no peaks.
+TEST(VxEdgeGeometry, ShortDerivativesStayUnnormalisedAndLinesDoNotCurve)
+{
+    const struct {
+        double length;
+        V2 tangent;
+    } cases[] = {{0, V2(0, 0)}, {1e-7, V2(1e-7, 0)}, {2e-7, V2(1, 0)}, {3, V2(1, 0)}};
+    for (const auto& c : cases) {
+        VxOutline o;
+        o.addPoint(V2(0, 0));
+        o.addPoint(V2(c.length, 0));
+        o.addLine(0, 1);
+        const VxEdge* line = o.edge(0);
+        EXPECT_EQ(line->tangent(0.5), c.tangent) << c.length;
+        EXPECT_EQ(line->normal(0.5), V2(c.tangent.y, -c.tangent.x)) << c.length;
+        EXPECT_EQ(line->dtangent(0.5), V2(0, 0));
+        EXPECT_EQ(line->dnormal(0.5), V2(0, 0));
+        EXPECT_EQ(line->curvature(0.5), 0);
+        EXPECT_EQ(line->dcurvature(0.5), 0);
+        KWArray<double> peaks;
+        peaks.resize(1, 1);
+        peaks[0] = 0.5;
+        line->findMaxCurvature(peaks);
+        EXPECT_EQ(peaks.count(), 0);
+    }
+}
+
 TEST(VxEdgeGeometry, MovingTheControlPoint)
 {
     VxOutline o;

@@ -189,6 +189,52 @@ TEST(VxExtrudeProfile, TessellateNormalsAndContinuity)
     EXPECT_EQ(tess.segments[tess.segments.count() - 1].end, V2(kInf, 1));
 }
 
+// The ring types as build lays them out, W = 1, D = 4, front depth 1 and
+// width 0.5, back depth 0.5 and width 0.25: a hollow back behind a bevelled
+// front, a round-ring front over a bevelled back, and a square ring on both
+// sides (an open tube: no face at all).
+TEST(VxExtrudeProfile, RingProfiles)
+{
+    struct Case {
+        const char* what;
+        int front, back;
+        std::vector<V2> points;
+        std::vector<int> facets;
+    };
+    const Case cases[] = {
+        {"bevel front, bevel-ring back",
+         kVxExtrusionBevel,
+         kVxExtrusionBevelRing,
+         {{kInf, 0}, {-0.25, 0}, {-0.5, -0.5}, {-0.5, -4}, {-0.75, -4.5}, {-1, -4}, {-1, 0}, {-0.5, 1}, {kInf, 1}},
+         {4, 4, 2, 3, 3, 2, 1, 0}},
+        {"round-ring front, bevel back",
+         kVxExtrusionRoundRing,
+         kVxExtrusionBevel,
+         {{kInf, -4.5}, {-1.25, -4.5}, {-1.5, -4}, {-1.5, 0}, {-1, 1}, {-0.5, 0}, {-0.5, -3}, {0, -4}, {kInf, -4}},
+         {4, 3, 2, 1, 1, 2, 0, 0}},
+        {"square rings",
+         kVxExtrusionSquareRing,
+         kVxExtrusionSquareRing,
+         {{-0.75, -4}, {-1, -4}, {-1, 0}, {-0.5, 0}, {-0.75, -4}},
+         {3, 2, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxExtrudeProfile p;
+        p.build(1, 0.5, 0.5, 0.25, c.front, c.back, 4, 1);
+        EXPECT_EQ(chain(p), c.points);
+        EXPECT_EQ(facets(p), c.facets);
+    }
+    // The round ring's curves: its front edge bulges to the face level and
+    // its inner floor rounds into the hollow.
+    VxExtrudeProfile round;
+    round.build(1, 0.5, 0.5, 0.25, kVxExtrusionRoundRing, kVxExtrusionBevel, 4, 1);
+    ASSERT_EQ(round.segments.count(), 8);
+    EXPECT_EQ(round.segments[3].curve.c[1], V2(-1.5, 1));
+    EXPECT_EQ(round.segments[4].curve.c[1], V2(-0.5, 1));
+    EXPECT_EQ(round.segments[6].curve.c[1], V2(-0.5, -4));
+}
+
 TEST(VxExtrudeProfile, CompareIgnoresWeightOnly)
 {
     VxExtrudeProfile a, b;

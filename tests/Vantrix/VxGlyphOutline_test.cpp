@@ -438,6 +438,49 @@ TEST(VxGlyphOutline, TheClipperKeepsLargeContoursAndDropsByAttempt)
     }
 }
 
+// In clipper mode a quadratic is flattened with a depth limit set by the
+// attempt: 10 for attempt 0, 2 for attempt 1 (eight pieces of this strongly
+// curved arch), 1 for attempt 2 (four pieces), 10 again from attempt 3 (which
+// also drops the smallest tenth of ten arches).
+TEST(VxGlyphOutline, TheClipperFlattensCoarserOnTheSecondAndThirdAttempts)
+{
+    // The arch (x, 0) over (x + 50, 100) to (x + 100, 0), closed by a line back.
+    const auto arch = [](double x) {
+        Path p;
+        p.points.resize(4, 4);
+        p.points[0] = V2(x, 0);
+        p.points[1] = V2(x + 50, 100);
+        p.points[2] = V2(x + 100, 0);
+        p.points[3] = V2(x, 0);
+        p.prims.resize(2, 2);
+        p.prims[0] = kQ;
+        p.prims[1] = kL;
+        return p;
+    };
+    std::vector<int> counts;
+    for (int attempt = 0; attempt <= 2; ++attempt) {
+        Builder b(true, attempt, KWRect<double>(0, 0, 200, 200));
+        setPaths(*b.b, {arch(0)});
+        b.b->cleanupWithClipper();
+        ASSERT_EQ(b.b->paths.count(), 1) << attempt;
+        counts.push_back(b.b->paths[0].points.count());
+    }
+    // The arch's pieces, then the line's start (its end is the first point).
+    EXPECT_EQ(counts[1], 8 + 1);
+    EXPECT_EQ(counts[2], 4 + 1);
+    EXPECT_GT(counts[0], counts[1]);
+
+    std::vector<Path> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(arch(150.0 * i));
+    Builder b(true, 3, KWRect<double>(0, 0, 1600, 200));
+    setPaths(*b.b, ten);
+    b.b->cleanupWithClipper();
+    ASSERT_EQ(b.b->paths.count(), 9);
+    for (const Path& p : b.b->paths)
+        EXPECT_EQ(p.points.count(), counts[0]);
+}
+
 TEST(VxGlyphOutline, TheClipperMergesOverlapsAndKeepsHoles)
 {
     struct Case {

@@ -241,4 +241,66 @@ TEST(VxPolyMesh, TheBoundingBoxIsFilledInOnceForThreadsAsking)
     EXPECT_GT(alone.maxX, 0.5);
 }
 
+// A new mesh has the empty box. The nine-double triangle owns three new
+// points with the flat normal (P2 − P0) × (P1 − P0), normalised unless it is
+// shorter than 0.00001, and stores them as (P0, P2, P1); a pentagon is the
+// fan (V0, V1, V2), (V0, V2, V3), (V0, V3, V4). Turning the faces swaps the
+// last two indices without a new data version.
+TEST(VxPolyMesh, FlatTrianglesAndPentagonsOwnTheirPoints)
+{
+    VxPolyMesh mesh;
+    KWBox<double> box;
+    mesh.localBoundingBox(box);
+    EXPECT_EQ(box.minX, 1);
+    EXPECT_EQ(box.maxX, -1);
+    EXPECT_EQ(box.minY, 1);
+    EXPECT_EQ(box.maxY, -1);
+    EXPECT_EQ(box.minZ, 1);
+    EXPECT_EQ(box.maxZ, -1);
+    EXPECT_EQ(mesh.getDataVersion(), 0);
+
+    EXPECT_EQ(mesh.addTriangle(0, 0, 0, 2, 0, 0, 0, 2, 0), 0u);
+    EXPECT_EQ(mesh.getDataVersion(), 4) << "three points and the triangle";
+    ASSERT_EQ(mesh.numPoints(), 3u);
+    EXPECT_EQ(mesh.point(1), KWVector3<float>(2, 0, 0));
+    EXPECT_EQ(mesh.point(2), KWVector3<float>(0, 2, 0));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(mesh.normal(i), KWVector3<float>(0, 0, -1)) << i;
+    const VxPolyMesh::Triangle& t = mesh.triangle(0);
+    EXPECT_EQ(t.index[0], 0);
+    EXPECT_EQ(t.index[1], 2);
+    EXPECT_EQ(t.index[2], 1);
+
+    // Shorter than 0.00001 (1e-6 here): left as it is.
+    mesh.addTriangle(0, 0, 0, 0.001, 0, 0, 0, 0.001, 0);
+    const KWVector3<float>& tiny = mesh.normal(3);
+    EXPECT_EQ(tiny.x, 0.0f);
+    EXPECT_EQ(tiny.y, 0.0f);
+    EXPECT_FLOAT_EQ(tiny.z, -(0.001f * 0.001f));
+
+    VxPolyMesh pentagon;
+    const double v[15] = {1, 0, 0, 0.31, 0.95, 0, -0.81, 0.59, 0, -0.81, -0.59, 0, 0.31, -0.95, 0};
+    EXPECT_EQ(pentagon.addPentagon(v), 2u);
+    ASSERT_EQ(pentagon.numPoints(), 9u);
+    const int fan[3][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        const VxPolyMesh::Triangle& f = pentagon.triangle(k);
+        EXPECT_EQ(f.index[0], int(3 * k));
+        EXPECT_EQ(f.index[1], int(3 * k + 2));
+        EXPECT_EQ(f.index[2], int(3 * k + 1));
+        for (int c = 0; c < 3; ++c) {
+            const KWVector3<float>& p = pentagon.point(3 * k + static_cast<std::uint32_t>(c));
+            const int corner = fan[k][c];
+            EXPECT_EQ(p.x, static_cast<float>(v[3 * corner])) << k << " " << c;
+            EXPECT_EQ(p.y, static_cast<float>(v[3 * corner + 1])) << k << " " << c;
+        }
+    }
+    const std::int32_t version = pentagon.getDataVersion();
+    pentagon.reverseFaces();
+    EXPECT_EQ(pentagon.getDataVersion(), version);
+    EXPECT_EQ(pentagon.triangle(0).index[1], 1);
+    EXPECT_EQ(pentagon.triangle(0).index[2], 2);
+    EXPECT_THROW(pentagon.triangle(3), KWBadIndexException);
+}
+
 } // namespace

@@ -130,4 +130,48 @@ TEST(VxPrimitiveTessellate, BrokenCountsAreRefused)
     }
 }
 
+// The interior grid of the square spans [1/(u + 1), 1 − 1/(u + 1)] in x and
+// the same for v in y; the triangle's first inner ring stands at the corners
+// its formulas give for the inner count 4.
+TEST(VxPrimitiveTessellate, InteriorPointsStandWhereTheirFormulasPutThem)
+{
+    const int inner[2] = {4, 3}, outer[4] = {1, 1, 1, 1};
+    P points;
+    T tris;
+    KWArray<int> sides[4];
+    TessellateQuad(inner, outer, points, sides, tris);
+    // Four corners, then three columns (x = 0.2, 0.5, 0.8) in two rows
+    // (y = 0.25, 0.75), bottom row first, left to right.
+    ASSERT_EQ(points.count(), 4 + 3 * 2);
+    const float xs[3] = {0.2f, 0.5f, 0.8f}, ys[2] = {0.25f, 0.75f};
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 3; ++k) {
+            const KWVector2<float>& p = points[4 + 3 * j + k];
+            EXPECT_FLOAT_EQ(p.x, xs[k]) << j << "," << k;
+            EXPECT_FLOAT_EQ(p.y, ys[j]) << j << "," << k;
+        }
+
+    const int tri[3] = {1, 1, 1};
+    P tp;
+    T tt;
+    KWArray<int> tsides[3];
+    TessellateTri(4, tri, tp, tsides, tt);
+    // The three outer corners, then the ring of two pieces per side (corner
+    // and midpoint), then the centre.
+    ASSERT_EQ(tp.count(), 3 + 6 + 1);
+    const double o = 0.25, r3 = 1.7320508075688772;
+    const double corners[3][2] = {{1 - o - o / (2 * r3), o / r3},
+                                  {(o / 2) * 1.154700517654419, 1 - 1.1547005 * o},
+                                  {o - o / (2 * r3), o / r3}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(tp[3 + 2 * i].x, corners[i][0], 1e-6) << i;
+        EXPECT_NEAR(tp[3 + 2 * i].y, corners[i][1], 1e-6) << i;
+        const int n = (i + 1) % 3;
+        EXPECT_NEAR(tp[4 + 2 * i].x, (corners[i][0] + corners[n][0]) / 2, 1e-6) << i;
+        EXPECT_NEAR(tp[4 + 2 * i].y, (corners[i][1] + corners[n][1]) / 2, 1e-6) << i;
+    }
+    EXPECT_EQ(tp[9].x, 0.33333334f);
+    EXPECT_EQ(tp[9].y, 0.33333334f);
+}
+
 } // namespace vxprimitivetessellate_test

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,176 @@ TEST(VxSkeletonBisector, AnEdgeSpanningThreeSegmentsHasNoShoe)
             EXPECT_EQ(e.message().toUTF8(), "VxShoe: shoe does not exist in verifyShoeSet");
         }
     }
+}
+
+// The top of a box is an arch (a quad) whose curvature peaks at its middle,
+// so it is cut there into two segments. The join at the cut is smooth on one
+// side only: side 1 when the curvature there is positive, side 0 otherwise,
+// so an arch bulging out and one dipping in are smooth on opposite sides. A
+// peak within 1e-7 of an edge's start is dropped, leaving the edge one
+// segment.
+TEST(VxSkeletonBisector, EdgesAreCutAtTheirCurvaturePeaksSmoothOnOneSide)
+{
+    struct Case {
+        const char* what;
+        V2 s, c, e;
+        int pieces;
+    };
+    const Case cases[] = {
+        {"bulging out", V2(2, 2), V2(1, 3), V2(0, 2), 2},
+        {"dipping in", V2(2, 2), V2(1, 1), V2(0, 2), 2},
+        {"peak 5e-8 after the start", V2(2, 2), V2(1, 2), V2(5e-8, 3), 1},
+        {"peak 1e-3 after the start", V2(2, 2), V2(1, 2), V2(1e-3, 3), 2},
+    };
+    std::vector<double> cutCurvatures;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        VxOutline o;
+        const int a = o.addPoint(V2(0, 0)), b = o.addPoint(V2(2, 0));
+        const int s = o.addPoint(k.s), c = o.addPoint(k.c), e = o.addPoint(k.e);
+        // The floor, the right wall, the arch, and back down to the start.
+        o.addLine(a, b);
+        o.addLine(b, s);
+        o.addQuad(s, c, e);
+        o.addLine(e, a);
+        o.buildLoopHierarchy();
+        VxShoeSet root(&o);
+        ASSERT_EQ(root.children.count(), 1);
+        const VxShoeSet& set = *root.children[0];
+        std::vector<VxLoopSegment*> arch;
+        for (VxLoopSegment* seg : set.segments)
+            if (seg->edge && seg->edge->numPoints() == 3)
+                arch.push_back(seg);
+        ASSERT_EQ(static_cast<int>(arch.size()), k.pieces);
+        EXPECT_EQ(arch.front()->startParam, 0);
+        EXPECT_EQ(arch.back()->endParam, 1);
+        if (k.pieces < 2 || k.c.y == 2)
+            continue;
+        VxLoopSegment* first = arch[0];
+        VxLoopSegment* second = arch[1];
+        ASSERT_EQ(second->prev, first);
+        EXPECT_NEAR(first->endParam, 0.5, 1e-12);
+        const double kappa = first->edge->curvature(first->endParam);
+        ASSERT_NE(kappa, 0);
+        cutCurvatures.push_back(kappa);
+        EXPECT_EQ(first->sides[0].smoothAtEnd, kappa <= 0);
+        EXPECT_EQ(second->sides[0].smoothAtStart, kappa <= 0);
+        EXPECT_EQ(first->sides[1].smoothAtStart, kappa > 0);
+        EXPECT_EQ(second->sides[1].smoothAtEnd, kappa > 0);
+        // On the other side the join is smooth for a circle whose radius
+        // times the curvature there (|κ| = 1 for these arches) is below 1,
+        // and that answer is kept.
+        ASSERT_NEAR(std::fabs(kappa), 1, 1e-12);
+        const int rough = kappa > 0 ? 0 : 1;
+        VxShoe shoe(first, rough);
+        const int atCut = rough == 0 ? 1 : 0; // side 1 runs backwards: the cut is its start
+        EXPECT_FALSE(shoe.smooth(atCut));
+        EXPECT_FALSE(shoe.smooth(atCut, 2.0));
+        EXPECT_FALSE(shoe.smooth(atCut)) << "a failed test keeps nothing";
+        EXPECT_TRUE(shoe.smooth(atCut, 0.5));
+        EXPECT_TRUE(shoe.smooth(atCut)) << "a passed test is kept";
+    }
+    ASSERT_EQ(cutCurvatures.size(), 2u);
+    EXPECT_LT(cutCurvatures[0] * cutCurvatures[1], 0) << "the two arches turn opposite ways";
+}
+
+// A line running smoothly into an arch: the join is smooth on both sides
+// unless the curvature test of the segment clears one. With the line's
+// curvature 0 above the arch's start curvature −√2/8 and the arch's
+// curvature rising there (its derivative 3√2/16 > 0), the side-0 flags go
+// (side 1 when the loop runs the other way, arch before line). An arch
+// whose curvature is flat at its start (derivative 0) keeps both sides.
+TEST(VxSkeletonBisector, ACurvatureTestClearsOneSideOfASmoothJoin)
+{
+    struct Case {
+        const char* what;
+        V2 end; // the arch (2, 1) over (3, 2) to end
+        bool oneSideCleared;
+    };
+    const Case cases[] = {{"curvature rising into the arch", V2(4, 4), true},
+                          {"curvature flat at the arch's start", V2(3, 4), false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        VxOutline o;
+        const int a = o.addPoint(V2(0, -1)), b = o.addPoint(V2(2, 1)), c = o.addPoint(V2(3, 2));
+        const int e = o.addPoint(k.end), f = o.addPoint(V2(0, 4));
+        o.addLine(a, b);
+        o.addQuad(b, c, e);
+        o.addLine(e, f);
+        o.addLine(f, a);
+        o.buildLoopHierarchy();
+        VxShoeSet root(&o);
+        ASSERT_EQ(root.children.count(), 1);
+        VxLoopSegment* arch = nullptr;
+        for (VxLoopSegment* seg : root.children[0]->segments)
+            if (seg->edge && seg->edge->numPoints() == 3) {
+                ASSERT_EQ(arch, nullptr) << "the arch is one segment";
+                arch = seg;
+            }
+        ASSERT_NE(arch, nullptr);
+        // The line's segment on the other side of the join, in loop order.
+        const bool lineFirst = arch->prev && arch->prev->edge && arch->prev->edge->numPoints() == 2;
+        VxLoopSegment* before = lineFirst ? arch->prev : arch;
+        VxLoopSegment* after = lineFirst ? arch : arch->next;
+        ASSERT_TRUE(before && after && before->edge && after->edge);
+        ASSERT_EQ(after->prev, before);
+        ASSERT_EQ(after->edge->startBend(1e-5f), 0) << "a smooth join";
+        const int cleared = !k.oneSideCleared ? -1 : (lineFirst ? 0 : 1);
+        EXPECT_EQ(after->sides[0].smoothAtStart, cleared != 0);
+        EXPECT_EQ(before->sides[0].smoothAtEnd, cleared != 0);
+        EXPECT_EQ(after->sides[1].smoothAtEnd, cleared != 1);
+        EXPECT_EQ(before->sides[1].smoothAtStart, cleared != 1);
+    }
+}
+
+// Walking past one empty side is allowed, past two it is an error, and a
+// missing neighbour is one too; side 1 walks the other way. A corner shoe's
+// foot is the corner, its parameter the angle from the start normal over the
+// sweep, inside the shoe's range or not.
+TEST(VxSkeletonBisector, WalksPastOneEmptySideAndCornerFeetFollowTheSweep)
+{
+    const auto message = [](const std::function<void()>& walk) {
+        try {
+            walk();
+        } catch (const VxMedialAxisException& e) {
+            return e.message().toUTF8();
+        }
+        return std::string("no exception");
+    };
+    VxLoopSegment s, empty1, empty2;
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).next(); }), "next: null pointer");
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).prev(); }), "prev: null pointer");
+    s.next = &empty1;
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).next(); }), "next: null pointer") << "past the empty side: nothing";
+    empty1.next = &empty2;
+    EXPECT_EQ(message([&] { VxShoe(&s, 0).next(); }), "next: two empty shoes in a row");
+    EXPECT_EQ(message([&] { VxShoe(&s, 1).prev(); }), "prev: two empty shoes in a row") << "side 1 swaps them";
+    empty2.sides[0].pointIndex = 3; // a corner on side 0 is no empty side there
+    EXPECT_EQ(VxShoe(&s, 0).next().segment, &empty2);
+    EXPECT_EQ(message([&] { VxShoe(&s, 1).prev(); }), "prev: two empty shoes in a row");
+
+    VxOutline o;
+    o.addPoint(V2(2, 3));
+    VxLoopSegment corner;
+    corner.outline = &o;
+    corner.sides[1].pointIndex = 0;
+    corner.sides[1].startNormal = V2(0, 1); // φ = atan2(x, y) = 0
+    corner.sides[1].sweepAngle = M_PI / 2;
+    const VxShoe shoe(&corner, 1);
+    const struct {
+        V2 towards;
+        double t;
+        bool inside;
+    } cases[] = {{V2(1, 1), 0.5, true}, {V2(1, 0), 1.0, true}, {V2(0, 1), 0.0, true}, {V2(-1, 1), -0.5, false}};
+    for (const auto& c : cases) {
+        V2 foot(-1, -1);
+        double t = -7;
+        EXPECT_EQ(shoe.foot(V2(2 + c.towards.x, 3 + c.towards.y), foot, t), c.inside) << c.t;
+        EXPECT_EQ(foot, V2(2, 3));
+        EXPECT_NEAR(t, c.t, 1e-12);
+    }
+    EXPECT_EQ(shoe.point(), &o.points[0]);
+    EXPECT_EQ(VxShoe(&corner, 0).point(), nullptr) << "no corner on side 0";
 }
 
 } // namespace vxskeletonbisector_test

@@ -813,6 +813,43 @@ TEST_F(TXGlyphOSCTest, TheToolFrameStandsAtThePivotOnTheScopesAxes)
     EXPECT_EQ(state()->getCompensateAspectRatio(), compensate);
 }
 
+// In world scope the orientation of a local matrix is its rotation in the
+// order Y·X·Z (Z first) taken after the out matrix; a local matrix that does
+// not decompose is reported under the control's source name and turns
+// nothing. In local scope the out matrix stays as it is.
+TEST_F(TXGlyphOSCTest, TheOrientationInTheAxesIsTheLocalRotationAndAFailedDecompositionIsReported)
+{
+    auto control = makeControl();
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const unsigned scope = prefs.getTransformScope();
+    prefs.setTransformScope(TXGlyphOSC::kWorld);
+    KWMatrix44Tmpl<double> local;
+    local.leftRotate(0.2, KWMatrix44Tmpl<double>::kZAxis);
+    local.leftRotate(0.3, KWMatrix44Tmpl<double>::kXAxis);
+    local.leftRotate(0.4, KWMatrix44Tmpl<double>::kYAxis);
+    KWMatrix44Tmpl<double> o;
+    control->getLocalToAxesOrientation(local, o, hostState());
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(o(r, c), local(r, c), 1e-12) << r << "," << c;
+
+    KWMatrix44Tmpl<double> flat;
+    flat(0, 0) = 0; // singular: no decomposition
+    KWMatrix44Tmpl<double> kept;
+    testing::internal::CaptureStderr();
+    control->getLocalToAxesOrientation(flat, kept, hostState());
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("File TXGlyphOSC, line"), std::string::npos) << report;
+    EXPECT_NE(report.find("getTransformation failed"), std::string::npos) << report;
+    EXPECT_TRUE(kept == KWMatrix44Tmpl<double>());
+
+    prefs.setTransformScope(TXGlyphOSC::kLocal);
+    KWMatrix44Tmpl<double> untouched;
+    control->getLocalToAxesOrientation(local, untouched, hostState());
+    EXPECT_TRUE(untouched == KWMatrix44Tmpl<double>());
+    prefs.setTransformScope(scope);
+}
+
 // With the glyph edit mode current the canvas shows the glyph control on
 // the selected text layer, and a drag on a glyph through the canvas moves
 // that glyph alone, one undo step.

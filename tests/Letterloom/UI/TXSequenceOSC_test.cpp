@@ -21,6 +21,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <paramlink/QVChannel.h>
@@ -493,6 +494,14 @@ TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
     ASSERT_FALSE(carets.carets().empty());
     EXPECT_FALSE(carets.carets().front().spread);
     EXPECT_GT(carets.carets().front().top.y, carets.carets().front().bottom.y);
+    // The selection's carets in white, the spread's in white at 0.3.
+    const ui::Color selection = ContextSpecificAdditions::qvTXOldSequenceOSCSelectionColor();
+    const ui::Color spread = ContextSpecificAdditions::qvTXOldSequenceOSCSpreadColor();
+    EXPECT_EQ(selection, ui::Color::rgb(1, 1, 1, 1));
+    EXPECT_NEAR(spread.red, 1, 1e-9);
+    EXPECT_NEAR(spread.green, 1, 1e-9);
+    EXPECT_NEAR(spread.blue, 1, 1e-9);
+    EXPECT_NEAR(spread.alpha, 0.3, 1e-9);
 
     p.getRandomChan()->setValue(kCMTimeZero, 1.0);
     carets.draw();

@@ -5,13 +5,20 @@
 
 #include "HelloWindowFixture.h"
 
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXSequenceParams.h>
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
+#include <Letterloom/TXTextSequenceBehavior_Factory.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXGlyphMotionPathOnScreenControl.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
+#include <Letterloom/UI/TXOldSequenceOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -21,6 +28,7 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <handlewick/HKMove3DOSC.h>
@@ -43,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -267,6 +276,198 @@ TEST_F(GlyphControlWindowTest, TheXArrowMovesAndTheZRingTurnsTheFocusedGlyph)
     EXPECT_NEAR(turned.y, 0, 1e-6);
     EXPECT_EQ(undoManager.undoCount(), 2u) << "the turn is an undo step of its own";
     preferences.setTransformScope(scopeBefore);
+}
+
+// In the window, the left-hand handle of the focused third glyph's frame
+// dragged 30 pixels to the left widens that glyph about its right side: the
+// right side stays where it was, the glyph's X scale grows by the drag over
+// its width, its Y scale stays 1, the other glyphs keep theirs, and the
+// drag is one undo step.
+TEST_F(GlyphControlWindowTest, TheLeftHandleWidensTheGlyphAboutItsRightSide)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    layer->doLayout(viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero));
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(2);
+    layer->setFocusedGlyphSelection(2);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the glyph mode shows the glyph control";
+    ASSERT_GE(control->handlePoints().size(), 8u) << "the canvas drew the frame's handles";
+    shot("glyph-handle-before.png");
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+
+    // The glyph's frame on the film, from its typographic corners.
+    const auto frame = [&](unsigned i, double& left, double& right) {
+        const QVRenderState state(kCMTimeZero);
+        layer->doLayout(state);
+        KWVector3<double> quad[4];
+        layer->getTextObjectWithIndex(i)->getTransformedTypographicCorners(QVRenderParams(state), quad);
+        left = std::min({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+        right = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+    };
+    const auto scaleOf = [&](unsigned i) {
+        KWVector3<double> v;
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer->getTextObjectWithIndex(i)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, v.x, v.y, v.z);
+        return v;
+    };
+    double left0 = 0, right0 = 0;
+    frame(2, left0, right0);
+    ASSERT_GT(right0 - left0, 10.0);
+
+    const KWVector2<double> handle = control->handlePoints().at(TXGlyphOSC::kLeft - 1);
+    const float b = static_cast<float>(viewer->backingScale() > 0 ? viewer->backingScale() : 1.0);
+    const KWVector2<float> grip(static_cast<float>(handle.x), static_cast<float>(handle.y));
+    const KWVector2<float> to(grip.x - 30 * b, grip.y);
+    const double filmStep = viewer->viewToFilmCoords(grip).x - viewer->viewToFilmCoords(to).x;
+    drag(windowPointOf(*viewer, grip), windowPointOf(*viewer, to));
+    undoManager.closeEventGroup();
+    settle();
+    shot("glyph-handle-widened.png");
+
+    double left = 0, right = 0;
+    frame(2, left, right);
+    EXPECT_NEAR(right, right0, 1.0) << "the right side stays";
+    EXPECT_NEAR(left, left0 - filmStep, 1.5) << "the left side follows the pointer";
+    const KWVector3<double> scale = scaleOf(2);
+    EXPECT_NEAR(scale.x, (right0 - left0 + filmStep) / (right0 - left0), 0.03);
+    EXPECT_GT(scale.x, 1.1);
+    EXPECT_NEAR(scale.y, 1, 1e-9);
+    for (unsigned i : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(scaleOf(i), KWVector3<double>(1, 1, 1)) << i;
+    EXPECT_EQ(undoManager.undoCount(), 1u) << "the drag is one undo step";
+    undo();
+    EXPECT_EQ(scaleOf(2), KWVector3<double>(1, 1, 1));
+}
+
+// The older sequence behaviour selected on a text layer in the window: the
+// canvas makes its control from the behaviour's component and draws its
+// caret lines at the selection's and the spread's bounds; with Random on
+// the same canvas shows no carets. The newer sequence behaviour's path
+// control, in custom sequencing, shows the keyed path of the behaviour's
+// Position channel for the focused glyph; in To sequencing it shows none.
+TEST_F(GlyphControlWindowTest, TheSequenceBehavioursControlsShowTheirCaretsAndPathInTheCanvas)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    auto* old = dynamic_cast<TXTextSequenceBehavior*>(
+        TXTextSequenceBehavior_Factory::_instance->createBehavior(KWString("Old"), 0));
+    ASSERT_NE(old, nullptr);
+    layer->addBehavior(old, nullptr);
+    old->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    TXSequenceParams& p = old->getParams();
+    p.getSelectChan()->setValue(kCMTimeZero, TXSequenceParams::kCharacters);
+    p.getOffsetBehaviorChan()->setValue(kCMTimeZero, TXSequenceParams::kManual);
+    p.getSpreadChan()->setValue(kCMTimeZero, 1.0);
+    p.getOffsetChan()->setValue(kCMTimeZero, 0.5);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    // Pixels that differ between two shots inside the canvas.
+    const auto canvasDifference = [&](const ui::Image& a, const ui::Image& b) {
+        EXPECT_EQ(a.pixelWidth(), b.pixelWidth());
+        EXPECT_EQ(a.pixelHeight(), b.pixelHeight());
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        const double scale = a.pixelWidth() / window->contentView()->bounds().width();
+        int changed = 0;
+        for (int y = std::max(0, int(r.minY() * scale)); y < int(r.maxY() * scale) && y < a.pixelHeight(); ++y)
+            for (int x = std::max(0, int(r.minX() * scale)); x < int(r.maxX() * scale) && x < a.pixelWidth(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    changed += a.row(y)[4 * x + c] != b.row(y)[4 * x + c];
+        return changed;
+    };
+    const auto showControlsOf = [&](QVObjectManipulator* behaviour) {
+        scene->selectObject(layer, false, false);
+        scene->selectObject(behaviour, true, false);
+        document->getDocument()->postNotification(0x20);
+        viewer->onScreenControlsSelectionChanged();
+        viewer->updateOnScreenControls();
+        settle();
+    };
+    showControlsOf(old);
+    const auto oldControl = [&]() -> TXOldSequenceOSC* {
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* o = dynamic_cast<TXOldSequenceOSC*>(c))
+                return o;
+        return nullptr;
+    };
+    ASSERT_NE(oldControl(), nullptr) << "the canvas makes the older sequence's control";
+    EXPECT_EQ(oldControl()->getSequenceBehavior(), old);
+    EXPECT_GE(oldControl()->carets().size(), 2u) << "the canvas drew the selection's carets";
+    const ui::Image withCarets = shot("old-sequence-carets.png");
+
+    p.getRandomChan()->setValue(kCMTimeZero, 1.0);
+    document->getDocument()->postNotification(0x8);
+    settle();
+    ASSERT_NE(oldControl(), nullptr);
+    EXPECT_TRUE(oldControl()->carets().empty()) << "Random on";
+    const ui::Image withoutCarets = shot("old-sequence-random.png");
+    EXPECT_GT(canvasDifference(withCarets, withoutCarets), 20) << "the carets are on the screen";
+
+    // The newer sequence behaviour, its Position keyed at 0 s and 2 s.
+    auto* sequence = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(sequence, nullptr);
+    layer->addBehavior(sequence, nullptr);
+    sequence->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    auto* position = dynamic_cast<QVChannelPosition3D*>(
+        sequence->getSequenceChannels().findChannel(TXSequenceChannels::kPositionID, 0, 0));
+    ASSERT_NE(position, nullptr);
+    position->getX().addKeypointAt(kCMTimeZero);
+    position->getY().addKeypointAt(kCMTimeZero);
+    position->getX().setValueAndIgnoreRecordOption(CMTimeMake(60, 30), 200.0, true);
+    position->getY().setValueAndIgnoreRecordOption(CMTimeMake(60, 30), 100.0, true);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(1);
+    layer->setFocusedGlyphSelection(2);
+    layer->removeFromGlyphSelection(2); // focused outside the selection: the control takes the focused glyph alone
+    sequence->getParameter(TXSequenceBehavior::kSequencingID)->setValue(kCMTimeZero, TXSequenceBehavior::kCustom);
+    document->getDocument()->postNotification(0x30);
+    showControlsOf(sequence);
+    const auto pathControl = [&]() -> TXSequenceMotionPathOSC* {
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* m = dynamic_cast<TXSequenceMotionPathOSC*>(c))
+                return m;
+        return nullptr;
+    };
+    ASSERT_NE(pathControl(), nullptr) << "the canvas makes the sequence's path control";
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{2}));
+    ASSERT_EQ(pathControl()->paths().size(), 1u);
+    EXPECT_EQ(pathControl()->paths().front()->getPosition(), position);
+    EXPECT_EQ(pathControl()->paths().front()->keyframePoints().size(), 2u) << "the canvas drew the keyed path";
+    const ui::Image withPath = shot("sequence-motion-path.png");
+    sequence->getParameter(TXSequenceBehavior::kSequencingID)->setValue(kCMTimeZero, TXSequenceBehavior::kTo);
+    document->getDocument()->postNotification(0x8);
+    settle();
+    ASSERT_NE(pathControl(), nullptr) << "the control stays";
+    const ui::Image withoutPath = shot("sequence-motion-path-to.png");
+    // The path's line runs from the glyph to the key at (200, 100): the
+    // canvas shows it in custom sequencing only.
+    EXPECT_GT(canvasDifference(withPath, withoutPath), 100) << "no path outside custom sequencing";
 }
 
 // In the glyph mode one click on a text layer that is not selected selects
