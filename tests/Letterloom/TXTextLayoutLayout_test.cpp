@@ -16,7 +16,9 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Fonts/QVFontManagerBase.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
@@ -34,6 +36,7 @@
 #include <unicode/ubrk.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -1305,6 +1308,342 @@ TEST(TXTextLayoutSubstituteFont, AFontWithoutTypefaceFallsBackToTheInterfaceFont
     EXPECT_EQ(TXTextLayout::getSubstituteFontFace(nullptr, KWString("Run")), nullptr);
     // The interface font is the catalogue's stand-in family, a real face.
     EXPECT_EQ(TXTextLayout::getSubstituteFontFace(fonts, KWString("LucidaGrande")), interfaceFont);
+}
+
+// The glyph-object bookkeeping: invalidating a range of vector positions,
+// dropping the invalid objects with their character entries, filling the
+// character cache for every character a glyph stands for, and the
+// diagnostic listing.
+TEST_F(TXTextLayoutLayoutTest, GlyphObjectsAreInvalidatedDroppedAndIndexedByCharacter)
+{
+    auto layer = makeLayer(u"ab\ncd");
+    layout(*layer);
+    const std::vector<std::shared_ptr<TXTextObject>> before = layer->getTextObjects();
+    ASSERT_EQ(before.size(), 5u);
+
+    testing::internal::CaptureStdout();
+    layer->debugTextObjects();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "debugTextObjects()\n\tchar = a\n\tchar = b\n\tchar = \n\n\tchar = c\n\tchar = d\n");
+
+    layer->invalidateTextObjectsInRange(KWRange{1, 2});
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i]->isValid, i != 1 && i != 2) << i;
+    layer->clearInvalidTextObjects();
+    EXPECT_EQ(layer->getTextObjects(), (std::vector<std::shared_ptr<TXTextObject>>{before[0], before[3], before[4]}))
+        << "the others keep their order";
+    EXPECT_EQ(layer->getTextObjectForCharIndex(1), nullptr);
+    EXPECT_EQ(layer->getTextObjectForCharIndex(2), nullptr);
+    EXPECT_EQ(layer->getTextObjectForCharIndex(0), before[0]);
+    EXPECT_EQ(layer->getTextObjectForCharIndex(3), before[3]);
+
+    // A glyph that stands for two characters answers for both.
+    auto accented = makeLayer(u"e\u0301x");
+    layout(*accented);
+    const auto& glyphs = accented->getTextObjects();
+    ASSERT_EQ(glyphs.size(), 2u);
+    ASSERT_EQ(glyphs[0]->charCount, 2u);
+    accented->populateTextObjectForCharIndexCache();
+    EXPECT_EQ(accented->getTextObjectForCharIndex(0), glyphs[0]);
+    EXPECT_EQ(accented->getTextObjectForCharIndex(1), glyphs[0]) << "the accent's character";
+    EXPECT_EQ(accented->getTextObjectForCharIndex(2), glyphs[1]);
+    EXPECT_EQ(accented->getTextObjectForCharIndex(3), nullptr);
+}
+
+// Type layout of two paragraphs: an aligned or justified paragraph is laid
+// out again at the width of the widest one; a left-aligned one is not.
+TEST_F(TXTextLayoutLayoutTest, AlignedTypeParagraphsAreLaidOutAgainAtTheWidestWidth)
+{
+    for (const int alignment : {0, 1, 6}) {
+        SCOPED_TRACE(alignment);
+        auto layer = makeLayer(u"a b\nbbbbbbbbbb");
+        layer->getParagraphStyles()[0]->setAlignment(alignment);
+        layout(*layer);
+        const auto& p = layer->getParagraphStyles();
+        EXPECT_EQ(layer->getParagraphLayoutCount(), alignment == 0 ? 2u : 3u);
+        EXPECT_DOUBLE_EQ(layer->getMaxLineWidth(), std::max(p[0]->getWidth(), p[1]->getWidth()));
+        ASSERT_GT(p[1]->getWidth(), p[0]->getWidth());
+        const TXTextObject& lastB = *layer->getTextObjects()[2];
+        const double right = lastB.getLayoutRealPos() + lastB.advance;
+        if (alignment == 6) {
+            EXPECT_NEAR(right, p[1]->getWidth(), 1e-9) << "justified to the widest paragraph";
+        } else {
+            EXPECT_LT(right, p[1]->getWidth() - 1.0);
+        }
+    }
+}
+
+// Scaling to the left and right margins: text wider than the box stores
+// the box width over the unwrapped width and is set again, scaled, at the
+// box width plus 1; text narrower than the box keeps scale 1.
+TEST_F(TXTextLayoutLayoutTest, ScalingToLeftAndRightMarginsShrinksWideTextToTheBox)
+{
+    auto plain = makeLayer(u"Hello world", TXTextLayout::kLayoutParagraph, 0.0);
+    layout(*plain);
+    const double measure = plain->getParagraphStyles()[0]->getWidth();
+    ASSERT_GT(measure, 50.0);
+
+    auto layer = makeLayer(u"Hello world", TXTextLayout::kLayoutParagraph, 40.0);
+    auto* scale = dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scale, nullptr);
+    scale->setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const double expected = 39.0 / measure; // right minus left over the widest paragraph
+    EXPECT_NEAR(layer->getInlineMarginScale(), expected, 1e-12);
+    EXPECT_EQ(layer->getBlockMarginScale(), 1.0);
+    const TXParagraphStyle& p = *layer->getParagraphStyles()[0];
+    EXPECT_EQ(p.getLineCount(), 1u) << "the scaled text fits the wrap width of 40";
+    EXPECT_NEAR(p.getWidth(), measure * expected, 1e-6 * measure);
+
+    auto narrow = makeLayer(u"ab", TXTextLayout::kLayoutParagraph, 40.0);
+    dynamic_cast<QVChannel*>(narrow->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID))
+        ->setValue(kCMTimeZero, 1.0);
+    layout(*narrow);
+    EXPECT_EQ(narrow->getInlineMarginScale(), 1.0);
+}
+
+// Vertical text stands in columns from right to left: the first column
+// from its descender up, twice the line step after it, one step after each
+// later column; a crawl puts its paragraphs side by side from x 0.
+TEST_F(TXTextLayoutLayoutTest, TypographicBoundsOfColumnsAndOfACrawl)
+{
+    auto layer = makeLayer(u"ab\ncd\nef");
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    for (const auto& p : layer->getParagraphStyles())
+        p->getLineSpacingChannel().setValue(kCMTimeZero, 4.0);
+    dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kLineSpacingID))
+        ->setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const auto& p = layer->getParagraphStyles();
+    ASSERT_EQ(p.size(), 3u);
+    const double g = (4.0 + 1.0) * layer->getBothMarginScale(kCMTimeZero);
+    std::vector<TXLineMetrics> m;
+    double widest = 0.0;
+    for (const auto& paragraph : p) {
+        ASSERT_EQ(paragraph->getLineMetrics().size(), 1u);
+        m.push_back(paragraph->getLineMetrics().front());
+        widest = std::max(widest, std::fabs(paragraph->getWidth()));
+    }
+    auto h = [&](std::size_t i) { return std::fabs(m[i].ascender - m[i].descender); };
+    const double right = m[0].descender + h(0);
+    // The first column spans [d, d + h]; the cursor then moves by
+    // (g - d) and (h + g), later columns by (h + g).
+    double c = 0.0 - (g - m[0].descender) - (h(0) + g);
+    const double second = c;
+    c -= h(1) + g;
+    const double third = c;
+    KWRect<double> r(0, 0, -1, -1);
+    layer->getTypographicBounds(&r, QVRenderState(kCMTimeZero), false, false);
+    EXPECT_NEAR(r.x, third, 1e-9);
+    EXPECT_NEAR(r.x + r.width, right, 1e-9);
+    EXPECT_NEAR(r.y, -widest, 1e-9);
+    EXPECT_NEAR(r.height, widest, 1e-9);
+    EXPECT_GT(second, third);
+    EXPECT_NEAR(second + h(1), m[0].descender - 2.0 * g, 1e-9) << "a gap of 2 steps after the first column";
+
+    auto crawl = makeLayer(u"ab\ncdef", TXTextLayout::kLayoutCrawl, 400.0);
+    layout(*crawl);
+    const auto& q = crawl->getParagraphStyles();
+    KWRect<double> line(0, 0, -1, -1);
+    crawl->getTypographicBounds(&line, QVRenderState(kCMTimeZero), false, false);
+    EXPECT_DOUBLE_EQ(line.x, 0.0);
+    EXPECT_NEAR(line.width, q[0]->getWidth() + q[1]->getWidth(), 1e-9);
+}
+
+// Vertical alignment: bottom puts the text's last line on the bottom
+// margin; text taller than its box falls back to the top while it scrolls,
+// and not when scrolling is off.
+TEST_F(TXTextLayoutLayoutTest, BottomAlignmentAndTheFallBackToTheTopWhileScrolling)
+{
+    auto layer = makeLayer(u"ab\ncd", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 2.0);
+    layout(*layer);
+    auto textHeight = [](const TXTextLayout& l) {
+        double h = 0.0;
+        const auto& ps = l.getParagraphStyles();
+        for (const auto& p : ps)
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h += m.ascender - m.descender + p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+        return h - ps.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    };
+    const double a0 = layer->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(ax, 0.0);
+    EXPECT_NEAR(ay, 80.0 - a0 - 100.0 + textHeight(*layer), 1e-9);
+
+    // An editable layer whose three lines are taller than a box 10 high.
+    std::unique_ptr<TXTextInput> input(TXTextInput::create(KWString("Text"), 0));
+    const std::u16string text = u"ab\ncd\nef";
+    input->setString(KWString(text), false);
+    input->updateDisplayStringAndAffectedState(kCMTimeZero);
+    input->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+    input->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    input->getStyleList().front()->setSize(kFontSize);
+    input->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    input->setParagraphBounds(KWRect<double>(0.0, 0.0, 200.0, 10.0));
+    input->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    layout(*input);
+    const double top = input->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
+    const double b0 = input->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    ASSERT_GT(textHeight(*input), 10.0);
+    for (const bool scrolling : {false, true}) {
+        SCOPED_TRACE(scrolling ? "scrolling" : "not scrolling");
+        input->enableScroll(scrolling);
+        input->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+        if (scrolling) {
+            EXPECT_NEAR(ay, top - b0, 1e-9) << "top alignment";
+        } else {
+            EXPECT_NEAR(ay, top - b0 - 0.5 * 10.0 + 0.5 * textHeight(*input), 1e-9) << "middle alignment";
+        }
+    }
+}
+
+// The offset of one paragraph: a margin method takes the layer offset the
+// caller gives, or computes it for -1; a path paragraph shifts by its width
+// less the widest; a vertical type paragraph moves along y.
+TEST_F(TXTextLayoutLayoutTest, ParagraphOffsetsByMethodAndTheFirstBaseline)
+{
+    auto layer = makeLayer(u"ab\ncdef", TXTextLayout::kLayoutParagraph, 200.0);
+    layout(*layer);
+    TXParagraphStyle* p = layer->getParagraphStyles()[0].get();
+    double x = 7.0, y = 7.0;
+    layer->getAlignmentOffsetForParagraph(p, &x, &y, 2, TXTextLayout::kLayoutParagraph, 3.0, 4.0);
+    EXPECT_EQ(x, 3.0);
+    EXPECT_EQ(y, 4.0);
+    double lx = 0.0, ly = 0.0;
+    layer->getAlignmentOffset(lx, ly, QVRenderState(kCMTimeZero));
+    layer->getAlignmentOffsetForParagraph(p, &x, &y, 2, TXTextLayout::kLayoutParagraph, -1.0, 4.0);
+    EXPECT_EQ(x, lx);
+    EXPECT_EQ(y, ly);
+
+    auto path = makeLayer(u"ab\ncdef", TXTextLayout::kLayoutPath);
+    layout(*path);
+    TXParagraphStyle* short0 = path->getParagraphStyles()[0].get();
+    const double d = short0->getWidth() - path->getMaxLineWidth();
+    ASSERT_LT(d, 0.0);
+    struct PathCase {
+        int alignment;
+        double ax;
+    };
+    for (const PathCase c : {PathCase{0, 0.0}, PathCase{1, -0.5 * d}, PathCase{2, -d}, PathCase{5, 7.0}}) {
+        x = 7.0, y = 7.0;
+        path->getAlignmentOffsetForParagraph(short0, &x, &y, c.alignment, TXTextLayout::kLayoutPath, 0.0, 0.0);
+        EXPECT_DOUBLE_EQ(x, c.ax) << c.alignment;
+        EXPECT_EQ(y, 7.0) << c.alignment;
+    }
+
+    auto vertical = makeLayer(u"abc");
+    vertical->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    layout(*vertical);
+    TXParagraphStyle* column = vertical->getParagraphStyles()[0].get();
+    const double w = column->getWidth();
+    struct TypeCase {
+        int alignment;
+        double ax, ay;
+    };
+    for (const TypeCase c : {TypeCase{1, 7.0, 0.5 * w}, TypeCase{2, 7.0, w}, TypeCase{3, 0.0, 7.0}}) {
+        x = 7.0, y = 7.0;
+        vertical->getAlignmentOffsetForParagraph(column, &x, &y, c.alignment, TXTextLayout::kLayoutType, 0.0, 0.0);
+        EXPECT_DOUBLE_EQ(x, c.ax) << c.alignment;
+        EXPECT_DOUBLE_EQ(y, c.ay) << c.alignment;
+    }
+
+    // The first baseline: along x for horizontal text, along y (a half line
+    // to the left) for vertical text.
+    const TXLineMetrics& line = column->getLineMetrics().front();
+    const double o = -0.5 * (line.ascender - line.descender);
+    struct BaselineCase {
+        bool vertical;
+        int alignment;
+        KWVector2<double> start, end;
+    };
+    auto typed = makeLayer(u"abc");
+    layout(*typed);
+    const double tw = typed->getParagraphStyles()[0]->getWidth();
+    const BaselineCase cases[] = {
+        {false, 1, {-0.5 * tw, 0.0}, {0.5 * tw, 0.0}}, {false, 2, {-tw, 0.0}, {0.0, 0.0}},
+        {true, 0, {o, 0.0}, {o, w}},                    {true, 1, {o, -0.5 * w}, {o, 0.5 * w}},
+        {true, 2, {o, w}, {o, 0.0}},
+    };
+    for (const BaselineCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.vertical ? "vertical " : "horizontal ") << c.alignment);
+        TXTextLayout& l = c.vertical ? *vertical : *typed;
+        l.getParagraphStyles()[0]->setAlignment(c.alignment);
+        KWVector2<double> start, end;
+        l.getBaseline(start, end, QVRenderState(kCMTimeZero));
+        EXPECT_DOUBLE_EQ(start.x, c.start.x);
+        EXPECT_DOUBLE_EQ(start.y, c.start.y);
+        EXPECT_DOUBLE_EQ(end.x, c.end.x);
+        EXPECT_DOUBLE_EQ(end.y, c.end.y);
+    }
+}
+
+// The first switch to scroll or crawl sets the margins from the frame: the
+// title-safe part of the frame (in single precision) and the whole of it,
+// around the layer's anchor point less its position (x times the pixel
+// aspect ratio); a crawl line is as high as the highest line.
+TEST_F(TXTextLayoutLayoutTest, ScrollAndCrawlMarginsComeFromTheFrameAndTheTitleSafeZone)
+{
+    QVScene* scene = currentDocument().getScene();
+    setFrame(*scene, 640, 360, 0.0f, 0.0f, 0.0f);
+    scene->getSettings().pixelAspectRatio = 2.0;
+    const float tp = QVPreferenceManager::Instance()->getSafeZonesTitlePercentage();
+    ASSERT_GT(tp, 0.0f);
+    const double W = 640.0, H = 360.0, par = 2.0;
+    const double safeW = static_cast<float>(tp) * static_cast<float>(640);
+    const double safeH = static_cast<float>(tp) * static_cast<float>(360);
+    struct Case {
+        int method;
+        bool vertical;
+    };
+    for (const Case c : {Case{TXTextLayout::kLayoutScroll, false}, Case{TXTextLayout::kLayoutScroll, true},
+                         Case{TXTextLayout::kLayoutCrawl, false}, Case{TXTextLayout::kLayoutCrawl, true}}) {
+        SCOPED_TRACE(::testing::Message() << "method " << c.method << (c.vertical ? " vertical" : " horizontal"));
+        TXTextLayout* layer = makeLayer(u"ab\ncd").release();
+        scene->addRootNode(layer);
+        layer->getDirectionChannel().setValue(kCMTimeZero, c.vertical ? 1.0 : 0.0);
+        layer->setTranslation(30.0, 20.0, 0.0, scene->getCurrentTime());
+        layer->setPivot(5.0, 3.0, 0.0, scene->getCurrentTime());
+        layout(*layer);
+        double h = 0.0;
+        for (const auto& p : layer->getParagraphStyles())
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h = std::max(h, m.ascender - m.descender);
+        ASSERT_GT(h, 0.0);
+        const double tx = 30.0 * par, ty = 20.0, px = 5.0, py = 3.0;
+        double left = 0, right = 0, bottom = 0, top = 0;
+        if (c.method == TXTextLayout::kLayoutScroll && !c.vertical) {
+            left = -0.5 * par * safeW - tx + px, right = 0.5 * par * safeW - tx + px;
+            bottom = -0.5 * H - ty + py, top = 0.5 * H - ty + py;
+        } else if (c.method == TXTextLayout::kLayoutScroll) {
+            left = -0.5 * par * W - tx + px, right = 0.5 * par * W - tx + px;
+            bottom = -0.5 * safeH - ty + py, top = 0.5 * safeH - ty + py;
+        } else if (!c.vertical) {
+            left = -0.5 * par * W - tx + px, right = 0.5 * par * W - tx + px;
+            bottom = -0.5 * safeH - ty + py, top = bottom + h;
+        } else {
+            right = 0.5 * par * safeW - tx + px, left = right - h;
+            bottom = -0.5 * H - ty + py, top = 0.5 * H - ty + py;
+        }
+        layer->setLayoutMethod(c.method);
+        EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), left);
+        EXPECT_DOUBLE_EQ(layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero), right);
+        EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero), bottom);
+        EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero), top);
+        const TXTextLayout::MarginCacheIndex slot =
+            c.method == TXTextLayout::kLayoutScroll ? TXTextLayout::kScrollMargins : TXTextLayout::kCrawlMargins;
+        EXPECT_TRUE(layer->getMarginCache(slot).cached);
+        // The hard range was opened (as far as the channel's own limits,
+        // the largest single-precision value); the interlock then holds left
+        // below right and bottom below top.
+        EXPECT_LE(layer->getLeftMarginChannel().getMin(), -3.4e38);
+        EXPECT_GE(layer->getRightMarginChannel().getMax(), 3.4e38);
+        EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getMax(), right);
+        EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getMin(), bottom);
+    }
 }
 
 } // namespace txtextlayoutlayout_test
