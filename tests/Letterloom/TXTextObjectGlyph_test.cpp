@@ -1276,4 +1276,46 @@ TEST_F(TXTextLayerBoundsTest, ALayerKnowsWhenAnotherLinksToItsText)
     EXPECT_FALSE(follower->isLinkBehaviorTextSource()) << "nothing reads the follower's text";
 }
 
+// The volume a hit test uses: a type layer of white space only has the box
+// of its hit-check bounds, flat; other layers their local volume. A flat
+// paragraph layer's local volume is its paragraph box (or its element
+// bounds when the state does not want the box), flat.
+TEST_F(TXTextLayerBoundsTest, HitCheckVolumesAndTheParagraphBoxVolume)
+{
+    const QVRenderState state(kCMTimeZero);
+    auto blank = makeReadyLayer(u"  ");
+    KWRect<double> r(0, 0, -1, -1);
+    blank->getBoundsForHitCheck(&r, state);
+    KWBox<double> box;
+    blank->getLocalVolumeForHitCheck(&box, state);
+    EXPECT_EQ(box, KWBox<double>(r.x, r.x + r.width, r.y, r.y + r.height, 0.0, 0.0));
+
+    auto text = makeReadyLayer(u"Hi");
+    KWBox<double> volume, hit;
+    text->getLocalVolume(volume, state);
+    text->getLocalVolumeForHitCheck(&hit, state);
+    ASSERT_FALSE(volume.isEmpty());
+    EXPECT_EQ(hit, volume);
+
+    for (const char16_t* content : {u"Some words", u"   "}) {
+        SCOPED_TRACE(KWString(content).toUTF8());
+        auto paragraph = makeReadyLayer(content, TXTextLayout::kLayoutParagraph);
+        KWRect<double> margins;
+        paragraph->getParagraphBounds(margins);
+        const KWBox<double> marginBox(margins.x, margins.x + margins.width, margins.y, margins.y + margins.height,
+                                      0.0, 0.0);
+        paragraph->getLocalVolume(box, state);
+        EXPECT_EQ(box, marginBox);
+        paragraph->getLocalVolumeForHitCheck(&hit, state);
+        EXPECT_EQ(hit, marginBox) << "a margin method always asks its local volume";
+        QVRenderState glyphs(kCMTimeZero);
+        glyphs.setUseParagraphBox(false);
+        KWRect<double> element(0, 0, -1, -1);
+        paragraph->getBounds(&element, glyphs);
+        paragraph->getLocalVolume(box, glyphs);
+        EXPECT_EQ(box, KWBox<double>(element.x, element.x + element.width, element.y, element.y + element.height,
+                                     0.0, 0.0));
+    }
+}
+
 } // namespace txtextobjectglyph_test
