@@ -351,6 +351,64 @@ TEST_F(TXTextInputScrollTest, EdgeSnapsStandInsideTheBoxUnlessItIsNarrow)
     }
 }
 
+// Scrolling a character of a paragraph layer into view: with D the
+// scrollable distance, P the glyph's line position, A0 the first line's
+// ascender and a its own line's, the position becomes
+// v = (|P - A0| - E) / D to bring its line to the bottom of the box, or
+// u = |P - A0 + a| / D to bring it to the top; a character in view stays.
+TEST_F(TXTextInputScrollTest, ACharacterScrollsIntoViewByItsLinePosition)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    const double s = scrollable(), e = 100.0, d = s - e;
+    ASSERT_GT(d, 100.0);
+    const std::uint32_t c = 5 * 7 + 2; // in line 5 ("line 5")
+    const TXTextObject* g = nullptr;
+    for (const auto& o : layer->getTextObjects())
+        if (o->charIndex == c)
+            g = o.get();
+    ASSERT_NE(g, nullptr);
+    const double p = g->linePosition.y;
+    const double a0 = layer->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    const double a = layer->getParagraphStyles()[5]->getLineMetrics().front().ascender;
+    const double u = std::fabs(p - a0 + a) / d, v = (std::fabs(p - a0) - e) / d;
+    ASSERT_GT(v, 0.0);
+    ASSERT_LT(u, 1.0);
+    ASSERT_LT(v, u);
+    layer->setScrollPosition(0.0, true);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, false, 0.0), v);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, 0.0), v) << "in view now: unchanged";
+    layer->setScrollPosition(0.0, true);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, 0.0), u);
+    // A margin moves the far limit in: at v, a margin beyond u - v counts
+    // the character as out of view.
+    layer->setScrollPosition(v, true);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, 0.5 * (u - v)), v);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, u - v + 0.01), u);
+}
+
+// A paragraph layer reports its margin box, moved by the scroll offset in
+// pixels; its flat local volume is the box as it stands.
+TEST_F(TXTextInputScrollTest, TheParagraphBoxBoundsMoveWithTheScroll)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    layer->didFinishInitializing(false);
+    layer->setScrollPosition(0.5, true);
+    layer->dirty();
+    const double pixels = layer->getScrollPositionInPixels();
+    ASSERT_GT(pixels, 10.0);
+    KWRect<double> box;
+    layer->getParagraphBounds(box);
+    KWRect<double> bounds(0, 0, -1, -1);
+    layer->getOriginalBounds(bounds, QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(bounds.x, box.x);
+    EXPECT_DOUBLE_EQ(bounds.y, box.y - pixels);
+    EXPECT_DOUBLE_EQ(bounds.width, box.width);
+    EXPECT_DOUBLE_EQ(bounds.height, box.height);
+    KWBox<double> volume;
+    layer->getLocalVolume(volume, QVRenderState(kCMTimeZero));
+    EXPECT_EQ(volume, KWBox<double>(box.x, box.x + box.width, box.y, box.y + box.height, 0.0, 0.0));
+}
+
 } // namespace txtextinputscroll_test
 
 namespace txtextlayoutsimulation_test {
