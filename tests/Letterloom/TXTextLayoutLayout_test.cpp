@@ -1646,4 +1646,62 @@ TEST_F(TXTextLayoutLayoutTest, ScrollAndCrawlMarginsComeFromTheFrameAndTheTitleS
     }
 }
 
+// The spacing map written into an attributed string: a value below 1e-7
+// writes nothing, nor does an entry at the string's length or beyond; an
+// emoji of two units gets the kern attribute over both.
+TEST_F(TXTextLayoutLayoutTest, TheSpacingMapWritesKernOverWholeComposedCharacters)
+{
+    const std::u16string text = u"abcd\U0001F600e";
+    ASSERT_EQ(text.size(), 7u);
+    auto layer = makeLayer(text);
+    layout(*layer);
+    TSAttributedString attributed(text);
+    layer->applyKerningsToAttributedString({{1, 1e-8}, {2, 0.5}, {4, 3.0}, {7, 2.0}, {9, 4.0}}, attributed, 0);
+    const std::vector<double> kern = {0.0, 0.0, 0.5, 0.0, 3.0, 3.0, 0.0};
+    for (std::int64_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(attributed.hasKern(i), kern[static_cast<std::size_t>(i)] != 0.0);
+        if (kern[static_cast<std::size_t>(i)] != 0.0) {
+            EXPECT_DOUBLE_EQ(attributed.kernAt(i), kern[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+// The layer's percent tracking: 10 % of a 20-point size is 2 points after
+// every character but the last; scaled to the left and right margins at
+// half size it is 1 point.
+TEST_F(TXTextLayoutLayoutTest, LayerTrackingFollowsTheSizeAndTheInlineMarginScale)
+{
+    auto track = [](TXTextLayout& l) {
+        std::map<std::int64_t, double> spacing;
+        l.getTrackingForRange(0, 3, kCMTimeZero, spacing);
+        return spacing;
+    };
+    auto setUp = [](TXTextLayout& l) {
+        l.getStyleList().front()->setSize(20.0);
+        dynamic_cast<QVChannel*>(l.getObjectFolder().getChildWithID(TXTextLayout::kTrackingID))
+            ->setValue(kCMTimeZero, 0.1);
+    };
+    auto plain = makeLayer(u"abc", TXTextLayout::kLayoutParagraph, 0.0);
+    setUp(*plain);
+    layout(*plain);
+    std::map<std::int64_t, double> spacing = track(*plain);
+    ASSERT_EQ(spacing.size(), 2u);
+    EXPECT_NEAR(spacing[0], 2.0, 1e-6);
+    EXPECT_NEAR(spacing[1], 2.0, 1e-6);
+    const double measure = plain->getParagraphStyles()[0]->getWidth();
+
+    // A box half as wide as the text: the inline margin scale is 0.5.
+    auto halved = makeLayer(u"abc", TXTextLayout::kLayoutParagraph, 0.5 * measure + 1.0);
+    setUp(*halved);
+    dynamic_cast<QVChannel*>(halved->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID))
+        ->setValue(kCMTimeZero, 1.0);
+    layout(*halved);
+    ASSERT_NEAR(halved->getInlineMarginScale(), 0.5, 1e-12);
+    spacing = track(*halved);
+    ASSERT_EQ(spacing.size(), 2u);
+    EXPECT_NEAR(spacing[0], 1.0, 1e-6);
+    EXPECT_NEAR(spacing[1], 1.0, 1e-6);
+}
+
 } // namespace txtextlayoutlayout_test
