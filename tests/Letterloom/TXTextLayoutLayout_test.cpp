@@ -30,6 +30,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
 
 #include <gtest/gtest.h>
 #include <unicode/ubidi.h>
@@ -1702,6 +1703,89 @@ TEST_F(TXTextLayoutLayoutTest, LayerTrackingFollowsTheSizeAndTheInlineMarginScal
     ASSERT_EQ(spacing.size(), 2u);
     EXPECT_NEAR(spacing[0], 1.0, 1e-6);
     EXPECT_NEAR(spacing[1], 1.0, 1e-6);
+}
+
+// Inside one paragraph the second line's baseline lies below the first by
+// its ascender less the first line's descender plus the line advance; each
+// glyph keeps its place on the stacked line (linePosition) and its offset
+// from the centred place (alignmentOffset).
+TEST_F(TXTextLayoutLayoutTest, LinesOfOneParagraphStackAndGlyphsKeepTheirLinePlaces)
+{
+    auto layer = makeLayer(u"aa bb", TXTextLayout::kLayoutParagraph, 20.0);
+    layer->getParagraphStyles()[0]->getLineSpacingChannel().setValue(kCMTimeZero, 3.0);
+    dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kLineSpacingID))
+        ->setValue(kCMTimeZero, 2.0);
+    layout(*layer);
+    const TXParagraphStyle& p = *layer->getParagraphStyles()[0];
+    ASSERT_EQ(p.getLineCount(), 2u);
+    const TXLineMetrics& l0 = p.getLineMetrics()[0];
+    const TXLineMetrics& l1 = p.getLineMetrics()[1];
+    const auto& g = layer->getTextObjects();
+    ASSERT_EQ(g.size(), 5u);
+    const double advance = 3.0 + 2.0; // both margin scales are 1
+    EXPECT_NEAR(g[0]->getPosition(kCMTimeZero).y - g[3]->getPosition(kCMTimeZero).y,
+                l1.ascender - l0.descender + advance, 1e-9);
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    for (std::size_t i : {std::size_t(0), std::size_t(3)}) {
+        SCOPED_TRACE(i);
+        const TXTextObject& o = *g[i];
+        EXPECT_NEAR(o.linePosition.x, o.getLayoutRealPos() + ax, 1e-9);
+        EXPECT_NEAR(o.linePosition.y, o.getPosition(kCMTimeZero).y - ay, 1e-9) << "the stacking, no scroll";
+        EXPECT_EQ(o.linePosition.z, 0.0);
+        EXPECT_EQ(o.basePosition, o.getPosition(kCMTimeZero));
+        EXPECT_EQ(o.alignmentOffset[0], 0.0) << "a margin method aligns the block, not the line";
+    }
+
+    // Type layout, right alignment: the glyphs stand a width to the left
+    // and half a width from where centring would put them.
+    auto typed = makeLayer(u"abc");
+    typed->getParagraphStyles()[0]->setAlignment(2);
+    layout(*typed);
+    const double w = typed->getParagraphStyles()[0]->getWidth();
+    const TXTextObject& first = *typed->getTextObjects()[0];
+    EXPECT_NEAR(first.linePosition.x, first.getLayoutRealPos() - w, 1e-9);
+    EXPECT_NEAR(first.alignmentOffset[0], -0.5 * w, 1e-9);
+    EXPECT_EQ(first.alignmentOffset[1], 0.0);
+    typed->getParagraphStyles()[0]->setAlignment(1);
+    layout(*typed);
+    EXPECT_EQ(typed->getTextObjects()[0]->alignmentOffset[0], 0.0) << "centred: no offset";
+}
+
+// A style's offset moves its glyphs in x, y and z; a flattened layer keeps
+// z at 0, and scroll and crawl layers take no offset at all.
+TEST_F(TXTextLayoutLayoutTest, TheStyleOffsetMovesGlyphsExceptInScrollAndCrawl)
+{
+    struct Case {
+        int method;
+        bool flatten;
+        KWVector3<double> moved;
+    };
+    const Case cases[] = {{TXTextLayout::kLayoutType, false, {3.0, 4.0, 5.0}},
+                          {TXTextLayout::kLayoutType, true, {3.0, 4.0, 0.0}},
+                          {TXTextLayout::kLayoutScroll, false, {0.0, 0.0, 0.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.method << (c.flatten ? " flattened" : ""));
+        auto plain = makeLayer(u"ab", c.method, 200.0);
+        auto moved = makeLayer(u"ab", c.method, 200.0);
+        for (TXTextLayout* l : {plain.get(), moved.get()})
+            dynamic_cast<QVChannel*>(l->getObjectFolder().getChildWithID(TXTextLayout::kFlattenID))
+                ->setValue(kCMTimeZero, c.flatten ? 1.0 : 0.0);
+        QVChannelPosition3D& offset = moved->getStyleList().front()->getOffsetChannel();
+        offset.getX().setValue(kCMTimeZero, 3.0);
+        offset.getY().setValue(kCMTimeZero, 4.0);
+        offset.getZ().setValue(kCMTimeZero, 5.0);
+        layout(*plain);
+        layout(*moved);
+        ASSERT_EQ(moved->isFlattened(), c.flatten || c.method == TXTextLayout::kLayoutScroll);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const KWVector3<double> a = plain->getTextObjects()[i]->getPosition(kCMTimeZero);
+            const KWVector3<double> b = moved->getTextObjects()[i]->getPosition(kCMTimeZero);
+            EXPECT_NEAR(b.x - a.x, c.moved.x, 1e-9) << i;
+            EXPECT_NEAR(b.y - a.y, c.moved.y, 1e-9) << i;
+            EXPECT_NEAR(b.z, c.moved.z, 1e-9) << i;
+        }
+    }
 }
 
 } // namespace txtextlayoutlayout_test
