@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/state/QVSnap.h>
@@ -446,6 +447,22 @@ TEST_F(TXTextLayoutSimulationTest, DependantsCountFromTwoOnTheLayerAndFromOneOnA
     EXPECT_TRUE(layer->hasDependantNodes());
     scene->removeNodeDependency(layer->getInstanceID(), 900001);
     scene->removeNodeDependency(layer->getInstanceID(), 900002);
+    EXPECT_FALSE(layer->hasDependantNodes());
+}
+
+// A layer that no node references, inside a group that one node
+// references, has dependants.
+TEST_F(TXTextLayoutSimulationTest, AReferencedAncestorGivesTheLayerDependants)
+{
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    scene->removeRootNode(layer);
+    scene->addRootNode(group);
+    group->addDescendantAfter(layer, nullptr);
+    ASSERT_EQ(layer->getParent(), group);
+    EXPECT_FALSE(layer->hasDependantNodes());
+    scene->addNodeDependency(group->getInstanceID(), 900001);
+    EXPECT_TRUE(layer->hasDependantNodes()) << "one node on an ancestor is enough";
+    scene->removeNodeDependency(group->getInstanceID(), 900001);
     EXPECT_FALSE(layer->hasDependantNodes());
 }
 
