@@ -10,6 +10,7 @@
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
@@ -1786,6 +1787,90 @@ TEST_F(TXTextLayoutLayoutTest, TheStyleOffsetMovesGlyphsExceptInScrollAndCrawl)
             EXPECT_NEAR(b.z, c.moved.z, 1e-9) << i;
         }
     }
+}
+
+// The empty paragraph after a final line feed: one line whose metrics are
+// all 0 but an empty image box, width 0, no glyphs, one empty
+// left-to-right run at its start and no caret neighbours there.
+TEST_F(TXTextLayoutLayoutTest, AnEmptyParagraphHasOneEmptyLine)
+{
+    auto layer = makeLayer(u"ab\n", TXTextLayout::kLayoutParagraph, 200.0);
+    layout(*layer);
+    const auto& p = layer->getParagraphStyles();
+    ASSERT_EQ(p.size(), 2u);
+    const TXParagraphStyle& empty = *p[1];
+    EXPECT_EQ(empty.getLineCount(), 1u);
+    ASSERT_EQ(empty.getLineMetrics().size(), 1u);
+    const TXLineMetrics& m = empty.getLineMetrics().front();
+    EXPECT_EQ(m.ascender, 0.0);
+    EXPECT_EQ(m.descender, 0.0);
+    EXPECT_EQ(m.leading, 0.0);
+    EXPECT_EQ(m.maxGlyphAdvance, 0.0);
+    EXPECT_EQ(m.imageBounds, (KWRect<double>{0, 0, -1, -1}));
+    EXPECT_EQ(empty.getWidth(), 0.0);
+    EXPECT_EQ(empty.getGlyphCount(), 0u);
+    EXPECT_FALSE(empty.isDirty());
+    EXPECT_EQ(empty.getDirectionalRuns(), (std::vector<TXDirectionalRun>{{3, 0, true}}));
+    const auto pair = empty.getCaretPositionPairs().find(3);
+    ASSERT_NE(pair, empty.getCaretPositionPairs().end());
+    EXPECT_EQ(pair->second, (std::pair<std::uint32_t, std::uint32_t>(0xFFFFFFFFu, 0xFFFFFFFFu)));
+    // The line with glyphs: its ascender, descender and leading from the
+    // face, the widest advance.
+    const TXLineMetrics& full = p[0]->getLineMetrics().front();
+    EXPECT_GT(full.ascender, 0.0);
+    EXPECT_LT(full.descender, 0.0);
+    double widest = 0.0;
+    for (std::size_t g = 0; g < 2; ++g)
+        widest = std::max(widest, layer->getTextObjects()[g]->advance);
+    EXPECT_DOUBLE_EQ(full.maxGlyphAdvance, widest);
+}
+
+// A glyph keeps whether its own character is lowercase, whatever the display
+// string shows; a monospaced horizontal glyph is moved by
+// m = w / 2 - box.x - (box.x + box.width) / 2, its typographic box starting
+// at -m and its glyph box at box.x + m.
+TEST_F(TXTextLayoutLayoutTest, LowercaseAndMonospacedGlyphs)
+{
+    auto layer = makeLayer(u"aB!");
+    layer->getStyleList().front()->getAllCapsChannel().setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const auto& g = layer->getTextObjects();
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[0]->uniChar, u'A') << "the display character";
+    EXPECT_TRUE(g[0]->isLowercase) << "the layer's own character";
+    EXPECT_FALSE(g[1]->isLowercase);
+    EXPECT_FALSE(g[2]->isLowercase);
+    for (const auto& o : g)
+        EXPECT_EQ(o->typographicBounds.x, 0.0) << "not monospaced: no shift";
+
+    auto mono = makeLayer(u"il");
+    mono->getStyleList().front()->getMonospaceChannel().setValue(kCMTimeZero, 1.0);
+    layout(*mono);
+    for (const auto& o : mono->getTextObjects()) {
+        SCOPED_TRACE(o->charIndex);
+        const double m = -o->typographicBounds.x;
+        const double boxX = o->glyphBounds.x - m;
+        const double w = o->typographicBounds.width;
+        EXPECT_NEAR(m, w * 0.5 - boxX - (boxX + o->glyphBounds.width) * 0.5, 1e-9);
+        EXPECT_NE(m, 0.0);
+    }
+}
+
+// A tab type outside left, centre, right and decimal says so on standard
+// output and stops as a left tab.
+TEST_F(TXTextLayoutLayoutTest, AnUnknownTabTypeStopsAsALeftTab)
+{
+    auto left = makeLayer(u"a\tb");
+    left->getParagraphStyles().front()->insertTab(100.0, kTXTabLeft);
+    layout(*left);
+    auto unknown = makeLayer(u"a\tb");
+    unknown->getParagraphStyles().front()->insertTab(100.0, kTXTabLeft);
+    unknown->getParagraphStyles().front()->getTabs().front()->setType(7);
+    ASSERT_EQ(unknown->getParagraphStyles().front()->getTabs().front()->getTypeAsIndex(), 7);
+    testing::internal::CaptureStdout();
+    layout(*unknown);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unrecognized TXTabType\n"), std::string::npos);
+    EXPECT_DOUBLE_EQ(unknown->getTextObjects()[2]->getLayoutRealPos(), left->getTextObjects()[2]->getLayoutRealPos());
 }
 
 } // namespace txtextlayoutlayout_test
