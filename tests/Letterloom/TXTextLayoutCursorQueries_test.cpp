@@ -294,8 +294,9 @@ TEST_F(TXTextLayoutCursorQueriesTest, CharacterClassesAtWordAndLineEdges)
     EXPECT_EQ(lines->getNextLineOffset(2), 5u);
     EXPECT_EQ(lines->getNextLineOffset(len), len);
     // The layer's line starts after the first: here the paragraph ends.
-    for (std::uint64_t x = 0; x <= len; ++x)
+    for (std::uint64_t x = 0; x <= len; ++x) {
         EXPECT_EQ(lines->isLineBreak(x), x == 3 || x == 6 || x == 9) << x;
+    }
 }
 
 // The paragraph of a cursor offset: 0 is the first; an offset at a

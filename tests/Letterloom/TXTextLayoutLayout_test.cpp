@@ -1329,8 +1329,9 @@ TEST_F(TXTextLayoutLayoutTest, GlyphObjectsAreInvalidatedDroppedAndIndexedByChar
               "debugTextObjects()\n\tchar = a\n\tchar = b\n\tchar = \n\n\tchar = c\n\tchar = d\n");
 
     layer->invalidateTextObjectsInRange(KWRange{1, 2});
-    for (std::size_t i = 0; i < before.size(); ++i)
+    for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(before[i]->isValid, i != 1 && i != 2) << i;
+    }
     layer->clearInvalidTextObjects();
     EXPECT_EQ(layer->getTextObjects(), (std::vector<std::shared_ptr<TXTextObject>>{before[0], before[3], before[4]}))
         << "the others keep their order";
@@ -1840,8 +1841,9 @@ TEST_F(TXTextLayoutLayoutTest, LowercaseAndMonospacedGlyphs)
     EXPECT_TRUE(g[0]->isLowercase) << "the layer's own character";
     EXPECT_FALSE(g[1]->isLowercase);
     EXPECT_FALSE(g[2]->isLowercase);
-    for (const auto& o : g)
+    for (const auto& o : g) {
         EXPECT_EQ(o->typographicBounds.x, 0.0) << "not monospaced: no shift";
+    }
 
     auto mono = makeLayer(u"il");
     mono->getStyleList().front()->getMonospaceChannel().setValue(kCMTimeZero, 1.0);

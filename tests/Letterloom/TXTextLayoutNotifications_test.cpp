@@ -430,8 +430,9 @@ TEST_F(TXTextLayoutNotificationsTest, TypeOnFactorsOfTenCharacters)
         channel(*layer, TXTextLayout::kTypeOnStartID)->setInitialValue(c.start);
         channel(*layer, TXTextLayout::kTypeOnEndID)->setInitialValue(c.end);
         channel(*layer, TXTextLayout::kTypeOnFadeInID)->setInitialValue(c.fade ? 1.0 : 0.0);
-        for (std::uint32_t i = 0; i < 10; ++i)
+        for (std::uint32_t i = 0; i < 10; ++i) {
             EXPECT_NEAR(layer->computeTypeOnFactor(i, kCMTimeZero), c.factors[i], 1e-6) << i;
+        }
     }
 }
 
