@@ -347,4 +347,17 @@ TEST_F(TXTextLayoutHashesTest, SnapLinesFrameTheSelectionAndTheirEdgesStepIn)
     }
 }
 
+// Deleting a layer from its scene lets its style runs go, with the styles
+// they hold; the text stays.
+TEST_F(TXTextLayoutHashesTest, DeletingFromTheSceneDropsTheStyleRuns)
+{
+    std::unique_ptr<TXTextLayout> layer = makeLayer();
+    ASSERT_EQ(layer->getStyleRuns().size(), 1u);
+    ASSERT_EQ(layer->getStyleList().size(), 1u);
+    layer->willDeleteFromScene(nullptr);
+    EXPECT_TRUE(layer->getStyleRuns().empty());
+    EXPECT_TRUE(layer->getStyleList().empty()) << "the run's style went with it";
+    EXPECT_EQ(layer->getString().toUTF8(), "kerned text");
+}
+
 } // namespace txtextlayouthashes_test
