@@ -1875,4 +1875,63 @@ TEST_F(TXTextLayoutLayoutTest, AnUnknownTabTypeStopsAsALeftTab)
     EXPECT_DOUBLE_EQ(unknown->getTextObjects()[2]->getLayoutRealPos(), left->getTextObjects()[2]->getLayoutRealPos());
 }
 
+// Vertical text aligns along x from the right margin: middle puts the
+// columns' middle on the box's; a crawl column stands at the right margin
+// plus its lowest descender. A text that ends with a line feed counts its
+// empty last line as one glyph height more.
+TEST_F(TXTextLayoutLayoutTest, VerticalAlignmentOffsetsAndTheTrailingLineFeed)
+{
+    auto height = [](const TXTextLayout& l) {
+        double h = 0.0;
+        const auto& ps = l.getParagraphStyles();
+        for (const auto& p : ps)
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h += m.ascender - m.descender + p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+        return h - ps.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    };
+    auto layer = makeLayer(u"ab\ncd", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const double a0 = layer->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    const double right = 199.0, box = 199.0; // the margins 0 and 199
+    EXPECT_DOUBLE_EQ(ay, 100.0) << "the top margin";
+    EXPECT_NEAR(ax, right - 0.5 * box + 0.5 * height(*layer) - a0, 1e-9);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 2.0);
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ax, right - box + height(*layer) - a0, 1e-9) << "bottom";
+
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    layer->unlockMargins();
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 150.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 60.0);
+    layout(*layer);
+    double lowest = 0.0;
+    for (const auto& p : layer->getParagraphStyles())
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            lowest = std::min(lowest, m.descender);
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ax, 150.0 + lowest, 1e-9);
+    EXPECT_DOUBLE_EQ(ay, 60.0);
+
+    // Horizontal, middle: "ab\n" is one glyph height taller than "ab".
+    double withFeed = 0.0, without = 0.0;
+    for (const bool feed : {false, true}) {
+        auto l = makeLayer(feed ? u"ab\n" : u"ab", TXTextLayout::kLayoutParagraph, 200.0);
+        l->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+        layout(*l);
+        double x = 0.0, y = 0.0;
+        l->getAlignmentOffset(x, y, QVRenderState(kCMTimeZero));
+        (feed ? withFeed : without) = y;
+        if (feed) {
+            const double a = l->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+            EXPECT_NEAR(y, 100.0 - a - 0.5 * 200.0 + 0.5 * (height(*l) + l->getTextObjects()[0]->typographicBounds.height),
+                        1e-9);
+        }
+    }
+    EXPECT_GT(withFeed, without);
+}
+
 } // namespace txtextlayoutlayout_test
