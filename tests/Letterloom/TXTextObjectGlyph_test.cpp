@@ -937,6 +937,29 @@ private:
     bool _self;
 };
 
+// A pass with colliding glyphs skips the change test and measures no style
+// run: the paragraphs keep the hashes of their last layout, so that no
+// paragraph is laid out again when the collision goes.
+TEST_F(TXTextLayerBoundsTest, APassWithCollisionsKeepsTheParagraphHashes)
+{
+    auto layer = makeReadyLayer(u"ab\ncd");
+    const QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    std::vector<KWHash128> hashes;
+    for (const auto& p : layer->getParagraphStyles())
+        hashes.push_back(p->getLayoutHash());
+    auto collision = std::make_unique<GlyphCollision>(false);
+    layer->addBehavior(collision.get(), nullptr);
+    layer->doLayout(state);
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        EXPECT_EQ(layer->getParagraphStyles()[i]->getLayoutHash(), hashes[i]) << i;
+    }
+    layer->removeBehavior(collision.get());
+    const std::uint64_t before = layer->getParagraphLayoutCount();
+    layer->doLayout(state);
+    EXPECT_EQ(layer->getParagraphLayoutCount(), before) << "no paragraph changed";
+}
+
 TEST_F(TXTextLayerBoundsTest, CollidingGlyphsAreMeasuredAgainAtEveryAsk)
 {
     // Colliding glyphs move at every time: a box changed behind the
