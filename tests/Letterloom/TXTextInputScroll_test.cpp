@@ -410,6 +410,44 @@ TEST_F(TXTextInputScrollTest, TheParagraphBoxBoundsMoveWithTheScroll)
     EXPECT_EQ(volume, KWBox<double>(box.x, box.x + box.width, box.y, box.y + box.height, 0.0, 0.0));
 }
 
+// A crawl scrolls a character into view along its line: with p its line
+// position less the right margin, L the last glyph's typographic x and b its
+// own typographic box, u = |p + L + b.x + b.width| / D and
+// v = (|p + L + b.x| - E) / D; outside [v, u] it moves to u, or to v when
+// aligning to the end.
+TEST_F(TXTextInputScrollTest, ACrawlScrollsACharacterIntoViewAlongItsLine)
+{
+    tenLines(TXTextLayout::kLayoutCrawl);
+    const double s = scrollable(), e = 400.0, d = s - e;
+    ASSERT_GT(d, 100.0);
+    const std::uint32_t c = 9 * 7 + 3; // near the end of the crawl
+    const TXTextObject* g = nullptr;
+    const TXTextObject* last = nullptr;
+    for (const auto& o : layer->getTextObjects()) {
+        if (o->charIndex == c)
+            g = o.get();
+        if (o->charIndex == layer->getLength() - 1)
+            last = o.get();
+    }
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(last, nullptr);
+    const double p = g->linePosition.x - layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero);
+    const double l = last->typographicBounds.x;
+    const KWRect<double>& b = g->typographicBounds;
+    const double u = std::fabs(p + l + b.x + b.width) / d, v = (std::fabs(p + l + b.x) - e) / d;
+    ASSERT_LT(v, 0.5 * u) << "the character is in view at half of u";
+    for (const bool alignEnd : {false, true}) {
+        SCOPED_TRACE(alignEnd);
+        // Scrolled past it: back to u, or to v when aligning to the end.
+        const double past = std::min(1.0, u + 0.2);
+        ASSERT_EQ(layer->setScrollPosition(past, true), past);
+        EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, alignEnd, 0.0), std::clamp(alignEnd ? v : u, 0.0, 1.0));
+        // In view: unchanged.
+        layer->setScrollPosition(0.5 * u, true);
+        EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, alignEnd, 0.0), 0.5 * u);
+    }
+}
+
 } // namespace txtextinputscroll_test
 
 namespace txtextlayoutsimulation_test {

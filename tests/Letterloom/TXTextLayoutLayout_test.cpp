@@ -1934,4 +1934,22 @@ TEST_F(TXTextLayoutLayoutTest, VerticalAlignmentOffsetsAndTheTrailingLineFeed)
     EXPECT_GT(withFeed, without);
 }
 
+// Switching to type layout keeps only the hard line breaks (the paragraph
+// ends) in the layer's line-break list and leaves the line count.
+TEST_F(TXTextLayoutLayoutTest, TheTypeMethodKeepsOnlyTheHardLineBreaks)
+{
+    auto layer = makeLayer(u"ab cd\nef", TXTextLayout::kLayoutParagraph, 20.0);
+    layout(*layer);
+    const std::uint64_t* breaks = nullptr;
+    unsigned count = layer->getLineBreaks(&breaks);
+    ASSERT_EQ(std::vector<std::uint64_t>(breaks, breaks + count), (std::vector<std::uint64_t>{3, 6}));
+    const auto lines = layer->getLineCount();
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    count = layer->getLineBreaks(&breaks);
+    EXPECT_EQ(std::vector<std::uint64_t>(breaks, breaks + count), (std::vector<std::uint64_t>{6}));
+    EXPECT_EQ(layer->getLineCount(), lines) << "the count waits for the next layout";
+    layout(*layer);
+    EXPECT_EQ(layer->getLineCount(), 2);
+}
+
 } // namespace txtextlayoutlayout_test
