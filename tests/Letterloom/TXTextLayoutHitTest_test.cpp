@@ -562,4 +562,33 @@ TEST_F(TXTextLayoutHitTestTest, AnEmptyLayerIsHitOnlyInAHostedScene)
     EXPECT_EQ(l.hitCheckWithTransform(inside, QVRenderState(kCMTimeZero), nullptr, hit, 0, false, nullptr), &l);
 }
 
+// Vertical text: after a final line feed the caret lies across the column
+// to the left, x = descender + (the feed's x - its width) - line spacing,
+// from the cursor origin's y, as wide as the feed and 1 high; the caret runs
+// from its left to its right end.
+TEST_F(TXTextLayoutHitTestTest, AfterAFinalLineFeedAVerticalCaretCrossesTheNextColumn)
+{
+    TXTextInput& l = layer(u"AB\n");
+    l.getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    l.getParagraphStyles()[0]->getLineSpacingChannel().setValue(kCMTimeZero, 6.0);
+    l.doLayout(QVRenderState(kCMTimeZero));
+    const TXTextObject& feed = *l.getTextObjects().back();
+    ASSERT_EQ(feed.uniChar, 10);
+    const TXParagraphStyle& p = *l.getParagraphStyles()[0];
+    const double desc = p.getDescenderForCharOffset(feed.charIndex);
+    const double w = feed.typographicBounds.width;
+    double ox = 0.0, oy = 0.0;
+    l.getCursorOrigin(ox, oy);
+    const KWRect<double> r = l.getCursorRectForNewline(feed, kCMTimeZero);
+    EXPECT_NEAR(r.x, desc + (feed.getPosition(kCMTimeZero).x - w) - 6.0 * l.getBothMarginScale(kCMTimeZero), 1e-9);
+    EXPECT_EQ(r.y, oy);
+    EXPECT_EQ(r.width, w);
+    EXPECT_EQ(r.height, 1.0);
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    KWVector3<double> bottom, top;
+    ASSERT_TRUE(l.getCursorPositionInLocalSpace(3, params, bottom, top, false));
+    EXPECT_EQ(bottom, KWVector3<double>(r.x, r.y, 0.0));
+    EXPECT_EQ(top, KWVector3<double>(r.x + r.width, r.y, 0.0));
+}
+
 } // namespace txtextlayouthittest_test

@@ -1341,4 +1341,17 @@ TEST_F(TXTextLayerBoundsTest, HitCheckVolumesAndTheParagraphBoxVolume)
     }
 }
 
+// A flattened layer (scroll and crawl are) measures its volume as any
+// element does.
+TEST_F(TXTextLayerBoundsTest, AFlattenedLayerTakesTheElementsVolume)
+{
+    auto layer = makeReadyLayer(u"Some words", TXTextLayout::kLayoutScroll);
+    ASSERT_TRUE(layer->isFlattened());
+    const QVRenderState state(kCMTimeZero);
+    KWBox<double> own, element;
+    layer->getLocalVolume(own, state);
+    layer->QVElement::getLocalVolume(element, state);
+    EXPECT_EQ(own, element);
+}
+
 } // namespace txtextobjectglyph_test
