@@ -551,8 +551,13 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     performLayoutWithSimulationBehaviors(time);
     _layoutDirty = false;
     _displayStringDirty = false;
-    for (const auto& paragraph : _paragraphStyles)
-        paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, false);
+    // The paragraphs keep the hashes of the state they were laid out in; a
+    // pass that skipped the change test (colliding glyphs) measured no run,
+    // and hashing them against nothing would make every paragraph dirty once
+    // the collisions end.
+    if (!styleRunHashes.empty())
+        for (const auto& paragraph : _paragraphStyles)
+            paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, false);
     timeGlyphPropertiesMap()->setHash(time, textHash);
     // A scroll target an edit left (a deletion, a caret move) is served now
     // that the glyphs stand where they will be drawn.

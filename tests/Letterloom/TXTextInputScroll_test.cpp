@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/state/QVSnap.h>
@@ -351,6 +352,102 @@ TEST_F(TXTextInputScrollTest, EdgeSnapsStandInsideTheBoxUnlessItIsNarrow)
     }
 }
 
+// Scrolling a character of a paragraph layer into view: with D the
+// scrollable distance, P the glyph's line position, A0 the first line's
+// ascender and a its own line's, the position becomes
+// v = (|P - A0| - E) / D to bring its line to the bottom of the box, or
+// u = |P - A0 + a| / D to bring it to the top; a character in view stays.
+TEST_F(TXTextInputScrollTest, ACharacterScrollsIntoViewByItsLinePosition)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    const double s = scrollable(), e = 100.0, d = s - e;
+    ASSERT_GT(d, 100.0);
+    const std::uint32_t c = 5 * 7 + 2; // in line 5 ("line 5")
+    const TXTextObject* g = nullptr;
+    for (const auto& o : layer->getTextObjects())
+        if (o->charIndex == c)
+            g = o.get();
+    ASSERT_NE(g, nullptr);
+    const double p = g->linePosition.y;
+    const double a0 = layer->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    const double a = layer->getParagraphStyles()[5]->getLineMetrics().front().ascender;
+    const double u = std::fabs(p - a0 + a) / d, v = (std::fabs(p - a0) - e) / d;
+    ASSERT_GT(v, 0.0);
+    ASSERT_LT(u, 1.0);
+    ASSERT_LT(v, u);
+    layer->setScrollPosition(0.0, true);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, false, 0.0), v);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, 0.0), v) << "in view now: unchanged";
+    layer->setScrollPosition(0.0, true);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, 0.0), u);
+    // A margin moves the far limit in: at v, a margin beyond u - v counts
+    // the character as out of view.
+    layer->setScrollPosition(v, true);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, 0.5 * (u - v)), v);
+    EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, true, u - v + 0.01), u);
+}
+
+// A paragraph layer reports its margin box, moved by the scroll offset in
+// pixels; its flat local volume is the box as it stands.
+TEST_F(TXTextInputScrollTest, TheParagraphBoxBoundsMoveWithTheScroll)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    layer->didFinishInitializing(false);
+    layer->setScrollPosition(0.5, true);
+    layer->dirty();
+    const double pixels = layer->getScrollPositionInPixels();
+    ASSERT_GT(pixels, 10.0);
+    KWRect<double> box;
+    layer->getParagraphBounds(box);
+    KWRect<double> bounds(0, 0, -1, -1);
+    layer->getOriginalBounds(bounds, QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(bounds.x, box.x);
+    EXPECT_DOUBLE_EQ(bounds.y, box.y - pixels);
+    EXPECT_DOUBLE_EQ(bounds.width, box.width);
+    EXPECT_DOUBLE_EQ(bounds.height, box.height);
+    KWBox<double> volume;
+    layer->getLocalVolume(volume, QVRenderState(kCMTimeZero));
+    EXPECT_EQ(volume, KWBox<double>(box.x, box.x + box.width, box.y, box.y + box.height, 0.0, 0.0));
+}
+
+// A crawl scrolls a character into view along its line: with p its line
+// position less the right margin, L the last glyph's typographic x and b its
+// own typographic box, u = |p + L + b.x + b.width| / D and
+// v = (|p + L + b.x| - E) / D; outside [v, u] it moves to u, or to v when
+// aligning to the end.
+TEST_F(TXTextInputScrollTest, ACrawlScrollsACharacterIntoViewAlongItsLine)
+{
+    tenLines(TXTextLayout::kLayoutCrawl);
+    const double s = scrollable(), e = 400.0, d = s - e;
+    ASSERT_GT(d, 100.0);
+    const std::uint32_t c = 9 * 7 + 3; // near the end of the crawl
+    const TXTextObject* g = nullptr;
+    const TXTextObject* last = nullptr;
+    for (const auto& o : layer->getTextObjects()) {
+        if (o->charIndex == c)
+            g = o.get();
+        if (o->charIndex == layer->getLength() - 1)
+            last = o.get();
+    }
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(last, nullptr);
+    const double p = g->linePosition.x - layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero);
+    const double l = last->typographicBounds.x;
+    const KWRect<double>& b = g->typographicBounds;
+    const double u = std::fabs(p + l + b.x + b.width) / d, v = (std::fabs(p + l + b.x) - e) / d;
+    ASSERT_LT(v, 0.5 * u) << "the character is in view at half of u";
+    for (const bool alignEnd : {false, true}) {
+        SCOPED_TRACE(alignEnd);
+        // Scrolled past it: back to u, or to v when aligning to the end.
+        const double past = std::min(1.0, u + 0.2);
+        ASSERT_EQ(layer->setScrollPosition(past, true), past);
+        EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, alignEnd, 0.0), std::clamp(alignEnd ? v : u, 0.0, 1.0));
+        // In view: unchanged.
+        layer->setScrollPosition(0.5 * u, true);
+        EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, alignEnd, 0.0), 0.5 * u);
+    }
+}
+
 } // namespace txtextinputscroll_test
 
 namespace txtextlayoutsimulation_test {
@@ -388,6 +485,22 @@ TEST_F(TXTextLayoutSimulationTest, DependantsCountFromTwoOnTheLayerAndFromOneOnA
     EXPECT_TRUE(layer->hasDependantNodes());
     scene->removeNodeDependency(layer->getInstanceID(), 900001);
     scene->removeNodeDependency(layer->getInstanceID(), 900002);
+    EXPECT_FALSE(layer->hasDependantNodes());
+}
+
+// A layer that no node references, inside a group that one node
+// references, has dependants.
+TEST_F(TXTextLayoutSimulationTest, AReferencedAncestorGivesTheLayerDependants)
+{
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    scene->removeRootNode(layer);
+    scene->addRootNode(group);
+    group->addDescendantAfter(layer, nullptr);
+    ASSERT_EQ(layer->getParent(), group);
+    EXPECT_FALSE(layer->hasDependantNodes());
+    scene->addNodeDependency(group->getInstanceID(), 900001);
+    EXPECT_TRUE(layer->hasDependantNodes()) << "one node on an ancestor is enough";
+    scene->removeNodeDependency(group->getInstanceID(), 900001);
     EXPECT_FALSE(layer->hasDependantNodes());
 }
 

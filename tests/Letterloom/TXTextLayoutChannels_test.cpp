@@ -4,6 +4,7 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout_Factory.h>
@@ -537,6 +538,52 @@ TEST_F(TXTextLayoutChannelsTest, ResettingThePathFolderOutsideASceneRestoresItAn
     path.reset();
     EXPECT_EQ(amplitude->getValueAsDouble(kCMTimeZero), 100.0) << "the folder's channels are back to their defaults";
     EXPECT_EQ(keys(*layer), keys(*twin));
+}
+
+// The default line path of length d (from the bounds' width, or height for
+// vertical text): its ends at parameters 0 and 2 and its middle at 1, placed
+// by the first paragraph's alignment group (start, centre, end).
+TEST_F(TXTextLayoutChannelsTest, TheDefaultLinePathFollowsTheDirectionAndTheAlignmentGroup)
+{
+    constexpr double d = 120.0;
+    struct Case {
+        bool vertical;
+        int alignment;
+        std::vector<std::pair<double, double>> points; // at parameters 0, 1, 2
+    };
+    const Case cases[] = {
+        {false, 0, {{0, 0}, {d / 2, 0}, {d, 0}}},      {false, 3, {{0, 0}, {d / 2, 0}, {d, 0}}},
+        {false, 1, {{-d / 2, 0}, {0, 0}, {d / 2, 0}}}, {false, 4, {{-d / 2, 0}, {0, 0}, {d / 2, 0}}},
+        {false, 2, {{-d, 0}, {-d / 2, 0}, {0, 0}}},    {false, 5, {{-d, 0}, {-d / 2, 0}, {0, 0}}},
+        {true, 6, {{0, 0}, {0, -d / 2}, {0, -d}}},     {true, 1, {{0, d / 2}, {0, 0}, {0, -d / 2}}},
+        {true, 2, {{0, d}, {0, d / 2}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.vertical ? "vertical " : "horizontal ") << c.alignment);
+        std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+        layer->setText(kCMTimeZero, KWString("Along"));
+        layer->getDirectionChannel().setValue(kCMTimeZero, c.vertical ? 1.0 : 0.0);
+        layer->getParagraphStyles().front()->setAlignment(c.alignment);
+        layer->initializePaths(c.vertical ? KWRect<double>(0, 0, 7, d) : KWRect<double>(0, 0, d, 7));
+        auto& line = *dynamic_cast<QVChannelPosition3D*>(layer->getPathFolder().getChildWithID(TXTextLayout::kLinePathID));
+        const auto& keys = line.getX().getCurve()->getKeyframes();
+        ASSERT_EQ(keys.size(), 3u);
+        std::size_t k = 0;
+        for (const QVKeyframe& key : keys) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(line.getX().getValueAsDouble(key.time), c.points[k].first, 1e-9);
+            EXPECT_NEAR(line.getY().getValueAsDouble(key.time), c.points[k].second, 1e-9);
+            EXPECT_NEAR(line.getZ().getValueAsDouble(key.time), 0.0, 1e-9);
+            ++k;
+        }
+    }
+    // A box without extent gives a path 300 long.
+    std::unique_ptr<TXTextInput> blank(TXTextInput::create(KWString("Text"), 0));
+    blank->initializePaths(KWRect<double>(0, 0, 5e-8, 7));
+    auto& line = *dynamic_cast<QVChannelPosition3D*>(blank->getPathFolder().getChildWithID(TXTextLayout::kLinePathID));
+    const auto& keys = line.getX().getCurve()->getKeyframes();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_NEAR(line.getX().getValueAsDouble(keys.back().time), 300.0, 1e-9);
 }
 
 } // namespace txtextlayoutchannels_test

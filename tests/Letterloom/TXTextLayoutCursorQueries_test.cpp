@@ -250,4 +250,145 @@ TEST_F(TXTextLayoutCursorQueriesTest, GlyphsByPositionAndTheirTimedProperties)
     EXPECT_FALSE(RunIsLeftToRight(run));
 }
 
+// Line ends and starts, spaces and word edges of "ab cd" and of hard lines:
+// the end of the text is a line end, and after a final line feed it is no
+// line start.
+TEST_F(TXTextLayoutCursorQueriesTest, CharacterClassesAtWordAndLineEdges)
+{
+    auto words = laidOutLayer(u"ab cd", "DejaVuSans", 20.0);
+    struct Case {
+        std::uint32_t c;
+        bool space, wordStart, wordEnd;
+    };
+    const Case cases[] = {
+        {0, false, true, false},  {1, false, false, false}, {2, true, false, true},
+        {3, false, true, false},  {4, false, false, false}, {5, false, false, true},
+        {6, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c);
+        EXPECT_EQ(words->isSpace(c.c), c.space);
+        EXPECT_EQ(words->isWordStart(c.c), c.wordStart);
+        EXPECT_EQ(words->isWordEnd(c.c), c.wordEnd);
+    }
+    EXPECT_EQ(words->getPreviousWordOffset(0), 0u);
+    EXPECT_EQ(words->getNextWordOffset(9), 5u) << "past the end: the length";
+
+    auto lines = laidOutLayer(u"ab\ncd\nef\n", "DejaVuSans", 20.0);
+    const std::uint32_t len = lines->getLength();
+    ASSERT_EQ(len, 9u);
+    EXPECT_TRUE(lines->isLineEnd(2));
+    EXPECT_FALSE(lines->isLineEnd(1));
+    EXPECT_TRUE(lines->isLineEnd(len));
+    EXPECT_TRUE(lines->isLineStart(0));
+    EXPECT_TRUE(lines->isLineStart(3));
+    EXPECT_FALSE(lines->isLineStart(4));
+    EXPECT_FALSE(lines->isLineStart(len)) << "after the final line feed";
+    // At the start of a line: the start of the line before it.
+    EXPECT_EQ(lines->getPreviousLineOffset(6), 3u);
+    EXPECT_EQ(lines->getPreviousLineOffset(4), 3u);
+    EXPECT_EQ(lines->getPreviousLineOffset(3), 0u);
+    EXPECT_EQ(lines->getPreviousLineOffset(0), 0u);
+    // On a line feed: the next line's own line feed.
+    EXPECT_EQ(lines->getNextLineOffset(0), 2u);
+    EXPECT_EQ(lines->getNextLineOffset(2), 5u);
+    EXPECT_EQ(lines->getNextLineOffset(len), len);
+    // The layer's line starts after the first: here the paragraph ends.
+    for (std::uint64_t x = 0; x <= len; ++x) {
+        EXPECT_EQ(lines->isLineBreak(x), x == 3 || x == 6 || x == 9) << x;
+    }
+}
+
+// The paragraph of a cursor offset: 0 is the first; an offset at a
+// paragraph's end belongs to the one after it; past the end the last.
+TEST_F(TXTextLayoutCursorQueriesTest, TheParagraphOfACursorOffsetTakesTheNextAtABreak)
+{
+    auto layer = laidOutLayer(u"ab\ncd", "DejaVuSans", 20.0);
+    const auto& p = layer->getParagraphStyles();
+    ASSERT_EQ(p.size(), 2u);
+    struct Case {
+        std::uint64_t c;
+        std::size_t paragraph;
+        std::uint32_t hardLine;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{2, 0, 0}, Case{3, 1, 1}, Case{5, 1, 1}, Case{9, 1, 1}}) {
+        EXPECT_EQ(layer->getParagraphStyleContainingCursorOffset(c.c), p[c.paragraph].get()) << c.c;
+        EXPECT_EQ(layer->getHardLine(c.c), c.hardLine) << c.c;
+    }
+    EXPECT_EQ(layer->getParagraphStyleAtIndex(1), p[1].get());
+}
+
+// Up and down moves ask for the offset nearest a position on a line: the
+// glyph whose origin is nearest, the offset after the last glyph when the
+// position lies nearer its far edge, unless that offset is a soft break.
+TEST_F(TXTextLayoutCursorQueriesTest, TheClosestOffsetOnALineAndACharactersPlace)
+{
+    auto layer = laidOutLayer(u"ab cd", "DejaVuSans", 20.0);
+    const auto& g = layer->getTextObjects();
+    ASSERT_EQ(g.size(), 5u);
+    const double dx = g[4]->basePosition.x, dw = g[4]->typographicBounds.width;
+    EXPECT_EQ(layer->getClosestParagraphOffset(0, g[1]->basePosition.x), 1u) << "on an origin";
+    EXPECT_EQ(layer->getClosestParagraphOffset(0, dx + 0.4 * dw), 4u);
+    EXPECT_EQ(layer->getClosestParagraphOffset(0, dx + 0.6 * dw), 5u) << "past the middle of the last glyph";
+    EXPECT_EQ(layer->getClosestParagraphOffset(0, -100.0), 0u);
+
+    double x = 0.0, y = 0.0;
+    layer->getCharacterParagraphPosition(1, &x, &y);
+    EXPECT_EQ(x, g[1]->basePosition.x);
+    EXPECT_EQ(y, g[1]->basePosition.y);
+    layer->getCharacterParagraphPosition(99, &x, &y);
+    EXPECT_DOUBLE_EQ(x, dx + dw) << "past the end: after the last glyph";
+    EXPECT_EQ(y, g[4]->basePosition.y);
+
+    // Two lines, "ab " and "cd": far right on the first line stays on its
+    // space, since the offset after it is the soft break.
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->setParagraphBounds(KWRect<double>(0.0, -100.0, 40.0, 100.0));
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_TRUE(layer->isLineBreak(3));
+    EXPECT_EQ(layer->getClosestParagraphOffset(0, 1000.0), 2u);
+    EXPECT_EQ(layer->getClosestParagraphOffset(1, 1000.0), 5u) << "the last line has no break after it";
+}
+
+// A caret step leaves a paragraph at its ends: left to right, right past the
+// end goes to the next start and left past the start to the previous end
+// less 1; right to left the other way round.
+TEST_F(TXTextLayoutCursorQueriesTest, CaretStepsAcrossParagraphsFollowTheirDirection)
+{
+    auto ltr = laidOutLayer(u"ab\ncd", "DejaVuSans", 20.0);
+    std::uint64_t out = 99;
+    ltr->rightCursorOffset(2, out);
+    EXPECT_EQ(out, 3u);
+    ltr->leftCursorOffset(3, out);
+    EXPECT_EQ(out, 2u);
+    ltr->leftCursorOffset(0, out);
+    EXPECT_EQ(out, 0u) << "nothing before the first paragraph";
+
+    auto rtl = laidOutLayer(u"\u05D0\u05D1\n\u05D2\u05D3", "DejaVuSans", 20.0);
+    ASSERT_TRUE(rtl->getParagraphStyles()[0]->isRightToLeft());
+    ASSERT_TRUE(rtl->getParagraphStyles()[1]->isRightToLeft());
+    // The visual left end of the first paragraph: the offset with no step
+    // further left inside it.
+    std::uint64_t leftEnd = 99;
+    for (std::uint64_t c = 0; c <= 2; ++c) {
+        std::uint64_t step = c;
+        if (!rtl->getNewCursorOffset(c, step, true) || step == c)
+            leftEnd = c;
+    }
+    ASSERT_NE(leftEnd, 99u);
+    rtl->leftCursorOffset(leftEnd, out);
+    EXPECT_EQ(out, 3u) << "the next paragraph's start";
+    // Right past the visual right end of the second paragraph: the end of
+    // the first less 1.
+    std::uint64_t rightEnd = 99;
+    for (std::uint64_t c = 3; c <= 5; ++c) {
+        std::uint64_t step = c;
+        if (!rtl->getNewCursorOffset(c, step, false) || step == c || step == 5)
+            rightEnd = c;
+    }
+    ASSERT_NE(rightEnd, 99u);
+    rtl->rightCursorOffset(rightEnd, out);
+    EXPECT_EQ(out, 2u);
+}
+
 } // namespace txtextlayoutcursorqueries_test

@@ -17,6 +17,7 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/state/QVSnap.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
@@ -261,6 +262,102 @@ TEST_F(TXTextLayoutHashesTest, MaterialsJoinAndLeaveTheSceneWithTheLayer)
     EXPECT_EQ(scene.getObject(style.getInstanceID()), nullptr);
     scene.registerNode(layer);
     EXPECT_EQ(scene.getObject(material), static_cast<QVObjectManipulator*>(style.getMaterials().front())) << "back again";
+}
+
+// One frame of the scene's rate inside a scene; a focused glyph past the
+// last one leaves the point transform on the first glyph.
+TEST_F(TXTextLayoutHashesTest, InASceneTheNaturalDurationIsOneFrameAndAFocusPastTheEndTakesTheFirstGlyph)
+{
+    QVScene scene(nullptr);
+    scene.getSettings().setFrameRate(25.0, false);
+    std::unique_ptr<TXTextLayout> made = makeLayer();
+    TXTextLayout* layer = made.get();
+    scene.addRootNode(made.release());
+    EXPECT_EQ(CMTimeCompare(layer->getNaturalDuration(), scene.getSettings().getFrameDuration()), 0);
+    EXPECT_NEAR(CMTimeGetSeconds(layer->getNaturalDuration()), 1.0 / 25.0, 1e-12);
+
+    // "a" and "e" with its accent: two glyphs for three characters, so the
+    // glyph index that the last character's offset focuses is past the end.
+    std::unique_ptr<TXTextLayout> accented = laidOutLayer(u"ae\u0301", "DejaVuSans", 40.0);
+    const QVRenderState state(kCMTimeZero);
+    ASSERT_EQ(accented->getTextObjects().size(), 2u);
+    accented->setGlyphOSCOn(true);
+    QVRenderParams params;
+    params.setState(state);
+    KWMatrix44Tmpl<double> first, second;
+    accented->getTextObjects()[0]->getTransformMatrix(first, params, true, true, 0.0, 0.0, nullptr);
+    accented->getTextObjects()[1]->getTransformMatrix(second, params, true, true, 0.0, 0.0, nullptr);
+    ASSERT_NE(first(0, 3), second(0, 3));
+    accented->setFocusedGlyphSelection(2);
+    KWVector3<double> p(0, 0, 0);
+    accented->transform(p, state);
+    EXPECT_NEAR(p.x, first(0, 3) / first(3, 3), 1e-9);
+    EXPECT_NEAR(p.y, first(1, 3) / first(3, 3), 1e-9);
+}
+
+// The snap lines of a text layer frame its selection as the layer's matrix
+// maps it: the two centre lines across the whole box, the four edges one
+// unit inside at the left and bottom and two inside at the right and top;
+// a box of 3 units or less keeps its side.
+TEST_F(TXTextLayoutHashesTest, SnapLinesFrameTheSelectionAndTheirEdgesStepIn)
+{
+    for (const double scale : {1.0, 0.08}) {
+        SCOPED_TRACE(scale);
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"kerned text", "DejaVuSans", 40.0);
+        layer->setScale(scale, scale, 1.0, kCMTimeZero);
+        const QVRenderState state(kCMTimeZero);
+        layer->setSelection(0, 1);
+        KWRect<double> r(0, 0, -1, -1);
+        QVRenderState masked = state;
+        masked.setComponentMask(1);
+        layer->getSelectionBounds(&r, masked);
+        ASSERT_GT(r.width, 0.0);
+        ASSERT_GT(r.height, 0.0);
+        // Outside a scene the film is the layer's own plane: the box scaled
+        // about the origin.
+        double x = scale * r.x, y = scale * r.y, w = scale * r.width, h = scale * r.height;
+        const bool narrow = w <= 3.0 && h <= 3.0;
+        ASSERT_EQ(narrow, scale < 1.0);
+        ASSERT_TRUE(narrow || (w > 3.0 && h > 3.0));
+        QVSnapSet snaps;
+        layer->createSnapSetForCamera(nullptr, snaps, state, true, true);
+        QVSnapSet expected = {QVSnap(kQVSnapCenterX, x + w / 2.0, y, y + h),
+                              QVSnap(kQVSnapCenterY, y + h / 2.0, x, x + w)};
+        if (!narrow) {
+            x += 1.0, w -= 3.0;
+            y += 1.0, h -= 3.0;
+        }
+        expected.insert(QVSnap(kQVSnapLeft, x, y, y + h));
+        expected.insert(QVSnap(kQVSnapRight, x + w, y, y + h));
+        expected.insert(QVSnap(kQVSnapBottom, y, x, x + w));
+        expected.insert(QVSnap(kQVSnapTop, y + h, x, x + w));
+        ASSERT_EQ(snaps.size(), 6u);
+        auto got = snaps.begin();
+        for (const QVSnap& want : expected) {
+            SCOPED_TRACE(want.kind);
+            EXPECT_EQ(got->kind, want.kind);
+            EXPECT_NEAR(got->position, want.position, 1e-4);
+            EXPECT_NEAR(got->minimum, want.minimum, 1e-4);
+            EXPECT_NEAR(got->maximum, want.maximum, 1e-4);
+            ++got;
+        }
+        QVSnapSet centresOnly;
+        layer->createSnapSetForCamera(nullptr, centresOnly, state, true, false);
+        EXPECT_EQ(centresOnly.size(), 2u);
+    }
+}
+
+// Deleting a layer from its scene lets its style runs go, with the styles
+// they hold; the text stays.
+TEST_F(TXTextLayoutHashesTest, DeletingFromTheSceneDropsTheStyleRuns)
+{
+    std::unique_ptr<TXTextLayout> layer = makeLayer();
+    ASSERT_EQ(layer->getStyleRuns().size(), 1u);
+    ASSERT_EQ(layer->getStyleList().size(), 1u);
+    layer->willDeleteFromScene(nullptr);
+    EXPECT_TRUE(layer->getStyleRuns().empty());
+    EXPECT_TRUE(layer->getStyleList().empty()) << "the run's style went with it";
+    EXPECT_EQ(layer->getString().toUTF8(), "kerned text");
 }
 
 } // namespace txtextlayouthashes_test

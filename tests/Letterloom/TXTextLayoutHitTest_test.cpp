@@ -21,6 +21,7 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace txtextlayouthittest_test {
@@ -473,6 +475,120 @@ TEST_F(TXTextLayoutHitTestTest, AWordOrALineIsSelectedUnderAPoint)
     empty.setSelection(0, 0);
     empty.selectWord(KWVector2<float>{0.0f, 0.0f}, QVRenderState(kCMTimeZero), nullptr, nullptr);
     EXPECT_TRUE(empty.getSelectionRange().empty());
+}
+
+/// The centre of glyph i's polygon of an attribute on the film: the
+/// midpoint of its corners 0 and 2.
+KWVector2<float> polygonCentre(TXTextLayout& l, std::size_t i, unsigned attribute)
+{
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    KWVector3<double> quad[4];
+    l.getTextObjects()[i]->getTransformedImageCornersWithFourCornerPinning(params, quad, attribute, false, 0.0, 0.0,
+                                                                          nullptr);
+    const KWMatrix44Tmpl<double> toFilm = l.getScene()->calcWorldToFilmSpaceMatrixForCamera(nullptr);
+    const KWVector3<double> a = toFilm.transform(quad[0]), b = toFilm.transform(quad[2]);
+    return {static_cast<float>((a.x + b.x) / 2), static_cast<float>((a.y + b.y) / 2)};
+}
+
+// The glyph a point is nearest to is a line feed: its offset stands as
+// found, the caret leading.
+TEST_F(TXTextLayoutHitTestTest, APointNearestALineFeedGivesItsOffsetUnchanged)
+{
+    TXTextInput& l = layer(u"AB\nC");
+    ASSERT_EQ(l.getTextObjects()[2]->uniChar, u'\n');
+    bool leading = false, direct = true;
+    const unsigned long offset =
+        l.getOffset(polygonCentre(l, 2, 0), QVRenderState(kCMTimeZero), &leading, nullptr, 0, nullptr, &direct);
+    EXPECT_EQ(offset, 2u);
+    EXPECT_TRUE(leading);
+}
+
+// With "Text Drop Shadow Fixed Source" on, the drop-shadow polygon of each
+// glyph is moved on the film by that glyph's shadow offset (d cos a,
+// d sin a): the point under the moved shadow finds the glyph, the face's
+// own place does not.
+TEST_F(TXTextLayoutHitTestTest, TheDropShadowPolygonIsMovedByTheShadowsOffset)
+{
+    TXTextInput& l = layer(u"I");
+    TXTextStyle& style = *l.getStyleList().front();
+    auto* shadow = dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(TXTextStyle::kDropShadowFolderID));
+    ASSERT_NE(shadow, nullptr);
+    dynamic_cast<QVChannel*>(shadow->getChildWithID(TXTextStyle::kDropShadowFixedSourceID))->setValue(kCMTimeZero, 1.0);
+    shadow->enable(true, false);
+    style.getDropShadowDistanceChannel().setValue(kCMTimeZero, 150.0);
+    l.dirty();
+    l.doLayout(QVRenderState(kCMTimeZero));
+    const TXTextObject& glyph = *l.getTextObjects()[0];
+    ASSERT_TRUE(glyph.isDropShadowFixedSource(kCMTimeZero));
+    const double d = glyph.getDropShadowDistance(kCMTimeZero, true), a = glyph.getDropShadowAngle(kCMTimeZero, true);
+    ASSERT_GT(std::hypot(d * std::cos(a), d * std::sin(a)), 100.0);
+    const KWVector2<float> centre = polygonCentre(l, 0, 3);
+    const KWVector2<float> moved(static_cast<float>(centre.x + d * std::cos(a)),
+                                 static_cast<float>(centre.y + d * std::sin(a)));
+    bool direct = false;
+    l.getOffset(moved, QVRenderState(kCMTimeZero), nullptr, nullptr, 3, nullptr, &direct);
+    EXPECT_TRUE(direct) << "inside the moved shadow";
+    l.getOffset(centre, QVRenderState(kCMTimeZero), nullptr, nullptr, 3, nullptr, &direct);
+    EXPECT_FALSE(direct) << "the shadow is no longer where the face is";
+    EXPECT_EQ(l.getDirectOffset(moved, QVRenderState(kCMTimeZero), nullptr, nullptr, 3, &direct), 0u);
+    EXPECT_TRUE(direct);
+    KWVector3<double> hit;
+    EXPECT_EQ(l.hitCheckWithTransform(moved, QVRenderState(kCMTimeZero), nullptr, hit, 0, false, nullptr), &l);
+}
+
+// An empty layer is hit through its hit-check box only when its scene is
+// hosted by the editing application; flag 2 leaves out a layer that is not
+// active at the time.
+TEST_F(TXTextLayoutHitTestTest, AnEmptyLayerIsHitOnlyInAHostedScene)
+{
+    TXTextInput& l = layer(u"");
+    QVScene* scene = l.getScene();
+    KWRect<double> box;
+    l.getBoundsForHitCheck(&box, QVRenderState(kCMTimeZero));
+    ASSERT_GT(box.width, 0.0);
+    const KWVector2<float> inside = film(l, box.x + 0.5 * box.width, box.y + 0.5 * box.height);
+    KWVector3<double> hit;
+    for (const std::int32_t host : {0, 1}) {
+        SCOPED_TRACE(host);
+        scene->setHostKind(host);
+        ASSERT_EQ(scene->getHost(), host);
+        EXPECT_EQ(l.hitCheckWithTransform(inside, QVRenderState(kCMTimeZero), nullptr, hit, 0, false, nullptr),
+                  host == 1 ? &l : nullptr);
+    }
+    // Not active at the time: flag 2 skips it, without the flag it is hit.
+    l.setTimeExtent(KWTimeRange(CMTimeMake(10, 1), CMTimeMake(5, 1)));
+    ASSERT_FALSE(l.isActiveAtTime(kCMTimeZero, true, true, true));
+    EXPECT_EQ(l.hitCheckWithTransform(inside, QVRenderState(kCMTimeZero), nullptr, hit, 2, false, nullptr), nullptr);
+    EXPECT_EQ(l.hitCheckWithTransform(inside, QVRenderState(kCMTimeZero), nullptr, hit, 0, false, nullptr), &l);
+}
+
+// Vertical text: after a final line feed the caret lies across the column
+// to the left, x = descender + (the feed's x - its width) - line spacing,
+// from the cursor origin's y, as wide as the feed and 1 high; the caret runs
+// from its left to its right end.
+TEST_F(TXTextLayoutHitTestTest, AfterAFinalLineFeedAVerticalCaretCrossesTheNextColumn)
+{
+    TXTextInput& l = layer(u"AB\n");
+    l.getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    l.getParagraphStyles()[0]->getLineSpacingChannel().setValue(kCMTimeZero, 6.0);
+    l.doLayout(QVRenderState(kCMTimeZero));
+    const TXTextObject& feed = *l.getTextObjects().back();
+    ASSERT_EQ(feed.uniChar, 10);
+    const TXParagraphStyle& p = *l.getParagraphStyles()[0];
+    const double desc = p.getDescenderForCharOffset(feed.charIndex);
+    const double w = feed.typographicBounds.width;
+    double ox = 0.0, oy = 0.0;
+    l.getCursorOrigin(ox, oy);
+    const KWRect<double> r = l.getCursorRectForNewline(feed, kCMTimeZero);
+    EXPECT_NEAR(r.x, desc + (feed.getPosition(kCMTimeZero).x - w) - 6.0 * l.getBothMarginScale(kCMTimeZero), 1e-9);
+    EXPECT_EQ(r.y, oy);
+    EXPECT_EQ(r.width, w);
+    EXPECT_EQ(r.height, 1.0);
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    KWVector3<double> bottom, top;
+    ASSERT_TRUE(l.getCursorPositionInLocalSpace(3, params, bottom, top, false));
+    EXPECT_EQ(bottom, KWVector3<double>(r.x, r.y, 0.0));
+    EXPECT_EQ(top, KWVector3<double>(r.x + r.width, r.y, 0.0));
 }
 
 } // namespace txtextlayouthittest_test

@@ -10,13 +10,16 @@
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Fonts/QVFontManagerBase.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
@@ -28,12 +31,14 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
 
 #include <gtest/gtest.h>
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -1305,6 +1310,646 @@ TEST(TXTextLayoutSubstituteFont, AFontWithoutTypefaceFallsBackToTheInterfaceFont
     EXPECT_EQ(TXTextLayout::getSubstituteFontFace(nullptr, KWString("Run")), nullptr);
     // The interface font is the catalogue's stand-in family, a real face.
     EXPECT_EQ(TXTextLayout::getSubstituteFontFace(fonts, KWString("LucidaGrande")), interfaceFont);
+}
+
+// The glyph-object bookkeeping: invalidating a range of vector positions,
+// dropping the invalid objects with their character entries, filling the
+// character cache for every character a glyph stands for, and the
+// diagnostic listing.
+TEST_F(TXTextLayoutLayoutTest, GlyphObjectsAreInvalidatedDroppedAndIndexedByCharacter)
+{
+    auto layer = makeLayer(u"ab\ncd");
+    layout(*layer);
+    const std::vector<std::shared_ptr<TXTextObject>> before = layer->getTextObjects();
+    ASSERT_EQ(before.size(), 5u);
+
+    testing::internal::CaptureStdout();
+    layer->debugTextObjects();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "debugTextObjects()\n\tchar = a\n\tchar = b\n\tchar = \n\n\tchar = c\n\tchar = d\n");
+
+    layer->invalidateTextObjectsInRange(KWRange{1, 2});
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i]->isValid, i != 1 && i != 2) << i;
+    }
+    layer->clearInvalidTextObjects();
+    EXPECT_EQ(layer->getTextObjects(), (std::vector<std::shared_ptr<TXTextObject>>{before[0], before[3], before[4]}))
+        << "the others keep their order";
+    EXPECT_EQ(layer->getTextObjectForCharIndex(1), nullptr);
+    EXPECT_EQ(layer->getTextObjectForCharIndex(2), nullptr);
+    EXPECT_EQ(layer->getTextObjectForCharIndex(0), before[0]);
+    EXPECT_EQ(layer->getTextObjectForCharIndex(3), before[3]);
+
+    // A glyph that stands for two characters answers for both.
+    auto accented = makeLayer(u"e\u0301x");
+    layout(*accented);
+    const auto& glyphs = accented->getTextObjects();
+    ASSERT_EQ(glyphs.size(), 2u);
+    ASSERT_EQ(glyphs[0]->charCount, 2u);
+    accented->populateTextObjectForCharIndexCache();
+    EXPECT_EQ(accented->getTextObjectForCharIndex(0), glyphs[0]);
+    EXPECT_EQ(accented->getTextObjectForCharIndex(1), glyphs[0]) << "the accent's character";
+    EXPECT_EQ(accented->getTextObjectForCharIndex(2), glyphs[1]);
+    EXPECT_EQ(accented->getTextObjectForCharIndex(3), nullptr);
+}
+
+// Type layout of two paragraphs: an aligned or justified paragraph is laid
+// out again at the width of the widest one; a left-aligned one is not.
+TEST_F(TXTextLayoutLayoutTest, AlignedTypeParagraphsAreLaidOutAgainAtTheWidestWidth)
+{
+    for (const int alignment : {0, 1, 6}) {
+        SCOPED_TRACE(alignment);
+        auto layer = makeLayer(u"a b\nbbbbbbbbbb");
+        layer->getParagraphStyles()[0]->setAlignment(alignment);
+        layout(*layer);
+        const auto& p = layer->getParagraphStyles();
+        EXPECT_EQ(layer->getParagraphLayoutCount(), alignment == 0 ? 2u : 3u);
+        EXPECT_DOUBLE_EQ(layer->getMaxLineWidth(), std::max(p[0]->getWidth(), p[1]->getWidth()));
+        ASSERT_GT(p[1]->getWidth(), p[0]->getWidth());
+        const TXTextObject& lastB = *layer->getTextObjects()[2];
+        const double right = lastB.getLayoutRealPos() + lastB.advance;
+        if (alignment == 6) {
+            EXPECT_NEAR(right, p[1]->getWidth(), 1e-9) << "justified to the widest paragraph";
+        } else {
+            EXPECT_LT(right, p[1]->getWidth() - 1.0);
+        }
+    }
+}
+
+// Scaling to the left and right margins: text wider than the box stores
+// the box width over the unwrapped width and is set again, scaled, at the
+// box width plus 1; text narrower than the box keeps scale 1.
+TEST_F(TXTextLayoutLayoutTest, ScalingToLeftAndRightMarginsShrinksWideTextToTheBox)
+{
+    auto plain = makeLayer(u"Hello world", TXTextLayout::kLayoutParagraph, 0.0);
+    layout(*plain);
+    const double measure = plain->getParagraphStyles()[0]->getWidth();
+    ASSERT_GT(measure, 50.0);
+
+    auto layer = makeLayer(u"Hello world", TXTextLayout::kLayoutParagraph, 40.0);
+    auto* scale = dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scale, nullptr);
+    scale->setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const double expected = 39.0 / measure; // right minus left over the widest paragraph
+    EXPECT_NEAR(layer->getInlineMarginScale(), expected, 1e-12);
+    EXPECT_EQ(layer->getBlockMarginScale(), 1.0);
+    const TXParagraphStyle& p = *layer->getParagraphStyles()[0];
+    EXPECT_EQ(p.getLineCount(), 1u) << "the scaled text fits the wrap width of 40";
+    EXPECT_NEAR(p.getWidth(), measure * expected, 1e-6 * measure);
+
+    auto narrow = makeLayer(u"ab", TXTextLayout::kLayoutParagraph, 40.0);
+    dynamic_cast<QVChannel*>(narrow->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID))
+        ->setValue(kCMTimeZero, 1.0);
+    layout(*narrow);
+    EXPECT_EQ(narrow->getInlineMarginScale(), 1.0);
+}
+
+// Vertical text stands in columns from right to left: the first column
+// from its descender up, twice the line step after it, one step after each
+// later column; a crawl puts its paragraphs side by side from x 0.
+TEST_F(TXTextLayoutLayoutTest, TypographicBoundsOfColumnsAndOfACrawl)
+{
+    auto layer = makeLayer(u"ab\ncd\nef");
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    for (const auto& p : layer->getParagraphStyles())
+        p->getLineSpacingChannel().setValue(kCMTimeZero, 4.0);
+    dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kLineSpacingID))
+        ->setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const auto& p = layer->getParagraphStyles();
+    ASSERT_EQ(p.size(), 3u);
+    const double g = (4.0 + 1.0) * layer->getBothMarginScale(kCMTimeZero);
+    std::vector<TXLineMetrics> m;
+    double widest = 0.0;
+    for (const auto& paragraph : p) {
+        ASSERT_EQ(paragraph->getLineMetrics().size(), 1u);
+        m.push_back(paragraph->getLineMetrics().front());
+        widest = std::max(widest, std::fabs(paragraph->getWidth()));
+    }
+    auto h = [&](std::size_t i) { return std::fabs(m[i].ascender - m[i].descender); };
+    const double right = m[0].descender + h(0);
+    // The first column spans [d, d + h]; the cursor then moves by
+    // (g - d) and (h + g), later columns by (h + g).
+    double c = 0.0 - (g - m[0].descender) - (h(0) + g);
+    const double second = c;
+    c -= h(1) + g;
+    const double third = c;
+    KWRect<double> r(0, 0, -1, -1);
+    layer->getTypographicBounds(&r, QVRenderState(kCMTimeZero), false, false);
+    EXPECT_NEAR(r.x, third, 1e-9);
+    EXPECT_NEAR(r.x + r.width, right, 1e-9);
+    EXPECT_NEAR(r.y, -widest, 1e-9);
+    EXPECT_NEAR(r.height, widest, 1e-9);
+    EXPECT_GT(second, third);
+    EXPECT_NEAR(second + h(1), m[0].descender - 2.0 * g, 1e-9) << "a gap of 2 steps after the first column";
+
+    auto crawl = makeLayer(u"ab\ncdef", TXTextLayout::kLayoutCrawl, 400.0);
+    layout(*crawl);
+    const auto& q = crawl->getParagraphStyles();
+    KWRect<double> line(0, 0, -1, -1);
+    crawl->getTypographicBounds(&line, QVRenderState(kCMTimeZero), false, false);
+    EXPECT_DOUBLE_EQ(line.x, 0.0);
+    EXPECT_NEAR(line.width, q[0]->getWidth() + q[1]->getWidth(), 1e-9);
+}
+
+// Vertical alignment: bottom puts the text's last line on the bottom
+// margin; text taller than its box falls back to the top while it scrolls,
+// and not when scrolling is off.
+TEST_F(TXTextLayoutLayoutTest, BottomAlignmentAndTheFallBackToTheTopWhileScrolling)
+{
+    auto layer = makeLayer(u"ab\ncd", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 2.0);
+    layout(*layer);
+    auto textHeight = [](const TXTextLayout& l) {
+        double h = 0.0;
+        const auto& ps = l.getParagraphStyles();
+        for (const auto& p : ps)
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h += m.ascender - m.descender + p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+        return h - ps.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    };
+    const double a0 = layer->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_DOUBLE_EQ(ax, 0.0);
+    EXPECT_NEAR(ay, 80.0 - a0 - 100.0 + textHeight(*layer), 1e-9);
+
+    // An editable layer whose three lines are taller than a box 10 high.
+    std::unique_ptr<TXTextInput> input(TXTextInput::create(KWString("Text"), 0));
+    const std::u16string text = u"ab\ncd\nef";
+    input->setString(KWString(text), false);
+    input->updateDisplayStringAndAffectedState(kCMTimeZero);
+    input->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+    input->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    input->getStyleList().front()->setSize(kFontSize);
+    input->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    input->setParagraphBounds(KWRect<double>(0.0, 0.0, 200.0, 10.0));
+    input->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    layout(*input);
+    const double top = input->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
+    const double b0 = input->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    ASSERT_GT(textHeight(*input), 10.0);
+    for (const bool scrolling : {false, true}) {
+        SCOPED_TRACE(scrolling ? "scrolling" : "not scrolling");
+        input->enableScroll(scrolling);
+        input->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+        if (scrolling) {
+            EXPECT_NEAR(ay, top - b0, 1e-9) << "top alignment";
+        } else {
+            EXPECT_NEAR(ay, top - b0 - 0.5 * 10.0 + 0.5 * textHeight(*input), 1e-9) << "middle alignment";
+        }
+    }
+}
+
+// The offset of one paragraph: a margin method takes the layer offset the
+// caller gives, or computes it for -1; a path paragraph shifts by its width
+// less the widest; a vertical type paragraph moves along y.
+TEST_F(TXTextLayoutLayoutTest, ParagraphOffsetsByMethodAndTheFirstBaseline)
+{
+    auto layer = makeLayer(u"ab\ncdef", TXTextLayout::kLayoutParagraph, 200.0);
+    layout(*layer);
+    TXParagraphStyle* p = layer->getParagraphStyles()[0].get();
+    double x = 7.0, y = 7.0;
+    layer->getAlignmentOffsetForParagraph(p, &x, &y, 2, TXTextLayout::kLayoutParagraph, 3.0, 4.0);
+    EXPECT_EQ(x, 3.0);
+    EXPECT_EQ(y, 4.0);
+    double lx = 0.0, ly = 0.0;
+    layer->getAlignmentOffset(lx, ly, QVRenderState(kCMTimeZero));
+    layer->getAlignmentOffsetForParagraph(p, &x, &y, 2, TXTextLayout::kLayoutParagraph, -1.0, 4.0);
+    EXPECT_EQ(x, lx);
+    EXPECT_EQ(y, ly);
+
+    auto path = makeLayer(u"ab\ncdef", TXTextLayout::kLayoutPath);
+    layout(*path);
+    TXParagraphStyle* short0 = path->getParagraphStyles()[0].get();
+    const double d = short0->getWidth() - path->getMaxLineWidth();
+    ASSERT_LT(d, 0.0);
+    struct PathCase {
+        int alignment;
+        double ax;
+    };
+    for (const PathCase c : {PathCase{0, 0.0}, PathCase{1, -0.5 * d}, PathCase{2, -d}, PathCase{5, 7.0}}) {
+        x = 7.0, y = 7.0;
+        path->getAlignmentOffsetForParagraph(short0, &x, &y, c.alignment, TXTextLayout::kLayoutPath, 0.0, 0.0);
+        EXPECT_DOUBLE_EQ(x, c.ax) << c.alignment;
+        EXPECT_EQ(y, 7.0) << c.alignment;
+    }
+
+    auto vertical = makeLayer(u"abc");
+    vertical->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    layout(*vertical);
+    TXParagraphStyle* column = vertical->getParagraphStyles()[0].get();
+    const double w = column->getWidth();
+    struct TypeCase {
+        int alignment;
+        double ax, ay;
+    };
+    for (const TypeCase c : {TypeCase{1, 7.0, 0.5 * w}, TypeCase{2, 7.0, w}, TypeCase{3, 0.0, 7.0}}) {
+        x = 7.0, y = 7.0;
+        vertical->getAlignmentOffsetForParagraph(column, &x, &y, c.alignment, TXTextLayout::kLayoutType, 0.0, 0.0);
+        EXPECT_DOUBLE_EQ(x, c.ax) << c.alignment;
+        EXPECT_DOUBLE_EQ(y, c.ay) << c.alignment;
+    }
+
+    // The first baseline: along x for horizontal text, along y (a half line
+    // to the left) for vertical text.
+    const TXLineMetrics& line = column->getLineMetrics().front();
+    const double o = -0.5 * (line.ascender - line.descender);
+    struct BaselineCase {
+        bool vertical;
+        int alignment;
+        KWVector2<double> start, end;
+    };
+    auto typed = makeLayer(u"abc");
+    layout(*typed);
+    const double tw = typed->getParagraphStyles()[0]->getWidth();
+    const BaselineCase cases[] = {
+        {false, 1, {-0.5 * tw, 0.0}, {0.5 * tw, 0.0}}, {false, 2, {-tw, 0.0}, {0.0, 0.0}},
+        {true, 0, {o, 0.0}, {o, w}},                    {true, 1, {o, -0.5 * w}, {o, 0.5 * w}},
+        {true, 2, {o, w}, {o, 0.0}},
+    };
+    for (const BaselineCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.vertical ? "vertical " : "horizontal ") << c.alignment);
+        TXTextLayout& l = c.vertical ? *vertical : *typed;
+        l.getParagraphStyles()[0]->setAlignment(c.alignment);
+        KWVector2<double> start, end;
+        l.getBaseline(start, end, QVRenderState(kCMTimeZero));
+        EXPECT_DOUBLE_EQ(start.x, c.start.x);
+        EXPECT_DOUBLE_EQ(start.y, c.start.y);
+        EXPECT_DOUBLE_EQ(end.x, c.end.x);
+        EXPECT_DOUBLE_EQ(end.y, c.end.y);
+    }
+}
+
+// The first switch to scroll or crawl sets the margins from the frame: the
+// title-safe part of the frame (in single precision) and the whole of it,
+// around the layer's anchor point less its position (x times the pixel
+// aspect ratio); a crawl line is as high as the highest line.
+TEST_F(TXTextLayoutLayoutTest, ScrollAndCrawlMarginsComeFromTheFrameAndTheTitleSafeZone)
+{
+    QVScene* scene = currentDocument().getScene();
+    setFrame(*scene, 640, 360, 0.0f, 0.0f, 0.0f);
+    scene->getSettings().pixelAspectRatio = 2.0;
+    const float tp = QVPreferenceManager::Instance()->getSafeZonesTitlePercentage();
+    ASSERT_GT(tp, 0.0f);
+    const double W = 640.0, H = 360.0, par = 2.0;
+    const double safeW = static_cast<float>(tp) * static_cast<float>(640);
+    const double safeH = static_cast<float>(tp) * static_cast<float>(360);
+    struct Case {
+        int method;
+        bool vertical;
+    };
+    for (const Case c : {Case{TXTextLayout::kLayoutScroll, false}, Case{TXTextLayout::kLayoutScroll, true},
+                         Case{TXTextLayout::kLayoutCrawl, false}, Case{TXTextLayout::kLayoutCrawl, true}}) {
+        SCOPED_TRACE(::testing::Message() << "method " << c.method << (c.vertical ? " vertical" : " horizontal"));
+        TXTextLayout* layer = makeLayer(u"ab\ncd").release();
+        scene->addRootNode(layer);
+        layer->getDirectionChannel().setValue(kCMTimeZero, c.vertical ? 1.0 : 0.0);
+        layer->setTranslation(30.0, 20.0, 0.0, scene->getCurrentTime());
+        layer->setPivot(5.0, 3.0, 0.0, scene->getCurrentTime());
+        layout(*layer);
+        double h = 0.0;
+        for (const auto& p : layer->getParagraphStyles())
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h = std::max(h, m.ascender - m.descender);
+        ASSERT_GT(h, 0.0);
+        const double tx = 30.0 * par, ty = 20.0, px = 5.0, py = 3.0;
+        double left = 0, right = 0, bottom = 0, top = 0;
+        if (c.method == TXTextLayout::kLayoutScroll && !c.vertical) {
+            left = -0.5 * par * safeW - tx + px, right = 0.5 * par * safeW - tx + px;
+            bottom = -0.5 * H - ty + py, top = 0.5 * H - ty + py;
+        } else if (c.method == TXTextLayout::kLayoutScroll) {
+            left = -0.5 * par * W - tx + px, right = 0.5 * par * W - tx + px;
+            bottom = -0.5 * safeH - ty + py, top = 0.5 * safeH - ty + py;
+        } else if (!c.vertical) {
+            left = -0.5 * par * W - tx + px, right = 0.5 * par * W - tx + px;
+            bottom = -0.5 * safeH - ty + py, top = bottom + h;
+        } else {
+            right = 0.5 * par * safeW - tx + px, left = right - h;
+            bottom = -0.5 * H - ty + py, top = 0.5 * H - ty + py;
+        }
+        layer->setLayoutMethod(c.method);
+        EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), left);
+        EXPECT_DOUBLE_EQ(layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero), right);
+        EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero), bottom);
+        EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero), top);
+        const TXTextLayout::MarginCacheIndex slot =
+            c.method == TXTextLayout::kLayoutScroll ? TXTextLayout::kScrollMargins : TXTextLayout::kCrawlMargins;
+        EXPECT_TRUE(layer->getMarginCache(slot).cached);
+        // The hard range was opened (as far as the channel's own limits,
+        // the largest single-precision value); the interlock then holds left
+        // below right and bottom below top.
+        EXPECT_LE(layer->getLeftMarginChannel().getMin(), -3.4e38);
+        EXPECT_GE(layer->getRightMarginChannel().getMax(), 3.4e38);
+        EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getMax(), right);
+        EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getMin(), bottom);
+    }
+}
+
+// The spacing map written into an attributed string: a value below 1e-7
+// writes nothing, nor does an entry at the string's length or beyond; an
+// emoji of two units gets the kern attribute over both.
+TEST_F(TXTextLayoutLayoutTest, TheSpacingMapWritesKernOverWholeComposedCharacters)
+{
+    const std::u16string text = u"abcd\U0001F600e";
+    ASSERT_EQ(text.size(), 7u);
+    auto layer = makeLayer(text);
+    layout(*layer);
+    TSAttributedString attributed(text);
+    layer->applyKerningsToAttributedString({{1, 1e-8}, {2, 0.5}, {4, 3.0}, {7, 2.0}, {9, 4.0}}, attributed, 0);
+    const std::vector<double> kern = {0.0, 0.0, 0.5, 0.0, 3.0, 3.0, 0.0};
+    for (std::int64_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(attributed.hasKern(i), kern[static_cast<std::size_t>(i)] != 0.0);
+        if (kern[static_cast<std::size_t>(i)] != 0.0) {
+            EXPECT_DOUBLE_EQ(attributed.kernAt(i), kern[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+// The layer's percent tracking: 10 % of a 20-point size is 2 points after
+// every character but the last; scaled to the left and right margins at
+// half size it is 1 point.
+TEST_F(TXTextLayoutLayoutTest, LayerTrackingFollowsTheSizeAndTheInlineMarginScale)
+{
+    auto track = [](TXTextLayout& l) {
+        std::map<std::int64_t, double> spacing;
+        l.getTrackingForRange(0, 3, kCMTimeZero, spacing);
+        return spacing;
+    };
+    auto setUp = [](TXTextLayout& l) {
+        l.getStyleList().front()->setSize(20.0);
+        dynamic_cast<QVChannel*>(l.getObjectFolder().getChildWithID(TXTextLayout::kTrackingID))
+            ->setValue(kCMTimeZero, 0.1);
+    };
+    auto plain = makeLayer(u"abc", TXTextLayout::kLayoutParagraph, 0.0);
+    setUp(*plain);
+    layout(*plain);
+    std::map<std::int64_t, double> spacing = track(*plain);
+    ASSERT_EQ(spacing.size(), 2u);
+    EXPECT_NEAR(spacing[0], 2.0, 1e-6);
+    EXPECT_NEAR(spacing[1], 2.0, 1e-6);
+    const double measure = plain->getParagraphStyles()[0]->getWidth();
+
+    // A box half as wide as the text: the inline margin scale is 0.5.
+    auto halved = makeLayer(u"abc", TXTextLayout::kLayoutParagraph, 0.5 * measure + 1.0);
+    setUp(*halved);
+    dynamic_cast<QVChannel*>(halved->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID))
+        ->setValue(kCMTimeZero, 1.0);
+    layout(*halved);
+    ASSERT_NEAR(halved->getInlineMarginScale(), 0.5, 1e-12);
+    spacing = track(*halved);
+    ASSERT_EQ(spacing.size(), 2u);
+    EXPECT_NEAR(spacing[0], 1.0, 1e-6);
+    EXPECT_NEAR(spacing[1], 1.0, 1e-6);
+}
+
+// Inside one paragraph the second line's baseline lies below the first by
+// its ascender less the first line's descender plus the line advance; each
+// glyph keeps its place on the stacked line (linePosition) and its offset
+// from the centred place (alignmentOffset).
+TEST_F(TXTextLayoutLayoutTest, LinesOfOneParagraphStackAndGlyphsKeepTheirLinePlaces)
+{
+    auto layer = makeLayer(u"aa bb", TXTextLayout::kLayoutParagraph, 20.0);
+    layer->getParagraphStyles()[0]->getLineSpacingChannel().setValue(kCMTimeZero, 3.0);
+    dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kLineSpacingID))
+        ->setValue(kCMTimeZero, 2.0);
+    layout(*layer);
+    const TXParagraphStyle& p = *layer->getParagraphStyles()[0];
+    ASSERT_EQ(p.getLineCount(), 2u);
+    const TXLineMetrics& l0 = p.getLineMetrics()[0];
+    const TXLineMetrics& l1 = p.getLineMetrics()[1];
+    const auto& g = layer->getTextObjects();
+    ASSERT_EQ(g.size(), 5u);
+    const double advance = 3.0 + 2.0; // both margin scales are 1
+    EXPECT_NEAR(g[0]->getPosition(kCMTimeZero).y - g[3]->getPosition(kCMTimeZero).y,
+                l1.ascender - l0.descender + advance, 1e-9);
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    for (std::size_t i : {std::size_t(0), std::size_t(3)}) {
+        SCOPED_TRACE(i);
+        const TXTextObject& o = *g[i];
+        EXPECT_NEAR(o.linePosition.x, o.getLayoutRealPos() + ax, 1e-9);
+        EXPECT_NEAR(o.linePosition.y, o.getPosition(kCMTimeZero).y - ay, 1e-9) << "the stacking, no scroll";
+        EXPECT_EQ(o.linePosition.z, 0.0);
+        EXPECT_EQ(o.basePosition, o.getPosition(kCMTimeZero));
+        EXPECT_EQ(o.alignmentOffset[0], 0.0) << "a margin method aligns the block, not the line";
+    }
+
+    // Type layout, right alignment: the glyphs stand a width to the left
+    // and half a width from where centring would put them.
+    auto typed = makeLayer(u"abc");
+    typed->getParagraphStyles()[0]->setAlignment(2);
+    layout(*typed);
+    const double w = typed->getParagraphStyles()[0]->getWidth();
+    const TXTextObject& first = *typed->getTextObjects()[0];
+    EXPECT_NEAR(first.linePosition.x, first.getLayoutRealPos() - w, 1e-9);
+    EXPECT_NEAR(first.alignmentOffset[0], -0.5 * w, 1e-9);
+    EXPECT_EQ(first.alignmentOffset[1], 0.0);
+    typed->getParagraphStyles()[0]->setAlignment(1);
+    layout(*typed);
+    EXPECT_EQ(typed->getTextObjects()[0]->alignmentOffset[0], 0.0) << "centred: no offset";
+}
+
+// A style's offset moves its glyphs in x, y and z; a flattened layer keeps
+// z at 0, and scroll and crawl layers take no offset at all.
+TEST_F(TXTextLayoutLayoutTest, TheStyleOffsetMovesGlyphsExceptInScrollAndCrawl)
+{
+    struct Case {
+        int method;
+        bool flatten;
+        KWVector3<double> moved;
+    };
+    const Case cases[] = {{TXTextLayout::kLayoutType, false, {3.0, 4.0, 5.0}},
+                          {TXTextLayout::kLayoutType, true, {3.0, 4.0, 0.0}},
+                          {TXTextLayout::kLayoutScroll, false, {0.0, 0.0, 0.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.method << (c.flatten ? " flattened" : ""));
+        auto plain = makeLayer(u"ab", c.method, 200.0);
+        auto moved = makeLayer(u"ab", c.method, 200.0);
+        for (TXTextLayout* l : {plain.get(), moved.get()})
+            dynamic_cast<QVChannel*>(l->getObjectFolder().getChildWithID(TXTextLayout::kFlattenID))
+                ->setValue(kCMTimeZero, c.flatten ? 1.0 : 0.0);
+        QVChannelPosition3D& offset = moved->getStyleList().front()->getOffsetChannel();
+        offset.getX().setValue(kCMTimeZero, 3.0);
+        offset.getY().setValue(kCMTimeZero, 4.0);
+        offset.getZ().setValue(kCMTimeZero, 5.0);
+        layout(*plain);
+        layout(*moved);
+        ASSERT_EQ(moved->isFlattened(), c.flatten || c.method == TXTextLayout::kLayoutScroll);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const KWVector3<double> a = plain->getTextObjects()[i]->getPosition(kCMTimeZero);
+            const KWVector3<double> b = moved->getTextObjects()[i]->getPosition(kCMTimeZero);
+            EXPECT_NEAR(b.x - a.x, c.moved.x, 1e-9) << i;
+            EXPECT_NEAR(b.y - a.y, c.moved.y, 1e-9) << i;
+            EXPECT_NEAR(b.z, c.moved.z, 1e-9) << i;
+        }
+    }
+}
+
+// The empty paragraph after a final line feed: one line whose metrics are
+// all 0 but an empty image box, width 0, no glyphs, one empty
+// left-to-right run at its start and no caret neighbours there.
+TEST_F(TXTextLayoutLayoutTest, AnEmptyParagraphHasOneEmptyLine)
+{
+    auto layer = makeLayer(u"ab\n", TXTextLayout::kLayoutParagraph, 200.0);
+    layout(*layer);
+    const auto& p = layer->getParagraphStyles();
+    ASSERT_EQ(p.size(), 2u);
+    const TXParagraphStyle& empty = *p[1];
+    EXPECT_EQ(empty.getLineCount(), 1u);
+    ASSERT_EQ(empty.getLineMetrics().size(), 1u);
+    const TXLineMetrics& m = empty.getLineMetrics().front();
+    EXPECT_EQ(m.ascender, 0.0);
+    EXPECT_EQ(m.descender, 0.0);
+    EXPECT_EQ(m.leading, 0.0);
+    EXPECT_EQ(m.maxGlyphAdvance, 0.0);
+    EXPECT_EQ(m.imageBounds, (KWRect<double>{0, 0, -1, -1}));
+    EXPECT_EQ(empty.getWidth(), 0.0);
+    EXPECT_EQ(empty.getGlyphCount(), 0u);
+    EXPECT_FALSE(empty.isDirty());
+    EXPECT_EQ(empty.getDirectionalRuns(), (std::vector<TXDirectionalRun>{{3, 0, true}}));
+    const auto pair = empty.getCaretPositionPairs().find(3);
+    ASSERT_NE(pair, empty.getCaretPositionPairs().end());
+    EXPECT_EQ(pair->second, (std::pair<std::uint32_t, std::uint32_t>(0xFFFFFFFFu, 0xFFFFFFFFu)));
+    // The line with glyphs: its ascender, descender and leading from the
+    // face, the widest advance.
+    const TXLineMetrics& full = p[0]->getLineMetrics().front();
+    EXPECT_GT(full.ascender, 0.0);
+    EXPECT_LT(full.descender, 0.0);
+    double widest = 0.0;
+    for (std::size_t g = 0; g < 2; ++g)
+        widest = std::max(widest, layer->getTextObjects()[g]->advance);
+    EXPECT_DOUBLE_EQ(full.maxGlyphAdvance, widest);
+}
+
+// A glyph keeps whether its own character is lowercase, whatever the display
+// string shows; a monospaced horizontal glyph is moved by
+// m = w / 2 - box.x - (box.x + box.width) / 2, its typographic box starting
+// at -m and its glyph box at box.x + m.
+TEST_F(TXTextLayoutLayoutTest, LowercaseAndMonospacedGlyphs)
+{
+    auto layer = makeLayer(u"aB!");
+    layer->getStyleList().front()->getAllCapsChannel().setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const auto& g = layer->getTextObjects();
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[0]->uniChar, u'A') << "the display character";
+    EXPECT_TRUE(g[0]->isLowercase) << "the layer's own character";
+    EXPECT_FALSE(g[1]->isLowercase);
+    EXPECT_FALSE(g[2]->isLowercase);
+    for (const auto& o : g) {
+        EXPECT_EQ(o->typographicBounds.x, 0.0) << "not monospaced: no shift";
+    }
+
+    auto mono = makeLayer(u"il");
+    mono->getStyleList().front()->getMonospaceChannel().setValue(kCMTimeZero, 1.0);
+    layout(*mono);
+    for (const auto& o : mono->getTextObjects()) {
+        SCOPED_TRACE(o->charIndex);
+        const double m = -o->typographicBounds.x;
+        const double boxX = o->glyphBounds.x - m;
+        const double w = o->typographicBounds.width;
+        EXPECT_NEAR(m, w * 0.5 - boxX - (boxX + o->glyphBounds.width) * 0.5, 1e-9);
+        EXPECT_NE(m, 0.0);
+    }
+}
+
+// A tab type outside left, centre, right and decimal says so on standard
+// output and stops as a left tab.
+TEST_F(TXTextLayoutLayoutTest, AnUnknownTabTypeStopsAsALeftTab)
+{
+    auto left = makeLayer(u"a\tb");
+    left->getParagraphStyles().front()->insertTab(100.0, kTXTabLeft);
+    layout(*left);
+    auto unknown = makeLayer(u"a\tb");
+    unknown->getParagraphStyles().front()->insertTab(100.0, kTXTabLeft);
+    unknown->getParagraphStyles().front()->getTabs().front()->setType(7);
+    ASSERT_EQ(unknown->getParagraphStyles().front()->getTabs().front()->getTypeAsIndex(), 7);
+    testing::internal::CaptureStdout();
+    layout(*unknown);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unrecognized TXTabType\n"), std::string::npos);
+    EXPECT_DOUBLE_EQ(unknown->getTextObjects()[2]->getLayoutRealPos(), left->getTextObjects()[2]->getLayoutRealPos());
+}
+
+// Vertical text aligns along x from the right margin: middle puts the
+// columns' middle on the box's; a crawl column stands at the right margin
+// plus its lowest descender. A text that ends with a line feed counts its
+// empty last line as one glyph height more.
+TEST_F(TXTextLayoutLayoutTest, VerticalAlignmentOffsetsAndTheTrailingLineFeed)
+{
+    auto height = [](const TXTextLayout& l) {
+        double h = 0.0;
+        const auto& ps = l.getParagraphStyles();
+        for (const auto& p : ps)
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h += m.ascender - m.descender + p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+        return h - ps.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero);
+    };
+    auto layer = makeLayer(u"ab\ncd", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    layout(*layer);
+    const double a0 = layer->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    const double right = 199.0, box = 199.0; // the margins 0 and 199
+    EXPECT_DOUBLE_EQ(ay, 100.0) << "the top margin";
+    EXPECT_NEAR(ax, right - 0.5 * box + 0.5 * height(*layer) - a0, 1e-9);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 2.0);
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ax, right - box + height(*layer) - a0, 1e-9) << "bottom";
+
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    layer->unlockMargins();
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 150.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 60.0);
+    layout(*layer);
+    double lowest = 0.0;
+    for (const auto& p : layer->getParagraphStyles())
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            lowest = std::min(lowest, m.descender);
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(ax, 150.0 + lowest, 1e-9);
+    EXPECT_DOUBLE_EQ(ay, 60.0);
+
+    // Horizontal, middle: "ab\n" is one glyph height taller than "ab".
+    double withFeed = 0.0, without = 0.0;
+    for (const bool feed : {false, true}) {
+        auto l = makeLayer(feed ? u"ab\n" : u"ab", TXTextLayout::kLayoutParagraph, 200.0);
+        l->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+        layout(*l);
+        double x = 0.0, y = 0.0;
+        l->getAlignmentOffset(x, y, QVRenderState(kCMTimeZero));
+        (feed ? withFeed : without) = y;
+        if (feed) {
+            const double a = l->getParagraphStyles()[0]->getLineMetrics().front().ascender;
+            EXPECT_NEAR(y, 100.0 - a - 0.5 * 200.0 + 0.5 * (height(*l) + l->getTextObjects()[0]->typographicBounds.height),
+                        1e-9);
+        }
+    }
+    EXPECT_GT(withFeed, without);
+}
+
+// Switching to type layout keeps only the hard line breaks (the paragraph
+// ends) in the layer's line-break list and leaves the line count.
+TEST_F(TXTextLayoutLayoutTest, TheTypeMethodKeepsOnlyTheHardLineBreaks)
+{
+    auto layer = makeLayer(u"ab cd\nef", TXTextLayout::kLayoutParagraph, 20.0);
+    layout(*layer);
+    const std::uint64_t* breaks = nullptr;
+    unsigned count = layer->getLineBreaks(&breaks);
+    ASSERT_EQ(std::vector<std::uint64_t>(breaks, breaks + count), (std::vector<std::uint64_t>{3, 6}));
+    const auto lines = layer->getLineCount();
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    count = layer->getLineBreaks(&breaks);
+    EXPECT_EQ(std::vector<std::uint64_t>(breaks, breaks + count), (std::vector<std::uint64_t>{6}));
+    EXPECT_EQ(layer->getLineCount(), lines) << "the count waits for the next layout";
+    layout(*layer);
+    EXPECT_EQ(layer->getLineCount(), 2);
 }
 
 } // namespace txtextlayoutlayout_test

@@ -392,4 +392,81 @@ TEST_F(TXTextLayoutMarginScaleTest, AStyleReportsTheSizeTheTextIsSetAt)
     EXPECT_EQ(loose->getSize(kCMTimeZero), static_cast<float>(17.3));
 }
 
+// With a link behaviour driving the margin scale and scaling to both
+// margins, the scale is the smaller of the linked value and the initial
+// value the search found.
+TEST_F(TXTextLayoutMarginScaleTest, ALinkedScaleToBothMarginsNeverExceedsTheSearchedValue)
+{
+    QVScene* scene = currentDocument().getScene();
+    ASSERT_NE(scene, nullptr);
+    TXTextLayout* source = paragraph(1000.0, 0).release();
+    TXTextLayout* layer = paragraph(30.0, 3).release();
+    scene->addRootNode(source);
+    scene->addRootNode(layer);
+    auto* link = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+    ASSERT_NE(link, nullptr);
+    link->addToChannel(&channel(*layer, TXTextLayout::kMarginScaleID));
+    link->getSourceObjectChannel()->setObject(source);
+    link->sourceObjectChanged();
+    ASSERT_TRUE(layer->hasLinkedMarginScale());
+    layout(*layer);
+    const double searched = scaleOf(*layer);
+    const double linked = channel(*layer, TXTextLayout::kMarginScaleID).getValueAsDouble(kCMTimeZero);
+    ASSERT_LT(searched, 1.0) << "three lines do not fit 30 high";
+    ASSERT_GT(linked, searched);
+    EXPECT_DOUBLE_EQ(layer->getBothMarginScale(kCMTimeZero), searched);
+}
+
+// A crawl searches against its width: the glyphs' extents along the line,
+// paragraph by paragraph, against the distance from the left to the right
+// margin (its three lines' heights would fit many times).
+TEST_F(TXTextLayoutMarginScaleTest, ACrawlMeasuresItsParagraphsAlongTheLine)
+{
+    auto extent = [](TXTextLayout& l) {
+        double total = 0.0;
+        for (const auto& p : l.getParagraphStyles()) {
+            double lo = 0.0, hi = 0.0;
+            bool any = false;
+            for (std::uint64_t i = p->getStart(); i < p->getStart() + p->getLength(); ++i) {
+                const std::shared_ptr<TXTextObject> g = l.getTextObjectForCharIndex(static_cast<std::uint32_t>(i));
+                if (!g)
+                    continue;
+                const double x0 = g->getLayoutRealPos();
+                const double x1 = x0 + g->typographicBounds.x + g->typographicBounds.width;
+                lo = any ? std::min(lo, x0) : x0;
+                hi = any ? std::max(hi, x1) : x1;
+                any = true;
+            }
+            total += hi - lo;
+        }
+        return total;
+    };
+    // A crawl layer with the margins 0 to kWidth - 1 set after the switch
+    // (the switch gives a crawl its frame's margins), no line spacing.
+    auto crawlLayer = [](int mode) {
+        std::unique_ptr<TXTextLayout> layer = paragraph(1000.0, mode);
+        layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+        layer->unlockMargins();
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, kWidth - 1.0);
+        layer->getTopMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getBottomMarginChannel().setValue(kCMTimeZero, -1000.0);
+        for (const auto& p : layer->getParagraphStyles())
+            p->getLineSpacingChannel().setValue(kCMTimeZero, 0.0);
+        layout(*layer);
+        return layer;
+    };
+    std::unique_ptr<TXTextLayout> plain = crawlLayer(0);
+    const double full = extent(*plain);
+    const double box = kWidth - 1.0;
+    ASSERT_GT(full, 1.5 * box);
+    ASSERT_LT(textHeight(*plain), 0.5 * box);
+
+    std::unique_ptr<TXTextLayout> crawl = crawlLayer(3);
+    const double found = scaleOf(*crawl);
+    EXPECT_LT(found, 1.0);
+    EXPECT_LE(extent(*crawl), box) << "it fits";
+    EXPECT_NEAR(found, box / full, 0.02) << "the extents follow the size";
+}
+
 } // namespace txtextlayoutmarginscale_test

@@ -406,6 +406,36 @@ TEST_F(TXTextLayoutNotificationsTest, HiddenChannelsFollowFlatteningAndFacingThe
     }
 }
 
+// Ten characters: the type-on table's cases for start and end as fractions
+// of the character count, with and without fading in, and an end within
+// 1e-7 of a whole number counting as that number.
+TEST_F(TXTextLayoutNotificationsTest, TypeOnFactorsOfTenCharacters)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abcdefghij", "DejaVuSans", 24);
+    ASSERT_EQ(layer->getNumComposedCharacters(), 10u);
+    struct Case {
+        double start, end;
+        bool fade;
+        std::vector<double> factors;
+    };
+    const Case cases[] = {
+        {0.0, 0.25, true, {1, 1, 0.5, 0, 0, 0, 0, 0, 0, 0}},
+        {0.0, 0.25, false, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {0.25, 1.0, true, {0, 0, 0.5, 1, 1, 1, 1, 1, 1, 1}},
+        {0.0, 1.0, true, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {0.0, 0.999999995, true, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " to " << c.end << (c.fade ? " fading" : ""));
+        channel(*layer, TXTextLayout::kTypeOnStartID)->setInitialValue(c.start);
+        channel(*layer, TXTextLayout::kTypeOnEndID)->setInitialValue(c.end);
+        channel(*layer, TXTextLayout::kTypeOnFadeInID)->setInitialValue(c.fade ? 1.0 : 0.0);
+        for (std::uint32_t i = 0; i < 10; ++i) {
+            EXPECT_NEAR(layer->computeTypeOnFactor(i, kCMTimeZero), c.factors[i], 1e-6) << i;
+        }
+    }
+}
+
 } // namespace txtextlayoutnotifications_test
 
 namespace txtextlayoutnotifications_test {

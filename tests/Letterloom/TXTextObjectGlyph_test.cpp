@@ -937,6 +937,29 @@ private:
     bool _self;
 };
 
+// A pass with colliding glyphs skips the change test and measures no style
+// run: the paragraphs keep the hashes of their last layout, so that no
+// paragraph is laid out again when the collision goes.
+TEST_F(TXTextLayerBoundsTest, APassWithCollisionsKeepsTheParagraphHashes)
+{
+    auto layer = makeReadyLayer(u"ab\ncd");
+    const QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    std::vector<KWHash128> hashes;
+    for (const auto& p : layer->getParagraphStyles())
+        hashes.push_back(p->getLayoutHash());
+    auto collision = std::make_unique<GlyphCollision>(false);
+    layer->addBehavior(collision.get(), nullptr);
+    layer->doLayout(state);
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        EXPECT_EQ(layer->getParagraphStyles()[i]->getLayoutHash(), hashes[i]) << i;
+    }
+    layer->removeBehavior(collision.get());
+    const std::uint64_t before = layer->getParagraphLayoutCount();
+    layer->doLayout(state);
+    EXPECT_EQ(layer->getParagraphLayoutCount(), before) << "no paragraph changed";
+}
+
 TEST_F(TXTextLayerBoundsTest, CollidingGlyphsAreMeasuredAgainAtEveryAsk)
 {
     // Colliding glyphs move at every time: a box changed behind the
@@ -1274,6 +1297,61 @@ TEST_F(TXTextLayerBoundsTest, ALayerKnowsWhenAnotherLinksToItsText)
     ASSERT_EQ(link->getSourceChannel(), &source->getStringChannel());
     EXPECT_TRUE(source->isLinkBehaviorTextSource());
     EXPECT_FALSE(follower->isLinkBehaviorTextSource()) << "nothing reads the follower's text";
+}
+
+// The volume a hit test uses: a type layer of white space only has the box
+// of its hit-check bounds, flat; other layers their local volume. A flat
+// paragraph layer's local volume is its paragraph box (or its element
+// bounds when the state does not want the box), flat.
+TEST_F(TXTextLayerBoundsTest, HitCheckVolumesAndTheParagraphBoxVolume)
+{
+    const QVRenderState state(kCMTimeZero);
+    auto blank = makeReadyLayer(u"  ");
+    KWRect<double> r(0, 0, -1, -1);
+    blank->getBoundsForHitCheck(&r, state);
+    KWBox<double> box;
+    blank->getLocalVolumeForHitCheck(&box, state);
+    EXPECT_EQ(box, KWBox<double>(r.x, r.x + r.width, r.y, r.y + r.height, 0.0, 0.0));
+
+    auto text = makeReadyLayer(u"Hi");
+    KWBox<double> volume, hit;
+    text->getLocalVolume(volume, state);
+    text->getLocalVolumeForHitCheck(&hit, state);
+    ASSERT_FALSE(volume.isEmpty());
+    EXPECT_EQ(hit, volume);
+
+    for (const char16_t* content : {u"Some words", u"   "}) {
+        SCOPED_TRACE(KWString(content).toUTF8());
+        auto paragraph = makeReadyLayer(content, TXTextLayout::kLayoutParagraph);
+        KWRect<double> margins;
+        paragraph->getParagraphBounds(margins);
+        const KWBox<double> marginBox(margins.x, margins.x + margins.width, margins.y, margins.y + margins.height,
+                                      0.0, 0.0);
+        paragraph->getLocalVolume(box, state);
+        EXPECT_EQ(box, marginBox);
+        paragraph->getLocalVolumeForHitCheck(&hit, state);
+        EXPECT_EQ(hit, marginBox) << "a margin method always asks its local volume";
+        QVRenderState glyphs(kCMTimeZero);
+        glyphs.setUseParagraphBox(false);
+        KWRect<double> element(0, 0, -1, -1);
+        paragraph->getBounds(&element, glyphs);
+        paragraph->getLocalVolume(box, glyphs);
+        EXPECT_EQ(box, KWBox<double>(element.x, element.x + element.width, element.y, element.y + element.height,
+                                     0.0, 0.0));
+    }
+}
+
+// A flattened layer (scroll and crawl are) measures its volume as any
+// element does.
+TEST_F(TXTextLayerBoundsTest, AFlattenedLayerTakesTheElementsVolume)
+{
+    auto layer = makeReadyLayer(u"Some words", TXTextLayout::kLayoutScroll);
+    ASSERT_TRUE(layer->isFlattened());
+    const QVRenderState state(kCMTimeZero);
+    KWBox<double> own, element;
+    layer->getLocalVolume(own, state);
+    layer->QVElement::getLocalVolume(element, state);
+    EXPECT_EQ(own, element);
 }
 
 } // namespace txtextobjectglyph_test

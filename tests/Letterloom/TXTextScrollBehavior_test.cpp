@@ -4,6 +4,8 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXParagraphStyle.h>
+
 #include <Letterloom/TXTextLayoutBehaviorNode.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextScrollBehavior.h>
@@ -537,6 +539,64 @@ TEST_F(TXTextScrollBehaviorTest, AdaptiveSpacingSpreadsTheSpareScrollOverThePara
         EXPECT_NEAR(spacing->getValueAsDouble(kCMTimeZero), hostedSlack / c.ratio, 1e-6) << c.what;
     }
     _app.hosted = false;
+}
+
+// The adaptive spacing per line (mode 1) adds the credit spacing at every
+// line change, also inside a paragraph; per paragraph (mode 2) only where a
+// paragraph begins.
+TEST_F(TXTextScrollBehaviorTest, PerLineSpacingAddsToEveryLineChangeAndPerParagraphOnlyBetweenParagraphs)
+{
+    const std::u16string text = u"Directed by someone who wrote a line long enough to wrap\nNobody";
+    layer->setString(KWString(text), false);
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+    layer->setLayoutMethod(TXTextLayout::kLayoutScroll);
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 399.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 100.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -100.0);
+    TXTextScrollBehavior* b = attach(0, 250);
+    b->getScrollDirectionChan()->setValue(kCMTimeZero, TXTextScrollBehavior::kVertical);
+    startAndEnd(b, 5000.0, 1);
+    auto* spacing = dynamic_cast<QVChannel*>(
+        layer->getObjectFolder().getChildWithID(TXTextLayout::kCreditScrollLineSpacingID));
+    ASSERT_NE(spacing, nullptr);
+    const double layerSpacing =
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kLineSpacingID))
+            ->getValueAsDouble(kCMTimeZero);
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        b->getAdaptiveLineSpacingChan()->setValue(kCMTimeZero, mode);
+        (void)node(b, 1)->getOffset(frame(10));
+        layer->invalidateLayout();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        ASSERT_EQ(layer->getAdaptiveLineSpacingMode(), mode);
+        const double extra = spacing->getValueAsDouble(kCMTimeZero);
+        ASSERT_GT(extra, 1.0);
+        const TXParagraphStyle& first = *layer->getParagraphStyles()[0];
+        ASSERT_GE(first.getLineCount(), 2u);
+        const TXParagraphStyle& second = *layer->getParagraphStyles()[1];
+        const double advance = (first.getLineSpacingChannel().getValueAsDouble(kCMTimeZero) + layerSpacing) *
+                               layer->getBlockMarginScale() * layer->getBothMarginScale(kCMTimeZero);
+        auto y = [&](std::uint64_t c) {
+            for (const auto& g : layer->getTextObjects())
+                if (g->charIndex == c)
+                    return g->getPosition(kCMTimeZero).y;
+            ADD_FAILURE() << "no glyph at " << c;
+            return 0.0;
+        };
+        const TXLineMetrics& l0 = first.getLineMetrics()[0];
+        const TXLineMetrics& l1 = first.getLineMetrics()[1];
+        EXPECT_NEAR(y(0) - y(first.getLineBreaks()[0]), l1.ascender - l0.descender + advance + (mode == 1 ? extra : 0.0),
+                    1e-9)
+            << "inside the first paragraph";
+        const TXLineMetrics& last = first.getLineMetrics()[first.getLineCount() - 1];
+        const std::uint64_t lastStart = first.getLineBreaks()[first.getLineCount() - 2];
+        EXPECT_NEAR(y(lastStart) - y(second.getStart()),
+                    second.getLineMetrics()[0].ascender - last.descender + advance + extra, 1e-9)
+            << "between the paragraphs";
+    }
 }
 
 } // namespace txtextscrollbehavior_test

@@ -4,6 +4,9 @@
 
 #include "TextBehaviorFixture.h"
 
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
+
 #include <Letterloom/TXGrowShrinkCurveNode1D.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextTrackingBehavior.h>
@@ -15,6 +18,7 @@
 
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 namespace txtexttrackingbehavior_test {
 
@@ -158,6 +162,48 @@ TEST_F(TrackingTest, AssignmentTakesTheAttachedFlagButNotTheLayer)
     EXPECT_EQ(target->getEndOffsetChannel()->getValueAsDouble(kCMTimeZero), 4.0);
     TXTextBehavior other(nullptr, KWString("Other"), 0);
     EXPECT_THROW(*target = other, std::bad_cast);
+}
+
+// A text sequence behaviour lays out every paragraph again when the text
+// hash changed, unless both of its tracking channels are switched off.
+TEST_F(TrackingTest, ASequenceBehaviourWithTrackingLaysOutEveryParagraph)
+{
+    layer->setString(KWString(u"ab\ncd\nef"), false);
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    layer->getStyleRuns().front()->setRange(0, 8);
+    TXTextSequenceBehavior* b = attach<TXTextSequenceBehavior>();
+    ASSERT_NE(b, nullptr);
+    // The behaviour's tracking channels (a first-generation behaviour may
+    // carry only the absolute one).
+    QVChannelBase* absolute = b->getSequenceChannels().findChannel(TXSequenceChannels::kTrackingID, 0, 0);
+    QVChannelBase* percent = b->getSequenceChannels().findChannel(TXSequenceChannels::kTrackingPercentID, 0, 0);
+    ASSERT_NE(absolute, nullptr);
+    struct Case {
+        const char* what;
+        bool absoluteOff, percentOff;
+        bool everyParagraph;
+    };
+    std::vector<Case> cases = {{"tracking on", false, true, true}, {"tracking off", true, true, false}};
+    if (percent)
+        cases.push_back({"only the percent one on", true, false, true});
+    double margin = -3.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        absolute->setFlag(kQVChannelFlagHidden, c.absoluteOff);
+        if (percent) {
+            percent->setFlag(kQVChannelFlagHidden, c.percentOff);
+        }
+        ASSERT_EQ(b->affectsTracking(), c.everyParagraph);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        const std::uint64_t before = layer->getParagraphLayoutCount();
+        // A margin changes the text's hash but no paragraph's own.
+        margin -= 1.0;
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, margin);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getParagraphLayoutCount(), before + (c.everyParagraph ? 3u : 0u));
+    }
+    layer->removeBehavior(b);
+    delete b;
 }
 
 } // namespace txtexttrackingbehavior_test
