@@ -119,8 +119,9 @@ public:
         ok &= creation->addPopupMenu("Mode", kPopup, 1, entries, 3, 0);
         ok &= creation->addImageReference("Image", kImage, 0);
         const std::uint32_t custom = 7;
-        // Kinds a host may not offer: their answers do not fail the set.
-        creation->addCustomParameter("Custom", kCustom, &custom, sizeof custom, 0);
+        // Kinds a host may not offer: their answers do not fail the set. The
+        // custom parameter draws its own interface (0x40).
+        creation->addCustomParameter("Custom", kCustom, &custom, sizeof custom, 0x40);
         optional->addHistogram("Histogram", kHistogram, 0);
         ok &= creation->startParameterSubGroup("Group", kGroup, 0);
         ok &= creation->addFloatSlider("Inside", kInGroup, 2.0, 0.0, 10.0, 0.0, 10.0, 1.0, 0);

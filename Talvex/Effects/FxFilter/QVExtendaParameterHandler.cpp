@@ -1272,8 +1272,8 @@ bool QVExtendaParameterHandler::addCustomParameter(const char* name, std::uint32
         const void* data;
         std::uint32_t size;
     } value{name, parmId, defaultValue, defaultValue ? size : 0};
-    // The custom row of the inspector comes with the interface; bit 0x40
-    // names it instead of barring publishing.
+    // Bit 0x40 names the inspector's row (a plug-in view) instead of
+    // barring publishing; the colour-correction channel has its own row.
     if (parmId == 8888 && isColorCorrection()) {
         QVChannelColorCorrection::Register();
         const bool made = declare(parmId, flags & ~0x40u, nullptr, false, true,
@@ -1293,8 +1293,14 @@ bool QVExtendaParameterHandler::addCustomParameter(const char* name, std::uint32
                                   return new QVChannelBlindData(text(c.name), c.data, c.size, folder, c.id, 0);
                               },
                               &value);
-    if (made)
+    if (made) {
+        // The plug-in draws this parameter's interface itself: the
+        // inspector's row embeds its view.
+        if (flags & 0x40)
+            if (QVChannelBase* channel = channelWithID(parmId))
+                channel->setParameterCtlrClassName(kCustomParameterControllerClass);
         barPublishingUnlessService(parmId);
+    }
     return made;
 }
 

@@ -136,6 +136,9 @@ public:
     static FxParameterTransaction* PathTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
 
     /// Host channel IDs.
+    /// The inspector controller class of a custom parameter declared with
+    /// bit 0x40: the row that embeds the plug-in's own view.
+    static constexpr const char* kCustomParameterControllerClass = "QVExtendaCustomParameterController";
     static constexpr std::uint32_t kMixID = 10001;
     static constexpr std::uint32_t kFlipID = 10002;
     static constexpr std::uint32_t kInputPointsID = 10003;

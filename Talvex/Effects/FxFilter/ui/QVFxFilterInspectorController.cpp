@@ -1,6 +1,7 @@
 #include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
 
 #include <Talvex/Effects/FxFilter/ui/QVExtendaCustomParameterController.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -42,7 +43,10 @@ std::unique_ptr<QVViewController> QVFxFilterInspectorController::makeRow(QVChann
             return std::unique_ptr<QVViewController>(controller);
         }
     }
-    if (dynamic_cast<QVChannelBlindData*>(channel))
+    // A custom parameter shows the plug-in's view only when the plug-in
+    // asked for it (bit 0x40 at creation).
+    if (dynamic_cast<QVChannelBlindData*>(channel) &&
+        channel->getParameterCtlrClassName() == QVExtendaParameterHandler::kCustomParameterControllerClass)
         return std::make_unique<QVExtendaCustomParameterController>(channel, context);
     return nullptr;
 }

@@ -52,6 +52,12 @@ TEST_F(KindsTest, CustomParametersKeepThePlugInsBytes)
     EXPECT_EQ(channel->testFlag(kQVChannelFlagDoNotPublish),
               handler.channelWithID(12)->testFlag(kQVChannelFlagDoNotPublish));
     EXPECT_TRUE(channel->testFlag(kQVChannelFlagDoNotPublish)) << "an in-process plug-in's custom value";
+    // 0x40 names the inspector controller that embeds the plug-in's view;
+    // without it the channel names none. It sets no channel flag.
+    EXPECT_EQ(channel->getParameterCtlrClassName(), "QVExtendaCustomParameterController");
+    EXPECT_EQ(handler.channelWithID(12)->getParameterCtlrClassName(), "");
+    EXPECT_EQ(channel->getFlags() & ~kQVChannelFlagDoNotPublish,
+              handler.channelWithID(12)->getFlags() & ~kQVChannelFlagDoNotPublish);
 
     std::uint32_t read = 0, size = 0;
     ASSERT_TRUE(handler.getCustomParameterValue(&read, sizeof read, &size, 10, kZero));

@@ -226,6 +226,17 @@ TEST_F(InspectorTest, RowsWithoutAViewOfThePlugIn)
     EXPECT_EQ(free.customView(), nullptr);
 }
 
+// Only a custom parameter the plug-in declared with bit 0x40 gets the row
+// that embeds the plug-in's view; one declared without it names no row.
+TEST_F(InspectorTest, OnlyACustomParameterDeclaredWithItsViewBitGetsThePlugInsRow)
+{
+    auto made = QVFxFilterInspectorController::makeRow(channel(kCustom), &inspector);
+    EXPECT_NE(dynamic_cast<QVExtendaCustomParameterController*>(made.get()), nullptr) << "declared with 0x40";
+    QVChannelBlindData plain(KWString("Plain"), nullptr, 0, nullptr, kCustom, 0);
+    made = QVFxFilterInspectorController::makeRow(&plain, &inspector);
+    EXPECT_EQ(dynamic_cast<QVExtendaCustomParameterController*>(made.get()), nullptr) << "declared without it";
+}
+
 TEST_F(InspectorTest, TheColourCorrectionRowHasNoDecorationsAndTakesTheHeightThePlugInAsks)
 {
     QVChannelColorCorrection::Register();
