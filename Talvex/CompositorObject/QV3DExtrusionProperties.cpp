@@ -63,9 +63,11 @@ QVFactory* qvExtrusionStyleFactory()
 
 double NormalizationForEnvironmentMap(const QVChannelEnum& mapSelection)
 {
-    // The material build's own table: an older file's intensity divided by
-    // this renders as bright as it did.
-    return QVLayeredMaterial::environmentNormalization(mapSelection.getValueAsInt(kCMTimeZero));
+    // The stored normalisation of the chosen map: Softbox_Above (7) and
+    // Woods (10) are dimmed to a fifth. The material build weights each map
+    // by its own table.
+    const std::int32_t selection = mapSelection.getValueAsInt(kCMTimeZero);
+    return selection == 7 || selection == 10 ? 0.2 : 1.0;
 }
 
 QV3DExtrusionProperties_Factory* QV3DExtrusionProperties_Factory::_instance = nullptr;
@@ -115,7 +117,7 @@ void QV3DExtrusionProperties::environmentResetCallback(QVChannelBase* channel, v
     if (!folder)
         return;
     folder->reset();
-    // One normalisation table: the material build's.
+    // The normalisation of the map selection, as the folder's set-up gives it.
     QVChannelFolder* parent = folder->getParent();
     auto* extrusion = dynamic_cast<QV3DExtrusionProperties*>(parent);
     if (!extrusion && parent)

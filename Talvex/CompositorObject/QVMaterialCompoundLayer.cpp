@@ -135,6 +135,12 @@ QVMaterialCompoundLayer::QVMaterialCompoundLayer(QVFactory* factory, const KWStr
 {
 }
 
+QVMaterialCompoundLayer::QVMaterialCompoundLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent,
+                                                 std::uint32_t id, std::uint64_t flags)
+    : QVMaterialLayerBase(factory, name, parent, id, flags)
+{
+}
+
 QVMaterialCompoundLayer::QVMaterialCompoundLayer(const QVMaterialCompoundLayer& other, QVChannelFolder* parent)
     : QVMaterialLayerBase(other, parent)
 {

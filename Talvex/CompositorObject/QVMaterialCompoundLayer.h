@@ -66,6 +66,9 @@ public:
     static constexpr std::uint64_t kInspectorHiddenFlag = 0x400000;
 
     QVMaterialCompoundLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the channel flags given.
+    QVMaterialCompoundLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                            std::uint64_t flags);
     QVMaterialCompoundLayer(const QVMaterialCompoundLayer& other, QVChannelFolder* parent);
     ~QVMaterialCompoundLayer() override;
 

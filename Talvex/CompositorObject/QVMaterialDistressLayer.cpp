@@ -98,7 +98,9 @@ void QVMaterialDistressLayer::makeDistressChannels()
 
 void QVMaterialDistressLayer::initDistress()
 {
-    setSubtypeTags();
+    // The layer's pop-ups, folder controllers and default state first (the
+    // subtype tags with them).
+    initBase();
     if (QVChannelPercent* gain = gainChannel()) {
         gain->setMin(-kLargestFloat);
         gain->setMax(kLargestFloat);

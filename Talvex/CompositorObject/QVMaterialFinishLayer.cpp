@@ -33,6 +33,7 @@
 #include <paramlink/QVChannelScale.h>
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/CompositorObject/MaterialTextureTransformer.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
@@ -82,6 +83,24 @@ KWMatrix44Tmpl<double> inverseOf(const KWMatrix44Tmpl<double>& m)
 
 QVMaterialFinishLayer::QVMaterialFinishLayer(QVFactory* factory, const KWString&, std::uint32_t id)
     : QVMaterialCompoundLayer(factory, QVLocalizedString("Material Finish Layer"), id)
+{
+    buildFinishLayer();
+}
+
+QVMaterialFinishLayer::QVMaterialFinishLayer(QVFactory* factory, const KWString&, QVChannelFolder* parent,
+                                             std::uint32_t id, std::uint32_t flags)
+    : QVMaterialCompoundLayer(factory, QVLocalizedString("Material Finish Layer"), parent, id, flags)
+{
+    buildFinishLayer();
+}
+
+QVMaterialFinishLayer::QVMaterialFinishLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                             std::uint32_t flags)
+    : QVMaterialFinishLayer(QVMaterialFinishLayer_Factory::getInstance(), name, parent, id, flags)
+{
+}
+
+void QVMaterialFinishLayer::buildFinishLayer()
 {
     // The pop-ups and the compound channels, then the layer's own in their
     // file order; a file read into the layer finds every one of them.

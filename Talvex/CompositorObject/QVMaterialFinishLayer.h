@@ -64,6 +64,12 @@ public:
 
     /// No parent folder, flags 0; the name given is not used.
     QVMaterialFinishLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the channel flags
+    /// given; the name given is not used.
+    QVMaterialFinishLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                          std::uint32_t flags);
+    /// The same with the finish layer's factory (made on first use).
+    QVMaterialFinishLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint32_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialFinishLayer(const QVMaterialFinishLayer& other, QVChannelFolder* parent);
     ~QVMaterialFinishLayer() override;
@@ -83,6 +89,8 @@ public:
     /// The initialisation of a new layer: the last shown kind none and the
     /// base's pop-ups filled from the finish descriptions.
     void initFinishLayer();
+    /// The channels of a new layer in their file order, then initFinishLayer.
+    void buildFinishLayer();
     /// The channels the inspector shows for a kind (0 to 4), in order; only
     /// those the layer holds.
     std::vector<QVChannelBase*> getFinishChannels(std::int32_t kind) const;

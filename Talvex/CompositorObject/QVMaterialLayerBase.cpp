@@ -163,32 +163,42 @@ void QVMaterialLayerBase::initBase()
     setLayerSubtypeStrings();
     showHideLayerSubtypeChannel();
     saveStateAsDefault();
+    // The inspector shows a layer as a layer folder row with its type menu
+    // in the label, with an enable check box.
+    setParameterCtlrClassName("TXMaterialLayerFolderGroupController");
+    setLabelCtlrClassName("TXMaterialLayerFolderLabelController");
+    setFoldFlag(kLayerFoldFlags);
     if (QVChannelEnum* type = getLayerTypePopUp())
         type->setFlag(kQVChannelFlagHidden | kQVChannelFlagAlwaysSave);
-    if (QVChannelEnum* subtype = getLayerSubtypePopUp())
+    if (QVChannelEnum* subtype = getLayerSubtypePopUp()) {
         subtype->setFlag(kQVChannelFlagAlwaysSave);
+        subtype->setParameterCtlrClassName("QVMaterialLayerSubtypeEnumController");
+    }
 }
 
 bool QVMaterialLayerBase::parseEnd(KWSerializerReadStream& stream)
 {
     const bool result = QVChannelFolder::parseEnd(stream);
+    setFoldFlag(kLoadedLayerFoldFlag);
     // Only the pop-ups this class makes: the compound kinds carry older
     // selections of their own and convert them themselves.
     auto* type = dynamic_cast<QVChannelStringEnum*>(getChildWithID(kLayerTypePopUpID));
     QVChannelEnum* oldType = getDeprecatedLayerTypePopUp();
     QVChannelEnum* oldSubtype = getDeprecatedLayerSubtypePopUp();
     QVChannelEnum* subtype = getLayerSubtypePopUp();
-    if (!type || !oldType || !oldSubtype || !subtype)
-        return result;
-    if (!oldSubtype->testFlag(kQVChannelFlagHidden)) {
-        type->setValue(kCMTimeZero, static_cast<double>(oldType->getValueAsInt(kCMTimeZero)));
-        subtype->setValue(kCMTimeZero, static_cast<double>(oldSubtype->getValueAsInt(kCMTimeZero)));
+    if (type && oldType && oldSubtype && subtype) {
+        if (!oldSubtype->testFlag(kQVChannelFlagHidden)) {
+            type->setValue(kCMTimeZero, static_cast<double>(oldType->getValueAsInt(kCMTimeZero)));
+            subtype->setValue(kCMTimeZero, static_cast<double>(oldSubtype->getValueAsInt(kCMTimeZero)));
+        }
+        oldType->setFlag(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+        oldSubtype->setFlag(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+        type->setFlag(kQVChannelFlagHidden);
+        type->resetFlag(kQVChannelFlagHiddenForNow);
+        subtype->resetFlag(kQVChannelFlagHiddenForNow | kQVChannelFlagHidden);
     }
-    oldType->setFlag(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
-    oldSubtype->setFlag(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
-    type->setFlag(kQVChannelFlagHidden);
-    type->resetFlag(kQVChannelFlagHiddenForNow);
-    subtype->resetFlag(kQVChannelFlagHiddenForNow | kQVChannelFlagHidden);
+    // Every kind: the subtype items of the type read (item lists are not
+    // saved), shown or hidden by it.
     setLayerSubtypeStrings();
     showHideLayerSubtypeChannel();
     return result;

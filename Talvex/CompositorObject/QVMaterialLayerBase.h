@@ -77,6 +77,11 @@ public:
         kLayerSubtypePopUpID = 4,
     };
 
+    /// Fold flags of a layer folder: set up (an enable check box, walked
+    /// like a styles folder), and the one added when it is read.
+    static constexpr std::uint32_t kLayerFoldFlags = 0xA0000;
+    static constexpr std::uint32_t kLoadedLayerFoldFlag = 0x80000;
+
     QVMaterialLayerBase(QVFactory* factory, const KWString& name, std::uint32_t id);
     /// Appended to `parent` (unless it is null) with the channel flags given.
     QVMaterialLayerBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
@@ -117,9 +122,12 @@ public:
     /// subtypes, else hides it.
     void showHideLayerSubtypeChannel();
     /// Sets the layer's pop-ups up for its kind: the type and subtype items,
-    /// the subtype shown or hidden, the state saved as default, the type
-    /// pop-up hidden and both always saved. Kinds that make the pop-ups call
-    /// it at the end of their own set-up.
+    /// the subtype shown or hidden, the state saved as default; the layer
+    /// folder's controllers ("TXMaterialLayerFolderGroupController", label
+    /// "TXMaterialLayerFolderLabelController") and fold flags 0xA0000; the
+    /// type pop-up hidden and both always saved, the subtype pop-up with its
+    /// own controller. Kinds that make the pop-ups call it at the end of
+    /// their own set-up.
     void initBase();
     /// The pop-ups of the kinds that make them (makeLayerPopUps), or null.
     QVChannelEnum* getDeprecatedLayerTypePopUp() const;
@@ -132,7 +140,8 @@ public:
     /// older pop-ups 1 and 2 and carried the values there, so when 2 is not
     /// hidden their values move into 3 and 4; then the pop-ups' flags and
     /// subtype items are set up again. A file without the pop-ups reads with
-    /// their defaults.
+    /// their defaults. Every layer read takes fold flag 0x80000 and the
+    /// subtype items of its type (shown or hidden by them).
     bool parseEnd(KWSerializerReadStream& stream) override;
 
     /// Appends this layer's renderer layers to info's material; nothing here.

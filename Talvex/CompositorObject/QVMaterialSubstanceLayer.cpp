@@ -18,6 +18,8 @@
 #include <kernwell/KWException.h>
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
@@ -41,17 +43,11 @@
 
 namespace {
 
-// Renderer layer sources of a substance layer's diffuse and highlight parts.
+// Renderer layer sources of the plastic's diffuse and highlight.
 constexpr std::intptr_t kSubstanceDiffuseSource = 8;
 constexpr std::intptr_t kSubstanceSpecularSource = 9;
 constexpr std::int32_t kSubstanceOverDiffuse =
     static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor);
-
-double substanceValue(const QVChannelBase* channel, const CMTime& time, double fallback, double arg = 0.0)
-{
-    auto* c = dynamic_cast<const QVChannel*>(channel);
-    return c ? c->getValueAsDouble(time, arg) : fallback;
-}
 
 /// The per-glyph sequence channel of the layer's folder in the request,
 /// when it and its folder are on.
@@ -69,11 +65,104 @@ const QVChannel* substanceSequence(const QVMaterialLayerBase::LayeredMaterialInf
     return channel && channel->isEnabled() ? channel : nullptr;
 }
 
+double substanceValue(const QVChannelBase* channel, const CMTime& time, double fallback, double arg = 0.0)
+{
+    auto* c = dynamic_cast<const QVChannel*>(channel);
+    return c ? c->getValueAsDouble(time, arg) : fallback;
+}
+
+/// The metal reflection's own placement is not the user's: its placement
+/// and transform modes and its start and end points stay out of the
+/// inspector, and its type (linear or radial) is hidden altogether.
+void hideMetalGradientPlacement(QVChannelGradientWithTransform& gradient)
+{
+    for (QVChannelBase* c : {static_cast<QVChannelBase*>(&gradient.getPlacementMode()),
+                             static_cast<QVChannelBase*>(&gradient.getMapTransformMode()),
+                             static_cast<QVChannelBase*>(&gradient.getStartChannel()),
+                             static_cast<QVChannelBase*>(&gradient.getEndChannel())})
+        showHideParam(c, false);
+    gradient.getTypeChannel().setFlag(kQVChannelFlagHidden);
+}
+
 } // namespace
 
-QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(QVFactory* factory, const KWString& name, std::uint32_t id)
-    : QVMaterialCompoundLayer(factory, name, id)
+QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(QVFactory* factory, const KWString&, std::uint32_t id)
+    : QVMaterialCompoundLayer(factory, QVLocalizedString("Material Substance Layer"), id)
 {
+    buildSubstanceLayer();
+}
+
+QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(QVFactory* factory, const KWString&, QVChannelFolder* parent,
+                                                   std::uint32_t id, std::uint32_t flags)
+    : QVMaterialCompoundLayer(factory, QVLocalizedString("Material Substance Layer"), parent, id, flags)
+{
+    buildSubstanceLayer();
+}
+
+QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                                                   std::uint32_t flags)
+    : QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), name, parent, id, flags)
+{
+}
+
+void QVMaterialSubstanceLayer::buildSubstanceLayer()
+{
+    // The pop-ups and the compound channels, then the layer's own in their
+    // file order; a file read into the layer finds every one of them.
+    for (std::uint32_t own : {kLayerTypeID, kSubTypeID})
+        makeChannelForID(own);
+    makeCompoundChannels();
+    for (std::uint32_t own : {kGenericSelectionID, kMetalGradientID, kMetalShinyPercentID, kPlasticColorTypeID, kColorID,
+                              kPlasticGradientID, kGenericImageID, kGenericBrightnessID, kThicknessID, kBumpGainID,
+                              kFlatIntensityID, kGenericAlphaID, kFlatEdgeFolderID, kFlatOperatorID})
+        makeChannelForID(own);
+    _metalSubtype = -1;
+    setDefaults();
+    initSubstance();
+    setDefaultImageChannelValues();
+}
+
+void QVMaterialSubstanceLayer::setDefaults()
+{
+    if (QVChannelMaterialMapTransform* transform = getMapTransform()) {
+        transform->getScale().getX().setValue(kCMTimeZero, 1.0);
+        transform->getScale().getY().setValue(kCMTimeZero, 1.0);
+    }
+    if (auto* type = dynamic_cast<QVChannel*>(getChildWithID(kLayerTypeID)))
+        type->setDefaultValue(static_cast<double>(kPlastic));
+}
+
+void QVMaterialSubstanceLayer::setDefaultImageChannelValues()
+{
+    if (QVChannelMaterialLayerMap* image = genericImageChannel())
+        image->getWrapMode().setValue(kCMTimeZero, 1.0);
+}
+
+void QVMaterialSubstanceLayer::initSubstance()
+{
+    initBase();
+    if (auto* gain = dynamic_cast<QVChannel*>(getChildWithID(kBumpGainID))) {
+        gain->setMax(3.4028234663852886e38);
+        gain->setSliderMax(1.0);
+        gain->setMin(-3.4028234663852886e38);
+        gain->setDefaultValue(1.0);
+    }
+    if (auto* shiny = dynamic_cast<QVChannel*>(getChildWithID(kMetalShinyPercentID)))
+        shiny->setDefaultValue(0.5);
+    // The thickness and brightness components, the generic image's
+    // inspector set-up, the two gradients kept out of the root and the edge
+    // folder are set up as the channels are made (reading makes them the
+    // same way).
+    if (auto* metal = dynamic_cast<QVChannelGradientWithTransform*>(getChildWithID(kMetalGradientID))) {
+        metal->setDoNotSerializeAsRoot(true);
+        showHideParam(metal, false);
+        hideMetalGradientPlacement(*metal);
+    }
+    if (QVChannelBase* edge = getChildWithID(kFlatEdgeFolderID)) {
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(edge))
+            folder->setFoldFlag(0x20004);
+        edge->disable(false);
+    }
 }
 
 QVMaterialSubstanceLayer::QVMaterialSubstanceLayer(const QVMaterialSubstanceLayer& other, QVChannelFolder* parent)
@@ -130,6 +219,7 @@ bool QVMaterialSubstanceLayer::makeChannelForID(std::uint32_t id)
                                                     kGenericImageID, 0);
         image->getWrapMode().setValue(kCMTimeZero, 1.0);
         image->resetFoldFlag(0xF);
+        image->setParameterCtlrClassName("QVMaterialTextureTransformsController");
         image->saveStateAsDefault();
         image->getWrapMode().setDefaultValue(1.0);
         return true;
@@ -227,8 +317,11 @@ std::int32_t QVMaterialSubstanceLayer::getSubstanceType() const
 
 void QVMaterialSubstanceLayer::setSubstanceType(std::int32_t type)
 {
-    if (auto* c = dynamic_cast<QVChannel*>(getChildWithID(kLayerTypeID)))
-        c->setValue(kCMTimeZero, static_cast<double>(type));
+    // As the base sets a type: a new type starts at its default subtype with
+    // its subtype items.
+    if (!getChildWithID(kLayerTypeID))
+        return;
+    setLayerType(type);
 }
 
 std::uint32_t QVMaterialSubstanceLayer::getGenericColorType() const
@@ -268,6 +361,43 @@ QVChannelBase* QVMaterialSubstanceLayer::brightnessChannel() const
     return getChildWithID(kGenericBrightnessID);
 }
 
+QVChannelBase* QVMaterialSubstanceLayer::intensityDeprecatedChannel() const { return nullptr; }
+QVChannelBase* QVMaterialSubstanceLayer::imageDeprecatedChannel() const { return nullptr; }
+QVChannelBase* QVMaterialSubstanceLayer::environmentIntensityChannel() const { return nullptr; }
+QVChannelBase* QVMaterialSubstanceLayer::gradientChannel() const { return getChildWithID(kPlasticGradientID); }
+QVChannelMaterialLayerMap* QVMaterialSubstanceLayer::imageChannel() const { return genericImageChannel(); }
+QVChannelBase* QVMaterialSubstanceLayer::sharedTransformChannel() const { return getSharedMapTransform(); }
+QVChannelBase* QVMaterialSubstanceLayer::selectionChannel() const { return getChildWithID(kGenericSelectionID); }
+QVChannelBase* QVMaterialSubstanceLayer::edgeChannel() const { return getChildWithID(kFlatEdgeFolderID); }
+QVChannelBase* QVMaterialSubstanceLayer::edgeAmountChannel() const { return getDescendant(kFlatEdgeAmountID); }
+QVChannelBase* QVMaterialSubstanceLayer::edgeInvertChannel() const { return getDescendant(kFlatEdgeInvertID); }
+QVChannelBase* QVMaterialSubstanceLayer::flatOperatorChannel() const { return getChildWithID(kFlatOperatorID); }
+QVChannelBase* QVMaterialSubstanceLayer::flatIntensityChannel() const { return getChildWithID(kFlatIntensityID); }
+QVChannelFolder* QVMaterialSubstanceLayer::sequenceChannels() const { return getSequenceChannels(); }
+QVObjectManipulator* QVMaterialSubstanceLayer::objectManipulator() const { return getObjectManipulator(); }
+
+QVChannelBase* QVMaterialSubstanceLayer::getSequenceColorChannelIF() const
+{
+    return const_cast<QVChannelBase*>(getSequenceColorChannel());
+}
+
+QVChannelBase* QVMaterialSubstanceLayer::getSequenceOpacityChannelIF() const
+{
+    return const_cast<QVChannelBase*>(getSequenceOpacityChannel());
+}
+
+const QVChannelBase* QVMaterialSubstanceLayer::getSequenceColorChannel() const
+{
+    auto* folder = dynamic_cast<QVMaterialSubstanceLayerSequenceFolder*>(getSequenceChannels());
+    return folder ? folder->getChildWithID(1) : nullptr;
+}
+
+const QVChannelBase* QVMaterialSubstanceLayer::getSequenceOpacityChannel() const
+{
+    auto* folder = dynamic_cast<QVMaterialSubstanceLayerSequenceFolder*>(getSequenceChannels());
+    return folder ? folder->getChildWithID(2) : nullptr;
+}
+
 KWColor QVMaterialSubstanceLayer::getColor(const CMTime& time) const
 {
     if (auto* color = dynamic_cast<const QVChannelColorNoAlpha*>(colorChannel()))
@@ -287,19 +417,31 @@ double QVMaterialSubstanceLayer::getSpecularIntensity() const
 
 void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const
 {
-    VxLayeredMaterial* material = info.layeredMaterial.get();
-    if (!material)
+    if (!info.layeredMaterial)
         throw KWNullPointerException();
-    const std::int32_t type = getSubstanceType();
-    if (type == kNone || type > kGeneric || type < 0)
+    switch (getSubstanceType()) {
+    case kGeneric:
+        AppendDiffuseLayerToLayeredMaterial(*this, info);
         return;
-    // The textured kinds come from their descriptions.
-    if (type != kGeneric && type != kFlat && type != kPlastic) {
-        if (type == kMetal)
-            appendMetalAbsorbLayer(info);
-        QVMaterialCompoundLayer::appendLayersToLayeredMaterial(info);
+    case kFlat:
+        AppendFlatLayerToLayeredMaterial(*this, info);
         return;
+    case kMetal:
+        appendMetalAbsorbLayer(info);
+        break;
+    case kPlastic:
+        appendPlasticLayers(info);
+        return;
+    default:
+        break;
     }
+    // The subtype's description (none for 7 and unknown types).
+    QVMaterialCompoundLayer::appendLayersToLayeredMaterial(info);
+}
+
+void QVMaterialSubstanceLayer::appendPlasticLayers(LayeredMaterialInfo& info) const
+{
+    VxLayeredMaterial* material = info.layeredMaterial.get();
     const CMTime time = info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
     const double glyph = info.construction ? info.construction->sequenceArgument : 0.0;
 
@@ -325,10 +467,7 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
     material->addUniformValue(u.color, r, g, b, 1.0);
     material->addUniformValue(u.diffuseAlpha, alpha);
     material->addUniformValue(u.diffuseIntensity, lights);
-    if (type == kGeneric || type == kFlat)
-        return;
 
-    // The kinds of surface with a highlight of their own.
     KWPtr<SpecularMaterialLayer> specular(new SpecularMaterialLayer(kSubstanceSpecularSource));
     specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
     specular->specularModel = SpecularMaterialLayer::BlinnPhong;
@@ -341,6 +480,21 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
     material->addUniformValue(s.shininess, getSpecularShininess());
     material->addUniformValue(s.specularIntensity, getSpecularIntensity() * 0.5);
     material->addUniformValue(s.diffuseAlpha, 0.0);
+}
+
+KWPtr<VxMaterialLayer> QVMaterialSubstanceLayer::appendDiffuseLayer(LayeredMaterialInfo& info, const CMTime& time,
+                                                                    const rt::PropertyList& part) const
+{
+    if (getSubstanceType() == kPlastic && getPlasticColorType() == 1)
+        return createDiffuseGradientLayer(
+            info, time, dynamic_cast<QVChannelGradientWithTransform*>(getChildWithID(kPlasticGradientID)));
+    return QVMaterialCompoundLayer::appendDiffuseLayer(info, time, part);
+}
+
+KWPtr<VxMaterialLayer> QVMaterialSubstanceLayer::appendSpecularLayer(LayeredMaterialInfo& info, const CMTime& time,
+                                                                     const rt::PropertyList& part) const
+{
+    return QVMaterialCompoundLayer::appendSpecularLayer(info, time, part);
 }
 
 bool QVMaterialSubstanceLayer::blocksMaterialsBelow() const
@@ -459,7 +613,9 @@ void QVMaterialSubstanceLayer::convertLegacySelection()
     selection->setValue(kCMTimeZero, static_cast<double>(value));
     if (!getChildWithID(kLayerTypeID))
         makeShadingChannels();
-    setSubstanceType(static_cast<std::int32_t>(value));
+    // The values as they stand (the end of reading sets the items up).
+    if (auto* type = dynamic_cast<QVChannel*>(getChildWithID(kLayerTypeID)))
+        type->setValue(kCMTimeZero, static_cast<double>(value));
     setSubstanceSubtype(static_cast<std::int32_t>(std::lround(sub->getValueAsDouble(kCMTimeZero))));
     selection->setFlag(0x2);
     sub->setFlag(0x2);
@@ -469,6 +625,24 @@ bool QVMaterialSubstanceLayer::parseEnd(KWSerializerReadStream& stream)
 {
     const bool result = QVMaterialLayerBase::parseEnd(stream);
     convertLegacySelection();
+    // The subtype items of the type the older numbering gave.
+    setLayerSubtypeStrings();
+    showHideLayerSubtypeChannel();
+    if (QVChannelBase* colorType = getChildWithID(kPlasticColorTypeID))
+        colorType->resetFlag(kQVChannelFlagHidden);
+    if (auto* edge = dynamic_cast<QVChannelFolder*>(getChildWithID(kFlatEdgeFolderID)))
+        edge->setFoldFlag(0x20004);
+    if (QVChannelMaterialLayerMap* image = genericImageChannel()) {
+        image->getWrapMode().setDefaultValue(1.0);
+        image->getInvert().setFlag(kQVChannelFlagHidden);
+    }
+    if (getSubstanceType() == kMetal) {
+        _metalSubtype = getSubstanceSubtype();
+        const QVChannelEnum* sub = getSubTypeChannel();
+        const std::int32_t last =
+            sub && sub->getNumberOfStrings() > 1 ? static_cast<std::int32_t>(sub->getNumberOfStrings()) - 1 : 9;
+        showHideParam(metalGradient(), _metalSubtype == last);
+    }
     return result;
 }
 
@@ -695,6 +869,8 @@ void QVMaterialSubstanceLayer::updateMetalUI(std::int32_t subtype)
     } else {
         showHideParam(gradient, false);
     }
+    if (auto* metal = dynamic_cast<QVChannelGradientWithTransform*>(gradient))
+        hideMetalGradientPlacement(*metal);
     _metalSubtype = subtype;
 }
 

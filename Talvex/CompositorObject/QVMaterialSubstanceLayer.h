@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
+#include <Talvex/CompositorObject/QVMaterialGenericSubstanceIF.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColor.h>
@@ -13,16 +14,17 @@ class QVChannel;
 class QVChannelBase;
 
 /// A substance layer of a layered material: the base substance of a 3D
-/// object. Its channels are found by identifier among the layer's children
-/// (a layer read from a project file keeps every channel it carries; a new
-/// layer makes the ones it shades with).
+/// object. Its channels are found by identifier among the layer's children;
+/// a new layer holds all of them (a layer read from a project file also
+/// keeps the older selections it carries).
 ///
-/// The generic and flat kinds shade with the layer's own colour, alpha and
-/// brightness, plastic as a plain coloured surface with its highlight; the
-/// textured kinds (concrete, fabric, metal, stone, wood) are built from the
-/// description of their subtype in the material description library, metal
-/// over an absorb layer of its thickness.
-class QV_EXPORT QVMaterialSubstanceLayer : public QVMaterialCompoundLayer {
+/// The generic and flat kinds go through the lit and unlit colour layers of
+/// the generic-substance role (colour, gradient or image, brightness,
+/// alpha, edge and operator); every other kind is built from the description
+/// of its subtype in the material description library, plastic's diffuse
+/// from its gradient when its colour type is 1, metal over an absorb layer
+/// of its thickness.
+class QV_EXPORT QVMaterialSubstanceLayer : public QVMaterialCompoundLayer, public QVMaterialGenericSubstanceIF {
 public:
     /// Substance types, the value of the layer-type channel.
     enum SubstanceType : std::int32_t {
@@ -64,8 +66,15 @@ public:
     /// and unknown types.
     static const char* getDescriptionKey(std::int32_t type);
 
-    /// No parent folder, flags 0.
+    /// No parent folder, flags 0. Whatever the name given, the layer is named
+    /// "Material Substance Layer" (localised). A new layer is Plastic with
+    /// every channel of the kinds at its default.
     QVMaterialSubstanceLayer(QVFactory* factory, const KWString& name, std::uint32_t id);
+    /// Appended to `parent` (unless it is null) with the channel flags given.
+    QVMaterialSubstanceLayer(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
+                             std::uint32_t flags);
+    /// The same with the substance layer's factory (made on first use).
+    QVMaterialSubstanceLayer(const KWString& name, QVChannelFolder* parent, std::uint32_t id, std::uint32_t flags);
     /// A copy of `other` (children copied too), appended to `parent` unless it is null.
     QVMaterialSubstanceLayer(const QVMaterialSubstanceLayer& other, QVChannelFolder* parent);
     ~QVMaterialSubstanceLayer() override;
@@ -86,8 +95,21 @@ public:
     /// alpha, the edge folder (amount, invert) and the flat operator.
     void makeAllSubstanceChannels();
 
+    /// The map transform's scale 1 by 1 at time zero and the type's default
+    /// Plastic.
+    void setDefaults();
+    /// The generic image's wrap mode 1 at time zero.
+    void setDefaultImageChannelValues();
+    /// The layer's set-up: the base's pop-ups and folder (initBase), the
+    /// bump gain's range, the shininess default, the thickness and brightness
+    /// components, the generic image's inspector set-up, the gradients kept
+    /// out of the root, the metal gradient hidden, the edge folder off.
+    void initSubstance();
+
     /// The layer type at time zero (Plastic when the layer holds none).
     std::int32_t getSubstanceType() const;
+    /// The layer's setLayerType: the subtype starts at the new type's
+    /// default, with the new type's items.
     void setSubstanceType(std::int32_t type);
     /// The generic selection and the plastic colour type at time zero.
     std::uint32_t getGenericColorType() const;
@@ -95,12 +117,40 @@ public:
     void setPlasticColorType(std::uint32_t type);
     void setGenericColorType(std::uint32_t type);
 
+    // --- The generic-substance role ------------------------------------------------------
+
+    /// None: a substance has no channels of older versions of the role.
+    QVChannelBase* intensityDeprecatedChannel() const override;
+    QVChannelBase* imageDeprecatedChannel() const override;
+    QVChannelBase* environmentIntensityChannel() const override;
     /// "Material Plastic Color", or null.
-    QVChannelBase* colorChannel() const;
+    QVChannelBase* colorChannel() const override;
     /// "Material Generic Alpha", or null.
-    QVChannelBase* alphaChannel() const;
+    QVChannelBase* alphaChannel() const override;
+    /// "Material Plastic Gradient".
+    QVChannelBase* gradientChannel() const override;
+    /// "Material Generic Image".
+    QVChannelMaterialLayerMap* imageChannel() const override;
+    /// The layered material's shared map transform.
+    QVChannelBase* sharedTransformChannel() const override;
     /// "Material Generic Brightness", or null.
-    QVChannelBase* brightnessChannel() const;
+    QVChannelBase* brightnessChannel() const override;
+    /// "Material Generic Selection".
+    QVChannelBase* selectionChannel() const override;
+    /// The edge folder, its amount and its invert switch.
+    QVChannelBase* edgeChannel() const override;
+    QVChannelBase* edgeAmountChannel() const override;
+    QVChannelBase* edgeInvertChannel() const override;
+    /// "Material Flat Operator Selection", "Material Flat Intensity".
+    QVChannelBase* flatOperatorChannel() const override;
+    QVChannelBase* flatIntensityChannel() const override;
+    /// The layer's sequence folder.
+    QVChannelFolder* sequenceChannels() const override;
+    QVObjectManipulator* objectManipulator() const override;
+    /// The colour (1) and opacity (2) channels of the layer's sequence folder.
+    QVChannelBase* getSequenceColorChannelIF() const override;
+    QVChannelBase* getSequenceOpacityChannelIF() const override;
+    using QVMaterialGenericSubstanceIF::getColor;
     /// The colour at a time (0.8 grey without a colour channel).
     KWColor getColor(const CMTime& time) const;
     /// The highlight's shininess of the kind: 0.5 for concrete, else 0.75.
@@ -108,9 +158,17 @@ public:
     /// The highlight's intensity of the kind: 1.
     double getSpecularIntensity() const;
 
-    /// Generic and flat: a diffuse layer of the colour, brightness and
-    /// alpha; the other kinds (but 7, none) also a highlight.
+    /// Generic: the role's lit colour layer; Flat: its unlit one; Plastic: a
+    /// plain coloured surface with its highlight; Metal: the absorb layer,
+    /// then like every other kind (but 7, none) the layers the subtype's
+    /// description lists.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
+    /// Plastic of colour type 1: a diffuse layer of the plastic gradient (the
+    /// description's diffuse settings unused); otherwise the compound one.
+    KWPtr<VxMaterialLayer> appendDiffuseLayer(LayeredMaterialInfo& info, const CMTime& time,
+                                              const rt::PropertyList& part) const override;
+    KWPtr<VxMaterialLayer> appendSpecularLayer(LayeredMaterialInfo& info, const CMTime& time,
+                                               const rt::PropertyList& part) const override;
     /// A new substance sequence folder named and numbered like the layer.
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// False for metal, flat and generic, true for every other type.
@@ -134,6 +192,8 @@ public:
     QVChannelGradientWithTransform* getGradientChannel(const CMTime& time) const override;
     const QVChannelBase* getColorChannel(const CMTime& time) const override;
     const QVChannelBase* getMetalShinyPercentChannel() const override;
+    const QVChannelBase* getSequenceColorChannel() const override;
+    const QVChannelBase* getSequenceOpacityChannel() const override;
 
     /// An older file's type numbering (legacy selection 7 becomes 6, 6
     /// becomes 8) carried into the type and subtype channels; the compound
@@ -203,6 +263,12 @@ public:
     QVChannelBase* thicknessChannel() const;
 
 private:
+    /// The channels of a new layer in their file order, then the set-up.
+    void buildSubstanceLayer();
+    /// Plastic as a plain coloured surface (the layer's colour, alpha and
+    /// lights' brightness) under a white Blinn-Phong highlight of the kind's
+    /// shininess at half its intensity.
+    void appendPlasticLayers(LayeredMaterialInfo& info) const;
     QVChannelMaterialLayerMap* genericImageChannel() const;
     std::int32_t _metalSubtype = -1;
     /// The shading channels, the subtype, the metal and the bump-gain

@@ -34,8 +34,11 @@ inline QVChannelFolder* newSubstanceLayer(const char* name)
 {
     auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(
         QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString(name), QVChannelBase::nextID()));
-    if (layer)
+    if (layer) {
         layer->makeShadingChannels();
+        // Made under its kind's name; the tests tell layers apart by theirs.
+        layer->setName(KWString(name));
+    }
     return layer;
 }
 

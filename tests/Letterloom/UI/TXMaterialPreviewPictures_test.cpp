@@ -133,6 +133,8 @@ void makeTile(QVLayeredMaterial& material, Tile tile, const Options& o = {})
         substance->setSubstanceType(kTypes[tile]);
         if (tile == kChrome)
             substance->setSubstanceSubtype(2);
+        if (tile == kStone)
+            substance->setSubstanceSubtype(0); // the first stone, not the type's default
         if (tile == kPlastic || tile == kFlat || tile == kGeneric)
             setColor(substance->colorChannel(), 0.3f, 0.5f, 0.7f);
         return;

@@ -203,10 +203,13 @@ TEST_F(QV3DExtrusionPropertiesTest, NormalizationAndEnvironmentType)
     QV3DExtrusionProperties folder = make();
     for (int selection = 0; selection <= 10; ++selection) {
         folder.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, selection);
-        // The material build's normalisation: 0.02 for Light_Box (4), 0.2
-        // for Woods (10), 1 for the others (Softbox_Above, 7, included).
+        // 0.2 for Softbox_Above (7) and Woods (10), 1 for the others.
         EXPECT_EQ(NormalizationForEnvironmentMap(folder.getEnvironmentMapSelectionChannel()),
-                  selection == 4 ? 0.02 : selection == 10 ? 0.2 : 1.0)
+                  selection == 7 || selection == 10 ? 0.2 : 1.0)
+            << selection;
+        folder.environmentSetup();
+        EXPECT_EQ(at0(folder, QV3DExtrusionProperties::kEnvironmentNormalizationID),
+                  selection == 7 || selection == 10 ? 0.2 : 1.0)
             << selection;
         EXPECT_EQ(folder.environmentType(), selection == 0 ? 1 : 2) << selection;
     }
@@ -247,11 +250,10 @@ TEST_F(QV3DExtrusionPropertiesTest, OlderFilesAreConverted)
         {"old direction 3", 89, QV3DExtrusionProperties::kDirectionDeprecatedID, "3", 1, 3, 1},
         {"old direction 4", 89, QV3DExtrusionProperties::kDirectionDeprecatedID, "4", 2, 3, 1},
         {"old direction 0", 89, QV3DExtrusionProperties::kDirectionDeprecatedID, "0", 0, 3, 1},
-        // The intensity is divided by the material build's normalisation
-        // (Softbox_Above 1, Light_Box 0.02, Woods 0.2), so that the
-        // converted project renders as bright as before.
-        {"old map 7", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "7", 2, 7, 1},
-        {"old map 4", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "4", 2, 4, 50},
+        // The intensity is divided by the normalisation of the new selection:
+        // five times for Softbox_Above (7) and Woods (10), unchanged else.
+        {"old map 7", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "7", 2, 7, 5},
+        {"old map 4", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "4", 2, 4, 1},
         {"old map 10", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "10", 2, 10, 5},
         {"old map 20", 512, QV3DExtrusionProperties::kEnvironmentMapOldID, "20", 2, 0, 1},
     };
@@ -262,11 +264,6 @@ TEST_F(QV3DExtrusionPropertiesTest, OlderFilesAreConverted)
         EXPECT_EQ(at0(folder, QV3DExtrusionProperties::kDirectionID), c.direction) << c.what;
         EXPECT_EQ(at0(folder, QV3DExtrusionProperties::kEnvironmentMapSelectionID), c.selection) << c.what;
         EXPECT_NEAR(at0(folder, QV3DExtrusionProperties::kEnvironmentIntensityID), c.intensity, 1e-12) << c.what;
-        // What the build multiplies back: the old intensity, 1.
-        EXPECT_NEAR(at0(folder, QV3DExtrusionProperties::kEnvironmentIntensityID) *
-                        QVLayeredMaterial::environmentNormalization(static_cast<std::int32_t>(c.selection)),
-                    1.0, 1e-12)
-            << c.what;
         for (std::uint32_t hidden :
              {QV3DExtrusionProperties::kDirectionDeprecatedID, QV3DExtrusionProperties::kEnvironmentMapOldID})
             EXPECT_TRUE(folder.getDescendant(hidden)->testFlag(kQVChannelFlagHidden)) << c.what;

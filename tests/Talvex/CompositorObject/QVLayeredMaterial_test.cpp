@@ -89,7 +89,11 @@ protected:
     /// model; the stack only moves layers).
     static QVChannelFolder* layer(const char* name, std::uint32_t id)
     {
-        return new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString(name), id);
+        // A substance layer is always made under its kind's name; the test
+        // names them to follow their order.
+        auto* made = new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString(name), id);
+        made->setName(KWString(name));
+        return made;
     }
     /// Reads xml into a new material made as the style makes the ones it reads
     /// (with its default layer until the file's layers come).
@@ -177,7 +181,8 @@ TEST_F(QVLayeredMaterialTest, ANewMaterialHasItsChannels)
     EXPECT_FALSE(m->isEdited()) << "making the default layer edits nothing";
     EXPECT_EQ(m->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 31);
     EXPECT_EQ(m->sequenceIDChannel().getValueAsInt(kCMTimeZero), 0);
-    auto& randomize = dynamic_cast<QVChannel&>(*root.getDescendant(QVLayeredMaterial::kRandomizeSelectionID));
+    auto& randomize = dynamic_cast<QVChannelEnum&>(
+        *m->getGlobalPlacementFolder().getChildWithID(QVLayeredMaterial::kRandomizeSelectionID));
     EXPECT_EQ(randomize.getValueAsInt(kCMTimeZero), 1);
     std::unique_ptr<QVMaterialBase> copy(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
     ASSERT_TRUE(copy);
@@ -867,6 +872,40 @@ TEST_F(QVLayeredMaterialTest, AMaterialWithLayersReadsBackEqual)
     auto again = readMaterial(second, *read);
     EXPECT_TRUE(again->getLayersFolder().compare(&read->getLayersFolder())) << "a read material reads back equal";
     EXPECT_EQ(write(*again), second);
+}
+
+TEST_F(QVLayeredMaterialTest, ReadLayersAreMarkedAsReadAndKeepTheirKindsSetUp)
+{
+    auto m = make("read");
+    m->deleteDefaultLayers();
+    auto* plain = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 50);
+    auto* metal = dynamic_cast<QVMaterialSubstanceLayer*>(layer("s", 51));
+    m->appendLayer(plain);
+    m->appendLayer(metal);
+    // A file whose layers carry no fold flags (written before they had them).
+    plain->setFoldFlags(0);
+    metal->setFoldFlags(0);
+    metal->setSubstanceType(QVMaterialSubstanceLayer::kMetal);
+    metal->setSubstanceSubtype(9);
+    metal->getChildWithID(QVMaterialSubstanceLayer::kPlasticColorTypeID)->setFlag(kQVChannelFlagHidden);
+    metal->imageChannel()->getInvert().resetFlag(kQVChannelFlagHidden);
+
+    auto read = readMaterial(write(*m), *m);
+    ASSERT_EQ(read->getNumberOfLayers(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto& layer = dynamic_cast<QVMaterialLayerBase&>(*read->getLayer(i));
+        EXPECT_TRUE(layer.testFoldFlag(QVMaterialLayerBase::kLoadedLayerFoldFlag)) << i;
+        EXPECT_EQ(layer.getParameterCtlrClassName(), "TXMaterialLayerFolderGroupController") << i;
+    }
+    auto& substance = dynamic_cast<QVMaterialSubstanceLayer&>(*read->getLayer(1));
+    EXPECT_FALSE(substance.getChildWithID(QVMaterialSubstanceLayer::kPlasticColorTypeID)->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(substance.imageChannel()->getInvert().testFlag(kQVChannelFlagHidden));
+    EXPECT_DOUBLE_EQ(substance.imageChannel()->getWrapMode().getDefaultValue(), 1.0);
+    EXPECT_EQ(dynamic_cast<QVChannelFolder&>(*substance.edgeChannel()).getFoldFlags() & 0x20004u, 0x20004u);
+    // The custom metal (the last of the ten) shows its gradient and is the
+    // one the inspector was set up for.
+    EXPECT_EQ(substance.getRememberedMetalSubtype(), 9);
+    EXPECT_FALSE(substance.metalGradient()->testFlag(kQVChannelFlagHiddenForNow));
 }
 
 } // namespace qvlayeredmaterial_test

@@ -11,6 +11,7 @@
 #include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelGradientWithTransform.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
@@ -33,7 +34,13 @@
 #include <Vantrix/Shading/AbsorbLayer.h>
 #include <Vantrix/Shading/BumpMaterialLayer.h>
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/FlatMaterialLayer.h>
 #include <Vantrix/Shading/FresnelLayer.h>
+#include <Vantrix/Shading/LayerContext.h>
+#include <Vantrix/Shading/SurfaceProperties.h>
+#include <Vantrix/Shading/YDNode.h>
+#include <Vantrix/VxLight.h>
+#include <kernwell/KWVector3.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
@@ -722,10 +729,12 @@ TEST_F(QVMaterialSubstanceKindsTest, MetalAbsorbsByItsThicknessThenAddsItsDescri
 {
     auto m = material();
     QVMaterialSubstanceLayer* layer = substance(*m, QVMaterialSubstanceLayer::kMetal, 2);
-    auto* thickness = new QVChannelScale(KWString("Material Substance Thickness"), layer,
-                                         QVMaterialSubstanceLayer::kThicknessID, 0, 2);
+    auto* thickness = dynamic_cast<QVChannelScale*>(layer->thicknessChannel());
+    ASSERT_TRUE(thickness) << "a new layer holds its thickness";
     thickness->setValue(kCMTimeZero, 1.0, 0.5);
     dynamic_cast<QVChannel&>(*layer->alphaChannel()).setValue(kCMTimeZero, 0.5);
+    // Choosing the chrome loads its shininess, which the reflection takes.
+    layer->overwriteMetalGradientChannel(2);
     KWPtr<VxLayeredMaterial> made = build(*m);
     ASSERT_GE(made->getLayers().size(), 2u);
     ASSERT_TRUE(dynamic_cast<AbsorbLayer*>(made->getLayers()[0].get()));
@@ -774,7 +783,7 @@ TEST_F(QVMaterialSubstanceKindsTest, TexturedKindsHooksAndWhatTheyLetShowBelow)
     // The bump gain: the description's times the layer's.
     auto m = material();
     QVMaterialSubstanceLayer* wood = substance(*m, QVMaterialSubstanceLayer::kWood, 0);
-    new QVChannelPercent(0.5, KWString("Wood Bump Gain"), wood, QVMaterialSubstanceLayer::kBumpGainID, 0);
+    dynamic_cast<QVChannel&>(*wood->getChildWithID(QVMaterialSubstanceLayer::kBumpGainID)).setValue(kCMTimeZero, 0.5);
     QVMaterialLayerBase::LayeredMaterialInfo info;
     EXPECT_DOUBLE_EQ(wood->getBumpGain(dict({{"bump gain", 0.4}}), kCMTimeZero, info), 0.2);
     EXPECT_DOUBLE_EQ(wood->getBumpGain(PL(), kCMTimeZero, info), 0.5);
@@ -2231,6 +2240,386 @@ TEST_F(QVMaterialPaintAndDistressTest, AGradientPaintWithATextureLaysTheTextureO
     const VxMaterialSamplerInfo* gradient = m->getSamplerInfo(u.textureMap.get());
     EXPECT_TRUE(gradient && gradient->attributes.gradient) << "the gradient itself";
     EXPECT_NEAR(value(*m, u.diffuseAlpha), 0.7, 1e-9);
+
+
+// --- Layers made new: their base set-up and the substance's channels ----------------------------------
+
+namespace {
+
+/// What every layer kind's set-up gives its folder and pop-ups.
+void expectLayerSetUp(QVMaterialCompoundLayer& layer, bool subtypeShown)
+{
+    EXPECT_EQ(layer.getParameterCtlrClassName(), "TXMaterialLayerFolderGroupController");
+    EXPECT_EQ(layer.getLabelCtlrClassName(), "TXMaterialLayerFolderLabelController");
+    EXPECT_EQ(layer.getFoldFlags() & 0xA0000u, 0xA0000u);
+    QVChannelEnum* type = layer.getLayerTypeChannel();
+    QVChannelEnum* subtype = layer.getSubTypeChannel();
+    ASSERT_TRUE(type && subtype);
+    EXPECT_TRUE(type->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(type->testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_TRUE(subtype->testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_EQ(subtype->getParameterCtlrClassName(), "QVMaterialLayerSubtypeEnumController");
+    EXPECT_EQ(subtype->testFlag(kQVChannelFlagHiddenForNow), !subtypeShown);
+    EXPECT_EQ(QVChannelEnum::splitStrings(type->getStrings()), QVChannelEnum::splitStrings(layer.getLayerTypes()));
+    if (subtypeShown) {
+        EXPECT_EQ(QVChannelEnum::splitStrings(subtype->getStrings()),
+                  QVChannelEnum::splitStrings(layer.getLayerSubTypes()));
+    }
+}
+
+} // namespace
+
+TEST_F(QVMaterialPaintAndDistressTest, AFactoryMadeDistressLayerHasItsBaseSetUpBeforeItsOwn)
+{
+    std::unique_ptr<QVChannelBase> made(
+        QVMaterialDistressLayer_Factory::getInstance()->createChannel(KWString("x"), 61));
+    auto* layer = dynamic_cast<QVMaterialDistressLayer*>(made.get());
+    ASSERT_TRUE(layer);
+    // Scratches has five descriptions: its subtype pop-up shows.
+    expectLayerSetUp(*layer, true);
+    // The layer's own steps still follow: the gain's range and the hidden
+    // opacity.
+    auto& gain = dynamic_cast<QVChannel&>(*layer->getChildWithID(QVMaterialDistressLayer::kGainID));
+    EXPECT_DOUBLE_EQ(gain.getMax(), 3.4028234663852886e38);
+    EXPECT_DOUBLE_EQ(gain.getSliderMax(), 1.0);
+    EXPECT_TRUE(layer->getChildWithID(QVMaterialDistressLayer::kOpacityID)->testFlag(kQVChannelFlagHiddenForNow));
+}
+
+TEST_F(QVMaterialFinishTest, TheTwoOtherConstructorFormsBuildTheSameLayer)
+{
+    QVChannelFolder parent(nullptr, KWString("Layers"), 1);
+    auto* withFactory = new QVMaterialFinishLayer(QVMaterialFinishLayer_Factory::getInstance(), KWString("x"),
+                                                  &parent, 62, 0x10);
+    auto* byName = new QVMaterialFinishLayer(KWString("y"), &parent, 63, 0);
+    std::unique_ptr<QVChannelBase> plain(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("z"), 64));
+    ASSERT_EQ(parent.getNumberOfChildren(), 2u);
+    EXPECT_EQ(parent.getChild(0), withFactory);
+    EXPECT_EQ(parent.getChild(1), byName);
+    EXPECT_TRUE(withFactory->testFlag(0x10));
+    EXPECT_EQ(byName->getFactory(), QVMaterialFinishLayer_Factory::getInstance());
+    auto& reference = dynamic_cast<QVMaterialFinishLayer&>(*plain);
+    for (QVMaterialFinishLayer* layer : {withFactory, byName}) {
+        EXPECT_EQ(layer->getName(), QVLocalizedString("Material Finish Layer"));
+        ASSERT_EQ(layer->getNumberOfChildren(), reference.getNumberOfChildren());
+        for (std::size_t i = 0; i < layer->getNumberOfChildren(); ++i)
+            EXPECT_EQ(layer->getChild(i)->getID(), reference.getChild(i)->getID()) << i;
+        expectLayerSetUp(*layer, false);
+    }
+}
+
+TEST_F(QVMaterialSubstanceKindsTest, ANewLayerIsPlasticWithEveryChannelAtItsDefault)
+{
+    using S = QVMaterialSubstanceLayer;
+    std::unique_ptr<QVChannelBase> made(QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString("x"), 70));
+    auto* layer = dynamic_cast<S*>(made.get());
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->getName(), QVLocalizedString("Material Substance Layer"));
+
+    // The pop-ups, the compound channels, then the table's channels in order.
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; i < layer->getNumberOfChildren(); ++i)
+        ids.push_back(layer->getChild(i)->getID());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{3, 4, 100, 101, 102, 103, 200, 113, 108, 109, 105, 106, 107, 114, 111,
+                                               120, 110, 115, 112, 116, 118}));
+
+    auto channel = [&](std::uint32_t id) -> QVChannel& {
+        return dynamic_cast<QVChannel&>(*layer->getDescendant(id));
+    };
+    struct Value {
+        std::uint32_t id;
+        double value, defaultValue;
+    } values[] = {{S::kLayerTypeID, 3, 3},        {S::kGenericSelectionID, 0, 0}, {S::kMetalShinyPercentID, 0.5, 0.5},
+                  {S::kPlasticColorTypeID, 0, 0}, {S::kBumpGainID, 1, 1},         {S::kFlatIntensityID, 1, 1},
+                  {S::kGenericAlphaID, 1, 1},     {S::kFlatEdgeAmountID, 0.5, 0.5}, {S::kFlatEdgeInvertID, 0, 0},
+                  {S::kFlatOperatorID, 0, 0}};
+    for (const Value& v : values) {
+        EXPECT_DOUBLE_EQ(channel(v.id).getValueAsDouble(kCMTimeZero), v.value) << v.id;
+        EXPECT_DOUBLE_EQ(channel(v.id).getDefaultValue(), v.defaultValue) << v.id;
+    }
+    const KWColor colour = dynamic_cast<QVChannelColorNoAlpha&>(*layer->colorChannel()).getColor(kCMTimeZero);
+    EXPECT_FLOAT_EQ(colour.getRed(), 0.8f);
+    EXPECT_FLOAT_EQ(colour.getGreen(), 0.8f);
+    EXPECT_FLOAT_EQ(colour.getBlue(), 0.8f);
+    QVChannel& gain = channel(S::kBumpGainID);
+    EXPECT_DOUBLE_EQ(gain.getMin(), -3.4028234663852886e38);
+    EXPECT_DOUBLE_EQ(gain.getMax(), 3.4028234663852886e38);
+    EXPECT_DOUBLE_EQ(gain.getSliderMax(), 1.0);
+
+    // The two-component channels: names, values and ranges.
+    struct Components {
+        std::uint32_t id;
+        const char* names[2];
+        bool maximumOne;
+    } components[] = {
+        {S::kGenericBrightnessID, {"Material Generic Brightness Lights", "Material Generic Brightness Environment"}, false},
+        {S::kThicknessID, {"Material Substance Thickness Diffuse", "Material Substance Thickness Specular"}, true},
+    };
+    for (const Components& c : components) {
+        auto& folder = dynamic_cast<QVChannelFolder&>(*layer->getChildWithID(c.id));
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto& part = dynamic_cast<QVChannel&>(*folder.getChild(i));
+            EXPECT_EQ(part.getName(), QVLocalizedString(c.names[i]));
+            EXPECT_DOUBLE_EQ(part.getValueAsDouble(kCMTimeZero), 1.0) << c.id;
+            EXPECT_DOUBLE_EQ(part.getMin(), 0.0) << c.id;
+            EXPECT_DOUBLE_EQ(part.getSliderMax(), 1.0) << c.id;
+            if (c.maximumOne) {
+                EXPECT_DOUBLE_EQ(part.getMax(), 1.0) << c.id;
+            }
+        }
+    }
+
+    // The edge folder is off with its check box, the generic image wraps,
+    // the metal gradient stays out of the inspector, the placement is 1 by 1.
+    auto& edge = dynamic_cast<QVChannelFolder&>(*layer->edgeChannel());
+    EXPECT_EQ(edge.getFoldFlags() & 0x20004u, 0x20004u);
+    EXPECT_FALSE(edge.isEnabled());
+    QVChannelMaterialLayerMap* image = layer->imageChannel();
+    ASSERT_TRUE(image);
+    EXPECT_DOUBLE_EQ(image->getWrapMode().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_DOUBLE_EQ(image->getWrapMode().getDefaultValue(), 1.0);
+    EXPECT_EQ(image->getParameterCtlrClassName(), "QVMaterialTextureTransformsController");
+    EXPECT_EQ(image->getFoldFlags() & 0xFu, 0u);
+    auto& metal = dynamic_cast<QVChannelGradientWithTransform&>(*layer->metalGradient());
+    EXPECT_TRUE(metal.testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_TRUE(metal.getTypeChannel().testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(metal.getPlacementMode().testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_DOUBLE_EQ(layer->getMapTransform()->getScale().getX().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_DOUBLE_EQ(layer->getMapTransform()->getScale().getY().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(layer->getRememberedMetalSubtype(), -1);
+
+    // The base's set-up, with Plastic's three subtypes shown.
+    expectLayerSetUp(*layer, true);
+    EXPECT_EQ(layer->getSubTypeChannel()->getNumberOfStrings(), 3u);
+
+    // The inspector of a new layer: Plastic's bump gain, hidden with the
+    // placement unless the plastic is the textured one.
+    layer->updateUI();
+    EXPECT_EQ(gain.getName(), QVLocalizedString("Material Plastic Bump Gain"));
+    EXPECT_TRUE(gain.testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_TRUE(layer->getMapTransform()->testFlag(kQVChannelFlagHiddenForNow));
+    layer->setSubstanceSubtype(2);
+    layer->updateUI();
+    EXPECT_FALSE(gain.testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_FALSE(layer->getMapTransform()->testFlag(kQVChannelFlagHiddenForNow));
+}
+
+TEST_F(QVMaterialSubstanceKindsTest, TheGenericSubstanceRoleAnswersTheLayersChannels)
+{
+    using S = QVMaterialSubstanceLayer;
+    auto m = material();
+    auto* layer = new S(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("x"), 71);
+    m->appendLayer(layer);
+    const QVMaterialGenericSubstanceIF& role = *layer;
+    struct Answer {
+        QVChannelBase* given;
+        QVChannelBase* expected;
+    } answers[] = {
+        {role.intensityDeprecatedChannel(), nullptr},
+        {role.imageDeprecatedChannel(), nullptr},
+        {role.environmentIntensityChannel(), nullptr},
+        {role.alphaChannel(), layer->getChildWithID(S::kGenericAlphaID)},
+        {role.colorChannel(), layer->getChildWithID(S::kColorID)},
+        {role.gradientChannel(), layer->getChildWithID(S::kPlasticGradientID)},
+        {role.imageChannel(), layer->getChildWithID(S::kGenericImageID)},
+        {role.sharedTransformChannel(), m->getSharedTransform()},
+        {role.brightnessChannel(), layer->getChildWithID(S::kGenericBrightnessID)},
+        {role.selectionChannel(), layer->getChildWithID(S::kGenericSelectionID)},
+        {role.edgeChannel(), layer->getChildWithID(S::kFlatEdgeFolderID)},
+        {role.edgeAmountChannel(), layer->getDescendant(S::kFlatEdgeAmountID)},
+        {role.edgeInvertChannel(), layer->getDescendant(S::kFlatEdgeInvertID)},
+        {role.flatOperatorChannel(), layer->getChildWithID(S::kFlatOperatorID)},
+        {role.flatIntensityChannel(), layer->getChildWithID(S::kFlatIntensityID)},
+    };
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        EXPECT_EQ(answers[i].given, answers[i].expected) << i;
+        if (i >= 3) {
+            EXPECT_TRUE(answers[i].given) << i;
+        }
+    }
+    EXPECT_EQ(role.objectManipulator(), m.get());
+    EXPECT_EQ(role.sequenceChannels(), layer->getSequenceChannels());
+    layer->setGenericColorType(2);
+    EXPECT_EQ(role.selection(), 2);
+    EXPECT_EQ(role.flatSelection(), 2);
+    KWColor c;
+    role.flatColor(kCMTimeZero, &c);
+    EXPECT_FLOAT_EQ(c.getRed(), 0.8f);
+}
+
+TEST_F(QVMaterialSubstanceKindsTest, FlatAndGenericAreBuiltByTheirRoleAndPlasticsGradientMakesItsDiffuse)
+{
+    using S = QVMaterialSubstanceLayer;
+    // A described diffuse part of a plastic of colour type 1 comes from the
+    // plastic gradient, whatever the part says; of colour type 0 from the
+    // description with the layer's colour.
+    for (std::uint32_t colorType : {0u, 1u}) {
+        SCOPED_TRACE(colorType);
+        auto m = material();
+        auto* layer = new S(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("x"), 73);
+        layer->setPlasticColorType(colorType);
+        m->appendLayer(layer);
+        KWPtr<VxLayeredMaterial> made(new VxLayeredMaterial());
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.layeredMaterial = made;
+        info.renderParams = &params;
+        layer->appendDiffuseLayer(info, kCMTimeZero, dict({{"type", "diffuse"}, {"brightness", 0.5}}));
+        ASSERT_EQ(made->getLayers().size(), 1u);
+        const auto& d = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        if (colorType == 1) {
+            EXPECT_TRUE(attributes(*made, d.textureMap)) << "the gradient bound as the diffuse texture";
+            EXPECT_NEAR(value(*made, d.diffuseIntensity), 1.0, 1e-6) << "not the part's brightness";
+        } else {
+            EXPECT_NEAR(value(*made, d.diffuseIntensity), 0.5, 1e-6);
+            EXPECT_NEAR(value(*made, d.color, 0), 0.8, 1e-5);
+        }
+    }
+    // Generic: one lit layer with both brightness components; Flat: one
+    // unlit layer with the operator and intensity of its channels.
+    {
+        auto m = material();
+        auto* layer = new S(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("x"), 74);
+        layer->setSubstanceType(S::kGeneric);
+        auto& brightness = dynamic_cast<QVChannelFolder&>(*layer->brightnessChannel());
+        dynamic_cast<QVChannel&>(*brightness.getChild(1)).setValue(kCMTimeZero, 0.25);
+        m->appendLayer(layer);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        ASSERT_EQ(made->getLayers().size(), 1u);
+        auto* diffuse = dynamic_cast<DiffuseMaterialLayer*>(made->getLayers()[0].get());
+        ASSERT_TRUE(diffuse);
+        const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_NEAR(value(*made, u.diffuseIntensity), 1.0, 1e-6);
+        EXPECT_NEAR(value(*made, u.envIntensity), 0.25, 1e-6);
+        EXPECT_TRUE(diffuse->separateEnvResponse);
+    }
+    {
+        auto m = material();
+        auto* layer = new S(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("x"), 75);
+        layer->setSubstanceType(S::kFlat);
+        dynamic_cast<QVChannel&>(*layer->flatIntensityChannel()).setValue(kCMTimeZero, 0.5);
+        dynamic_cast<QVChannel&>(*layer->flatOperatorChannel()).setValue(kCMTimeZero, 1.0);
+        m->appendLayer(layer);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        ASSERT_EQ(made->getLayers().size(), 1u);
+        auto* flat = dynamic_cast<FlatMaterialLayer*>(made->getLayers()[0].get());
+        ASSERT_TRUE(flat);
+        EXPECT_TRUE(dynamic_cast<FlatMaterialLayer::Multiply*>(flat->blendOperator.get()));
+        const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_NEAR(value(*made, u.diffuseIntensity), 0.5, 1e-6);
+    }
+}
+
+TEST_F(QVMaterialFinishTest, TheShininessRulesAndTheEnamelsOperatorsOnConstants)
+{
+    using Var = Tintwork::VarT<Tintwork::Node>;
+    auto number = [](const Var& v) {
+        auto* c = dynamic_cast<const Tintwork::Const*>(v.get());
+        return c ? c->getFloat() : std::nan("");
+    };
+    // Up: (2 - 2g)x + 2g - 1; down: 2gx. At g = 0.5 both keep x; up reaches
+    // 1 at g = 1, down 0 at g = 0.
+    struct Case {
+        double x, g, up, down;
+    } cases[] = {{0.3, 0.5, 0.3, 0.3}, {0.3, 1.0, 1.0, 0.6}, {0.3, 0.0, -0.4, 0.0}, {0.8, 0.75, 0.9, 1.2}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(number(adjustShininessUp(Var(c.x), Var(c.g))), c.up, 1e-12) << c.x << " " << c.g;
+        EXPECT_NEAR(number(adjustShininessDown(Var(c.x), Var(c.g))), c.down, 1e-12) << c.x << " " << c.g;
+    }
+
+    auto vector = [](const Var& v) {
+        auto* c = dynamic_cast<const Tintwork::Const*>(v.get());
+        return c ? c->getVec3() : KWVector3<double>(std::nan(""), 0, 0);
+    };
+    // Undoing the bump: the unit unperturbed normal, and no bump offset left.
+    LayerContext context;
+    SurfaceProperties surface;
+    surface.geometricNormal = Tintwork::Vec3(Var(0.0), Var(0.0), Var(2.0));
+    surface.normal = Tintwork::Vec3(Var(0.6), Var(0.0), Var(0.8));
+    QVMakeUndoBumpOperator()->eval(context, surface);
+    EXPECT_NEAR(vector(surface.normal).z, 1.0, 1e-12);
+    EXPECT_NEAR(vector(surface.normal).x, 0.0, 1e-12);
+    EXPECT_NEAR(vector(surface.normalOffset).z, -1.0, 1e-12) << "the normal less the unperturbed one";
+
+    // The enamel's Fresnel: without a light, or with only a light of no
+    // kind, the specular light summed so far stays as it was.
+    for (bool unsetLight : {false, true}) {
+        LayerContext lit;
+        if (unsetLight) {
+            lit.lights.push_back(VxLight());
+        }
+        SurfaceProperties s;
+        s.specularAccum = Tintwork::Vec3(Var(0.25), Var(0.5), Var(0.75));
+        QVMakeFinishFresnelOperator()->eval(lit, s);
+        EXPECT_NEAR(vector(s.specularAccum).x, 0.25, 1e-12) << unsetLight;
+        EXPECT_NEAR(vector(s.specularAccum).z, 0.75, 1e-12) << unsetLight;
+    }
+}
+
+TEST_F(QVMaterialFinishTest, TheBrushedBuildSetsEachModelsHighlight)
+{
+    using F = QVMaterialFinishLayer;
+    auto at = [](VxLayeredMaterial& m, const Tintwork::Uniform& u, int i = 0) { return value(m, u, i); };
+    // One described highlight with an intensity map's levels.
+    const PL parts = array({dict({{"type", "specular"},
+                                  {"specular intensity asset", asset("NoSuchIntensity", "Finish")},
+                                  {"specular intensity black point", 0.2},
+                                  {"specular intensity white point", 0.9}})});
+    struct Case {
+        std::int32_t model;
+        double bumpDepth, blackLevel;
+    } cases[] = {{F::kLinear, 1.0, 0.2}, {F::kLinear, 0.0, 0.9}, {F::kLinear, 2.0, 0.2}, {F::kCylindrical, 1.0, -1},
+                 {F::kIsotropic, 1.0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::unique_ptr<QVChannelBase> made(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 80));
+        auto& finish = dynamic_cast<F&>(*made);
+        dynamic_cast<QVChannel&>(*finish.getChildWithID(F::kBumpDepthID)).setValue(kCMTimeZero, c.bumpDepth);
+        KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.layeredMaterial = m;
+        info.renderParams = &params;
+        finish.appendBrushedToMaterial(info, parts, 0.5, 1.0, 1.0, 0.4, c.model, false);
+        ASSERT_EQ(m->getLayers().size(), 2u) << "the described highlight and its polish carrier";
+        auto* s = dynamic_cast<SpecularMaterialLayer*>(m->getLayers()[0].get());
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->anisotropicModel, c.model);
+        EXPECT_TRUE(s->glossinessOperator) << "polished";
+        const auto& u = *VxMaterialLayerUniform::get(m.get(), m->getLayers()[0]);
+        EXPECT_NEAR(at(*m, u.anisotropicGrooviness), 0.7, 1e-9) << "(0.4 + 1) / 2";
+        if (c.model == F::kLinear) {
+            EXPECT_NEAR(at(*m, u.anisotropicAxis, 0), 1.0, 1e-9) << "the placement is the identity";
+            EXPECT_NEAR(at(*m, u.specularIntensityBlackLevel), c.blackLevel, 1e-9) << c.bumpDepth;
+            EXPECT_NEAR(at(*m, u.specularIntensityWhiteLevel), 0.9, 1e-9);
+        } else if (c.model == F::kCylindrical) {
+            EXPECT_TRUE(s->cylindricalPerGlyph);
+            EXPECT_TRUE(s->separateEnvResponse);
+            EXPECT_TRUE(s->attenuationOperator);
+            EXPECT_NEAR(at(*m, u.anisotropicAxis, 2), 1.0, 1e-9);
+            EXPECT_NEAR(at(*m, u.anisotropicPoint, 0), 0.0, 1e-9);
+            EXPECT_NEAR(at(*m, u.shininess), 0.85, 1e-9);
+            EXPECT_NEAR(at(*m, u.specularIntensity), 0.98, 1e-9);
+            EXPECT_NEAR(at(*m, u.envShininess), 0.2, 1e-9);
+            EXPECT_NEAR(at(*m, u.envIntensity), 1.0, 1e-9);
+        } else {
+            EXPECT_TRUE(std::isnan(at(*m, u.anisotropicAxis))) << "isotropic: no axis";
+            EXPECT_FALSE(s->attenuationOperator);
+        }
+    }
+    // A material with a highlight already: no further one, the polish goes
+    // onto the one there.
+    std::unique_ptr<QVChannelBase> made(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 81));
+    auto& finish = dynamic_cast<F&>(*made);
+    KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+    KWPtr<SpecularMaterialLayer> there = specular(*m, 5);
+    QVMaterialLayerBase::LayeredMaterialInfo info;
+    info.layeredMaterial = m;
+    info.renderParams = &params;
+    finish.appendBrushedToMaterial(info, parts, 0.5, 1.0, 1.0, 0.0, F::kIsotropic, false);
+    ASSERT_EQ(m->getLayers().size(), 2u);
+    EXPECT_TRUE(there->glossinessOperator);
+    // Without a renderer material nothing is built.
+    QVMaterialLayerBase::LayeredMaterialInfo none;
+    EXPECT_THROW(finish.appendBrushedToMaterial(none, parts, 0.5, 1.0, 1.0, 0.0, F::kLinear, false),
+                 KWNullPointerException);
 }
 
 } // namespace qvmaterialcompoundlayers_test

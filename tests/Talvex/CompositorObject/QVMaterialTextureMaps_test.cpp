@@ -39,6 +39,15 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
+#include <paramlink/QVChannelScope.h>
+
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+
+#include <sstream>
 
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
@@ -613,6 +622,79 @@ TEST_F(QVMaterialGradientTest, ABumpMapLayerAppendsItsRelief)
     QVMaterialLayerBase::LayeredMaterialInfo none;
     EXPECT_THROW(AddBumpTextureToMaterial(none, bump, 0, KWMatrix44Tmpl<double>(), 0, kCheckTransNone, 1.0),
                  KWNullPointerException);
+}
+
+namespace {
+
+std::string writtenTransform(QVChannelMaterialMapTransform& folder)
+{
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 5, 10);
+    folder.writeHeader(stream, false);
+    folder.writeBody(stream, false, true, true);
+    stream.endElement();
+    stream.close();
+    return out.str();
+}
+
+class TransformReader : public KWSerializer {
+public:
+    explicit TransformReader(QVChannelBase& target) : _target(target) {}
+    void writeHeader(KWSerializerWriteStream&, bool) override {}
+    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        stream.pushScope(kQVChannelScope);
+        return true;
+    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
+            _target.parse(stream, element);
+        return true;
+    }
+
+private:
+    QVChannelBase& _target;
+};
+
+} // namespace
+
+TEST(QVChannelMaterialMapTransform, AnOlderFilesVisiblePlacementMovesToTheCurrentOne)
+{
+    struct Case {
+        double old;
+        double placement;
+    } cases[] = {{0, 1}, {1, 0}, {5, 2}, {2, 2}};
+    for (const Case& c : cases) {
+        QVChannelMaterialMapTransform written(nullptr, KWString("t"), 7, 0);
+        // As an older version wrote it: the ID 4 pop-up saved and shown.
+        written.getPlacementDeprecated().resetFlag(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+        written.getPlacementDeprecated().setValue(kCMTimeZero, c.old);
+        written.getPlacement().setValue(kCMTimeZero, 2.0);
+        const std::string xml = writtenTransform(written);
+
+        QVChannelMaterialMapTransform read(nullptr, KWString("t"), 7, 0);
+        KWXMLReadStream stream(xml.data(), xml.size());
+        TransformReader reader(read);
+        stream.pushHandler(&reader);
+        ASSERT_TRUE(stream.parse()) << c.old;
+        EXPECT_DOUBLE_EQ(read.getPlacement().getValueAsDouble(kCMTimeZero), c.placement) << c.old;
+        EXPECT_TRUE(read.getPlacementDeprecated().testFlag(kQVChannelFlagHidden)) << c.old;
+        EXPECT_TRUE(read.getPlacementDeprecated().testFlag(kQVChannelFlagNotSaved)) << c.old;
+    }
+    // A current file keeps its placement and does not save the older pop-up.
+    QVChannelMaterialMapTransform current(nullptr, KWString("t"), 7, 0);
+    current.getPlacement().setValue(kCMTimeZero, 2.0);
+    const std::string xml = writtenTransform(current);
+    QVChannelMaterialMapTransform read(nullptr, KWString("t"), 7, 0);
+    KWXMLReadStream stream(xml.data(), xml.size());
+    TransformReader reader(read);
+    stream.pushHandler(&reader);
+    ASSERT_TRUE(stream.parse());
+    EXPECT_DOUBLE_EQ(read.getPlacement().getValueAsDouble(kCMTimeZero), 2.0);
 }
 
 } // namespace qvmaterialtexturemaps_test

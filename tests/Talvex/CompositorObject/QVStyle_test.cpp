@@ -145,8 +145,11 @@ TEST_F(QVStyleTest, SimilarMaterialsArePairedByIndex)
     EXPECT_FALSE(a.sharesSimilarMaterials(b)) << "different counts";
     b.addMaterial(material("y"));
     EXPECT_TRUE(a.sharesSimilarMaterials(b)) << "names aside, the same channels";
+    // The placement folder's (a layer has a channel of that identifier too).
     auto& randomize = dynamic_cast<QVChannelEnum&>(
-        *b.getMaterials()[0]->getRootChannel()->getDescendant(QVLayeredMaterial::kRandomizeSelectionID));
+        *dynamic_cast<QVLayeredMaterial&>(*b.getMaterials()[0])
+             .getGlobalPlacementFolder()
+             .getChildWithID(QVLayeredMaterial::kRandomizeSelectionID));
     randomize.setValue(kCMTimeZero, 3.0);
     EXPECT_TRUE(a.sharesSimilarMaterials(b)) << "values aside: equal facets and no layers";
     b.getMaterials()[0]->facetAssignmentChannel().setValue(kCMTimeZero, 1.0);

@@ -203,13 +203,14 @@ TEST(QVMaterialChannelFactories, CreateMakesAChannelOfTheMemberClassWithoutParen
         for (const QVChannelBase* channel : {created.get(), viaChannel.get()}) {
             ASSERT_TRUE(m.isExactly(channel));
             EXPECT_EQ(channel->getFactory(), factory);
-            // The emissive, finish, paint and distress layers always carry their own names.
+            // The emissive, finish, paint, distress and substance layers always carry their own names.
             const std::string name = m.name;
-            const char* expected = name == "QVMaterialEmissiveLayer_Factory"   ? "Emit"
-                                   : name == "QVMaterialFinishLayer_Factory"   ? "Finish"
-                                   : name == "QVMaterialPaintLayer_Factory"    ? "Paint"
-                                   : name == "QVMaterialDistressLayer_Factory" ? "Distress"
-                                                                               : "Layer";
+            const char* expected = name == "QVMaterialEmissiveLayer_Factory"    ? "Emit"
+                                   : name == "QVMaterialFinishLayer_Factory"    ? "Finish"
+                                   : name == "QVMaterialPaintLayer_Factory"     ? "Paint"
+                                   : name == "QVMaterialDistressLayer_Factory"  ? "Distress"
+                                   : name == "QVMaterialSubstanceLayer_Factory" ? "Substance"
+                                                                                : "Layer";
             EXPECT_EQ(channel->getName().toUTF8(), expected);
             EXPECT_EQ(channel->getID(), 4711u);
             EXPECT_EQ(channel->getParent(), nullptr);
