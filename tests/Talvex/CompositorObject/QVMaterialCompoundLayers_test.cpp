@@ -2240,7 +2240,7 @@ TEST_F(QVMaterialPaintAndDistressTest, AGradientPaintWithATextureLaysTheTextureO
     const VxMaterialSamplerInfo* gradient = m->getSamplerInfo(u.textureMap.get());
     EXPECT_TRUE(gradient && gradient->attributes.gradient) << "the gradient itself";
     EXPECT_NEAR(value(*m, u.diffuseAlpha), 0.7, 1e-9);
-
+}
 
 // --- Layers made new: their base set-up and the substance's channels ----------------------------------
 
