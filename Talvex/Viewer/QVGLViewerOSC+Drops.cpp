@@ -67,13 +67,15 @@ void QVGLViewerOSC::registerCanvasDragTypes()
     _registeredDragTypes = canvasDropTypes();
 }
 
-QVCanvasDragSender QVGLViewerOSC::senderFor(const ui::DraggingInfo& info)
+QVCanvasDragSender QVGLViewerOSC::senderFor(const ui::DraggingInfo& info) const
 {
     QVCanvasDragSender sender;
     sender.locationInWindow = info.locationInWindow;
     sender.sourceOperationMask = info.sourceOperationMask;
     sender.pasteboard = info.pasteboard;
     sender.modifierFlags = info.modifierFlags;
+    const ui::Window* w = window();
+    sender.windowShowsSheet = w && w->attachedSheet() != nullptr;
     return sender;
 }
 
