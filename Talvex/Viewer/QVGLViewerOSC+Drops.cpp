@@ -53,6 +53,14 @@ ui::Point dropScreenPoint(const ui::View& view, const QVCanvasDragSender& sender
     return sender.locationInWindow;
 }
 
+/// Visual footage that the drag manager takes by linking it in: its answer
+/// for media that fills a drop zone. The manager answers the framework's
+/// operation bits, in which linking is kQVDragOpLink.
+bool dropFillsDropZone(const QVDropTargetInfo& info, std::uint32_t op)
+{
+    return (info.contents & kQVDropContentsVisual) && (info.contents & kQVDropContentsFootage) && op == kQVDragOpLink;
+}
+
 } // namespace
 
 std::vector<std::string> QVGLViewerOSC::canvasDropTypes()
@@ -220,7 +228,7 @@ std::uint32_t QVGLViewerOSC::draggingEntered(const QVCanvasDragSender& sender)
     if (_dropIntoExpose) {
         enableExposeForDrop(&board, &info);
     } else if (!exposeIsEnabled()) {
-        if ((info.contents & kQVDropContentsVisual) && (info.contents & kQVDropContentsFootage) && op == 2)
+        if (dropFillsDropZone(info, op))
             dragOntoDropZones(true);
         if (!_dropCanReplace)
             _pSnaps->startSnapping(overlays(), false);
@@ -243,7 +251,7 @@ std::uint32_t QVGLViewerOSC::draggingUpdated(const QVCanvasDragSender& sender)
     const QVViewerState* state = getViewerState();
     _dropCanReplace = state && state->getUseDropZones() && (info.contents & kQVDropContentsReplaces);
     if (!exposeIsEnabled()) {
-        if ((info.contents & kQVDropContentsVisual) && (info.contents & kQVDropContentsFootage) && op == 2)
+        if (dropFillsDropZone(info, op))
             dragOntoDropZones(true);
         if (_dropCanReplace)
             _pSnaps->endSnapping();
