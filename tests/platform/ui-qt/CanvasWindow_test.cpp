@@ -471,6 +471,33 @@ TEST_F(CanvasWindowTest, AKeyEventIsPlacedWhereThePointerIsOverTheView)
     EXPECT_NEAR(p.y, gl->height() - c.y(), 1.0);
 }
 
+// The canvas's View menu Out Of Gamut item in the real window: chosen, it
+// sets the view's overlay option 17 and view mode 10 and the canvas draws a
+// new frame, with no overlay added (its marks come from the view mode's
+// stage); chosen again, both go back and the canvas draws again.
+TEST_F(CanvasWindowTest, TheViewMenusOutOfGamutItemSwitchesViewModeTenAndTheCanvasRendersAgain)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QVViewerState* state = viewer->getViewerState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->getOverlayOptions() & 0x20000u, 0u);
+    const std::size_t overlays = viewer->overlays().size();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const std::uint64_t before = viewer->displayedFrameCount();
+        ASSERT_TRUE(choose(canvas->viewMenu(), 17));
+        EXPECT_EQ((state->getOverlayOptions() & 0x20000u) != 0, on);
+        EXPECT_EQ(state->getViewMode(), on ? 10u : 0u);
+        for (int i = 0; i < 100 && viewer->displayedFrameCount() == before; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        EXPECT_GT(viewer->displayedFrameCount(), before) << "the canvas renders again";
+        EXPECT_EQ(viewer->overlays().size(), overlays) << "no overlay of its own";
+    }
+}
+
 TEST_F(CanvasWindowTest, TheLayoutPopUpSwitchesToTheQuadAndEveryViewerShowsAFrame)
 {
     QVGLViewer* viewer = canvas->activeView();
