@@ -22,7 +22,9 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Viewer/OnScreenControls/QVRotoshapeOnscreenControl.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -1264,6 +1266,64 @@ TEST_F(ControlSetTest, TheCommonClassesPutThe2DTransformFirstAndDropTheSelection
     std::vector<QVOnScreenControlComponent*> common;
     viewer->commonOnScreenControls(common);
     EXPECT_EQ(idsOf(common), (std::vector<KWUUID>{kTransform, kTransform3D, kOther}));
+}
+
+// A selected node that offers no class of its own leaves the list empty, and
+// the next node's classes start it, in that node's order.
+TEST_F(ControlSetTest, ANodeWithoutClassesLeavesTheCommonListToTheNextNode)
+{
+    // Before the title's layer: the selection is walked in the scene's order.
+    auto* camera = new QVCamera(nullptr, "Camera", 0);
+    scene->addRootNodeBefore(camera, title->getParent());
+    scene->clearSelection();
+    scene->selectObject(camera, false, false);
+    std::vector<QVOnScreenControlComponent*> common;
+    viewer->commonOnScreenControls(common);
+    ASSERT_TRUE(common.empty()) << "the camera offers none of the element classes";
+    scene->selectObject(title, true, false);
+    viewer->commonOnScreenControls(common);
+    EXPECT_EQ(idsOf(common), (std::vector<KWUUID>{kTransform, kTransform3D, kOther}));
+    scene->clearSelection();
+}
+
+// A selected mask while another class is current gets that class's control
+// and an outline-only rotoshape control beside it; a plain layer gets no
+// rotoshape control.
+TEST_F(ControlSetTest, ASelectedMaskGetsAnOutlineOnlyRotoshapeControlBesideTheCurrentClass)
+{
+    auto* matte =
+        dynamic_cast<QVRotoshape*>(app.createSceneNode(builtInClass("QVRotoshape_Factory"), KWString("Matte"), 0));
+    ASSERT_NE(matte, nullptr);
+    title->addMaskAfter(matte, nullptr);
+    ASSERT_TRUE(matte->isMask());
+    viewer->setCurrentOSCClass(kOther);
+    struct Case {
+        const char* what;
+        QVSceneNode* node;
+        bool rotoshape;
+    };
+    const Case cases[] = {{"the mask", matte, true}, {"a plain layer", background, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearSelection();
+        scene->selectObject(c.node, false, false);
+        viewer->setOSCState(4);
+        viewer->updateOnScreenControls();
+        const std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+        int standIns = 0, outlines = 0, others = 0;
+        for (HKOnScreenControl* control : controls) {
+            if (dynamic_cast<StandInControl*>(control))
+                ++standIns;
+            else if (auto* roto = dynamic_cast<QVRotoshapeOnscreenControl*>(control))
+                outlines += roto->isOutlineOnly() ? 1 : 0;
+            else
+                ++others;
+        }
+        EXPECT_EQ(standIns, 1) << "the current class's control";
+        EXPECT_EQ(outlines, c.rotoshape ? 1 : 0);
+        EXPECT_EQ(others, 0);
+    }
+    scene->clearSelection();
 }
 
 TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALockedOutline)
