@@ -83,6 +83,33 @@ protected:
     std::shared_ptr<QVGLViewer> viewer;
 };
 
+// A viewer as made, before it renders: the empty rectangle (0, 0, −1, −1)
+// for its region, bounds and gate, the identity pixel transform, no render
+// result, a proxy count and rate of 0, and no borrowed font or window.
+TEST(ViewerConstructionTest, TheMembersHeldByValueStartEmptyAndTheTransformAtIdentity)
+{
+    QVGLViewer viewer(ui::Rect(0, 0, 320, 240));
+    EXPECT_EQ(viewer.roi(), KWRect<int>(0, 0, -1, -1));
+    EXPECT_EQ(viewer.renderBounds(), KWRect<int>(0, 0, -1, -1));
+    const KWRect<double> gate = viewer.renderGate();
+    EXPECT_EQ(gate.x, 0.0);
+    EXPECT_EQ(gate.y, 0.0);
+    EXPECT_EQ(gate.width, -1.0);
+    EXPECT_EQ(gate.height, -1.0);
+    const KWMatrix44Tmpl<double> m = viewer.renderPixelTransform();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(m(r, c), r == c ? 1.0 : 0.0) << r << ", " << c;
+    EXPECT_EQ(viewer.getRenderTexture(), nullptr);
+    EXPECT_EQ(viewer.getRenderBitmap(), nullptr);
+    EXPECT_EQ(viewer.proxyRendCount(), 0);
+    EXPECT_EQ(viewer.getRate(), 0.0);
+    EXPECT_EQ(viewer.tmpFont(), nullptr);
+    EXPECT_EQ(viewer.cachedWindowPtr(), nullptr);
+    EXPECT_FALSE(viewer.isVideoOutputEnabled());
+    EXPECT_TRUE(viewer.displayQueueEmpty());
+}
+
 TEST_F(ViewerTest, TheMailboxKeepsOnlyTheNewestResultAndOneDisplayShowsIt)
 {
     std::weak_ptr<QVRenderResult> first;
