@@ -773,6 +773,42 @@ TEST_F(Canvas3DOverlaysTest, ALightDragIsOneCaptureClosedEvenWhenTheOverlayGoesM
     EXPECT_EQ(viewer->dones, dones + 1);
 }
 
+// Dragging the light with a camera selected too moves both the light and
+// the camera the way of the drag (each by what the drag means at its own
+// depth); the release posts the change as done.
+TEST_F(Canvas3DOverlaysTest, ALightDragMovesEverySelectedTransformNode)
+{
+    viewer->setOverlayOption(14, true);
+    auto* lights = overlay<QVLightOverlay>();
+    ASSERT_NE(lights, nullptr);
+    QVScene* scene = document.getScene();
+    scene->clearSelection();
+    scene->selectObject(cameraA, false, false);
+    lights->setActivePart(0x1000);
+    ui::Event press = at(ui::EventType::leftMouseDown, 400, 300);
+    press.modifierFlags = ui::kShiftKeyMask;
+    lights->mouseDown(press);
+    ASSERT_TRUE(light->isSelected());
+    ASSERT_TRUE(cameraA->isSelected()) << "Shift added the light";
+    const KWVector2<float> from = viewer->filmCoords2DForEvent(&press);
+    const ui::Event step = at(ui::EventType::leftMouseDragged, 440, 300);
+    const KWVector2<float> to = viewer->filmCoords2DForEvent(&step);
+    ASSERT_GT(to.x - from.x, 1.0f);
+    lights->mouseDragged(step);
+    for (QVTransformNode* node : {static_cast<QVTransformNode*>(light), static_cast<QVTransformNode*>(cameraA)}) {
+        SCOPED_TRACE(node->getName().toUTF8());
+        KWVector3<double> t;
+        node->getTranslation(&t, kCMTimeZero);
+        EXPECT_GT(t.x, 0.1) << "moved the way of the drag";
+        EXPECT_NEAR(t.y, 0.0, 1e-6) << "a sideways drag";
+    }
+    const int dones = viewer->dones;
+    lights->mouseUp(at(ui::EventType::leftMouseUp, 440, 300));
+    EXPECT_EQ(document.getCaptureDepth(), 0u);
+    EXPECT_EQ(viewer->dones, dones + 1);
+    EXPECT_FALSE(lights->getSetUndo());
+}
+
 TEST_F(Canvas3DOverlaysTest, TheOutOfGamutOptionSwitchesViewModeTenAndDrawsNothing)
 {
     QVOutOfGamutOverlay gamut(viewer.get(), viewer.get(), nullptr, nullptr);
