@@ -97,9 +97,11 @@ TEST(ViewerConstructionTest, TheMembersHeldByValueStartEmptyAndTheTransformAtIde
     EXPECT_EQ(gate.width, -1.0);
     EXPECT_EQ(gate.height, -1.0);
     const KWMatrix44Tmpl<double> m = viewer.renderPixelTransform();
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(m(r, c), r == c ? 1.0 : 0.0) << r << ", " << c;
+        }
+    }
     EXPECT_EQ(viewer.getRenderTexture(), nullptr);
     EXPECT_EQ(viewer.getRenderBitmap(), nullptr);
     EXPECT_EQ(viewer.proxyRendCount(), 0);
