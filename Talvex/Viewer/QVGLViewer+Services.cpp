@@ -131,7 +131,8 @@ bool QVGLViewer::applyFlatten() { return _renderState.applyFlattenTransform; }
 KWColorSpaceHandle QVGLViewer::workingColorSpace() const
 {
     QVScene* scene = getScene();
-    return scene ? scene->getWorkingColorSpace() : KWColorSpaceCache::sRGB();
+    // Without a scene, the working space of the default render model.
+    return scene ? scene->getWorkingColorSpace() : KWGetDefaultRenderModel().getWorkingColorSpace();
 }
 
 double QVGLViewer::blendingGamma() const

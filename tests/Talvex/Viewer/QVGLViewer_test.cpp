@@ -24,6 +24,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMetric.h>
+#include <kernwell/KWRenderModel.h>
 #include <runtime/ManualLoop.h>
 
 #include <ui/Event.h>
@@ -110,6 +111,38 @@ TEST(ViewerConstructionTest, TheMembersHeldByValueStartEmptyAndTheTransformAtIde
     EXPECT_EQ(viewer.cachedWindowPtr(), nullptr);
     EXPECT_FALSE(viewer.isVideoOutputEnabled());
     EXPECT_TRUE(viewer.displayQueueEmpty());
+}
+
+// The host answers of a viewer without a document, and the notification
+// questions, which read only the flags.
+TEST(ViewerConstructionTest, WithoutADocumentTheHostAnswersTheDefaults)
+{
+    QVGLViewer viewer(ui::Rect(0, 0, 320, 240));
+    EXPECT_EQ(viewer.getSceneWidth(), 0.0);
+    EXPECT_EQ(viewer.getSceneHeight(), 0.0);
+    EXPECT_EQ(viewer.scenePixelAspectRatio(), 1.0);
+    EXPECT_FALSE(viewer.has3DObjects());
+    EXPECT_EQ(CMTimeCompare(viewer.getFrameDuration(), kCMTimeZero), 0);
+    EXPECT_EQ(viewer.workingColorSpace().getColorSpaceID(),
+              KWGetDefaultRenderModel().getWorkingColorSpace().getColorSpaceID());
+    EXPECT_EQ(viewer.workingColorSpace().getColorSpaceID(), KWColorSpaceCache::linearRec709().getColorSpaceID())
+        << "the default model's linear space";
+    EXPECT_EQ(viewer.blendingGamma(), KWRenderModel::getDefaultBlendingGamma());
+    EXPECT_FALSE(viewer.isInTemporaryUndo());
+    EXPECT_TRUE(viewer.isPlexa());
+    EXPECT_TRUE(viewer.proUI());
+    struct Row {
+        std::uint32_t flags;
+        bool channel, sceneList;
+    };
+    const Row rows[] = {{0x4, true, false}, {0x8, true, false}, {0x10, false, true}, {0x2, false, false},
+                        {0x1C, true, true}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(viewer.channelChanged(r.flags), r.channel) << r.flags;
+        EXPECT_EQ(viewer.sceneListChanged(r.flags), r.sceneList) << r.flags;
+        EXPECT_FALSE(viewer.timeRangeChanged(r.flags)) << r.flags;
+        EXPECT_FALSE(viewer.objectEnableChanged(r.flags)) << r.flags;
+    }
 }
 
 TEST_F(ViewerTest, TheMailboxKeepsOnlyTheNewestResultAndOneDisplayShowsIt)
