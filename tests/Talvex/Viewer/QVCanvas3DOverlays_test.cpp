@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QV360Camera.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -807,6 +808,29 @@ TEST_F(Canvas3DOverlaysTest, ALightDragMovesEverySelectedTransformNode)
     EXPECT_EQ(document.getCaptureDepth(), 0u);
     EXPECT_EQ(viewer->dones, dones + 1);
     EXPECT_FALSE(lights->getSetUndo());
+}
+
+// Looking through the 360 camera only the orbit icon starts its tool: a
+// press on the dolly or the pan icon starts none.
+TEST_F(Canvas3DOverlaysTest, WithThe360CameraOnlyTheOrbitIconStartsItsTool)
+{
+    auto* strip = overlay<QVCameraOptionsOverlay>();
+    ASSERT_NE(strip, nullptr);
+    state()->setCurrentCamera(KWMakePtr<QV360Camera>(document.getScene()));
+    struct Case {
+        std::int32_t part;
+        bool starts;
+    };
+    for (const Case& c : {Case{0x1000, false}, Case{0x1002, false}, Case{0x1001, true}}) {
+        SCOPED_TRACE(c.part);
+        strip->setActivePart(c.part);
+        strip->mouseDown(at(ui::EventType::leftMouseDown, 10, 10));
+        EXPECT_EQ(strip->activeTool() != nullptr, c.starts);
+        EXPECT_EQ(dynamic_cast<QVOrbitCameraTool*>(strip->activeTool()) != nullptr, c.starts);
+        strip->mouseUp(at(ui::EventType::leftMouseUp, 10, 10));
+        EXPECT_EQ(strip->activeTool(), nullptr);
+    }
+    state()->setCurrentCamera(KWPtr<VxCamera>(camera));
 }
 
 TEST_F(Canvas3DOverlaysTest, TheOutOfGamutOptionSwitchesViewModeTenAndDrawsNothing)

@@ -994,6 +994,49 @@ TEST_F(CanvasDropTest, DropZonesAndHighlightsShowOnlyWhenTheirSwitchesSaySo)
     EXPECT_EQ(viewer->getObjectHighlightOverlay(), nullptr);
 }
 
+// The drop zones opened while Shift is held get the word 0 and list the zones
+// of every time; opened without it, 0x002 and only the zones active now.
+TEST_F(CanvasDropTest, ShiftOpensTheDropZonesOfEveryTime)
+{
+    QVGroup* nowLayer = layerWithImage("Now", 100, 50, -200, 0);
+    QVGroup* laterLayer = layerWithImage("Later", 100, 50, 200, 0);
+    auto* now = dynamic_cast<QVImageElement*>(*nowLayer->begin_descendants());
+    auto* later = dynamic_cast<QVImageElement*>(*laterLayer->begin_descendants());
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(later, nullptr);
+    now->setIsDropZone(1);
+    later->setIsDropZone(1);
+    // The later zone (and its layer) start well after the current time (0).
+    for (QVSceneNode* n : {static_cast<QVSceneNode*>(laterLayer), static_cast<QVSceneNode*>(later)})
+        n->setTimeExtent(KWTimeRange(CMTimeMake(100, 1), CMTimeMake(10, 1)));
+    ASSERT_FALSE(later->isActiveAtTime(kCMTimeZero, true, true, true));
+    state()->setUseDropZones(true);
+    state()->setOSCOptions(0x10);
+    rt::Pasteboard board("drag-zones-shift");
+    lend(board, {footage("zones-shift", 64, 32, 30, 1.0)});
+    struct Case {
+        const char* what;
+        ui::ModifierFlags flags;
+        std::uint32_t word;
+        std::size_t zones;
+    };
+    const Case cases[] = {{"without Shift", 0, 2u, 1u}, {"with Shift", ui::kShiftKeyMask, 0u, 2u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->disableDropZones();
+        ASSERT_EQ(viewer->getDropZonesOverlay(), nullptr);
+        viewer->draggingEntered(sender(150, 550, c.flags, &board));
+        viewer->draggingExited(sender(150, 550, c.flags, &board));
+        viewer->enableDropZones(nullptr, nullptr);
+        auto* zones = dynamic_cast<QVDropZonesOverlay*>(viewer->getDropZonesOverlay());
+        ASSERT_NE(zones, nullptr);
+        EXPECT_EQ(zones->flags(), c.word);
+        zones->updateDropZonesArray(*viewer->renderState());
+        ASSERT_NE(zones->dropZones(), nullptr);
+        EXPECT_EQ(zones->dropZones()->size(), c.zones);
+    }
+}
+
 TEST_F(CanvasDropTest, OrbitCorrectsForRollAndUpsideDownAndTurnsAboutTheSelection)
 {
     constexpr double pi = 3.14159265358979323846;

@@ -61,6 +61,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstring>
 
 #include <array>
@@ -1323,7 +1325,73 @@ TEST_F(ControlSetTest, ASelectedMaskGetsAnOutlineOnlyRotoshapeControlBesideTheCu
         EXPECT_EQ(outlines, c.rotoshape ? 1 : 0);
         EXPECT_EQ(others, 0);
     }
+
+    // With the rotoshape class current the mask's rotoshape control is the
+    // class's own, no longer outline-only, and it survives a rebuild while
+    // its mask stays selected; deselected, the rebuild drops it.
+    const KWUUID rotoshape{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
     scene->clearSelection();
+    scene->selectObject(matte, false, false);
+    viewer->setCurrentOSCClass(rotoshape);
+    viewer->updateOnScreenControls();
+    const auto rotoshapeControl = [&]() -> QVRotoshapeOnscreenControl* {
+        for (HKOnScreenControl* control : viewer->onScreenControls())
+            if (auto* roto = dynamic_cast<QVRotoshapeOnscreenControl*>(control))
+                return roto;
+        return nullptr;
+    };
+    QVRotoshapeOnscreenControl* kept = rotoshapeControl();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->isOutlineOnly());
+    viewer->updateOnScreenControls();
+    EXPECT_EQ(rotoshapeControl(), kept) << "kept across the rebuild";
+    EXPECT_EQ(viewer->onScreenControls().size(), 1u) << "and not made again";
+    scene->clearSelection();
+    viewer->updateOnScreenControls();
+    EXPECT_EQ(rotoshapeControl(), nullptr);
+}
+
+// A command offered to the controls goes from the last control to the
+// first; the first YES ends the walk, a NO goes on, and the tool is asked
+// only when no control said YES; the answer is the last one read.
+TEST_F(ControlSetTest, ACommandGoesToTheControlsFromTheLastAndThenToTheTool)
+{
+    viewer->removeAllOnScreenControls();
+    viewer->addOnScreenControl(std::make_unique<StandInControl>(kTransform, viewer.get(), viewer.get(), nullptr, nullptr));
+    viewer->addOnScreenControl(std::make_unique<StandInControl>(kOther, viewer.get(), viewer.get(), nullptr, nullptr));
+    viewer->addOnScreenControl(std::make_unique<StandInControl>(kTransform3D, viewer.get(), viewer.get(), nullptr, nullptr));
+    struct Case {
+        const char* what;
+        std::map<KWUUID, std::optional<bool>> answers; // by the stand-in's class
+        std::optional<bool> tool;
+        std::vector<std::string> asked;
+        bool result;
+    };
+    const auto name = [](const KWUUID& id) {
+        return id == kTransform ? std::string("2D") : id == kOther ? std::string("other") : std::string("3D");
+    };
+    const Case cases[] = {
+        {"the last control takes it", {{kTransform3D, true}}, std::nullopt, {"3D"}, true},
+        {"a NO goes on to the next", {{kTransform3D, false}, {kOther, true}}, std::nullopt, {"3D", "other"}, true},
+        {"none answers: the tool does", {}, true, {"3D", "other", "2D", "tool"}, true},
+        {"the last answer read counts", {{kOther, false}}, std::nullopt, {"3D", "other", "2D", "tool"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> asked;
+        const bool result = viewer->performSelectorOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
+            if (auto* standIn = dynamic_cast<StandInControl*>(&control)) {
+                asked.push_back(name(standIn->classID));
+                const auto it = c.answers.find(standIn->classID);
+                return it == c.answers.end() ? std::nullopt : it->second;
+            }
+            asked.push_back("tool");
+            return c.tool;
+        });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(result, c.result);
+    }
+    viewer->removeAllOnScreenControls();
 }
 
 TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALockedOutline)
