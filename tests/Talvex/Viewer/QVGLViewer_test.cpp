@@ -22,6 +22,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMetric.h>
 #include <kernwell/KWRenderModel.h>
@@ -111,6 +112,25 @@ TEST(ViewerConstructionTest, TheMembersHeldByValueStartEmptyAndTheTransformAtIde
     EXPECT_EQ(viewer.cachedWindowPtr(), nullptr);
     EXPECT_FALSE(viewer.isVideoOutputEnabled());
     EXPECT_TRUE(viewer.displayQueueEmpty());
+}
+
+// A colour is handed back in the window's colour space (sRGB here): linear
+// mid grey becomes sRGB 0.7354; an sRGB colour stays as it is.
+TEST(ViewerConstructionTest, AColourIsCorrectedIntoTheWindowsColourSpace)
+{
+    QVGLViewer viewer(ui::Rect(0, 0, 320, 240));
+    const KWColor linear(0.5f, 0.5f, 0.5f, 0.25f, KWColorSpaceCache::linearRec709());
+    const KWColor shown = viewer.correctColorForDisplay(linear);
+    EXPECT_EQ(shown.getColorSpace().getColorSpaceID(), KWColorSpaceCache::sRGB().getColorSpaceID());
+    EXPECT_NEAR(shown.getRed(), 0.7354f, 2e-3f);
+    EXPECT_NEAR(shown.getGreen(), 0.7354f, 2e-3f);
+    EXPECT_NEAR(shown.getBlue(), 0.7354f, 2e-3f);
+    EXPECT_FLOAT_EQ(shown.getAlpha(), 0.25f);
+    const KWColor already(0.2f, 0.4f, 0.6f, 1.0f, KWColorSpaceCache::sRGB());
+    const KWColor same = viewer.correctColorForDisplay(already);
+    EXPECT_NEAR(same.getRed(), 0.2f, 1e-4f);
+    EXPECT_NEAR(same.getGreen(), 0.4f, 1e-4f);
+    EXPECT_NEAR(same.getBlue(), 0.6f, 1e-4f);
 }
 
 // The host answers of a viewer without a document, and the notification
