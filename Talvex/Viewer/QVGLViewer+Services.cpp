@@ -131,7 +131,8 @@ bool QVGLViewer::applyFlatten() { return _renderState.applyFlattenTransform; }
 KWColorSpaceHandle QVGLViewer::workingColorSpace() const
 {
     QVScene* scene = getScene();
-    return scene ? scene->getWorkingColorSpace() : KWColorSpaceCache::sRGB();
+    // Without a scene, the working space of the default render model.
+    return scene ? scene->getWorkingColorSpace() : KWGetDefaultRenderModel().getWorkingColorSpace();
 }
 
 double QVGLViewer::blendingGamma() const
@@ -456,16 +457,14 @@ bool QVGLViewer::updateDisplayAtCurrentFrame()
     if (!renderer)
         return false;
     setCurrentTime(scene->getCurrentTime());
-    // The parameters a queued request of this view would carry (the texture
-    // cap, the object's own space, the quality cap while the camera moves);
-    // the direct render always answers a bitmap, so one is asked for.
+    // The parameters a queued request of this view would carry (a texture
+    // unless the processor renders, the texture cap, the object's own space,
+    // the quality cap while the camera moves).
     setupRenderableArea();
     publishRenderInputs();
     QVRenderParams params;
     if (!fillRequestParams(params, getCurrentTime(), false))
         return false;
-    params.setImageType(KWImageAttributes::kImageTypeBitmap);
-    params.setFlipVertically(true);
     if (renderer->render(scene, params) != GLRenderer::kSucceeded)
         return false;
     QVRenderResult result;

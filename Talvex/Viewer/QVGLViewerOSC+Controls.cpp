@@ -119,7 +119,6 @@ bool QVGLViewerOSC::showOSCsForNode(QVSceneNode* node, bool includeIsolatedNode)
 void QVGLViewerOSC::commonOnScreenControls(std::vector<QVOnScreenControlComponent*>& list)
 {
     bool isolatedContributed = false;
-    bool first = true;
     QVSceneNode* isolated = getIsolatedNode();
     for (QVSceneNode* node : selectedNodes(oscScene())) {
         if (!showOSCsForNode(node, true))
@@ -127,7 +126,10 @@ void QVGLViewerOSC::commonOnScreenControls(std::vector<QVOnScreenControlComponen
         if (node == isolated)
             isolatedContributed = true;
         const std::vector<QVOnScreenControlComponent*> own = objectComponents(node);
-        if (first && list.empty()) {
+        // While the list is empty the node's own components start it (a
+        // node that offers none leaves it empty for the next one to fill);
+        // after that each node keeps only the classes it has too.
+        if (list.empty()) {
             list = own;
         } else {
             std::erase_if(list, [&](QVOnScreenControlComponent* c) {
@@ -135,7 +137,6 @@ void QVGLViewerOSC::commonOnScreenControls(std::vector<QVOnScreenControlComponen
                                     [&](QVOnScreenControlComponent* o) { return o->getClassID() == c->getClassID(); });
             });
         }
-        first = false;
     }
     std::erase_if(list, [&](QVOnScreenControlComponent* c) {
         const KWUUID& id = c->getClassID();

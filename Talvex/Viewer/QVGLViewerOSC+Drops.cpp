@@ -53,6 +53,14 @@ ui::Point dropScreenPoint(const ui::View& view, const QVCanvasDragSender& sender
     return sender.locationInWindow;
 }
 
+/// Visual footage that the drag manager takes by linking it in: its answer
+/// for media that fills a drop zone. The manager answers the framework's
+/// operation bits, in which linking is kQVDragOpLink.
+bool dropFillsDropZone(const QVDropTargetInfo& info, std::uint32_t op)
+{
+    return (info.contents & kQVDropContentsVisual) && (info.contents & kQVDropContentsFootage) && op == kQVDragOpLink;
+}
+
 } // namespace
 
 std::vector<std::string> QVGLViewerOSC::canvasDropTypes()
@@ -67,13 +75,15 @@ void QVGLViewerOSC::registerCanvasDragTypes()
     _registeredDragTypes = canvasDropTypes();
 }
 
-QVCanvasDragSender QVGLViewerOSC::senderFor(const ui::DraggingInfo& info)
+QVCanvasDragSender QVGLViewerOSC::senderFor(const ui::DraggingInfo& info) const
 {
     QVCanvasDragSender sender;
     sender.locationInWindow = info.locationInWindow;
     sender.sourceOperationMask = info.sourceOperationMask;
     sender.pasteboard = info.pasteboard;
     sender.modifierFlags = info.modifierFlags;
+    const ui::Window* w = window();
+    sender.windowShowsSheet = w && w->attachedSheet() != nullptr;
     return sender;
 }
 
@@ -218,7 +228,7 @@ std::uint32_t QVGLViewerOSC::draggingEntered(const QVCanvasDragSender& sender)
     if (_dropIntoExpose) {
         enableExposeForDrop(&board, &info);
     } else if (!exposeIsEnabled()) {
-        if ((info.contents & kQVDropContentsVisual) && (info.contents & kQVDropContentsFootage) && op == 2)
+        if (dropFillsDropZone(info, op))
             dragOntoDropZones(true);
         if (!_dropCanReplace)
             _pSnaps->startSnapping(overlays(), false);
@@ -241,7 +251,7 @@ std::uint32_t QVGLViewerOSC::draggingUpdated(const QVCanvasDragSender& sender)
     const QVViewerState* state = getViewerState();
     _dropCanReplace = state && state->getUseDropZones() && (info.contents & kQVDropContentsReplaces);
     if (!exposeIsEnabled()) {
-        if ((info.contents & kQVDropContentsVisual) && (info.contents & kQVDropContentsFootage) && op == 2)
+        if (dropFillsDropZone(info, op))
             dragOntoDropZones(true);
         if (_dropCanReplace)
             _pSnaps->endSnapping();

@@ -201,7 +201,9 @@ public:
     bool prepareForDragOperation(const ui::DraggingInfo& info) override;
     bool performDragOperation(const ui::DraggingInfo& info) override;
     void concludeDragOperation(const ui::DraggingInfo& info) override;
-    static QVCanvasDragSender senderFor(const ui::DraggingInfo& info);
+    /// The sender of a drag of the interface's session over this view; a
+    /// window showing a sheet refuses it.
+    QVCanvasDragSender senderFor(const ui::DraggingInfo& info) const;
     /// Fills a drop record for the drag's position.
     virtual void createDropInfo(QVDropTargetInfo& info, const QVCanvasDragSender& sender);
     /// Measures the drop rectangle from the board's paste list.

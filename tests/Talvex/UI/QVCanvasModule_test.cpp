@@ -13,6 +13,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -86,6 +87,8 @@
 #include <Talvex/Viewer/QVViewerDelegate.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -1083,6 +1086,40 @@ TEST_F(QVCanvasModuleTest, OnlyTheActiveViewerHasTheCanvasViewsDelegate)
     EXPECT_EQ(view->viewerDelegate(), another);
     EXPECT_EQ(next->viewerDelegate(), another.get());
     canvas->setSubViewLayout(1);
+}
+
+// In the quad layout a viewer that is not the active view shows only the
+// selection outline of a selected layer, locked as the layer is.
+TEST_F(QVCanvasModuleTest, AViewerThatIsNotTheActiveViewShowsOnlyTheSelectionOutline)
+{
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    QVGLViewer* active = canvas->activeView();
+    QVGLViewer* other = nullptr;
+    for (QVGLViewer* v : canvas->viewers()) {
+        v->setRenderQueueEnabled(false);
+        v->setDocument(doc);
+        if (v != active)
+            other = v;
+    }
+    ASSERT_NE(other, nullptr) << "the quad layout has four viewers";
+    ASSERT_FALSE(other->isActiveView());
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(qvcommandtest::kLayerClass, KWString("Layer"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    scene->selectObject(layer, false, false);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        layer->getRootChannel()->lock(locked);
+        other->updateOnScreenControls();
+        const std::vector<HKOnScreenControl*> controls = other->onScreenControls();
+        ASSERT_EQ(controls.size(), 1u);
+        auto* outline = dynamic_cast<QVSelectedOSC*>(controls[0]);
+        ASSERT_NE(outline, nullptr) << "the selection outline only";
+        EXPECT_EQ(outline->isLocked(), locked);
+    }
+    layer->getRootChannel()->lock(false);
+    scene->clearSelection();
 }
 
 // What the viewer posts to its document for its controls; lowering the

@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QV360Camera.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -771,6 +772,65 @@ TEST_F(Canvas3DOverlaysTest, ALightDragIsOneCaptureClosedEvenWhenTheOverlayGoesM
     viewer->setOverlayOption(14, false);
     EXPECT_EQ(document.getCaptureDepth(), 0u);
     EXPECT_EQ(viewer->dones, dones + 1);
+}
+
+// Dragging the light with a camera selected too moves both the light and
+// the camera the way of the drag (each by what the drag means at its own
+// depth); the release posts the change as done.
+TEST_F(Canvas3DOverlaysTest, ALightDragMovesEverySelectedTransformNode)
+{
+    viewer->setOverlayOption(14, true);
+    auto* lights = overlay<QVLightOverlay>();
+    ASSERT_NE(lights, nullptr);
+    QVScene* scene = document.getScene();
+    scene->clearSelection();
+    scene->selectObject(cameraA, false, false);
+    lights->setActivePart(0x1000);
+    ui::Event press = at(ui::EventType::leftMouseDown, 400, 300);
+    press.modifierFlags = ui::kShiftKeyMask;
+    lights->mouseDown(press);
+    ASSERT_TRUE(light->isSelected());
+    ASSERT_TRUE(cameraA->isSelected()) << "Shift added the light";
+    const KWVector2<float> from = viewer->filmCoords2DForEvent(&press);
+    const ui::Event step = at(ui::EventType::leftMouseDragged, 440, 300);
+    const KWVector2<float> to = viewer->filmCoords2DForEvent(&step);
+    ASSERT_GT(to.x - from.x, 1.0f);
+    lights->mouseDragged(step);
+    for (QVTransformNode* node : {static_cast<QVTransformNode*>(light), static_cast<QVTransformNode*>(cameraA)}) {
+        SCOPED_TRACE(node->getName().toUTF8());
+        KWVector3<double> t;
+        node->getTranslation(&t, kCMTimeZero);
+        EXPECT_GT(t.x, 0.1) << "moved the way of the drag";
+        EXPECT_NEAR(t.y, 0.0, 1e-6) << "a sideways drag";
+    }
+    const int dones = viewer->dones;
+    lights->mouseUp(at(ui::EventType::leftMouseUp, 440, 300));
+    EXPECT_EQ(document.getCaptureDepth(), 0u);
+    EXPECT_EQ(viewer->dones, dones + 1);
+    EXPECT_FALSE(lights->getSetUndo());
+}
+
+// Looking through the 360 camera only the orbit icon starts its tool: a
+// press on the dolly or the pan icon starts none.
+TEST_F(Canvas3DOverlaysTest, WithThe360CameraOnlyTheOrbitIconStartsItsTool)
+{
+    auto* strip = overlay<QVCameraOptionsOverlay>();
+    ASSERT_NE(strip, nullptr);
+    state()->setCurrentCamera(KWMakePtr<QV360Camera>(document.getScene()));
+    struct Case {
+        std::int32_t part;
+        bool starts;
+    };
+    for (const Case& c : {Case{0x1000, false}, Case{0x1002, false}, Case{0x1001, true}}) {
+        SCOPED_TRACE(c.part);
+        strip->setActivePart(c.part);
+        strip->mouseDown(at(ui::EventType::leftMouseDown, 10, 10));
+        EXPECT_EQ(strip->activeTool() != nullptr, c.starts);
+        EXPECT_EQ(dynamic_cast<QVOrbitCameraTool*>(strip->activeTool()) != nullptr, c.starts);
+        strip->mouseUp(at(ui::EventType::leftMouseUp, 10, 10));
+        EXPECT_EQ(strip->activeTool(), nullptr);
+    }
+    state()->setCurrentCamera(KWPtr<VxCamera>(camera));
 }
 
 TEST_F(Canvas3DOverlaysTest, TheOutOfGamutOptionSwitchesViewModeTenAndDrawsNothing)

@@ -249,6 +249,33 @@ TEST_F(CanvasDropTest, ASheetRefusesEveryDragAndLeavingResetsTheRectangle)
     EXPECT_EQ(viewer->dropTargetNode(), nullptr);
 }
 
+// The interface's drag session reaches the viewer with its own record: a
+// sheet on the viewer's window refuses the drag there too (nothing is
+// measured), and once the sheet is gone the same drag is measured again.
+TEST_F(CanvasDropTest, ASheetOnTheWindowRefusesTheSessionsDragUntilItCloses)
+{
+    rt::Pasteboard board("drag-session-sheet");
+    lend(board, {footage("session-sheet", 64, 32, 30, 1.0)});
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.window = &uiWindow;
+    info.locationInWindow = ui::Point{400, 300};
+    info.sourceOperationMask = ui::kDragOperationCopy;
+    ui::Window sheet{application, ui::Rect(0, 0, 200, 100)};
+    ASSERT_TRUE(uiWindow.beginSheet(sheet));
+    EXPECT_TRUE(viewer->senderFor(info).windowShowsSheet);
+    EXPECT_EQ(viewer->draggingEntered(info), ui::kDragOperationNone);
+    EXPECT_EQ(viewer->draggingUpdated(info), ui::kDragOperationNone);
+    EXPECT_FALSE(viewer->prepareForDragOperation(info));
+    EXPECT_FALSE(viewer->performDragOperation(info));
+    EXPECT_EQ(viewer->dropRectWidth(), 0) << "nothing measured under a sheet";
+    uiWindow.endSheet(sheet);
+    EXPECT_FALSE(viewer->senderFor(info).windowShowsSheet);
+    viewer->draggingEntered(info);
+    EXPECT_EQ(viewer->dropRectWidth(), 62) << "the 64 × 32 picture less 2, measured again";
+    viewer->draggingExited(info);
+}
+
 TEST_F(CanvasDropTest, TheInterfacesDragSessionDropsAPasteListOntoTheCanvasAtThePointer)
 {
     rt::Pasteboard board("drag-session");
@@ -522,6 +549,104 @@ TEST_F(CanvasDropTest, TheExposeCommandsToggleAndTheirWordsListLayersOrObjects)
     EXPECT_NEAR(a.startRect.top, 350, 0.01);
     EXPECT_EQ(a.boundsRect.left, -100);
     EXPECT_EQ(a.boundsRect.top, 50);
+}
+
+// Expose opened for a drag (Command held) over a drop zone and a plain
+// picture: once the tiles have flown in, the highlighted drop zone's tile
+// gets the drop-zone highlight round it in the highlight colour (0.898,
+// 0.898, 0.404); the plain picture's tile, highlighted, gets none, and
+// neither does the drop zone's tile when expose was opened without a drag.
+// Written to the temporary folder to be looked at:
+// expose-drop-zone-highlight.png.
+TEST_F(CanvasDropTest, ExposeHighlightsADropZonesTileOnlyWhileADragIsOverIt)
+{
+    double clock = 10.0;
+    QVExposeOverlay::setClock([&] { return clock; });
+    QVGroup* zoneLayer = layerWithImage("Zone", 200, 100, -300, 0);
+    QVGroup* plainLayer = layerWithImage("Plain", 100, 100, 300, 100);
+    auto* zone = dynamic_cast<QVImageElement*>(*zoneLayer->begin_descendants());
+    auto* plain = dynamic_cast<QVImageElement*>(*plainLayer->begin_descendants());
+    ASSERT_NE(zone, nullptr);
+    ASSERT_NE(plain, nullptr);
+    zone->setIsDropZone(1);
+    ASSERT_TRUE(zone->isDropZone());
+    rt::Pasteboard board("drag-expose-zone");
+    lend(board, {footage("expose-zone", 64, 32, 30, 1.0)});
+    // Highlight-coloured pixels in a band 6 pixels wide round a tile (view
+    // pixels, y up; the shot's rows run down).
+    const auto yellowRound = [&](const ui::Image& shot, const QVExposeRect& t) {
+        int n = 0;
+        const int H = shot.pixelHeight();
+        for (int y = static_cast<int>(t.bottom) - 6; y <= static_cast<int>(t.top) + 6; ++y)
+            for (int x = static_cast<int>(t.left) - 6; x <= static_cast<int>(t.right) + 6; ++x) {
+                const bool inside = x > t.left + 2 && x < t.right - 2 && y > t.bottom + 2 && y < t.top - 2;
+                if (inside || x < 0 || y < 0 || x >= shot.pixelWidth() || y >= H)
+                    continue;
+                const std::uint8_t* p = shot.row(H - 1 - y) + 4 * x;
+                n += p[0] > 120 && std::abs(int(p[0]) - int(p[1])) < 24 && p[2] + 60 < p[0] ? 1 : 0;
+            }
+        return n;
+    };
+    const auto tileOf = [](const QVExposeOverlay& expose, const QVImageElement* element) -> const QVExposeObject* {
+        for (const auto& entry : *expose.exposeObjects())
+            if (entry->objectID == element->getObjectID())
+                return entry.get();
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool drag;
+        QVImageElement* highlighted;
+        int highlights;
+    };
+    const Case cases[] = {
+        {"a drag, the drop zone highlighted", true, zone, 1},
+        {"a drag, the plain picture highlighted", true, plain, 0},
+        {"no drag, the drop zone highlighted", false, zone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.drag) {
+            viewer->draggingEntered(sender(150, 550, ui::kCommandKeyMask, &board));
+            viewer->draggingUpdated(sender(150, 550, ui::kCommandKeyMask, &board));
+        } else {
+            viewer->enableExposeAllObjects();
+        }
+        auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+        ASSERT_NE(expose, nullptr);
+        EXPECT_EQ(expose->isDragging(), c.drag);
+        ASSERT_NE(expose->exposeObjects(), nullptr);
+        const QVExposeObject* zoneTile = tileOf(*expose, zone);
+        const QVExposeObject* shown = tileOf(*expose, c.highlighted);
+        ASSERT_NE(zoneTile, nullptr) << "the drop zone is listed";
+        ASSERT_NE(shown, nullptr);
+        clock += 0.31;
+        expose->heartbeat();
+        expose->highlightObjectWithID(c.highlighted->getObjectID());
+        ASSERT_TRUE(shown->highlighted);
+        viewer->postRedisplay();
+        const ui::Image shot = ui::offscreen::renderToImage(uiWindow);
+        if (c.drag && c.highlighted == zone) {
+            const std::string path = ::testing::TempDir() + "expose-drop-zone-highlight.png";
+            ui::offscreen::writePNG(shot, path);
+        }
+        EXPECT_TRUE(expose->outlinesDrawn());
+        EXPECT_EQ(expose->dropZoneHighlights(), c.highlights);
+        if (c.highlights) {
+            EXPECT_GT(yellowRound(shot, zoneTile->tileRect), 40) << "the highlight round the drop zone's tile";
+        } else {
+            EXPECT_EQ(yellowRound(shot, zoneTile->tileRect), 0) << "no highlight round the drop zone's tile";
+        }
+        if (c.drag) {
+            viewer->draggingExited(sender(150, 550, 0, &board));
+        } else {
+            viewer->disableExpose();
+        }
+        clock += 0.31;
+        if (auto* closing = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay()))
+            closing->heartbeat();
+        ASSERT_EQ(viewer->getExposeOverlay(), nullptr);
+    }
 }
 
 TEST_F(CanvasDropTest, ExposeListsNothingForEmptyBoundsOrACollapsedView)
@@ -867,6 +992,49 @@ TEST_F(CanvasDropTest, DropZonesAndHighlightsShowOnlyWhenTheirSwitchesSaySo)
     EXPECT_EQ(marks[0].namePoint.y, 300);
     viewer->disableObjectHighlight();
     EXPECT_EQ(viewer->getObjectHighlightOverlay(), nullptr);
+}
+
+// The drop zones opened while Shift is held get the word 0 and list the zones
+// of every time; opened without it, 0x002 and only the zones active now.
+TEST_F(CanvasDropTest, ShiftOpensTheDropZonesOfEveryTime)
+{
+    QVGroup* nowLayer = layerWithImage("Now", 100, 50, -200, 0);
+    QVGroup* laterLayer = layerWithImage("Later", 100, 50, 200, 0);
+    auto* now = dynamic_cast<QVImageElement*>(*nowLayer->begin_descendants());
+    auto* later = dynamic_cast<QVImageElement*>(*laterLayer->begin_descendants());
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(later, nullptr);
+    now->setIsDropZone(1);
+    later->setIsDropZone(1);
+    // The later zone (and its layer) start well after the current time (0).
+    for (QVSceneNode* n : {static_cast<QVSceneNode*>(laterLayer), static_cast<QVSceneNode*>(later)})
+        n->setTimeExtent(KWTimeRange(CMTimeMake(100, 1), CMTimeMake(10, 1)));
+    ASSERT_FALSE(later->isActiveAtTime(kCMTimeZero, true, true, true));
+    state()->setUseDropZones(true);
+    state()->setOSCOptions(0x10);
+    rt::Pasteboard board("drag-zones-shift");
+    lend(board, {footage("zones-shift", 64, 32, 30, 1.0)});
+    struct Case {
+        const char* what;
+        ui::ModifierFlags flags;
+        std::uint32_t word;
+        std::size_t zones;
+    };
+    const Case cases[] = {{"without Shift", 0, 2u, 1u}, {"with Shift", ui::kShiftKeyMask, 0u, 2u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->disableDropZones();
+        ASSERT_EQ(viewer->getDropZonesOverlay(), nullptr);
+        viewer->draggingEntered(sender(150, 550, c.flags, &board));
+        viewer->draggingExited(sender(150, 550, c.flags, &board));
+        viewer->enableDropZones(nullptr, nullptr);
+        auto* zones = dynamic_cast<QVDropZonesOverlay*>(viewer->getDropZonesOverlay());
+        ASSERT_NE(zones, nullptr);
+        EXPECT_EQ(zones->flags(), c.word);
+        zones->updateDropZonesArray(*viewer->renderState());
+        ASSERT_NE(zones->dropZones(), nullptr);
+        EXPECT_EQ(zones->dropZones()->size(), c.zones);
+    }
 }
 
 TEST_F(CanvasDropTest, OrbitCorrectsForRollAndUpsideDownAndTurnsAboutTheSelection)

@@ -385,8 +385,12 @@ TEST_F(HelloViewerTest, EveryRoadShowsTheQuadAsTheQueuedGLRenderDoes)
         window.makeKeyAndOrderFront();
         ASSERT_TRUE(waitForFrames(viewers)) << "a viewer of the quad never showed a frame";
         if (road.redraw) {
-            for (QVGLViewer* viewer : viewers)
+            for (QVGLViewer* viewer : viewers) {
                 ASSERT_TRUE(viewer->updateDisplayAtCurrentFrame());
+                // Rendered as a texture on GL, as a bitmap on the processor.
+                EXPECT_EQ(viewer->getRenderTexture() != nullptr, !road.cpu);
+                EXPECT_EQ(viewer->getRenderBitmap() != nullptr, road.cpu);
+            }
         }
 
         const std::shared_ptr<KWBitmap> whole = bitmapOf(ui::offscreen::renderToImage(window));

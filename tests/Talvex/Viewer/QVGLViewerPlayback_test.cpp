@@ -792,6 +792,53 @@ TEST_F(ViewerRecordingTest, HoldingWritesTheValueIntoTheFrameAndTheNextFour)
     EXPECT_EQ(keyFrames(*x).size(), 30u);
 }
 
+// Playing backward the value of frame 10 goes into frames 10 down to 6; the
+// folder's component without keyframes (z) is not animated and gets none.
+TEST_F(ViewerRecordingTest, HoldingBackwardWritesTheFrameAndTheFourBeforeItAndLeavesAStillChannel)
+{
+    auto* z = dynamic_cast<QVChannel*>(camera->getPositionChannel().getChildren().at(2));
+    ASSERT_NE(z, nullptr);
+    ASSERT_FALSE(z->isAnimated());
+    drag(55.0);
+    viewer->finishRecordingChannelsAtTime(frames(10), false);
+    for (int k = 6; k <= 10; ++k) {
+        EXPECT_DOUBLE_EQ(x->getValueAsDouble(frames(k)), 55.0) << k;
+        EXPECT_DOUBLE_EQ(y->getValueAsDouble(frames(k)), 7.0) << k;
+    }
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(frames(5)), 50.0);
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(frames(11)), 110.0);
+    EXPECT_EQ(z->getNumberOfKeyframes(), 0u) << "a channel that is not animated is not held";
+}
+
+// Thinning with nothing collected only tells the document that values
+// changed (notification 8); a channel that the recording neither clears nor
+// holds (flag 0x8000000) is thinned all the same.
+TEST_F(ViewerRecordingTest, ThinningAnEmptyListOnlyPostsEightAndThinsAChannelLeftAloneByRecording)
+{
+    for (int k = 0; k < 30; ++k)
+        x->setValue(frames(k), k * 10.0);
+    viewer->setupChannelsForRecordingAtTime(frames(29), true); // empties the list, clears nothing
+    ASSERT_TRUE(viewer->getChannelsChanged().empty());
+    viewer->setRecordTimes(frames(0), frames(29));
+    loop.runUntilIdle();
+    recorder.words = 0;
+    viewer->simplifyChannels();
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 8u, 8u);
+    EXPECT_EQ(keyFrames(*x).size(), 30u) << "nothing listed, nothing thinned";
+
+    x->setFlag(0x8000000);
+    drag(100.0); // the ramp's own value at frame 10
+    ASSERT_EQ(viewer->getChannelsChanged().size(), 1u);
+    viewer->setupChannelsForRecordingAtTime(frames(10), true);
+    EXPECT_EQ(keyFrames(*x).size(), 30u) << "not cleared";
+    drag(100.0);
+    viewer->simplifyChannels();
+    EXPECT_LT(keyFrames(*x).size(), 30u) << "but thinned";
+    EXPECT_NEAR(x->getValueAsDouble(frames(15)), 150.0, 4.0);
+    x->resetFlag(0x8000000);
+}
+
 TEST_F(ViewerRecordingTest, ThinningSimplifiesTheRecordedRangeAndSwapsItBackward)
 {
     // A straight ramp: thinning leaves its two ends inside the range.

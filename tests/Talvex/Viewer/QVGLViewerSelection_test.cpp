@@ -22,7 +22,9 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Viewer/OnScreenControls/QVRotoshapeOnscreenControl.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -58,6 +60,8 @@
 #include <handlewick/HKPicking.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <cstring>
 
@@ -1264,6 +1268,130 @@ TEST_F(ControlSetTest, TheCommonClassesPutThe2DTransformFirstAndDropTheSelection
     std::vector<QVOnScreenControlComponent*> common;
     viewer->commonOnScreenControls(common);
     EXPECT_EQ(idsOf(common), (std::vector<KWUUID>{kTransform, kTransform3D, kOther}));
+}
+
+// A selected node that offers no class of its own leaves the list empty, and
+// the next node's classes start it, in that node's order.
+TEST_F(ControlSetTest, ANodeWithoutClassesLeavesTheCommonListToTheNextNode)
+{
+    // Before the title's layer: the selection is walked in the scene's order.
+    auto* camera = new QVCamera(nullptr, "Camera", 0);
+    scene->addRootNodeBefore(camera, title->getParent());
+    scene->clearSelection();
+    scene->selectObject(camera, false, false);
+    std::vector<QVOnScreenControlComponent*> common;
+    viewer->commonOnScreenControls(common);
+    ASSERT_TRUE(common.empty()) << "the camera offers none of the element classes";
+    scene->selectObject(title, true, false);
+    viewer->commonOnScreenControls(common);
+    EXPECT_EQ(idsOf(common), (std::vector<KWUUID>{kTransform, kTransform3D, kOther}));
+    scene->clearSelection();
+}
+
+// A selected mask while another class is current gets that class's control
+// and an outline-only rotoshape control beside it; a plain layer gets no
+// rotoshape control.
+TEST_F(ControlSetTest, ASelectedMaskGetsAnOutlineOnlyRotoshapeControlBesideTheCurrentClass)
+{
+    auto* matte =
+        dynamic_cast<QVRotoshape*>(app.createSceneNode(builtInClass("QVRotoshape_Factory"), KWString("Matte"), 0));
+    ASSERT_NE(matte, nullptr);
+    title->addMaskAfter(matte, nullptr);
+    ASSERT_TRUE(matte->isMask());
+    viewer->setCurrentOSCClass(kOther);
+    struct Case {
+        const char* what;
+        QVSceneNode* node;
+        bool rotoshape;
+    };
+    const Case cases[] = {{"the mask", matte, true}, {"a plain layer", background, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearSelection();
+        scene->selectObject(c.node, false, false);
+        viewer->setOSCState(4);
+        viewer->updateOnScreenControls();
+        const std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+        int standIns = 0, outlines = 0, others = 0;
+        for (HKOnScreenControl* control : controls) {
+            if (dynamic_cast<StandInControl*>(control))
+                ++standIns;
+            else if (auto* roto = dynamic_cast<QVRotoshapeOnscreenControl*>(control))
+                outlines += roto->isOutlineOnly() ? 1 : 0;
+            else
+                ++others;
+        }
+        EXPECT_EQ(standIns, 1) << "the current class's control";
+        EXPECT_EQ(outlines, c.rotoshape ? 1 : 0);
+        EXPECT_EQ(others, 0);
+    }
+
+    // With the rotoshape class current the mask's rotoshape control is the
+    // class's own, no longer outline-only, and it survives a rebuild while
+    // its mask stays selected; deselected, the rebuild drops it.
+    const KWUUID rotoshape{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
+    scene->clearSelection();
+    scene->selectObject(matte, false, false);
+    viewer->setCurrentOSCClass(rotoshape);
+    viewer->updateOnScreenControls();
+    const auto rotoshapeControl = [&]() -> QVRotoshapeOnscreenControl* {
+        for (HKOnScreenControl* control : viewer->onScreenControls())
+            if (auto* roto = dynamic_cast<QVRotoshapeOnscreenControl*>(control))
+                return roto;
+        return nullptr;
+    };
+    QVRotoshapeOnscreenControl* kept = rotoshapeControl();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->isOutlineOnly());
+    viewer->updateOnScreenControls();
+    EXPECT_EQ(rotoshapeControl(), kept) << "kept across the rebuild";
+    EXPECT_EQ(viewer->onScreenControls().size(), 1u) << "and not made again";
+    scene->clearSelection();
+    viewer->updateOnScreenControls();
+    EXPECT_EQ(rotoshapeControl(), nullptr);
+}
+
+// A command offered to the controls goes from the last control to the
+// first; the first YES ends the walk, a NO goes on, and the tool is asked
+// only when no control said YES; the answer is the last one read.
+TEST_F(ControlSetTest, ACommandGoesToTheControlsFromTheLastAndThenToTheTool)
+{
+    viewer->removeAllOnScreenControls();
+    viewer->addOnScreenControl(std::make_unique<StandInControl>(kTransform, viewer.get(), viewer.get(), nullptr, nullptr));
+    viewer->addOnScreenControl(std::make_unique<StandInControl>(kOther, viewer.get(), viewer.get(), nullptr, nullptr));
+    viewer->addOnScreenControl(std::make_unique<StandInControl>(kTransform3D, viewer.get(), viewer.get(), nullptr, nullptr));
+    struct Case {
+        const char* what;
+        std::map<KWUUID, std::optional<bool>> answers; // by the stand-in's class
+        std::optional<bool> tool;
+        std::vector<std::string> asked;
+        bool result;
+    };
+    const auto name = [](const KWUUID& id) {
+        return id == kTransform ? std::string("2D") : id == kOther ? std::string("other") : std::string("3D");
+    };
+    const Case cases[] = {
+        {"the last control takes it", {{kTransform3D, true}}, std::nullopt, {"3D"}, true},
+        {"a NO goes on to the next", {{kTransform3D, false}, {kOther, true}}, std::nullopt, {"3D", "other"}, true},
+        {"none answers: the tool does", {}, true, {"3D", "other", "2D", "tool"}, true},
+        {"the last answer read counts", {{kOther, false}}, std::nullopt, {"3D", "other", "2D", "tool"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> asked;
+        const bool result = viewer->performSelectorOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
+            if (auto* standIn = dynamic_cast<StandInControl*>(&control)) {
+                asked.push_back(name(standIn->classID));
+                const auto it = c.answers.find(standIn->classID);
+                return it == c.answers.end() ? std::nullopt : it->second;
+            }
+            asked.push_back("tool");
+            return c.tool;
+        });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(result, c.result);
+    }
+    viewer->removeAllOnScreenControls();
 }
 
 TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALockedOutline)

@@ -22,8 +22,10 @@
 #include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMetric.h>
+#include <kernwell/KWRenderModel.h>
 #include <runtime/ManualLoop.h>
 
 #include <ui/Event.h>
@@ -82,6 +84,86 @@ protected:
     KWPtr<VxSimpleCamera> camera;
     std::shared_ptr<QVGLViewer> viewer;
 };
+
+// A viewer as made, before it renders: the empty rectangle (0, 0, −1, −1)
+// for its region, bounds and gate, the identity pixel transform, no render
+// result, a proxy count and rate of 0, and no borrowed font or window.
+TEST(ViewerConstructionTest, TheMembersHeldByValueStartEmptyAndTheTransformAtIdentity)
+{
+    QVGLViewer viewer(ui::Rect(0, 0, 320, 240));
+    EXPECT_EQ(viewer.roi(), KWRect<int>(0, 0, -1, -1));
+    EXPECT_EQ(viewer.renderBounds(), KWRect<int>(0, 0, -1, -1));
+    const KWRect<double> gate = viewer.renderGate();
+    EXPECT_EQ(gate.x, 0.0);
+    EXPECT_EQ(gate.y, 0.0);
+    EXPECT_EQ(gate.width, -1.0);
+    EXPECT_EQ(gate.height, -1.0);
+    const KWMatrix44Tmpl<double> m = viewer.renderPixelTransform();
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(m(r, c), r == c ? 1.0 : 0.0) << r << ", " << c;
+        }
+    }
+    EXPECT_EQ(viewer.getRenderTexture(), nullptr);
+    EXPECT_EQ(viewer.getRenderBitmap(), nullptr);
+    EXPECT_EQ(viewer.proxyRendCount(), 0);
+    EXPECT_EQ(viewer.getRate(), 0.0);
+    EXPECT_EQ(viewer.tmpFont(), nullptr);
+    EXPECT_EQ(viewer.cachedWindowPtr(), nullptr);
+    EXPECT_FALSE(viewer.isVideoOutputEnabled());
+    EXPECT_TRUE(viewer.displayQueueEmpty());
+}
+
+// A colour is handed back in the window's colour space (sRGB here): linear
+// mid grey becomes sRGB 0.7354; an sRGB colour stays as it is.
+TEST(ViewerConstructionTest, AColourIsCorrectedIntoTheWindowsColourSpace)
+{
+    QVGLViewer viewer(ui::Rect(0, 0, 320, 240));
+    const KWColor linear(0.5f, 0.5f, 0.5f, 0.25f, KWColorSpaceCache::linearRec709());
+    const KWColor shown = viewer.correctColorForDisplay(linear);
+    EXPECT_EQ(shown.getColorSpace().getColorSpaceID(), KWColorSpaceCache::sRGB().getColorSpaceID());
+    EXPECT_NEAR(shown.getRed(), 0.7354f, 2e-3f);
+    EXPECT_NEAR(shown.getGreen(), 0.7354f, 2e-3f);
+    EXPECT_NEAR(shown.getBlue(), 0.7354f, 2e-3f);
+    EXPECT_FLOAT_EQ(shown.getAlpha(), 0.25f);
+    const KWColor already(0.2f, 0.4f, 0.6f, 1.0f, KWColorSpaceCache::sRGB());
+    const KWColor same = viewer.correctColorForDisplay(already);
+    EXPECT_NEAR(same.getRed(), 0.2f, 1e-4f);
+    EXPECT_NEAR(same.getGreen(), 0.4f, 1e-4f);
+    EXPECT_NEAR(same.getBlue(), 0.6f, 1e-4f);
+}
+
+// The host answers of a viewer without a document, and the notification
+// questions, which read only the flags.
+TEST(ViewerConstructionTest, WithoutADocumentTheHostAnswersTheDefaults)
+{
+    QVGLViewer viewer(ui::Rect(0, 0, 320, 240));
+    EXPECT_EQ(viewer.getSceneWidth(), 0.0);
+    EXPECT_EQ(viewer.getSceneHeight(), 0.0);
+    EXPECT_EQ(viewer.scenePixelAspectRatio(), 1.0);
+    EXPECT_FALSE(viewer.has3DObjects());
+    EXPECT_EQ(CMTimeCompare(viewer.getFrameDuration(), kCMTimeZero), 0);
+    EXPECT_EQ(viewer.workingColorSpace().getColorSpaceID(),
+              KWGetDefaultRenderModel().getWorkingColorSpace().getColorSpaceID());
+    EXPECT_EQ(viewer.workingColorSpace().getColorSpaceID(), KWColorSpaceCache::linearRec709().getColorSpaceID())
+        << "the default model's linear space";
+    EXPECT_EQ(viewer.blendingGamma(), KWRenderModel::getDefaultBlendingGamma());
+    EXPECT_FALSE(viewer.isInTemporaryUndo());
+    EXPECT_TRUE(viewer.isPlexa());
+    EXPECT_TRUE(viewer.proUI());
+    struct Row {
+        std::uint32_t flags;
+        bool channel, sceneList;
+    };
+    const Row rows[] = {{0x4, true, false}, {0x8, true, false}, {0x10, false, true}, {0x2, false, false},
+                        {0x1C, true, true}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(viewer.channelChanged(r.flags), r.channel) << r.flags;
+        EXPECT_EQ(viewer.sceneListChanged(r.flags), r.sceneList) << r.flags;
+        EXPECT_FALSE(viewer.timeRangeChanged(r.flags)) << r.flags;
+        EXPECT_FALSE(viewer.objectEnableChanged(r.flags)) << r.flags;
+    }
+}
 
 TEST_F(ViewerTest, TheMailboxKeepsOnlyTheNewestResultAndOneDisplayShowsIt)
 {

@@ -12,7 +12,9 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/Viewer/QVDropZonesOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <kernwell/KWVector2.h>
@@ -29,6 +31,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,118 @@ TEST_F(CanvasDropWindowTest, APictureFileDroppedFromAnotherProgramBecomesALayerW
     undo->undo();
     settle();
     EXPECT_TRUE(imagesNamed("frame.png").empty()) << "undo takes the dropped layer away";
+}
+
+
+/// samples/media/dropzones.plxn: a filled and an empty drop zone.
+class DropZoneWindowTest : public CanvasDropWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/media/dropzones.plxn"; }
+};
+
+// A picture file dragged from another program over empty canvas, then over
+// the empty drop zone in the real window: once the file can fill the zone
+// the drop-zones overlay follows the drag, outlines the zone in the highlight colour (0.898, 0.898, 0.404) and the
+// roving tip names it beside it, letting the pointer through; the drop
+// fills the zone, and with the drag ended the tip is gone and the overlay
+// no longer follows a drag. Written to the temporary folder to be looked
+// at: drop-zone-window-drag.png.
+TEST_F(DropZoneWindowTest, AFileHeldOverAnEmptyDropZoneOutlinesAndNamesItAndTheDropFillsIt)
+{
+    const std::string file = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + "samples/media/frame.png";
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    QVViewerState* state = viewer->getViewerState();
+    state->setSnapping(false);
+    state->setUseDropZones(true);
+    state->setOSCOptions(state->getOSCOptions() | 0x10);
+    const std::vector<QVImageElement*> zones = imagesNamed("Drop Zone");
+    ASSERT_EQ(zones.size(), 1u);
+    QVImageElement* zone = zones.front();
+    ASSERT_TRUE(zone->isDropZone());
+    ASSERT_FALSE(zone->isDropZoneReplaced()) << "the zone is empty";
+    settle();
+    auto* overlay = dynamic_cast<QVDropZonesOverlay*>(viewer->getDropZonesOverlay());
+    ASSERT_NE(overlay, nullptr) << "the canvas shows its drop zones";
+
+    // The zone's centre, film (56, -30), in window pixels below the menu bar.
+    const KWVector3<double> centre = sceneTranslation(zone);
+    const KWVector2<float> view =
+        viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(centre.x), static_cast<float>(centre.y)));
+    const ui::Rect inWindow = viewer->convertRectToWindow(viewer->bounds());
+    const double scale = viewer->backingScale();
+    const QPointF holdAt(inWindow.minX() + view.x / scale, inWindow.minY() + inWindow.height() - view.y / scale + top);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image before = ui::qt::grabWindow(*window);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    // The drag comes in over empty canvas, away from both zones, and is
+    // held until the file has been read and the canvas takes it.
+    const QPointF awayAt(inWindow.minX() + inWindow.width() * 0.15, inWindow.minY() + inWindow.height() * 0.2 + top);
+    QDragEnterEvent enter(awayAt.toPoint(), actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    const auto holdUntilTaken = [&](const QPointF& at) {
+        bool taken = false;
+        for (int i = 0; i < 400 && !taken; ++i) {
+            settle();
+            QDragMoveEvent move(at.toPoint(), actions, &mime, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+            taken = move.isAccepted();
+        }
+        // The pointer rests there: the toolkit reports it once more.
+        settle();
+        QDragMoveEvent again(at.toPoint(), actions, &mime, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &again);
+        settle();
+        return taken && again.isAccepted();
+    };
+    ASSERT_TRUE(holdUntilTaken(awayAt)) << "the canvas takes the file";
+    EXPECT_FALSE(overlay->isDragging()) << "no zone to fill there";
+    EXPECT_EQ(overlay->hitNodeID(), 0u) << "no zone under the pointer";
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp());
+    // Then onto the empty zone, which the file can fill.
+    ASSERT_TRUE(holdUntilTaken(holdAt)) << "the canvas takes the file on the zone";
+    EXPECT_TRUE(overlay->isDragging()) << "the drop zones follow the drag";
+    EXPECT_EQ(overlay->hitNodeID(), zone->getObjectID()) << "the zone under the pointer";
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::text(), "Drop Zone");
+    ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
+    EXPECT_TRUE(QVHUDRovingTip::tip()->ignoresMouseEvents());
+    // The tip is centred across the zone.
+    const ui::Rect tipFrame = QVHUDRovingTip::tip()->frame();
+    EXPECT_NEAR(tipFrame.minX() + tipFrame.width() / 2, widget->mapToGlobal(holdAt.toPoint()).x(), 1.5);
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image held = ui::qt::grabWindow(*window);
+    ui::offscreen::writePNG(held, (std::filesystem::temp_directory_path() / "drop-zone-window-drag.png").string());
+    EXPECT_EQ(overlay->outlinesDrawn(), 1) << "the zone under the drag is outlined";
+    // The outline's colour round the 64 × 40 zone, in the window's pixels.
+    int yellow = 0;
+    const double halfW = 32 * viewer->getZoom() / scale + 8, halfH = 20 * viewer->getZoom() / scale + 8;
+    for (int y = static_cast<int>(holdAt.y() - halfH); y <= static_cast<int>(holdAt.y() + halfH); ++y)
+        for (int x = static_cast<int>(holdAt.x() - halfW); x <= static_cast<int>(holdAt.x() + halfW); ++x) {
+            const std::uint8_t* p = held.row(y) + 4 * x;
+            const std::uint8_t* q = before.row(y) + 4 * x;
+            const bool changed = std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[2]) - int(q[2])) > 40;
+            yellow += changed && p[0] > 150 && std::abs(int(p[0]) - int(p[1])) < 30 && p[2] + 60 < p[0] ? 1 : 0;
+        }
+    EXPECT_GT(yellow, 40) << "the highlight colour round the zone";
+
+    QDropEvent drop(holdAt, actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    EXPECT_TRUE(drop.isAccepted()) << "the canvas took the drop";
+    for (int i = 0; i < 400 && !zone->isDropZoneReplaced(); ++i)
+        settle();
+    EXPECT_TRUE(zone->isDropZoneReplaced()) << "the drop fills the zone";
+    auto* after = dynamic_cast<QVDropZonesOverlay*>(viewer->getDropZonesOverlay());
+    EXPECT_TRUE(after == nullptr || !after->isDragging()) << "the drag has ended";
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp()) << "and the tip with it";
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
+#include <Talvex/Viewer/QVCameraOverlay.h>
+#include <Talvex/Viewer/QVInsetViewOverlay.h>
 
 #include "support/XvfbServer.h"
 
@@ -467,6 +469,33 @@ TEST_F(CanvasWindowTest, AKeyEventIsPlacedWhereThePointerIsOverTheView)
     const QPoint c = gl->rect().center() + offset;
     EXPECT_NEAR(p.x, c.x(), 1.0);
     EXPECT_NEAR(p.y, gl->height() - c.y(), 1.0);
+}
+
+// The canvas's View menu Out Of Gamut item in the real window: chosen, it
+// sets the view's overlay option 17 and view mode 10 and the canvas draws a
+// new frame, with no overlay added (its marks come from the view mode's
+// stage); chosen again, both go back and the canvas draws again.
+TEST_F(CanvasWindowTest, TheViewMenusOutOfGamutItemSwitchesViewModeTenAndTheCanvasRendersAgain)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QVViewerState* state = viewer->getViewerState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->getOverlayOptions() & 0x20000u, 0u);
+    const std::size_t overlays = viewer->overlays().size();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const std::uint64_t before = viewer->displayedFrameCount();
+        ASSERT_TRUE(choose(canvas->viewMenu(), 17));
+        EXPECT_EQ((state->getOverlayOptions() & 0x20000u) != 0, on);
+        EXPECT_EQ(state->getViewMode(), on ? 10u : 0u);
+        for (int i = 0; i < 100 && viewer->displayedFrameCount() == before; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        EXPECT_GT(viewer->displayedFrameCount(), before) << "the canvas renders again";
+        EXPECT_EQ(viewer->overlays().size(), overlays) << "no overlay of its own";
+    }
 }
 
 TEST_F(CanvasWindowTest, TheLayoutPopUpSwitchesToTheQuadAndEveryViewerShowsAFrame)
@@ -2843,6 +2872,96 @@ TEST_F(Canvas3DOverlaysWindowTest, HoveringTheOrbitIconAndTheCompassShowsTheirTo
     const double M = 64 * viewer->backingScaleFactor();
     EXPECT_EQ(restAt(windowPointOf(*viewer, b.x + M, b.y + M)), QVLocalizedUTF8("Compass Tooltip"));
     QToolTip::hideText();
+}
+
+// The canvas's View menu, Lights And Cameras and Inset View chosen in the
+// real window over samples/hello seen through the perspective camera: the
+// canvas draws the sample's camera where it stands, the pointer over its
+// outline hits it and a click selects it; after a change the inset preview
+// in the bottom-right corner shows the scene through the active camera.
+// Written to the temporary folder to be looked at:
+// canvas-window-cameras-inset.png.
+TEST_F(Canvas3DOverlaysWindowTest, TheViewMenusCamerasAndInsetItemsDrawTheCameraToClickAndItsPreview)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const QVPreferenceManager::QVInsetViewMode insetMode = preferences->getInsetViewMode();
+    preferences->setInsetViewMode(QVPreferenceManager::kQVInsetViewAlways);
+    viewer->selectCamera(1, false);
+    scene->clearSelection();
+    // The sample's camera lasts no time: an inactive camera is drawn only
+    // while selected. It is given the project's length.
+    camera->setTimeExtent(KWTimeRange(kCMTimeZero, frames(300)));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image before = ui::qt::grabWindow(*window);
+    ASSERT_TRUE(choose(canvas->viewMenu(), 14));
+    ASSERT_TRUE(choose(canvas->viewMenu(), 11));
+    QVCameraOverlay* cameras = nullptr;
+    QVInsetViewOverlay* inset = nullptr;
+    for (QVOverlay* o : viewer->overlays()) {
+        if (auto* c = dynamic_cast<QVCameraOverlay*>(o))
+            cameras = c;
+        if (auto* i = dynamic_cast<QVInsetViewOverlay*>(o))
+            inset = i;
+    }
+    ASSERT_NE(cameras, nullptr) << "Lights And Cameras adds the camera overlay";
+    ASSERT_NE(inset, nullptr) << "Inset View adds the preview";
+    document->getDocument()->postNotification(8);
+    for (int i = 0; i < 200 && !inset->hasImage(); ++i) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    ASSERT_TRUE(inset->hasImage()) << "the preview rendered";
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image shown = ui::qt::grabWindow(*window);
+    ui::offscreen::writePNG(shown, (std::filesystem::temp_directory_path() / "canvas-window-cameras-inset.png").string());
+    ASSERT_EQ(cameras->lastDrawn().size(), 1u) << "the sample's camera is drawn";
+    // The preview: a picture in the bottom-right corner of the view.
+    const QVInsetViewOverlay::Rect r = inset->lastRect();
+    ASSERT_GT(r.width, 0);
+    const KWRect<double> b = viewer->availableBounds();
+    EXPECT_NEAR(r.x + r.width, b.x + b.width - 11 * viewer->backingScaleFactor(), 1.0);
+    EXPECT_NEAR(r.y, b.y + 9 * viewer->backingScaleFactor(), 1.0);
+    const QPoint topLeft = windowPointOf(*viewer, r.x, r.y + r.height);
+    const QPoint bottomRight = windowPointOf(*viewer, r.x + r.width, r.y);
+    const ui::Rect previewArea(topLeft.x(), topLeft.y(), bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y());
+    EXPECT_GT(changedPixels(before, shown, previewArea), 200) << "the preview is drawn";
+
+    // The camera's outline: pixels that changed outside the preview; the
+    // first of them the camera overlay's hit check answers is clicked.
+    const ui::Rect view = viewer->convertRectToWindow(viewer->bounds());
+    QPoint onOutline;
+    bool found = false;
+    for (int y = static_cast<int>(view.minY()) + 40; y < static_cast<int>(view.maxY()) - 40 && !found; ++y)
+        for (int x = static_cast<int>(view.minX()) + 40; x < static_cast<int>(view.maxX()) - 40 && !found; ++x) {
+            if (previewArea.contains(ui::Point{static_cast<double>(x), static_cast<double>(y)}))
+                continue;
+            bool changed = false;
+            for (int c = 0; c < 3; ++c)
+                changed = changed || std::abs(before.row(y)[4 * x + c] - shown.row(y)[4 * x + c]) > 40;
+            if (!changed)
+                continue;
+            const QPoint p(x, y);
+            QMouseEvent hover(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &hover);
+            loop.runUntilIdle();
+            if (viewer->hitControl() == cameras && (cameras->getActivePart() & 0x1000)) {
+                onOutline = p;
+                found = true;
+            }
+        }
+    ASSERT_TRUE(found) << "the pointer over the camera's outline hits it";
+    QVCamera* sampleCamera = camera;
+    ASSERT_FALSE(sampleCamera->isSelected());
+    clickAt(onOutline);
+    EXPECT_TRUE(sampleCamera->isSelected()) << "the click selects the camera";
+    preferences->setInsetViewMode(insetMode);
 }
 
 // The Framing behaviour's control in the real window over
