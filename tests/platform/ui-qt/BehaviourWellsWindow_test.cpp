@@ -25,15 +25,18 @@
 #include <Behaviors/UI/QVAlignBehaviorOSC.h>
 #include <Behaviors/UI/detail/QVAlignBehaviorLabels.h>
 
+#include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGuide.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -65,6 +68,8 @@
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <handlewick/HKPoof.h>
@@ -417,6 +422,86 @@ TEST_F(AlignWellOnPicturesWindowTest, ThePictureDraggedOutOfTheWellUnlinksTheObj
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
     ctrlZ();
     EXPECT_EQ(source.getObjectID(), leader->getObjectID()) << "Ctrl+Z links the object again";
+}
+
+// An image mask on the red layer of samples/render/layers2d.plxn whose source
+// is the green layer: its source well on the mask's page is a moveable
+// picture. Ctrl (the Command key here) held, a QTest drag of 20 pixels to
+// the right moves the source's offset by 20 ÷ the picture's width × 100
+// percent, as one undo step that Ctrl+Z takes back.
+TEST_F(AlignWellOnPicturesWindowTest, ACommandDragOnAMasksSourceWellMovesItsOffsetInPercentInOneUndoStep)
+{
+    auto* red = scene->getNode(10013);   // layers2d-red.png
+    auto* green = scene->getNode(10011); // layers2d-green.png
+    ASSERT_TRUE(red && green);
+    KWUUID maskClass;
+    for (const QVFactoryRow& r : QVBuiltInFactoryRows())
+        if (std::string(r.factoryName) == "QVImageMask_Factory")
+            maskClass = r.classID;
+    auto* mask = dynamic_cast<QVImageMask*>(app.createSceneNode(maskClass, KWString("Mask"), 0));
+    ASSERT_NE(mask, nullptr);
+    red->addMaskAfter(mask, nullptr);
+    QVChannelImageForImageWithOptions& image = mask->getSourceChannel().getImage();
+    image.setObjectID(green->getObjectID());
+    ASSERT_NE(image.getOffsetChannel(), nullptr);
+    document->getDocument()->postNotification(0x80008);
+    QVInspectorModule* inspector = inspect(mask, QVInspectorModule::kObjectTab);
+    ASSERT_NE(inspector, nullptr);
+    QVChannelMoveableImageController* row = nullptr;
+    {
+        std::vector<QVViewController*> stack{inspector->currentTabController()};
+        while (!stack.empty() && !row) {
+            QVViewController* c = stack.back();
+            stack.pop_back();
+            if (!c)
+                continue;
+            if (auto* r = dynamic_cast<QVChannelMoveableImageController*>(c); r && r->getImageChannel() == &image)
+                row = r;
+            if (auto* folder = dynamic_cast<QVFolderGroupController*>(c); folder && folder->group())
+                stack.push_back(folder->group());
+            for (const auto& k : c->controllers())
+                stack.push_back(k.get());
+        }
+    }
+    ASSERT_NE(row, nullptr) << "the mask's page shows its source well";
+    auto* well = dynamic_cast<QVMoveableImageDragTarget*>(row->_pTarget.get());
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(well->window(), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    settle();
+    shot("mask-source-well.png");
+    KWRect<double> bounds(0, 0, -1, -1);
+    dynamic_cast<QVRenderNode*>(green)->getBounds(&bounds, QVRenderState(scene->getCurrentTime()));
+    ASSERT_GT(static_cast<int>(bounds.width), 0);
+    const double width = static_cast<int>(bounds.width);
+    QVChannelDouble& offsetX = image.getOffsetChannel()->getX();
+    QVChannelDouble& offsetY = image.getOffsetChannel()->getY();
+    const double x0 = offsetX.getValueAsDouble(kCMTimeZero), y0 = offsetY.getValueAsDouble(kCMTimeZero);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    const QPoint from = at(*well, well->bounds());
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier, from);
+    EXPECT_TRUE(well->isMovingImage()) << "Ctrl held: the press moves the picture";
+    for (int dx : {10, 20}) {
+        const QPoint to = from + QPoint(dx, 0);
+        QMouseEvent moved(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
+                          Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(widget, &moved);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, from + QPoint(20, 0));
+    settle();
+    EXPECT_FALSE(well->isMovingImage());
+    EXPECT_NEAR(offsetX.getValueAsDouble(kCMTimeZero), x0 + 20.0 / width * 100, 1e-9);
+    EXPECT_NEAR(offsetY.getValueAsDouble(kCMTimeZero), y0, 1e-9);
+    EXPECT_NEAR(well->offsetX(), x0 + 20.0 / width * 100, 1e-9) << "the well shows the new offset";
+    shot("mask-source-well-moved.png");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    ctrlZ();
+    EXPECT_NEAR(offsetX.getValueAsDouble(kCMTimeZero), x0, 1e-9) << "Ctrl+Z takes the move back";
 }
 
 // --- The align-to behaviour's control, HUD and page -------------------------------------------
