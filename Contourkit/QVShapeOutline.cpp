@@ -402,15 +402,9 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
         f.a = getPixelAspectRatio();
         C = matrix;
         if (params->transformStroke) {
+            // The shape's own shear (angles) and scale, as it samples under.
             Matrix K;
-            K[0][1] = params->shearX;
-            K[1][0] = params->shearY;
-            if (params->scaleX != 1.0)
-                for (int c = 0; c < 4; ++c)
-                    K[0][c] *= params->scaleX;
-            if (params->scaleY != 1.0)
-                for (int c = 0; c < 4; ++c)
-                    K[1][c] *= params->scaleY;
+            scaleShearMatrix(*params, false, K);
             Matrix inverse;
             if (inverse.invert(K, 0.0)) {
                 M = K;
@@ -847,15 +841,9 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
     // 3: matrices.
     Matrix T = matrix, sides;
     if (params->transformStroke) {
+        // The shape's own shear (angles) and scale, as it samples under.
         Matrix K;
-        K[0][1] = params->shearX;
-        K[1][0] = params->shearY;
-        if (params->scaleX != 1.0)
-            for (int c = 0; c < 4; ++c)
-                K[0][c] *= params->scaleX;
-        if (params->scaleY != 1.0)
-            for (int c = 0; c < 4; ++c)
-                K[1][c] *= params->scaleY;
+        scaleShearMatrix(*params, false, K);
         Matrix inverse;
         if (inverse.invert(K, 0.0)) {
             T = matrix * inverse;

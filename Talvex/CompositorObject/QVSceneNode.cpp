@@ -1188,6 +1188,13 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
                 previous = e;
             }
             effect->addToUndo(QVLocalizedString("Undo Reorder Filter"), kQVUndoMove);
+            // The behaviours of the node it leaves let go of what they held
+            // of it.
+            if (owner != this) {
+                const QVBehaviorList behaviors = owner->getBehaviors();
+                for (QVBehavior* behavior : behaviors)
+                    behavior->willDeleteObject(effect);
+            }
             owner->removeEffect(effect);
         }
         const bool moved = !owner || owner != this;
@@ -1247,6 +1254,12 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         QVSceneNode* owner = behavior->getOwner();
         if (owner) {
             behavior->addToUndo(QVLocalizedString("Undo Reorder Behavior"), kQVUndoMove);
+            if (owner != this) {
+                const QVBehaviorList others = owner->getBehaviors();
+                for (QVBehavior* other : others)
+                    if (other != behavior)
+                        other->willDeleteObject(behavior);
+            }
             owner->removeBehavior(behavior);
         }
         const bool moved = !owner || owner != this;

@@ -56,6 +56,8 @@ void wellStartDragOut(Well& well, std::unique_ptr<ui::DragSession>& session, con
                                                 well.draggingSourceOperationMaskForLocal(false));
     session->setImage(well.image(), ui::Point());
     ui::DragSession* raw = session.get();
+    // The well follows its picture: empty while the picture is outside it.
+    session->moved = [&well](ui::Point locationInWindow) { well.draggedImageMovedTo(locationInWindow); };
     session->ended = [&well, &session, raw](ui::DragOperation operation) {
         well.draggedImageEndedAt(raw->info().locationInWindow, operation);
         ui::DragSession::releaseAfterCallbacks(session);
@@ -88,8 +90,10 @@ QVSceneNodeDragTarget::QVSceneNodeDragTarget(const ui::Rect& frame) : QVImagePre
 
 QVSceneNodeDragTarget::~QVSceneNodeDragTarget()
 {
-    if (_dragSession)
+    if (_dragSession) {
         _dragSession->ended = nullptr;
+        _dragSession->moved = nullptr;
+    }
     HKForgetPoofsOf(this);
 }
 
@@ -124,14 +128,16 @@ ui::DragOperation QVSceneNodeDragTarget::draggingSourceOperationMaskForLocal(boo
 
 void QVSceneNodeDragTarget::mouseDown(const ui::Event&)
 {
+    _draggedThisPress = false;
     setSelected(!isSelected());
     setNeedsDisplay();
 }
 
 void QVSceneNodeDragTarget::mouseDragged(const ui::Event& e)
 {
-    if (!_pController || !_pController->doesAllowDelete() || _dragSession)
+    if (!_pController || !_pController->doesAllowDelete() || _dragSession || _draggedThisPress)
         return;
+    _draggedThisPress = true;
     _dragStart = convertFromWindow(e.locationInWindow);
     _pDraggingRenderNode = renderNode();
     wellStartDragOut(*this, _dragSession, e, kCustomDragType);
@@ -169,8 +175,10 @@ QVObjectDragTarget::QVObjectDragTarget(const ui::Rect& frame) : QVImagePreview(f
 
 QVObjectDragTarget::~QVObjectDragTarget()
 {
-    if (_dragSession)
+    if (_dragSession) {
         _dragSession->ended = nullptr;
+        _dragSession->moved = nullptr;
+    }
     HKForgetPoofsOf(this);
 }
 
@@ -205,14 +213,16 @@ ui::DragOperation QVObjectDragTarget::draggingSourceOperationMaskForLocal(bool l
 
 void QVObjectDragTarget::mouseDown(const ui::Event&)
 {
+    _draggedThisPress = false;
     setSelected(!isSelected());
     setNeedsDisplay();
 }
 
 void QVObjectDragTarget::mouseDragged(const ui::Event& e)
 {
-    if (!_pController || !_pController->doesAllowDelete() || _dragSession)
+    if (!_pController || !_pController->doesAllowDelete() || _dragSession || _draggedThisPress)
         return;
+    _draggedThisPress = true;
     _dragStart = convertFromWindow(e.locationInWindow);
     _pDraggingRenderNode = renderNode();
     wellStartDragOut(*this, _dragSession, e, kCustomDragType);

@@ -58,6 +58,8 @@ protected:
     ui::Point _dragStart;
     QVRenderNode* _pDraggingRenderNode = nullptr;
     std::unique_ptr<ui::DragSession> _dragSession;
+    /// A press drags the picture out at most once.
+    bool _draggedThisPress = false;
 };
 
 /// The well of a picker reference row: the same for any object (a layer, a
@@ -90,6 +92,7 @@ private:
     ui::Point _dragStart;
     QVRenderNode* _pDraggingRenderNode = nullptr;
     std::unique_ptr<ui::DragSession> _dragSession;
+    bool _draggedThisPress = false;
 };
 
 /// A scene-node well whose picture can be moved with the Command key held:

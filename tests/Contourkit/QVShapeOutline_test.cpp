@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace qvshapeoutline_test {
 
@@ -71,6 +72,68 @@ Joint joint(double w, double turn, unsigned type, const Matrix& matrix = Matrix(
     Matrix m = matrix;
     shape.subdivideTriangle(w, type, state, &params, j.pieces, j.wedge, previous, next, m, false, false, true);
     return j;
+}
+
+// A transformed stroke is built in the space of the shape's own scale and
+// shear (angles, as the shape samples under) and mapped back: its band
+// follows that distortion. The left side of the square runs from (0, 100)
+// down to (0, 0); a stroke 10 wide has the inner half width 3. Its first
+// quad's outer point at (0, 0) is the band's offset mapped back.
+TEST(QVShapeOutline, aTransformedStrokeFollowsTheShapesOwnScaleAndShearAngles)
+{
+    struct Row {
+        const char* what;
+        bool transform;
+        double scaleX, shearX;
+        double x, y;
+    };
+    const double r = 3 / std::sqrt(2.0);
+    const std::vector<Row> rows = {
+        {"not transformed", false, 2, 0, 3, 0},
+        {"scaled twice across: the band half as wide", true, 2, 0, 1.5, 0},
+        // K = [[1, tan 45°], [0, 1]]: the side maps to the diagonal from
+        // (100, 100) to (0, 0); the offset 3 across it, mapped back by K⁻¹.
+        {"sheared by 45 degrees", true, 1, std::numbers::pi / 4, 2 * r, -r},
+    };
+    for (const bool closed : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (closed ? ", closed" : ", open"));
+            shapetest::OwnedShape shape;
+            QVShapeRenderState state;
+            QVShapeRenderParams params;
+            params.closed = closed ? 1 : 0;
+            params.drawOutline = 1;
+            params.strokeWidth = 10;
+            params.transformStroke = row.transform;
+            params.scaleX = row.scaleX;
+            params.shearX = row.shearX;
+            QVShapeContour contour;
+            if (closed) {
+                // The closed band's first quad is the closing side, from the
+                // last sample (0, 100) to the first (0, 0).
+                contour.append(0, 0, 0);
+                contour.append(1, 100, 0);
+                contour.append(2, 100, 100);
+                contour.append(3, 0, 100);
+            } else {
+                contour.append(0, 0, 100);
+                contour.append(1, 0, 0);
+                contour.append(2, 100, 0);
+            }
+            Matrix m;
+            if (closed) {
+                shape.computeOutline(state, &params, &contour, m, 1, 10, false);
+            } else {
+                shape.computeOpenStroke(state, &params, &contour, m, 1, 10, false);
+            }
+            ASSERT_FALSE(params.outlinePolygons.empty());
+            const QVShapeEdgePolygon& q = params.outlinePolygons.front();
+            EXPECT_NEAR(q.p1.x / q.p1.w, 0, 1e-9) << "on the curve";
+            EXPECT_NEAR(q.p1.y / q.p1.w, 0, 1e-9) << "on the curve";
+            EXPECT_NEAR(q.p2.x / q.p2.w, row.x, 1e-9);
+            EXPECT_NEAR(q.p2.y / q.p2.w, row.y, 1e-9);
+        }
+    }
 }
 
 TEST(QVShapeOutline, roundedJointsStepByAtMostTenDegreesAndEndOnTheOffsetPoint)

@@ -149,7 +149,10 @@ DragOperation DragSession::moveTo(Window& window, Point p, unsigned modifierFlag
         _operation = destination->draggingUpdated(_info);
     }
     _operation &= _info.sourceOperationMask;
-    return _operation;
+    const DragOperation answer = _operation;
+    if (moved)
+        moved(p);
+    return answer;
 }
 
 void DragSession::exitWindows()

@@ -246,6 +246,53 @@ TEST_F(QVSceneNodeDropsTest, AMoveBetweenLayersPostsAddedAndSelectionAReorderOnl
     }
 }
 
+// A filter or behaviour that leaves its layer for another is told to the
+// behaviours it leaves behind, so that they let go of what they held of it;
+// one reordered within its layer is told to no one.
+TEST_F(QVSceneNodeDropsTest, TheBehavioursOfTheLayerLeftAreToldOfWhatLeavesIt)
+{
+    struct Case {
+        const char* name;
+        bool filter;
+        bool betweenLayers;
+    };
+    const Case cases[] = {
+        {"a filter moved to another layer", true, true},
+        {"a filter reordered within its layer", true, false},
+        {"a behaviour moved to another layer", false, true},
+        {"a behaviour reordered within its layer", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGroup* from = addLayer("From", secs(0), secs(10));
+        QVGroup* to = addLayer("To", secs(0), secs(10));
+        auto* watcher = new qvnodetest::TestBehavior("Watcher");
+        from->addBehavior(watcher, nullptr);
+        auto* onTo = new qvnodetest::TestBehavior("On To");
+        to->addBehavior(onTo, nullptr);
+        QVObjectManipulator* moved = nullptr;
+        if (c.filter) {
+            QVEffect* effect = theApp->createEffect(classOfFactory("QVPrimatteRT_Factory"), KWString("Key"), 0);
+            ASSERT_NE(effect, nullptr);
+            ASSERT_TRUE(from->addEffect(effect, nullptr));
+            moved = effect;
+        } else {
+            auto* behavior = new qvnodetest::TestBehavior("Moved");
+            from->addBehavior(behavior, watcher);
+            moved = behavior;
+        }
+        QVSceneNode* onto = c.betweenLayers ? static_cast<QVSceneNode*>(to) : from;
+        ASSERT_TRUE(onto->performDragOperation(moved, onto->getRootChannel(), 2, 1, 1, 0, kCMTimeZero));
+        EXPECT_EQ(moved->getSceneNode(), onto);
+        EXPECT_EQ(watcher->deleted, c.betweenLayers ? std::vector<QVObjectManipulator*>{moved}
+                                                     : std::vector<QVObjectManipulator*>{});
+        EXPECT_TRUE(onTo->deleted.empty()) << "the layer it goes to is told nothing";
+        if (auto* self = dynamic_cast<qvnodetest::TestBehavior*>(moved)) {
+            EXPECT_TRUE(self->deleted.empty()) << "a behaviour is not told of itself";
+        }
+    }
+}
+
 // A node reference channel of a layer, as the object wells use.
 class NodeReference : public QVChanSceneNodeRef {
 public:

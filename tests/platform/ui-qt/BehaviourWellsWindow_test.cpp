@@ -25,15 +25,19 @@
 #include <Behaviors/UI/QVAlignBehaviorOSC.h>
 #include <Behaviors/UI/detail/QVAlignBehaviorLabels.h>
 
+#include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGuide.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -64,8 +68,11 @@
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <handlewick/HKPoof.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <runtime/UndoManager.h>
@@ -80,6 +87,8 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtGui/QDrag>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDragMoveEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -329,6 +338,170 @@ TEST_F(AlignWellWindowTest, ALayerDroppedFromTheLayersListOnTheObjectWellLinksIt
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
     ctrlZ();
     EXPECT_EQ(source.getObjectID(), 0u) << "Ctrl+Z takes the link back";
+}
+
+// An align-to behaviour added to the red picture layer of
+// samples/render/layers2d.plxn, aligning it to the green one: its object
+// well shows the green layer's picture.
+class AlignWellOnPicturesWindowTest : public AlignWellWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/render/layers2d.plxn"; }
+};
+
+// The behaviour's object shown in its well: a QTest drag of the picture out
+// of the well empties the well while the picture is outside it and shows
+// it again when it comes back; let go outside, the object is unlinked in
+// one undo step, a puff shows where it was let go, and Ctrl+Z links it
+// again.
+TEST_F(AlignWellOnPicturesWindowTest, ThePictureDraggedOutOfTheWellUnlinksTheObjectWithAPuffAndCtrlZLinksItAgain)
+{
+    QVSceneNode* follower = scene->getNode(10013); // layers2d-red.png
+    QVSceneNode* leader = scene->getNode(10011);   // layers2d-green.png
+    ASSERT_TRUE(follower && leader);
+    auto* align = dynamic_cast<QVAlignToBehavior*>(app.createBehavior(
+        KWUUID{0xEECB322Eu, 0xD23242D8u, 0xAE51F337u, 0x65574DBDu}, KWString("Align To"), 0));
+    ASSERT_NE(align, nullptr);
+    follower->addBehavior(align, nullptr);
+    align->getRootChannel()->setTimeExtent(follower->getRootChannel()->getTimeExtent(), true);
+    QVChanTransformNodeRef& source = align->getSourceChannel();
+    source.setObjectID(leader->getObjectID());
+    document->getDocument()->postNotification(0x80008);
+    ASSERT_TRUE(source.getAllowsDelete());
+    QVInspectorModule* inspector = inspect(follower, QVInspectorModule::kBehaviorsTab);
+    ASSERT_NE(inspector, nullptr);
+    QVChanSceneNodeRefController* row = rowFor(*inspector, &source);
+    ASSERT_NE(row, nullptr);
+    QVSceneNodeDragTarget* well = row->_pTarget.get();
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(well->window(), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    settle();
+    ASSERT_EQ(well->renderNode(), dynamic_cast<QVRenderNode*>(leader)) << "the well shows the object";
+    ASSERT_FALSE(well->image().isNull()) << "with its picture";
+    EXPECT_EQ(well->draggingSourceOperationMaskForLocal(true), ui::kDragOperationDelete);
+    EXPECT_EQ(well->draggingSourceOperationMaskForLocal(false), ui::kDragOperationNone);
+    shot("align-well-picture.png");
+
+    const QPoint wellAt = at(*well, well->bounds());
+    // Left of the well, over the row's label.
+    const QPoint outside = wellAt - QPoint(static_cast<int>(well->bounds().width()) + 60, 0);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    HKClearRecordedPoofs();
+    bool clearedOutside = false, shownBack = false, linkedWhileDragging = false;
+    const ToolkitDrag made = dragWithToolkit(widget, wellAt, outside, [&] {
+        QDrag* drag = widget->findChild<QDrag*>();
+        if (!drag)
+            return;
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(outside, actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        clearedOutside = well->renderNode() == nullptr;
+        QDragMoveEvent back(wellAt, actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &back);
+        shownBack = well->renderNode() == dynamic_cast<QVRenderNode*>(leader);
+        linkedWhileDragging = source.getObjectID() == leader->getObjectID();
+    });
+    settle();
+    EXPECT_TRUE(made.started) << "the picture's drag ran as the toolkit's drag";
+    EXPECT_TRUE(clearedOutside) << "the well is empty while the picture is outside it";
+    EXPECT_TRUE(shownBack) << "and shows the object again when it comes back";
+    EXPECT_TRUE(linkedWhileDragging) << "the link holds until the picture is let go";
+    EXPECT_EQ(source.getObjectID(), 0u) << "let go outside: unlinked";
+    EXPECT_EQ(well->renderNode(), nullptr);
+    const std::vector<HKPoofRecord> puffs = HKRecordedPoofs();
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_EQ(puffs[0].view, well);
+    const ui::Point expected = well->convertFromWindow(ui::Point{double(outside.x()), double(outside.y() - top)});
+    EXPECT_NEAR(puffs[0].x, expected.x, 1.0);
+    EXPECT_NEAR(puffs[0].y, expected.y, 1.0);
+    shot("align-well-dragged-out.png");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    ctrlZ();
+    EXPECT_EQ(source.getObjectID(), leader->getObjectID()) << "Ctrl+Z links the object again";
+}
+
+// An image mask on the red layer of samples/render/layers2d.plxn whose source
+// is the green layer: its source well on the mask's page is a moveable
+// picture. Ctrl (the Command key here) held, a QTest drag of 20 pixels to
+// the right moves the source's offset by 20 ÷ the picture's width × 100
+// percent, as one undo step that Ctrl+Z takes back.
+TEST_F(AlignWellOnPicturesWindowTest, ACommandDragOnAMasksSourceWellMovesItsOffsetInPercentInOneUndoStep)
+{
+    auto* red = scene->getNode(10013);   // layers2d-red.png
+    auto* green = scene->getNode(10011); // layers2d-green.png
+    ASSERT_TRUE(red && green);
+    KWUUID maskClass;
+    for (const QVFactoryRow& r : QVBuiltInFactoryRows())
+        if (std::string(r.factoryName) == "QVImageMask_Factory")
+            maskClass = r.classID;
+    auto* mask = dynamic_cast<QVImageMask*>(app.createSceneNode(maskClass, KWString("Mask"), 0));
+    ASSERT_NE(mask, nullptr);
+    red->addMaskAfter(mask, nullptr);
+    QVChannelImageForImageWithOptions& image = mask->getSourceChannel().getImage();
+    image.setObjectID(green->getObjectID());
+    ASSERT_NE(image.getOffsetChannel(), nullptr);
+    document->getDocument()->postNotification(0x80008);
+    QVInspectorModule* inspector = inspect(mask, QVInspectorModule::kObjectTab);
+    ASSERT_NE(inspector, nullptr);
+    QVChannelMoveableImageController* row = nullptr;
+    {
+        std::vector<QVViewController*> stack{inspector->currentTabController()};
+        while (!stack.empty() && !row) {
+            QVViewController* c = stack.back();
+            stack.pop_back();
+            if (!c)
+                continue;
+            if (auto* r = dynamic_cast<QVChannelMoveableImageController*>(c); r && r->getImageChannel() == &image)
+                row = r;
+            if (auto* folder = dynamic_cast<QVFolderGroupController*>(c); folder && folder->group())
+                stack.push_back(folder->group());
+            for (const auto& k : c->controllers())
+                stack.push_back(k.get());
+        }
+    }
+    ASSERT_NE(row, nullptr) << "the mask's page shows its source well";
+    auto* well = dynamic_cast<QVMoveableImageDragTarget*>(row->_pTarget.get());
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(well->window(), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    settle();
+    shot("mask-source-well.png");
+    KWRect<double> bounds(0, 0, -1, -1);
+    dynamic_cast<QVRenderNode*>(green)->getBounds(&bounds, QVRenderState(scene->getCurrentTime()));
+    ASSERT_GT(static_cast<int>(bounds.width), 0);
+    const double width = static_cast<int>(bounds.width);
+    QVChannelDouble& offsetX = image.getOffsetChannel()->getX();
+    QVChannelDouble& offsetY = image.getOffsetChannel()->getY();
+    const double x0 = offsetX.getValueAsDouble(kCMTimeZero), y0 = offsetY.getValueAsDouble(kCMTimeZero);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    const QPoint from = at(*well, well->bounds());
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier, from);
+    EXPECT_TRUE(well->isMovingImage()) << "Ctrl held: the press moves the picture";
+    for (int dx : {10, 20}) {
+        const QPoint to = from + QPoint(dx, 0);
+        QMouseEvent moved(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
+                          Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(widget, &moved);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, from + QPoint(20, 0));
+    settle();
+    EXPECT_FALSE(well->isMovingImage());
+    EXPECT_NEAR(offsetX.getValueAsDouble(kCMTimeZero), x0 + 20.0 / width * 100, 1e-9);
+    EXPECT_NEAR(offsetY.getValueAsDouble(kCMTimeZero), y0, 1e-9);
+    EXPECT_NEAR(well->offsetX(), x0 + 20.0 / width * 100, 1e-9) << "the well shows the new offset";
+    shot("mask-source-well-moved.png");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    ctrlZ();
+    EXPECT_NEAR(offsetX.getValueAsDouble(kCMTimeZero), x0, 1e-9) << "Ctrl+Z takes the move back";
 }
 
 // --- The align-to behaviour's control, HUD and page -------------------------------------------

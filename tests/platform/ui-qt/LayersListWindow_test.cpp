@@ -12,6 +12,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -67,6 +68,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
 #include <ui/DragSession.h>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -946,6 +948,87 @@ TEST_F(LayersListWindowTest, ARowDraggedWithTheToolkitAboveAnotherMovesThereAndC
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-toolkit-drag-undone.png");
 }
 
+
+// A behaviour of the title dragged with the toolkit from its row onto the
+// background's row: it moves to the background (gone from the title),
+// comes out selected, and Ctrl+Z gives it back to the title.
+TEST_F(LayersListWindowTest, ABehaviourRowDroppedOnAnotherLayerMovesThereSelectedAndCtrlZGivesItBack)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    ui::qt::processEvents();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    QVSceneNode* titleLayer = nullptr;
+    QVSceneNode* backgroundLayer = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes()) {
+        if (node->getName() == KWString("Title"))
+            titleLayer = node;
+        if (node->getName() == KWString("Background"))
+            backgroundLayer = node;
+    }
+    ASSERT_TRUE(titleLayer && backgroundLayer);
+    KWUUID nullBehavior;
+    for (const QVFactoryRow& r : QVBuiltInFactoryRows())
+        if (std::string(r.factoryName) == "QVNULLBehavior_Factory")
+            nullBehavior = r.classID;
+    QVBehavior* moved = app.createBehavior(nullBehavior, KWString("Moved"), 0);
+    ASSERT_NE(moved, nullptr);
+    titleLayer->addBehavior(moved, nullptr);
+    moved->getRootChannel()->setTimeExtent(titleLayer->getRootChannel()->getTimeExtent(), true);
+    scene->clearSelection();
+    document->getDocument()->postNotification(0x30);
+    settleToolkit(loop);
+    // The title's row opened on its behaviour.
+    const long titleRow = rowNamed("Title");
+    ASSERT_GE(titleRow, 0);
+    outline->expandItem(outline->itemAtRow(titleRow));
+    settleToolkit(loop);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    // A behaviour whose bundle this window has not loaded is named as missing.
+    const std::string rowName = moved->getName().toUTF8();
+    const long behaviourRow = rowNamed(rowName);
+    const long background = rowNamed("Background");
+    ASSERT_GE(behaviourRow, 0) << "the behaviour has its row under the title: " << ::testing::PrintToString(names());
+    ASSERT_GE(background, 0);
+    const long nameColumn = outline->columnWithIdentifier("Name");
+    const ui::Rect from = outline->convertRectToWindow(outline->frameOfCellAtColumn(nameColumn, behaviourRow));
+    const ui::Rect to = outline->convertRectToWindow(outline->frameOfCellAtColumn(nameColumn, background));
+    const QPoint press(static_cast<int>(from.minX() + 40), static_cast<int>(from.minY() + from.height() / 2) + top);
+    const QPoint drop(static_cast<int>(to.minX() + 40), static_cast<int>(to.minY() + to.height() / 2) + top);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const ToolkitDrag made = dragWithToolkit(widget, press, drop);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-behaviour-moved.png");
+    EXPECT_TRUE(made.started) << "the behaviour row's drag ran as the toolkit's drag";
+    EXPECT_TRUE(made.entered) << "the background's row takes the behaviour";
+    auto owns = [](QVSceneNode* node, QVBehavior* b) {
+        const auto& list = node->getBehaviors();
+        return std::find(list.begin(), list.end(), b) != list.end();
+    };
+    EXPECT_TRUE(owns(backgroundLayer, moved)) << "it moved onto the background";
+    EXPECT_FALSE(owns(titleLayer, moved)) << "and left the title";
+    EXPECT_TRUE(moved->isSelected()) << "moved in from another layer, it is selected";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    QVBehavior* back = nullptr;
+    for (QVBehavior* b : titleLayer->getBehaviors())
+        if (b->getName().toUTF8() == rowName)
+            back = b;
+    EXPECT_NE(back, nullptr) << "Ctrl+Z gives the behaviour back to the title";
+    bool stillOnBackground = false;
+    for (QVBehavior* b : backgroundLayer->getBehaviors())
+        stillOnBackground = stillOnBackground || b->getName().toUTF8() == rowName;
+    EXPECT_FALSE(stillOnBackground);
+}
 
 TEST_F(LayersListWindowTest, AnAltDraggedRowLeavesACopyWhereItIsDroppedAndCtrlZTakesTheCopyAway)
 {

@@ -137,6 +137,31 @@ TEST_F(DragSessionTest, ADropGoesToTheDestinationThatTakesTheTypeAndEndsOnce)
     EXPECT_EQ(ends.size(), 1u);
 }
 
+// The source hears every place the pointer moves to, over a destination
+// or not, after the destination has answered; nothing once the session
+// has ended.
+TEST_F(DragSessionTest, TheSourceHearsWhereThePointerMovesUntilTheSessionEnds)
+{
+    DragSession session(board, source.get(), kDragOperationMove);
+    std::vector<Point> places;
+    std::vector<std::size_t> heardByThen;
+    session.moved = [&](Point p) {
+        places.push_back(p);
+        heardByThen.push_back(list->heard.size());
+    };
+    session.begin(0);
+    session.moveTo(window, {50, 50}, 0);
+    session.moveTo(window, {150, 60}, 0);
+    session.cancel();
+    session.moveTo(window, {160, 70}, 0);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].x, 50);
+    EXPECT_EQ(places[0].y, 50);
+    EXPECT_EQ(places[1].x, 150);
+    EXPECT_EQ(places[1].y, 60);
+    EXPECT_EQ(heardByThen, (std::vector<std::size_t>{0, 1})) << "the list has answered the entering first";
+}
+
 TEST_F(DragSessionTest, LeavingCancellingOrARefusedPerformEndWithNoOperation)
 {
     {

@@ -106,6 +106,10 @@ public:
 
     /// Called once when the session ends, with the operation performed.
     std::function<void(DragOperation operation)> ended;
+    /// Called each time the pointer moves over one of the application's
+    /// windows, with its place (window coordinates), for a source that
+    /// follows its image.
+    std::function<void(Point locationInWindow)> moved;
 
     /// Starts the session from the mouse event that began the drag.
     void begin(unsigned modifierFlags);

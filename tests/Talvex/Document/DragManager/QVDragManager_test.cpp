@@ -17,6 +17,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
@@ -325,6 +326,123 @@ TEST_F(QVDragManagerTest, PasteWithNothingSelectedGoesIntoTheActiveLayer)
     QVDropTargetInfo info = QVDragManager::pasteDropInfo();
     manager().paste(&info, nullptr);
     EXPECT_EQ(namesIn(layer), (std::vector<std::string>{"Layer copy"}));
+}
+
+// The paste check with a shape among the selection stops there as a
+// refusal and answers what the fallback target takes, never what the shape
+// takes: after a picture, the active layer; with the shape first, no object
+// was examined before the refusal, so the audio rule picks the first audio
+// layer (none here). A selection without a shape is checked object by
+// object.
+TEST_F(QVDragManagerTest, ThePasteCheckWithASelectedShapeAnswersForTheFallbackTarget)
+{
+    QVImageElement* picture = addElement(layer, "Picture");
+    auto* shape = make<QVRotoshape>(classOf("QVRotoshape_Factory"), "Shape");
+    ASSERT_NE(shape, nullptr);
+    layer->addDescendantBefore(shape, nullptr);
+    QVEffect* filter = theApp->createEffect(classOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(picture->addEffect(filter, nullptr));
+    scene->clearSelection();
+    scene->selectObject(filter, false, false);
+    manager().copy(nullptr);
+    ASSERT_TRUE(QVPasteList::pasteBoardHasQVPasteEntries(general()));
+    // What a drop of the board onto one target answers, as the paste check
+    // asks it.
+    auto answerFor = [&](QVObjectManipulator* target) {
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.scene = scene;
+        info.setNoDropPoint();
+        info.targetKinds |= kQVDropReusesFootage;
+        info.target = target;
+        info.channel = nullptr;
+        info.dropLocation = 1;
+        return manager().validateDrop(general(), &info) != 0;
+    };
+    auto check = [&](std::vector<QVObjectManipulator*> selected) {
+        scene->clearSelection();
+        for (QVObjectManipulator* object : selected)
+            scene->selectObject(object, true, false);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        return manager().validatePaste(&info, nullptr);
+    };
+    // The shape takes the filter, no target does not, the layer does.
+    ASSERT_TRUE(answerFor(shape));
+    ASSERT_FALSE(answerFor(nullptr));
+    ASSERT_TRUE(answerFor(layer));
+    struct Case {
+        const char* name;
+        QVGroup* active;
+    };
+    for (const Case& c : {Case{"no active layer", nullptr}, Case{"the layer active", layer}}) {
+        SCOPED_TRACE(c.name);
+        scene->setActiveLayer(c.active);
+        EXPECT_FALSE(check({shape})) << "no audio layer to fall back on, whatever the shape takes";
+        EXPECT_EQ(check({picture, shape}), answerFor(c.active)) << "after the picture: the active layer";
+        EXPECT_EQ(check({picture}), answerFor(picture)) << "without a shape: the object itself";
+    }
+}
+
+// A paste that a selected audio track refuses falls back onto the first
+// audio layer among the scene's root nodes; with no audio layer, onto no
+// target.
+TEST_F(QVDragManagerTest, APasteRefusedByASelectedAudioTrackFallsBackOntoTheFirstAudioLayer)
+{
+    QVImageElement* picture = addElement(layer, "Picture");
+    QVEffect* filter = theApp->createEffect(classOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(picture->addEffect(filter, nullptr));
+    scene->clearSelection();
+    scene->selectObject(filter, false, false);
+    manager().copy(nullptr);
+    scene->setActiveLayer(layer);
+    struct Case {
+        const char* name;
+        bool audioLayers;
+    };
+    // Without audio layers first: the track of that case stays at the root.
+    for (const Case& c : {Case{"no audio layer", false}, Case{"two audio layers", true}}) {
+        SCOPED_TRACE(c.name);
+        QVAudioLayer* first = nullptr;
+        if (c.audioLayers) {
+            first = make<QVAudioLayer>(classOf("QVAudioLayer_Factory"), "Sounds");
+            ASSERT_NE(first, nullptr);
+            scene->addRootNode(first);
+            auto* second = make<QVAudioLayer>(classOf("QVAudioLayer_Factory"), "More Sounds");
+            ASSERT_NE(second, nullptr);
+            scene->addRootNode(second);
+        }
+        auto* track = make<QVAudioTrack>(classOf("QVAudioTrack_Factory"), "Sound");
+        ASSERT_NE(track, nullptr);
+        if (first) {
+            first->addDescendantBefore(track, nullptr);
+        } else {
+            scene->addRootNode(track);
+        }
+        {
+            QVDropTargetInfo onto = QVDragManager::pasteDropInfo();
+            onto.scene = scene;
+            onto.setNoDropPoint();
+            onto.target = track;
+            onto.dropLocation = 1;
+            ASSERT_EQ(manager().validateDrop(general(), &onto), 0u) << "the track takes no filter";
+        }
+        // The first audio layer in the order of the root nodes.
+        QVAudioLayer* expected = nullptr;
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (auto* audio = dynamic_cast<QVAudioLayer*>(node); audio && !expected)
+                expected = audio;
+        EXPECT_EQ(expected != nullptr, c.audioLayers);
+        scene->clearSelection();
+        scene->selectObject(track, false, false);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = layer; // whatever the caller left there
+        manager().paste(&info, nullptr);
+        EXPECT_EQ(info.target, static_cast<QVObjectManipulator*>(expected));
+        EXPECT_EQ(info.channel, nullptr);
+        EXPECT_EQ(info.dropLocation, 1u);
+        EXPECT_FALSE(track->isSelected()) << "the fallback deselects the selection";
+    }
 }
 
 TEST_F(QVDragManagerTest, CutCopiesThenDeletesTheSelection)
