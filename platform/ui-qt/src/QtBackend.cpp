@@ -47,6 +47,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QTextCharFormat>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QMoveEvent>
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QPlatformSurfaceEvent>
@@ -378,13 +379,14 @@ public:
     QMenuBar* bar = nullptr;
     int barHeight() const { return bar ? bar->sizeHint().height() : 0; }
 
-    /// The widget holds the content's frame and the bar above it.
+    /// The widget holds the content's frame and the bar above it: the
+    /// frame is where the content stands on the screen, the bar just over it.
     void placeFrame(const Rect& f)
     {
         stale = true;
         update();
         const int top = barHeight();
-        setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()), static_cast<int>(f.width()),
+        setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()) - top, static_cast<int>(f.width()),
                     static_cast<int>(f.height()) + top);
         if (bar)
             bar->setGeometry(0, 0, static_cast<int>(f.width()), top);
@@ -572,6 +574,18 @@ protected:
         }
         default: return QWidget::inputMethodQuery(query);
         }
+    }
+    void moveEvent(QMoveEvent*) override
+    {
+        // The window manager placed or moved the window: the frame follows,
+        // so that points of the content turn into the right screen points.
+        if (!isVisible())
+            return;
+        const Rect& f = _window.frame();
+        const QPoint at = geometry().topLeft();
+        const double x = at.x(), y = at.y() + barHeight();
+        if (f.minX() != x || f.minY() != y)
+            dispatchGuarded([&] { _window.setFrame(Rect(x, y, f.width(), f.height())); });
     }
     void resizeEvent(QResizeEvent*) override
     {
@@ -809,6 +823,7 @@ public:
         // here: a choice in one of its menus (Close, Quit) takes the bar
         // away while that menu is still handling the click, and deleting
         // the bar deletes that menu under its own handler.
+        const int before = widget->barHeight();
         if (widget->bar) {
             widget->bar->hide();
             widget->bar->deleteLater();
@@ -819,7 +834,13 @@ public:
             fillBar(*widget->bar, *menu);
             widget->bar->show();
         }
-        widget->placeFrame(window.frame());
+        // The window stays where it is: a bar that comes (or goes) moves the
+        // content down (or up) by its height.
+        const Rect& f = window.frame();
+        if (const int delta = widget->barHeight() - before)
+            window.setFrame(Rect(f.minX(), f.minY() + delta, f.width(), f.height()));
+        else
+            widget->placeFrame(f);
         placeGLChildren(widget);
         widget->update();
     }

@@ -232,6 +232,9 @@ TEST_F(DropZoneWindowTest, AFileHeldOverAnEmptyDropZoneOutlinesAndNamesItAndTheD
     // The tip is centred across the zone.
     const ui::Rect tipFrame = QVHUDRovingTip::tip()->frame();
     EXPECT_NEAR(tipFrame.minX() + tipFrame.width() / 2, widget->mapToGlobal(holdAt.toPoint()).x(), 1.5);
+    // ... and down the zone's middle on the screen, below the window's menu
+    // bar (the window's frame is where its content stands).
+    EXPECT_NEAR(tipFrame.minY() + tipFrame.height() / 2, widget->mapToGlobal(holdAt.toPoint()).y(), 1.5);
     viewer->postRedisplay();
     settle();
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
