@@ -173,9 +173,6 @@ TEST_F(TXTextInfoDelegateTest, BoldTogglesThroughTheFamilyAndMixedSelectionsAllG
     EXPECT_FALSE(delegate->isBoldText());
 }
 
-// Bold and italic change the font inside the styles: undo puts back and
-// redo re-applies each run's exact font, in the one step the bracket opens
-// under its title, whether the toggle split a run or not.
 // The 3D switch through the text info delegate is one undo step that undo
 // takes back to flat text and redo makes 3D again.
 TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchMakesTheTextFlatAgain)
@@ -214,6 +211,44 @@ TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchMakesTheTextFlatAgain)
     expect3D(false, "undo after the redo");
 }
 
+// Turning 3D takes the glow's and the drop shadow's colour from the
+// material (their colour sources go to 0 and are locked); undoing the
+// switch gives each source back the value it had on the flat text.
+TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchGivesTheGlowAndShadowTheirColourSourcesBack)
+{
+    layer->setText(kCMTimeZero, KWString("Glow"));
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    QVChannelEnum* sources[] = {style->getGlowColorSource(), style->getDropShadowColorSource()};
+    for (QVChannelEnum* source : sources) {
+        ASSERT_NE(source, nullptr);
+        source->setValue(kCMTimeZero, 1.0);
+        ASSERT_EQ(source->getValueAsInt(kCMTimeZero), 1);
+    }
+    undo().removeAllActions();
+    const KWString title("Text 3D");
+    delegate->willChangeChannel(title);
+    delegate->toggle3dText();
+    delegate->didChangeChannel(title, 0);
+    undo().closeEventGroup();
+    ASSERT_TRUE(layer->is3D());
+    auto expectSources = [&](int value, bool enabled, const char* when) {
+        for (QVChannelEnum* source : sources) {
+            EXPECT_EQ(source->getValueAsInt(kCMTimeZero), value) << when;
+            EXPECT_EQ(source->isEnabled(false, false), enabled) << when;
+        }
+    };
+    expectSources(0, false, "3D");
+    undo().undo();
+    ASSERT_FALSE(layer->is3D());
+    expectSources(1, true, "undo");
+    undo().redo();
+    ASSERT_TRUE(layer->is3D());
+    expectSources(0, false, "redo");
+}
+
+// Bold and italic change the font inside the styles: undo puts back and
+// redo re-applies each run's exact font, in the one step the bracket opens
+// under its title, whether the toggle split a run or not.
 TEST_F(TXTextInfoDelegateTest, UndoingBoldOrItalicRestoresEachRunsFontAndRedoReappliesIt)
 {
     // "Regular" (0-8) in DejaVuSans, "Bold" (8-12) in DejaVuSans-Bold.
