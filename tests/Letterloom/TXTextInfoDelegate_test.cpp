@@ -213,37 +213,47 @@ TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchMakesTheTextFlatAgain)
 
 // Turning 3D takes the glow's and the drop shadow's colour from the
 // material (their colour sources go to 0 and are locked); undoing the
-// switch gives each source back the value it had on the flat text.
-TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchGivesTheGlowAndShadowTheirColourSourcesBack)
+// switch, over three runs of their own, makes every style flat again and
+// gives each its sources back as they were on the flat text; redo makes
+// them all 3D again. The scene counts the layer once.
+TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchGivesEveryStylesGlowAndShadowTheirColourSourcesBack)
 {
-    layer->setText(kCMTimeZero, KWString("Glow"));
-    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
-    QVChannelEnum* sources[] = {style->getGlowColorSource(), style->getDropShadowColorSource()};
-    for (QVChannelEnum* source : sources) {
-        ASSERT_NE(source, nullptr);
-        source->setValue(kCMTimeZero, 1.0);
-        ASSERT_EQ(source->getValueAsInt(kCMTimeZero), 1);
-    }
+    layer->setText(kCMTimeZero, KWString("aaabbbccc"));
+    layer->setSelection(3, 6);
+    delegate->toggleTextFace();
+    const std::vector<std::shared_ptr<TXTextStyle>> styles = layer->getStyleList();
+    ASSERT_EQ(styles.size(), 3u) << "three runs of their own";
+    for (const auto& style : styles)
+        for (QVChannelEnum* source : {style->getGlowColorSource(), style->getDropShadowColorSource()}) {
+            ASSERT_NE(source, nullptr);
+            source->setValue(kCMTimeZero, 1.0);
+            ASSERT_EQ(source->getValueAsInt(kCMTimeZero), 1);
+        }
     undo().removeAllActions();
+    layer->setSelection(0, 9);
     const KWString title("Text 3D");
     delegate->willChangeChannel(title);
     delegate->toggle3dText();
     delegate->didChangeChannel(title, 0);
     undo().closeEventGroup();
-    ASSERT_TRUE(layer->is3D());
-    auto expectSources = [&](int value, bool enabled, const char* when) {
-        for (QVChannelEnum* source : sources) {
-            EXPECT_EQ(source->getValueAsInt(kCMTimeZero), value) << when;
-            EXPECT_EQ(source->isEnabled(false, false), enabled) << when;
+    ASSERT_EQ(undo().undoCount(), 1u);
+    QVScene* scene = window.getDocument()->getScene();
+    auto expectStyles = [&](bool threeD, const char* when) {
+        EXPECT_EQ(layer->is3D(), threeD) << when;
+        EXPECT_EQ(scene->num3DTextObjects(), threeD ? 1 : 0) << when;
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            EXPECT_EQ(styles[i]->is3D(), threeD) << when << ", style " << i;
+            for (QVChannelEnum* source : {styles[i]->getGlowColorSource(), styles[i]->getDropShadowColorSource()}) {
+                EXPECT_EQ(source->getValueAsInt(kCMTimeZero), threeD ? 0 : 1) << when << ", style " << i;
+                EXPECT_EQ(source->isEnabled(false, false), !threeD) << when << ", style " << i;
+            }
         }
     };
-    expectSources(0, false, "3D");
+    expectStyles(true, "3D");
     undo().undo();
-    ASSERT_FALSE(layer->is3D());
-    expectSources(1, true, "undo");
+    expectStyles(false, "undo");
     undo().redo();
-    ASSERT_TRUE(layer->is3D());
-    expectSources(0, false, "redo");
+    expectStyles(true, "redo");
 }
 
 // Bold and italic change the font inside the styles: undo puts back and
