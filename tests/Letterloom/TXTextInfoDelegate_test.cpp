@@ -173,9 +173,6 @@ TEST_F(TXTextInfoDelegateTest, BoldTogglesThroughTheFamilyAndMixedSelectionsAllG
     EXPECT_FALSE(delegate->isBoldText());
 }
 
-// Bold and italic change the font inside the styles: undo puts back and
-// redo re-applies each run's exact font, in the one step the bracket opens
-// under its title, whether the toggle split a run or not.
 // The 3D switch through the text info delegate is one undo step that undo
 // takes back to flat text and redo makes 3D again.
 TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchMakesTheTextFlatAgain)
@@ -214,6 +211,54 @@ TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchMakesTheTextFlatAgain)
     expect3D(false, "undo after the redo");
 }
 
+// Turning 3D takes the glow's and the drop shadow's colour from the
+// material (their colour sources go to 0 and are locked); undoing the
+// switch, over three runs of their own, makes every style flat again and
+// gives each its sources back as they were on the flat text; redo makes
+// them all 3D again. The scene counts the layer once.
+TEST_F(TXTextInfoDelegateTest, UndoingThe3DSwitchGivesEveryStylesGlowAndShadowTheirColourSourcesBack)
+{
+    layer->setText(kCMTimeZero, KWString("aaabbbccc"));
+    layer->setSelection(3, 6);
+    delegate->toggleTextFace();
+    const std::vector<std::shared_ptr<TXTextStyle>> styles = layer->getStyleList();
+    ASSERT_EQ(styles.size(), 3u) << "three runs of their own";
+    for (const auto& style : styles)
+        for (QVChannelEnum* source : {style->getGlowColorSource(), style->getDropShadowColorSource()}) {
+            ASSERT_NE(source, nullptr);
+            source->setValue(kCMTimeZero, 1.0);
+            ASSERT_EQ(source->getValueAsInt(kCMTimeZero), 1);
+        }
+    undo().removeAllActions();
+    layer->setSelection(0, 9);
+    const KWString title("Text 3D");
+    delegate->willChangeChannel(title);
+    delegate->toggle3dText();
+    delegate->didChangeChannel(title, 0);
+    undo().closeEventGroup();
+    ASSERT_EQ(undo().undoCount(), 1u);
+    QVScene* scene = window.getDocument()->getScene();
+    auto expectStyles = [&](bool threeD, const char* when) {
+        EXPECT_EQ(layer->is3D(), threeD) << when;
+        EXPECT_EQ(scene->num3DTextObjects(), threeD ? 1 : 0) << when;
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            EXPECT_EQ(styles[i]->is3D(), threeD) << when << ", style " << i;
+            for (QVChannelEnum* source : {styles[i]->getGlowColorSource(), styles[i]->getDropShadowColorSource()}) {
+                EXPECT_EQ(source->getValueAsInt(kCMTimeZero), threeD ? 0 : 1) << when << ", style " << i;
+                EXPECT_EQ(source->isEnabled(false, false), !threeD) << when << ", style " << i;
+            }
+        }
+    };
+    expectStyles(true, "3D");
+    undo().undo();
+    expectStyles(false, "undo");
+    undo().redo();
+    expectStyles(true, "redo");
+}
+
+// Bold and italic change the font inside the styles: undo puts back and
+// redo re-applies each run's exact font, in the one step the bracket opens
+// under its title, whether the toggle split a run or not.
 TEST_F(TXTextInfoDelegateTest, UndoingBoldOrItalicRestoresEachRunsFontAndRedoReappliesIt)
 {
     // "Regular" (0-8) in DejaVuSans, "Bold" (8-12) in DejaVuSans-Bold.

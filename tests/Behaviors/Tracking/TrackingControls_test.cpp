@@ -1305,6 +1305,14 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
         EXPECT_EQ(moved.maxX(), width) << width;
         EXPECT_EQ(moved.minY(), 2.0) << width;
     }
+    // A click on it puts the track's settings back to their defaults.
+    QVTrack* shown = _tracker->getTrack(int(before));
+    const std::int32_t size = _tracker->getTrackPatternSize(shown, kCMTimeZero);
+    _tracker->setTrackPatternSize(shown, kCMTimeZero, size + 10);
+    ASSERT_EQ(_tracker->getTrackPatternSize(shown, kCMTimeZero), size + 10);
+    heading.resetButton()->performClick();
+    EXPECT_EQ(_tracker->getTrackPatternSize(shown, kCMTimeZero), size);
+    EXPECT_EQ(heading.lastPosted(), 0x8u);
     heading.removeTrack();
     EXPECT_EQ(_tracker->getNumberOfTracks(), before);
     EXPECT_EQ(heading.lastPosted(), 0x80008u);

@@ -588,9 +588,14 @@ TEST_F(FunctionStripWindowTest, TheTextPanelsBoldAndThe3DSwitchChangeTheSelected
         return toggle ? toggle->state() : -1;
     };
     EXPECT_EQ(toggleState(), WGButton::kOnState);
+    // The undo leaves the strip's items as they are: the switch shown follows
+    // the text's state itself.
+    ui::View* shownSwitch = strip->viewForShortIdentifier("text.3D");
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(toggleState(), WGButton::kOffState) << "the switch follows the undo";
+    EXPECT_EQ(strip->viewForShortIdentifier("text.3D"), shownSwitch) << "the same switch, not made again";
+    shot("function-strip-text-3d-switch-undone.png");
 }
 
 // One layer selected: the strip's timing panel marks the layer's in point at

@@ -38,11 +38,14 @@
 #include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
 #include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
@@ -56,6 +59,8 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paneline/QVFolderGroupController.h>
@@ -513,6 +518,72 @@ TEST_F(TrackerAnalysisWindowTest, TheGluePinsTheCornerItIsToldOntoATrackedPointA
             }
         }
     }
+}
+
+// While the canvas plays, the glue reads an interlaced source as whole
+// frames: the render it makes of the source carries the field-order
+// override 0 (no fields) when the trackers asked for interlaced tracking;
+// paused, or without that flag, the source's own field order (lower field
+// first here) is read. The source is an element switched off, so that the
+// canvas's own playback never asks its clip for a frame: each frame request
+// the clip records is the glue's.
+TEST_F(TrackerAnalysisWindowTest, WhileTheCanvasPlaysTheGlueReadsAnInterlacedSourceAsWholeFrames)
+{
+    KWUUID imageClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVImageElement_Factory")
+            imageClass = row.classID;
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/fields.mov")));
+    clip->setVideo(32, 24, 24, scene->getFrameDuration());
+    clip->setFieldDominance(2);
+    auto* footage = new QVFootage(nullptr, "fields", 0);
+    scene->addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    ASSERT_EQ(footage->getFieldDominance(), 2);
+    auto* element = dynamic_cast<QVImageElement*>(app.createSceneNode(imageClass, KWString("Fields"), 0));
+    ASSERT_NE(element, nullptr);
+    scene->addRootNodeAfter(element, nullptr);
+    element->setFootage(footage, false, 0);
+    element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMultiply(scene->getFrameDuration(), 24)));
+    element->getRootChannel()->enable(false, false);
+    auto* factory = QVAnalyseMotionBehavior_Factory::_instance;
+    auto* analyse = dynamic_cast<QVAnalyseMotionBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(analyse, nullptr);
+    element->addBehavior(analyse, nullptr);
+    settle();
+    QVChanSceneNodeRef* source = analyse->getTracewiseTracker()->getSourceChannel();
+    ASSERT_EQ(source->getNode(), element);
+
+    QVTrackerPlexaSpecific glue;
+    // The field order of the frame each render of the glue asked for; each
+    // asks at a time of its own, so none answers from the glue's cache.
+    int f = 0;
+    const auto fieldOrderRead = [&]() -> int {
+        const std::size_t before = clip->getFrameRequests().size();
+        KWRect<double> bounds, visible;
+        const KWRect<double> region(-16, -12, 32, 24);
+        const std::shared_ptr<KWBitmap> frame =
+            glue.getImage(CMTimeMultiply(scene->getFrameDuration(), f++), source, bounds, region, visible,
+                          KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+        EXPECT_TRUE(frame) << "the glue rendered the source";
+        const std::vector<FLFrameRequest> requests = clip->getFrameRequests();
+        EXPECT_GT(requests.size(), before) << "the render read the clip";
+        return requests.size() > before ? requests.back().fieldOrder : -1;
+    };
+    ASSERT_FALSE(viewer->isPlaying());
+    glue.setSupportInterlacedTracking(true);
+    EXPECT_EQ(fieldOrderRead(), 2) << "paused: the source's own field order";
+    canvas->play(canvas);
+    ASSERT_TRUE(viewer->isPlaying());
+    EXPECT_EQ(fieldOrderRead(), 0) << "playing, interlaced tracking: whole frames";
+    glue.setSupportInterlacedTracking(false);
+    EXPECT_EQ(fieldOrderRead(), 2) << "playing without interlaced tracking";
+    glue.setSupportInterlacedTracking(true);
+    EXPECT_EQ(fieldOrderRead(), 0);
+    canvas->pause(nullptr);
+    settle();
+    ASSERT_FALSE(viewer->isPlaying());
+    EXPECT_EQ(fieldOrderRead(), 2) << "paused again";
 }
 
 // The tracking control in the window: with the Analyze Motion selected its
