@@ -650,11 +650,10 @@ void QVFootage::adjustDependentsForReplacement(const KWString* oldName)
         if (root && !isSingleFrame() && QVRetimingUtil::CanRetimeSimple(root) && CMTIME_IS_NUMERIC(natural) &&
             CMTIME_IS_NUMERIC(frame) && frame.value > 0) {
             if (QVRetimingUtil::GetEndCondition(root) != 0) {
-                // A loop never starts beyond the new media's end.
-                if (CMTimeCompare(QVRetimingUtil::GetLoopDuration(root), natural) > 0)
-                    if (QVChannel* loop = QVRetimingUtil::GetLoopDurationChannel(root))
-                        loop->setValue(kCMTimeZero,
-                                       static_cast<double>(KW_CMTimeDivideTruncating(natural, frame)));
+                // The first pass through the media, before the loop starts,
+                // never runs beyond the new media's end; the extent stays.
+                if (CMTimeCompare(QVRetimingUtil::GetLoopOffset(root), natural) > 0)
+                    QVRetimingUtil::SetLoopOffset(root, natural);
             } else {
                 const CMTime offset = root->getTimeOffset();
                 const KWTimeRange extent = node->getTimeExtent();

@@ -907,10 +907,12 @@ TEST(QVFootageReplace, ElementsAreRefittedToWhatTheNewMediaCovers)
         // keeps its start and shows the media from there, as long as the
         // media allows.
         {"disjoint", 60, -200, 0, 100, 0, 0, 0, 0, 60, 0},
-        // A loop reaching beyond the new media's end is held to it; the
-        // extent stays.
-        {"loop beyond", 60, 0, 0, 100, 1, 90, 0, 0, 100, 60},
-        {"loop within", 60, 0, 0, 100, 1, 30, 0, 0, 100, 30},
+        // With an end condition the first pass (the extent less the loop)
+        // is held to the new media's length; the extent stays and the loop
+        // takes the rest.
+        {"first pass beyond the media", 60, 0, 0, 100, 1, 30, 0, 0, 100, 40},
+        {"first pass as long as the media", 60, 0, 0, 100, 1, 40, 0, 0, 100, 40},
+        {"first pass within the media", 60, 0, 0, 100, 1, 90, 0, 0, 100, 90},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -929,6 +931,7 @@ TEST(QVFootageReplace, ElementsAreRefittedToWhatTheNewMediaCovers)
         EXPECT_EQ(shot.inFrames(extent.duration), r.wantDuration);
         if (r.endCondition != 0) {
             EXPECT_EQ(shot.inFrames(QVRetimingUtil::GetLoopDuration(shot.root())), r.wantLoop);
+            EXPECT_EQ(shot.inFrames(QVRetimingUtil::GetLoopOffset(shot.root())), r.wantDuration - r.wantLoop);
         }
         EXPECT_EQ(shot.scene.countPosted(0x1808), 1);
     }
