@@ -331,10 +331,16 @@ bool QVFootage::parseEnd(KWSerializerReadStream& stream)
     // before the rate was saved, takes the media's). The pixel aspect ratio
     // every file holds wins either way.
     _initialised = true;
-    const double aspect = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
-    openMedia();
-    if (_pixelAspectRatio->getValueAsDouble(kCMTimeZero) != aspect)
-        _pixelAspectRatio->setValue(kCMTimeZero, aspect);
+    // Inside a host editing application, and in a document made for the
+    // encoding application, the host opens the media later (its first
+    // frame opens it otherwise).
+    const QVDocument* document = owningDocument();
+    if (!_dropZoneMedia && !(document && document->isEncodraDoc())) {
+        const double aspect = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
+        openMedia();
+        if (_pixelAspectRatio->getValueAsDouble(kCMTimeZero) != aspect)
+            _pixelAspectRatio->setValue(kCMTimeZero, aspect);
+    }
     // The repairs go by the channels as the base has read them.
     const bool ended = QVSceneNode::parseEnd(stream);
     repairAfterReading(stream);

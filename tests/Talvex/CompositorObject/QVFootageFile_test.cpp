@@ -31,6 +31,7 @@
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <paramlink/QVCurve.h>
+#include <reelbase/HostBridgeFake.h>
 #include <cmtime/CMTime.h>
 
 #include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
@@ -353,6 +354,27 @@ TEST_F(FootageFileTest, AProjectMovedWithItsMediaFindsItThroughTheRelativeLocati
     EXPECT_EQ(footage->getFilename().toUTF8(), _folder + "/new/media/red.png");
     ASSERT_NE(footage->getClip(), nullptr);
     EXPECT_EQ(footage->getClip()->getWidth(), 3u);
+}
+
+TEST_F(FootageFileTest, ReadInsideAHostEditingApplicationTheMediaWaitsForTheHost)
+{
+    // Inside the host editing application an item's media is left for the
+    // host to open (its first frame would open it): reading binds no clip.
+    // Elsewhere reading opens it.
+    const std::string project = _folder + "/host/p.plxn", media = _folder + "/host/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    for (const bool hosted : {true, false}) {
+        SCOPED_TRACE(hosted ? "in the host" : "on its own");
+        auto host = std::make_shared<HostBridgeFake>();
+        host->setEditingApp(hosted);
+        HostBridge::Scope scope(host);
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr);
+        EXPECT_EQ(footage->getIsDropZoneMedia(), hosted);
+        EXPECT_EQ(footage->getClip() != nullptr, !hosted);
+        EXPECT_EQ(footage->getFilename().toUTF8(), media) << "the location read is kept";
+    }
 }
 
 TEST_F(FootageFileTest, MissingMediaIsFlaggedAndKeepsItsLocations)
