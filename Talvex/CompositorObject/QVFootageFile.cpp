@@ -331,10 +331,16 @@ bool QVFootage::parseEnd(KWSerializerReadStream& stream)
     // before the rate was saved, takes the media's). The pixel aspect ratio
     // every file holds wins either way.
     _initialised = true;
-    const double aspect = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
-    openMedia();
-    if (_pixelAspectRatio->getValueAsDouble(kCMTimeZero) != aspect)
-        _pixelAspectRatio->setValue(kCMTimeZero, aspect);
+    // Inside a host editing application, and in a document made for the
+    // encoding application, the host opens the media later (its first
+    // frame opens it otherwise).
+    const QVDocument* document = owningDocument();
+    if (!_dropZoneMedia && !(document && document->isEncodraDoc())) {
+        const double aspect = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
+        openMedia();
+        if (_pixelAspectRatio->getValueAsDouble(kCMTimeZero) != aspect)
+            _pixelAspectRatio->setValue(kCMTimeZero, aspect);
+    }
     // The repairs go by the channels as the base has read them.
     const bool ended = QVSceneNode::parseEnd(stream);
     repairAfterReading(stream);
@@ -650,11 +656,10 @@ void QVFootage::adjustDependentsForReplacement(const KWString* oldName)
         if (root && !isSingleFrame() && QVRetimingUtil::CanRetimeSimple(root) && CMTIME_IS_NUMERIC(natural) &&
             CMTIME_IS_NUMERIC(frame) && frame.value > 0) {
             if (QVRetimingUtil::GetEndCondition(root) != 0) {
-                // A loop never starts beyond the new media's end.
-                if (CMTimeCompare(QVRetimingUtil::GetLoopDuration(root), natural) > 0)
-                    if (QVChannel* loop = QVRetimingUtil::GetLoopDurationChannel(root))
-                        loop->setValue(kCMTimeZero,
-                                       static_cast<double>(KW_CMTimeDivideTruncating(natural, frame)));
+                // The first pass through the media, before the loop starts,
+                // never runs beyond the new media's end; the extent stays.
+                if (CMTimeCompare(QVRetimingUtil::GetLoopOffset(root), natural) > 0)
+                    QVRetimingUtil::SetLoopOffset(root, natural);
             } else {
                 const CMTime offset = root->getTimeOffset();
                 const KWTimeRange extent = node->getTimeExtent();

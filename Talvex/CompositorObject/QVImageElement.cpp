@@ -1766,6 +1766,18 @@ void QVImageElement::openOpticalFlowCacheFileWhileRendering()
 
 namespace {
 
+/// Whether a and b map the plane alike: rows and columns 0, 1 and 3 agree
+/// within 1e-7.
+bool samePlaneMapping(const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b)
+{
+    static constexpr int kPlane[3] = {0, 1, 3};
+    for (int r : kPlane)
+        for (int c : kPlane)
+            if (!(std::fabs(a[r][c] - b[r][c]) <= 1e-7))
+                return false;
+    return true;
+}
+
 /// The error an image element records for a cache file it cannot open.
 QVOpticalFlow::ErrorCode imageElementOpenError(int code)
 {
@@ -1902,6 +1914,18 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     if (working.isNull())
         working = colorSpace;
 
+    // Frame A places the picture; on a media frame it is the picture, and
+    // no vectors are needed (nor asked of the analysis).
+    NBRef<NBNode> a = footage.getNimbrelGraphInternal(flowParams, t0, colorSpace, pixelTransform);
+    if (!a || !between)
+        return a;
+    // Without the frame's vectors the two frames are blended, in the space
+    // the caller asked for.
+    auto blendFrames = [&] {
+        colorSpace = asked;
+        return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+    };
+
     // The vectors of the frame at t0, converted once per frame and shared
     // through the render image cache.
     const CMTime frameDuration = footage.getFrameDuration();
@@ -1914,20 +1938,20 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
         cache ? std::dynamic_pointer_cast<RGBAVectorField>(cache->getImageForKey(key)) : nullptr;
     if (!vectors) {
         if (info.vectorsWidth == 0 || info.vectorsHeight == 0 || frame < 0.0)
-            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+            return blendFrames();
         const auto fieldNumber = static_cast<std::uint32_t>(frame);
         // A damaged record is refused before its field is allocated.
         const int check = file->checkField(fieldNumber);
         QVOpticalFlow::VectorField field(check == 0 ? info.vectorsWidth : 0, check == 0 ? info.vectorsHeight : 0);
         if (check != 0 || file->readField(fieldNumber, field) != 0) {
             QVOpticalFlow::Analyzer::setInterestingField(this, fieldNumber);
-            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+            return blendFrames();
         }
         float maxX = 0.0f, maxY = 0.0f;
         field.getMaxDisplacement(maxX, maxY);
         const std::uint32_t width = info.fieldMode ? info.vectorsWidth / 2 : info.vectorsWidth;
         if (width == 0)
-            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+            return blendFrames();
         vectors = std::make_shared<RGBAVectorField>(static_cast<int>(width), static_cast<int>(info.vectorsHeight),
                                                     maxX, maxY);
         const std::size_t rowFloats = field.getRowFloats();
@@ -1956,15 +1980,23 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
             cache->addImage(vectors, key, 150.0, t0);
     }
 
-    // Frame A places the picture; B is drawn in the same place.
-    NBRef<NBNode> a = footage.getNimbrelGraphInternal(flowParams, t0, colorSpace, pixelTransform);
-    if (!a || !between)
-        return a;
+    // B is drawn in A's place: a frame that lies otherwise (a frame of
+    // another size in a sequence) is moved into A's pixels first.
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
     NBRef<NBNode> b = footage.getNimbrelGraphInternal(flowParams, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
+    if (!samePlaneMapping(transformB, pixelTransform)) {
+        // A pixel transform takes the element's space to the frame's pixels:
+        // B's pixels reach A's through P · P_B⁻¹ (the identity standing in
+        // for a singular inverse).
+        KWMatrix44Tmpl<double> fromB;
+        if (!fromB.planarInverseZ(transformB, 0.0))
+            fromB.setIdentity();
+        b = VxNimbrel::createTransformNode(pixelTransform * fromB, b, false, false, KWVector2<float>(1.0f, 1.0f),
+                                           false);
+    }
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
         if (space.isNull() || working.isNull() || KWColorSpaceHandle::isSameColorSpace(space, working))
             return node;

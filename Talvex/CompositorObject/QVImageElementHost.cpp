@@ -542,7 +542,12 @@ NBRef<NBNode> QVImageElement::getHostNimbrelGraph(const QVRenderParams& params, 
         if (const QVRenderParams::HostInputStreamMap* streams = params.getHostInputStreams())
             if (const auto found = streams->find(input); found != streams->end())
                 stream = found->second;
-        if (stream) {
+        // The input node is the host's frame at the render time, not at the
+        // time asked for: without the stream's frame the zone's own footage
+        // shows.
+        if (!stream)
+            return NBRef<NBNode>();
+        {
             const CMTime now =
                 CMTimeCompare(params.getTime(), kCMTimeZero) > 0 ? params.getTime() : kCMTimeZero;
             CMTime c = effect ? effect->componentTimeFromPlexaTime(now) : kCMTimeZero;
@@ -575,6 +580,10 @@ NBRef<NBNode> QVImageElement::getHostNimbrelGraph(const QVRenderParams& params, 
                 const RBImageAbsoluteOutputFormat format(RBPixelFormat::kRGBA8, space);
                 node = image->newNBNodeInFormat(format, &pt,
                                                 host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()));
+            }
+            if (!node) {
+                colorSpace = callerSpace;
+                return NBRef<NBNode>();
             }
         }
     }

@@ -12,6 +12,8 @@
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/Effects/QVEffect.h>
 
+#include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugIn.h>
 #include <runtime/Log.h>
 
 namespace missingItems {
@@ -28,8 +30,21 @@ QVMissingFootageController::PluginQuery& blockedQuery()
     return query;
 }
 
-bool isKilled(const QVExtendaSharedBase* plugin) { return plugin && killedQuery() && killedQuery()(*plugin); }
-bool isBlocked(const QVExtendaSharedBase* plugin) { return plugin && blockedQuery() && blockedQuery()(*plugin); }
+// Unless told otherwise, the plug-in's own answers: on the killed list (and
+// replaced by a placeholder), blocked for documents when it was made.
+bool isKilled(const QVExtendaSharedBase* plugin)
+{
+    if (!plugin)
+        return false;
+    return killedQuery() ? killedQuery()(*plugin) : plugin->isPluginKilled();
+}
+
+bool isBlocked(const QVExtendaSharedBase* plugin)
+{
+    if (!plugin)
+        return false;
+    return blockedQuery() ? blockedQuery()(*plugin) : plugin->isBlocked();
+}
 
 std::string unescape(const std::string& text)
 {
@@ -81,6 +96,24 @@ void QVMissingFootageController::setBlockedPlugs(const std::map<std::string, Blo
     _blocked.clear();
     for (const auto& [key, plugin] : plugins)
         _blocked.push_back(plugin);
+}
+
+std::map<std::string, QVMissingFootageController::BlockedPlugin> QVMissingFootageController::documentBlockedPlugs()
+{
+    const ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    std::map<std::string, BlockedPlugin> plugs;
+    for (const auto& [key, displayName] : addonry.blockedDocumentPlugins()) {
+        // The key is "UUID version".
+        const std::shared_ptr<const ADNPlugIn> record = addonry.plugInWithUUID(key.substr(0, key.find(' ')));
+        BlockedPlugin plug;
+        plug.plugName = record && !record->displayName.empty() ? record->displayName : displayName;
+        if (record) {
+            plug.plugVersion = record->version;
+            plug.bundleName = missingItems::lastComponent(record->bundlePath);
+        }
+        plugs.emplace(key, std::move(plug));
+    }
+    return plugs;
 }
 
 int QVMissingFootageController::askForOperation(QVScene* scene)

@@ -38,7 +38,8 @@ public:
     };
 
     /// The plug-in host's answers for a plug-in object: killed (replaced by
-    /// a placeholder) and blocked for documents. Both false when unset.
+    /// a placeholder) and blocked for documents. Unset, the plug-in object's
+    /// own (QVExtendaSharedBase::isPluginKilled and isBlocked).
     using PluginQuery = std::function<bool(const QVExtendaSharedBase& plugin)>;
     static void setPluginQueries(PluginQuery killed, PluginQuery blocked);
 
@@ -46,6 +47,9 @@ public:
     QVScene* getScene() const { return _scene; }
     /// Keeps the dictionary's values.
     void setBlockedPlugs(const std::map<std::string, BlockedPlugin>& plugins);
+    /// The plug-ins the open documents blocked (the plug-in manager's list),
+    /// by their lookup key: each one's name, version and bundle.
+    static std::map<std::string, BlockedPlugin> documentBlockedPlugs();
     void setView(View* view) { _view = view; }
 
     /// setScene, then the sheet: the operation chosen.

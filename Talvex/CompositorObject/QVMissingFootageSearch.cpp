@@ -369,6 +369,7 @@ void QVMissingFootageSearch::findAllMissingItems(QVScene* scene, std::vector<QVF
         operation = _chooser(scene);
     } else {
         QVMissingFootageController controller;
+        controller.setBlockedPlugs(QVMissingFootageController::documentBlockedPlugs());
         operation = controller.askForOperation(scene);
     }
     if (operation == 2) {

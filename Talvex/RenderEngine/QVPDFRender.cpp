@@ -5,6 +5,8 @@
 #include <Talvex/RenderEngine/NBLazyPDFBitmapLoader.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxGeometryUtil.h>
+#include <Vantrix/VxImagePolygon.h>
 #include <Vantrix/VxRenderParameters.h>
 
 #include <kernwell/KWColorSpaceCache.h>
@@ -42,11 +44,11 @@ bool QVPDFRender::getBoundary(VxAgent&, KWRect<double>* out)
 int QVPDFRender::pixelTransformSupport(const VxRenderParameters&) { return pdfFixedResolution(_element) ? 0 : 6; }
 
 int QVPDFRender::limitScale(const KWRect<double>& bounds, const KWRect<int>& region, double& sx, double& sy,
-                            int limit)
+                            int limit, int maxPasses)
 {
     const bool bounded = region.width >= 0 && region.height >= 0;
     int passes = 0;
-    while (passes < kMaxPasses) {
+    while (passes < maxPasses) {
         ++passes;
         // The bounds at the scale, centred on the origin as the element's
         // are, truncated to whole pixels and cut to the region.
@@ -108,15 +110,75 @@ void QVPDFRender::fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, c
         sx /= std::fabs(x[3][3]);
         sy /= std::fabs(x[3][3]);
     }
-    if (!std::isfinite(sx) || sx <= 0.0)
-        sx = 1.0;
-    if (!std::isfinite(sy) || sy <= 0.0)
-        sy = 1.0;
     const int limit = parameters.getHighQualityResampling() ? kHighQualityLimit : kLimit;
-    limitScale(bounds, agent.clientROISet ? agent.getROI() : KWRect<int>(0, 0, -1, -1), sx, sy, limit);
+    const KWRect<int> roi = agent.clientROISet ? agent.getROI() : KWRect<int>(0, 0, -1, -1);
+    const bool bounded = roi.width >= 0 && roi.height >= 0;
+    KWMatrix44Tmpl<double> back;
+    const bool invertible = bounded && back.planarInverseZ(x, 0.0);
+    if (bounded) {
+        // Sharp where the region shows the page most enlarged: the largest
+        // local scale over the visible part (a projection enlarges its near
+        // side).
+        VxImagePolygon visible;
+        visible.set(bounds, VxImagePolygon::kSoftEdge);
+        vxTransformAndClip(KWRect<double>(roi.x, roi.y, roi.width, roi.height), x, visible);
+        double lx = 2.2250738585072014e-308, ly = lx;
+        for (const VxPolygon::PosEdge& vertex : visible.vertices()) {
+            const KWVector3<double> local = getScale(x, vertex.pos);
+            lx = std::max(lx, local.x);
+            ly = std::max(ly, local.y);
+        }
+        if (!visible.vertices().empty() && std::isfinite(lx) && std::isfinite(ly)) {
+            sx = lx;
+            sy = ly;
+        }
+    }
+    if (!std::isfinite(sx) || sx <= 1e-300)
+        sx = 1.0;
+    if (!std::isfinite(sy) || sy <= 1e-300)
+        sy = 1.0;
+    if (invertible) {
+        // What the region needs of the page depends on the scale drawn at:
+        // carried back anew at every pass.
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            const double wasX = sx, wasY = sy;
+            limitScale(bounds, regionInPagePixels(roi, back, sx, sy), sx, sy, limit, 1);
+            if (sx == wasX && sy == wasY)
+                break;
+        }
+    } else {
+        limitScale(bounds, bounded ? roi : KWRect<int>(0, 0, -1, -1), sx, sy, limit);
+    }
     x.setIdentity();
     x[0][0] = sx;
     x[1][1] = sy;
+}
+
+KWRect<int> QVPDFRender::regionInPagePixels(const KWRect<int>& roi, const KWMatrix44Tmpl<double>& outputToPlane,
+                                            double sx, double sy)
+{
+    const double xs[2] = {double(roi.x), double(roi.x) + roi.width};
+    const double ys[2] = {double(roi.y), double(roi.y) + roi.height};
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const double X : xs)
+        for (const double Y : ys) {
+            const KWMatrix44Tmpl<double>& m = outputToPlane;
+            const double w = m[3][0] * X + m[3][1] * Y + m[3][3];
+            if (!(w > 1e-7))
+                return KWRect<int>(0, 0, -1, -1);
+            const double px = sx * (m[0][0] * X + m[0][1] * Y + m[0][3]) / w;
+            const double py = sy * (m[1][0] * X + m[1][1] * Y + m[1][3]) / w;
+            x0 = std::min(x0, px), x1 = std::max(x1, px);
+            y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+    constexpr double kMost = 536870912.0; // room for right − left in an int
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return KWRect<int>(0, 0, -1, -1);
+    const int left = static_cast<int>(std::clamp(std::floor(x0), -kMost, kMost));
+    const int top = static_cast<int>(std::clamp(std::floor(y0), -kMost, kMost));
+    const int right = static_cast<int>(std::clamp(std::ceil(x1), -kMost, kMost));
+    const int bottom = static_cast<int>(std::clamp(std::ceil(y1), -kMost, kMost));
+    return KWRect<int>(left, top, right - left, bottom - top);
 }
 
 NBRef<NBNode> QVPDFRender::getNimbrel(VxAgent& agent)

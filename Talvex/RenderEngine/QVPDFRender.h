@@ -33,9 +33,11 @@ public:
     bool filteredEdges() override { return false; }
     /// 0 for footage at a fixed resolution (no transform), else 6 (any).
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
-    /// The transform's scale, limited as limitScale does, as the pure scale
-    /// the page is drawn at; fixed-resolution footage scales by its size
-    /// over the bounds.
+    /// The pure scale the page is drawn at: under a region of interest the
+    /// largest local scale of the transform over the part of the page the
+    /// region shows, else the transform's own; then limited as limitScale
+    /// does, with the region carried back into the page's pixels at each
+    /// pass. Fixed-resolution footage scales by its size over the bounds.
     void fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, const VxRenderParameters& parameters) override;
     /// A loader over the page's bounds with the agent's pixel transform, or
     /// the element's graph for fixed-resolution footage.
@@ -47,7 +49,14 @@ public:
     /// truncated to whole pixels, are at most `limit` a side: each pass
     /// divides a factor by (side / limit); at most kMaxPasses passes, the
     /// number taken returned.
-    static int limitScale(const KWRect<double>& bounds, const KWRect<int>& region, double& sx, double& sy, int limit);
+    static int limitScale(const KWRect<double>& bounds, const KWRect<int>& region, double& sx, double& sy, int limit,
+                          int maxPasses = kMaxPasses);
+    /// The region of interest `roi` (output pixels) carried back through
+    /// `outputToPlane` (the plane inverse of the agent's transform) into the
+    /// pixels of the page drawn at (sx, sy): the bounds of its corners, whole
+    /// pixels; none (width −1) when a corner lies at or behind the eye.
+    static KWRect<int> regionInPagePixels(const KWRect<int>& roi, const KWMatrix44Tmpl<double>& outputToPlane,
+                                          double sx, double sy);
 
 private:
     QVImageElement* _element;

@@ -666,6 +666,8 @@ QVMissingItemsPanel::~QVMissingItemsPanel()
 {
     if (_table)
         _table->setDataSource(nullptr);
+    if (_blockedTable)
+        _blockedTable->setDataSource(nullptr);
     if (_window) {
         _window->willClose = nullptr;
         _window->orderOut();
@@ -684,10 +686,19 @@ bool QVMissingItemsPanel::load()
     _table->addTableColumn({"Item", 260});
     _table->addTableColumn({"Kind", 180});
     _table->setDataSource(this);
+    // The blocked plug-ins' panel lists each plug-in's name, version and
+    // bundle in place of the items.
+    _blockedTable = std::make_shared<WGTableView>(ui::Rect(16, 56, 448, 192));
+    _blockedTable->addTableColumn({"Plug-in", 200});
+    _blockedTable->addTableColumn({"Version", 80});
+    _blockedTable->addTableColumn({"Bundle", 160});
+    _blockedTable->setDataSource(this);
+    _blockedTable->setHidden(true);
     _cancel = missingPanels::button(ui::Rect(16, 262, 90, 24), missingPanels::text("Missing Items Cancel Button"));
     _search = missingPanels::button(ui::Rect(278, 262, 90, 24), missingPanels::text("Missing Items Search Button"));
     _reconnect = missingPanels::button(ui::Rect(374, 262, 90, 24), missingPanels::text("Missing Items Reconnect Button"));
     for (const auto& view : {std::static_pointer_cast<ui::View>(_message), std::static_pointer_cast<ui::View>(_table),
+                             std::static_pointer_cast<ui::View>(_blockedTable),
                              std::static_pointer_cast<ui::View>(_cancel), std::static_pointer_cast<ui::View>(_search),
                              std::static_pointer_cast<ui::View>(_reconnect)})
         content->addSubview(view);
@@ -718,7 +729,11 @@ int QVMissingItemsPanel::runSheet(QVMissingFootageController::Panel panel, bool 
     }
     _message->setStringValue(missingPanels::text(key));
     _controller = &controller;
+    const bool blocked = panel == Panel::blockedPlugins;
+    _table->setHidden(blocked);
+    _blockedTable->setHidden(!blocked);
     _table->reloadData();
+    _blockedTable->reloadData();
     _search->setEnabled(buttonsEnabled);
     _reconnect->setEnabled(buttonsEnabled);
     missingPanels::announceRun("missing items");
@@ -798,6 +813,7 @@ void QVMissingFootageWindowDialogs::install(bool on)
             shared.items = std::make_unique<QVMissingItemsPanel>();
         QVMissingFootageController controller;
         controller.setView(shared.items.get());
+        controller.setBlockedPlugs(QVMissingFootageController::documentBlockedPlugs());
         return controller.askForOperation(scene);
     });
 }

@@ -255,6 +255,10 @@ public:
     WGButton* searchButton() const { return _search.get(); }
     WGButton* reconnectButton() const { return _reconnect.get(); }
     WGButton* cancelButton() const { return _cancel.get(); }
+    /// The items and their kinds; the blocked plug-ins (shown instead on
+    /// the blocked plug-ins' panel).
+    WGTableView* itemsTable() const { return _table.get(); }
+    WGTableView* blockedPlugInsTable() const { return _blockedTable.get(); }
 
     int numberOfRowsInTableView(WGTableView& table) override;
     std::string objectValueForTableColumn(WGTableView& table, const std::string& column, int row) override;
@@ -262,7 +266,7 @@ public:
 private:
     std::unique_ptr<ui::Window> _window;
     std::shared_ptr<WGTextField> _message;
-    std::shared_ptr<WGTableView> _table;
+    std::shared_ptr<WGTableView> _table, _blockedTable;
     std::shared_ptr<WGButton> _search, _reconnect, _cancel;
     const QVMissingFootageController* _controller = nullptr;
     bool _running = false;

@@ -16,10 +16,12 @@
 
 #include <Vantrix/VxTextExtrusion.h>
 
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -136,6 +138,56 @@ TEST_F(TXExtrusionInfoTest, AGlyphsEffectComesFromItsStylesGlowAndDropShadow)
     EXPECT_FALSE(record.effect.anyVisible());
     EXPECT_EQ(record.effect.glow.scale, 1.0);
     EXPECT_EQ(record.effect.dropShadow.distance, 0.0);
+}
+
+TEST_F(TXExtrusionInfoTest, AGlyphsGlowAndShadowColoursComeInTheRendersWorkingSpace)
+{
+    // An orange glow and a blue shadow chosen in sRGB, each at half
+    // opacity: the solids' filters take them in the render's working space
+    // (sRGB 0.5 is 0.2140 in linear light), their opacity kept.
+    std::unique_ptr<TXTextLayout> layer = extruded(u"G", "DejaVuSans");
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelFolder& root = *style.getRootChannel();
+    auto channel = [&](std::uint32_t folder, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(dynamic_cast<QVChannelFolder*>(root.getChildWithID(folder))->getChildWithID(id));
+    };
+    root.getChildWithID(TXTextStyle::kGlowFolderID)->enable(true, false);
+    root.getChildWithID(TXTextStyle::kDropShadowFolderID)->enable(true, false);
+    channel(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowOpacityID)->setValue(kCMTimeZero, 0.5, false);
+    channel(TXTextStyle::kDropShadowFolderID, TXTextStyle::kDropShadowOpacityID)->setValue(kCMTimeZero, 0.5, false);
+    ASSERT_NE(style.getColorChannel(2), nullptr);
+    ASSERT_NE(style.getColorChannel(3), nullptr);
+    style.getColorChannel(2)->setColor(kCMTimeZero, KWColor(1.0f, 0.5f, 0.0f, 1.0f, KWColorSpaceCache::sRGB()));
+    style.getColorChannel(3)->setColor(kCMTimeZero, KWColor(0.0f, 0.5f, 1.0f, 1.0f, KWColorSpaceCache::sRGB()));
+    TXTextObject& glyph = *layer->getTextObjects().front();
+
+    struct Case {
+        const char* space;
+        KWColorSpaceHandle working;
+        float half; // sRGB 0.5 in that space
+    };
+    const Case cases[] = {{"sRGB", KWColorSpaceCache::sRGB(), 0.5f},
+                          {"linear Rec. 709", KWColorSpaceCache::linearRec709(), 0.2140f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.space);
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        params.setWorkingColorSpace(c.working);
+        TXExtrude3DGlyph record;
+        record.setUpEffects(params, &glyph);
+        ASSERT_TRUE(record.effect.glow.visible);
+        ASSERT_TRUE(record.effect.dropShadow.visible);
+        const KWWorkingColorVector& glow = record.effect.glow.color;
+        const KWWorkingColorVector& shadow = record.effect.dropShadow.color;
+        EXPECT_NEAR(glow[0], 1.0f, 1e-3);
+        EXPECT_NEAR(glow[1], c.half, 1e-3);
+        EXPECT_NEAR(glow[2], 0.0f, 1e-3);
+        EXPECT_NEAR(glow[3], 0.5f, 1e-6);
+        EXPECT_NEAR(shadow[0], 0.0f, 1e-3);
+        EXPECT_NEAR(shadow[1], c.half, 1e-3);
+        EXPECT_NEAR(shadow[2], 1.0f, 1e-3);
+        EXPECT_NEAR(shadow[3], 0.5f, 1e-6);
+    }
 }
 
 } // namespace txextrusioninfo_test

@@ -31,6 +31,7 @@
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <paramlink/QVCurve.h>
+#include <reelbase/HostBridgeFake.h>
 #include <cmtime/CMTime.h>
 
 #include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
@@ -353,6 +354,27 @@ TEST_F(FootageFileTest, AProjectMovedWithItsMediaFindsItThroughTheRelativeLocati
     EXPECT_EQ(footage->getFilename().toUTF8(), _folder + "/new/media/red.png");
     ASSERT_NE(footage->getClip(), nullptr);
     EXPECT_EQ(footage->getClip()->getWidth(), 3u);
+}
+
+TEST_F(FootageFileTest, ReadInsideAHostEditingApplicationTheMediaWaitsForTheHost)
+{
+    // Inside the host editing application an item's media is left for the
+    // host to open (its first frame would open it): reading binds no clip.
+    // Elsewhere reading opens it.
+    const std::string project = _folder + "/host/p.plxn", media = _folder + "/host/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    for (const bool hosted : {true, false}) {
+        SCOPED_TRACE(hosted ? "in the host" : "on its own");
+        auto host = std::make_shared<HostBridgeFake>();
+        host->setEditingApp(hosted);
+        HostBridge::Scope scope(host);
+        QVFootage* footage = open(project, id);
+        ASSERT_NE(footage, nullptr);
+        EXPECT_EQ(footage->getIsDropZoneMedia(), hosted);
+        EXPECT_EQ(footage->getClip() != nullptr, !hosted);
+        EXPECT_EQ(footage->getFilename().toUTF8(), media) << "the location read is kept";
+    }
 }
 
 TEST_F(FootageFileTest, MissingMediaIsFlaggedAndKeepsItsLocations)
@@ -907,10 +929,12 @@ TEST(QVFootageReplace, ElementsAreRefittedToWhatTheNewMediaCovers)
         // keeps its start and shows the media from there, as long as the
         // media allows.
         {"disjoint", 60, -200, 0, 100, 0, 0, 0, 0, 60, 0},
-        // A loop reaching beyond the new media's end is held to it; the
-        // extent stays.
-        {"loop beyond", 60, 0, 0, 100, 1, 90, 0, 0, 100, 60},
-        {"loop within", 60, 0, 0, 100, 1, 30, 0, 0, 100, 30},
+        // With an end condition the first pass (the extent less the loop)
+        // is held to the new media's length; the extent stays and the loop
+        // takes the rest.
+        {"first pass beyond the media", 60, 0, 0, 100, 1, 30, 0, 0, 100, 40},
+        {"first pass as long as the media", 60, 0, 0, 100, 1, 40, 0, 0, 100, 40},
+        {"first pass within the media", 60, 0, 0, 100, 1, 90, 0, 0, 100, 90},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -929,6 +953,7 @@ TEST(QVFootageReplace, ElementsAreRefittedToWhatTheNewMediaCovers)
         EXPECT_EQ(shot.inFrames(extent.duration), r.wantDuration);
         if (r.endCondition != 0) {
             EXPECT_EQ(shot.inFrames(QVRetimingUtil::GetLoopDuration(shot.root())), r.wantLoop);
+            EXPECT_EQ(shot.inFrames(QVRetimingUtil::GetLoopOffset(shot.root())), r.wantDuration - r.wantLoop);
         }
         EXPECT_EQ(shot.scene.countPosted(0x1808), 1);
     }

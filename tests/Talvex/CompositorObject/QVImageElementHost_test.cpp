@@ -245,7 +245,10 @@ NBNode* underCrop(const NBRef<NBNode>& node)
 
 TEST(QVImageElementHost, AnInputAskedAtAnotherTimeIsAFrameOfTheHostStream)
 {
-    enum Shown { kInputNode, kStreamFrame, kNothing };
+    // Asked at another time, the input node (the host's frame at the render
+    // time) never stands in for the stream's frame: without one the zone's
+    // own footage shows.
+    enum Shown { kInputNode, kStreamFrame, kNothing, kFootage };
     struct Row {
         const char* name;
         std::optional<double> inputTime; // seconds; none: the host gave none
@@ -253,6 +256,7 @@ TEST(QVImageElementHost, AnInputAskedAtAnotherTimeIsAFrameOfTheHostStream)
         bool generator;
         bool streamHasImage;
         Shown shown;
+        bool withStream = true;
     };
     const Row rows[] = {
         {"no input time", std::nullopt, 0, false, true, kInputNode},
@@ -261,13 +265,17 @@ TEST(QVImageElementHost, AnInputAskedAtAnotherTimeIsAFrameOfTheHostStream)
         {"re-timed past the end of the stream", 2.0, 5.0, false, true, kNothing},
         {"re-timed past the end of a generator", 2.0, 5.0, true, true, kStreamFrame},
         {"re-timed within the stream", 2.0, 20.0, false, true, kStreamFrame},
-        {"the stream has no frame", 2.0, 0, false, false, kInputNode},
+        {"the stream has no frame", 2.0, 0, false, false, kFootage},
+        {"re-timed without a stream", 2.0, 0, false, true, kFootage, false},
+        {"no stream, no input time", std::nullopt, 0, false, true, kInputNode, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         HostInput in;
         HostBridge::Scope scope(in.host);
         Zone zone(QVImageElement::kDropZoneTransitionA, 64, 36);
+        if (!row.withStream)
+            in.streams.clear();
         if (row.inputTime)
             in.params.setHostInputTime(0, CMTimeMakeWithSeconds(*row.inputTime, 600));
         in.params.getHostMapA()[0] = CMTimeMake(2, 1); // the input's offset
@@ -285,6 +293,11 @@ TEST(QVImageElementHost, AnInputAskedAtAnotherTimeIsAFrameOfTheHostStream)
         case kNothing:
             EXPECT_STREQ(node->GetClassName(), "NBCrop");
             EXPECT_EQ(node->GetInput(0), nullptr) << "an empty picture";
+            break;
+        case kFootage:
+            // The zone's still, straight from its footage: no host frame,
+            // no host crop.
+            EXPECT_STREQ(node->GetClassName(), "NBBitmapLoader");
             break;
         }
         if (row.shown == kStreamFrame) {

@@ -450,4 +450,68 @@ TEST(QVImageElementOpticalFlow, TheVectorsKeyFollowsHowTheFootageIsRead)
     }
 }
 
+TEST(QVImageElementOpticalFlow, OnAMediaFrameNoVectorsAreReadNorAskedFor)
+{
+    // Scene frame 0 lies on media frame 0: the frame itself shows, even
+    // when the file holds no vectors for it, and the analysis is not asked
+    // for the field.
+    Shot shot(false);
+    shot.footage->setClip(std::make_shared<MovingBarClip>(CMTimeMake(1, 24), false, "/media/bar-exact.mov"));
+    shot.element->setOpticalFlowCacheFile(ConstantCacheFile(10.0f, 0.0f, 0, 0));
+    const std::uint64_t asked = QVOpticalFlow::Analyzer::getInterestingFieldCount();
+    const std::shared_ptr<KWBitmap> picture = shot.render(0);
+    ASSERT_TRUE(picture);
+    for (int x = 0; x < kWidth; ++x)
+        EXPECT_EQ(grey(*picture, x, 8), x >= 8 && x < 12 ? 255 : 0) << "column " << x;
+    EXPECT_EQ(QVOpticalFlow::Analyzer::getInterestingFieldCount(), asked);
+    // Between two frames the missing field is asked for.
+    ASSERT_TRUE(shot.render(1));
+    EXPECT_EQ(QVOpticalFlow::Analyzer::getInterestingFieldCount() - asked, 1u);
+}
+
+/// As MovingBarClip's bar moving right, but frame 1 is 8 columns narrower,
+/// cut evenly at both sides: its bar lies 4 columns further left in its
+/// own pixels, where the whole picture shows it at the same place.
+class NarrowingBarClip : public FLTestClip {
+public:
+    explicit NarrowingBarClip(CMTime frame) : FLTestClip(KWURL(KWString("/media/bar-narrowing.mov"))), _frame(frame)
+    {
+        setVideo(kWidth, kHeight, 3, frame);
+    }
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        const long n = std::lround(std::floor(KW_CMTimeDivideToFloat64(time, _frame) + 1e-9));
+        const int width = n == 1 ? kWidth - 8 : kWidth, cut = (kWidth - width) / 2;
+        auto frame = std::make_shared<KWBitmap>(width, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int at = x + cut; // the column of the whole picture
+                const bool bar = at >= 8 + 10 * n && at < 12 + 10 * n;
+                unsigned char* pixel = frame->getRowAddress(y) + 4 * x;
+                pixel[0] = pixel[1] = pixel[2] = bar ? 255 : 0;
+                pixel[3] = 255;
+            }
+        bitmap = frame;
+        return 0;
+    }
+
+private:
+    CMTime _frame;
+};
+
+TEST(QVImageElementOpticalFlow, TheSecondFrameIsMovedIntoTheFirstFramesPixels)
+{
+    // Frame 1 comes 8 columns narrower, placed by its own pixel transform;
+    // moved into frame 0's pixels its bar lies where the vectors lead, so
+    // the in-between at w = 0.8 is the bar at columns 16 to 19 at full
+    // white (unmoved, frame 1 would add nothing there: 51).
+    Shot shot(false);
+    shot.footage->setClip(std::make_shared<NarrowingBarClip>(CMTimeMake(1, 24)));
+    shot.element->setOpticalFlowCacheFile(ConstantCacheFile(10.0f, 0.0f, 0, 3));
+    const std::shared_ptr<KWBitmap> picture = shot.render(1);
+    ASSERT_TRUE(picture);
+    for (int x = 0; x < kWidth; ++x)
+        EXPECT_NEAR(grey(*picture, x, 8), x >= 16 && x < 20 ? 255 : 0, 1) << "column " << x;
+}
+
 } // namespace qvimageelementopticalflowtest

@@ -266,6 +266,35 @@ TEST(QVImageElementTime, TheRetimingChannelsHideForAStillAndWhileRetimingIsAbsen
     EXPECT_FALSE(QVRetimingUtil::CanRetimeSimple(still.root()));
 }
 
+TEST(QVImageElementTime, TheRetimingUtilitiesReachTheElementsChannelsThroughItsExaminer)
+{
+    // Each getter answers its own channel of the element; while the element
+    // hides its retiming (a still) only the timing folder answers.
+    for (const std::uint64_t frames : {10u, 1u}) {
+        SCOPED_TRACE(frames == 1 ? "a still" : "a movie");
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), frames);
+        shot.place(0, 0, 30);
+        QVImageElement& e = *shot.element;
+        QVChannelObjectRoot* root = shot.root();
+        EXPECT_EQ(QVRetimingUtil::GetTimingGroupChannel(root), &e.getTimingFolder());
+        const std::pair<QVChannel*, QVChannel*> pairs[] = {
+            {QVRetimingUtil::GetTimeScaleChannel(root), e.getTimeScale()},
+            {QVRetimingUtil::GetTimeReverseChannel(root), e.getTimeReverse()},
+            {QVRetimingUtil::GetTimeRemapChannel(root), e.getTimeRemap()},
+            {QVRetimingUtil::GetRetimeFrameChannel(root), e.getRetimeFrame()},
+            {QVRetimingUtil::GetRetimeFrameCacheChannel(root), e.getRetimeFrameCache()},
+            {QVRetimingUtil::GetEndConditionChannel(root), e.getEndCondition()},
+            {QVRetimingUtil::GetLoopDurationChannel(root), e.getLoopDuration()},
+            {QVRetimingUtil::GetDurationCacheChannel(root), e.getDurationCache()},
+        };
+        for (std::size_t i = 0; i < std::size(pairs); ++i) {
+            EXPECT_EQ(pairs[i].first, pairs[i].second) << "getter " << i;
+            EXPECT_EQ(pairs[i].first == nullptr, frames == 1) << "getter " << i;
+        }
+    }
+    EXPECT_EQ(QVRetimingUtil::GetTimeScaleChannel(nullptr), nullptr);
+}
+
 TEST(QVImageElementTime, TheRetimingHashFollowsTheTimingChannelsAlone)
 {
     struct Case {

@@ -12,9 +12,12 @@
 
 #include <paramlink/QVFactories.h>
 
+#include <extenda/ADNAddonry.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <string>
@@ -175,6 +178,59 @@ TEST_F(MissingItemsTest, RowsAndCells)
     EXPECT_EQ(controller.objectValue("other", "Bundle", 0), "blocked.bundle");
     EXPECT_EQ(controller.objectValue("other", "Anything", 0), "");
     EXPECT_EQ(controller.objectValue("other", "Plug-in", 1), "");
+}
+
+TEST_F(MissingItemsTest, UnaskedThePlugInsOwnAnswersCountAndTheDocumentsBlockedPlugInsAreListed)
+{
+    // No queries set: a filter whose plug-in is on the killed list is
+    // obsolete, one the plug-in manager blocks is blocked; the blocked one
+    // is on the manager's list of plug-ins the documents blocked, with its
+    // name, version and bundle.
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    addonry.reset();
+    addonry.scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    ASSERT_TRUE(addonry.loadBlockedList(PLEXA_EXTENDA_TEST_BLOCKED_LIST));
+    struct Case {
+        const char* what;
+        const char* uuid;
+        Panel panel;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"killed", "B7F71E12-4E10-11D9-A0DA-000A95AFC10A", Panel::unsupported, "Substituted Placeholder Extenda"},
+        {"blocked", "0D9E8F7A-6B5C-4D3E-8F2A-1B0C9D8E7F63", Panel::blockedPlugins, "Blocked Kind Filter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(false);
+        QVScene* scene = document.getScene();
+        QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        scene->addRootNodeBefore(layer, nullptr);
+        std::swap(_scene, scene);
+        std::swap(_layer, layer);
+        testing::internal::CaptureStderr();
+        filter(c.uuid, "the filter");
+        testing::internal::GetCapturedStderr();
+        Controller controller;
+        controller.setScene(_scene);
+        bool enabled = true;
+        EXPECT_EQ(controller.choosePanel(enabled), c.panel);
+        EXPECT_FALSE(enabled);
+        ASSERT_EQ(controller.numberOfRows(), 1);
+        EXPECT_EQ(controller.objectValue("Kind", "", 0), QVLocalizedUTF8(c.kind));
+        std::swap(_scene, scene);
+        std::swap(_layer, layer);
+    }
+    const std::map<std::string, Controller::BlockedPlugin> blocked = Controller::documentBlockedPlugs();
+    ASSERT_EQ(blocked.size(), 1u);
+    EXPECT_EQ(blocked.begin()->first, "0D9E8F7A-6B5C-4D3E-8F2A-1B0C9D8E7F63 3");
+    Controller controller;
+    controller.setScene(_scene);
+    controller.setBlockedPlugs(blocked);
+    EXPECT_EQ(controller.objectValue("Plug-in", "Plug-in", 0), "Test Blocked Filter");
+    EXPECT_EQ(controller.objectValue("Version", "Version", 0), "3");
+    EXPECT_EQ(controller.objectValue("Bundle", "Bundle", 0), "ExtendaTestBlocked.qvb");
+    addonry.reset();
 }
 
 } // namespace qvmissingfootagecontroller_test

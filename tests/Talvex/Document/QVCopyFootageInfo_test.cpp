@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <optional>
 #include <set>
 #include <string>
@@ -277,6 +279,60 @@ TEST(QVCopyFootageInfo, EqualNamesFromManyFoldersEachGetACopyOfTheirOwn)
         }
         EXPECT_EQ(names, c.expected);
     }
+}
+
+TEST(QVCopyFootageInfo, UnusedMediaIsCollectedOnlyWhenAskedAndCopiesTakeOverTheirItems)
+{
+    // Two items on readable stills: one shown by an element, one unused.
+    // The unused one is collected only with includeUnused; after the copy
+    // every item reads its copy, an item already on it is left alone, and a
+    // copy that does not open leaves its item on the old file.
+    ScratchFolder folder;
+    for (const char* name : {"used.png", "spare.png"})
+        std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", folder / name);
+    QVDocument document(false);
+    QVScene* scene = document.getScene();
+    ASSERT_NE(scene, nullptr);
+    auto bind = [&](const std::string& path, std::uint32_t id) {
+        auto* footage = new QVFootage(nullptr, "media", id);
+        scene->addRootNodeBefore(footage, nullptr);
+        EXPECT_EQ(footage->openURL(KWURL(KWString(path))), 0) << path;
+        return footage;
+    };
+    QVFootage* used = bind(folder / "used.png", 9301);
+    QVFootage* spare = bind(folder / "spare.png", 9302);
+    auto* element = new QVImageElement(nullptr, "element", 9303);
+    scene->addRootNodeBefore(element, nullptr);
+    element->setFootage(used, false, 0);
+    scene->addAllDependencies(element);
+
+    for (const bool includeUnused : {false, true}) {
+        std::optional<QVCopyFootageMap> map =
+            QVCopyFootageInfo::fileURLToFootageInfoMap(&document, includeUnused, folder / "Media");
+        ASSERT_TRUE(map.has_value());
+        std::set<std::string> sources;
+        for (const auto& entry : *map)
+            sources.insert(entry.second.sourceURL().getPath().toUTF8());
+        const std::set<std::string> expected =
+            includeUnused ? std::set<std::string>{folder / "used.png", folder / "spare.png"}
+                          : std::set<std::string>{folder / "used.png"};
+        EXPECT_EQ(sources, expected) << includeUnused;
+    }
+
+    std::optional<QVCopyFootageMap> map = QVCopyFootageInfo::fileURLToFootageInfoMap(&document, true, folder / "Media");
+    ASSERT_TRUE(map.has_value());
+    // The copy: the used still arrives, the spare one's copy is no picture.
+    std::filesystem::create_directories(folder / "Media");
+    std::filesystem::copy_file(folder / "used.png", folder / "Media/used.png");
+    writeFile(folder / "Media/spare.png", "not a picture");
+    QVCopyFootageInfo::reconnectFootage(*map, scene);
+    EXPECT_EQ(used->getURL().getPath().toUTF8(), folder / "Media/used.png");
+    EXPECT_FALSE(used->getIsFileMissing());
+    EXPECT_EQ(spare->getURL().getPath().toUTF8(), folder / "spare.png") << "left on its working file";
+    EXPECT_FALSE(spare->getIsFileMissing());
+    const std::shared_ptr<FLClip> clip = used->getClip();
+    QVCopyFootageInfo::reconnectFootage(*map, scene);
+    EXPECT_EQ(used->getClip(), clip) << "already on its copy: not opened again";
 }
 
 } // namespace qvcopyfootageinfo_test

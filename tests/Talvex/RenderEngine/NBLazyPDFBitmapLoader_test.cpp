@@ -350,6 +350,58 @@ TEST(QVPDFRender, ThePageIsDrawnAtTheScaleOfItsPixelTransform)
     EXPECT_FALSE(dynamic_cast<QVPDFRender*>(none.element->makeRenderImageSource(params, state, false).get()));
 }
 
+TEST(QVPDFRender, AViewOfThePageIsDrawnAtItsLargestScaleAndItsLimitInThePagesPixels)
+{
+    // The 40 x 20 page under a region of interest. In perspective the page
+    // is drawn at the largest local scale of the part the region shows (the
+    // near side, x = 20, where w = 0.8: 1/w² along x, tilted by the corner's
+    // y, and 1/w along y), not at the transform's columns (1). Turned 45
+    // degrees at 100x, a 1900-pixel view needs 1900·√2 pixels of the page
+    // across, so the scale shrinks until that part is at most 1950 a side:
+    // about 72.6 along x and 97.5 along y (the page is 2000 high there).
+    Document document;
+    document.footage->getFixedResolutionChannel().setValue(kCMTimeZero, 0.0);
+    QVRenderParams params;
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> source = document.element->makeRenderImageSource(params, state, false);
+    ASSERT_TRUE(source);
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+    struct Row {
+        const char* what;
+        KWMatrix44Tmpl<double> m;
+        KWRect<int> roi;
+        double wantX, wantY, tolerance;
+    };
+    KWMatrix44Tmpl<double> perspective;
+    perspective[3][0] = -0.01;
+    const double c = std::cos(M_PI / 4.0), s = std::sin(M_PI / 4.0);
+    KWMatrix44Tmpl<double> turned;
+    turned[0][0] = 100.0 * c;
+    turned[0][1] = -100.0 * s;
+    turned[1][0] = 100.0 * s;
+    turned[1][1] = 100.0 * c;
+    KWMatrix44Tmpl<double> straight;
+    straight[0][0] = straight[1][1] = 100.0;
+    const Row rows[] = {
+        {"perspective", perspective, KWRect<int>(-50, -50, 100, 100), 1.5625 * std::sqrt(1.01), 1.25, 1e-6},
+        {"perspective, no region", perspective, KWRect<int>(0, 0, -1, -1), 1.0, 1.0, 1e-9},
+        {"turned, a 1900-pixel view", turned, KWRect<int>(-950, -950, 1900, 1900), 72.6, 97.5, 0.2},
+        {"straight, a 1900-pixel view", straight, KWRect<int>(-950, -950, 1900, 1900), 100.0, 100.0, 1e-9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        VxAgent agent(parameters, false);
+        agent.clientROISet = row.roi.width >= 0;
+        agent.clientROI = row.roi;
+        KWMatrix44Tmpl<double> m = row.m;
+        source->fixPixelTransform(agent, &m, parameters);
+        EXPECT_NEAR(m[0][0], row.wantX, row.tolerance);
+        EXPECT_NEAR(m[1][1], row.wantY, row.tolerance);
+        EXPECT_EQ(m[1][0], 0.0) << "a pure scale";
+        EXPECT_EQ(m[3][0], 0.0) << "a pure scale";
+    }
+}
+
 class NBLazyPDFBitmapLoaderGL : public plexa::test::GLContextTest {};
 
 TEST_F(NBLazyPDFBitmapLoaderGL, ThePageRoadAgreesWithTheTileRoad)

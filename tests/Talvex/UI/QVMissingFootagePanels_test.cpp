@@ -13,6 +13,11 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+
+#include <extenda/ADNAddonry.h>
+#include <paramlink/QVFactories.h>
 
 #include <footloom/FLClip.h>
 #include <footloom/FLTestClip.h>
@@ -312,6 +317,54 @@ TEST_F(MissingPanelsTest, OpeningAProjectWithMissingMediaAsksThroughTheSheets)
             c.dialog ? std::vector<std::string>{"missing items", "reconnect"} : std::vector<std::string>{"missing items"};
         EXPECT_EQ(runs, expectedRuns) << c.what;
     }
+}
+
+TEST_F(MissingPanelsTest, ABlockedPlugInIsListedWithItsVersionAndBundleOnTheBlockedPlugInsPanel)
+{
+    // Nothing else missing: the project's only blocked filter brings up the
+    // blocked plug-ins' panel, whose table names the plug-in, its version
+    // and its bundle as the plug-in manager knows them.
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    addonry.reset();
+    addonry.scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    ASSERT_TRUE(addonry.loadBlockedList(PLEXA_EXTENDA_TEST_BLOCKED_LIST));
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(elementtest::classOf("QVFxFilter_Factory")));
+    ASSERT_NE(factory, nullptr);
+    QVSceneNode* shot = layer("Shot");
+    auto* filter =
+        dynamic_cast<QVFxFilter*>(factory->createEffect(KWString("0D9E8F7A-6B5C-4D3E-8F2A-1B0C9D8E7F63"), 0, 0, false));
+    ASSERT_NE(filter, nullptr);
+    shot->addEffect(filter, nullptr);
+
+    std::string message;
+    bool itemsShown = true, blockedShown = false, searchEnabled = true, reconnectEnabled = true;
+    int rows = 0;
+    std::vector<std::string> cells;
+    script({[&] {
+        QVMissingItemsPanel& sheet = *QVMissingFootageWindowDialogs::missingItemsPanel();
+        message = sheet.messageText()->stringValue();
+        itemsShown = !sheet.itemsTable()->isHidden();
+        blockedShown = !sheet.blockedPlugInsTable()->isHidden();
+        WGTableView& blocked = *sheet.blockedPlugInsTable();
+        rows = blocked.numberOfRows();
+        for (const WGTableView::Column& column : blocked.tableColumns())
+            cells.push_back(sheet.objectValueForTableColumn(blocked, column.identifier, 0));
+        searchEnabled = sheet.searchButton()->isEnabled();
+        reconnectEnabled = sheet.reconnectButton()->isEnabled();
+        sheet.cancelButton()->performClick();
+    }});
+    scene().findAllMissingItems(KWURL(KWString(folder + "/project/film.plxn")), true);
+    EXPECT_FALSE(stepsLeft());
+    EXPECT_EQ(runs, std::vector<std::string>{"missing items"});
+    EXPECT_EQ(message, "Some plug-ins this project uses are blocked.");
+    EXPECT_FALSE(itemsShown);
+    EXPECT_TRUE(blockedShown);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(cells, (std::vector<std::string>{"Test Blocked Filter", "3", "ExtendaTestBlocked.qvb"}));
+    EXPECT_FALSE(searchEnabled);
+    EXPECT_FALSE(reconnectEnabled);
+    addonry.reset();
 }
 
 TEST_F(MissingPanelsTest, TheImportFileAlertListsTheNamesUntilDismissed)

@@ -12,6 +12,14 @@
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+
+#include <extenda/ADNAddonry.h>
+#include <paramlink/QVFactories.h>
 
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
@@ -180,6 +188,59 @@ TEST_F(MissingMediaWindowTest, SearchThenReconnectThroughTheSheets)
     EXPECT_EQ(second->getURL().getPath().toUTF8(), folder + "/elsewhere/second.png");
     EXPECT_FALSE(QVMissingFootageWindowDialogs::openPanel()->window()->isVisible());
     EXPECT_FALSE(QVMissingFootageWindowDialogs::progressPanel()->progressPanel()->isVisible());
+}
+
+TEST_F(MissingMediaWindowTest, ABlockedPlugInIsNamedOnTheBlockedPlugInsPanel)
+{
+    // A filter the plug-in manager blocks on the project's first element,
+    // nothing else missing: the blocked plug-ins' panel comes up with the
+    // plug-in's name, version and bundle in its table; Cancel clicked.
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    addonry.reset();
+    addonry.scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    ASSERT_TRUE(addonry.loadBlockedList(PLEXA_EXTENDA_TEST_BLOCKED_LIST));
+    QVElement* element = nullptr;
+    for (auto it = scene->begin_t<QVElement>(); it != scene->end_t<QVElement>() && !element; ++it)
+        element = *it;
+    ASSERT_NE(element, nullptr);
+    QVFxFilter_Factory* factory = nullptr;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVFxFilter_Factory")
+            factory = dynamic_cast<QVFxFilter_Factory*>(QVFactories::getInstance().findFactory(row.classID));
+    ASSERT_NE(factory, nullptr);
+    auto* filter =
+        dynamic_cast<QVFxFilter*>(factory->createEffect(KWString("0D9E8F7A-6B5C-4D3E-8F2A-1B0C9D8E7F63"), 0, 0, false));
+    ASSERT_NE(filter, nullptr);
+    element->addEffect(filter, nullptr);
+
+    std::string message;
+    bool itemsShown = true, blockedShown = false, searchEnabled = true;
+    std::vector<std::string> cells;
+    steps.push_back([&] {
+        QVMissingItemsPanel& sheet = *QVMissingFootageWindowDialogs::missingItemsPanel();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*sheet.window()));
+        message = sheet.messageText()->stringValue();
+        itemsShown = !sheet.itemsTable()->isHiddenOrHasHiddenAncestor();
+        blockedShown = !sheet.blockedPlugInsTable()->isHiddenOrHasHiddenAncestor();
+        WGTableView& table = *sheet.blockedPlugInsTable();
+        for (const WGTableView::Column& column : table.tableColumns())
+            cells.push_back(sheet.objectValueForTableColumn(table, column.identifier, 0));
+        searchEnabled = sheet.searchButton()->isEnabled();
+        shot(*sheet.window(), "missing-items-blocked-plug-ins.png");
+        click(*sheet.window(), *sheet.cancelButton());
+    });
+    scene->findAllMissingItems(KWURL(KWString(folder + "/project/film.plxn")), true);
+    settle();
+
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(runs, std::vector<std::string>{"missing items"});
+    EXPECT_EQ(message, "Some plug-ins this project uses are blocked.");
+    EXPECT_FALSE(itemsShown);
+    EXPECT_TRUE(blockedShown);
+    EXPECT_EQ(cells, (std::vector<std::string>{"Test Blocked Filter", "3", "ExtendaTestBlocked.qvb"}));
+    EXPECT_FALSE(searchEnabled);
+    EXPECT_FALSE(QVMissingFootageWindowDialogs::missingItemsPanel()->window()->isVisible());
+    addonry.reset();
 }
 
 TEST_F(MissingMediaWindowTest, ImportAStillThroughTheMediaOpenPanel)
