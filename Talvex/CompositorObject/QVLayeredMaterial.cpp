@@ -417,6 +417,11 @@ void QVLayeredMaterial::calcStaticHash(KWSerializerWriteStream& stream)
     stream.writeValue(QVMaterialLayerBase::calcTextureScale());
 }
 
+void QVLayeredMaterial::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList&)
+{
+    calcStaticHash(stream);
+}
+
 void QVLayeredMaterial::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                          QVObjectList&)
 {

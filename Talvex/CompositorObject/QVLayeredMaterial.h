@@ -215,7 +215,9 @@ public:
     /// Into a hash stream (std::bad_cast for any other): the body, then the
     /// texture-resolution factor as a float.
     void calcStaticHash(KWSerializerWriteStream& stream);
-    using QVMaterialBase::calcStaticHash;
+    /// The stored static hash is made the same way, so materials of equal
+    /// bodies compare equal whatever their names and IDs.
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
     /// The channel tree's state at the render time, then the
     /// texture-resolution factor as a float.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,

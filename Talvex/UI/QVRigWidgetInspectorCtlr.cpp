@@ -125,6 +125,19 @@ KWString rigChannelRowLabel(QVChannelBase* target)
     return KWString(text);
 }
 
+/// The channel label a labelled row shows: its label controller, or, for
+/// a heading that shows its folder's label in its place (a compound value's
+/// row), that one.
+QVChanLabelController* rigShownLabel(QVLabeledParamController& row)
+{
+    if (QVChanLabelController* own = row.labelController())
+        return own;
+    for (const auto& sub : row.controllers())
+        if (auto* label = dynamic_cast<QVChanLabelController*>(sub.get()))
+            return label;
+    return nullptr;
+}
+
 /// The channel label of a snapshot row to relabel: the row's own when it
 /// is a labelled row, else the first row of a group (a folder's heading).
 QVChanLabelController* rigRowLabelToRelabel(QVViewController* row)
@@ -132,12 +145,12 @@ QVChanLabelController* rigRowLabelToRelabel(QVViewController* row)
     if (!row)
         return nullptr;
     if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row))
-        return labelled->labelController();
+        return rigShownLabel(*labelled);
     if (row->controllers().empty())
         return nullptr;
     QVViewController* first = row->controllers().front().get();
     if (auto* labelled = dynamic_cast<QVLabeledParamController*>(first))
-        return labelled->labelController();
+        return rigShownLabel(*labelled);
     return dynamic_cast<QVChanLabelController*>(first);
 }
 

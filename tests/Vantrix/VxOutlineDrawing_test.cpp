@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace vxoutlinedrawing_test {
@@ -272,6 +274,44 @@ TEST(VxOutlineDrawing, BevelDebugTextNamesTheJoint)
         ::testing::internal::CaptureStderr();
         chain.bevel(V2(0, 0), V2(1, 0), 1);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "theta 1.5708 nsc 1.41421\n");
+    }
+}
+
+// A curved edge ending at the debug point writes one line per curve
+// sample after the joint's lines: the previous joint, its offset end, the
+// sample and its a vertex, then the two cut parameters.
+TEST(VxOutlineDrawing, BevelDebugTextListsEachCurveSample)
+{
+    VxOutline o;
+    for (const V2& p : {V2(0, 0), V2(0, 10), V2(5, 5), V2(10, 10), V2(10, 0)})
+        o.addPoint(p);
+    o.addLine(0, 1);
+    o.addQuad(1, 2, 3);
+    o.addLine(3, 4);
+    o.addLine(4, 0);
+    o.fill = true;
+    GLRecorder gl;
+    ::testing::internal::CaptureStderr();
+    o.bevel(V2(0, 0), V2(20, 0), 3); // the quad ends at point 3
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The corner at (10, 10) writes no angle; the band writes six lines, then
+    // one per sample at t = 0.2, 0.4, 0.6, 0.8.
+    ASSERT_EQ(lines.size(), 10u) << text;
+    EXPECT_EQ(lines[0].rfind("dot ", 0), 0u) << lines[0];
+    const char* samples[] = {" p [2,8.4,0] p+ [2,8.4,0]", " p [4,7.6,0] p+ [4,7.6,0]", " p [6,7.6,0] p+ [6,7.6,0]",
+                             " p [8,8.4,0] p+ [8,8.4,0]"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::string& line = lines[6 + k];
+        // The previous joint is the corner at (0, 10); its offset there runs
+        // along L(T1) − T1 = (0, √2).
+        EXPECT_EQ(line.rfind("      p1 [0,10,0] p1+c1 [0,11.4142,0]", 0), 0u) << line;
+        EXPECT_NE(line.find(samples[k]), std::string::npos) << line;
+        EXPECT_NE(line.find(" at "), std::string::npos) << line;
+        EXPECT_NE(line.find(" bt "), std::string::npos) << line;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
@@ -219,6 +220,46 @@ TEST_F(QVMaterialBaseTest, TheStaticHashTakesOnlyHashStreamsAndFollowsTheChannel
     std::ostringstream xml;
     KWXMLWriteStream text(xml, 5, 10);
     EXPECT_THROW(m->calcStaticHash(text), std::bad_cast);
+}
+
+TEST_F(QVMaterialBaseTest, TheStoredStaticHashIsTheBodyAndTheTextureScaleWhateverTheNameAndID)
+{
+    // Empty stacks: a new material's default layer takes a channel ID of its
+    // own, which the body holds.
+    auto make = [](const char* name, std::uint32_t id) {
+        auto m = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+            QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString(name), id)));
+        if (m)
+            m->deleteDefaultLayers();
+        return m;
+    };
+    auto stored = [](QVLayeredMaterial& m) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        return m.getStaticHash(stream, visited);
+    };
+    auto gold = make("gold", 501);
+    auto silver = make("silver", 502);
+    ASSERT_TRUE(gold && silver);
+    ASSERT_NE(gold->getInstanceID(), silver->getInstanceID());
+    // The stored hash is the body (written as for a hash) and the
+    // texture-resolution factor as a float.
+    KWHashWriteStream byHand;
+    gold->writeBody(byHand, false, false, true);
+    byHand.writeValue(QVMaterialLayerBase::calcTextureScale());
+    EXPECT_EQ(stored(*gold), byHand.getHash());
+    EXPECT_EQ(stored(*gold), stored(*silver)) << "names and IDs stay out";
+    silver->wrapAroundChannel().setValue(kCMTimeZero, 1.0);
+    EXPECT_NE(stored(*gold), stored(*silver)) << "a channel's value counts";
+    gold->wrapAroundChannel().setValue(kCMTimeZero, 1.0); // both edited, both wrapped
+    EXPECT_EQ(stored(*gold), stored(*silver));
+    auto named = make("bronze", 503);
+    named->setUserNamed(true);
+    EXPECT_NE(stored(*gold), stored(*named)) << "the body's isNamed counts";
+    std::ostringstream xml;
+    KWXMLWriteStream text(xml, 5, 10);
+    QVObjectList visited;
+    EXPECT_THROW(gold->calcStaticHash(text, visited), std::bad_cast);
 }
 
 namespace {

@@ -422,3 +422,32 @@ TEST_F(RigInterfaceInspectorTest, TheNestedHeadingsValueIsSeventyPointsNarrowerT
 }
 
 } // namespace riginterfaceinspector_test
+
+namespace riginterfaceinspector_test {
+
+TEST_F(RigInterfaceInspectorTest, ACompoundRiggedChannelsRowIsLabelledOnItsHeading)
+{
+    // A position is shown as a folder whose heading carries the folder's
+    // label and the three fields: that label reads node.channel.
+    QVChannelBase* position = nullptr;
+    for (QVChannelBase* c : title->getRootChannel()->getAllDescendantsFlattened())
+        if (!position && c->getName().toUTF8() == "Position" && dynamic_cast<QVChannelFolder*>(c))
+            position = c;
+    ASSERT_NE(position, nullptr);
+    ASSERT_NE(slider->addChannel(position, nullptr), nullptr);
+    QVRigWidgetInspectorCtlr inspector(slider, false, &context);
+    ASSERT_EQ(inspector.snapshotControllers()->controllers().size(), 1u);
+    QVViewController* row = inspector.snapshotControllers()->controllers().front().get();
+    ASSERT_FALSE(row->controllers().empty());
+    auto* heading = dynamic_cast<QVLabeledParamController*>(row->controllers().front().get());
+    ASSERT_NE(heading, nullptr) << "the folder's heading row";
+    QVChanLabelController* shown = nullptr;
+    for (const auto& sub : heading->controllers())
+        if (!shown)
+            shown = dynamic_cast<QVChanLabelController*>(sub.get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->customLabelString().toUTF8(), "Title.Position");
+    EXPECT_EQ(shown->labelTextForChannel(position).toUTF8(), "Title.Position");
+}
+
+} // namespace riginterfaceinspector_test
