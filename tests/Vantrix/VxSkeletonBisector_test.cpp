@@ -365,6 +365,61 @@ TEST(VxSkeletonBisector, ACurvatureTestClearsOneSideOfASmoothJoin)
     }
 }
 
+// The four clearing conditions of a smooth join, with a the curvature of
+// the previous edge at its segment's end, b this edge's at its segment's
+// start and c, d their derivatives there. Arch A, (0, 0) over (1, 1) to
+// (2, 0), curves with a > 0 everywhere, rising before its middle and falling
+// after; arch B, (2, 0) over (3, −1) to (4, 0), is its mirror (negative,
+// falling, then rising). Each meets the other with the same tangent.
+//   A then B, a > b: side 0 goes when d > 0 (B past its middle), side 1 when
+//   c > 0 (A before its middle). B then A, b > a: side 0 goes when c < 0 (B
+//   before its middle), side 1 when d < 0 (A past its middle).
+TEST(VxSkeletonBisector, EachCurvatureConditionClearsItsSide)
+{
+    struct Case {
+        const char* what;
+        bool archAFirst;
+        double prevEnd, thisStart;
+        bool keeps0, keeps1;
+    };
+    const Case cases[] = {
+        {"A then B, both before their middles: c > 0 clears side 1", true, 0.25, 0.25, true, false},
+        {"A then B, both past their middles: d > 0 clears side 0", true, 0.75, 0.75, false, true},
+        {"A then B, A past and B before its middle: both kept", true, 0.75, 0.25, true, true},
+        {"B then A, both before their middles: c < 0 clears side 0", false, 0.25, 0.25, false, true},
+        {"B then A, both past their middles: d < 0 clears side 1", false, 0.75, 0.75, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        VxOutline o;
+        const double shift = k.archAFirst ? 0 : 4; // A follows B's end when it comes second
+        const int a0 = o.addPoint(V2(shift, 0)), a1 = o.addPoint(V2(shift + 1, 1)), a2 = o.addPoint(V2(shift + 2, 0));
+        const int b0 = o.addPoint(V2(2, 0)), b1 = o.addPoint(V2(3, -1)), b2 = o.addPoint(V2(4, 0));
+        VxEdge* archA = o.edge(o.addQuad(a0, a1, a2));
+        VxEdge* archB = o.edge(o.addQuad(b0, b1, b2));
+        VxEdge* first = k.archAFirst ? archA : archB;
+        VxEdge* second = k.archAFirst ? archB : archA;
+        first->setNext(second);
+        ASSERT_EQ(second->startBend(1e-5f), 0) << "the arches meet smoothly";
+        ASSERT_GT(archA->curvature(0.5), 0);
+        ASSERT_LT(archB->curvature(0.5), 0);
+
+        VxLoopSegment before, after;
+        before.outline = after.outline = &o;
+        before.edge = VxEdgePtr(first);
+        after.edge = VxEdgePtr(second);
+        before.endParam = k.prevEnd;
+        after.startParam = k.thisStart;
+        before.next = &after;
+        after.prev = &before;
+        after.init();
+        EXPECT_EQ(after.sides[0].smoothAtStart, k.keeps0);
+        EXPECT_EQ(before.sides[0].smoothAtEnd, k.keeps0);
+        EXPECT_EQ(after.sides[1].smoothAtEnd, k.keeps1);
+        EXPECT_EQ(before.sides[1].smoothAtStart, k.keeps1);
+    }
+}
+
 // Walking past one empty side is allowed, past two it is an error, and a
 // missing neighbour is one too; side 1 walks the other way. A corner shoe's
 // foot is the corner, its parameter the angle from the start normal over the
