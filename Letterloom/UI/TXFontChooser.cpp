@@ -7,10 +7,14 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Fonts/QVFontCollection.h>
 #include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <ui/Application.h>
 #include <ui/View.h>
@@ -46,6 +50,21 @@ std::vector<TXTextLayout*> fontChooserSelectedLayers(QVDocument& document)
             if ((*it)->isSelected())
                 layers.push_back(*it);
     return layers;
+}
+
+// The font the document's active canvas lends while text is edited there;
+// null when none does.
+const ui::Font* fontChooserTemporaryFont(QVDocument& document)
+{
+    QVObjCDocument* objc = document.getObjCDocument();
+    if (!objc)
+        return nullptr;
+    for (QVProjectWindowController* controller : QVProjectWindowController::controllersOfDocument(objc)) {
+        QVCanvasModule* canvas = controller ? controller->mainCanvasModule() : nullptr;
+        if (QVGLViewer* viewer = canvas ? canvas->activeView() : nullptr; viewer && viewer->tmpFont())
+            return viewer->tmpFont();
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -128,8 +147,8 @@ bool TXFontChooser::readSelection(QVDocument& document)
     QVScene* scene = document.getScene();
     if (layers.empty() || !scene)
         return false;
-    const TXTextInteraction::Attributes a =
-        TXTextInteraction::getSelectedTextAttributes(*layers.front(), scene->getCurrentTime());
+    const TXTextInteraction::Attributes a = TXTextInteraction::getSelectedTextAttributes(
+        *layers.front(), scene->getCurrentTime(), fontChooserTemporaryFont(document));
     if (a.size > 0)
         _size = a.size;
     _shadow = a.shadow;

@@ -74,7 +74,8 @@ public:
     void setAppliesShadow(bool on) { _applyShadow = on; }
 
     /// Takes the font, size and shadow of the first selected text layer's
-    /// selection; false when no text layer is selected.
+    /// selection (the font the active canvas lends where the selection's
+    /// style names none); false when no text layer is selected.
     bool readSelection(QVDocument& document);
     /// Writes the chosen face and size, and the shadow when it applies, into
     /// the selection of every selected text layer: one undo step. False

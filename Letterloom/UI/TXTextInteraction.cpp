@@ -3,8 +3,10 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -54,13 +56,23 @@ std::optional<Shadow> shadowForStyle(const std::shared_ptr<TXTextStyle>& style, 
     return s;
 }
 
-Attributes getSelectedTextAttributes(TXTextLayout& layer, const CMTime& time)
+bool fontForStyle(const std::shared_ptr<TXTextStyle>& style, const CMTime& time, Attributes& attributes)
+{
+    const std::shared_ptr<QVFontFace> face = style ? style->getFontFace() : nullptr;
+    if (!face || face->getSaveName().empty())
+        return false;
+    attributes.fontName = face->getSaveName().toUTF8();
+    attributes.size = style->getSize(time);
+    return true;
+}
+
+Attributes getSelectedTextAttributes(TXTextLayout& layer, const CMTime& time, const ui::Font* temporaryFont)
 {
     Attributes attributes;
     std::shared_ptr<TXTextStyle> style = layer.getCurrentSelectionStyle();
-    if (style) {
-        attributes.fontName = style->getFontName().toUTF8();
-        attributes.size = style->getSize(time);
+    if (!fontForStyle(style, time, attributes) && temporaryFont) {
+        attributes.fontName = temporaryFont->family;
+        attributes.size = temporaryFont->size;
     }
     attributes.shadow = shadowForStyle(style, time);
     return attributes;
@@ -95,8 +107,11 @@ void changeAttributes(QVDocument& document, const Converter& convertAttributes)
     QVScene* scene = document.getScene();
     if (!scene || !convertAttributes)
         return;
+    const std::vector<TXTextLayout*> layers = selectedLayers(*scene);
+    if (layers.empty())
+        return;
     const CMTime time = scene->getCurrentTime();
-    for (TXTextLayout* layer : selectedLayers(*scene)) {
+    for (TXTextLayout* layer : layers) {
         const Attributes converted = convertAttributes(getSelectedTextAttributes(*layer, time));
         std::shared_ptr<TXTextStyle> style = TXTextStyle::create(KWString(), QVChannelBase::nextID());
         if (setDropShadowChannels(converted.shadow, time, style, *layer)) {
@@ -112,14 +127,18 @@ void changeFont(QVDocument& document, const Converter& convert)
     QVScene* scene = document.getScene();
     if (!scene || !convert)
         return;
+    const std::vector<TXTextLayout*> layers = selectedLayers(*scene);
+    if (layers.empty())
+        return;
     const CMTime time = scene->getCurrentTime();
-    for (TXTextLayout* layer : selectedLayers(*scene)) {
+    for (TXTextLayout* layer : layers) {
         const Attributes current = getSelectedTextAttributes(*layer, time);
         const Attributes converted = convert(current);
         std::shared_ptr<TXTextStyle> at = layer->getStyleAtInsertionPoint(layer->getSelectionRange().anchor);
         if (!at)
             continue;
-        auto style = std::make_shared<TXTextStyle>(*at);
+        // A copy of its own: it draws a new object ID.
+        auto style = std::make_shared<TXTextStyle>(*at, nullptr, kQVCopyNewID);
         if (!converted.fontName.empty())
             style->setFont(KWString(converted.fontName), true);
         // The chooser sees the size the text is set at, margin scaling

@@ -13,6 +13,9 @@
 class QVDocument;
 class TXTextLayout;
 class TXTextStyle;
+namespace ui {
+struct Font;
+}
 
 /// What the canvas answers a font chooser with while text is edited: the
 /// font and drop shadow of each selected text layer's selection, and the
@@ -41,7 +44,13 @@ inline constexpr std::uint32_t kValidModes = 0x1007;
 inline constexpr std::uint32_t validModesForFontPanel() { return kValidModes; }
 
 TXUI_EXPORT std::optional<Shadow> shadowForStyle(const std::shared_ptr<TXTextStyle>& style, const CMTime& time);
-TXUI_EXPORT Attributes getSelectedTextAttributes(TXTextLayout& layer, const CMTime& time);
+/// The font a style names (its face's name, at the style's size at time);
+/// false, attributes untouched, without a style, a face or a face name.
+TXUI_EXPORT bool fontForStyle(const std::shared_ptr<TXTextStyle>& style, const CMTime& time, Attributes& attributes);
+/// The font of layer's selection, or temporaryFont (the viewer's, when it
+/// lends one) where the style names none; its drop shadow when on.
+TXUI_EXPORT Attributes getSelectedTextAttributes(TXTextLayout& layer, const CMTime& time,
+                                                 const ui::Font* temporaryFont = nullptr);
 /// Fills style's drop shadow from shadow (YES), or switches the drop
 /// shadow of layer's insertion style off (NO).
 TXUI_EXPORT bool setDropShadowChannels(const std::optional<Shadow>& shadow, const CMTime& time,
@@ -49,9 +58,11 @@ TXUI_EXPORT bool setDropShadowChannels(const std::optional<Shadow>& shadow, cons
 
 /// The chooser's conversion of a selection's attributes.
 using Converter = std::function<Attributes(const Attributes&)>;
-/// The new shadow onto every selected text layer's selection; posts 8.
+/// The new shadow onto every selected text layer's selection; posts 8
+/// (nothing at all without a selected text layer).
 TXUI_EXPORT void changeAttributes(QVDocument& document, const Converter& convertAttributes);
-/// The new font and size onto every selected text layer's selection; posts 8.
+/// The new font and size onto every selected text layer's selection; posts
+/// 8 (nothing at all without a selected text layer).
 TXUI_EXPORT void changeFont(QVDocument& document, const Converter& convert);
 
 } // namespace TXTextInteraction

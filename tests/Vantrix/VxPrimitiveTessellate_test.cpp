@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace vxprimitivetessellate_test {
 
@@ -172,6 +173,36 @@ TEST(VxPrimitiveTessellate, InteriorPointsStandWhereTheirFormulasPutThem)
     }
     EXPECT_EQ(tp[9].x, 0.33333334f);
     EXPECT_EQ(tp[9].y, 0.33333334f);
+}
+
+// The square without interior is the triangles (2, 1, 0) and (3, 2, 0) of
+// its corners; with an interior grid each cell, g its lower-left point,
+// gives (g, above-right, g + 1) and (g, above, above-right), before the
+// sides are zipped to the grid.
+TEST(VxPrimitiveTessellate, CornerAndGridTrianglesComeInTheirIndexOrder)
+{
+    struct Case {
+        const char* what;
+        int inner[2];
+        std::vector<KWVector3<int>> first;
+    };
+    const Case cases[] = {{"no interior", {1, 1}, {{2, 1, 0}, {3, 2, 0}}},
+                          // Corners 0-3; a 2 x 2 grid 4, 5 (bottom), 6, 7 (top).
+                          {"one cell", {3, 3}, {{4, 7, 5}, {4, 6, 7}}},
+                          // A 3 x 2 grid: 4, 5, 6 then 7, 8, 9; two cells.
+                          {"two cells", {4, 3}, {{4, 8, 5}, {4, 7, 8}, {5, 9, 6}, {5, 8, 9}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int outer[4] = {1, 1, 1, 1};
+        P points;
+        T tris;
+        KWArray<int> sides[4];
+        TessellateQuad(c.inner, outer, points, sides, tris);
+        ASSERT_GE(tris.count(), static_cast<int>(c.first.size()));
+        for (std::size_t i = 0; i < c.first.size(); ++i) {
+            EXPECT_EQ(tris[static_cast<int>(i)], c.first[i]) << i;
+        }
+    }
 }
 
 } // namespace vxprimitivetessellate_test

@@ -2,6 +2,7 @@
 // they are flattened into, the link from skeleton vertices back to the
 // curves, and the library's assertions as exceptions.
 
+#include <Vantrix/VxDebug.h>
 #include <Vantrix/VxSkeletonBisector.h>
 
 #include <kernwell/KWException.h>
@@ -13,9 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vxskeletonbisector_test {
 
@@ -356,6 +365,61 @@ TEST(VxSkeletonBisector, ACurvatureTestClearsOneSideOfASmoothJoin)
     }
 }
 
+// The four clearing conditions of a smooth join, with a the curvature of
+// the previous edge at its segment's end, b this edge's at its segment's
+// start and c, d their derivatives there. Arch A, (0, 0) over (1, 1) to
+// (2, 0), curves with a > 0 everywhere, rising before its middle and falling
+// after; arch B, (2, 0) over (3, −1) to (4, 0), is its mirror (negative,
+// falling, then rising). Each meets the other with the same tangent.
+//   A then B, a > b: side 0 goes when d > 0 (B past its middle), side 1 when
+//   c > 0 (A before its middle). B then A, b > a: side 0 goes when c < 0 (B
+//   before its middle), side 1 when d < 0 (A past its middle).
+TEST(VxSkeletonBisector, EachCurvatureConditionClearsItsSide)
+{
+    struct Case {
+        const char* what;
+        bool archAFirst;
+        double prevEnd, thisStart;
+        bool keeps0, keeps1;
+    };
+    const Case cases[] = {
+        {"A then B, both before their middles: c > 0 clears side 1", true, 0.25, 0.25, true, false},
+        {"A then B, both past their middles: d > 0 clears side 0", true, 0.75, 0.75, false, true},
+        {"A then B, A past and B before its middle: both kept", true, 0.75, 0.25, true, true},
+        {"B then A, both before their middles: c < 0 clears side 0", false, 0.25, 0.25, false, true},
+        {"B then A, both past their middles: d < 0 clears side 1", false, 0.75, 0.75, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        VxOutline o;
+        const double shift = k.archAFirst ? 0 : 4; // A follows B's end when it comes second
+        const int a0 = o.addPoint(V2(shift, 0)), a1 = o.addPoint(V2(shift + 1, 1)), a2 = o.addPoint(V2(shift + 2, 0));
+        const int b0 = o.addPoint(V2(2, 0)), b1 = o.addPoint(V2(3, -1)), b2 = o.addPoint(V2(4, 0));
+        VxEdge* archA = o.edge(o.addQuad(a0, a1, a2));
+        VxEdge* archB = o.edge(o.addQuad(b0, b1, b2));
+        VxEdge* first = k.archAFirst ? archA : archB;
+        VxEdge* second = k.archAFirst ? archB : archA;
+        first->setNext(second);
+        ASSERT_EQ(second->startBend(1e-5f), 0) << "the arches meet smoothly";
+        ASSERT_GT(archA->curvature(0.5), 0);
+        ASSERT_LT(archB->curvature(0.5), 0);
+
+        VxLoopSegment before, after;
+        before.outline = after.outline = &o;
+        before.edge = VxEdgePtr(first);
+        after.edge = VxEdgePtr(second);
+        before.endParam = k.prevEnd;
+        after.startParam = k.thisStart;
+        before.next = &after;
+        after.prev = &before;
+        after.init();
+        EXPECT_EQ(after.sides[0].smoothAtStart, k.keeps0);
+        EXPECT_EQ(before.sides[0].smoothAtEnd, k.keeps0);
+        EXPECT_EQ(after.sides[1].smoothAtEnd, k.keeps1);
+        EXPECT_EQ(before.sides[1].smoothAtStart, k.keeps1);
+    }
+}
+
 // Walking past one empty side is allowed, past two it is an error, and a
 // missing neighbour is one too; side 1 walks the other way. A corner shoe's
 // foot is the corner, its parameter the angle from the start normal over the
@@ -404,6 +468,100 @@ TEST(VxSkeletonBisector, WalksPastOneEmptySideAndCornerFeetFollowTheSweep)
     }
     EXPECT_EQ(shoe.point(), &o.points[0]);
     EXPECT_EQ(VxShoe(&corner, 0).point(), nullptr) << "no corner on side 0";
+}
+
+namespace {
+
+// Runs build with standard error going to a file; answers what it wrote.
+std::string standardErrorOf(const std::function<void()>& build)
+{
+    char path[] = "/tmp/vxskeletonbisector-trace-XXXXXX";
+    const int fd = ::mkstemp(path);
+    const int saved = ::dup(2);
+    std::fflush(stderr);
+    ::dup2(fd, 2);
+    build();
+    std::cerr.flush();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fd);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    ::unlink(path);
+    return text.str();
+}
+
+// In a fresh process: the switches on, the traces of a square and an arch
+// checked; exits 0 with "traced" when both read as they should.
+[[noreturn]] void traceSquareAndArch()
+{
+    ::setenv("VANTRIX_DEBUG", "VxShoeSet::addLoop, VxSkeletonBisector", 1);
+    vxDebugReloadForTesting();
+    VxOutline square10;
+    addPolygon(square10, square(0, 0, 10));
+    square10.buildLoopHierarchy();
+    const std::string squareTrace = standardErrorOf([&] {
+        VxShoeSet root(&square10);
+        root.constructSkeleton();
+    });
+    std::vector<std::string> lines;
+    std::istringstream in(squareTrace);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const std::vector<std::string> head = {"VxShoeSet::addLoop:", "  point 0 = [0,0]", "  point 1 = [10,0]",
+                                           "  point 2 = [10,10]", "  point 3 = [0,10]"};
+    // Lines have no curvature peaks: each is cut at 0 and 1 only,
+    // with curvature 0 at both.
+    const std::regex lineCuts(R"(  line\(\d \[\d+,\d+\],\d \[\d+,\d+\]\): 2 \[0 -?0, 1 -?0\])");
+    const std::vector<std::string> tail = {"collectShoeAndLoopGeometry: 0 segments, 8 shoes ---------",
+                                           "collectShoeAndLoopGeometry: 8 segments, 4 shoes ---------"};
+    bool ok = lines.size() == head.size() + 4 + tail.size();
+    for (std::size_t i = 0; ok && i < head.size(); ++i)
+        ok = lines[i] == head[i];
+    for (std::size_t i = 0; ok && i < 4; ++i)
+        ok = std::regex_match(lines[head.size() + i], lineCuts);
+    for (std::size_t i = 0; ok && i < tail.size(); ++i)
+        ok = lines[head.size() + 4 + i] == tail[i];
+    if (!ok) {
+        std::fprintf(stderr, "square trace:\n%s", squareTrace.c_str());
+        std::exit(1);
+    }
+
+    // An arch peaking halfway (|curvature| 1 there, 1/(2 sqrt 2) at
+    // its ends) is cut there: three parameters.
+    VxOutline arch;
+    const int a = arch.addPoint(V2(0, 0)), b = arch.addPoint(V2(2, 0));
+    const int s = arch.addPoint(V2(2, 2)), c = arch.addPoint(V2(1, 3)), e = arch.addPoint(V2(0, 2));
+    arch.addLine(a, b);
+    arch.addLine(b, s);
+    arch.addQuad(s, c, e);
+    arch.addLine(e, a);
+    arch.buildLoopHierarchy();
+    const std::string archTrace = standardErrorOf([&] { VxShoeSet root(&arch); });
+    // (The loop may run either way round.)
+    const std::regex quadCuts(R"(  quad\((2 \[2,2\],3 \[1,3\],4 \[0,2\]|4 \[0,2\],3 \[1,3\],2 \[2,2\])\): 3 )"
+                              R"(\[0 -?0\.353553, 0\.5 -?1, 1 -?0\.353553\]\n)");
+    if (!std::regex_search(archTrace, quadCuts) || archTrace.find("collectShoeAndLoopGeometry") !=
+                                                       std::string::npos) {
+        std::fprintf(stderr, "arch trace:\n%s", archTrace.c_str());
+        std::exit(2);
+    }
+    std::fprintf(stderr, "traced\n");
+    std::exit(0);
+}
+
+} // namespace
+
+// With the two debug switches on, building a loop's set lists the outline's
+// points and each edge's cut parameters with the curvature there, and the
+// skeleton's curve collection names each set's segment and shoe counts. The
+// switches are read once per process, so this runs in a fresh one.
+TEST(VxSkeletonBisectorTrace, TheDebugSwitchesListPointsCutsAndCounts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(traceSquareAndArch(), testing::ExitedWithCode(0), "traced");
 }
 
 } // namespace vxskeletonbisector_test

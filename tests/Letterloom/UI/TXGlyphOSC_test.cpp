@@ -22,6 +22,8 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <handlewick/HKMove3DOSC.h>
 #include <handlewick/HKRotate3DOSC.h>
@@ -848,6 +850,77 @@ TEST_F(TXGlyphOSCTest, TheOrientationInTheAxesIsTheLocalRotationAndAFailedDecomp
     control->getLocalToAxesOrientation(local, untouched, hostState());
     EXPECT_TRUE(untouched == KWMatrix44Tmpl<double>());
     prefs.setTransformScope(scope);
+}
+
+// The camera's rotation into the world: its own rotation, then its
+// parent's in the order Y·X·Z (Z first); a parent that does not decompose is
+// reported and adds no turn. In view scope a local rotation is expressed in
+// the camera's axes: the inverse of that rotation times the local one.
+TEST_F(TXGlyphOSCTest, TheCameraTurnsIntoTheWorldThroughItsParentAndAFailedParentIsReported)
+{
+    auto control = makeControl();
+    // A free camera of the viewer's, whose parent can be set.
+    const KWPtr<VxCamera> viewerCamera = state()->getCurrentCamera();
+    KWPtr<VxSimpleCamera> free(new VxSimpleCamera());
+    state()->setCurrentCamera(KWPtr<VxCamera>(free));
+    VxCamera* camera = free.get();
+    ASSERT_EQ(control->glyphObjectDelegate()->getCamera(), camera) << "the control's camera is the viewer's";
+    const auto expectNear = [](const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b, const char* what) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_NEAR(a(r, c), b(r, c), 1e-9) << what << " " << r << "," << c;
+            }
+    };
+
+    // The parent alone: Ry(0.4)·Rx(0.3)·Rz(0.2) comes back whole.
+    KWMatrix44Tmpl<double> parent;
+    parent.leftRotate(0.2, KWMatrix44Tmpl<double>::kZAxis);
+    parent.leftRotate(0.3, KWMatrix44Tmpl<double>::kXAxis);
+    parent.leftRotate(0.4, KWMatrix44Tmpl<double>::kYAxis);
+    camera->setRotation(KWQuat<double>(1, 0, 0, 0));
+    camera->setParentTransform(parent);
+    KWMatrix44Tmpl<double> a;
+    control->getCameraToWorldRotation(a);
+    expectNear(a, parent, "parent");
+
+    // The camera's own half turn about X (the parent the identity) maps y to −y.
+    camera->setParentTransform(KWMatrix44Tmpl<double>());
+    camera->setRotation(KWQuat<double>(0, 1, 0, 0));
+    KWMatrix44Tmpl<double> own;
+    control->getCameraToWorldRotation(own);
+    KWMatrix44Tmpl<double> halfTurn;
+    halfTurn.leftRotate(std::numbers::pi, KWMatrix44Tmpl<double>::kXAxis);
+    expectNear(own, halfTurn, "own rotation");
+
+    // View scope: C⁻¹ × the local rotation.
+    camera->setRotation(KWQuat<double>(1, 0, 0, 0));
+    camera->setParentTransform(parent);
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const unsigned scope = prefs.getTransformScope();
+    prefs.setTransformScope(TXGlyphOSC::kView);
+    KWMatrix44Tmpl<double> local;
+    local.leftRotate(0.5, KWMatrix44Tmpl<double>::kZAxis);
+    KWMatrix44Tmpl<double> o;
+    control->getLocalToAxesOrientation(local, o, hostState());
+    KWMatrix44Tmpl<double> inverse;
+    ASSERT_TRUE(inverse.invert(parent, 0.0));
+    expectNear(o, inverse * local, "view scope");
+    prefs.setTransformScope(scope);
+
+    // A parent that does not decompose: reported, and only the camera's own
+    // rotation (the identity here) is left.
+    KWMatrix44Tmpl<double> flat;
+    flat(0, 0) = 0;
+    camera->setParentTransform(flat);
+    KWMatrix44Tmpl<double> kept;
+    testing::internal::CaptureStderr();
+    control->getCameraToWorldRotation(kept);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("File TXGlyphOSC, line"), std::string::npos) << report;
+    EXPECT_NE(report.find("getTransformation failed"), std::string::npos) << report;
+    expectNear(kept, KWMatrix44Tmpl<double>(), "failed parent");
+
+    state()->setCurrentCamera(viewerCamera);
 }
 
 // With the glyph edit mode current the canvas shows the glyph control on

@@ -19,6 +19,8 @@
 #include <Letterloom/UI/TXOldSequenceOSC.h>
 #include <Letterloom/UI/TXSequenceOSC.h>
 
+#include "support/GLRecorder.h"
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -502,6 +504,29 @@ TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
     EXPECT_NEAR(spread.green, 1, 1e-9);
     EXPECT_NEAR(spread.blue, 1, 1e-9);
     EXPECT_NEAR(spread.alpha, 0.3, 1e-9);
+    {
+        // One run of lines, each caret a pair of vertices after its colour:
+        // the selection's bounds in white, the spread's in white at 0.3.
+        plexa::test::GLRecorder gl;
+        carets.draw();
+        ASSERT_GT(carets.carets().size(), 2u) << "the spread has a bound of its own here";
+        const auto lines = gl.primitives();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].mode, static_cast<unsigned>(Rasterine::GLenums::kLines));
+        EXPECT_EQ(lines[0].vertices.size(), 2 * carets.carets().size());
+        const auto colours = gl.named("color4f");
+        ASSERT_EQ(colours.size(), carets.carets().size());
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const double alpha = carets.carets()[i].spread ? 0.3 : 1.0;
+            ASSERT_EQ(colours[i].args.size(), 4u);
+            EXPECT_EQ(colours[i].args[0], 1.0) << i;
+            EXPECT_EQ(colours[i].args[1], 1.0) << i;
+            EXPECT_EQ(colours[i].args[2], 1.0) << i;
+            EXPECT_NEAR(colours[i].args[3], alpha, 1e-7) << i;
+        }
+        EXPECT_EQ(gl.named("pushMatrix").size(), 1u);
+        EXPECT_EQ(gl.named("popMatrix").size(), 1u);
+    }
 
     p.getRandomChan()->setValue(kCMTimeZero, 1.0);
     carets.draw();

@@ -8,12 +8,17 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
+
+#include <ui/TextStyle.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +130,83 @@ TEST_F(TXTextInteractionTest, AFontChangeKeepsTheSizeOfMarginScaledText)
             return out;
         });
         EXPECT_EQ(layer.getStyleAtCharOffset(2)->getSizeChannel().getValueAsDouble(kCMTimeZero), c.stored) << c.what;
+    }
+}
+
+TEST_F(TXTextInteractionTest, TheSelectionsFontIsItsFacesNameOrTheViewersTemporaryFont)
+{
+    const ui::Font temporary{"DejaVu Serif", 17.0};
+    std::shared_ptr<TXTextStyle> style = layers[0]->getCurrentSelectionStyle();
+    ASSERT_TRUE(style);
+    style->setSize(30.0);
+    const std::shared_ptr<QVFontFace> face = style->getFontFace();
+    ASSERT_TRUE(face);
+    ASSERT_FALSE(face->getSaveName().empty());
+
+    // A style with a face: the face's own name at the style's size, the
+    // temporary font left alone.
+    const I::Attributes named = I::getSelectedTextAttributes(*layers[0], kCMTimeZero, &temporary);
+    EXPECT_EQ(named.fontName, face->getSaveName().toUTF8());
+    EXPECT_EQ(named.size, 30.0);
+
+    // No style: no font of its own, so the viewer's temporary font, or no
+    // font at all when the viewer lends none.
+    I::Attributes none;
+    none.size = -1;
+    EXPECT_FALSE(I::fontForStyle(nullptr, kCMTimeZero, none));
+    EXPECT_TRUE(none.fontName.empty());
+    EXPECT_EQ(none.size, -1.0) << "left untouched";
+
+    std::unique_ptr<TXTextLayout> bare(TXTextLayout::create(KWString("Bare"), 0));
+    bare->setString(KWString(u"abc"), false);
+    bare->setSelection(0, 3);
+    ASSERT_FALSE(bare->getCurrentSelectionStyle()) << "a selection that no style run covers has no style";
+    const I::Attributes borrowed = I::getSelectedTextAttributes(*bare, kCMTimeZero, &temporary);
+    EXPECT_EQ(borrowed.fontName, "DejaVu Serif");
+    EXPECT_EQ(borrowed.size, 17.0);
+    const I::Attributes without = I::getSelectedTextAttributes(*bare, kCMTimeZero);
+    EXPECT_TRUE(without.fontName.empty());
+    EXPECT_EQ(without.size, 0.0);
+}
+
+class FlagRecorder : public QVCPPObserver {
+public:
+    void notify(unsigned int flags) override { all |= flags; }
+    unsigned int all = 0;
+};
+
+TEST_F(TXTextInteractionTest, ChangesPostEightOnlyWhenATextLayerIsSelected)
+{
+    QVDocument observed(true);
+    TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+    observed.getScene()->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("shadow"));
+    layer->setSelection(0, 6);
+    ASSERT_NE(observed.getNotificationManager(), nullptr);
+    observed.getNotificationManager()->processNotifications();
+    const auto same = [](const I::Attributes& a) { return a; };
+    using Change = void (*)(QVDocument&, const I::Converter&);
+    struct Case {
+        const char* what;
+        Change change;
+        bool selected;
+        unsigned int posted;
+    };
+    const Case cases[] = {{"font, nothing selected", &I::changeFont, false, 0u},
+                          {"shadow, nothing selected", &I::changeAttributes, false, 0u},
+                          {"font, the layer selected", &I::changeFont, true, 0x8u},
+                          {"shadow, the layer selected", &I::changeAttributes, true, 0x8u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.selected) {
+            observed.getScene()->selectObject(layer, false, false);
+        }
+        FlagRecorder recorder;
+        observed.addCPPObserver(&recorder, 0);
+        c.change(observed, same);
+        observed.getNotificationManager()->processNotifications();
+        EXPECT_EQ(recorder.all & 0x8u, c.posted);
+        observed.removeCPPObserver(&recorder);
     }
 }
 

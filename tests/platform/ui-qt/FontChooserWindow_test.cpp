@@ -10,12 +10,15 @@
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/UI/TXFontChooser.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <paneline/QVUIComponents.h>
@@ -193,6 +196,47 @@ TEST_F(FontChooserWindowTest, ShowFontsSetsTheTypedSizeAndTheShadowOnEverySelect
         ui::offscreen::writePNG(switched, std::string(folder) + "/font-chooser-shadow.png");
         ui::offscreen::writePNG(shadowed, std::string(folder) + "/font-chooser-applied.png");
     }
+}
+
+// A selection whose style names no font: Show Fonts reads the font the
+// active canvas lends (its temporary font), at that font's size; with none
+// lent the chooser keeps the font and size it had.
+TEST_F(FontChooserWindowTest, ASelectionWithoutAFontOpensOnTheCanvassTemporaryFont)
+{
+    app.setCurrentDoc(document->getDocument());
+    TXTextLayout* bare = TXTextLayout::create(KWString("Bare"), 0);
+    scene->addRootNode(bare);
+    bare->setString(KWString(u"abc"), false);
+    bare->setSelection(0, 3);
+    ASSERT_FALSE(bare->getCurrentSelectionStyle()) << "no style run covers the selection";
+    scene->selectObject(bare, false, false);
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    TXFontChooser& chooser = TXFontChooser::shared();
+    ASSERT_TRUE(chooser.setFamily("DejaVu Sans", "Book"));
+    ASSERT_TRUE(chooser.setSize(30));
+
+    const ui::Font lent{"DejaVu Serif", 17.0};
+    viewer->setTmpFont(&lent);
+    ASSERT_TRUE(chooser.showPanel());
+    ui::Panel* panel = chooser.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    EXPECT_EQ(chooser.size(), 17.0);
+    EXPECT_EQ(chooser.family(), "DejaVu Serif");
+    EXPECT_EQ(chooser.sizeField()->stringValue(), "17") << "the panel shows the lent font's size";
+    panel->displayIfNeeded();
+    ui::qt::waitUntilDrawn(*panel);
+    if (const char* folder = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*panel), std::string(folder) + "/font-chooser-lent.png");
+    panel->orderOut();
+
+    viewer->setTmpFont(nullptr);
+    ASSERT_TRUE(chooser.setFamily("DejaVu Sans", "Book"));
+    ASSERT_TRUE(chooser.setSize(30));
+    ASSERT_TRUE(chooser.readSelection(*document->getDocument()));
+    EXPECT_EQ(chooser.size(), 30.0);
+    EXPECT_EQ(chooser.family(), "DejaVu Sans");
 }
 
 } // namespace fontchooserwindow_test
