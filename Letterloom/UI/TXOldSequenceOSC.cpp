@@ -95,6 +95,10 @@ void TXOldSequenceOSC::draw()
     txOldSeqMultiply(gl, node);
     const ui::Color selection = ContextSpecificAdditions::qvTXOldSequenceOSCSelectionColor();
     const ui::Color spread = ContextSpecificAdditions::qvTXOldSequenceOSCSpreadColor();
+    // The spread's colour is see-through: the lines blend over the canvas.
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
     gl.begin(Rasterine::GLenums::kLines);
     for (const Caret& c : _carets) {
         const ui::Color& colour = c.spread ? spread : selection;
@@ -104,5 +108,6 @@ void TXOldSequenceOSC::draw()
         gl.vertex3d(c.top.x, c.top.y, c.top.z);
     }
     gl.end();
+    gl.popAttrib();
     gl.popMatrix();
 }

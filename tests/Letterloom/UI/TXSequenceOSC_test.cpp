@@ -526,6 +526,17 @@ TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
         }
         EXPECT_EQ(gl.named("pushMatrix").size(), 1u);
         EXPECT_EQ(gl.named("popMatrix").size(), 1u);
+        // The lines blend over the canvas (which draws its controls with
+        // blending off), so the spread's 0.3 shows; the state comes back.
+        const auto enables = gl.named("enable");
+        ASSERT_EQ(enables.size(), 1u);
+        EXPECT_EQ(enables[0].args[0], double(Rasterine::GLenums::kBlend));
+        const auto blend = gl.named("blendFunc");
+        ASSERT_EQ(blend.size(), 1u);
+        EXPECT_EQ(blend[0].args[0], double(Rasterine::GLenums::kSrcAlpha));
+        EXPECT_EQ(blend[0].args[1], double(Rasterine::GLenums::kOneMinusSrcAlpha));
+        EXPECT_EQ(gl.named("pushAttrib").size(), 1u);
+        EXPECT_EQ(gl.named("popAttrib").size(), 1u);
     }
 
     p.getRandomChan()->setValue(kCMTimeZero, 1.0);
