@@ -44,6 +44,20 @@ QVObjectManipulator* wellDraggedObject(const ui::DraggingInfo& info, const ui::V
     return first ? dynamic_cast<QVObjectManipulator*>(first->getObject()) : nullptr;
 }
 
+/// Where the dragged picture is, in the well's window: the session gives
+/// the pointer in the window it is over, which may be another window of the
+/// application; its place on the screen is then taken into the well's.
+ui::Point wellWindowPoint(const ui::View& well, const ui::DraggingInfo& info)
+{
+    const ui::Window* own = well.window();
+    if (!info.window || !own || info.window == own)
+        return info.locationInWindow;
+    const ui::Rect& over = info.window->frame();
+    const ui::Rect& home = own->frame();
+    return ui::Point{info.locationInWindow.x + over.minX() - home.minX(),
+                     info.locationInWindow.y + over.minY() - home.minY()};
+}
+
 /// Starts the drag of a well's picture out of it; `ended` hears where it
 /// was let go (window coordinates) and the operation performed.
 template <class Well>
@@ -57,9 +71,9 @@ void wellStartDragOut(Well& well, std::unique_ptr<ui::DragSession>& session, con
     session->setImage(well.image(), ui::Point());
     ui::DragSession* raw = session.get();
     // The well follows its picture: empty while the picture is outside it.
-    session->moved = [&well](ui::Point locationInWindow) { well.draggedImageMovedTo(locationInWindow); };
+    session->moved = [&well, raw](ui::Point) { well.draggedImageMovedTo(wellWindowPoint(well, raw->info())); };
     session->ended = [&well, &session, raw](ui::DragOperation operation) {
-        well.draggedImageEndedAt(raw->info().locationInWindow, operation);
+        well.draggedImageEndedAt(wellWindowPoint(well, raw->info()), operation);
         ui::DragSession::releaseAfterCallbacks(session);
     };
     session->begin(e.modifierFlags);

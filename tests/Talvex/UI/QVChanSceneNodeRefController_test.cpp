@@ -33,6 +33,8 @@
 #include <runtime/UndoManager.h>
 
 #include <ui/DragSession.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
 
 #include <memory>
 #include <string>
@@ -177,6 +179,54 @@ TEST_F(SceneNodeRefWellTest, LinkingNamesTheNodeAndIsOneUndoStep)
     // A reference that may not be cleared cannot be dragged from.
     source->setAllowsDelete(false);
     EXPECT_EQ(row._pTarget->draggingSourceOperationMaskForLocal(true), ui::kDragOperationNone);
+}
+
+// The session tells the well where the pointer is in the window it is
+// over. Over another window of the application the picture is outside the
+// well, even at the numbers of a point inside it in the well's own window;
+// let go there, the reference is cleared with the puff at that place.
+TEST_F(SceneNodeRefWellTest, APictureDraggedOverAnotherWindowIsOutsideTheWell)
+{
+    QVBehavior* follow = behavior(owner, "Follow");
+    auto* source = new QVChanSceneNodeRef(KWString("Source"), follow->getRootChannel(), 9100, 0);
+    source->setAllowsDelete(true);
+    QVChanSceneNodeRefController row(source, &context);
+    ui::Window home(application, ui::Rect(0, 0, 400, 300));
+    ui::Window other(application, ui::Rect(500, 0, 400, 300));
+    home.contentView()->addSubview(row._pNibView);
+    ASSERT_TRUE(row._pTarget->performDragOperation(dragOf({b})));
+    QVSceneNodeDragTarget& well = *row._pTarget;
+    auto* shown = dynamic_cast<QVRenderNode*>(b);
+    ASSERT_EQ(well.renderNode(), shown);
+    ASSERT_EQ(well.window(), &home);
+    const ui::Rect bounds = well.bounds();
+    const ui::Point middle = well.convertToWindow(ui::Point{bounds.width() / 2, bounds.height() / 2});
+
+    ui::Event down;
+    down.type = ui::EventType::leftMouseDown;
+    down.locationInWindow = middle;
+    well.mouseDown(down);
+    ui::Event drag = down;
+    drag.type = ui::EventType::leftMouseDragged;
+    well.mouseDragged(drag);
+    ui::DragSession* session = ui::DragSession::current();
+    ASSERT_NE(session, nullptr);
+    session->moveTo(home, middle, 0);
+    EXPECT_EQ(well.renderNode(), shown) << "over the well";
+    session->moveTo(other, middle, 0);
+    EXPECT_EQ(well.renderNode(), nullptr) << "over another window";
+    session->moveTo(home, middle, 0);
+    EXPECT_EQ(well.renderNode(), shown) << "back over the well";
+
+    session->moveTo(other, middle, 0);
+    HKClearRecordedPoofs();
+    session->drop();
+    loop.runUntilIdle();
+    EXPECT_EQ(source->getObjectID(), 0u) << "let go outside: unlinked";
+    const std::vector<HKPoofRecord> puffs = HKRecordedPoofs();
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_DOUBLE_EQ(puffs[0].x, bounds.width() / 2 + 500) << "where it was let go, 500 to the right";
+    EXPECT_DOUBLE_EQ(puffs[0].y, bounds.height() / 2);
 }
 
 TEST_F(SceneNodeRefWellTest, MoveablePicturesWithDifferentOffsetsAreMixed)

@@ -221,7 +221,12 @@ protected:
     /// The inspector's row of a reference channel.
     static QVChanSceneNodeRefController* rowFor(QVInspectorModule& inspector, QVChannelBase* channel)
     {
-        std::vector<QVViewController*> stack{inspector.currentTabController()};
+        return rowFor(inspector.currentTabController(), channel);
+    }
+    /// The row of a reference channel among the controllers under `root`.
+    static QVChanSceneNodeRefController* rowFor(QVViewController* root, QVChannelBase* channel)
+    {
+        std::vector<QVViewController*> stack{root};
         while (!stack.empty()) {
             QVViewController* c = stack.back();
             stack.pop_back();
@@ -847,6 +852,59 @@ TEST_F(AlignControlWindowTest, TheHUDAndTheInspectorShowTheAlignPanesWithTheObje
     shot("align-panes.png");
 }
 
+
+// The behaviour's object well in the HUD, a window of its own beside the
+// project window: a QTest drag of the well's picture carried over the
+// project window, at the numbers of the well's own middle, is outside the
+// well there (the well is emptied); back over the well it shows the object
+// again and, let go there, the link is kept.
+TEST_F(AlignControlWindowTest, TheHUDsWellDraggedOverTheProjectWindowIsOutsideItThere)
+{
+    ASSERT_NE(viewer, nullptr);
+    showHUD();
+    ASSERT_NE(selectBehaviour(), nullptr);
+    scene->selectObject(align, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    redrawn();
+    auto* alignHUD = dynamic_cast<QVAlignBehaviorHUDController*>(hud->currentController());
+    ASSERT_NE(alignHUD, nullptr);
+    QVChanSceneNodeRefController* row = rowFor(alignHUD->viewController(), &align->getSourceChannel());
+    ASSERT_NE(row, nullptr) << "the HUD shows the object well";
+    QVSceneNodeDragTarget* well = row->_pTarget.get();
+    ASSERT_NE(well, nullptr);
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(well->window(), static_cast<ui::Window*>(panel)) << "the well is in the HUD's window";
+    ASSERT_NE(well->window(), window.get());
+    QVSceneNode* leader = named("Leader");
+    ASSERT_NE(leader, nullptr);
+    ASSERT_EQ(align->getSourceChannel().getObjectID(), leader->getObjectID());
+    ASSERT_EQ(well->renderNode(), dynamic_cast<QVRenderNode*>(leader)) << "the well shows the object";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+
+    QWidget* hudWidget = ui::qt::widgetOf(*panel);
+    ASSERT_NE(hudWidget, nullptr);
+    // The HUD has no menu bar: its widget's points are its content's.
+    const QPoint wellAt = centreOf(*well, well->bounds());
+    bool emptiedOverProject = false;
+    const ToolkitDrag made = dragWithToolkit(hudWidget, wellAt, wellAt, [&] {
+        QDrag* drag = hudWidget->findChild<QDrag*>();
+        if (!drag)
+            return;
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        // The same content point, in the project window (below its menu bar).
+        QDragEnterEvent enter(wellAt + QPoint(0, top), actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        emptiedOverProject = well->renderNode() == nullptr;
+    });
+    settle();
+    EXPECT_TRUE(made.started) << "the picture's drag ran as the toolkit's drag";
+    EXPECT_TRUE(emptiedOverProject) << "over the project window the picture is outside the well";
+    EXPECT_EQ(well->renderNode(), dynamic_cast<QVRenderNode*>(leader)) << "back over the well it shows again";
+    EXPECT_EQ(align->getSourceChannel().getObjectID(), leader->getObjectID()) << "let go on the well: still linked";
+}
 
 // The target alignment pop-up of the Align To page, opened with a QTest
 // click: the opened menu shows a picture beside each alignment point of the
