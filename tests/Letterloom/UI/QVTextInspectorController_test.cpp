@@ -714,6 +714,16 @@ TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
             EXPECT_EQ(hidden(pane->getControllerForChan(saturation)), e.intensityHidden);
         }
     }
+    // A new map choice sets the stored normalisation: a fifth for
+    // Softbox_Above (7) and Woods (10), 1 for any other map.
+    auto* normalization =
+        dynamic_cast<QVChannel*>(TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentNormalizationID));
+    ASSERT_NE(normalization, nullptr);
+    for (const auto& [map, expected] : {std::pair{7, 0.2}, std::pair{4, 1.0}, std::pair{10, 0.2}, std::pair{3, 1.0}}) {
+        extrusion.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, map);
+        pane->channelChanged(&extrusion.getEnvironmentMapSelectionChannel(), kCMTimeZero, 0);
+        EXPECT_DOUBLE_EQ(normalization->getValueAsDouble(kCMTimeZero), expected) << "map " << map;
+    }
 }
 
 TEST_F(TextInspectorTest, TheStylePanesAttributeFoldersBuildTheirRowsOnFirstOpening)

@@ -30,6 +30,7 @@
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -43,6 +44,7 @@
 #include <Vantrix/VxMaterialSamplerInfo.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWInfo.h>
 #include <runtime/UserDefaults.h>
@@ -53,6 +55,10 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTexture.h>
+#include <rasterine/TextureHandle.h>
 
 #include <gtest/gtest.h>
 
@@ -888,6 +894,157 @@ TEST_F(QVMaterialSimpleLayersTest, ABumpImageIsBoundByOperatorQualityAndBumpType
         EXPECT_EQ(sampler(*made, u.bumpMap)->attributes.bumpIsHeight, type == 0) << type;
         EXPECT_FALSE(sampler(*made, u.bumpMap)->attributes.gradient) << type;
     }
+}
+
+TEST_F(QVMaterialSimpleLayersTest, AnImageMapIsBoundWithItsPlacementAndFoundByItsKeyTheSecondTime)
+{
+    PictureScene pictures;
+    auto m = material();
+    m->setOwner(pictures.holder);
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("D"), 12);
+    m->appendLayer(diffuse);
+    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
+    QVChannelMaterialLayerMap& map = *diffuse->imageChannel();
+    ASSERT_TRUE(pictures.show(map));
+    QVChannelMaterialMapTransform& own = map.getTransform();
+    own.getScale().getScaleWithFontSize().setValue(kCMTimeZero, 0.0);
+    own.getOffset().getX().setValue(kCMTimeZero, 10.0);
+
+    QVMaterialStatistics statistics;
+    auto make = [&] {
+        QVMaterialConstructionInfo info;
+        KWPtr<VxMaterial> made = m->makeVxMaterial(params, state, info, statistics);
+        return KWPtr<VxLayeredMaterial>(dynamic_cast<VxLayeredMaterial*>(made.get()));
+    };
+    auto layerOf = [](VxLayeredMaterial& made) -> const VxMaterialLayerUniform& {
+        return *VxMaterialLayerUniform::get(&made, made.getLayers().back());
+    };
+
+    // placement value: box projection turned, box projection, one projection.
+    struct Case {
+        int placement;
+        bool triplanar, quarterTurn;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, true, false}, Case{2, false, false}}) {
+        SCOPED_TRACE(c.placement);
+        own.getPlacement().setValue(kCMTimeZero, c.placement);
+        KWPtr<VxLayeredMaterial> made = make();
+        const VxMaterialLayerUniform& u = layerOf(*made);
+        const VxMaterialSamplerInfo* s = sampler(*made, u.textureMap);
+        ASSERT_TRUE(s && s->attributes.used);
+        EXPECT_EQ(s->attributes.triplanar, c.triplanar);
+        EXPECT_EQ(s->attributes.rotateSideTexture, c.quarterTurn);
+    }
+
+    // A cache miss binds the picture's source under the key, with the
+    // working colour space, an identity texture matrix and the placement.
+    own.getPlacement().setValue(kCMTimeZero, 1.0);
+    map.getWrapMode().setValue(kCMTimeZero, 2.0);
+    KWPtr<VxLayeredMaterial> first = make();
+    const VxMaterialLayerUniform& u = layerOf(*first);
+    const VxMaterialSamplerInfo* miss = sampler(*first, u.textureMap);
+    ASSERT_TRUE(miss && miss->attributes.used);
+    ASSERT_TRUE(miss->source) << "the picture's image source";
+    EXPECT_TRUE(miss->texture.isNull());
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(miss->colorSpace, KWColorSpaceCache::sRGB()))
+        << "the working colour space";
+    EXPECT_EQ(miss->attributes.wrapMode, Tintwork::WrapMirror) << "the map's wrap mode";
+    EXPECT_FALSE(miss->attributes.invert);
+    EXPECT_TRUE(miss->attributes.checkTransparency) << "a diffuse map asks for the check";
+    EXPECT_EQ(miss->attributes.bumpKind, 0);
+    const KWHash128 key = miss->sourceHash;
+    const KWMatrix44Tmpl<double> identity;
+    EXPECT_EQ(in(*first, u.textureMap.textureMatrix, 16), std::vector<double>(identity.data(), identity.data() + 16));
+    const KWMatrix44Tmpl<double> placed = MaterialTextureTransformer::composeTextureTransform(
+        KWVector2<double>(10.0, 0.0), 0.0, KWVector2<double>(1.0, 1.0));
+    EXPECT_EQ(in(*first, u.textureMapMatrix, 16), std::vector<double>(placed.data(), placed.data() + 16));
+    EXPECT_EQ(statistics.getNumTextures(), 0) << "nothing made yet, nothing counted";
+
+    // Unchanged state gives the same key; the invert option alone changes it
+    // and inverts the sampled colour.
+    KWPtr<VxLayeredMaterial> again = make();
+    EXPECT_EQ(sampler(*again, layerOf(*again).textureMap)->sourceHash, key);
+    map.getInvert().setValue(kCMTimeZero, 1.0);
+    KWPtr<VxLayeredMaterial> inverted = make();
+    const VxMaterialSamplerInfo* invertedInfo = sampler(*inverted, layerOf(*inverted).textureMap);
+    EXPECT_TRUE(invertedInfo->attributes.invert);
+    EXPECT_FALSE(invertedInfo->sourceHash == key);
+    map.getInvert().setValue(kCMTimeZero, 0.0);
+    // So does the working colour space.
+    params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+    KWPtr<VxLayeredMaterial> linear = make();
+    EXPECT_FALSE(sampler(*linear, layerOf(*linear).textureMap)->sourceHash == key);
+    params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+
+    // Once the renderer has made the texture under the key, the next
+    // bindings take it from the cache with its matrix and used rectangle,
+    // and count it once.
+    QVCacheManager& cache = *QVCacheManager::Instance();
+    const std::shared_ptr<RSTexture> texture = RSTexture::make(Rasterine::TextureHandle::wrap(
+        4242, {Rasterine::GLenums::kTexture2D, 64, 64, Rasterine::GLenums::kRGBA8}));
+    const float used[4] = {0.25f, 0.5f, 0.5f, 0.25f};
+    texture->setTexCoords(used);
+    KWMatrix44Tmpl<double> textureMatrix;
+    textureMatrix(0, 3) = 0.125;
+    cache.addTexture(texture, textureMatrix, params.getVirtualScreen(), key, 1.0, false);
+    for (int binding = 0; binding < 2; ++binding) {
+        SCOPED_TRACE(binding);
+        KWPtr<VxLayeredMaterial> hit = make();
+        const VxMaterialLayerUniform& h = layerOf(*hit);
+        const VxMaterialSamplerInfo* found = sampler(*hit, h.textureMap);
+        ASSERT_TRUE(found && found->attributes.used);
+        EXPECT_FALSE(found->source) << "nothing to render";
+        EXPECT_EQ(found->texture.getName(), 4242u);
+        EXPECT_EQ(in(*hit, h.textureMap.textureMatrix, 16),
+                  std::vector<double>(textureMatrix.data(), textureMatrix.data() + 16));
+        EXPECT_TRUE(near(in(*hit, h.textureMap.textureRect, 4), std::vector<double>{0.25, 0.5, 0.5, 0.25}));
+        EXPECT_EQ(in(*hit, h.textureMapMatrix, 16), std::vector<double>(placed.data(), placed.data() + 16));
+        EXPECT_EQ(found->attributes.wrapMode, Tintwork::WrapMirror);
+        EXPECT_EQ(statistics.getNumTextures(), 1) << "one texture, however often bound";
+    }
+    cache.removeTexture(key, params.getVirtualScreen());
+
+    // The shared placement: the map's own transform source on, the
+    // material's shared folder gives the placement value.
+    own.getTransformSource().setValue(kCMTimeZero, 1.0);
+    ASSERT_NE(m->getSharedTransform(), nullptr);
+    m->getSharedTransform()->getPlacement().setValue(kCMTimeZero, 2.0);
+    KWPtr<VxLayeredMaterial> shared = make();
+    const VxMaterialSamplerInfo* sharedInfo = sampler(*shared, layerOf(*shared).textureMap);
+    EXPECT_FALSE(sharedInfo->attributes.triplanar) << "the shared folder's single projection";
+    EXPECT_FALSE(sharedInfo->attributes.rotateSideTexture);
+}
+
+TEST_F(QVMaterialSimpleLayersTest, ABumpImageLoadsAsDataWithTheColourSpaceOfItsBumpType)
+{
+    PictureScene pictures;
+    auto m = material();
+    m->setOwner(pictures.holder);
+    auto* bump = new QVMaterialBumpMapLayer(QVMaterialBumpMapLayer_Factory::getInstance(), KWString("Bump"), 16);
+    m->appendLayer(bump);
+    QVChannelMaterialLayerMap& map = *bump->bumpMapImageChannel();
+    ASSERT_TRUE(pictures.show(map));
+    dynamic_cast<QVChannel&>(*bump->bumpMapOperatorChannel()).setValue(kCMTimeZero, 0.0);
+
+    // Heights load in sRGB, normals with no colour space; the two keys differ.
+    KWHash128 keys[2];
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        map.getBumpType().setValue(kCMTimeZero, type);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        const VxMaterialSamplerInfo* s = sampler(*made, u.bumpMap);
+        ASSERT_TRUE(s && s->attributes.used && s->source);
+        EXPECT_EQ(s->attributes.bumpKind, 1);
+        EXPECT_FALSE(s->attributes.checkTransparency) << "bumps ask for no check";
+        if (type == 0) {
+            EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(s->colorSpace, KWColorSpaceCache::sRGB()));
+        } else {
+            EXPECT_FALSE(s->colorSpace) << "no colour space";
+        }
+        keys[type] = s->sourceHash;
+    }
+    EXPECT_FALSE(keys[0] == keys[1]);
 }
 
 } // namespace qvmaterialsimplelayers_test
