@@ -289,6 +289,10 @@ bool QVDragManager::validatePaste(QVDropTargetInfo* info, rt::Pasteboard* board)
     bool everyOneAccepts = !selection.empty();
     for (QVObjectManipulator* object : selection) {
         if (dynamic_cast<QVRotoshape*>(object)) {
+            // A shape is no audio track: the paste falls back onto the
+            // active layer, not the first audio layer (which would leave
+            // Paste disabled over a shape that takes it).
+            allAudioTracks = false;
             everyOneAccepts = false;
             break;
         }

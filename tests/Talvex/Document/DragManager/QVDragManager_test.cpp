@@ -330,10 +330,9 @@ TEST_F(QVDragManagerTest, PasteWithNothingSelectedGoesIntoTheActiveLayer)
 
 // The paste check with a shape among the selection stops there as a
 // refusal and answers what the fallback target takes, never what the shape
-// takes: after a picture, the active layer; with the shape first, no object
-// was examined before the refusal, so the audio rule picks the first audio
-// layer (none here). A selection without a shape is checked object by
-// object.
+// takes: the active layer, the shape first or after a picture (a shape is no
+// audio track, so the audio layers' fallback does not apply). A selection
+// without a shape is checked object by object.
 TEST_F(QVDragManagerTest, ThePasteCheckWithASelectedShapeAnswersForTheFallbackTarget)
 {
     QVImageElement* picture = addElement(layer, "Picture");
@@ -377,7 +376,7 @@ TEST_F(QVDragManagerTest, ThePasteCheckWithASelectedShapeAnswersForTheFallbackTa
     for (const Case& c : {Case{"no active layer", nullptr}, Case{"the layer active", layer}}) {
         SCOPED_TRACE(c.name);
         scene->setActiveLayer(c.active);
-        EXPECT_FALSE(check({shape})) << "no audio layer to fall back on, whatever the shape takes";
+        EXPECT_EQ(check({shape}), answerFor(c.active)) << "the shape first: the active layer";
         EXPECT_EQ(check({picture, shape}), answerFor(c.active)) << "after the picture: the active layer";
         EXPECT_EQ(check({picture}), answerFor(picture)) << "without a shape: the object itself";
     }
