@@ -377,6 +377,33 @@ TEST_F(FootageFileTest, ReadInsideAHostEditingApplicationTheMediaWaitsForTheHost
     }
 }
 
+TEST_F(FootageFileTest, ReadForTheEncodingApplicationTheMediaWaitsForTheRender)
+{
+    // A document read while it is exported for the encoding application
+    // leaves its items' media closed (the render opens it); the same file
+    // read by a document that is not exported opens it.
+    const std::string project = _folder + "/encoding/p.plxn", media = _folder + "/encoding/red.png";
+    writeStill(media);
+    const std::uint32_t id = saveProject(project, media);
+    for (const bool exported : {true, false}) {
+        SCOPED_TRACE(exported ? "exported" : "not exported");
+        QVDocument document(false);
+        if (exported)
+            document.modalExportBegin();
+        EXPECT_EQ(document.isEncodraDoc(), exported);
+        ASSERT_TRUE(document.open(KWURL(KWString(project)))) << document.getReadError().toUTF8();
+        QVScene* scene = document.getScene();
+        ASSERT_NE(scene, nullptr);
+        auto* footage = dynamic_cast<QVFootage*>(scene->getNode(id));
+        ASSERT_NE(footage, nullptr);
+        EXPECT_FALSE(footage->getIsDropZoneMedia());
+        EXPECT_EQ(footage->getClip() != nullptr, !exported);
+        EXPECT_EQ(footage->getFilename().toUTF8(), media) << "the location read is kept";
+        if (exported)
+            document.modalExportEnd();
+    }
+}
+
 TEST_F(FootageFileTest, MissingMediaIsFlaggedAndKeepsItsLocations)
 {
     const std::string project = _folder + "/p/p.plxn", media = _folder + "/p/m/red.png";

@@ -350,6 +350,33 @@ TEST(QVPDFRender, ThePageIsDrawnAtTheScaleOfItsPixelTransform)
     EXPECT_FALSE(dynamic_cast<QVPDFRender*>(none.element->makeRenderImageSource(params, state, false).get()));
 }
 
+TEST(QVPDFRender, TheBoundaryIsTheWholePageTheSourceDraws)
+{
+    // The page source draws the whole 40 x 20 page centred on the origin;
+    // the element's crop is applied by the source that wraps it, so a
+    // cropped element's source still answers the page, not the cropped
+    // bounds (which would crop twice).
+    Document document;
+    document.element->setCrop(true);
+    document.element->getCropChannel().setValue(kCMTimeZero, 5, 3, 2, 4);
+    QVRenderParams params;
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> source = document.element->makeRenderImageSource(params, state, false);
+    ASSERT_TRUE(dynamic_cast<QVPDFRender*>(source.get()));
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+    VxAgent agent(parameters, false);
+    KWRect<double> boundary(0.0, 0.0, -1.0, -1.0);
+    EXPECT_TRUE(source->getBoundary(agent, &boundary));
+    EXPECT_DOUBLE_EQ(boundary.x, -20.0);
+    EXPECT_DOUBLE_EQ(boundary.y, -10.0);
+    EXPECT_DOUBLE_EQ(boundary.width, 40.0);
+    EXPECT_DOUBLE_EQ(boundary.height, 20.0);
+    KWRect<double> cropped(0.0, 0.0, -1.0, -1.0);
+    document.element->getBounds(&cropped, params.state);
+    EXPECT_DOUBLE_EQ(cropped.width, 32.0) << "the element's own bounds are cropped";
+    EXPECT_DOUBLE_EQ(cropped.height, 14.0) << "the element's own bounds are cropped";
+}
+
 TEST(QVPDFRender, AViewOfThePageIsDrawnAtItsLargestScaleAndItsLimitInThePagesPixels)
 {
     // The 40 x 20 page under a region of interest. In perspective the page
