@@ -608,6 +608,47 @@ TEST_F(TXTextInputScrollTest, ScrollAndCrawlBoundsMoveBackByTheScrollOffset)
     }
 }
 
+
+// A solid (3D) scroll or crawl layer is not flat: its volume is its glyphs'
+// volumes where they are placed, moved back by the scroll offset. The glyphs
+// move on by the offset as the text scrolls, the volume stays where it is.
+TEST_F(TXTextInputScrollTest, ASolidScrollingLayersVolumeMovesBackByTheScrollOffset)
+{
+    for (const int method : {TXTextLayout::kLayoutScroll, TXTextLayout::kLayoutCrawl}) {
+        SCOPED_TRACE(method);
+        tenLines(method);
+        layer->getStyleList().front()->set3D(true);
+        layer->didFinishInitializing(false);
+        ASSERT_TRUE(layer->is3D());
+        ASSERT_FALSE(layer->isFlattened());
+        QVRenderState state(kCMTimeZero);
+        state.setIgnoreCachedBounds(true);
+        const auto measure = [&](double position, KWBox<double>& volume) {
+            layer->setScrollPosition(position, true);
+            layer->invalidateLayout();
+            layer->doLayout(state);
+            layer->getLocalVolume(volume, state);
+            return layer->getTextObjects().front()->getPosition(kCMTimeZero);
+        };
+        KWBox<double> still, scrolled;
+        const KWVector3<double> from = measure(0.0, still);
+        const KWVector3<double> to = measure(0.5, scrolled);
+        const double pixels = layer->getScrollPositionInPixels();
+        ASSERT_GT(pixels, 10.0);
+        ASSERT_FALSE(still.isEmpty());
+        const bool crawl = method == TXTextLayout::kLayoutCrawl;
+        EXPECT_NEAR(to.x - from.x, crawl ? pixels : 0.0, 1e-9) << "the glyphs move on";
+        EXPECT_NEAR(to.y - from.y, crawl ? 0.0 : pixels, 1e-9) << "the glyphs move on";
+        EXPECT_NEAR(scrolled.minX, still.minX, 1e-9);
+        EXPECT_NEAR(scrolled.maxX, still.maxX, 1e-9);
+        EXPECT_NEAR(scrolled.minY, still.minY, 1e-9);
+        EXPECT_NEAR(scrolled.maxY, still.maxY, 1e-9);
+        EXPECT_NEAR(scrolled.minZ, still.minZ, 1e-9);
+        EXPECT_NEAR(scrolled.maxZ, still.maxZ, 1e-9);
+        layer->getStyleList().front()->set3D(false);
+    }
+}
+
 } // namespace txtextinputscroll_test
 
 namespace txtextlayoutsimulation_test {
