@@ -552,7 +552,10 @@ TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXP
             const double ascent = run.ascent;
             const double descent = run.descent + run.leading;
             const double leading = run.leading;
-            const double k = run.hasKern && run.kern > 0.0 ? run.kern : 0.0;
+            // The glyph's own kerning: one run may hold characters of
+            // different kern values.
+            const double kern = run.hasKern && attributed.hasKern(i) ? attributed.kernAt(i) : 0.0;
+            const double k = kern > 0.0 ? kern : 0.0;
             const double px = run.positions[g][0], py = run.positions[g][1];
             const double x = tm[0] * px + tm[2] * py + tm[4];
             double y = tm[1] * px + tm[3] * py + tm[5];

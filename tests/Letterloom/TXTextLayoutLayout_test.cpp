@@ -2009,4 +2009,22 @@ TEST_F(TXTextLayoutLayoutTest, TrailingKerningIsLeftOutOfTheTypeWidthAndHalvedIn
     }
 }
 
+
+// The widest glyph advance of a line leaves out each glyph's own kerning: a
+// kerned narrow glyph does not take the kerning off a wider one after it.
+TEST_F(TXTextLayoutLayoutTest, TheWidestAdvanceOfALineLeavesOutEachGlyphsOwnKerning)
+{
+    const std::vector<double> advance = unitAdvances(u"iW");
+    ASSERT_GT(advance[1], advance[0] + 5.0);
+    for (const std::int64_t at : {std::int64_t{0}, std::int64_t{1}}) {
+        SCOPED_TRACE(at);
+        auto layer = makeLayer(u"iW");
+        layer->setKerning(at, 5.0);
+        layout(*layer);
+        const auto& lines = layer->getParagraphStyles().front()->getLineMetrics();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NEAR(lines[0].maxGlyphAdvance, advance[1], 1e-6);
+    }
+}
+
 } // namespace txtextlayoutlayout_test
