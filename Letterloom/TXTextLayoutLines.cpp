@@ -103,12 +103,20 @@ KWString cachedPostScriptName(const KWString& name)
     return resolved;
 }
 
-double getTrailingKerningWidth(const TSLine& line)
+/// The kerning that ends a line: the kern of the character at the trailing
+/// end of its last run. The typesetter keeps one run over characters of
+/// different kern values, so the run's own value (its first kerned
+/// character's) would count a kerning inside the line as trailing.
+double getTrailingKerningWidth(const TSLine& line, const TSAttributedString& string)
 {
     if (line.runs().empty())
         return 0.0;
     const TSGlyphRun& last = line.runs().back();
-    return last.hasKern && last.kern > 0.0 ? last.kern : 0.0;
+    if (!last.hasKern || last.range.length <= 0)
+        return 0.0;
+    const std::int64_t trailing = last.rightToLeft ? last.range.location : last.range.end() - 1;
+    const double kern = string.hasKern(trailing) ? string.kernAt(trailing) : 0.0;
+    return kern > 0.0 ? kern : 0.0;
 }
 
 /// The typesetter's tab stop for a tab: its type at time zero (a decimal
@@ -443,7 +451,8 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
             if (auto justified = line.justified(justification, width))
                 line = std::move(*justified);
 
-        double lineOffset = getTrailingKerningWidth(line) * 0.5 + line.penOffsetForFlush(flush, width);
+        double lineOffset =
+            getTrailingKerningWidth(line, typesetter.string()) * 0.5 + line.penOffsetForFlush(flush, width);
         if (vertical)
             lineOffset = -lineOffset;
         metrics.push_back(applyCTLineDataToTextObjects(line, style, static_cast<std::uint32_t>(glyphBase + glyphs), text,
@@ -475,7 +484,7 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     style.getDisplayOrderIndices().clear();
     const double typographic = line.typographicWidth();
     const double trailing = line.trailingWhitespaceWidth();
-    const double trailingKern = getTrailingKerningWidth(line);
+    const double trailingKern = getTrailingKerningWidth(line, typesetter.string());
     std::uint64_t glyphBase = 0;
     for (const auto& p : _paragraphStyles) {
         if (p.get() == &style)
@@ -543,7 +552,10 @@ TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXP
             const double ascent = run.ascent;
             const double descent = run.descent + run.leading;
             const double leading = run.leading;
-            const double k = run.hasKern && run.kern > 0.0 ? run.kern : 0.0;
+            // The glyph's own kerning: one run may hold characters of
+            // different kern values.
+            const double kern = run.hasKern && attributed.hasKern(i) ? attributed.kernAt(i) : 0.0;
+            const double k = kern > 0.0 ? kern : 0.0;
             const double px = run.positions[g][0], py = run.positions[g][1];
             const double x = tm[0] * px + tm[2] * py + tm[4];
             double y = tm[1] * px + tm[3] * py + tm[5];

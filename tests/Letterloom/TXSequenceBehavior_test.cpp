@@ -863,4 +863,53 @@ TEST_F(TXSequenceBehaviorTest, TheInspectorShowsWhatTheModesUse)
     EXPECT_FALSE(b->isRebuildUIChannel(b->getParameter(SB::kSpreadID)));
 }
 
+
+// A sequence behaviour that sequences a tracking channel (the percent one;
+// the absolute one when it carries one) changes the spacing of every
+// paragraph: a change of the text lays all of them out again; without it
+// only the changed paragraphs are.
+TEST_F(TXSequenceBehaviorTest, SequencedTrackingLaysOutEveryParagraphWhenTheTextChanges)
+{
+    TXTextLayout* layer = makeLayer(u"ab\ncd\nef");
+    layer->getStyleRuns().front()->setRange(0, 8);
+    SB* b = attach(layer);
+    ASSERT_NE(b->getSequenceChannels().findChannel(Seq::kTrackingPercentID, 0, 0), nullptr);
+    struct Case {
+        const char* what;
+        std::uint32_t on;  // 0: no tracking channel sequenced
+        std::uint64_t laidOut;
+    };
+    std::vector<Case> cases = {
+        {"no tracking", 0, 0},
+        {"percent tracking", Seq::kTrackingPercentID, 3},
+    };
+    // A generic behaviour leaves the older absolute channel out.
+    if (b->getSequenceChannels().findChannel(Seq::kTrackingID, 0, 0))
+        cases.push_back({"absolute tracking", Seq::kTrackingID, 3});
+    double margin = -3.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::uint32_t id : {Seq::kTrackingID, Seq::kTrackingPercentID}) {
+            QVChannelBase* channel = b->getSequenceChannels().findChannel(id, 0, 0);
+            if (!channel)
+                continue;
+            if (id == c.on) {
+                b->addChannel(channel);
+            } else if (b->isTextSequenceChannelEnabled(id, 0, 0)) {
+                b->hideParentAndRemoveChannel(channel);
+            }
+            ASSERT_EQ(b->isTextSequenceChannelEnabled(id, 0, 0), id == c.on) << id;
+        }
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        const std::uint64_t before = layer->getParagraphLayoutCount();
+        // A margin changes the text's hash but no paragraph's own.
+        margin -= 1.0;
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, margin);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getParagraphLayoutCount(), before + c.laidOut);
+    }
+    layer->removeBehavior(b);
+    delete b;
+}
+
 } // namespace txsequencebehavior_test

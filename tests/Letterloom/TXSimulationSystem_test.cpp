@@ -7,6 +7,7 @@
 #include <Letterloom/TXSimulationObject.h>
 #include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
@@ -19,6 +20,7 @@
 
 #include <kernwell/KWHashWriteStream.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -413,6 +415,66 @@ TEST_F(SimulationTest, HashesFollowTheNodesWhoseBehavioursMoveTheGlyphs)
 
     other->removeBehavior(pull);
     delete pull;
+}
+
+
+// One state per composed character, taken by the base glyphs in order: a
+// ligature of two letters takes one state and the state left over is not
+// used; each glyph falls from its own place.
+TEST_F(SimulationTest, StatesLeftOverByALigatureAreNotUsed)
+{
+    setText(u"b\u0644\u0627");
+    layer->getStyleRuns().front()->setRange(0, 3);
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const auto glyphs = layer->getTextObjects();
+    ASSERT_EQ(glyphs.size(), 2u) << "b and the lam-alef ligature";
+    ASSERT_EQ(layer->getNumComposedCharacters(), 3u);
+    ASSERT_TRUE(glyphs[0]->isBaseCharacter());
+    ASSERT_TRUE(glyphs[1]->isBaseCharacter());
+    ASSERT_GT(std::fabs(glyphs[1]->basePosition.x - glyphs[0]->basePosition.x), 1.0);
+    fall(30.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const CMTime t = frame(8);
+    layer->performLayoutWithSimulationBehaviors(t);
+    const double drop = glyphs[0]->basePosition.y - glyphs[0]->getPosition(t).y;
+    EXPECT_GT(drop, 1.0);
+    for (const auto& g : glyphs) {
+        SCOPED_TRACE(g->charIndex);
+        const KWVector3<double> at = g->getPosition(t);
+        EXPECT_NEAR(at.x, g->basePosition.x, 1e-9);
+        EXPECT_NEAR(g->basePosition.y - at.y, drop, 1e-9);
+        EXPECT_NEAR(at.z, g->basePosition.z, 1e-9);
+    }
+}
+
+// Fewer states than base glyphs (the text shortened, its glyphs not yet laid
+// out again): the glyphs past the last state keep their places.
+TEST_F(SimulationTest, GlyphsPastTheLastStateKeepTheirPlaces)
+{
+    setText(u"AB");
+    layer->getStyleRuns().front()->setRange(0, 2);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    fall(30.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const auto glyphs = layer->getTextObjects();
+    ASSERT_EQ(glyphs.size(), 2u);
+    setText(u"A");
+    layer->invalidateLayout();
+    ASSERT_EQ(layer->getNumComposedCharacters(), 1u);
+    ASSERT_EQ(layer->getTextObjects().size(), 2u) << "the glyphs of the last layout";
+    // Both glyphs put somewhere no state is: only the first one gets a state
+    // (its body starts anew where its glyph was laid out).
+    const CMTime t = frame(8);
+    glyphs[0]->setPosition(t, 99.0, 99.0, 99.0);
+    glyphs[1]->setPosition(t, 55.0, 56.0, 57.0);
+    layer->performLayoutWithSimulationBehaviors(t);
+    const KWVector3<double> first = glyphs[0]->getPosition(t), second = glyphs[1]->getPosition(t);
+    EXPECT_NEAR(first.x, glyphs[0]->basePosition.x, 1e-9);
+    EXPECT_NEAR(first.y, glyphs[0]->basePosition.y, 1e-9);
+    EXPECT_EQ(second.x, 55.0);
+    EXPECT_EQ(second.y, 56.0);
+    EXPECT_EQ(second.z, 57.0);
 }
 
 } // namespace txsimulationsystem_test

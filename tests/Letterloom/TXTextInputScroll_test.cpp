@@ -4,6 +4,9 @@
 
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextScrollBehavior.h>
+#include <Letterloom/TXTextScrollBehavior_Factory.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -445,6 +448,204 @@ TEST_F(TXTextInputScrollTest, ACrawlScrollsACharacterIntoViewAlongItsLine)
         // In view: unchanged.
         layer->setScrollPosition(0.5 * u, true);
         EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, alignEnd, 0.0), 0.5 * u);
+    }
+}
+
+
+// Vertical text crawls down its column: with p the glyph's line position
+// less the top margin, L the bottom of the last glyph's typographic box
+// (y + height) and b the glyph's own box, u = (|p - L + b.y| - E) / D and
+// v = |p - L - (b.y + b.height)| / D; outside [v, u] the position moves to
+// u, or to v when aligning to the end.
+TEST_F(TXTextInputScrollTest, AVerticalCrawlScrollsACharacterIntoViewDownItsColumn)
+{
+    layer->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    tenLines(TXTextLayout::kLayoutCrawl);
+    ASSERT_TRUE(layer->isVerticalLayout());
+    const double s = scrollable(), e = 100.0, d = s - e;
+    ASSERT_GT(d, 100.0) << "a vertical crawl scrolls along y, through a box 100 high";
+    const std::uint32_t last = layer->getLength() - 1;
+    for (const std::uint32_t c : {std::uint32_t{2}, std::uint32_t{5 * 7 + 3}, last}) {
+        SCOPED_TRACE(c);
+        const TXTextObject* g = nullptr;
+        const TXTextObject* end = nullptr;
+        for (const auto& o : layer->getTextObjects()) {
+            if (o->charIndex == c)
+                g = o.get();
+            if (o->charIndex == last)
+                end = o.get();
+        }
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(end, nullptr);
+        const double p = g->linePosition.y - layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
+        const double l = end->typographicBounds.y + end->typographicBounds.height;
+        const KWRect<double>& b = g->typographicBounds;
+        const double u = (std::fabs(p - l + b.y) - e) / d, v = std::fabs(p - l - (b.y + b.height)) / d;
+        for (const bool alignEnd : {false, true}) {
+            for (const double pos : {0.0, 1.0}) {
+                ASSERT_EQ(layer->setScrollPosition(pos, true), pos);
+                const double want = pos > u || pos < v ? std::clamp(alignEnd ? v : u, 0.0, 1.0) : pos;
+                EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(c, alignEnd, 0.0), want)
+                    << "from " << pos << (alignEnd ? " to the end" : " to the start") << " u " << u << " v " << v;
+            }
+        }
+    }
+}
+
+// A text with nothing to scroll along its axis (S = 0) has a page percent of
+// 0, and paging leaves the position where it was.
+TEST_F(TXTextInputScrollTest, ThePagePercentWithNothingToScrollIsZero)
+{
+    // A crawl scrolls along x; a lone line feed has no width.
+    layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    layer->setParagraphBounds(KWRect<double>(0, -100, 400, 100));
+    layer->setText(kCMTimeZero, KWString(u"\n"));
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    layer->enableScroll(true);
+    ASSERT_EQ(scrollable(), 0.0);
+    EXPECT_EQ(layer->getPagePercent(QVRenderState(kCMTimeZero)), 0.0);
+    layer->setScrollPosition(0.0, false);
+    layer->scrollPageDown(QVRenderState(kCMTimeZero));
+    EXPECT_EQ(layer->getScrollPosition(), 0.0);
+}
+
+// The credit spacing of an adaptive scroll behaviour spreads the paragraphs
+// only while the layer itself does not scroll.
+TEST_F(TXTextInputScrollTest, TheCreditSpacingIsLeftOutWhileTheLayerScrolls)
+{
+    layer->setLayoutMethod(TXTextLayout::kLayoutScroll);
+    layer->setParagraphBounds(KWRect<double>(0, -400, 400, 400));
+    layer->setText(kCMTimeZero, KWString(u"Directed by\nNobody"));
+    auto* scroll = dynamic_cast<TXTextScrollBehavior*>(
+        TXTextScrollBehavior_Factory::_instance->createBehavior(KWString("Scroll"), 0));
+    ASSERT_NE(scroll, nullptr);
+    layer->addBehavior(scroll, nullptr);
+    // Adaptive spacing needs a vertical scroll with flicker adjustment.
+    scroll->getScrollDirectionChan()->setValue(kCMTimeZero, TXTextScrollBehavior::kVertical);
+    scroll->getSpeedControlChan()->setValue(kCMTimeZero, TXTextScrollBehavior::kStartAndEnd);
+    scroll->getInterlaceAdjustChan()->setValue(kCMTimeZero, 1);
+    // Per paragraph; the behaviour has not run, so it has no rate and leaves
+    // the spacing as it stands.
+    scroll->getAdaptiveLineSpacingChan()->setValue(kCMTimeZero, 2);
+    ASSERT_EQ(scroll->getAdaptiveLineSpacing(), 2);
+    auto* credit = dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kCreditScrollLineSpacingID));
+    ASSERT_NE(credit, nullptr);
+    credit->setValue(kCMTimeZero, 7.0);
+    const auto gap = [&] {
+        layer->invalidateLayout();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getAdaptiveLineSpacingMode(), 2);
+        EXPECT_EQ(credit->getValueAsDouble(kCMTimeZero), 7.0);
+        double first = 0.0, second = 0.0;
+        for (const auto& o : layer->getTextObjects()) {
+            if (o->charIndex == 0)
+                first = o->getPosition(kCMTimeZero).y;
+            if (o->charIndex == 12)
+                second = o->getPosition(kCMTimeZero).y;
+        }
+        return first - second;
+    };
+    layer->enableScroll(false);
+    ASSERT_FALSE(layer->getEnableScroll());
+    // The pass places the glyphs before it reads the behaviour's mode: the
+    // pass after it spaces them by that mode.
+    const double closed = gap();
+    const double spread = gap();
+    EXPECT_NEAR(spread - closed, 7.0, 1e-9);
+    layer->enableScroll(true);
+    ASSERT_TRUE(layer->getEnableScroll());
+    ASSERT_EQ(layer->getScrollPositionInPixels(), 0.0) << "the text fits its box";
+    EXPECT_NEAR(spread - gap(), 7.0, 1e-9);
+    layer->removeBehavior(scroll);
+    delete scroll;
+}
+
+// The bounds of a scroll or crawl layer are its glyphs' boxes where they are
+// placed, moved back by the scroll offset in pixels: along y for a scroll,
+// along x for a crawl.
+TEST_F(TXTextInputScrollTest, ScrollAndCrawlBoundsMoveBackByTheScrollOffset)
+{
+    for (const int method : {TXTextLayout::kLayoutScroll, TXTextLayout::kLayoutCrawl}) {
+        SCOPED_TRACE(method);
+        tenLines(method);
+        layer->didFinishInitializing(false);
+        ASSERT_EQ(layer->setScrollPosition(0.5, true), 0.5);
+        layer->dirty();
+        const double pixels = layer->getScrollPositionInPixels();
+        ASSERT_GT(pixels, 10.0);
+        QVRenderState state(kCMTimeZero);
+        state.setBoundsMode(0);
+        state.setIgnoreCachedBounds(true);
+        layer->doLayout(state);
+        // The glyphs' typographic boxes where they stand (line feeds and a
+        // space before a break left out; none here).
+        KWRect<double> glyphs(0, 0, -1, -1);
+        for (const auto& o : layer->getTextObjects()) {
+            if (!o->hasGlyph || o->uniChar == u'\n')
+                continue;
+            const KWVector3<double> at = o->getPosition(kCMTimeZero);
+            const KWRect<double>& b = o->typographicBounds;
+            const double x0 = at.x + b.x, y0 = at.y + b.y;
+            if (glyphs.isEmpty()) {
+                glyphs = KWRect<double>(x0, y0, b.width, b.height);
+                continue;
+            }
+            const double x1 = std::max(glyphs.x + glyphs.width, x0 + b.width);
+            const double y1 = std::max(glyphs.y + glyphs.height, y0 + b.height);
+            glyphs.x = std::min(glyphs.x, x0);
+            glyphs.y = std::min(glyphs.y, y0);
+            glyphs.width = x1 - glyphs.x;
+            glyphs.height = y1 - glyphs.y;
+        }
+        ASSERT_FALSE(glyphs.isEmpty());
+        KWRect<double> bounds(0, 0, -1, -1);
+        layer->getOriginalBounds(bounds, state);
+        const bool crawl = method == TXTextLayout::kLayoutCrawl;
+        EXPECT_NEAR(bounds.x, glyphs.x - (crawl ? pixels : 0.0), 1e-9);
+        EXPECT_NEAR(bounds.y, glyphs.y - (crawl ? 0.0 : pixels), 1e-9);
+        EXPECT_NEAR(bounds.width, glyphs.width, 1e-9);
+        EXPECT_NEAR(bounds.height, glyphs.height, 1e-9);
+    }
+}
+
+
+// A solid (3D) scroll or crawl layer is not flat: its volume is its glyphs'
+// volumes where they are placed, moved back by the scroll offset. The glyphs
+// move on by the offset as the text scrolls, the volume stays where it is.
+TEST_F(TXTextInputScrollTest, ASolidScrollingLayersVolumeMovesBackByTheScrollOffset)
+{
+    for (const int method : {TXTextLayout::kLayoutScroll, TXTextLayout::kLayoutCrawl}) {
+        SCOPED_TRACE(method);
+        tenLines(method);
+        layer->getStyleList().front()->set3D(true);
+        layer->didFinishInitializing(false);
+        ASSERT_TRUE(layer->is3D());
+        ASSERT_FALSE(layer->isFlattened());
+        QVRenderState state(kCMTimeZero);
+        state.setIgnoreCachedBounds(true);
+        const auto measure = [&](double position, KWBox<double>& volume) {
+            layer->setScrollPosition(position, true);
+            layer->invalidateLayout();
+            layer->doLayout(state);
+            layer->getLocalVolume(volume, state);
+            return layer->getTextObjects().front()->getPosition(kCMTimeZero);
+        };
+        KWBox<double> still, scrolled;
+        const KWVector3<double> from = measure(0.0, still);
+        const KWVector3<double> to = measure(0.5, scrolled);
+        const double pixels = layer->getScrollPositionInPixels();
+        ASSERT_GT(pixels, 10.0);
+        ASSERT_FALSE(still.isEmpty());
+        const bool crawl = method == TXTextLayout::kLayoutCrawl;
+        EXPECT_NEAR(to.x - from.x, crawl ? pixels : 0.0, 1e-9) << "the glyphs move on";
+        EXPECT_NEAR(to.y - from.y, crawl ? 0.0 : pixels, 1e-9) << "the glyphs move on";
+        EXPECT_NEAR(scrolled.minX, still.minX, 1e-9);
+        EXPECT_NEAR(scrolled.maxX, still.maxX, 1e-9);
+        EXPECT_NEAR(scrolled.minY, still.minY, 1e-9);
+        EXPECT_NEAR(scrolled.maxY, still.maxY, 1e-9);
+        EXPECT_NEAR(scrolled.minZ, still.minZ, 1e-9);
+        EXPECT_NEAR(scrolled.maxZ, still.maxZ, 1e-9);
+        layer->getStyleList().front()->set3D(false);
     }
 }
 

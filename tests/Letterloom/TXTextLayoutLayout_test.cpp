@@ -1952,4 +1952,79 @@ TEST_F(TXTextLayoutLayoutTest, TheTypeMethodKeepsOnlyTheHardLineBreaks)
     EXPECT_EQ(layer->getLineCount(), 2);
 }
 
+
+// Right to left, glyphs stand in visual order: the first glyph of the run
+// counts up to the run's end, every other one up to its left neighbour's
+// character. The lam-alef ligature stands for both its letters.
+TEST_F(TXTextLayoutLayoutTest, RightToLeftGlyphsCountTheirCharactersFromTheirNeighbour)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> glyphs;  // (charIndex, charCount) in glyph order
+    };
+    const Case cases[] = {
+        {u"\u05D0\u05D1\u05D2", {{2, 1}, {1, 1}, {0, 1}}},
+        {u"\u0644\u0627\u0628", {{2, 1}, {0, 2}}},
+        {u"\u0628\u0644\u0627", {{1, 2}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.text));
+        auto layer = makeLayer(c.text);
+        layout(*layer);
+        EXPECT_EQ(glyphChars(*layer), c.glyphs);
+        for (const auto& o : layer->getTextObjects()) {
+            EXPECT_EQ(o->characters.utf16(), c.text.substr(o->charIndex, o->charCount));
+        }
+        EXPECT_FALSE(layer->getParagraphStyles().front()->getDirectionalRuns().front().leftToRight);
+    }
+}
+
+// A kerning after the last character widens the line but not the type
+// paragraph's measured width; a paragraph line is moved by half of it.
+TEST_F(TXTextLayoutLayoutTest, TrailingKerningIsLeftOutOfTheTypeWidthAndHalvedIntoTheLineOffset)
+{
+    const std::vector<double> advance = unitAdvances(u"ab");
+    const double plain = advance[0] + advance[1];
+    struct Case {
+        std::int64_t at;
+        double width;
+    };
+    for (const Case& c : {Case{1, plain}, Case{0, plain + 5.0}}) {
+        SCOPED_TRACE(c.at);
+        auto layer = makeLayer(u"ab");
+        layer->setKerning(c.at, 5.0);
+        layout(*layer);
+        EXPECT_NEAR(layer->getParagraphStyles().front()->getWidth(), c.width, 1e-6);
+    }
+    for (const Case& c : {Case{1, 2.5}, Case{0, 0.0}}) {
+        SCOPED_TRACE(c.at);
+        auto layer = makeLayer(u"ab", TXTextLayout::kLayoutParagraph, 200.0);
+        layer->setKerning(c.at, 5.0);
+        layout(*layer);
+        ASSERT_EQ(layer->getTextObjects().size(), 2u);
+        const double offset = c.width;  // half the trailing kerning
+        EXPECT_NEAR(layer->getTextObjects()[0]->getLayoutRealPos(), offset, 1e-6);
+        EXPECT_NEAR(layer->getTextObjects()[1]->getLayoutRealPos(), offset + advance[0] + (c.at == 0 ? 5.0 : 0.0),
+                    1e-6);
+    }
+}
+
+
+// The widest glyph advance of a line leaves out each glyph's own kerning: a
+// kerned narrow glyph does not take the kerning off a wider one after it.
+TEST_F(TXTextLayoutLayoutTest, TheWidestAdvanceOfALineLeavesOutEachGlyphsOwnKerning)
+{
+    const std::vector<double> advance = unitAdvances(u"iW");
+    ASSERT_GT(advance[1], advance[0] + 5.0);
+    for (const std::int64_t at : {std::int64_t{0}, std::int64_t{1}}) {
+        SCOPED_TRACE(at);
+        auto layer = makeLayer(u"iW");
+        layer->setKerning(at, 5.0);
+        layout(*layer);
+        const auto& lines = layer->getParagraphStyles().front()->getLineMetrics();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NEAR(lines[0].maxGlyphAdvance, advance[1], 1e-6);
+    }
+}
+
 } // namespace txtextlayoutlayout_test

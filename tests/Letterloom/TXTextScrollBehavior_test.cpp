@@ -599,4 +599,50 @@ TEST_F(TXTextScrollBehaviorTest, PerLineSpacingAddsToEveryLineChangeAndPerParagr
     }
 }
 
+// A behaviour of an older project (version below 6.7) spreads what the scroll
+// covers beyond the layer's laid-out height and the frame: (frames − 1) ×
+// rate − (layer height + frame height), the frames being the extent's whole
+// duration (its end offset not counted).
+TEST_F(TXTextScrollBehaviorTest, AnOlderBehaviourSpreadsTheScrollBeyondTheLayerAndTheFrame)
+{
+    TXTextScrollBehavior* b = attach(0, 250);
+    b->getScrollDirectionChan()->setValue(kCMTimeZero, TXTextScrollBehavior::kVertical);
+    startAndEnd(b, 5000.0, 1);
+    const double major = b->getMajorVersionChan()->getValueAsDouble(kCMTimeZero);
+    const double minor = b->getMinorVersionChan()->getValueAsDouble(kCMTimeZero);
+    ASSERT_FALSE(major < 6.0 && minor < 7.0) << "a new behaviour is of the current version";
+    auto* spacing = dynamic_cast<QVChannel*>(
+        layer->getObjectFolder().getChildWithID(TXTextLayout::kCreditScrollLineSpacingID));
+    ASSERT_NE(spacing, nullptr);
+    for (const double endOffset : {0.0, 30.0}) {
+        SCOPED_TRACE(endOffset);
+        b->getEndOffsetChan()->setValue(kCMTimeZero, endOffset);
+        // The rate the offset node keeps as it evaluates (an older
+        // behaviour's node keeps none of its own).
+        b->getMajorVersionChan()->setValue(kCMTimeZero, major);
+        b->getMinorVersionChan()->setValue(kCMTimeZero, minor);
+        (void)node(b, 1)->getOffset(frame(10));
+        const double rate = b->getLastScrollRate();
+        ASSERT_GT(rate, 10.0);
+        b->getMajorVersionChan()->setValue(kCMTimeZero, 5.0);
+        b->getMinorVersionChan()->setValue(kCMTimeZero, 6.0);
+        // The layer's height without any spread.
+        b->getAdaptiveLineSpacingChan()->setValue(kCMTimeZero, 0);
+        layer->invalidateLayout();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        ASSERT_EQ(spacing->getValueAsDouble(kCMTimeZero), 0.0);
+        KWRect<double> bounds;
+        layer->getTypographicBounds(&bounds, QVRenderState(kCMTimeZero), true, false);
+        ASSERT_GT(bounds.height, 10.0);
+
+        b->getAdaptiveLineSpacingChan()->setValue(kCMTimeZero, 2);
+        layer->invalidateLayout();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getAdaptiveLineSpacingMode(), 2);
+        const double slack = (250.0 - 1.0) * rate - (bounds.height + 540.0);
+        ASSERT_GT(slack, 0.0);
+        EXPECT_NEAR(spacing->getValueAsDouble(kCMTimeZero), slack / 1.0, 1e-6) << "one gap between two paragraphs";
+    }
+}
+
 } // namespace txtextscrollbehavior_test
