@@ -90,11 +90,6 @@ QVChannelBase::QVChannelBase(const QVChannelBase& other, QVChannelFolder* parent
       _flags(other.getFlags()),
       _savedFlags(other.getSavedFlags())
 {
-    // The copy is shown by the same inspector controllers; the reset
-    // callback belongs to the original's owner and stays with it.
-    // (The names are literals: their views end where the text does.)
-    setParameterCtlrClassName(other.getParameterCtlrClassName().data());
-    setLabelCtlrClassName(other.getLabelCtlrClassName().data());
     if (parent != nullptr)
         parent->push_back(this);
 }
