@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <utility>
 
 // Life cycle, drawing and viewport. Render requests are in
@@ -89,6 +90,7 @@ QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
     _pPlayMode.store(QVPreferenceManager::Instance()->getPlayMode());
     _renderClient = KWPtr<QVGLViewerRenderClient>(new QVGLViewerRenderClient(this));
     _renderInputs.store(std::make_shared<const RenderInputs>());
+    addEditCommands();
 
     // The process-wide vertical-sync switch: the rendering technology loses
     // its vertical sync for every viewer; the user defaults keep theirs.
@@ -101,6 +103,32 @@ QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
             technology.setVSync(false);
             prefs->setRenderingTechnology(technology);
         }
+    }
+}
+
+void QVGLViewer::addEditCommands()
+{
+    // While the canvas is the first responder the Edit menu and its keys
+    // reach it: its controls and tool are offered each command before the
+    // responders behind the canvas, and the canvas's rules enable the items.
+    using Action = void (QVGLViewerOSC::*)(void*);
+    static const std::pair<const char*, Action> commands[] = {
+        {"undo:", &QVGLViewerOSC::undo},
+        {"redo:", &QVGLViewerOSC::redo},
+        {"cut:", &QVGLViewerOSC::cut},
+        {"copy:", &QVGLViewerOSC::copy},
+        {"paste:", &QVGLViewerOSC::paste},
+        {"pasteAsPlainText:", &QVGLViewerOSC::pasteAsPlainText},
+        {"duplicate:", &QVGLViewerOSC::duplicate},
+        {"delete:", &QVGLViewerOSC::deleteSelection},
+        {"selectAll:", &QVGLViewerOSC::selectAll},
+        {"selectNone:", &QVGLViewerOSC::selectNone},
+    };
+    for (const auto& [name, action] : commands) {
+        const std::string command(name);
+        addCommand(
+            command, [this, action](void* sender) { (this->*action)(sender); },
+            [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
     }
 }
 

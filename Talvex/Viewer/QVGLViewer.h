@@ -401,6 +401,10 @@ public:
     /// Isolates the scene's current object.
     void isolateCurrentObject();
     bool validateMenuItem(const std::string& action, ui::MenuItem* item);
+    /// Registers the edit commands the canvas answers as a responder (undo,
+    /// redo, cut, copy, paste, paste as plain text, duplicate, delete, select
+    /// all, select none), each validated by validateMenuItem.
+    void addEditCommands();
 
     // ---- the painter's view of the viewer ----
     QVDocument* getDocument() const override { return QVGLViewerBase::getDocument(); }

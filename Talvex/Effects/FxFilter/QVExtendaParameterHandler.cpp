@@ -940,8 +940,12 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaP
     if (source)
         for (const QVChannelBlindData* custom : source->_customParameterList)
             if (auto found = counterpart.find(custom); found != counterpart.end())
-                if (auto* copy = dynamic_cast<QVChannelBlindData*>(found->second))
+                if (auto* copy = dynamic_cast<QVChannelBlindData*>(found->second)) {
+                    // A channel's copy names no controller class of its own:
+                    // the copy's row embeds the plug-in's view as the source's does.
+                    copy->setParameterCtlrClassName(custom->getParameterCtlrClassName().data());
                     _customParameterList.push_back(copy);
+                }
 }
 
 QVChannelBase* QVExtendaParameterHandler::parameterChannel(std::uint32_t id) const

@@ -1292,6 +1292,9 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     EXPECT_EQ(r.maxX(), heading.view()->frame().width());
     EXPECT_EQ(r.minY(), 2.0);
     EXPECT_EQ(r.height(), 19.0);
+    // The heading is at least 150 points wide and has no largest width.
+    EXPECT_EQ(heading.minWidth(), 150.0);
+    EXPECT_EQ(heading.suggestedMaxParamWidth(), double(3.4028235e38f));
     // It shows the kit's reset arrow, borderless, and says what it does.
     EXPECT_EQ(heading.resetButton()->title(), "\xE2\x86\xBA");
     EXPECT_FALSE(heading.resetButton()->isBordered());

@@ -20,6 +20,9 @@
 #include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>
+#include <Talvex/Viewer/QVExposeOverlay.h>
+#include <Talvex/Viewer/QVObjectHighlightOverlay.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
 #include <Talvex/Viewer/QVCameraOverlay.h>
 #include <Talvex/Viewer/QVInsetViewOverlay.h>
@@ -141,6 +144,8 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -155,6 +160,7 @@
 #include <cmath>
 #include <numbers>
 #include <array>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -1167,6 +1173,74 @@ protected:
     QVGLViewer* viewer = nullptr;
 };
 
+// In a window that shows its menu bar, the roving tip of the object
+// highlight stands centred on the highlighted title on the screen, and the
+// expose tip on the tile under the pointer: the window's content points turn
+// into the screen points the toolkit shows them at. Written to the temporary
+// folder to be looked at: highlight-tip-window.png, expose-tip-window.png.
+TEST_F(CanvasToolsWindowTest, TheHighlightAndExposeTipsStandOnWhatTheyNameBelowTheMenuBar)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    const int bar = widget->height() - static_cast<int>(window->contentView()->bounds().height());
+    ASSERT_GT(bar, 0) << "the window shows its menu bar";
+    QVElement* title = imageOfLayer(scene, "Title");
+    ASSERT_NE(title, nullptr);
+    const auto moveTo = [&](const QPoint& at) {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &hover);
+        settle();
+    };
+    const auto expectTipCentredOn = [&](const QPoint& at, const char* what) {
+        ASSERT_NE(QVHUDRovingTip::tip(), nullptr) << what;
+        const ui::Rect f = QVHUDRovingTip::tip()->frame();
+        const QPoint global = widget->mapToGlobal(at);
+        EXPECT_NEAR(f.minX() + f.width() / 2, global.x(), 1.5) << what;
+        EXPECT_NEAR(f.minY() + f.height() / 2, global.y(), 1.5) << what;
+    };
+    const auto shot = [&](const char* name) {
+        viewer->postRedisplay();
+        settle();
+        // The whole screen: the tip is a window of its own.
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromStdString((std::filesystem::temp_directory_path() / name).string()), "PNG");
+    };
+
+    canvas->enableObjectHighlight();
+    auto* highlight = dynamic_cast<QVObjectHighlightOverlay*>(viewer->getObjectHighlightOverlay());
+    ASSERT_NE(highlight, nullptr);
+    highlight->highlightObjectWithID(title->getObjectID(), true);
+    const KWVector2<double> c = viewCentreOf(*viewer, *title);
+    const QPoint onTitle = windowPointOf(*viewer, c.x, c.y) + QPoint(0, bar);
+    moveTo(onTitle);
+    EXPECT_EQ(highlight->hitNodeID(), title->getObjectID());
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::text(), title->getName().toUTF8());
+    expectTipCentredOn(onTitle, "the highlight's tip on the title");
+    shot("highlight-tip-window.png");
+    canvas->disableObjectHighlight();
+    settle();
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp());
+
+    viewer->enableExposeAllObjects();
+    settle();
+    auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+    ASSERT_NE(expose, nullptr);
+    ASSERT_TRUE(expose->anythingExposed());
+    const QVExposeObject& entry = *expose->exposeObjects()->front();
+    const QVExposeRect& tile = entry.tileRect;
+    const QPoint onTile =
+        windowPointOf(*viewer, (tile.left + tile.right) * 0.5, (tile.top + tile.bottom) * 0.5) + QPoint(0, bar);
+    moveTo(onTile);
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::text(), scene->getNode(entry.objectID)->getName().toUTF8());
+    expectTipCentredOn(onTile, "the expose tip on the tile");
+    shot("expose-tip-window.png");
+    viewer->disableExpose();
+    settle();
+}
+
 TEST_F(CanvasToolsWindowTest, ClicksOfTheEditToolSelectTheTitleAddTheBackgroundAndClearOnEmptyCanvas)
 {
     ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
@@ -1862,6 +1936,82 @@ TEST_F(TransformWindowTest, TheDeleteKeyWithTheTitleSelectedDeletesItThroughItsC
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_NE(scene->getNode(id), nullptr) << "Ctrl+Z brings it back";
+    application->setMainMenu(nullptr);
+}
+
+namespace {
+
+/// A control that takes Copy and Duplicate itself, as a control editing
+/// points of its own would; it records the commands it was given.
+class EditTakingControl : public HKOnScreenControl, public ui::Responder {
+public:
+    explicit EditTakingControl(std::vector<std::string>& taken)
+        : HKOnScreenControl(nullptr, nullptr, nullptr, nullptr)
+    {
+        for (const char* command : {"copy:", "duplicate:"})
+            addCommand(command, [&taken, command](void*) { taken.emplace_back(command); });
+    }
+    bool validateMenuItem(const ui::MenuItem& item) override
+    {
+        return item.command() == "copy:" || item.command() == "duplicate:";
+    }
+};
+
+} // namespace
+
+// With the canvas the first responder, the Edit menu's keys reach the canvas
+// first: a control that takes Copy or Duplicate is given them before the
+// document, and without one the document duplicates the selection. While
+// the mouse button is held on the canvas, Ctrl+Z is ignored. Written to the
+// temporary folder to be looked at: canvas-edit-duplicated.png.
+TEST_F(TransformWindowTest, TheCanvasOffersCopyAndDuplicateToItsControlsAndHoldsUndoWhileTheButtonIsDown)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    ASSERT_EQ(window->firstResponder(), static_cast<ui::Responder*>(viewer));
+    const int bar = widget->height() - static_cast<int>(window->contentView()->bounds().height());
+    QVSceneNode* layer = title->getParent();
+    ASSERT_NE(layer, nullptr);
+    const auto count = [&] { return std::distance(layer->begin_descendants(), layer->end_descendants()); };
+    const auto before = count();
+
+    std::vector<std::string> taken;
+    viewer->addOnScreenControl(std::make_unique<EditTakingControl>(taken));
+    QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_D, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(taken, (std::vector<std::string>{"copy:", "duplicate:"})) << "the control took both";
+    EXPECT_EQ(count(), before) << "the document duplicated nothing";
+
+    // Without that control the command goes on to the document.
+    viewer->removeAllOnScreenControls();
+    viewer->updateOnScreenControls();
+    settle();
+    undo()->closeEventGroup();
+    QTest::keyClick(widget, Qt::Key_D, Qt::ControlModifier);
+    settle();
+    undo()->closeEventGroup();
+    EXPECT_EQ(count(), before + 1) << "the title duplicated";
+    EXPECT_EQ(taken.size(), 2u);
+    const std::size_t steps = undo()->undoCount();
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS")) {
+        viewer->postRedisplay();
+        settle();
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/canvas-edit-duplicated.png");
+    }
+
+    // Held on the selected copy's body: Ctrl+Z does nothing until the release.
+    const KWVector2<double> c = viewCentreOf(*viewer, *title);
+    const QPoint on = windowPointOf(*viewer, c.x + 40 * viewer->backingScale(), c.y) + QPoint(0, bar);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+    ASSERT_TRUE(viewer->isMouseDown());
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(count(), before + 1) << "the duplicate stays while the button is down";
+    EXPECT_EQ(undo()->undoCount(), steps);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
     application->setMainMenu(nullptr);
 }
 

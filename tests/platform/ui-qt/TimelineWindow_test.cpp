@@ -14,6 +14,8 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -39,7 +41,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -49,6 +54,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -273,6 +279,52 @@ TEST_F(TimelineWindowTest, ClickingABarSelectsItsLayerEverywhereShiftAddsAndEmpt
     EXPECT_FALSE(background->isSelected());
     EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 0u);
     EXPECT_TRUE(viewer->onScreenControls().empty());
+}
+
+// In a window that shows its menu bar, dragging the title's bar along the
+// timeline shows the drag's tip centred on the pointer and standing on the
+// top of the row the drag started on, as the screen shows them.
+TEST_F(TimelineWindowTest, ABarsDragTipStandsOnItsRowAtThePointerBelowTheMenuBar)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    const int bar = widget->height() - static_cast<int>(window->contentView()->bounds().height());
+    ASSERT_GT(bar, 0) << "the window shows its menu bar";
+    QVTimelineViewMulti& view = *timeline->timelineView(0);
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    long titleRow = -1;
+    for (long r = 0; r < list.numberOfRows() && titleRow < 0; ++r)
+        if (QVChannelObjectRoot* root = list.rootAtRow(r))
+            if (auto* node = dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                if (node->getName() == KWString("Title"))
+                    titleRow = r;
+    ASSERT_GE(titleRow, 0);
+    const ui::Rect row = view.rectOfRow(static_cast<int>(titleRow));
+    const ui::Rect b = view.bounds();
+    const ui::Point w = view.convertToWindow({b.minX() + b.width() * 0.5, row.minY() + 8});
+    const QPoint from(static_cast<int>(w.x), static_cast<int>(w.y) + bar);
+    const double rowTop = view.convertToWindow(row.origin).y + bar;
+
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    loop.runUntilIdle();
+    const QPoint to = from + QPoint(40, 0);
+    moveTo(from + QPoint(20, 0));
+    moveTo(to);
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp()) << "the drag shows its tip";
+    ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
+    EXPECT_FALSE(QVHUDRovingTip::text().empty());
+    const ui::Rect tip = QVHUDRovingTip::tip()->frame();
+    EXPECT_NEAR(tip.minX() + tip.width() / 2, widget->mapToGlobal(to).x(), 1.5) << "centred on the pointer";
+    EXPECT_NEAR(tip.maxY(), widget->mapToGlobal(QPoint(to.x(), static_cast<int>(std::lround(rowTop)))).y(), 1.5)
+        << "standing on the row's top";
+    // The whole screen: the tip is a window of its own.
+    settle();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString((std::filesystem::temp_directory_path() / "timeline-drag-tip-window.png").string()),
+        "PNG");
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    loop.runUntilIdle();
+    application->setMainMenu(nullptr);
 }
 
 /// One item of a pop-up menu as the window showed it.

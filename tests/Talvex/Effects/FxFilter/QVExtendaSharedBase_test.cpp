@@ -230,6 +230,25 @@ TEST_F(SharedBaseTest, TheBundleFilterDeclaresItsParametersAsChannels)
     EXPECT_TRUE(instance->canRenderThreadSafely());
 }
 
+// The bundle declares its custom parameter (10) as drawing its own view: a
+// copy of the filter keeps the inspector row that embeds it.
+TEST_F(SharedBaseTest, ACopiedFilterKeepsItsCustomParametersOwnInspectorRow)
+{
+    const auto instance = make(kFilterUUID);
+    ASSERT_NE(instance->getPlugInObject(), nullptr);
+    const QVChannelBase* custom = instance->getParameterHandler().channelWithID(10);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->getParameterCtlrClassName(), "QVExtendaCustomParameterController");
+    folders.push_back(std::make_unique<QVChannelFolder>(*folders.back(), nullptr));
+    const QVExtendaSharedBase copy(*instance, folders.back().get(), int(folders.back()->getChildren().size()));
+    const QVChannelBase* copied = copy.getParameterHandler().channelWithID(10);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, custom);
+    EXPECT_EQ(copied->getParameterCtlrClassName(), "QVExtendaCustomParameterController");
+    EXPECT_EQ(instance->getParameterHandler().channelWithID(1)->getParameterCtlrClassName(), "")
+        << "a slider names no class of its own";
+}
+
 TEST_F(SharedBaseTest, CustomParameterActionsCountWritesAndAnswerTheFirstVersionOnly)
 {
     const auto instance = make(kFilterUUID);
