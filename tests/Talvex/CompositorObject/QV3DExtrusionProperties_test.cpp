@@ -2,6 +2,7 @@
 // copies and the conversions of older files.
 
 #include "../Document/ProjectFileFixture.h"
+#include "support/ChannelElementXML.h"
 
 #include <Talvex/Application/Factories/QV3DExtrusionProperties_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -48,46 +49,11 @@ protected:
         return channel(folder, id).getValueAsDouble(kCMTimeZero);
     }
 
-    static std::string write(QV3DExtrusionProperties& folder)
-    {
-        std::ostringstream out;
-        KWXMLWriteStream stream(out, 5, 10);
-        folder.writeHeader(stream, false);
-        folder.writeBody(stream, false, true, true);
-        stream.endElement();
-        stream.close();
-        return out.str();
-    }
-
-    class Reader : public KWSerializer {
-    public:
-        explicit Reader(QVChannelBase& target) : _target(target) {}
-        void writeHeader(KWSerializerWriteStream&, bool) override {}
-        void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-        void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-        bool parseBegin(KWSerializerReadStream& stream) override
-        {
-            stream.pushScope(kQVChannelScope);
-            return true;
-        }
-        bool parseEnd(KWSerializerReadStream&) override { return true; }
-        bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-        {
-            if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
-                _target.parse(stream, element);
-            return true;
-        }
-
-    private:
-        QVChannelBase& _target;
-    };
+    static std::string write(QV3DExtrusionProperties& folder) { return plexa::test::writtenChannelElement(folder); }
 
     static bool read(const std::string& xml, QV3DExtrusionProperties& folder)
     {
-        KWXMLReadStream stream(xml.data(), xml.size());
-        Reader reader(folder);
-        stream.pushHandler(&reader);
-        return stream.parse();
+        return plexa::test::readChannelElement(xml, folder);
     }
 
     /// The file with a visible parameter element for the channel with this

@@ -3,6 +3,7 @@
 // insertion below the bump-affected layers and the texture accounting.
 
 #include "../Document/ProjectFileFixture.h"
+#include "support/ChannelElementXML.h"
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialBumpMapLayer_Factory.h>
@@ -628,37 +629,8 @@ namespace {
 
 std::string writtenTransform(QVChannelMaterialMapTransform& folder)
 {
-    std::ostringstream out;
-    KWXMLWriteStream stream(out, 5, 10);
-    folder.writeHeader(stream, false);
-    folder.writeBody(stream, false, true, true);
-    stream.endElement();
-    stream.close();
-    return out.str();
+    return plexa::test::writtenChannelElement(folder);
 }
-
-class TransformReader : public KWSerializer {
-public:
-    explicit TransformReader(QVChannelBase& target) : _target(target) {}
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        stream.pushScope(kQVChannelScope);
-        return true;
-    }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getScopeTable() == kQVChannelScope && element.getTag() == kQVChannelScopeParameter)
-            _target.parse(stream, element);
-        return true;
-    }
-
-private:
-    QVChannelBase& _target;
-};
 
 } // namespace
 
@@ -677,10 +649,7 @@ TEST(QVChannelMaterialMapTransform, AnOlderFilesVisiblePlacementMovesToTheCurren
         const std::string xml = writtenTransform(written);
 
         QVChannelMaterialMapTransform read(nullptr, KWString("t"), 7, 0);
-        KWXMLReadStream stream(xml.data(), xml.size());
-        TransformReader reader(read);
-        stream.pushHandler(&reader);
-        ASSERT_TRUE(stream.parse()) << c.old;
+        ASSERT_TRUE(plexa::test::readChannelElement(xml, read)) << c.old;
         EXPECT_DOUBLE_EQ(read.getPlacement().getValueAsDouble(kCMTimeZero), c.placement) << c.old;
         EXPECT_TRUE(read.getPlacementDeprecated().testFlag(kQVChannelFlagHidden)) << c.old;
         EXPECT_TRUE(read.getPlacementDeprecated().testFlag(kQVChannelFlagNotSaved)) << c.old;
@@ -690,10 +659,7 @@ TEST(QVChannelMaterialMapTransform, AnOlderFilesVisiblePlacementMovesToTheCurren
     current.getPlacement().setValue(kCMTimeZero, 2.0);
     const std::string xml = writtenTransform(current);
     QVChannelMaterialMapTransform read(nullptr, KWString("t"), 7, 0);
-    KWXMLReadStream stream(xml.data(), xml.size());
-    TransformReader reader(read);
-    stream.pushHandler(&reader);
-    ASSERT_TRUE(stream.parse());
+    ASSERT_TRUE(plexa::test::readChannelElement(xml, read));
     EXPECT_DOUBLE_EQ(read.getPlacement().getValueAsDouble(kCMTimeZero), 2.0);
 }
 
