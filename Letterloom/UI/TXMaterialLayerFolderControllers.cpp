@@ -332,6 +332,9 @@ void TXMaterialLayerFolderLabelController::setSubtype()
     for (QVChannelBase* other : pChanList)
         setValue(k, txlfTypeChannelOf(other), other, timeFor(txlfTypeChannelOf(other)));
     didSetChannelValue();
+    // As for any value a row sets: the document hears of the change, so the
+    // canvas draws the new type and the editor shows the type's own rows.
+    postNotification(0x8);
     didChangeChannel();
     channelChanged(types, t, 0);
     if (TXMaterialController* editor = materialController())
