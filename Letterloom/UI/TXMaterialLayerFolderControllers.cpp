@@ -271,9 +271,9 @@ void TXMaterialLayerFolderLabelController::sizePopupButtonToSelectedItemWidth()
     if (title.empty())
         return;
     // A pop-up of the same look holding only that title, fitted to it: the
-    // heading's pop-up takes its size (so it stays inside the heading's
-    // height) at the row's right end, at the pop-up's own height from the
-    // top.
+    // heading's pop-up takes its size (a small pop-up's height, inside the
+    // heading) and goes to the row's right end, as far from the top as
+    // before.
     WGPopUpButton fitted(_typeButton->frame());
     SetUIOfBrickHeaderPopUp(fitted, nullptr);
     fitted.addItemWithTitle(title);
