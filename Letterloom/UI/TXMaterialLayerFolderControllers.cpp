@@ -49,11 +49,9 @@ constexpr std::uint64_t kTxlfHiddenForNow = 0x400000;
 constexpr double kTxlfPopUpWidth = 300;
 constexpr double kTxlfPopUpHeight = 22;
 constexpr double kTxlfPopUpRightGap = 24;
-/// The advance of one character of the small system font, for the widths
-/// of labels and titles (the kit measures text only while drawing).
+/// The advance of one character of the small system font, for the width of
+/// the label the pop-up first follows.
 constexpr double kTxlfCharAdvance = 6.5;
-/// The width of a pop-up around its title (arrows and margins).
-constexpr double kTxlfPopUpChrome = 28;
 
 double txlfTextWidth(const std::string& utf8)
 {
@@ -272,10 +270,31 @@ void TXMaterialLayerFolderLabelController::sizePopupButtonToSelectedItemWidth()
     const std::string title = _typeButton->titleOfSelectedItem();
     if (title.empty())
         return;
-    const double width = txlfTextWidth(title) + kTxlfPopUpChrome;
-    const ui::Rect frame = _typeButton->frame();
+    // A pop-up of the same look holding only that title, fitted to it: the
+    // heading's pop-up takes its size (a small pop-up's height, inside the
+    // heading) and goes to the row's right end, as far from the top as
+    // before.
+    WGPopUpButton fitted(_typeButton->frame());
+    SetUIOfBrickHeaderPopUp(fitted, nullptr);
+    fitted.addItemWithTitle(title);
+    fitted.sizeToFit();
+    const ui::Rect f = fitted.frame();
     _typeButton->setFrame(
-        ui::Rect(view()->frame().width() - width - kTxlfPopUpRightGap, frame.minY(), width, frame.height()));
+        ui::Rect(view()->frame().width() - f.width() - kTxlfPopUpRightGap, f.minY(), f.width(), f.height()));
+}
+
+void TXMaterialLayerFolderLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    // The pop-up keeps to the heading's right end (the kit moves no
+    // subview with its row): it takes its place for the new width first, so
+    // that the name is then fitted up to where the pop-up begins.
+    if (ui::View* row = view(); row && _typeButton) {
+        const ui::Rect f = row->frame();
+        if (f.width() != labelWidth + paramWidth)
+            row->setFrame(ui::Rect(f.minX(), f.minY(), labelWidth + paramWidth, f.height()));
+        sizePopupButtonToSelectedItemWidth();
+    }
+    QVFolderLabelController::resizeColumnsLabelWidth(labelWidth, paramWidth);
 }
 
 void TXMaterialLayerFolderLabelController::update()
@@ -313,6 +332,9 @@ void TXMaterialLayerFolderLabelController::setSubtype()
     for (QVChannelBase* other : pChanList)
         setValue(k, txlfTypeChannelOf(other), other, timeFor(txlfTypeChannelOf(other)));
     didSetChannelValue();
+    // As for any value a row sets: the document hears of the change, so the
+    // canvas draws the new type and the editor shows the type's own rows.
+    postNotification(0x8);
     didChangeChannel();
     channelChanged(types, t, 0);
     if (TXMaterialController* editor = materialController())

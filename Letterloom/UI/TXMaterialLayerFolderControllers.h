@@ -56,6 +56,9 @@ public:
     void updateLayerTypeMenu();
     /// Fits the pop-up to its selected title at the row's right end.
     void sizePopupButtonToSelectedItemWidth();
+    /// The heading's new width: the pop-up moves with the row's right end,
+    /// then the name is fitted up to it.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
     void update() override;
 
     /// The pop-up's action: sets the chosen type on the own layer and every

@@ -2800,3 +2800,152 @@ TEST_F(TextInspectorTest, TheHUDsColourWellTakesTheFirstColouredLayerOfTheSelect
 }
 
 } // namespace textinspectortest
+
+#include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
+
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+
+#include <paneline/QVKitViews.h>
+
+namespace textinspectortest {
+
+// The style pane of 3D text whose material holds a distress, a finish and
+// a substance layer, laid out and drawn in an offscreen window: every
+// layer heading shows its type pop-up inside the heading, at its right end
+// (24 points in, where the heading's add button has its room) after the
+// name, with the layer's types as items and the layer's type chosen; the
+// pop-up's title is drawn. Choosing another type sets it on the layer as
+// one undo step, which takes it back. When the pane's columns change width,
+// the pop-ups keep to the headings' right ends.
+TEST_F(TextInspectorTest, TheStylePanesLayerHeadingsShowTheirTypePopUpsAndTheyChangeTheLayersType)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    TXTextInput* text = addLayer("Extruded", "3D");
+    text->getStyleList().front()->set3D(true);
+    for (QVChannelFactory* factory : std::vector<QVChannelFactory*>{QVMaterialFinishLayer_Factory::getInstance(),
+                                                                    QVMaterialDistressLayer_Factory::getInstance()}) {
+        std::unique_ptr<QVChannelBase> made(factory->createChannel(KWString("Layer"), QVChannelBase::nextID()));
+        auto* layer = dynamic_cast<QVChannelFolder*>(made.get());
+        ASSERT_NE(layer, nullptr);
+        made.release();
+        text->addNewMaterialLayer(layer, 0, 0);
+    }
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({text});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(pane->_materialAssignmentFolderCtrl);
+    ASSERT_NE(folder, nullptr);
+    TXMaterialController* editor = folder->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    auto* scroll = dynamic_cast<WGScrollView*>(pane->view());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->documentView(), nullptr);
+    const double width = pane->view()->frame().width();
+    const double height = std::ceil(scroll->documentView()->frame().height());
+    ui::Window shown(application, ui::Rect(0, 0, width, height));
+    pane->view()->setFrame(ui::Rect(0, 0, width, height));
+    shown.setContentView(pane->sharedView());
+    loop.runUntilIdle();
+    const ui::Image picture = ui::offscreen::renderToImage(shown);
+    if (const char* out = std::getenv("PLEXA_TEST_SHOTS"))
+        ui::offscreen::writePNG(picture, std::string(out) + "/text-style-pane-layer-headings.png");
+
+    struct Kind {
+        const char* name;
+        bool (*is)(QVChannelBase*);
+    };
+    const Kind kinds[] = {
+        {"distress", [](QVChannelBase* c) { return dynamic_cast<QVMaterialDistressLayer*>(c) != nullptr; }},
+        {"finish", [](QVChannelBase* c) { return dynamic_cast<QVMaterialFinishLayer*>(c) != nullptr; }},
+        {"substance", [](QVChannelBase* c) { return dynamic_cast<QVMaterialSubstanceLayer*>(c) != nullptr; }},
+    };
+    const std::vector<QVViewController*>& folders = editor->materialLayerCtrls();
+    ASSERT_EQ(folders.size(), std::size(kinds));
+    std::vector<TXMaterialLayerFolderLabelController*> headings;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const Kind& kind = kinds[i];
+        auto* layerFolder = dynamic_cast<TXMaterialLayerFolderGroupController*>(folders[i]);
+        ASSERT_NE(layerFolder, nullptr) << kind.name;
+        QVChannelBase* layer = layerFolder->channel();
+        ASSERT_TRUE(kind.is(layer)) << kind.name;
+        TXMaterialLayerFolderLabelController* heading = layerFolder->labelController();
+        ASSERT_NE(heading, nullptr) << kind.name;
+        headings.push_back(heading);
+        WGPopUpButton* popUp = heading->typeButton();
+        ASSERT_NE(popUp, nullptr) << kind.name << ": the heading has the type pop-up";
+        QVChannelEnum* types = heading->layerTypeChan();
+        ASSERT_NE(types, nullptr) << kind.name;
+
+        // Laid out: inside the heading, at its right end, after the name.
+        const ui::Rect row = heading->view()->bounds();
+        const ui::Rect f = popUp->frame();
+        EXPECT_EQ(popUp->superview(), heading->view()) << kind.name;
+        EXPECT_GE(f.minX(), 0) << kind.name;
+        EXPECT_GE(f.minY(), 0) << kind.name;
+        EXPECT_LE(f.maxY(), row.height()) << kind.name;
+        EXPECT_NEAR(f.maxX(), row.width() - 24, 1e-9) << kind.name << ": at the heading's right end";
+        EXPECT_LE(heading->labelText()->frame().maxX(), f.minX() + 1e-9) << kind.name << ": the name ends before it";
+        EXPECT_GT(row.width(), YNBuildContext::kLabelWidth) << kind.name << ": the heading spans its row";
+        EXPECT_EQ(popUp->window(), &shown) << kind.name;
+        EXPECT_FALSE(popUp->isHiddenOrHasHiddenAncestor()) << kind.name;
+        // Drawn: its title's light pixels inside its frame.
+        const ui::Rect inWindow = popUp->convertRectToWindow(popUp->bounds());
+        int light = 0;
+        for (int y = int(inWindow.minY()); y < int(inWindow.maxY()); ++y)
+            for (int x = int(inWindow.minX()); x < int(inWindow.maxX()); ++x) {
+                const std::uint8_t* p = picture.row(y) + 4 * x;
+                light += (p[0] + p[1] + p[2]) / 3 > 150;
+            }
+        EXPECT_GT(light, 20) << kind.name << ": the pop-up's title is drawn";
+
+        // Its items: the layer's types ("-" a separator), the type chosen.
+        const std::vector<KWString> strings = types->getStringList();
+        ASSERT_EQ(popUp->numberOfItems(), static_cast<int>(strings.size())) << kind.name;
+        for (std::size_t k = 0; k < strings.size(); ++k) {
+            ui::MenuItem* item = popUp->itemAtIndex(static_cast<int>(k));
+            ASSERT_NE(item, nullptr);
+            if (strings[k].toUTF8() == "-") {
+                EXPECT_TRUE(item->isSeparator()) << kind.name << " " << k;
+            } else {
+                EXPECT_EQ(item->title(), strings[k].toUTF8()) << kind.name << " " << k;
+            }
+        }
+        const auto valueOf = [&](int k) { return types->hasTags() ? types->getTag(static_cast<std::uint32_t>(k)) : k; };
+        const int before = static_cast<int>(types->getValueAsInt(kCMTimeZero));
+        ASSERT_EQ(valueOf(popUp->indexOfSelectedItem()), before) << kind.name;
+
+        // Another type chosen: the layer takes it in one undo step.
+        int other = -1;
+        for (int k = popUp->numberOfItems() - 1; k >= 0 && other < 0; --k)
+            if (!popUp->itemAtIndex(k)->isSeparator() && valueOf(k) != before)
+                other = k;
+        ASSERT_GE(other, 0) << kind.name;
+        window.undoManager()->removeAllActions();
+        popUp->selectItemAtIndex(other);
+        popUp->sendAction();
+        EXPECT_EQ(types->getValueAsInt(kCMTimeZero), valueOf(other)) << kind.name;
+        EXPECT_EQ(undoSteps(), 1u) << kind.name << ": one undo step";
+        window.undoManager()->undo();
+        EXPECT_EQ(types->getValueAsInt(kCMTimeZero), before) << kind.name << ": undone";
+    }
+
+    // Narrower columns: every pop-up keeps to its heading's right end.
+    editor->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, 150);
+    for (TXMaterialLayerFolderLabelController* heading : headings) {
+        const double right = heading->view()->bounds().width();
+        EXPECT_NEAR(right, YNBuildContext::kLabelWidth + 150, 1e-9);
+        EXPECT_NEAR(heading->typeButton()->frame().maxX(), right - 24, 1e-9);
+        EXPECT_LE(heading->labelText()->frame().maxX(), heading->typeButton()->frame().minX() + 1e-9);
+    }
+    shown.setContentView(std::make_shared<ui::View>(ui::Rect(0, 0, width, height)));
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+}
+
+} // namespace textinspectortest

@@ -46,6 +46,7 @@
 #include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
+#include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
@@ -1486,6 +1487,108 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerHeadingDraggedOntoTheUpperHalfOfAn
     EXPECT_EQ(material->getLayer(0)->getID(), upperID) << "Ctrl+Z puts the layers back";
     EXPECT_EQ(material->getLayer(1)->getID(), lowerID);
     const ui::Image undone = grab("text-materials-layers-drag-undone.png");
+    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
+}
+
+// The front material's substance layer in the style pane: its heading shows
+// the layer-type pop-up at its right end, inside the heading and the
+// window; clicked with the pointer, it opens the substance types as a menu,
+// and a type chosen from that menu with a click is the layer's type (the
+// pop-up shows it, the canvas changes) as one undo step that Ctrl+Z takes
+// back.
+TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadingsPopUpIsTheLayersTypeAndCtrlZPutsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
+    TXMaterialController* editor = assignment()->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    auto* material = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_NE(material, nullptr);
+    QVMaterialSubstanceLayer* substance = nullptr;
+    for (std::size_t i = 0; i < material->getNumberOfLayers() && !substance; ++i)
+        substance = dynamic_cast<QVMaterialSubstanceLayer*>(material->getLayer(i));
+    ASSERT_NE(substance, nullptr) << "the sample's material holds a substance layer";
+    auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(editor->getControllerForLayerChan(substance));
+    ASSERT_NE(folder, nullptr);
+    TXMaterialLayerFolderLabelController* heading = folder->labelController();
+    ASSERT_NE(heading, nullptr);
+    WGPopUpButton* popUp = heading->typeButton();
+    ASSERT_NE(popUp, nullptr) << "the substance heading has the type pop-up";
+    QVChannelEnum* types = substance->getLayerTypeChannel();
+    ASSERT_NE(types, nullptr);
+    textInspector()->styleController()->scrollToChannel(substance);
+    ASSERT_TRUE(settleDrawn(false));
+
+    // Shown inside the heading, at its right end, and inside the window.
+    ASSERT_EQ(popUp->window(), window.get());
+    ASSERT_FALSE(popUp->isHiddenOrHasHiddenAncestor());
+    const ui::Rect row = heading->view()->bounds();
+    const ui::Rect f = popUp->frame();
+    EXPECT_GE(f.minX(), heading->labelText()->frame().maxX()) << "after the name";
+    EXPECT_NEAR(f.maxX(), row.width() - 24, 1e-9) << "at the heading's right end";
+    EXPECT_GE(f.minY(), 0);
+    EXPECT_LE(f.maxY(), row.height());
+    const ui::Rect inWindow = popUp->convertRectToWindow(popUp->bounds());
+    const ui::View* inspectorView = module->view().get();
+    const ui::Rect inspectorBox = inspectorView->convertRectToWindow(inspectorView->bounds());
+    EXPECT_EQ(inWindow.intersection(inspectorBox), inWindow) << "the whole pop-up is in the inspector";
+    const ui::Image before = grab("text-materials-substance-type-before.png");
+    EXPECT_GT(brightPixels(*plexa::test::cropTo(before, *popUp, inspectorBox)), 20) << "its title is drawn";
+
+    // Clicked: the types as a menu.
+    const int was = static_cast<int>(types->getValueAsInt(kCMTimeZero));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the substance types pop up";
+    std::vector<std::string> titles;
+    std::vector<std::string> expected;
+    for (const KWString& type : types->getStringList())
+        if (type.toUTF8() != "-")
+            expected.push_back(type.toUTF8());
+    QAction* metal = nullptr;
+    std::string metalTitle;
+    for (std::uint32_t k = 0; k < types->getNumberOfStrings(); ++k)
+        if ((types->hasTags() ? types->getTag(k) : static_cast<int>(k)) == QVMaterialSubstanceLayer::kMetal)
+            metalTitle = types->getString(k).toUTF8();
+    ASSERT_FALSE(metalTitle.empty());
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        titles.push_back(a->text().toStdString());
+        if (a->text().toStdString() == metalTitle)
+            metal = a;
+    }
+    EXPECT_EQ(titles, expected) << "the menu's items are the substance types";
+    ASSERT_NE(was, QVMaterialSubstanceLayer::kMetal);
+    ASSERT_NE(metal, nullptr);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(metal).center());
+    ASSERT_TRUE(settleDrawn()) << "the canvas draws a new frame";
+    EXPECT_EQ(types->getValueAsInt(kCMTimeZero), QVMaterialSubstanceLayer::kMetal) << "the layer is metal";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    // The pane may have rebuilt the heading for the new type's rows.
+    auto* after = dynamic_cast<TXMaterialLayerFolderGroupController*>(
+        assignment()->materialControllerForFacet(kTXFacetFront)->getControllerForLayerChan(substance));
+    ASSERT_NE(after, nullptr);
+    WGPopUpButton* shownPopUp = after->labelController()->typeButton();
+    ASSERT_NE(shownPopUp, nullptr);
+    EXPECT_EQ(shownPopUp->titleOfSelectedItem(), metalTitle) << "the pop-up shows the new type";
+    EXPECT_NEAR(shownPopUp->frame().maxX(), after->labelController()->view()->bounds().width() - 24, 1e-9)
+        << "fitted to its new title at the right end";
+    const ui::Image chosen = grab("text-materials-substance-type-metal.png");
+    EXPECT_GT(changedPixels(before, chosen, *viewer), 50) << "the canvas draws the metal substance";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(types->getValueAsInt(kCMTimeZero), was) << "Ctrl+Z puts the type back";
+    const ui::Image undone = grab("text-materials-substance-type-undone.png");
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }
 
