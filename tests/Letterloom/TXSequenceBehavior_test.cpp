@@ -864,8 +864,8 @@ TEST_F(TXSequenceBehaviorTest, TheInspectorShowsWhatTheModesUse)
 }
 
 
-// A sequence behaviour that sequences a tracking channel (the percent one;
-// the absolute one when it carries one) changes the spacing of every
+// A sequence behaviour that sequences a tracking channel (the percent one,
+// or the absolute one put back into its set) changes the spacing of every
 // paragraph: a change of the text lays all of them out again; without it
 // only the changed paragraphs are.
 TEST_F(TXSequenceBehaviorTest, SequencedTrackingLaysOutEveryParagraphWhenTheTextChanges)
@@ -874,6 +874,11 @@ TEST_F(TXSequenceBehaviorTest, SequencedTrackingLaysOutEveryParagraphWhenTheText
     layer->getStyleRuns().front()->setRange(0, 8);
     SB* b = attach(layer);
     ASSERT_NE(b->getSequenceChannels().findChannel(Seq::kTrackingPercentID, 0, 0), nullptr);
+    // Attached to a text layer the behaviour leaves the absolute channel
+    // out; put back, it counts as well.
+    EXPECT_EQ(b->getSequenceChannels().findChannel(Seq::kTrackingID, 0, 0), nullptr);
+    ASSERT_TRUE(b->getSequenceChannels().addTrackingChannel(Seq::kTrackingID));
+    ASSERT_NE(b->getSequenceChannels().findChannel(Seq::kTrackingID, 0, 0), nullptr);
     struct Case {
         const char* what;
         std::uint32_t on;  // 0: no tracking channel sequenced
@@ -883,9 +888,7 @@ TEST_F(TXSequenceBehaviorTest, SequencedTrackingLaysOutEveryParagraphWhenTheText
         {"no tracking", 0, 0},
         {"percent tracking", Seq::kTrackingPercentID, 3},
     };
-    // A generic behaviour leaves the older absolute channel out.
-    if (b->getSequenceChannels().findChannel(Seq::kTrackingID, 0, 0))
-        cases.push_back({"absolute tracking", Seq::kTrackingID, 3});
+    cases.push_back({"absolute tracking", Seq::kTrackingID, 3});
     double margin = -3.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

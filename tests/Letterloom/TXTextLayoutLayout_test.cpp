@@ -2010,6 +2010,30 @@ TEST_F(TXTextLayoutLayoutTest, TrailingKerningIsLeftOutOfTheTypeWidthAndHalvedIn
 }
 
 
+// Right to left the line's last run is its rightmost: the kerning that ends
+// the line is the one after the run's first character, where the pen stops;
+// a kerning after the logically last (leftmost) character is inside the line.
+TEST_F(TXTextLayoutLayoutTest, RightToLeftTheTrailingKerningIsTheOneAfterTheFirstCharacter)
+{
+    const std::u16string text = u"\u05D0\u05D1";
+    auto plain = makeLayer(text);
+    layout(*plain);
+    ASSERT_FALSE(plain->getParagraphStyles().front()->getDirectionalRuns().front().leftToRight);
+    const double width = plain->getParagraphStyles().front()->getWidth();
+    ASSERT_GT(width, 1.0);
+    struct Case {
+        std::int64_t at;
+        double width;
+    };
+    for (const Case& c : {Case{0, width}, Case{1, width + 5.0}}) {
+        SCOPED_TRACE(c.at);
+        auto layer = makeLayer(text);
+        layer->setKerning(c.at, 5.0);
+        layout(*layer);
+        EXPECT_NEAR(layer->getParagraphStyles().front()->getWidth(), c.width, 1e-6);
+    }
+}
+
 // The widest glyph advance of a line leaves out each glyph's own kerning: a
 // kerned narrow glyph does not take the kerning off a wider one after it.
 TEST_F(TXTextLayoutLayoutTest, TheWidestAdvanceOfALineLeavesOutEachGlyphsOwnKerning)

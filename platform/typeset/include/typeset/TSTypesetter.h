@@ -51,7 +51,7 @@ struct TS_EXPORT TSGlyphRun {
     /// The run's text matrix (a, b, c, d, tx, ty); the font matrix is
     /// already applied to the positions, so this is the identity.
     std::array<double, 6> textMatrix{1, 0, 0, 1, 0, 0};
-    /// The kern value of the run's characters (0 when none is set).
+    /// The first kerned character's value (0 when none); runs are not split where it changes.
     double kern = 0.0;
     /// Whether some character of the run carries a kern value.
     bool hasKern = false;
