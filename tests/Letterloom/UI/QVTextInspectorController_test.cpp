@@ -44,6 +44,7 @@
 #include <runtime/Bundle.h>
 
 #include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanParamControllers.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -723,6 +724,38 @@ TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
         extrusion.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, map);
         pane->channelChanged(&extrusion.getEnvironmentMapSelectionChannel(), kCMTimeZero, 0);
         EXPECT_DOUBLE_EQ(normalization->getValueAsDouble(kCMTimeZero), expected) << "map " << map;
+    }
+}
+
+// An environment map chosen from its row in the style pane of 3D text
+// sets the stored normalisation: a fifth for Softbox_Above (7) and Woods
+// (10), 1 for any other map.
+TEST_F(TextInspectorTest, AnEnvironmentMapChosenFromItsRowSetsTheStoredNormalisation)
+{
+    TXTextInput* deep = addLayer("deep", "abc");
+    deep->didToggleIs3D(true, false);
+    ASSERT_TRUE(deep->is3D());
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({deep});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    QV3DExtrusionProperties& extrusion = deep->getStyleList().front()->getExtrusionProperties();
+    QVChannelEnum& map = extrusion.getEnvironmentMapSelectionChannel();
+    auto* row = dynamic_cast<QVChanEnumController*>(pane->getControllerForChan(&map));
+    ASSERT_NE(row, nullptr) << "3D text shows the environment map's row";
+    auto* normalization =
+        dynamic_cast<QVChannel*>(TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentNormalizationID));
+    ASSERT_NE(normalization, nullptr);
+    for (const auto& [tag, expected] : {std::pair{7, 0.2}, std::pair{4, 1.0}, std::pair{10, 0.2}, std::pair{3, 1.0}}) {
+        SCOPED_TRACE(tag);
+        int item = -1;
+        for (const auto& [index, value] : row->displayValueMap())
+            if (value == tag)
+                item = index + (row->showsMixedItems() ? 2 : 0);
+        ASSERT_GE(item, 0) << "the row offers the map";
+        row->selectItem(item);
+        EXPECT_EQ(map.getValueAsInt(kCMTimeZero), tag);
+        EXPECT_DOUBLE_EQ(normalization->getValueAsDouble(kCMTimeZero), expected);
     }
 }
 

@@ -1015,6 +1015,56 @@ TEST_F(QVMaterialSimpleLayersTest, AnImageMapIsBoundWithItsPlacementAndFoundByIt
     EXPECT_FALSE(sharedInfo->attributes.rotateSideTexture);
 }
 
+// The image map's key also carries the texture resolution factor, which
+// the source is bound with (1, 0.5 or 0.25), and whether the render is made
+// outside the viewer (thumbnails, drag images): either alone changes it.
+TEST_F(QVMaterialSimpleLayersTest, AnImageMapsKeyCarriesTheResolutionFactorAndRendersOutsideTheViewer)
+{
+    PictureScene pictures;
+    auto m = material();
+    m->setOwner(pictures.holder);
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("D"), 12);
+    m->appendLayer(diffuse);
+    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
+    ASSERT_TRUE(pictures.show(*diffuse->imageChannel()));
+    struct Bound {
+        KWHash128 key;
+        double scale = 0.0;
+    };
+    auto bind = [&] {
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers().back());
+        const VxMaterialSamplerInfo* s = sampler(*made, u.textureMap);
+        EXPECT_TRUE(s && s->attributes.used && s->source);
+        return s ? Bound{s->sourceHash, s->sourceScale} : Bound{};
+    };
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const int savedResolution = prefs.getTextureResolution();
+    prefs.setTextureResolution(1);
+    const Bound full = bind();
+    EXPECT_EQ(full.scale, 1.0);
+    EXPECT_EQ(bind().key, full.key) << "unchanged state, the same key";
+    struct Case {
+        int resolution;
+        double scale;
+    };
+    for (const Case& c : {Case{2, 0.5}, Case{3, 0.25}}) {
+        SCOPED_TRACE(c.resolution);
+        prefs.setTextureResolution(c.resolution);
+        const Bound reduced = bind();
+        EXPECT_EQ(reduced.scale, c.scale);
+        EXPECT_FALSE(reduced.key == full.key);
+    }
+    prefs.setTextureResolution(1);
+    params.getRenderState()._isPreview = true;
+    const Bound outside = bind();
+    params.getRenderState()._isPreview = false;
+    EXPECT_EQ(outside.scale, 1.0);
+    EXPECT_FALSE(outside.key == full.key) << "a render outside the viewer has textures of its own";
+    EXPECT_EQ(bind().key, full.key);
+    prefs.setTextureResolution(savedResolution);
+}
+
 TEST_F(QVMaterialSimpleLayersTest, ABumpImageLoadsAsDataWithTheColourSpaceOfItsBumpType)
 {
     PictureScene pictures;
