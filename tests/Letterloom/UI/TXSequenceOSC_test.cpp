@@ -535,7 +535,10 @@ TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
         ASSERT_EQ(blend.size(), 1u);
         EXPECT_EQ(blend[0].args[0], double(Rasterine::GLenums::kSrcAlpha));
         EXPECT_EQ(blend[0].args[1], double(Rasterine::GLenums::kOneMinusSrcAlpha));
-        EXPECT_EQ(gl.named("pushAttrib").size(), 1u);
+        const auto saved = gl.named("pushAttrib");
+        ASSERT_EQ(saved.size(), 1u);
+        // The colour-buffer group holds the blend switch and function.
+        EXPECT_NE(static_cast<unsigned>(saved[0].args[0]) & Rasterine::GLenums::kColorBufferBit, 0u);
         EXPECT_EQ(gl.named("popAttrib").size(), 1u);
     }
 

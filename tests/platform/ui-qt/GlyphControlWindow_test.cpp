@@ -419,6 +419,56 @@ TEST_F(GlyphControlWindowTest, TheSequenceBehavioursControlsShowTheirCaretsAndPa
     EXPECT_GE(oldControl()->carets().size(), 2u) << "the canvas drew the selection's carets";
     const ui::Image withCarets = shot("old-sequence-carets.png");
 
+    // On the screen the selection's carets are white, the spread's white at
+    // 0.3 over the canvas: faint. Each caret's middle, from the layer's space
+    // through the layer's transform and the viewer's world-to-film, is
+    // looked for a few pixels either side (the brightest there is the
+    // line), the canvas beside it read a little further out.
+    {
+        const TXOldSequenceOSC& control = *oldControl();
+        ASSERT_EQ(control.carets().size(), 4u) << "selection and spread bounds apart";
+        KWMatrix44Tmpl<double> film, node;
+        viewer->getWorldToFilm(film);
+        const QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero);
+        layer->getTransformMatrix(&node, state);
+        const KWMatrix44Tmpl<double> toFilm = film * node;
+        const double scale = withCarets.pixelWidth() / window->contentView()->bounds().width();
+        const auto brightness = [&](int x, int y) {
+            const auto* p = withCarets.row(y) + 4 * x;
+            return std::max({int(p[0]), int(p[1]), int(p[2])});
+        };
+        int spreads = 0;
+        for (const TXOldSequenceOSC::Caret& c : control.carets()) {
+            SCOPED_TRACE(testing::Message() << "caret at offset " << c.offset << (c.spread ? " (spread)" : ""));
+            const double lx = (c.bottom.x + c.top.x) / 2, ly = (c.bottom.y + c.top.y) / 2,
+                         lz = (c.bottom.z + c.top.z) / 2;
+            const double w = toFilm(3, 0) * lx + toFilm(3, 1) * ly + toFilm(3, 2) * lz + toFilm(3, 3);
+            const KWVector2<float> f(
+                static_cast<float>((toFilm(0, 0) * lx + toFilm(0, 1) * ly + toFilm(0, 2) * lz + toFilm(0, 3)) / w),
+                static_cast<float>((toFilm(1, 0) * lx + toFilm(1, 1) * ly + toFilm(1, 2) * lz + toFilm(1, 3)) / w));
+            const QPoint at = windowPointOf(*viewer, viewer->filmToViewCoords(f));
+            const int x = int(std::lround(at.x() * scale)), y = int(std::lround(at.y() * scale));
+            ASSERT_GE(x, 8);
+            ASSERT_LT(x + 8, withCarets.pixelWidth());
+            ASSERT_GE(y, 0);
+            ASSERT_LT(y, withCarets.pixelHeight());
+            int line = 0;
+            for (int dx = -3; dx <= 3; ++dx)
+                line = std::max(line, brightness(x + dx, y));
+            const int canvas = std::min(brightness(x - 7, y), brightness(x + 7, y));
+            if (c.spread) {
+                ++spreads;
+                // canvas + 0.3 × (255 − canvas), give or take rounding.
+                const double expected = canvas + 0.3 * (255 - canvas);
+                EXPECT_NEAR(line, expected, 8.0) << "canvas " << canvas;
+                EXPECT_LT(line, 200) << "faint, not white";
+            } else {
+                EXPECT_GE(line, 250) << "white";
+            }
+        }
+        EXPECT_EQ(spreads, 2);
+    }
+
     p.getRandomChan()->setValue(kCMTimeZero, 1.0);
     document->getDocument()->postNotification(0x8);
     settle();
