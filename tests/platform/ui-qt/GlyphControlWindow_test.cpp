@@ -19,6 +19,7 @@
 #include <Letterloom/UI/TXGlyphMotionPathOnScreenControl.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXOldSequenceOSC.h>
+#include <Letterloom/UI/TXSequenceOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -510,6 +511,28 @@ TEST_F(GlyphControlWindowTest, TheSequenceBehavioursControlsShowTheirCaretsAndPa
     EXPECT_EQ(pathControl()->paths().front()->getPosition(), position);
     EXPECT_EQ(pathControl()->paths().front()->keyframePoints().size(), 2u) << "the canvas drew the keyed path";
     const ui::Image withPath = shot("sequence-motion-path.png");
+    // The sequence control's selection range: at time zero no glyph is
+    // under the sweep yet, so every quad's alpha is 0 and, blended, the
+    // canvas looks as it did (drawn opaque, one white box hid the word).
+    {
+        TXSequenceOSC* control = nullptr;
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* s = dynamic_cast<TXSequenceOSC*>(c))
+                control = s;
+        ASSERT_NE(control, nullptr) << "the canvas makes the sequence's control";
+        sequence->getParameter(TXSequenceBehavior::kDrawSelectionID)->setValue(kCMTimeZero, 1);
+        document->getDocument()->postNotification(0x8);
+        settle();
+        ASSERT_EQ(control->selectionRange().size(), 5u) << "the canvas drew a quad per glyph";
+        for (const TXSequenceOSC::Quad& q : control->selectionRange()) {
+            EXPECT_EQ(q.alpha, 0.0f);
+        }
+        const ui::Image withRange = shot("sequence-selection-range.png");
+        EXPECT_LT(canvasDifference(withPath, withRange), 50) << "see-through quads";
+        sequence->getParameter(TXSequenceBehavior::kDrawSelectionID)->setValue(kCMTimeZero, 0);
+        document->getDocument()->postNotification(0x8);
+        settle();
+    }
     sequence->getParameter(TXSequenceBehavior::kSequencingID)->setValue(kCMTimeZero, TXSequenceBehavior::kTo);
     document->getDocument()->postNotification(0x8);
     settle();
