@@ -511,6 +511,15 @@ void TXSequenceOSC::drawSelectionRange(const QVRenderState& state, const KWMatri
     TxSeqLock lock(layer->getGroupMutex());
     QVChannel* color = b->getParameter(TXSequenceBehavior::kSelectionColorID);
     const double o = color ? color->getValueAsDouble(kCMTimeZero) : 0.35;
+    // The quads are see-through (the influence sets their alpha): they blend
+    // over the canvas, which draws its controls with blending off.
+    std::optional<Rasterine::GL> gl;
+    if (!HKIsSelecting() && !layer->getTextObjects().empty()) {
+        gl.emplace();
+        gl->pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
+        gl->enable(Rasterine::GLenums::kBlend);
+        gl->blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+    }
     for (const std::shared_ptr<TXTextObject>& g : layer->getTextObjects()) {
         if (!g)
             continue;
@@ -525,15 +534,16 @@ void TXSequenceOSC::drawSelectionRange(const QVRenderState& state, const KWMatri
         q.corners[3] = txSeqToPixel(M, r.x, r.y, 0);
         q.alpha = static_cast<float>(b->getInfluence(state.getTime(), g->charIndex) * o);
         _selectionRange.push_back(q);
-        if (HKIsSelecting())
+        if (!gl)
             continue;
-        Rasterine::GL gl;
-        gl.color4f(1.0f, 1.0f, 1.0f, q.alpha);
-        gl.begin(Rasterine::GLenums::kQuads);
+        gl->color4f(1.0f, 1.0f, 1.0f, q.alpha);
+        gl->begin(Rasterine::GLenums::kQuads);
         for (const KWVector2<double>& c : q.corners)
-            gl.vertex2d(c.x, c.y);
-        gl.end();
+            gl->vertex2d(c.x, c.y);
+        gl->end();
     }
+    if (gl)
+        gl->popAttrib();
 }
 
 void TXSequenceOSC::drawCustomPath(const QVRenderState& state, const KWMatrix44Tmpl<double>& V)

@@ -48,6 +48,7 @@
 
 #include <ui/Color.h>
 #include <ui/Event.h>
+#include <ui/TextStyle.h>
 #include <ui/Window.h>
 
 #include <cmath>
@@ -91,6 +92,9 @@ QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
     _renderClient = KWPtr<QVGLViewerRenderClient>(new QVGLViewerRenderClient(this));
     _renderInputs.store(std::make_shared<const RenderInputs>());
     addEditCommands();
+    // The system font of size 12, shared by every viewer and never freed.
+    static const ui::Font* const systemFont = new ui::Font{};
+    _tmpFont = systemFont;
 
     // The process-wide vertical-sync switch: the rendering technology loses
     // its vertical sync for every viewer; the user defaults keep theirs.

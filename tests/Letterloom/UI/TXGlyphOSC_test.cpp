@@ -892,6 +892,16 @@ TEST_F(TXGlyphOSCTest, TheCameraTurnsIntoTheWorldThroughItsParentAndAFailedParen
     halfTurn.leftRotate(std::numbers::pi, KWMatrix44Tmpl<double>::kXAxis);
     expectNear(own, halfTurn, "own rotation");
 
+    // Both, onto a matrix that is already turned: the camera's own rotation
+    // comes first, the parent's after it, and both stand before the matrix.
+    camera->setParentTransform(parent);
+    KWMatrix44Tmpl<double> turned;
+    turned.leftRotate(0.7, KWMatrix44Tmpl<double>::kZAxis);
+    turned.leftTranslate(1.0, 2.0, 3.0);
+    const KWMatrix44Tmpl<double> start = turned;
+    control->getCameraToWorldRotation(turned);
+    expectNear(turned, parent * halfTurn * start, "parent × own × the matrix");
+
     // View scope: C⁻¹ × the local rotation.
     camera->setRotation(KWQuat<double>(1, 0, 0, 0));
     camera->setParentTransform(parent);

@@ -334,6 +334,30 @@ TEST_F(TXSequenceOSCTest, TheSelectionRangeShowsEachGlyphsInfluenceTimesTheSelec
         EXPECT_NEAR(control->selectionRange()[i].corners[3].y, bottomLeft.y, 0.5 + 1e-6) << i;
     }
     EXPECT_TRUE(partly) << "halfway through, the sweep covers part of the text";
+    {
+        // One quad per glyph in white at its alpha, blended over the canvas
+        // (which draws its controls with blending off); the state comes back.
+        plexa::test::GLRecorder gl;
+        control->drawSelectionRange(state, V);
+        EXPECT_EQ(gl.primitives().size(), 5u);
+        const auto colours = gl.named("color4f");
+        ASSERT_EQ(colours.size(), 5u);
+        for (unsigned i = 0; i < 5; ++i) {
+            EXPECT_EQ(colours[i].args[0], 1.0) << i;
+            EXPECT_FLOAT_EQ(static_cast<float>(colours[i].args[3]), control->selectionRange()[i].alpha) << i;
+        }
+        const auto enables = gl.named("enable");
+        ASSERT_EQ(enables.size(), 1u);
+        EXPECT_EQ(enables[0].args[0], double(Rasterine::GLenums::kBlend));
+        const auto blend = gl.named("blendFunc");
+        ASSERT_EQ(blend.size(), 1u);
+        EXPECT_EQ(blend[0].args[0], double(Rasterine::GLenums::kSrcAlpha));
+        EXPECT_EQ(blend[0].args[1], double(Rasterine::GLenums::kOneMinusSrcAlpha));
+        const auto saved = gl.named("pushAttrib");
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_NE(static_cast<unsigned>(saved[0].args[0]) & Rasterine::GLenums::kColorBufferBit, 0u);
+        EXPECT_EQ(gl.named("popAttrib").size(), 1u);
+    }
 }
 
 // In custom sequencing each glyph plays the behaviour's keys at its own
@@ -535,7 +559,10 @@ TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
         ASSERT_EQ(blend.size(), 1u);
         EXPECT_EQ(blend[0].args[0], double(Rasterine::GLenums::kSrcAlpha));
         EXPECT_EQ(blend[0].args[1], double(Rasterine::GLenums::kOneMinusSrcAlpha));
-        EXPECT_EQ(gl.named("pushAttrib").size(), 1u);
+        const auto saved = gl.named("pushAttrib");
+        ASSERT_EQ(saved.size(), 1u);
+        // The colour-buffer group holds the blend switch and function.
+        EXPECT_NE(static_cast<unsigned>(saved[0].args[0]) & Rasterine::GLenums::kColorBufferBit, 0u);
         EXPECT_EQ(gl.named("popAttrib").size(), 1u);
     }
 

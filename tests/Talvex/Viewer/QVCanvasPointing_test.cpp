@@ -183,12 +183,15 @@ TEST_F(PointingTest, HidingThePointerIsOneStepEachWay)
 
 TEST_F(PointingTest, TheViewerLendsAFontAndMakesScaleControlsForItsDelegates)
 {
-    EXPECT_EQ(viewer->tmpFont(), nullptr);
+    const ui::Font* lent = viewer->tmpFont();
+    ASSERT_NE(lent, nullptr) << "the system font of size 12";
+    EXPECT_EQ(lent->size, 12.0);
     ui::Font font;
     viewer->setTmpFont(&font);
     EXPECT_EQ(viewer->tmpFont(), &font);
     viewer->setTmpFont(nullptr);
     EXPECT_EQ(viewer->tmpFont(), nullptr);
+    viewer->setTmpFont(lent);
 
     std::unique_ptr<HKScale3D> scale = viewer->createScaleOSCWithHostDelegate(viewer.get(), viewer.get(), nullptr, nullptr);
     ASSERT_NE(scale, nullptr);

@@ -29,6 +29,7 @@
 #include <runtime/ManualLoop.h>
 
 #include <ui/Event.h>
+#include <ui/TextStyle.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -108,7 +109,10 @@ TEST(ViewerConstructionTest, TheMembersHeldByValueStartEmptyAndTheTransformAtIde
     EXPECT_EQ(viewer.getRenderBitmap(), nullptr);
     EXPECT_EQ(viewer.proxyRendCount(), 0);
     EXPECT_EQ(viewer.getRate(), 0.0);
-    EXPECT_EQ(viewer.tmpFont(), nullptr);
+    // It lends the system font of size 12 until another is set.
+    ASSERT_NE(viewer.tmpFont(), nullptr);
+    EXPECT_EQ(viewer.tmpFont()->family, "DejaVu Sans");
+    EXPECT_EQ(viewer.tmpFont()->size, 12.0);
     EXPECT_EQ(viewer.cachedWindowPtr(), nullptr);
     EXPECT_FALSE(viewer.isVideoOutputEnabled());
     EXPECT_TRUE(viewer.displayQueueEmpty());

@@ -199,8 +199,9 @@ TEST_F(FontChooserWindowTest, ShowFontsSetsTheTypedSizeAndTheShadowOnEverySelect
 }
 
 // A selection whose style names no font: Show Fonts reads the font the
-// active canvas lends (its temporary font), at that font's size; with none
-// lent the chooser keeps the font and size it had.
+// active canvas lends (its temporary font: the system font of size 12 of
+// its own, or one set on it), at that font's size; with none lent the
+// chooser keeps the font and size it had.
 TEST_F(FontChooserWindowTest, ASelectionWithoutAFontOpensOnTheCanvassTemporaryFont)
 {
     app.setCurrentDoc(document->getDocument());
@@ -213,6 +214,14 @@ TEST_F(FontChooserWindowTest, ASelectionWithoutAFontOpensOnTheCanvassTemporaryFo
     QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
     ASSERT_NE(viewer, nullptr);
     TXFontChooser& chooser = TXFontChooser::shared();
+    // A canvas lends the system font of size 12 of its own.
+    const ui::Font* own = viewer->tmpFont();
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(chooser.setFamily("DejaVu Serif", "Book"));
+    ASSERT_TRUE(chooser.setSize(30));
+    ASSERT_TRUE(chooser.readSelection(*document->getDocument()));
+    EXPECT_EQ(chooser.size(), 12.0);
+    EXPECT_EQ(chooser.family(), "DejaVu Sans");
     ASSERT_TRUE(chooser.setFamily("DejaVu Sans", "Book"));
     ASSERT_TRUE(chooser.setSize(30));
 
@@ -237,6 +246,7 @@ TEST_F(FontChooserWindowTest, ASelectionWithoutAFontOpensOnTheCanvassTemporaryFo
     ASSERT_TRUE(chooser.readSelection(*document->getDocument()));
     EXPECT_EQ(chooser.size(), 30.0);
     EXPECT_EQ(chooser.family(), "DejaVu Sans");
+    viewer->setTmpFont(own);
 }
 
 } // namespace fontchooserwindow_test

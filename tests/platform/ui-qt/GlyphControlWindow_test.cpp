@@ -19,6 +19,7 @@
 #include <Letterloom/UI/TXGlyphMotionPathOnScreenControl.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXOldSequenceOSC.h>
+#include <Letterloom/UI/TXSequenceOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -419,6 +420,56 @@ TEST_F(GlyphControlWindowTest, TheSequenceBehavioursControlsShowTheirCaretsAndPa
     EXPECT_GE(oldControl()->carets().size(), 2u) << "the canvas drew the selection's carets";
     const ui::Image withCarets = shot("old-sequence-carets.png");
 
+    // On the screen the selection's carets are white, the spread's white at
+    // 0.3 over the canvas: faint. Each caret's middle, from the layer's space
+    // through the layer's transform and the viewer's world-to-film, is
+    // looked for a few pixels either side (the brightest there is the
+    // line), the canvas beside it read a little further out.
+    {
+        const TXOldSequenceOSC& control = *oldControl();
+        ASSERT_EQ(control.carets().size(), 4u) << "selection and spread bounds apart";
+        KWMatrix44Tmpl<double> film, node;
+        viewer->getWorldToFilm(film);
+        const QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero);
+        layer->getTransformMatrix(&node, state);
+        const KWMatrix44Tmpl<double> toFilm = film * node;
+        const double scale = withCarets.pixelWidth() / window->contentView()->bounds().width();
+        const auto brightness = [&](int x, int y) {
+            const auto* p = withCarets.row(y) + 4 * x;
+            return std::max({int(p[0]), int(p[1]), int(p[2])});
+        };
+        int spreads = 0;
+        for (const TXOldSequenceOSC::Caret& c : control.carets()) {
+            SCOPED_TRACE(testing::Message() << "caret at offset " << c.offset << (c.spread ? " (spread)" : ""));
+            const double lx = (c.bottom.x + c.top.x) / 2, ly = (c.bottom.y + c.top.y) / 2,
+                         lz = (c.bottom.z + c.top.z) / 2;
+            const double w = toFilm(3, 0) * lx + toFilm(3, 1) * ly + toFilm(3, 2) * lz + toFilm(3, 3);
+            const KWVector2<float> f(
+                static_cast<float>((toFilm(0, 0) * lx + toFilm(0, 1) * ly + toFilm(0, 2) * lz + toFilm(0, 3)) / w),
+                static_cast<float>((toFilm(1, 0) * lx + toFilm(1, 1) * ly + toFilm(1, 2) * lz + toFilm(1, 3)) / w));
+            const QPoint at = windowPointOf(*viewer, viewer->filmToViewCoords(f));
+            const int x = int(std::lround(at.x() * scale)), y = int(std::lround(at.y() * scale));
+            ASSERT_GE(x, 8);
+            ASSERT_LT(x + 8, withCarets.pixelWidth());
+            ASSERT_GE(y, 0);
+            ASSERT_LT(y, withCarets.pixelHeight());
+            int line = 0;
+            for (int dx = -3; dx <= 3; ++dx)
+                line = std::max(line, brightness(x + dx, y));
+            const int canvas = std::min(brightness(x - 7, y), brightness(x + 7, y));
+            if (c.spread) {
+                ++spreads;
+                // canvas + 0.3 × (255 − canvas), give or take rounding.
+                const double expected = canvas + 0.3 * (255 - canvas);
+                EXPECT_NEAR(line, expected, 8.0) << "canvas " << canvas;
+                EXPECT_LT(line, 200) << "faint, not white";
+            } else {
+                EXPECT_GE(line, 250) << "white";
+            }
+        }
+        EXPECT_EQ(spreads, 2);
+    }
+
     p.getRandomChan()->setValue(kCMTimeZero, 1.0);
     document->getDocument()->postNotification(0x8);
     settle();
@@ -460,6 +511,28 @@ TEST_F(GlyphControlWindowTest, TheSequenceBehavioursControlsShowTheirCaretsAndPa
     EXPECT_EQ(pathControl()->paths().front()->getPosition(), position);
     EXPECT_EQ(pathControl()->paths().front()->keyframePoints().size(), 2u) << "the canvas drew the keyed path";
     const ui::Image withPath = shot("sequence-motion-path.png");
+    // The sequence control's selection range: at time zero no glyph is
+    // under the sweep yet, so every quad's alpha is 0 and, blended, the
+    // canvas looks as it did (drawn opaque, one white box hid the word).
+    {
+        TXSequenceOSC* control = nullptr;
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* s = dynamic_cast<TXSequenceOSC*>(c))
+                control = s;
+        ASSERT_NE(control, nullptr) << "the canvas makes the sequence's control";
+        sequence->getParameter(TXSequenceBehavior::kDrawSelectionID)->setValue(kCMTimeZero, 1);
+        document->getDocument()->postNotification(0x8);
+        settle();
+        ASSERT_EQ(control->selectionRange().size(), 5u) << "the canvas drew a quad per glyph";
+        for (const TXSequenceOSC::Quad& q : control->selectionRange()) {
+            EXPECT_EQ(q.alpha, 0.0f);
+        }
+        const ui::Image withRange = shot("sequence-selection-range.png");
+        EXPECT_LT(canvasDifference(withPath, withRange), 50) << "see-through quads";
+        sequence->getParameter(TXSequenceBehavior::kDrawSelectionID)->setValue(kCMTimeZero, 0);
+        document->getDocument()->postNotification(0x8);
+        settle();
+    }
     sequence->getParameter(TXSequenceBehavior::kSequencingID)->setValue(kCMTimeZero, TXSequenceBehavior::kTo);
     document->getDocument()->postNotification(0x8);
     settle();
