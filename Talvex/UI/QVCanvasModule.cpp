@@ -98,6 +98,7 @@ constexpr double kViewModePopUpWidth = 120;
 constexpr double kResolutionPopUpWidth = 84;
 constexpr double kSubviewPopUpWidth = 150;
 constexpr double kSubviewPopUpMinWidth = 40;
+constexpr double kPopUpMinWidth = 40;
 constexpr double kViewPopUpWidth = 64;
 constexpr double kPopUpGap = 8;
 constexpr double kPopUpHeight = 18;
@@ -432,18 +433,31 @@ void QVCanvasModule::layoutHeaderBar()
     // Centred in the bar less its bottom border; the zoom pop-up by its own
     // constant.
     const double y = std::floor((h - 1 - kPopUpHeight) / 2);
-    double x = kPopUpGap;
-    _zoomPopUpControl->setFrame(
-        ui::Rect(x, y + _zoomPopUpControlCenterYLayoutConstraint, kZoomPopUpWidth, kPopUpHeight));
-    x += kZoomPopUpWidth + kPopUpGap;
-    _viewModePopUpControl->setFrame(ui::Rect(x, y, kViewModePopUpWidth, kPopUpHeight));
-    x += kViewModePopUpWidth + kPopUpGap;
-    _resolutionPopUpControl->setFrame(ui::Rect(x, y, kResolutionPopUpWidth, kPopUpHeight));
-    x += kResolutionPopUpWidth + kPopUpGap;
     // The layout and the view options at the right end; in a narrow module
     // the layout pop-up gives up width (its title is cut short) rather than
-    // cover the resolution pop-up.
+    // cover the resolution pop-up, and when that is not enough the view mode
+    // and resolution pop-ups give up theirs, then the zoom pop-up, so that
+    // no pop-up covers another.
     const double right = w - kPopUpGap - kViewPopUpWidth;
+    double zoom = kZoomPopUpWidth, mode = kViewModePopUpWidth, resolution = kResolutionPopUpWidth;
+    double over = zoom + mode + resolution + kSubviewPopUpMinWidth - (right - 5 * kPopUpGap);
+    if (over > 0) {
+        const double modeSpare = mode - kPopUpMinWidth, resolutionSpare = resolution - kPopUpMinWidth;
+        const double given = std::min(over, modeSpare + resolutionSpare);
+        mode -= given * modeSpare / (modeSpare + resolutionSpare);
+        resolution -= given * resolutionSpare / (modeSpare + resolutionSpare);
+        over -= given;
+        zoom = std::max(kPopUpMinWidth, zoom - over);
+        mode = std::floor(mode);
+        resolution = std::floor(resolution);
+    }
+    double x = kPopUpGap;
+    _zoomPopUpControl->setFrame(ui::Rect(x, y + _zoomPopUpControlCenterYLayoutConstraint, zoom, kPopUpHeight));
+    x += zoom + kPopUpGap;
+    _viewModePopUpControl->setFrame(ui::Rect(x, y, mode, kPopUpHeight));
+    x += mode + kPopUpGap;
+    _resolutionPopUpControl->setFrame(ui::Rect(x, y, resolution, kPopUpHeight));
+    x += resolution + kPopUpGap;
     _viewPopUpControl->setFrame(ui::Rect(right, y, kViewPopUpWidth, kPopUpHeight));
     const double subview = std::clamp(right - kPopUpGap - x, kSubviewPopUpMinWidth, kSubviewPopUpWidth);
     _subviewPopUpControl->setFrame(ui::Rect(right - kPopUpGap - subview, y, subview, kPopUpHeight));

@@ -374,9 +374,17 @@ private:
         }
     }
 
-    /// Ends a question nobody answers as Cancel (or Escape) would.
-    static void cancel(QWidget* question, const std::vector<QAbstractButton*>& buttons)
+    /// Ends a question nobody answers as Cancel (or Escape) would. A dialog
+    /// that stays open under it (the save panel under its "replace?"
+    /// question) is cancelled in turn, once its own loop runs again, so that
+    /// the run ends rather than waits.
+    void cancel(QWidget* question, const std::vector<QAbstractButton*>& buttons)
     {
+        QTimer::singleShot(0, this, [this, question = QPointer<QWidget>(question)] {
+            QWidget* open = QApplication::activeModalWidget();
+            if (!_error.empty() && open && open != question && open->isVisible())
+                answer(open);
+        });
         for (QAbstractButton* b : buttons)
             if (buttonTitle(b) == QStringLiteral("Cancel") && b->isEnabled()) {
                 press(b);

@@ -19,6 +19,7 @@
 #include <Talvex/Application/ui/QVDrawingWatcherFeed.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -1375,6 +1376,16 @@ int main(int argc, char** argv)
         });
         placeCanvas(options, windowController, *document, cameraID);
         window.makeKeyAndOrderFront();
+        // The selection made at start, delivered once the loop runs, brings
+        // the inspector back to its scene-node tab (properties or object):
+        // delivered now, the tab asked for is put in front after it.
+        if (options.inspectorTab >= 0)
+            if (QVInspectorModule* inspector = windowController.mainInspectorModule()) {
+                if (QVDocument* project = document->getDocument())
+                    if (QVNotificationManager* notifications = project->getNotificationManager())
+                        notifications->processNotifications();
+                inspector->showTab(options.inspectorTab, false, false);
+            }
         // A person at the window is asked about media the project misses
         // once the window is up: the missing-items sheet, the search's
         // progress and the reconnect dialog are sheets of this window.

@@ -1,5 +1,7 @@
 #include <ui-qt/QtInteraction.h>
 
+#include <runtime/DocumentController.h>
+
 #include <QtCore/QDir>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -199,12 +201,25 @@ rt::SavePanelResult QtInteraction::runSavePanel(const rt::SavePanel& panel)
         dialog.setDirectory(QString::fromStdString(panel.directory));
     if (!panel.nameFieldValue.empty())
         dialog.selectFile(QString::fromStdString(panel.nameFieldValue));
+    // The allowed types are extensions or type identifiers ("com.plexa.project"),
+    // which stand for the extensions the document types declare for them. A
+    // name typed without one takes the first, as the panel's own suffix.
     QStringList filters;
-    for (const std::string& type : panel.allowedFileTypes)
-        if (!type.empty() && type.find('.') == std::string::npos)
-            filters << QString::fromStdString("*." + type);
-    if (!filters.isEmpty())
+    for (const std::string& type : panel.allowedFileTypes) {
+        std::vector<std::string> extensions;
+        if (type.find('.') == std::string::npos)
+            extensions.push_back(type);
+        else
+            extensions = rt::DocumentController::shared().fileExtensionsFromType(type);
+        for (const std::string& extension : extensions)
+            if (!extension.empty() && extension.find('.') == std::string::npos &&
+                !filters.contains(QString::fromStdString("*." + extension)))
+                filters << QString::fromStdString("*." + extension);
+    }
+    if (!filters.isEmpty()) {
         dialog.setNameFilter(filters.join(' '));
+        dialog.setDefaultSuffix(filters.front().mid(2));
+    }
     // The collect-media accessory under the panel's own controls: its pop-up,
     // its check box and its two lines, redrawn from the document's state
     // after every choice and every folder the user moves to.

@@ -515,6 +515,36 @@ TEST_F(OpenCommandTest, EveryShippedSampleOpensWithoutAMissingInterfaceImage)
     EXPECT_GE(selected, static_cast<int>(samples.size()) - 2) << "nearly every sample has an object to select";
 }
 
+// --inspector behaviors on a layer that has behaviours puts that tab in
+// front, and stays so once the selection made at start reaches the
+// inspector: of the tab bar's four segments (each 98 points wide from x 882,
+// labels at y 140 to 160), only the Behaviors label is drawn in the chosen
+// tab's blue.
+TEST_F(OpenCommandTest, TheInspectorTabAskedForStaysInFrontOfTheSelectionAtStart)
+{
+    const std::string links = quoted(plexatest::sourceFile("samples/behaviours/links.plxn"));
+    const std::string shot = _folder + "/behaviors-tab.png";
+    ASSERT_EQ(runPlexa("open " + links + " --select Follower --inspector behaviors --screenshot " + quoted(shot)).exitCode,
+              0);
+    const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(shot)));
+    ASSERT_TRUE(b);
+    const char* const labels[] = {"Properties", "Behaviors", "Filters", "Layer"};
+    for (int segment = 0; segment < 4; ++segment) {
+        SCOPED_TRACE(labels[segment]);
+        long blue = 0;
+        for (int y = 140; y < 160; ++y)
+            for (int x = 885 + 98 * segment; x < 975 + 98 * segment; ++x) {
+                const unsigned char* q = b->getRowAddress(y) + 4 * x;
+                blue += q[2] > 150 && q[2] - q[0] > 60 ? 1 : 0;
+            }
+        if (segment == 1) {
+            EXPECT_GT(blue, 40) << "the Behaviors tab is in front";
+        } else {
+            EXPECT_EQ(blue, 0) << "another tab is in front";
+        }
+    }
+}
+
 TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
 {
     const std::string selected = _folder + "/selected.png";

@@ -131,6 +131,15 @@ TEST_F(OpenMenuEventsTest, TheSaveQuestionOfAModifiedProjectIsAnsweredByTheNextE
          false, false},
         {edit + R"({"menu": "File/Quit"}, {"answer": "Maybe"})", 2, "entry 4: no button 'Maybe' in " + question,
          false, false},
+        // Save As on the project's own name: the panel gives the typed name
+        // the project's extension, so it asks whether to replace the file;
+        // "Yes" saves it there (Quit then has nothing to ask), and with no
+        // answer for that question the run ends naming it, nothing written.
+        {edit + R"({"menu": "File/Save As…"}, {"answer": "Save"}, {"answer": "Yes"}, {"menu": "File/Quit"})", 0, "",
+         true, true},
+        {edit + R"({"menu": "File/Save As…"}, {"answer": "Save"})", 2,
+         "entry 3: no {\"answer\": BUTTON} entry follows to answer the question 'hello.plxn already exists.", false,
+         false},
         // The Save As dialog is answered the same way.
         {R"({"menu": "File/Save As…"}, {"answer": "Cancel"}, {"menu": "File/Quit"})", 0, "", false, false},
         {R"({"menu": "File/Save As…"})", 2,

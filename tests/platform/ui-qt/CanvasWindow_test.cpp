@@ -591,6 +591,41 @@ TEST_F(CanvasWindowTest, AWindowMadeLargerRendersTheLargerViewAndOnlyASplitCanva
     }
 }
 
+// A window made narrow (at 1024 points wide the canvas column keeps about a
+// third of them): the header's pop-ups narrow and stand side by side inside
+// the bar, none covering another's title.
+TEST_F(CanvasWindowTest, ANarrowCanvasKeepsTheHeadersPopUpsApart)
+{
+    for (const double canvasWidth : {325.0, 300.0}) {
+        SCOPED_TRACE(canvasWidth);
+        const int narrower = static_cast<int>(std::lround(canvas->view()->frame().width() - canvasWidth));
+        widget->resize(widget->width() - narrower, widget->height());
+        for (int i = 0; i < 20 && std::abs(canvas->view()->frame().width() - canvasWidth) > 0.5; ++i) {
+            ui::qt::processEvents();
+            loop.runUntilIdle();
+        }
+        ASSERT_NEAR(canvas->view()->frame().width(), canvasWidth, 0.5);
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/canvas-narrow-header-" +
+                                                                    std::to_string(int(canvasWidth)) + ".png");
+        const ui::Rect bar = canvas->view()->convertRectToWindow(canvas->view()->bounds());
+        std::vector<ui::Rect> frames;
+        for (WGPopUpButton* popUp : {canvas->zoomPopUpControl(), canvas->viewModePopUpControl(),
+                                     canvas->resolutionPopUpControl(), canvas->subviewPopUpControl(),
+                                     canvas->viewPopUpControl()}) {
+            const ui::Rect f = popUp->convertRectToWindow(popUp->bounds());
+            EXPECT_GE(f.minX(), bar.minX());
+            EXPECT_LE(f.maxX(), bar.maxX());
+            EXPECT_GE(f.width(), 40) << popUp->titleOfSelectedItem();
+            for (const ui::Rect& other : frames) {
+                EXPECT_TRUE(f.intersection(other).isEmpty()) << popUp->titleOfSelectedItem() << " covers another";
+            }
+            frames.push_back(f);
+        }
+    }
+}
+
 // Side by side: a press on the edge between the two viewers takes the
 // divider, and dragging it 40 points to the right widens the left viewer
 // and narrows the right one by as much.

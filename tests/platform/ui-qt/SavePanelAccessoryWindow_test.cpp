@@ -11,10 +11,12 @@
 #include "HelloWindowFixture.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVSaveController.h>
 #include <Talvex/Document/QVSaveManager.h>
 
+#include <runtime/DocumentController.h>
 #include <runtime/Interaction.h>
 #include <ui-qt/QtInteraction.h>
 
@@ -124,6 +126,53 @@ TEST_F(SavePanelAccessoryWindowTest, TheCollectMediaChoicesAreShownAndAnswered)
     ASSERT_FALSE(shot.isNull());
     const std::string written = (std::filesystem::temp_directory_path() / "save-panel-accessory.png").string();
     EXPECT_TRUE(shot.save(QString::fromStdString(written))) << written;
+    std::filesystem::remove_all(folder);
+}
+
+// A project's Save As panel allows its type by identifier: a name typed
+// without an extension is saved with the project's own, a name with it keeps
+// it, and the panel lists project files only.
+TEST_F(SavePanelAccessoryWindowTest, ANameTypedWithoutItsExtensionTakesTheProjectsOwn)
+{
+    rt::DocumentController& types = rt::DocumentController::shared();
+    if (!types.typeInfo(kQVProjectTypeIdentifier))
+        QVRegisterDocumentTypes(types);
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("save-extension-" + std::to_string(::getpid())))
+                                   .string();
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"Saved", "Saved.plxn"}, {"Named.plxn", "Named.plxn"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        rt::SavePanel panel;
+        panel.directory = folder;
+        panel.allowedFileTypes = {kQVProjectTypeIdentifier};
+        std::string filter;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "the save panel is not on the screen";
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            filter = dialog->selectedNameFilter().toStdString();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) {
+                ADD_FAILURE() << "the panel has no name field";
+                dialog->reject();
+                return;
+            }
+            name->setFocus();
+            name->clear();
+            QTest::keyClicks(name, c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        ui::qt::QtInteraction dialogs;
+        const rt::SavePanelResult result = dialogs.runSavePanel(panel);
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.path, folder + "/" + c.saved);
+        EXPECT_NE(filter.find("*.plxn"), std::string::npos) << filter;
+    }
     std::filesystem::remove_all(folder);
 }
 
