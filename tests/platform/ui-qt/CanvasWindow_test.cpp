@@ -2034,8 +2034,8 @@ TEST_F(TransformWindowTest, TheCanvasOffersCopyAndDuplicateToItsControlsAndHolds
 // item is enabled as the selection allows and does what it names, through
 // the canvas to the document: Copy changes nothing, Paste and Duplicate add
 // one object each, Delete takes the selected one away, Undo brings it back
-// and Redo takes it again, Select All selects every layer and Deselect All
-// none.
+// and Redo takes it again, Cut chosen with the button held on the canvas
+// waits, Select All selects every layer and Deselect All none.
 TEST_F(TransformWindowTest, TheEditMenusItemsChosenWithTheCanvasFocusedDoWhatTheyName)
 {
     application->setMainMenu(QVMakeMainMenu());
@@ -2100,6 +2100,19 @@ TEST_F(TransformWindowTest, TheEditMenusItemsChosenWithTheCanvasFocusedDoWhatThe
     ASSERT_NE(item("Redo"), nullptr);
     ASSERT_TRUE(choose("Redo"));
     EXPECT_EQ(objects(), before + 1) << "Redo takes it again";
+
+    // Held down on the title: Cut waits for the release.
+    const int menuBar = widget->height() - static_cast<int>(window->contentView()->bounds().height());
+    const KWVector2<double> c = viewCentreOf(*viewer, *title);
+    const QPoint on = windowPointOf(*viewer, c.x, c.y) + QPoint(0, menuBar);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+    ASSERT_TRUE(viewer->isMouseDown());
+    ASSERT_GE(selected(), 1);
+    ASSERT_TRUE(choose("Cut"));
+    EXPECT_EQ(objects(), before + 1) << "nothing cut while the button is down";
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
 
     ASSERT_TRUE(choose("Select All"));
     for (QVSceneNode* node : scene->getRootNodes()) {
