@@ -30,6 +30,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -235,6 +236,20 @@ TEST_F(DropZoneWindowTest, AFileHeldOverAnEmptyDropZoneOutlinesAndNamesItAndTheD
     // ... and down the zone's middle on the screen, below the window's menu
     // bar (the window's frame is where its content stands).
     EXPECT_NEAR(tipFrame.minY() + tipFrame.height() / 2, widget->mapToGlobal(holdAt.toPoint()).y(), 1.5);
+    // Held off the zone's centre, still on the zone: the tip stays on the
+    // zone's centre, not on the pointer. Then back to the centre.
+    KWRect<double> bounds(0, 0, -1, -1);
+    zone->getBounds(&bounds, *viewer->renderState());
+    const double quarter = std::min(bounds.width, bounds.height) * 0.25 * viewer->getZoom() / scale;
+    ASSERT_GT(quarter, 4.0) << "the zone is large enough to point off its centre";
+    const QPointF offAt = holdAt + QPointF(quarter, -quarter);
+    ASSERT_TRUE(holdUntilTaken(offAt));
+    EXPECT_EQ(overlay->hitNodeID(), zone->getObjectID()) << "still on the zone";
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    const ui::Rect offFrame = QVHUDRovingTip::tip()->frame();
+    EXPECT_NEAR(offFrame.minX() + offFrame.width() / 2, widget->mapToGlobal(holdAt.toPoint()).x(), 1.5);
+    EXPECT_NEAR(offFrame.minY() + offFrame.height() / 2, widget->mapToGlobal(holdAt.toPoint()).y(), 1.5);
+    ASSERT_TRUE(holdUntilTaken(holdAt));
     viewer->postRedisplay();
     settle();
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));

@@ -1172,8 +1172,9 @@ QVElement* imageOfLayer(QVScene* scene, const char* layer)
     return nullptr;
 }
 
-/// The centre of element in the viewer's view pixels.
-KWVector2<double> viewCentreOf(QVGLViewer& viewer, QVElement& element)
+/// The point of element at the fractions (fx, fy) of its bounds, in the
+/// viewer's view pixels.
+KWVector2<double> viewPointIn(QVGLViewer& viewer, QVElement& element, double fx, double fy)
 {
     QVRenderState* state = viewer.renderState();
     KWMatrix44Tmpl<double> w, t;
@@ -1182,10 +1183,13 @@ KWVector2<double> viewCentreOf(QVGLViewer& viewer, QVElement& element)
     const KWMatrix44Tmpl<double> m = w * t;
     KWRect<double> b(0, 0, -1, -1);
     element.getBounds(&b, *state);
-    const double x = b.x + b.width / 2, y = b.y + b.height / 2;
+    const double x = b.x + b.width * fx, y = b.y + b.height * fy;
     const double ww = m(3, 0) * x + m(3, 1) * y + m(3, 3);
     return KWVector2<double>((m(0, 0) * x + m(0, 1) * y + m(0, 3)) / ww, (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / ww);
 }
+
+/// The centre of element in the viewer's view pixels.
+KWVector2<double> viewCentreOf(QVGLViewer& viewer, QVElement& element) { return viewPointIn(viewer, element, 0.5, 0.5); }
 
 } // namespace
 
@@ -1248,7 +1252,12 @@ TEST_F(CanvasToolsWindowTest, TheHighlightAndExposeTipsStandOnWhatTheyNameBelowT
     highlight->highlightObjectWithID(title->getObjectID(), true);
     const KWVector2<double> c = viewCentreOf(*viewer, *title);
     const QPoint onTitle = windowPointOf(*viewer, c.x, c.y) + QPoint(0, bar);
-    moveTo(onTitle);
+    // The pointer off the title's centre, on the title: the tip stays centred
+    // on the title, not on the pointer.
+    const KWVector2<double> off = viewPointIn(*viewer, *title, 0.2, 0.75);
+    const QPoint offCentre = windowPointOf(*viewer, off.x, off.y) + QPoint(0, bar);
+    ASSERT_GT((offCentre - onTitle).manhattanLength(), 8) << "a point well off the centre";
+    moveTo(offCentre);
     EXPECT_EQ(highlight->hitNodeID(), title->getObjectID());
     ASSERT_TRUE(QVHUDRovingTip::isTipUp());
     EXPECT_EQ(QVHUDRovingTip::text(), title->getName().toUTF8());
@@ -1267,7 +1276,12 @@ TEST_F(CanvasToolsWindowTest, TheHighlightAndExposeTipsStandOnWhatTheyNameBelowT
     const QVExposeRect& tile = entry.tileRect;
     const QPoint onTile =
         windowPointOf(*viewer, (tile.left + tile.right) * 0.5, (tile.top + tile.bottom) * 0.5) + QPoint(0, bar);
-    moveTo(onTile);
+    // Pointed at a quarter of the tile: the tip stands on the tile's centre.
+    const QPoint offTile = windowPointOf(*viewer, tile.left + (tile.right - tile.left) * 0.25,
+                                         tile.bottom + (tile.top - tile.bottom) * 0.25) +
+                           QPoint(0, bar);
+    ASSERT_GT((offTile - onTile).manhattanLength(), 8) << "a point well off the tile's centre";
+    moveTo(offTile);
     ASSERT_TRUE(QVHUDRovingTip::isTipUp());
     EXPECT_EQ(QVHUDRovingTip::text(), scene->getNode(entry.objectID)->getName().toUTF8());
     expectTipCentredOn(onTile, "the expose tip on the tile");
@@ -2047,6 +2061,109 @@ TEST_F(TransformWindowTest, TheCanvasOffersCopyAndDuplicateToItsControlsAndHolds
     EXPECT_EQ(undo()->undoCount(), steps);
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, on);
     settle();
+    application->setMainMenu(nullptr);
+}
+
+// The Edit menu chosen with the mouse while the canvas is the first
+// responder and the title is selected (its transform control shown): each
+// item is enabled as the selection allows and does what it names, through
+// the canvas to the document: Copy changes nothing, Paste and Duplicate add
+// one object each, Delete takes the selected one away, Undo brings it back
+// and Redo takes it again, Cut chosen with the button held on the canvas
+// waits, Select All selects every layer and Deselect All none.
+TEST_F(TransformWindowTest, TheEditMenusItemsChosenWithTheCanvasFocusedDoWhatTheyName)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    settle();
+    ASSERT_EQ(window->firstResponder(), static_cast<ui::Responder*>(viewer));
+    QMenuBar* bar = widget->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* edit = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "Edit" && a->menu())
+            edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    // The item as the menu shows it when it opens (its title before the key).
+    const auto item = [&](const char* name) -> QAction* {
+        emit edit->aboutToShow();
+        for (QAction* a : edit->actions())
+            if (const QString title = a->text().section('\t', 0, 0);
+                title == QLatin1String(name) || title.startsWith(QLatin1String(name) + ' '))
+                return a;
+        return nullptr;
+    };
+    const auto choose = [&](const char* name) {
+        QAction* a = item(name);
+        if (!a || !a->isEnabled())
+            return false;
+        a->trigger();
+        settle();
+        undo()->closeEventGroup();
+        return window->firstResponder() == static_cast<ui::Responder*>(viewer);
+    };
+    // The scene's nodes (each image brings its behaviour along, which is no node).
+    const auto objects = [&] {
+        long n = 0;
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            n += dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)) != nullptr;
+        return n;
+    };
+    const auto selected = [&] { return std::distance(scene->begin_sel(), scene->end_sel()); };
+    for (const char* name : {"Copy", "Cut", "Duplicate", "Delete", "Select All", "Deselect All"}) {
+        ASSERT_NE(item(name), nullptr) << name;
+        EXPECT_TRUE(item(name)->isEnabled()) << name << " with the title selected";
+    }
+    const auto before = objects();
+    const std::size_t steps = undo()->undoCount();
+
+    ASSERT_TRUE(choose("Copy"));
+    EXPECT_EQ(objects(), before) << "Copy adds nothing";
+    EXPECT_EQ(undo()->undoCount(), steps) << "Copy is no step";
+    ASSERT_TRUE(choose("Paste"));
+    EXPECT_EQ(objects(), before + 1) << "Paste adds the copy";
+    ASSERT_EQ(selected(), 1);
+    EXPECT_EQ((*scene->begin_sel())->getName().toUTF8(), title->getName().toUTF8() + " copy")
+        << "the copy is the selection";
+    EXPECT_EQ(item("Undo")->text().section('\t', 0, 0).toStdString(), "Undo Paste");
+    ASSERT_TRUE(choose("Duplicate"));
+    EXPECT_EQ(objects(), before + 2) << "Duplicate adds one";
+    ASSERT_GE(selected(), 1);
+    ASSERT_TRUE(choose("Delete"));
+    EXPECT_EQ(objects(), before + 1) << "Delete takes the selected one";
+    ASSERT_TRUE(choose("Undo"));
+    EXPECT_EQ(objects(), before + 2) << "Undo brings it back";
+    ASSERT_NE(item("Redo"), nullptr);
+    ASSERT_TRUE(choose("Redo"));
+    EXPECT_EQ(objects(), before + 1) << "Redo takes it again";
+
+    // Held down on the title: Cut waits for the release.
+    const int menuBar = widget->height() - static_cast<int>(window->contentView()->bounds().height());
+    const KWVector2<double> c = viewCentreOf(*viewer, *title);
+    const QPoint on = windowPointOf(*viewer, c.x, c.y) + QPoint(0, menuBar);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+    ASSERT_TRUE(viewer->isMouseDown());
+    ASSERT_GE(selected(), 1);
+    ASSERT_TRUE(choose("Cut"));
+    EXPECT_EQ(objects(), before + 1) << "nothing cut while the button is down";
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+
+    ASSERT_TRUE(choose("Select All"));
+    for (QVSceneNode* node : scene->getRootNodes()) {
+        if (node && node->getRootChannel()->getName() != KWString("Media")) {
+            EXPECT_TRUE(node->isSelected()) << node->getName().toUTF8();
+        }
+    }
+    ASSERT_TRUE(choose("Deselect All"));
+    EXPECT_EQ(selected(), 0) << "nothing selected";
+    EXPECT_FALSE(item("Copy")->isEnabled()) << "nothing to copy";
+    EXPECT_FALSE(item("Delete")->isEnabled()) << "nothing to delete";
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS")) {
+        viewer->postRedisplay();
+        settle();
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/canvas-edit-menu-chosen.png");
+    }
     application->setMainMenu(nullptr);
 }
 
