@@ -128,8 +128,9 @@ void QVGLViewer::addEditCommands()
         {"selectAll:", &QVGLViewerOSC::selectAll},
         {"selectNone:", &QVGLViewerOSC::selectNone},
     };
-    for (const auto& [name, action] : commands) {
-        const std::string command(name);
+    for (const auto& entry : commands) {
+        const std::string command(entry.first);
+        const Action action = entry.second;
         addCommand(
             command, [this, action](void* sender) { (this->*action)(sender); },
             [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
