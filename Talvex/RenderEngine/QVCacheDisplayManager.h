@@ -98,6 +98,8 @@ public:
     void resumeTimer();
     void stopTimer();
     bool hasTimer() const { return _timer != nullptr; }
+    /// The polling timer (null when not polling).
+    const std::shared_ptr<rt::RunLoopTimer>& getTimer() const { return _timer; }
     void timerAction();
 
     /// While the RAM preview renders: no locks are taken and all are let go.

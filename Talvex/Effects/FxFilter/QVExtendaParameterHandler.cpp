@@ -5,6 +5,7 @@
 #include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/Host/QVQFChannelTimeConverter.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWRect.h>
@@ -224,14 +225,24 @@ KWColor defaultColor(double red, double green, double blue, double alpha)
     return color;
 }
 
-/// The host's write lock and timing operation around one write.
+/// The host's write lock and timing operations around one write: the
+/// application's own and the handler's, which maps the host clip's time onto
+/// the effect's for the channel library on this thread while the write runs.
 struct HostWrite {
-    HostWrite(RBPlexaEffect* effect, const CMTime& t, std::uint32_t id)
-        : lock(effect, true), timing(effect, t, id)
+    HostWrite(QVExtendaParameterHandler& handler, const CMTime& t, std::uint32_t id, const QVChannelBase* channel)
+        : lock(handler.hostEffect(), true), timing(handler.hostEffect(), t, id), _handler(handler),
+          _conversion(handler.beginTimingOperation(t, channel))
     {
     }
+    ~HostWrite() { _handler.endTimingOperation(_conversion); }
+    HostWrite(const HostWrite&) = delete;
+    HostWrite& operator=(const HostWrite&) = delete;
     RBPlexaEffectLock lock;
     RBPlexaEffectTiming timing;
+
+private:
+    QVExtendaParameterHandler& _handler;
+    QVQFTimeConverterSentry* _conversion;
 };
 
 /// The editing application's announcement of one channel change, for a
@@ -1941,6 +1952,26 @@ RBPlexaEffect* QVExtendaParameterHandler::hostEffect() const
     return _base ? _base->getPlexaEffect() : nullptr;
 }
 
+QVQFTimeConverterSentry* QVExtendaParameterHandler::beginTimingOperation(const CMTime& time,
+                                                                         const QVChannelBase* channel)
+{
+    RBPlexaEffect* effect = hostEffect();
+    QVScene* s = effect ? scene() : nullptr;
+    if (!s || !channel || !s->isChannelPublished(channel) || _threadContextManager.getHandlingOSCEvent())
+        return nullptr;
+    const CMTime componentTime = effect->componentTimeFromPlexaTime(time);
+    CMTime frameDuration = kCMTimeZero;
+    if (const RBAnchoredObject* object = effect->effectStackAnchoredObject())
+        if (const RBSequence* sequence = object->sequence())
+            if (const RBVideoProperties* video = sequence->videoProps())
+                frameDuration = video->frameDuration;
+    CMTime ratio = CMTimeMake(1, 1);
+    const CMTime effectTime = effect->unclampedPlexaTimeAndRatioFromComponentTime(componentTime, &ratio);
+    return new QVQFTimeConverterSentry(componentTime, effectTime, ratio, frameDuration);
+}
+
+void QVExtendaParameterHandler::endTimingOperation(QVQFTimeConverterSentry* token) { delete token; }
+
 QVDocument* QVExtendaParameterHandler::document() const
 {
     if (_document)
@@ -1993,7 +2024,7 @@ bool QVExtendaParameterHandler::_setFloatValue(double value, std::uint32_t parmI
     recordUndo(channel);
     {
         const ChangeBracket bracket(*this, channel);
-        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
         channel->setValue(fxTimeToMediaTime(time), value);
     }
     _updateUIForParm(parmId);
@@ -2018,7 +2049,7 @@ bool QVExtendaParameterHandler::_setRedValue(double red, double green, double bl
         return false;
     recordUndo(channel);
     {
-        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
         const ChangeBracket bracket(*this, channel);
         const CMTime t = fxTimeToMediaTime(time);
         channel->setColor(t, defaultColor(red, green, blue, alpha));
@@ -2053,7 +2084,7 @@ bool QVExtendaParameterHandler::_setXValue(double x, double y, std::uint32_t par
     auto* channel = dynamic_cast<QVChannel2D*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+    const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
     // The getter flips the stored point and then makes it a fraction of the
     // bounds; undo both in the reverse order.
     double width = -1.0, height = -1.0;
@@ -2399,7 +2430,7 @@ bool QVExtendaParameterHandler::_setCustomParameterValue(const void* data, std::
     auto* channel = dynamic_cast<QVChannelBlindData*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
+    const HostWrite hostWrite(*this, kCMTimeZero, parmId, channel);
     {
         const ChangeBracket bracket(*this, channel);
         channel->setPluginDataPtr(data, data ? size : 0, true);
@@ -2429,7 +2460,7 @@ bool QVExtendaParameterHandler::_setPathID(std::uint64_t pathID, std::uint32_t p
     auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId, false));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
+    const HostWrite hostWrite(*this, kCMTimeZero, parmId, channel);
     // The identifier comes from the plug-in: only a node of our own scene is
     // taken, never an address.
     QVSceneNode* node = nullptr;
@@ -2454,7 +2485,7 @@ bool QVExtendaParameterHandler::_setLevelsBlack(double black, double white, doub
         return false;
     recordUndo(channel);
     {
-        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
         const ChangeBracket bracket(*this, channel);
         const CMTime t = fxTimeToMediaTime(time);
         channel->setBlackValue(t, black);
@@ -2476,7 +2507,7 @@ bool QVExtendaParameterHandler::_setHistogramBlackIn(double blackIn, double blac
         sample = 0;
     {
         const ChangeBracket bracket(*this, channel);
-        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
         const CMTime t = fxTimeToMediaTime(time);
         channel->channel(sample, QVChannelHistogram::kBlackIn).setValue(t, blackIn);
         channel->channel(sample, QVChannelHistogram::kBlackOut).setValue(t, blackOut);
@@ -2496,7 +2527,7 @@ bool QVExtendaParameterHandler::setGradientStartEnd(double startX, double startY
     if (!channel)
         return false;
     {
-        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
         const CMTime t = fxTimeToMediaTime(time);
         {
             const ChangeBracket bracket(*this, &channel->getStartChannel());

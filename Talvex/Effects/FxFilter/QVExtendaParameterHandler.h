@@ -33,6 +33,7 @@ class QVExtendaSharedBase;
 class QVNotificationManager;
 class QVDocument;
 class QVScene;
+class QVQFTimeConverterSentry;
 class RBAnchoredObject;
 class RBPlexaEffect;
 class FxPlugIn;
@@ -560,6 +561,17 @@ public:
     /// Whether this thread's render context handles an onscreen-control
     /// event (writes then open no timing operation of the hosted effect).
     void setHandlingOSCEvents(bool on) { _threadContextManager.setHandlingOSCEvent(on); }
+    /// The timing operation around a write to `channel` at `time`: with a
+    /// hosted effect, a published channel and no onscreen-control event on
+    /// this thread, a conversion between the host clip's time and the
+    /// effect's pushed on this thread until endTimingOperation; else null.
+    QVQFTimeConverterSentry* beginTimingOperation(const CMTime& time, const QVChannelBase* channel);
+    /// Ends a token of beginTimingOperation (nothing for null).
+    void endTimingOperation(QVQFTimeConverterSentry* token);
+    /// The application's side of the effect when the engine is hosted, else
+    /// null: its read lock is held across each read, its write lock and a
+    /// timing operation across each write.
+    RBPlexaEffect* hostEffect() const;
     /// Lets go, last first, of the images this thread's render context
     /// holds for the plug-in.
     void clearImageList();
@@ -810,10 +822,6 @@ private:
     /// The undo record of a channel about to change (not for channels with
     /// channel flag 0x8).
     void recordUndo(QVChannelBase* channel);
-    /// The application's side of the effect when the engine is hosted, else
-    /// null: its read lock is held across each read, its write lock and a
-    /// timing operation across each write.
-    RBPlexaEffect* hostEffect() const;
     /// The plug-in bounds the point getter and setter use.
     void pointBounds(double& width, double& height) const;
 };

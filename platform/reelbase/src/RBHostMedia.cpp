@@ -274,6 +274,13 @@ CMTime RBPlexaEffect::unclampedPlexaTimeFromComponentTime(const CMTime& time) co
     return time;
 }
 
+CMTime RBPlexaEffect::unclampedPlexaTimeAndRatioFromComponentTime(const CMTime& time, CMTime* ratio) const
+{
+    if (ratio)
+        *ratio = CMTimeMake(1, 1);
+    return unclampedPlexaTimeFromComponentTime(time);
+}
+
 CMTime RBPlexaEffect::plexaTimeFromComponentTime(const CMTime& time) const
 {
     return unclampedPlexaTimeFromComponentTime(time);

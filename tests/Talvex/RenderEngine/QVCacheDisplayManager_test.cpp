@@ -12,6 +12,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWPtr.h>
 #include <nimbrel/core/NBRef.h>
+#include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,9 @@ TEST_F(CacheDisplayManagerTest, NotificationsRecheckTheCurrentFrameAndStartPolli
 
     manager->notify(0x8000);
     ASSERT_TRUE(manager->hasTimer());
+    // It polls once a second, for as long as it is not stopped.
+    EXPECT_EQ(manager->getTimer()->interval(), 1.0);
+    EXPECT_TRUE(manager->getTimer()->repeats());
     EXPECT_EQ(manager->getCheckTime(), displayFrame(0));
     manager->notify(0x2);
     EXPECT_EQ(manager->getCheckTime(), displayFrame(5));

@@ -1,7 +1,10 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 
+#include "support/InstalledApp.h"
+
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <extenda/FxTypes.h>
@@ -383,6 +386,50 @@ TEST_F(QVCacheManagerTest, TheScenesDropTheirResourcesOnlyWhenFreeingCachesIsNot
     QVCacheManager::setConservative(true);
     EXPECT_TRUE(QVCacheManager::guaranteeMemory(kMiB));
     EXPECT_EQ(log.size(), 3u);
+}
+
+// An element whose reload frees enough memory for every later request.
+class FreeingElement : public ReloadingElement {
+public:
+    using ReloadingElement::ReloadingElement;
+    void reloadResources(RSContext* context) override
+    {
+        ReloadingElement::reloadResources(context);
+        KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 8 * kGiB));
+    }
+};
+
+TEST_F(QVCacheManagerTest, TheCurrentDocumentsSceneDropsItsResourcesLastAndOnlyWhenStillShort)
+{
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    plexatest::installApp(app, previousApp);
+    std::vector<std::string> log;
+    {
+        QVDocument current(false);
+        current.getScene()->addRootNode(new ReloadingElement("current", log));
+        QVScene other{nullptr};
+        other.addRootNode(new ReloadingElement("other", log));
+        app.setCurrentDoc(&current);
+
+        // Still short after every other scene: the current one goes last.
+        KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 0));
+        EXPECT_TRUE(QVCacheManager::guaranteeMemory(kMiB));
+        EXPECT_EQ(log, (std::vector<std::string>{"other", "current"}));
+
+        // Room after the first other scene: the others and the current one
+        // keep their resources.
+        log.clear();
+        QVScene freeing{nullptr};
+        freeing.addRootNode(new FreeingElement("freeing", log));
+        KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 0));
+        EXPECT_TRUE(QVCacheManager::guaranteeMemory(kMiB));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(std::count(log.begin(), log.end(), "current"), 0);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "freeing"), log.end() - 1) << "the scenes stop at the room";
+        app.setCurrentDoc(nullptr);
+    }
+    theApp = previousApp;
 }
 
 TEST_F(QVCacheManagerTest, TheImageCallbackIsTheGuarantee)

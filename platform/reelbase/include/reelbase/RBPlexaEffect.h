@@ -57,6 +57,9 @@ public:
     /// effect's range (the inverse of componentTimeFromPlexaTime); the time
     /// itself here.
     virtual CMTime unclampedPlexaTimeFromComponentTime(const CMTime& time) const;
+    /// The same and, in `ratio` when not null, the template time per
+    /// component time there: the one-argument answer and a ratio of 1 here.
+    virtual CMTime unclampedPlexaTimeAndRatioFromComponentTime(const CMTime& time, CMTime* ratio) const;
     /// The same, kept within the effect's range by the application; the
     /// unclamped time here.
     virtual CMTime plexaTimeFromComponentTime(const CMTime& time) const;

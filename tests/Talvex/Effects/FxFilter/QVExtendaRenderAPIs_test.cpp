@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/Host/QVQFChannelTimeConverter.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
@@ -714,6 +715,116 @@ protected:
     std::shared_ptr<HostBridgeFake> host;
     std::optional<HostBridge::Scope> scope;
 };
+
+/// A hosted effect that also states the host's ratio of template time per
+/// component time, and notes whether a conversion is pushed on the calling
+/// thread while the application is told of a channel's change.
+struct RatedEffect : TimelineEffect {
+    struct Watch : RBChangeController {
+        void willSetChannel(std::uint32_t, bool) override
+        {
+            const QVQFTimeConverterData* entry = QVQFChannelTimeConverter::GetCurrentConversion();
+            seen = entry ? std::optional<QVQFTimeConverterData>(*entry) : std::nullopt;
+        }
+        std::optional<QVQFTimeConverterData> seen;
+    };
+    CMTime ratio = CMTimeMake(1, 1);
+    mutable Watch watch;
+    CMTime unclampedPlexaTimeAndRatioFromComponentTime(const CMTime& t, CMTime* r) const override
+    {
+        if (r)
+            *r = ratio;
+        return unclampedPlexaTimeFromComponentTime(t);
+    }
+    RBChangeController* changeController() const override { return &watch; }
+};
+
+bool sameTime(const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) == 0; }
+
+TEST_F(RenderAPIsTest, AWriteToAPublishedParameterOfAHostedEffectConvertsTheHostsTimeWhileItRuns)
+{
+    // Off-host no write opens a conversion.
+    {
+        QVDocument document(false);
+        QVFxFilter* filter = build(document);
+        QVExtendaParameterHandler& handler = filter->getParameterHandler();
+        ASSERT_TRUE(handler.addColorParameter("Tint", 5, 1, 0, 0, 0));
+        QVChannelBase* channel = handler.channelWithID(5);
+        document.getScene()->publishChannel(channel, true);
+        ASSERT_TRUE(document.getScene()->isChannelPublished(channel));
+        EXPECT_EQ(handler.beginTimingOperation(CMTimeMake(3, 1), channel), nullptr);
+    }
+
+    auto effect = std::make_shared<RatedEffect>();
+    effect->shift = CMTimeMake(10, 1); // component time = template time + 10 s
+    effect->ratio = CMTimeMake(2, 1);
+    Sequence sequence;
+    sequence.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 50));
+    Clip clip;
+    clip.seq = &sequence;
+    effect->anchored = &clip;
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setPlexaEffect(effect);
+    HostBridge::Scope scope(host);
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    ASSERT_EQ(filter->getPlexaEffect(), effect.get());
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    ASSERT_TRUE(handler.addColorParameter("Tint", 5, 1, 0, 0, 0));
+    QVChannelBase* channel = handler.channelWithID(5);
+    ASSERT_NE(channel, nullptr);
+    QVScene& scene = *document.getScene();
+
+    struct Case {
+        const char* what;
+        bool published, onscreenControlEvent, converts;
+    };
+    const Case cases[] = {
+        {"an unpublished parameter", false, false, false},
+        {"a published parameter", true, false, true},
+        {"while an onscreen control's event is handled", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.publishChannel(channel, c.published);
+        handler.setHandlingOSCEvents(c.onscreenControlEvent);
+        QVQFTimeConverterSentry* token = handler.beginTimingOperation(CMTimeMake(3, 1), channel);
+        EXPECT_EQ(token != nullptr, c.converts);
+        const QVQFTimeConverterData* entry = QVQFChannelTimeConverter::GetCurrentConversion();
+        ASSERT_EQ(entry != nullptr, c.converts);
+        if (entry) {
+            // Template time 3 s is component time 13 s; the host's time for
+            // it, its ratio and its sequence's frame.
+            EXPECT_TRUE(entry->active);
+            EXPECT_TRUE(sameTime(entry->localAnchor, CMTimeMake(13, 1)));
+            EXPECT_TRUE(sameTime(entry->globalAnchor, CMTimeMake(3, 1)));
+            EXPECT_TRUE(sameTime(entry->timeRatio, CMTimeMake(2, 1)));
+            EXPECT_TRUE(sameTime(entry->frameDuration, CMTimeMake(1, 25)));
+        }
+        handler.endTimingOperation(token);
+        EXPECT_EQ(QVQFChannelTimeConverter::GetCurrentConversion(), nullptr) << "the end pops it";
+
+        // A plug-in's write brackets itself with the same operation.
+        effect->watch.seen.reset();
+        ASSERT_TRUE(handler.setRGBColor(0, 1, 0, 5, FxTime{3.0}));
+        ASSERT_EQ(effect->watch.seen.has_value(), c.converts);
+        if (effect->watch.seen) {
+            EXPECT_TRUE(sameTime(effect->watch.seen->localAnchor, CMTimeAdd(handler.fxTimeToMediaTime(FxTime{3.0}),
+                                                                            CMTimeMake(10, 1))));
+            EXPECT_TRUE(sameTime(effect->watch.seen->timeRatio, CMTimeMake(2, 1)));
+        }
+        EXPECT_EQ(QVQFChannelTimeConverter::GetCurrentConversion(), nullptr);
+    }
+    handler.setHandlingOSCEvents(false);
+    // Without a video grid on the sequence the frame is zero.
+    sequence.props.reset();
+    scene.publishChannel(channel, true);
+    QVQFTimeConverterSentry* token = handler.beginTimingOperation(CMTimeMake(3, 1), channel);
+    ASSERT_NE(QVQFChannelTimeConverter::GetCurrentConversion(), nullptr);
+    EXPECT_TRUE(sameTime(QVQFChannelTimeConverter::GetCurrentConversion()->frameDuration, kCMTimeZero));
+    handler.endTimingOperation(token);
+}
 
 TEST_F(HostedTimingTest, TheTimeOffsetIsWhereTheObjectStartsInItsContainer)
 {
