@@ -46,16 +46,16 @@ QVObjectManipulator* wellDraggedObject(const ui::DraggingInfo& info, const ui::V
 
 /// Where the dragged picture is, in the well's window: the session gives
 /// the pointer in the window it is over, which may be another window of the
-/// application; its place on the screen is then taken into the well's.
+/// application, or, once it has left them all, on the screen; its place on
+/// the screen is then taken into the well's window, where it lies outside
+/// the window and so outside the well.
 ui::Point wellWindowPoint(const ui::View& well, const ui::DraggingInfo& info)
 {
     const ui::Window* own = well.window();
-    if (!info.window || !own || info.window == own)
+    if (info.window && (info.window == own || !own))
         return info.locationInWindow;
-    const ui::Rect& over = info.window->frame();
-    const ui::Rect& home = own->frame();
-    return ui::Point{info.locationInWindow.x + over.minX() - home.minX(),
-                     info.locationInWindow.y + over.minY() - home.minY()};
+    const ui::Point home = own ? own->frame().origin : ui::Point{};
+    return ui::Point{info.locationOnScreen.x - home.x, info.locationOnScreen.y - home.y};
 }
 
 /// Starts the drag of a well's picture out of it; `ended` hears where it

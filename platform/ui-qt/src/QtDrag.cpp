@@ -11,6 +11,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
+#include <QtGui/QCursor>
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDragLeaveEvent>
@@ -18,6 +19,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -230,8 +232,13 @@ void runQtDrag(DragSession& session, QWidget* widget)
     gRunning = previous;
     gRunningSerial = previousSerial;
     // A drop on one of the application's windows ended the session there;
-    // otherwise it was cancelled or another program took it.
+    // otherwise it was cancelled or another program took it. Let go over
+    // none of the application's windows, the source hears where, whether
+    // or not the toolkit told the last window the pointer left it.
     if (session.isActive()) {
+        const QPoint at = QCursor::pos();
+        if (!QApplication::topLevelAt(at))
+            session.exitWindows(Point{static_cast<double>(at.x()), static_cast<double>(at.y())});
         if (result == Qt::IgnoreAction)
             session.cancel();
         else
@@ -273,8 +280,10 @@ void qtDragMove(Window& window, QDragMoveEvent* e, int top)
 
 void qtDragLeave(Window&, QDragLeaveEvent* e)
 {
-    if (gRunning)
-        gRunning->exitWindows();
+    if (gRunning) {
+        const QPoint at = QCursor::pos();
+        gRunning->exitWindows(Point{static_cast<double>(at.x()), static_cast<double>(at.y())});
+    }
     if (gIncoming) {
         gIncoming->cancel();
         gIncoming.reset();

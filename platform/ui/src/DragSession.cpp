@@ -135,6 +135,7 @@ DragOperation DragSession::moveTo(Window& window, Point p, unsigned modifierFlag
         return kDragOperationNone;
     _info.window = &window;
     _info.locationInWindow = p;
+    _info.locationOnScreen = Point{window.frame().minX() + p.x, window.frame().minY() + p.y};
     _info.modifierFlags = modifierFlags;
     const DragOperation offered = _source ? _localMask : _externalMask ? _externalMask : kDragOperationEvery;
     _info.sourceOperationMask = _ignoresModifierKeys ? offered : offered & dragOperationMaskForModifiers(modifierFlags);
@@ -157,8 +158,18 @@ DragOperation DragSession::moveTo(Window& window, Point p, unsigned modifierFlag
 
 void DragSession::exitWindows()
 {
-    if (_active)
-        leaveDestination();
+    exitWindows(_info.locationOnScreen);
+}
+
+void DragSession::exitWindows(Point locationOnScreen)
+{
+    if (!_active)
+        return;
+    leaveDestination();
+    _info.window = nullptr;
+    _info.locationOnScreen = locationOnScreen;
+    if (moved)
+        moved(locationOnScreen);
 }
 
 DragOperation DragSession::drop()

@@ -229,6 +229,73 @@ TEST_F(SceneNodeRefWellTest, APictureDraggedOverAnotherWindowIsOutsideTheWell)
     EXPECT_DOUBLE_EQ(puffs[0].y, bounds.height() / 2);
 }
 
+// A picture dragged from over the well straight out of the application's
+// windows (over the desktop) is outside the well, though the last place the
+// well heard in its window was inside it: let go there, both wells unlink
+// in one undo step, with one puff where it was let go.
+TEST_F(SceneNodeRefWellTest, APictureLetGoOverNoWindowUnlinksWithOnePuffThere)
+{
+    ui::Window home(application, ui::Rect(100, 50, 400, 300));
+    const ui::Point desktop{20, 10}; // on the screen, left of and above the window
+    rt::UndoManager& undo = *objc->undoManager();
+    // Drags the well's picture from its middle over the desktop, checks it is
+    // hidden there, lets it go and checks the one puff.
+    auto dragOut = [&](auto& well, QVRenderNode* shown) {
+        ASSERT_EQ(well.window(), &home);
+        ASSERT_EQ(well.renderNode(), shown);
+        const ui::Rect bounds = well.bounds();
+        const ui::Point middle = well.convertToWindow(ui::Point{bounds.width() / 2, bounds.height() / 2});
+        ui::Event down;
+        down.type = ui::EventType::leftMouseDown;
+        down.locationInWindow = middle;
+        well.mouseDown(down);
+        ui::Event drag = down;
+        drag.type = ui::EventType::leftMouseDragged;
+        well.mouseDragged(drag);
+        ui::DragSession* session = ui::DragSession::current();
+        ASSERT_NE(session, nullptr);
+        session->moveTo(home, middle, 0);
+        EXPECT_EQ(well.renderNode(), shown) << "over the well";
+        session->exitWindows(desktop);
+        EXPECT_EQ(well.renderNode(), nullptr) << "over no window";
+        HKClearRecordedPoofs();
+        undo.closeEventGroup();
+        const std::size_t steps = undo.undoCount();
+        session->drop();
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+        EXPECT_EQ(well.renderNode(), nullptr);
+        const std::vector<HKPoofRecord> puffs = HKRecordedPoofs();
+        ASSERT_EQ(puffs.size(), 1u);
+        EXPECT_EQ(puffs[0].view, &well);
+        const ui::Point at = well.convertFromWindow(ui::Point{desktop.x - 100, desktop.y - 50});
+        EXPECT_DOUBLE_EQ(puffs[0].x, at.x) << "where it was let go";
+        EXPECT_DOUBLE_EQ(puffs[0].y, at.y);
+    };
+
+    QVBehavior* follow = behavior(owner, "Follow");
+    auto* source = new QVChanSceneNodeRef(KWString("Source"), follow->getRootChannel(), 9100, 0);
+    source->setAllowsDelete(true);
+    QVChanSceneNodeRefController row(source, &context);
+    home.contentView()->addSubview(row._pNibView);
+    ASSERT_TRUE(row._pTarget->performDragOperation(dragOf({b})));
+    dragOut(*row._pTarget, dynamic_cast<QVRenderNode*>(b));
+    EXPECT_EQ(source->getObjectID(), 0u) << "unlinked";
+    undo.undo();
+    EXPECT_EQ(source->getObjectID(), idOf(b)) << "the unlinking undoes";
+    row._pNibView->removeFromSuperview();
+
+    auto* ref = new QVChanObjectRefWithPicker(KWString("Picked"), fx->getRootChannel(), 9300, 0);
+    ref->addAcceptedFactoryUUID(qvChanRefClassID::kSceneNode);
+    ref->setAllowsDelete(true);
+    QVChanObjectRefWithPickerController picker(ref, &context);
+    home.contentView()->addSubview(picker._pNibView);
+    ASSERT_TRUE(picker._pTarget->performDragOperation(dragOf({a})));
+    dragOut(*picker._pTarget, dynamic_cast<QVRenderNode*>(a));
+    EXPECT_EQ(ref->getObjectID(), 0u) << "unlinked";
+}
+
 TEST_F(SceneNodeRefWellTest, MoveablePicturesWithDifferentOffsetsAreMixed)
 {
     auto* one = new QVChannelMoveableImage(KWString("Image"), fx->getRootChannel(), 9200, 0);

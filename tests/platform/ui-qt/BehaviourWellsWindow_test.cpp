@@ -86,10 +86,12 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -427,6 +429,103 @@ TEST_F(AlignWellOnPicturesWindowTest, ThePictureDraggedOutOfTheWellUnlinksTheObj
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
     ctrlZ();
     EXPECT_EQ(source.getObjectID(), leader->getObjectID()) << "Ctrl+Z links the object again";
+}
+
+// The same well's picture dragged straight from over the well out of the
+// application's windows: the toolkit tells the window the pointer left it
+// and the drag ends over the desktop, the last place the well heard in its
+// window being inside it. The object is unlinked in one undo step, with one
+// puff where the picture was let go, and Ctrl+Z links it again.
+TEST_F(AlignWellOnPicturesWindowTest, ThePictureLetGoOverTheDesktopUnlinksTheObjectWithAPuffThere)
+{
+    QVSceneNode* follower = scene->getNode(10013); // layers2d-red.png
+    QVSceneNode* leader = scene->getNode(10011);   // layers2d-green.png
+    ASSERT_TRUE(follower && leader);
+    auto* align = dynamic_cast<QVAlignToBehavior*>(app.createBehavior(
+        KWUUID{0xEECB322Eu, 0xD23242D8u, 0xAE51F337u, 0x65574DBDu}, KWString("Align To"), 0));
+    ASSERT_NE(align, nullptr);
+    follower->addBehavior(align, nullptr);
+    align->getRootChannel()->setTimeExtent(follower->getRootChannel()->getTimeExtent(), true);
+    QVChanTransformNodeRef& source = align->getSourceChannel();
+    source.setObjectID(leader->getObjectID());
+    document->getDocument()->postNotification(0x80008);
+    QVInspectorModule* inspector = inspect(follower, QVInspectorModule::kBehaviorsTab);
+    ASSERT_NE(inspector, nullptr);
+    QVChanSceneNodeRefController* row = rowFor(*inspector, &source);
+    ASSERT_NE(row, nullptr);
+    QVSceneNodeDragTarget* well = row->_pTarget.get();
+    ASSERT_NE(well, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    settle();
+    ASSERT_EQ(well->renderNode(), dynamic_cast<QVRenderNode*>(leader)) << "the well shows the object";
+
+    // A point of the screen that no window of the application covers.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint desktop = screen.bottomRight() - QPoint(8, 8);
+    ASSERT_EQ(QApplication::topLevelAt(desktop), nullptr) << "the desktop is bare there";
+    const QPoint pointerBefore = QCursor::pos();
+    const QPoint wellAt = at(*well, well->bounds());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    HKClearRecordedPoofs();
+    bool started = false, shownOverWell = false, emptiedOverDesktop = false, linkedWhileDragging = false;
+    auto live = std::make_shared<bool>(true);
+    std::function<void()> deliver;
+    deliver = [&, live] {
+        if (!*live)
+            return;
+        QDrag* drag = widget->findChild<QDrag*>();
+        if (!drag) {
+            QTimer::singleShot(0, deliver);
+            return;
+        }
+        started = true;
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(wellAt, actions, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        shownOverWell = well->renderNode() == dynamic_cast<QVRenderNode*>(leader);
+        // Out over the desktop: the window hears the pointer leave.
+        QCursor::setPos(desktop);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(widget, &leave);
+        emptiedOverDesktop = well->renderNode() == nullptr;
+        linkedWhileDragging = source.getObjectID() == leader->getObjectID();
+        // Let go there: nothing takes it.
+        QDrag::cancel();
+    };
+    QTimer::singleShot(0, deliver);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, wellAt);
+    for (int dx : {6, 14, 30}) {
+        const QPoint p = wellAt + QPoint(dx, 2);
+        QMouseEvent moved(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &moved);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, wellAt + QPoint(30, 2));
+    *live = false;
+    settle();
+    QCursor::setPos(pointerBefore); // the pointer where the later cases had it
+    ASSERT_TRUE(started) << "the picture's drag ran as the toolkit's drag";
+    EXPECT_TRUE(shownOverWell) << "over the well the picture is shown";
+    EXPECT_TRUE(emptiedOverDesktop) << "over the desktop it is outside the well";
+    EXPECT_TRUE(linkedWhileDragging) << "the link holds until the picture is let go";
+    EXPECT_EQ(source.getObjectID(), 0u) << "let go over the desktop: unlinked";
+    EXPECT_EQ(well->renderNode(), nullptr);
+    const std::vector<HKPoofRecord> puffs = HKRecordedPoofs();
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_EQ(puffs[0].view, well);
+    const ui::Rect& frame = well->window()->frame();
+    const ui::Point expected =
+        well->convertFromWindow(ui::Point{desktop.x() - frame.minX(), desktop.y() - frame.minY()});
+    EXPECT_NEAR(puffs[0].x, expected.x, 1.0) << "where it was let go";
+    EXPECT_NEAR(puffs[0].y, expected.y, 1.0);
+    shot("align-well-let-go-over-desktop.png");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    ctrlZ();
+    EXPECT_EQ(source.getObjectID(), leader->getObjectID()) << "Ctrl+Z links it again";
 }
 
 // An image mask on the red layer of samples/render/layers2d.plxn whose source

@@ -162,6 +162,67 @@ TEST_F(DragSessionTest, TheSourceHearsWhereThePointerMovesUntilTheSessionEnds)
     EXPECT_EQ(heardByThen, (std::vector<std::size_t>{0, 1})) << "the list has answered the entering first";
 }
 
+// Once the pointer leaves every window of the application the source hears
+// it: the window is cleared and the place given is on the screen, where the
+// session then ends; without a place the last one over a window (taken to
+// the screen) stands for it.
+TEST_F(DragSessionTest, TheSourceHearsThatThePointerLeftEveryWindowAndWhereItEnded)
+{
+    Window placed(app, Rect(40, 30, 300, 200));
+    struct Heard {
+        Point place;
+        Window* window;
+    };
+    {
+        DragSession session(board, source.get(), kDragOperationMove);
+        std::vector<Heard> heard;
+        session.moved = [&](Point p) { heard.push_back({p, session.info().window}); };
+        Point endedOnScreen;
+        Window* endedOver = &placed;
+        session.ended = [&](DragOperation) {
+            endedOnScreen = session.info().locationOnScreen;
+            endedOver = session.info().window;
+        };
+        session.begin(0);
+        EXPECT_EQ(session.moveTo(window, {150, 100}, 0), kDragOperationMove);
+        EXPECT_EQ(session.info().locationOnScreen.x, 150);
+        session.exitWindows(Point{700, 500});
+        EXPECT_EQ(list->heard.back(), "exited") << "the list under the pointer is left";
+        EXPECT_EQ(session.destination(), nullptr);
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].window, &window);
+        EXPECT_EQ(heard[1].window, nullptr) << "over no window";
+        EXPECT_EQ(heard[1].place.x, 700);
+        EXPECT_EQ(heard[1].place.y, 500);
+        EXPECT_EQ(session.info().locationInWindow.x, 150) << "the last place over a window stays";
+        EXPECT_EQ(session.drop(), kDragOperationNone) << "nothing takes it there";
+        EXPECT_EQ(endedOver, nullptr);
+        EXPECT_EQ(endedOnScreen.x, 700);
+        EXPECT_EQ(endedOnScreen.y, 500);
+        session.exitWindows(Point{1, 1});
+        EXPECT_EQ(heard.size(), 2u) << "nothing once ended";
+    }
+    {
+        DragSession session(board, source.get(), kDragOperationMove);
+        std::vector<Heard> heard;
+        session.moved = [&](Point p) { heard.push_back({p, session.info().window}); };
+        session.begin(0);
+        session.moveTo(placed, {10, 20}, 0);
+        EXPECT_EQ(session.info().locationOnScreen.x, 50);
+        EXPECT_EQ(session.info().locationOnScreen.y, 50);
+        session.exitWindows();
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[1].window, nullptr);
+        EXPECT_EQ(heard[1].place.x, 50);
+        EXPECT_EQ(heard[1].place.y, 50);
+        // Back over a window, the source hears that window again.
+        session.moveTo(window, {5, 6}, 0);
+        ASSERT_EQ(heard.size(), 3u);
+        EXPECT_EQ(heard[2].window, &window);
+        session.cancel();
+    }
+}
+
 TEST_F(DragSessionTest, LeavingCancellingOrARefusedPerformEndWithNoOperation)
 {
     {

@@ -38,9 +38,15 @@ UI_EXPORT DragOperation dragOperationMaskForModifiers(unsigned modifierFlags);
 struct DraggingInfo {
     DragSession* session = nullptr;
     rt::Pasteboard* pasteboard = nullptr;
+    /// The application's window under the pointer; null once the pointer
+    /// has left them all (over the desktop or another program's window).
     Window* window = nullptr;
-    /// The pointer in the window's coordinates.
+    /// The pointer in the window's coordinates (the last place over a window
+    /// once it has left them).
     Point locationInWindow;
+    /// The pointer on the screen (origin at its top left, y down), over a
+    /// window or not.
+    Point locationOnScreen;
     /// The source's operations that the held keys allow.
     DragOperation sourceOperationMask = kDragOperationNone;
     /// The view the drag started in; null for a drag from another program.
@@ -106,10 +112,11 @@ public:
 
     /// Called once when the session ends, with the operation performed.
     std::function<void(DragOperation operation)> ended;
-    /// Called each time the pointer moves over one of the application's
-    /// windows, with its place (window coordinates), for a source that
-    /// follows its image.
-    std::function<void(Point locationInWindow)> moved;
+    /// Called each time the pointer moves, for a source that follows its
+    /// image: over one of the application's windows with its place there
+    /// (window coordinates, info().window that window); when it leaves them
+    /// all with its place on the screen (info().window null).
+    std::function<void(Point location)> moved;
 
     /// Starts the session from the mouse event that began the drag.
     void begin(unsigned modifierFlags);
@@ -125,8 +132,12 @@ public:
     /// the destination there is entered or updated (the one left, exited);
     /// answers its operation.
     DragOperation moveTo(Window& window, Point p, unsigned modifierFlags);
-    /// The pointer left the application's windows.
+    /// The pointer left the application's windows for locationOnScreen: the
+    /// destination is exited, info().window is cleared and the source hears
+    /// the place through moved. Without a place, the last one over a window
+    /// stands for it.
     void exitWindows();
+    void exitWindows(Point locationOnScreen);
     /// Drops on the destination under the pointer: prepare, perform and
     /// conclude; the session ends with the operation performed.
     DragOperation drop();
