@@ -150,6 +150,8 @@ TXMaterialLayerFolderLabelController::TXMaterialLayerFolderLabelController(QVCha
     SetUIOfBrickHeaderPopUp(*_typeButton, context);
     _typeButton->setMenu(std::make_shared<ui::Menu>());
     _typeButton->setAction([this](WGPopUpButton&) { setSubtype(); });
+    _typeButton->setAccessibilityDescription(
+        YNBuildContext::localizedString(KWString("Pop Up Accessibility Format")).toUTF8());
     populateLayerTypes();
     view()->addSubview(_typeButton);
     updateLayerTypeMenu();
@@ -344,8 +346,10 @@ void TXMaterialLayerFolderLabelController::setSubtype()
 void TXMaterialLayerFolderLabelController::setValue(double value, QVChannelBase*, QVChannelBase* materialLayer,
                                                     const CMTime&)
 {
-    if (QVChannelEnum* types = txlfTypeChannelOf(materialLayer))
-        types->setValue(kCMTimeZero, value);
+    // The layer sets its type itself: a new type starts at its default
+    // subtype, with its own subtype items (shown or hidden by it).
+    if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(materialLayer))
+        layer->setLayerType(static_cast<std::int32_t>(std::lround(value)));
 }
 
 void TXMaterialLayerFolderLabelController::mapValue(int value, int displayValue)

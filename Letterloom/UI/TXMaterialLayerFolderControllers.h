@@ -65,7 +65,8 @@ public:
     /// associated one, bracketed as a value change; the placeholder does
     /// nothing.
     void setSubtype();
-    /// Sets the layer's type (channel and time are not used).
+    /// Sets the layer's type through the layer, which starts the new type at
+    /// its default subtype (channel and time are not used).
     void setValue(double value, QVChannelBase* channel, QVChannelBase* materialLayer, const CMTime& time);
     /// A value shown as another in the pop-up (equal values: no mapping).
     void mapValue(int value, int displayValue);

@@ -701,6 +701,10 @@ TEST_F(TXMaterialEditorTest, LayerFoldersTypePopUpSetsTheTypeOfEveryLayer)
     EXPECT_EQ(valueOf(popUp->indexOfSelectedItem()), QVMaterialSubstanceLayer::kMetal);
     // The pop-up is fitted to its title at the row's right end.
     EXPECT_NEAR(popUp->frame().maxX(), label->view()->frame().width() - 24, 1e-9);
+    // Assistive technology reads it out as a pop-up.
+    EXPECT_EQ(popUp->accessibilityDescription(),
+              YNBuildContext::localizedString(KWString("Pop Up Accessibility Format")).toUTF8());
+    EXPECT_NE(popUp->accessibilityDescription(), "Pop Up Accessibility Format") << "the kit's table has the key";
 
     // With the wood layer of the second text: the placeholder, a separator
     // and the types; the placeholder is inert, item 2 sets the first type
@@ -763,6 +767,72 @@ TEST_F(TXMaterialEditorTest, LayerFoldersTypePopUpSetsTheTypeOfEveryLayer)
     EXPECT_EQ(root.will, 1);
     EXPECT_EQ(root.did, 1);
     EXPECT_TRUE(root.lastFull);
+}
+
+// A type chosen from the heading starts every shown layer at the new type's
+// default subtype with that type's subtype items, shown or hidden by it; the
+// type a layer already has keeps its subtype.
+TEST_F(TXMaterialEditorTest, ATypeChosenFromTheLayerHeadingStartsEachLayerAtTheTypesDefaultSubtype)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVMaterialSubstanceLayer* own = topSubstance(a, QVMaterialSubstanceLayer::kPlastic);
+    QVMaterialSubstanceLayer* other = topSubstance(b, QVMaterialSubstanceLayer::kPlastic);
+    ASSERT_TRUE(own && other);
+    TXMaterialLayerFolderGroupController folder(own, &context);
+    TXMaterialLayerFolderLabelController* label = folder.labelController();
+    ASSERT_NE(label, nullptr);
+    label->addOrResetAssociatedChannel(other, true, false);
+    WGPopUpButton* popUp = label->typeButton();
+    ASSERT_NE(popUp, nullptr);
+    const QVChannelEnum& types = *own->getLayerTypeChannel();
+    auto choose = [&](int type) {
+        label->update();
+        for (int i = 0; i < popUp->numberOfItems(); ++i)
+            if (!popUp->itemAtIndex(i)->isSeparator() &&
+                (types.hasTags() ? types.getTag(static_cast<std::uint32_t>(i)) : i) == type)
+                popUp->selectItemAtIndex(i);
+        label->setSubtype();
+    };
+    auto subtypeOf = [](QVMaterialSubstanceLayer* layer) {
+        return static_cast<int>(layer->getSubTypeChannel()->getValueAsInt(kCMTimeZero));
+    };
+    for (QVMaterialSubstanceLayer* layer : {own, other})
+        layer->getSubTypeChannel()->setValue(kCMTimeZero, 1.0); // Matte plastic
+
+    struct Step {
+        std::int32_t type;
+        int subtypeBefore;  // set on both layers before the choice (-1: left)
+        int subtype;        // after
+        const char* items;  // the subtype items' key
+        std::size_t count;
+        bool shown;
+    };
+    const Step steps[] = {
+        {QVMaterialSubstanceLayer::kMetal, -1, 0, "Material Metal Selection Enum", 10, true},
+        {QVMaterialSubstanceLayer::kMetal, 3, 3, "Material Metal Selection Enum", 10, true},
+        {QVMaterialSubstanceLayer::kStone, -1, 9, "Material Stone Selection Enum", 12, true},
+        {QVMaterialSubstanceLayer::kWood, -1, 0, "Material Wood Selection Enum", 12, true},
+        // Flat has no subtypes: the row is hidden, its items stay.
+        {QVMaterialSubstanceLayer::kFlat, -1, 0, "Material Wood Selection Enum", 12, false},
+        {QVMaterialSubstanceLayer::kPlastic, -1, 0, "Material Plastic Selection Enum", 3, true},
+    };
+    for (const Step& step : steps) {
+        if (step.subtypeBefore >= 0) {
+            for (QVMaterialSubstanceLayer* layer : {own, other})
+                layer->getSubTypeChannel()->setValue(kCMTimeZero, static_cast<double>(step.subtypeBefore));
+        }
+        choose(step.type);
+        for (QVMaterialSubstanceLayer* layer : {own, other}) {
+            const QVChannelEnum& subtypes = *layer->getSubTypeChannel();
+            EXPECT_EQ(typeOf(layer), step.type);
+            EXPECT_EQ(subtypeOf(layer), step.subtype) << "type " << step.type;
+            EXPECT_EQ(subtypes.getStrings(), QVLocalizedString(step.items)) << "type " << step.type;
+            EXPECT_EQ(subtypes.getNumberOfStrings(), step.count) << "type " << step.type;
+            EXPECT_EQ(!subtypes.testFlag(kQVChannelFlagHiddenForNow), step.shown) << "type " << step.type;
+        }
+    }
 }
 
 TEST_F(TXMaterialEditorTest, LayerFoldersBuildRowsOfChannelsShownLaterInPlaceAndTheTransformLast)

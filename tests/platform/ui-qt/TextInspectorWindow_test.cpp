@@ -1490,12 +1490,24 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerHeadingDraggedOntoTheUpperHalfOfAn
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }
 
+/// The Subtype row's pop-up in a layer folder's rows, or null.
+WGPopUpButton* subtypePopUpIn(TXMaterialLayerFolderGroupController& folder, QVChannelBase* subtype)
+{
+    if (!folder.group())
+        return nullptr;
+    for (const auto& row : folder.group()->controllers())
+        if (auto* choices = dynamic_cast<QVChanEnumController*>(row.get()); choices && row->channel() == subtype)
+            return choices->popUp();
+    return nullptr;
+}
+
 // The front material's substance layer in the style pane: its heading shows
 // the layer-type pop-up at its right end, inside the heading and the
 // window; clicked with the pointer, it opens the substance types as a menu,
 // and a type chosen from that menu with a click is the layer's type (the
-// pop-up shows it, the canvas changes) as one undo step that Ctrl+Z takes
-// back.
+// pop-up shows it, the canvas changes) and starts at its first subtype,
+// which the Subtype row shows from the type's own subtypes, as one undo step
+// that Ctrl+Z takes back with the subtype's value.
 TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadingsPopUpIsTheLayersTypeAndCtrlZPutsItBack)
 {
     ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
@@ -1536,6 +1548,15 @@ TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadings
 
     // Clicked: the types as a menu.
     const int was = static_cast<int>(types->getValueAsInt(kCMTimeZero));
+    QVChannelEnum* subtypes = substance->getSubTypeChannel();
+    ASSERT_NE(subtypes, nullptr);
+    const int wasSubtype = static_cast<int>(subtypes->getValueAsInt(kCMTimeZero));
+    const std::string wasSubtypeTitle = subtypes->getString(static_cast<std::uint32_t>(wasSubtype)).toUTF8();
+    {
+        WGPopUpButton* row = subtypePopUpIn(*folder, subtypes);
+        ASSERT_NE(row, nullptr) << "the substance shows its Subtype row";
+        EXPECT_EQ(row->titleOfSelectedItem(), wasSubtypeTitle);
+    }
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
     QMenu* menu = nullptr;
     for (int i = 0; i < 200 && !menu; ++i) {
@@ -1582,12 +1603,24 @@ TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadings
     EXPECT_EQ(shownPopUp->titleOfSelectedItem(), metalTitle) << "the pop-up shows the new type";
     EXPECT_NEAR(shownPopUp->frame().maxX(), after->labelController()->view()->bounds().width() - 24, 1e-9)
         << "fitted to its new title at the right end";
+    // The first metal, from the metals' own list, in the Subtype row.
+    EXPECT_EQ(subtypes->getValueAsInt(kCMTimeZero), 0) << "the metal starts at its first subtype";
+    EXPECT_EQ(subtypes->getStrings(), QVLocalizedString("Material Metal Selection Enum"));
+    {
+        WGPopUpButton* row = subtypePopUpIn(*after, subtypes);
+        ASSERT_NE(row, nullptr) << "the metal shows its Subtype row";
+        EXPECT_FALSE(row->isHiddenOrHasHiddenAncestor());
+        EXPECT_EQ(row->numberOfItems(), static_cast<int>(subtypes->getNumberOfStrings()));
+        EXPECT_EQ(row->titleOfSelectedItem(), subtypes->getString(0).toUTF8()) << "the Subtype row reads the metal";
+        EXPECT_NE(row->titleOfSelectedItem(), wasSubtypeTitle);
+    }
     const ui::Image chosen = grab("text-materials-substance-type-metal.png");
     EXPECT_GT(changedPixels(before, chosen, *viewer), 50) << "the canvas draws the metal substance";
 
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(settleDrawn());
     EXPECT_EQ(types->getValueAsInt(kCMTimeZero), was) << "Ctrl+Z puts the type back";
+    EXPECT_EQ(subtypes->getValueAsInt(kCMTimeZero), wasSubtype) << "and the subtype";
     const ui::Image undone = grab("text-materials-substance-type-undone.png");
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }

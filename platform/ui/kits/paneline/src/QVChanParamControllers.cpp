@@ -450,8 +450,15 @@ void QVChanEnumController::update()
 {
     if (auto* e = dynamic_cast<QVChannelEnum*>(pChan)) {
         const bool equal = areAllChannelsEqual();
-        if (equal == _mixed || static_cast<std::size_t>(_popUp->cell().numberOfItems()) !=
-                                   choiceTitles().size() + (_mixed ? 2 : 0))
+        // The items follow the channel's strings: another list of as many
+        // choices (a layer's subtypes after its type changed) rebuilds too.
+        const std::vector<std::string> titles = choiceTitles();
+        const int first = _mixed ? 2 : 0;
+        bool stale = equal == _mixed ||
+                     static_cast<std::size_t>(_popUp->cell().numberOfItems()) != titles.size() + first;
+        for (std::size_t i = 0; i < titles.size() && !stale; ++i)
+            stale = _popUp->cell().itemTitleAtIndex(first + static_cast<int>(i)) != titles[i];
+        if (stale)
             rebuildItems(!equal);
         if (!equal) {
             _popUp->selectItemAtIndex(0);

@@ -394,6 +394,28 @@ TEST_F(KitTest, SwitchesAndChoicesShowAMixedSelectionAndSetEveryChannel)
     EXPECT_FALSE(blend->setValueFromString("Screen"));
 }
 
+// A choice row follows its channel's strings: another list of as many
+// choices replaces the titles at the next update, the choice kept.
+TEST_F(KitTest, AChoiceRowTakesAnotherListOfAsManyStrings)
+{
+    PaneObject a(1.0);
+    auto root = pane(a);
+    auto* blend = row<QVChanEnumController>(*root, a.blend);
+    ASSERT_NE(blend, nullptr);
+    a.blend->setValue(kCMTimeZero, 2.0);
+    blend->update();
+    EXPECT_EQ(blend->popUp()->titleOfSelectedItem(), "Multiply");
+    a.blend->clearStrings();
+    a.blend->setStrings(KWString("Over;Under;Beside"));
+    blend->update();
+    WGPopUpButtonCell& cell = blend->popUp()->cell();
+    ASSERT_EQ(cell.numberOfItems(), 3);
+    EXPECT_EQ(cell.itemTitleAtIndex(0), "Over");
+    EXPECT_EQ(cell.itemTitleAtIndex(1), "Under");
+    EXPECT_EQ(cell.itemTitleAtIndex(2), "Beside");
+    EXPECT_EQ(blend->popUp()->titleOfSelectedItem(), "Beside");
+}
+
 TEST_F(KitTest, ACompoundRowHasOneFieldPerSubChannelEditingTheAssociatedOnes)
 {
     PaneObject a(1.0), b(1.0);
