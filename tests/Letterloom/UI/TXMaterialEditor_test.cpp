@@ -678,6 +678,9 @@ std::int32_t typeOf(const QVMaterialSubstanceLayer* layer)
 TEST_F(TXMaterialEditorTest, LayerFoldersTypePopUpSetsTheTypeOfEveryLayer)
 {
     TXRegisterMaterialLayerFolderControllers();
+    // The kit's texts come from the application's table, as the program
+    // installs them with its first inspector delegate (whatever ran before).
+    YNBuildContext::setLocalizer([](const KWString& key) { return QVLocalizedString(key); });
     TXTextInput* a = addLayer("A");
     TXTextInput* b = addLayer("B");
     QVMaterialSubstanceLayer* metal = topSubstance(a, QVMaterialSubstanceLayer::kMetal);
