@@ -259,7 +259,11 @@ TEST_F(QVDropMenuManagerTest, ADragComingOntoAnItemAfterTheButtonSeemedUpKeepsTh
     info.locationInWindow = second->convertToWindow(ui::Point{20, 20});
     auto* first = dynamic_cast<QVDropMenuView*>(w->contentView()->subviews()[0].get());
     ASSERT_NE(first, nullptr);
-    first->draggingEntered(ui::DraggingInfo{nullptr, info.pasteboard, w, first->convertToWindow(ui::Point{20, 20})});
+    ui::DraggingInfo overFirst;
+    overFirst.pasteboard = info.pasteboard;
+    overFirst.window = w;
+    overFirst.locationInWindow = first->convertToWindow(ui::Point{20, 20});
+    first->draggingEntered(overFirst);
     ASSERT_TRUE(first->highlightState());
     EXPECT_EQ(second->draggingEntered(info), ui::kDragOperationLink);
     EXPECT_TRUE(second->highlightState());
