@@ -839,15 +839,23 @@ TEST_F(QVMaterialSimpleLayersTest, SharedPlacementGroovesTakeTheInverseOffsetAnd
     EXPECT_TRUE(near(in(*other, v.anisotropicAxis, 3), std::vector<double>{1.0, 0.0, 0.0}));
 }
 
+/// A bump layer appended to a material the picture scene's holder owns, its
+/// image showing the picture; null when the map refuses the picture.
+static QVMaterialBumpMapLayer* appendShownBump(PictureScene& pictures, QVLayeredMaterial& m)
+{
+    m.setOwner(pictures.holder);
+    auto* bump = new QVMaterialBumpMapLayer(QVMaterialBumpMapLayer_Factory::getInstance(), KWString("Bump"), 16);
+    m.appendLayer(bump);
+    return pictures.show(*bump->bumpMapImageChannel()) ? bump : nullptr;
+}
+
 TEST_F(QVMaterialSimpleLayersTest, ABumpImageIsBoundByOperatorQualityAndBumpType)
 {
     PictureScene pictures;
     auto m = material();
-    m->setOwner(pictures.holder);
-    auto* bump = new QVMaterialBumpMapLayer(QVMaterialBumpMapLayer_Factory::getInstance(), KWString("Bump"), 16);
-    m->appendLayer(bump);
+    QVMaterialBumpMapLayer* bump = appendShownBump(pictures, *m);
+    ASSERT_NE(bump, nullptr) << "the bump map takes the picture";
     QVChannelMaterialLayerMap& map = *bump->bumpMapImageChannel();
-    ASSERT_TRUE(pictures.show(map));
 
     // operator (0 add, 1 replace, 2 multiply), render quality: the samplers
     // the image is bound to.
@@ -1069,11 +1077,9 @@ TEST_F(QVMaterialSimpleLayersTest, ABumpImageLoadsAsDataWithTheColourSpaceOfItsB
 {
     PictureScene pictures;
     auto m = material();
-    m->setOwner(pictures.holder);
-    auto* bump = new QVMaterialBumpMapLayer(QVMaterialBumpMapLayer_Factory::getInstance(), KWString("Bump"), 16);
-    m->appendLayer(bump);
+    QVMaterialBumpMapLayer* bump = appendShownBump(pictures, *m);
+    ASSERT_NE(bump, nullptr) << "the bump map takes the picture";
     QVChannelMaterialLayerMap& map = *bump->bumpMapImageChannel();
-    ASSERT_TRUE(pictures.show(map));
     dynamic_cast<QVChannel&>(*bump->bumpMapOperatorChannel()).setValue(kCMTimeZero, 0.0);
 
     // Heights load in sRGB, normals with no colour space; the two keys differ.

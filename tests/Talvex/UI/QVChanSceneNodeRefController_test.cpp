@@ -76,6 +76,22 @@ protected:
         return info;
     }
 
+    /// Presses the well at its middle and drags: answers the session the drag
+    /// starts (null when none) and gives the middle in window points.
+    template <class Well> static ui::DragSession* dragFromMiddle(Well& well, ui::Point& middle)
+    {
+        const ui::Rect bounds = well.bounds();
+        middle = well.convertToWindow(ui::Point{bounds.width() / 2, bounds.height() / 2});
+        ui::Event down;
+        down.type = ui::EventType::leftMouseDown;
+        down.locationInWindow = middle;
+        well.mouseDown(down);
+        ui::Event drag = down;
+        drag.type = ui::EventType::leftMouseDragged;
+        well.mouseDragged(drag);
+        return ui::DragSession::current();
+    }
+
     QVYtViewCtlrDelegate delegate;
     YNBuildContext context{false, KWString("test")};
     QVSceneNode *a = nullptr, *b = nullptr, *owner = nullptr;
@@ -200,16 +216,8 @@ TEST_F(SceneNodeRefWellTest, APictureDraggedOverAnotherWindowIsOutsideTheWell)
     ASSERT_EQ(well.renderNode(), shown);
     ASSERT_EQ(well.window(), &home);
     const ui::Rect bounds = well.bounds();
-    const ui::Point middle = well.convertToWindow(ui::Point{bounds.width() / 2, bounds.height() / 2});
-
-    ui::Event down;
-    down.type = ui::EventType::leftMouseDown;
-    down.locationInWindow = middle;
-    well.mouseDown(down);
-    ui::Event drag = down;
-    drag.type = ui::EventType::leftMouseDragged;
-    well.mouseDragged(drag);
-    ui::DragSession* session = ui::DragSession::current();
+    ui::Point middle;
+    ui::DragSession* session = dragFromMiddle(well, middle);
     ASSERT_NE(session, nullptr);
     session->moveTo(home, middle, 0);
     EXPECT_EQ(well.renderNode(), shown) << "over the well";
@@ -243,16 +251,8 @@ TEST_F(SceneNodeRefWellTest, APictureLetGoOverNoWindowUnlinksWithOnePuffThere)
     auto dragOut = [&](auto& well, QVRenderNode* shown) {
         ASSERT_EQ(well.window(), &home);
         ASSERT_EQ(well.renderNode(), shown);
-        const ui::Rect bounds = well.bounds();
-        const ui::Point middle = well.convertToWindow(ui::Point{bounds.width() / 2, bounds.height() / 2});
-        ui::Event down;
-        down.type = ui::EventType::leftMouseDown;
-        down.locationInWindow = middle;
-        well.mouseDown(down);
-        ui::Event drag = down;
-        drag.type = ui::EventType::leftMouseDragged;
-        well.mouseDragged(drag);
-        ui::DragSession* session = ui::DragSession::current();
+        ui::Point middle;
+        ui::DragSession* session = dragFromMiddle(well, middle);
         ASSERT_NE(session, nullptr);
         session->moveTo(home, middle, 0);
         EXPECT_EQ(well.renderNode(), shown) << "over the well";
