@@ -104,17 +104,8 @@ TEST_F(ClassicTrackerModel, TheTrackersAndItsTracksChannelsCarryTheirIDsFlagsAnd
     QVChannelFolder* root = tracker->getRootFolder();
     QVChannelFolder* display = dynamic_cast<QVChannelFolder*>(root->getChildWithID(101));
     ASSERT_NE(display, nullptr) << "the display folder";
-    constexpr double kNone = -12345.0; // no value or range to check
-    struct Row {
-        const char* what;
-        QVChannelBase* channel;
-        std::uint32_t id;
-        std::uint64_t flags;
-        double value, min, max;
-        int keyframable; // 1 yes, 0 no, −1 not checked
-        int interpolation; // −1 not checked
-    };
-    const Row rows[] = {
+    constexpr double kNone = kNoChannelValue;
+    const std::vector<ChannelRow> rows = {
         {"analysis frame", tracker->getAnalysisFrameChannel(), 4, 0x2, 0, kNone, kNone, -1, 0},
         {"type", tracker->getTypeChannel(), 2, 0x2, 0, kNone, kNone, -1, -1},
         {"source", tracker->getSourceChannel(), 3, 0x2, kNone, kNone, kNone, -1, -1},
@@ -150,29 +141,7 @@ TEST_F(ClassicTrackerModel, TheTrackersAndItsTracksChannelsCarryTheirIDsFlagsAnd
         {"colour", track->color(), 14, 0x10000, kNone, kNone, kNone, -1, -1},
         {"start time", track->startTime(), 25, 0x10002, 0, kNone, kNone, -1, 0},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
-        ASSERT_NE(r.channel, nullptr);
-        EXPECT_EQ(r.channel->getID(), r.id);
-        EXPECT_EQ(r.channel->getFlags() & r.flags, r.flags);
-        auto* c = dynamic_cast<QVChannel*>(r.channel);
-        if (r.value != kNone) {
-            ASSERT_NE(c, nullptr);
-            EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value);
-        }
-        if (r.min != kNone) {
-            EXPECT_DOUBLE_EQ(c->getMin(), r.min);
-            EXPECT_DOUBLE_EQ(c->getMax(), r.max);
-        }
-        if (r.keyframable >= 0) {
-            ASSERT_NE(c, nullptr);
-            EXPECT_EQ(c->isKeyframable(), r.keyframable == 1);
-        }
-        if (r.interpolation >= 0) {
-            ASSERT_NE(c, nullptr);
-            EXPECT_EQ(c->getInterpolation(), std::uint32_t(r.interpolation));
-        }
-    }
+    expectChannelRows(rows);
     // The sliders, the compound defaults and the not keyframable rectangles
     // and colour.
     EXPECT_DOUBLE_EQ(track->patternSize()->getSliderMin(), 8);

@@ -235,82 +235,56 @@ TEST_F(TrackingBehaviors, TheBehavioursChannelsCarryTheirIDsFlagsAndDefaults)
         make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance));
     ASSERT_TRUE(a && m && st && p);
     const auto child = [](QVBehavior* b, std::uint32_t id) { return b->getRootChannel()->getChildWithID(id); };
-    constexpr double kNone = -12345.0;
-    struct Row {
-        const char* what;
-        QVChannelBase* channel;
-        std::uint32_t id;
-        std::uint64_t flags;
-        double value, min, max;
-        int keyframable; // 1, 0, or −1 not checked
-    };
-    const Row rows[] = {
-        {"method folder", a->getMethodFolder(), 200, 0x2000000, kNone, kNone, kNone, -1},
-        {"Analyze Motion's method", a->getMethodChannel(), 201, 0, 1, kNone, kNone, -1},
-        {"Match Move's method", m->getMethodChannel(), 201, 0x2, 1, kNone, kNone, -1},
-        {"Stabilize's method", st->getMethodChannel(), 201, 0, 0, kNone, kNone, -1},
-        {"source", m->getSourceChannel(), 1308, 0, kNone, kNone, kNone, -1},
-        {"type", m->getTypeChannel(), 1300, 0, 0, kNone, kNone, -1},
-        {"axis", m->getAxisChannel(), 1305, 0, 0, kNone, kNone, -1},
-        {"apply to", m->getApplyToChannel(), 1306, 0, kNone, kNone, kNone, -1},
+    constexpr double kNone = kNoChannelValue;
+    const std::vector<ChannelRow> rows = {
+        {"method folder", a->getMethodFolder(), 200, 0x2000000, kNone, kNone, kNone, -1, -1},
+        {"Analyze Motion's method", a->getMethodChannel(), 201, 0, 1, kNone, kNone, -1, -1},
+        {"Match Move's method", m->getMethodChannel(), 201, 0x2, 1, kNone, kNone, -1, -1},
+        {"Stabilize's method", st->getMethodChannel(), 201, 0, 0, kNone, kNone, -1, -1},
+        {"source", m->getSourceChannel(), 1308, 0, kNone, kNone, kNone, -1, -1},
+        {"type", m->getTypeChannel(), 1300, 0, 0, kNone, kNone, -1, -1},
+        {"axis", m->getAxisChannel(), 1305, 0, 0, kNone, kNone, -1, -1},
+        {"apply to", m->getApplyToChannel(), 1306, 0, kNone, kNone, kNone, -1, -1},
         {"apply to position", m->getApplyPositionChannel(), m->getApplyPositionChannel()->getID(), 0, 1, kNone, kNone,
-         -1},
-        {"apply to scale", m->getApplyScaleChannel(), m->getApplyScaleChannel()->getID(), 0, 0, kNone, kNone, -1},
+         -1, -1},
+        {"apply to scale", m->getApplyScaleChannel(), m->getApplyScaleChannel()->getID(), 0, 0, kNone, kNone, -1, -1},
         {"apply to rotation", m->getApplyRotationChannel(), m->getApplyRotationChannel()->getID(), 0, 0, kNone, kNone,
-         -1},
-        {"reference frame", m->getReferenceFrameChannel(), 1307, 0x400000 | 0x10000, 0, kNone, kNone, 0},
-        {"transform", m->getTransformChannel(), 1400, 0, 0, kNone, kNone, -1},
-        {"anchor point track index", child(m.get(), 1401), 1401, 0, 0, kNone, kNone, -1},
-        {"rotation-scale track index", child(m.get(), 1402), 1402, 0, 0, kNone, kNone, -1},
-        {"top-left track index", child(m.get(), 1403), 1403, 0, 0, kNone, kNone, -1},
-        {"top-right track index", child(m.get(), 1404), 1404, 0, 0, kNone, kNone, -1},
-        {"bottom-right track index", child(m.get(), 1405), 1405, 0, 0, kNone, kNone, -1},
-        {"bottom-left track index", child(m.get(), 1406), 1406, 0, 0, kNone, kNone, -1},
-        {"destination top left", child(m.get(), 1407), 1407, 0x2, kNone, kNone, kNone, -1},
-        {"destination bottom left", child(m.get(), 1410), 1410, 0x2, kNone, kNone, kNone, -1},
-        {"destination position", m->getDestPositionChannel(), 1411, 0x2, kNone, kNone, kNone, -1},
-        {"source position", m->getSrcPositionChannel(), 1412, 0x2, kNone, kNone, kNone, -1},
-        {"source scale", m->getSrcScaleChannel(), 1413, 0x2, kNone, kNone, kNone, -1},
-        {"source rotation", m->getSrcRotationChannel(), 1414, 0x2, kNone, kNone, kNone, -1},
-        {"corner base valid", m->getCornerBaseValidChannel(), 1415, 0x2, 1, kNone, kNone, -1},
-        {"working top left", child(m.get(), 1416), 1416, 0x2, kNone, kNone, kNone, -1},
-        {"working bottom left", child(m.get(), 1419), 1419, 0x2, kNone, kNone, kNone, -1},
-        {"corner offsets allowed", m->getCornerOffsetsChannel(), 1420, 0x2, 1, kNone, kNone, -1},
-        {"destination had four corners", m->getDestHadFourCornersChannel(), 1421, 0x2, 0, kNone, kNone, -1},
-        {"stabilise mode", st->getModeChannel(), 1402, 0, 1, kNone, kNone, -1},
+         -1, -1},
+        {"reference frame", m->getReferenceFrameChannel(), 1307, 0x400000 | 0x10000, 0, kNone, kNone, 0, -1},
+        {"transform", m->getTransformChannel(), 1400, 0, 0, kNone, kNone, -1, -1},
+        {"anchor point track index", child(m.get(), 1401), 1401, 0, 0, kNone, kNone, -1, -1},
+        {"rotation-scale track index", child(m.get(), 1402), 1402, 0, 0, kNone, kNone, -1, -1},
+        {"top-left track index", child(m.get(), 1403), 1403, 0, 0, kNone, kNone, -1, -1},
+        {"top-right track index", child(m.get(), 1404), 1404, 0, 0, kNone, kNone, -1, -1},
+        {"bottom-right track index", child(m.get(), 1405), 1405, 0, 0, kNone, kNone, -1, -1},
+        {"bottom-left track index", child(m.get(), 1406), 1406, 0, 0, kNone, kNone, -1, -1},
+        {"destination top left", child(m.get(), 1407), 1407, 0x2, kNone, kNone, kNone, -1, -1},
+        {"destination bottom left", child(m.get(), 1410), 1410, 0x2, kNone, kNone, kNone, -1, -1},
+        {"destination position", m->getDestPositionChannel(), 1411, 0x2, kNone, kNone, kNone, -1, -1},
+        {"source position", m->getSrcPositionChannel(), 1412, 0x2, kNone, kNone, kNone, -1, -1},
+        {"source scale", m->getSrcScaleChannel(), 1413, 0x2, kNone, kNone, kNone, -1, -1},
+        {"source rotation", m->getSrcRotationChannel(), 1414, 0x2, kNone, kNone, kNone, -1, -1},
+        {"corner base valid", m->getCornerBaseValidChannel(), 1415, 0x2, 1, kNone, kNone, -1, -1},
+        {"working top left", child(m.get(), 1416), 1416, 0x2, kNone, kNone, kNone, -1, -1},
+        {"working bottom left", child(m.get(), 1419), 1419, 0x2, kNone, kNone, kNone, -1, -1},
+        {"corner offsets allowed", m->getCornerOffsetsChannel(), 1420, 0x2, 1, kNone, kNone, -1, -1},
+        {"destination had four corners", m->getDestHadFourCornersChannel(), 1421, 0x2, 0, kNone, kNone, -1, -1},
+        {"stabilise mode", st->getModeChannel(), 1402, 0, 1, kNone, kNone, -1, -1},
         // Made with 0x10002; shown (0x2 cleared) as the tracker has no tracks.
-        {"use mask", st->getUseMaskChannel(), 1407, 0x10000, 0, kNone, kNone, -1},
-        {"translation smooth", st->getTranslationSmoothChannel(), 1403, 0, 2.5, 0, 5, 0},
-        {"rotation smooth", st->getRotationSmoothChannel(), 1404, 0, 2.5, 0, 5, 0},
-        {"scale smooth", st->getScaleSmoothChannel(), 1405, 0, 0, 0, 5, 0},
-        {"borders", st->getBordersChannel(), 1401, 0, 1, kNone, kNone, -1},
-        {"quality", st->getQualityChannel(), 1406, 0, 1, kNone, kNone, -1},
-        {"stabilise type (hidden)", st->getTypeChannel(), 1300, 0x2, 0, kNone, kNone, -1},
-        {"Match Move Position source", p->getSourceChannel(), 201, 0, kNone, kNone, kNone, -1},
-        {"apply mode", p->getApplyModeChannel(), 200, 0, 1, kNone, kNone, -1},
-        {"track index", p->getTrackIndexChannel(), 203, 0, 0, kNone, kNone, -1},
-        {"Match Move Position method folder", p->getMethodFolder(), 202, 0x2000000, kNone, kNone, kNone, -1},
-        {"revert Y", p->getRevertYChannel(), 205, 0, -1.0, kNone, kNone, 0},
+        {"use mask", st->getUseMaskChannel(), 1407, 0x10000, 0, kNone, kNone, -1, -1},
+        {"translation smooth", st->getTranslationSmoothChannel(), 1403, 0, 2.5, 0, 5, 0, -1},
+        {"rotation smooth", st->getRotationSmoothChannel(), 1404, 0, 2.5, 0, 5, 0, -1},
+        {"scale smooth", st->getScaleSmoothChannel(), 1405, 0, 0, 0, 5, 0, -1},
+        {"borders", st->getBordersChannel(), 1401, 0, 1, kNone, kNone, -1, -1},
+        {"quality", st->getQualityChannel(), 1406, 0, 1, kNone, kNone, -1, -1},
+        {"stabilise type (hidden)", st->getTypeChannel(), 1300, 0x2, 0, kNone, kNone, -1, -1},
+        {"Match Move Position source", p->getSourceChannel(), 201, 0, kNone, kNone, kNone, -1, -1},
+        {"apply mode", p->getApplyModeChannel(), 200, 0, 1, kNone, kNone, -1, -1},
+        {"track index", p->getTrackIndexChannel(), 203, 0, 0, kNone, kNone, -1, -1},
+        {"Match Move Position method folder", p->getMethodFolder(), 202, 0x2000000, kNone, kNone, kNone, -1, -1},
+        {"revert Y", p->getRevertYChannel(), 205, 0, -1.0, kNone, kNone, 0, -1},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
-        ASSERT_NE(r.channel, nullptr);
-        EXPECT_EQ(r.channel->getID(), r.id);
-        EXPECT_EQ(r.channel->getFlags() & r.flags, r.flags);
-        auto* c = dynamic_cast<QVChannel*>(r.channel);
-        if (r.value != kNone) {
-            ASSERT_NE(c, nullptr);
-            EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value);
-        }
-        if (r.min != kNone) {
-            EXPECT_DOUBLE_EQ(c->getMin(), r.min);
-            EXPECT_DOUBLE_EQ(c->getMax(), r.max);
-        }
-        if (r.keyframable >= 0) {
-            ASSERT_NE(c, nullptr);
-            EXPECT_EQ(c->isKeyframable(), r.keyframable == 1);
-        }
-    }
+    expectChannelRows(rows);
     EXPECT_DOUBLE_EQ(m->getReferenceFrameChannel()->getSliderMin(), 0);
     EXPECT_EQ(a->getMethodFolder()->getFoldFlags() & 4, 4u);
     // The method channel lies beside the method folder, not in it.

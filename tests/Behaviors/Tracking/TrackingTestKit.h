@@ -141,4 +141,46 @@ protected:
     AffineBehavior* _owner = nullptr;
 };
 
+/// A channel's identity and settings as a table row: kNoChannelValue where a
+/// value or range is not checked, -1 where keyframability or interpolation is
+/// not.
+constexpr double kNoChannelValue = -12345.0;
+struct ChannelRow {
+    const char* what;
+    QVChannelBase* channel;
+    std::uint32_t id;
+    std::uint64_t flags; // bits the channel must carry
+    double value, min, max;
+    int keyframable; // 1 yes, 0 no
+    int interpolation;
+};
+
+inline void expectChannelRows(const std::vector<ChannelRow>& rows)
+{
+    for (const ChannelRow& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.channel, nullptr);
+        EXPECT_EQ(r.channel->getID(), r.id);
+        EXPECT_EQ(r.channel->getFlags() & r.flags, r.flags);
+        auto* c = dynamic_cast<QVChannel*>(r.channel);
+        if (r.value != kNoChannelValue) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value);
+        }
+        if (r.min != kNoChannelValue) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_DOUBLE_EQ(c->getMin(), r.min);
+            EXPECT_DOUBLE_EQ(c->getMax(), r.max);
+        }
+        if (r.keyframable >= 0) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->isKeyframable(), r.keyframable == 1);
+        }
+        if (r.interpolation >= 0) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->getInterpolation(), std::uint32_t(r.interpolation));
+        }
+    }
+}
+
 } // namespace bhtrackingtest
