@@ -369,6 +369,33 @@ protected:
         QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    /// Opens the HUD at the place every HUD case stores (700 across, its top
+    /// 420 down), on the fixture's clock and document.
+    void openHUD()
+    {
+        hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+        hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+        hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+        QVHUDManager::Environment env;
+        env.clock = [this] { return loop.now(); };
+        hud->setEnvironment(env);
+        hud->documentChanged(document->getDocument());
+    }
+    /// Opens the HUD with the layer and then its behaviour selected, a second
+    /// on; false when the canvas is not drawn again after it.
+    bool showHUDOf(QVSceneNode* owner, QVObjectManipulator* behaviour)
+    {
+        openHUD();
+        scene->selectObject(owner, false, false);
+        scene->selectObject(behaviour, false, false);
+        document->getDocument()->postNotification(0x20);
+        loop.runUntilIdle();
+        loop.advance(1.0);
+        return settleDrawn(false);
+    }
+
     std::unique_ptr<BHBehaviorsBundle> bundle;
     std::unique_ptr<QVHUDManager> hud;
     rt::UserDefaults hudDefaults{""};
@@ -988,21 +1015,7 @@ TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
     for (QVChannelBase* c : {graph, static_cast<QVChannelBase*>(&audio->getFloorChannel()),
                              static_cast<QVChannelBase*>(&audio->getCeilingChannel())})
         c->setFlag(kQVChannelFlagInHUD);
-    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
-    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
-    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
-    QVHUDManager::Environment env;
-    env.clock = [this] { return loop.now(); };
-    hud->setEnvironment(env);
-    hud->documentChanged(document->getDocument());
-    scene->selectObject(layer, false, false);
-    scene->selectObject(audio, false, false);
-    document->getDocument()->postNotification(0x20);
-    loop.runUntilIdle();
-    loop.advance(1.0);
-    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_TRUE(showHUDOf(layer, audio));
     ASSERT_NE(dynamic_cast<QVAudioBehaviorHUDController*>(hud->currentController()), nullptr)
         << "the behaviour's own HUD";
     QVPanelWrapper* panel = hud->currentPanel();
@@ -1074,21 +1087,7 @@ protected:
 TEST_F(SpinHUDWindowTest, AQuarterTurnRoundTheDialSetsTheRateInOneUndoStepAndTheTrackballTiltsTheAxis)
 {
     constexpr double kPi = 3.14159265358979323846;
-    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
-    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
-    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
-    QVHUDManager::Environment env;
-    env.clock = [this] { return loop.now(); };
-    hud->setEnvironment(env);
-    hud->documentChanged(document->getDocument());
-    scene->selectObject(layer, false, false);
-    scene->selectObject(spin, false, false);
-    document->getDocument()->postNotification(0x20);
-    loop.runUntilIdle();
-    loop.advance(1.0);
-    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_TRUE(showHUDOf(layer, spin));
     auto* spinHUD = dynamic_cast<QVSpinHUDController*>(hud->currentController());
     ASSERT_NE(spinHUD, nullptr) << "the behaviour's own HUD, not the fallback";
     QVSpinHUDView* view = spinHUD->spinView();
@@ -1217,21 +1216,7 @@ protected:
 
 TEST_F(FadeHUDWindowTest, TheFadeInEdgeDraggedInTheHUDLengthensTheFadeInOneUndoStep)
 {
-    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
-    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
-    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
-    QVHUDManager::Environment env;
-    env.clock = [this] { return loop.now(); };
-    hud->setEnvironment(env);
-    hud->documentChanged(document->getDocument());
-    scene->selectObject(layer, false, false);
-    scene->selectObject(fade, false, false);
-    document->getDocument()->postNotification(0x20);
-    loop.runUntilIdle();
-    loop.advance(1.0);
-    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_TRUE(showHUDOf(layer, fade));
     auto* fadeHUD = dynamic_cast<QVFadeInOutHUDController*>(hud->currentController());
     ASSERT_NE(fadeHUD, nullptr) << "the behaviour's own HUD, not the fallback";
     QVFadeInOutHUDView* view = fadeHUD->fadeView();
@@ -1339,21 +1324,7 @@ protected:
 
 TEST_F(ThrowHUDWindowTest, TheArrowDraggedInTheHUDSetsTheVelocityAndTheModeSwitchFlattensIt)
 {
-    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
-    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
-    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
-    QVHUDManager::Environment env;
-    env.clock = [this] { return loop.now(); };
-    hud->setEnvironment(env);
-    hud->documentChanged(document->getDocument());
-    scene->selectObject(layer, false, false);
-    scene->selectObject(throwing, false, false);
-    document->getDocument()->postNotification(0x20);
-    loop.runUntilIdle();
-    loop.advance(1.0);
-    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_TRUE(showHUDOf(layer, throwing));
     auto* throwHUD = dynamic_cast<QVThrowHUDController*>(hud->currentController());
     ASSERT_NE(throwHUD, nullptr) << "the behaviour's own HUD, not the fallback";
     QVVelocityView* view = throwHUD->velocityView();
@@ -1466,21 +1437,7 @@ protected:
 
 TEST_F(GrowShrinkHUDWindowTest, TheLeftEdgeDraggedInTheHUDChangesTheXRateInOneUndoStep)
 {
-    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
-    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
-    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
-    QVHUDManager::Environment env;
-    env.clock = [this] { return loop.now(); };
-    hud->setEnvironment(env);
-    hud->documentChanged(document->getDocument());
-    scene->selectObject(layer, false, false);
-    scene->selectObject(grow, false, false);
-    document->getDocument()->postNotification(0x20);
-    loop.runUntilIdle();
-    loop.advance(1.0);
-    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_TRUE(showHUDOf(layer, grow));
     auto* growHUD = dynamic_cast<QVGrowShrinkHUDController*>(hud->currentController());
     ASSERT_NE(growHUD, nullptr) << "the behaviour's own HUD, not the fallback";
     QVGrowShrinkHUDView* view = growHUD->growShrinkView();
@@ -1598,21 +1555,7 @@ protected:
 TEST_F(SingleChannelHUDWindowTest, TheHUDsObjectAppliedToChooserRetargetsTheBehaviourInOneUndoStep)
 {
     ASSERT_EQ(single->getChanBase(), &layer->getPositionChannel());
-    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
-    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
-    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
-    QVHUDManager::Environment env;
-    env.clock = [this] { return loop.now(); };
-    hud->setEnvironment(env);
-    hud->documentChanged(document->getDocument());
-    scene->selectObject(layer, false, false);
-    scene->selectObject(single, false, false);
-    document->getDocument()->postNotification(0x20);
-    loop.runUntilIdle();
-    loop.advance(1.0);
-    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_TRUE(showHUDOf(layer, single));
     auto* singleHUD = dynamic_cast<QVSingleChanBHHUDCtlr*>(hud->currentController());
     ASSERT_NE(singleHUD, nullptr) << "the single-channel behaviour's HUD";
     QVSetChanController* chooser = singleHUD->setChanController();
@@ -2086,15 +2029,7 @@ protected:
 
 TEST_F(TrackPointsPageWindowTest, TheFootagesRowsShowAndASourceChosenInTheHUDShowsTheVertexMenus)
 {
-    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
-    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
-    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
-    QVHUDManager::Environment env;
-    env.clock = [this] { return loop.now(); };
-    hud->setEnvironment(env);
-    hud->documentChanged(document->getDocument());
+    openHUD();
 
     QVShapeTrackPointsInspectorController* page = showPage();
     ASSERT_NE(page, nullptr) << "the behaviours tab shows the Track Points page";
