@@ -5,14 +5,10 @@
 #include <Talvex/Library/QVLibraryText.h>
 
 #include <typeset/TSFontCatalog.h>
+#include <typeset/TSFontData.h>
 #include <typeset/TSFontFace.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_FONT_FORMATS_H
-
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -64,18 +60,6 @@ QVFontLibEntry::FontFormat TXLibraryListBuilder::fontFormat(const std::string& f
     const TSFontFace* face = TSFontCatalog::shared().findPostScriptName(KWString(fontName));
     if (!face || face->file.empty())
         return QVFontLibEntry::FontFormat::unknown;
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return QVFontLibEntry::FontFormat::unknown;
-    FT_Face ftFace = nullptr;
-    std::string format;
-    if (FT_New_Face(library, face->file.c_str(), 0, &ftFace) == 0) {
-        if (const char* name = FT_Get_Font_Format(ftFace))
-            format = name;
-        FT_Done_Face(ftFace);
-    }
-    FT_Done_FreeType(library);
+    const std::string format = TSFontData::forFace(*face)->formatName();
     return formatOf(format, face->file);
 }

@@ -46,7 +46,7 @@ set(PLEXA_UNITY_EXCLUDE
   # Sets XML_DTD before including expat.h: the macro must not leak into, nor
   # the header be included first by, a neighbour.
   KWXMLReadStream.cpp
-  TBXMLHelper.cpp                   # the same, for the template header reader
+  KWXMLScanner.cpp                  # the same, for the one-pass scanner
   # File-local helpers whose names a neighbour in the same library also uses.
   KWQuat.cpp                        # kPi, kLengthTolerance (KWMatrix44Tmpl.cpp)
   KWUUID.cpp                        # hexDigitValue (KWHash128.cpp)

@@ -2,8 +2,6 @@
 
 #include <typeset/TSCharacters.h>
 
-#include <uchardet.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -129,16 +127,7 @@ std::u16string txUTF32(std::string_view bytes, bool bigEndian)
 // nor ASCII, when it can be converted; empty otherwise.
 std::string txDetectedCharset(std::string_view bytes)
 {
-    uchardet_t detector = uchardet_new();
-    if (!detector)
-        return {};
-    std::string charset;
-    if (uchardet_handle_data(detector, bytes.data(), bytes.size()) == 0) {
-        uchardet_data_end(detector);
-        if (const char* name = uchardet_get_charset(detector))
-            charset = name;
-    }
-    uchardet_delete(detector);
+    const std::string charset = TSCharsets::detect(bytes);
     if (charset.empty() || charset == "ASCII" || charset == "UTF-8")
         return {};
     return TSCharsets::isKnown(charset) ? charset : std::string();

@@ -5,13 +5,12 @@
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <kernwell/KWHexDigits.h>
+#include <kernwell/KWXMLScanner.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
 #include <runtime/PropertyList.h>
-
-#include <expat.h>
 
 #include <sys/stat.h>
 
@@ -34,9 +33,9 @@ XMLCache& xmlCache()
 }
 
 // Where the root's children of one name lie in a file, found by the XML
-// reader: byte ranges [begin, end) of each whole element, and the end of the
+// scanner: byte ranges [begin, end) of each whole element, and the end of the
 // root's opening tag.
-struct ElementScan {
+struct ElementScan : KWXMLScanner::Events {
     std::string name;
     int depth = 0;
     bool sawRoot = false;
@@ -44,36 +43,35 @@ struct ElementScan {
     std::optional<std::size_t> openAt;
     std::size_t openLength = 0;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    XML_Parser parser = nullptr;
+
+    bool elementStarted(KWXMLScanner& scanner, const char* element, const char* const*) override
+    {
+        const auto at = static_cast<std::size_t>(scanner.eventOffset());
+        if (depth == 0) {
+            sawRoot = true;
+            rootTagEnd = at + scanner.eventLength();
+        } else if (depth == 1 && name == element) {
+            openAt = at;
+            openLength = scanner.eventLength();
+        }
+        ++depth;
+        return true;
+    }
+
+    bool elementEnded(KWXMLScanner& scanner, const char* element) override
+    {
+        --depth;
+        if (depth == 1 && openAt && name == element) {
+            const auto at = static_cast<std::size_t>(scanner.eventOffset());
+            const std::size_t count = scanner.eventLength();
+            // An empty element "<x/>" reports its end with no bytes of its own.
+            const std::size_t end = count == 0 ? *openAt + openLength : at + count;
+            ranges.emplace_back(*openAt, end);
+            openAt.reset();
+        }
+        return true;
+    }
 };
-
-void XMLCALL scanStart(void* data, const XML_Char* name, const XML_Char**)
-{
-    auto* scan = static_cast<ElementScan*>(data);
-    const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(scan->parser));
-    if (scan->depth == 0) {
-        scan->sawRoot = true;
-        scan->rootTagEnd = at + static_cast<std::size_t>(XML_GetCurrentByteCount(scan->parser));
-    } else if (scan->depth == 1 && scan->name == name) {
-        scan->openAt = at;
-        scan->openLength = static_cast<std::size_t>(XML_GetCurrentByteCount(scan->parser));
-    }
-    ++scan->depth;
-}
-
-void XMLCALL scanEnd(void* data, const XML_Char* name)
-{
-    auto* scan = static_cast<ElementScan*>(data);
-    --scan->depth;
-    if (scan->depth == 1 && scan->openAt && scan->name == name) {
-        const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(scan->parser));
-        const auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(scan->parser));
-        // An empty element "<x/>" reports its end with no bytes of its own.
-        const std::size_t end = count == 0 ? *scan->openAt + scan->openLength : at + count;
-        scan->ranges.emplace_back(*scan->openAt, end);
-        scan->openAt.reset();
-    }
-}
 
 } // namespace
 
@@ -158,14 +156,8 @@ bool QVFileSystemLibEntry::rewriteXMLElement(const std::string& path, const std:
         return false;
     ElementScan scan;
     scan.name = elementName;
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(XML_ParserCreate("UTF-8"),
-                                                                                        &XML_ParserFree);
-    if (!parser)
-        return false;
-    scan.parser = parser.get();
-    XML_SetUserData(parser.get(), &scan);
-    XML_SetElementHandler(parser.get(), scanStart, scanEnd);
-    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK ||
+    KWXMLScanner scanner(scan, "UTF-8");
+    if (!scanner.feed(bytes.data(), bytes.size(), true) ||
         !scan.sawRoot)
         return false;
 

@@ -1,49 +1,37 @@
-// expat's DTD support gives the parameter-entity switch used below; the macro
-// is set before the header, so this file stays out of the unity batches.
-#ifndef XML_DTD
-#define XML_DTD
-#endif
-#include <expat.h>
-
 #include <Talvex/Library/TBXMLHelper.h>
 
+#include <kernwell/KWXMLScanner.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t kTBReadChunk = 64 * 1024;
 
-bool tbIsBlank(const char* text, int length)
+bool tbIsBlank(std::string_view text)
 {
-    for (int i = 0; i < length; ++i) {
-        const char c = text[i];
+    for (const char c : text)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
             return false;
-    }
     return true;
 }
 
-struct TBParserDeleter {
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
-
 } // namespace
 
-struct TBXMLHelper::Callbacks {
-    TBXMLHelper* reader = nullptr;
-    XML_Parser parser = nullptr;
+struct TBXMLHelper::Callbacks : KWXMLScanner::Events {
+    explicit Callbacks(TBXMLHelper& reader) : r(reader) {}
+    TBXMLHelper& r;
 
-    static void onStart(void* data, const XML_Char* name, const XML_Char** /*attributes*/)
+    bool elementStarted(KWXMLScanner&, const char* name, const char* const*) override
     {
-        auto& self = *static_cast<Callbacks*>(data);
-        TBXMLHelper& r = *self.reader;
         if (r._depth >= kMaxDepth) {
             r._overLimit = true;
-            XML_StopParser(self.parser, XML_FALSE);
-            return;
+            return false;
         }
         if (r._interested)
             r._key = name;
@@ -57,12 +45,11 @@ struct TBXMLHelper::Callbacks {
             r._interested = true;
         }
         ++r._depth;
+        return true;
     }
 
-    static void onEnd(void* data, const XML_Char* name)
+    bool elementEnded(KWXMLScanner&, const char* name) override
     {
-        auto& self = *static_cast<Callbacks*>(data);
-        TBXMLHelper& r = *self.reader;
         const bool sceneSettings = std::strcmp(name, "sceneSettings") == 0;
         if (sceneSettings) {
             r._interested = false;
@@ -77,31 +64,23 @@ struct TBXMLHelper::Callbacks {
         --r._depth;
         if (sceneSettings) {
             r._successfullyEndedParsing = true;
-            XML_StopParser(self.parser, XML_FALSE);
+            return false;
         }
+        return true;
     }
 
-    static void onText(void* data, const XML_Char* text, int length)
+    bool textRead(KWXMLScanner&, std::string_view text) override
     {
-        auto& self = *static_cast<Callbacks*>(data);
-        TBXMLHelper& r = *self.reader;
-        if (!r._interested || length <= 0 || tbIsBlank(text, length) || r._key.empty())
-            return;
-        if (r._collectedBytes + std::size_t(length) > kMaxCollectedBytes) {
+        if (!r._interested || tbIsBlank(text) || r._key.empty())
+            return true;
+        if (r._collectedBytes + text.size() > kMaxCollectedBytes) {
             r._overLimit = true;
-            XML_StopParser(self.parser, XML_FALSE);
-            return;
+            return false;
         }
-        r._collectedBytes += std::size_t(length);
-        r._settings[r._key].append(text, std::size_t(length));
+        r._collectedBytes += text.size();
+        r._settings[r._key].append(text);
         r._hasSettings = true;
-    }
-
-    static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
-        auto& self = *static_cast<Callbacks*>(data);
-        self.reader->_overLimit = true;
-        XML_StopParser(self.parser, XML_FALSE);
+        return true;
     }
 };
 
@@ -127,20 +106,9 @@ bool TBXMLHelper::parse()
     _depth = 0;
     _collectedBytes = 0;
 
-    std::unique_ptr<XML_ParserStruct, TBParserDeleter> parser(XML_ParserCreate(nullptr));
-    if (!parser)
-        return false;
-    Callbacks callbacks{this, parser.get()};
-    XML_SetUserData(parser.get(), &callbacks);
-    XML_SetElementHandler(parser.get(), &Callbacks::onStart, &Callbacks::onEnd);
-    XML_SetCharacterDataHandler(parser.get(), &Callbacks::onText);
-    XML_SetStartDoctypeDeclHandler(parser.get(), &Callbacks::onDoctype);
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-
-    auto feed = [&](const char* bytes, std::size_t size, bool last) -> bool {
-        const XML_Status status = XML_Parse(parser.get(), bytes, int(size), last ? XML_TRUE : XML_FALSE);
-        return status == XML_STATUS_OK;
-    };
+    Callbacks callbacks(*this);
+    KWXMLScanner scanner(callbacks);
+    auto feed = [&](const char* bytes, std::size_t size, bool last) { return scanner.feed(bytes, size, last); };
 
     bool fedAll = true;
     if (_fromMemory) {
@@ -175,7 +143,8 @@ bool TBXMLHelper::parse()
         }
         std::fclose(file);
     }
-    if (_overLimit) {
+    // A document type is refused as an oversized header is.
+    if (_overLimit || scanner.refusedDocumentType()) {
         // A refused or oversized header keeps nothing of what it held.
         _settings.clear();
         _hasSettings = false;

@@ -99,6 +99,9 @@ TEST(TXLibraryListBuilder, TheFontTreeAndItsTypeLine)
                    {"PCF", "/f/a.pcf", F::unknown},           {"", "/f/a", F::unknown}};
     for (const auto& c : formats)
         EXPECT_EQ(TXLibraryListBuilder::formatOf(c.format, c.file), c.expected) << c.format << " " << c.file;
+    // An installed face, by its PostScript name; an unknown name has none.
+    EXPECT_EQ(TXLibraryListBuilder::fontFormat("DejaVuSans"), F::trueType);
+    EXPECT_EQ(TXLibraryListBuilder::fontFormat("NoSuchFace-Regular"), F::unknown);
 
     TXRegisterTextFramework(QVFactories::getInstance());
     QVLibraryEntry::Ref root = QVFontLibEntry::buildTree();

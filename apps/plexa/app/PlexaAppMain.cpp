@@ -83,8 +83,6 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVExportSettings.h>
 
-#include <QtCore/QString>
-#include <QtCore/QtGlobal>
 #include <kernwell/KWURL.h>
 #include <runtime/DocumentController.h>
 #include <runtime/MainLoop.h>
@@ -560,16 +558,8 @@ bool writeAtomically(const ui::Image& image, const std::string& path)
 // The toolkit ends the process when it cannot reach the display named by
 // DISPLAY (a server that is gone): say so as for no display at all, and exit
 // with the same status instead of aborting.
-QtMessageHandler gToolkitHandler = nullptr;
-
-void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void toolkitFatal(const std::string& text)
 {
-    if (type != QtFatalMsg) {
-        if (gToolkitHandler)
-            gToolkitHandler(type, context, message);
-        return;
-    }
-    const std::string text = message.toStdString();
     if (text.find("platform plugin") != std::string::npos || text.find("connect to display") != std::string::npos) {
         std::fprintf(stderr, "plexa: no display (set DISPLAY, or run under xvfb-run)\n");
         std::fflush(stderr);
@@ -842,7 +832,7 @@ int checkRunFiles(const Options& options, std::vector<plexaapp::ScriptEvent>& sc
 /// 3 (reported).
 int startToolkit(char* program)
 {
-    gToolkitHandler = qInstallMessageHandler(&toolkitMessage);
+    ui::qt::setFatalMessageHandler(&toolkitFatal);
     // The toolkit keeps argc and argv for its life, which is the process's.
     static int toolkitArgc = 1;
     static char* toolkitArgv[] = {program, nullptr};

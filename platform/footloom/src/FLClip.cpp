@@ -3,8 +3,7 @@
 #include <footloom/FLResult.h>
 
 #include <cmtime/CMTimeHelpers.h>
-
-#include <xxhash.h>
+#include <kernwell/KWHash64.h>
 
 #include <algorithm>
 #include <climits>
@@ -64,7 +63,7 @@ std::string FLClip::getMediaID() const
         path + "\n" + std::to_string(static_cast<long long>(st.st_size)) + "\n" + std::to_string(nanoseconds) + "\n";
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx",
-        static_cast<unsigned long long>(XXH3_64bits(text.data(), text.size())));
+        static_cast<unsigned long long>(KWHashBytes64(text.data(), text.size())));
     return hex;
 }
 

@@ -1,4 +1,5 @@
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWHash64.h>
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHexDigits.h>
@@ -52,4 +53,12 @@ KWHash128 KWHashBytes(const void* data, std::size_t size)
                      static_cast<std::uint32_t>(digest.high64),
                      static_cast<std::uint32_t>(digest.low64 >> 32),
                      static_cast<std::uint32_t>(digest.low64));
+}
+
+std::uint64_t KWHashBytes64(const void* data, std::size_t size)
+{
+    if (data == nullptr && size != 0)
+        throw_KWNullPointerException(false);
+    // Names made from it are kept between runs: never change the digest.
+    return XXH3_64bits(data, size);
 }

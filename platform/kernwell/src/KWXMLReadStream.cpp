@@ -4,12 +4,7 @@
 #include <kernwell/KWRegularFile.h>
 #include <kernwell/KWString.h>
 
-// The amplification limits are declared only for builds with DTD support,
-// which the system library has (and which we need for them).
-#ifndef XML_DTD
-#define XML_DTD
-#endif
-#include <expat.h>
+#include "KWExpatGuards.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,10 +16,6 @@
 #include <memory>
 #include <unistd.h>
 #include <vector>
-
-#if XML_MAJOR_VERSION < 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION < 4)
-#error "expat 2.4 or later is required for its entity amplification limits"
-#endif
 
 namespace {
 
@@ -49,9 +40,7 @@ struct KWXMLReadStream::Parser {
         // takes internal and external entities (and their expansion
         // attacks) off the table; no external-entity handler is set either.
         XML_SetStartDoctypeDeclHandler(expat, &Parser::onDoctype);
-        XML_SetParamEntityParsing(expat, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(expat, 100.0f);
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(expat, 8u << 20);
+        kwGuardXMLParser(expat);
     }
     ~Parser() { XML_ParserFree(expat); }
     Parser(const Parser&) = delete;
@@ -225,9 +214,7 @@ KWXMLReadStream::ElementCount KWXMLReadStream::countElements(std::initializer_li
     XML_SetUserData(counter.expat, &counter);
     XML_SetStartElementHandler(counter.expat, &ElementCounter::onStart);
     XML_SetStartDoctypeDeclHandler(counter.expat, &ElementCounter::onDoctype);
-    XML_SetParamEntityParsing(counter.expat, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(counter.expat, 100.0f);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(counter.expat, 8u << 20);
+    kwGuardXMLParser(counter.expat);
     if (_fromMemory) {
         for (std::size_t offset = 0; offset < _data.size();) {
             const std::size_t size = std::min(kChunkSize, _data.size() - offset);

@@ -7,6 +7,7 @@
 #include FT_ADVANCES_H
 #include FT_BBOX_H
 #include FT_ERRORS_H
+#include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 #include FT_BITMAP_H
@@ -334,6 +335,15 @@ bool TSFontData::hasColor() const
 {
     std::lock_guard lock(_impl->lock);
     return _impl->open(_file, _index) && FT_HAS_COLOR(_impl->face);
+}
+
+std::string TSFontData::formatName() const
+{
+    std::lock_guard lock(_impl->lock);
+    if (!_impl->open(_file, _index))
+        return {};
+    const char* name = FT_Get_Font_Format(_impl->face);
+    return name ? name : std::string();
 }
 
 // --- Rasterising ------------------------------------------------------------------------------------

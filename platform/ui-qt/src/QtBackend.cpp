@@ -147,6 +147,31 @@ void installActivationWatch()
 
 } // namespace
 
+namespace {
+
+void (*gFatalHandler)(const std::string&) = nullptr;
+QtMessageHandler gToolkitHandler = nullptr;
+
+void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && gFatalHandler)
+        gFatalHandler(message.toStdString());
+    if (gToolkitHandler)
+        gToolkitHandler(type, context, message);
+}
+
+} // namespace
+
+void setFatalMessageHandler(void (*fatal)(const std::string& message))
+{
+    gFatalHandler = fatal;
+    static const bool installed = [] {
+        gToolkitHandler = qInstallMessageHandler(&toolkitMessage);
+        return true;
+    }();
+    (void)installed;
+}
+
 StartError startApplication(int& argc, char** argv)
 {
     requireMainThread("qt::startApplication");

@@ -1,5 +1,6 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWHash64.h>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,25 @@ TEST(KWHashBytes, distinctInputsDistinctHashesAndNullOnlyWhenEmpty)
     EXPECT_NE(KWHashBytes(a, 1), KWHashBytes(a, 0));
     EXPECT_EQ(KWHashBytes(nullptr, 0), KWHashBytes(a, 0));
     EXPECT_THROW(KWHashBytes(nullptr, 1), KWNullPointerException);
+}
+
+// The 64-bit digest names media files between runs (their identity): the
+// canonical XXH3-64 digests, as xxh64sum -H3 prints them, computed once with
+// libxxhash 0.8. Never update them to make the test pass.
+TEST(KWHashBytes64, frozenDigests)
+{
+    const struct {
+        std::string input;
+        std::uint64_t digest;
+    } vectors[] = {
+        {"", 0x2d06800538d394c2ull},
+        {"abc", 0x78af5f94892f3950ull},
+        {"/media/clip.mov\n1048576\n1700000000000000000\n", 0x039ce6a14acca20aull},
+    };
+    for (const auto& v : vectors)
+        EXPECT_EQ(KWHashBytes64(v.input.data(), v.input.size()), v.digest) << v.input;
+    EXPECT_EQ(KWHashBytes64(nullptr, 0), 0x2d06800538d394c2ull);
+    EXPECT_THROW(KWHashBytes64(nullptr, 1), KWNullPointerException);
 }
 
 } // namespace

@@ -140,6 +140,7 @@ TEST(TSFontData, BoxesAdvancesAndMetricsOfDejaVuSans)
     EXPECT_GT(m.capHeight, m.xHeight);
     EXPECT_TRUE(sans->isScalable());
     EXPECT_FALSE(sans->hasColor());
+    EXPECT_EQ(sans->formatName(), "TrueType");
     EXPECT_EQ(TSFontData::forFace(*TSFontCatalog::shared().findPostScriptName("DejaVuSans")), sans)
         << "one data object per file and face index";
     const auto font = TSFont::fontWithName("DejaVu Sans", 24);
@@ -160,6 +161,7 @@ TEST(TSFontData, HeightsOfFacesWithoutTheFiguresAreMeasured)
         const double x = data->glyphBounds(data->glyphForCharacter(U'x')).height;
         EXPECT_NEAR(m.capHeight, h, 1e-6);
         EXPECT_NEAR(m.xHeight, x, 1e-6);
+        EXPECT_EQ(data->formatName(), "Type 1");
         return;
     }
     FAIL() << "the Type 1 NimbusSans-Regular of fonts-urw-base35 is not installed";
@@ -188,6 +190,7 @@ TEST(TSFontData, AFileThatIsMissingOrCutShortGivesNothing)
         EXPECT_EQ(data->glyphForCharacter(U'O'), 0);
         EXPECT_TRUE(data->outline(1).empty());
         EXPECT_EQ(data->glyphCount(), 0u);
+        EXPECT_EQ(data->formatName(), "") << "no format for a face that cannot be read";
     }
     std::filesystem::remove_all(folder);
 }

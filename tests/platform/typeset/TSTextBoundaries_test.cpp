@@ -117,6 +117,20 @@ TEST(TSCharsets, KnownSetsConvertAndUnknownOnesAreRefused)
     EXPECT_TRUE(out.empty());
 }
 
+// The detector names the set of bytes without a mark: plain ASCII, UTF-8,
+// and a Latin set the converters take for accented French in one byte each.
+TEST(TSCharsets, TheDetectorNamesTheSetOfUnmarkedBytes)
+{
+    EXPECT_EQ(TSCharsets::detect("Plain words, nothing else."), "ASCII");
+    EXPECT_EQ(TSCharsets::detect("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e et caf\xC3\xA9 au lait, s'il vous pla\xC3\xAEt."),
+              "UTF-8");
+    const std::string latin = TSCharsets::detect(
+        "Cr\xE8me br\xFBl\xE9" "e et caf\xE9 au lait, s'il vous pla\xEEt. D\xE9j\xE0 vu, \xE0 la fran\xE7" "aise.");
+    EXPECT_TRUE(latin == "WINDOWS-1252" || latin == "ISO-8859-1" || latin == "ISO-8859-15") << latin;
+    EXPECT_TRUE(TSCharsets::isKnown(latin)) << "a set the converters take";
+    EXPECT_EQ(TSCharsets::detect(""), "");
+}
+
 TEST(TSCollation, NamesSortIgnoringCaseWithAccentsCounting)
 {
     struct Case {

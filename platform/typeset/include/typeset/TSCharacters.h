@@ -50,4 +50,8 @@ public:
     /// The bytes in `charset` as UTF-16; false (and `out` empty) when the
     /// set is unknown or the conversion fails.
     static bool toUTF16(std::string_view bytes, const std::string& charset, std::u16string& out);
+    /// The character set a statistical detector (uchardet) takes `bytes` to
+    /// be written in, by the name it gives ("ASCII", "UTF-8",
+    /// "WINDOWS-1252", ...); empty when it names none.
+    static std::string detect(std::string_view bytes);
 };

@@ -116,6 +116,9 @@ public:
     bool isScalable() const;
     /// Colour glyphs (emoji layers or bitmaps).
     bool hasColor() const;
+    /// The font format FreeType reads the face in ("TrueType", "CFF",
+    /// "Type 1", "CID Type 1", ...); empty when the face cannot be read.
+    std::string formatName() const;
 
     /// The glyph drawn by FreeType's anti-aliasing rasteriser
     /// (`FT_Outline_Render` in grey) under the request's map, or its stroke

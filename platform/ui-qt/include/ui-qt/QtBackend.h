@@ -35,6 +35,12 @@ struct StartError {
 /// could not: no display, or an EGL interface or extension missing (the
 /// caller exits with status 3). argc and argv must outlive the application.
 UI_QT_EXPORT StartError startApplication(int& argc, char** argv);
+/// Hands `fatal` the toolkit's text when the toolkit is about to end the
+/// process (it cannot reach the display DISPLAY names, say), so the program
+/// can say why in its own words and exit; `fatal` should not return. The
+/// toolkit's other messages keep going where they went. Set it before
+/// startApplication; null takes it away.
+UI_QT_EXPORT void setFatalMessageHandler(void (*fatal)(const std::string& message));
 /// Whether startApplication has succeeded in this process.
 UI_QT_EXPORT bool applicationStarted();
 /// Runs the toolkit's event loop until quit; answers its exit code.
