@@ -1,9 +1,8 @@
 #include <Vantrix/VxCompressedImage.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <imageio/KWDeflateStream.h>
 #include <kernwell/KWException.h>
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -112,38 +111,15 @@ int writeCompressedImage(const std::string& path, const VxCompressedImage& image
 
     uint64_t streamLength = 0;
     if (ok) {
-        z_stream z{};
-        ok = deflateInit(&z, 9) == Z_OK;
-        if (ok) {
-            std::vector<unsigned char> out(kChunk);
-            const unsigned char* in = image.data.get();
-            uint64_t left = image.bytes;
-            int flush = Z_NO_FLUSH;
-            do {
-                const std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(left, kChunk));
-                z.next_in = const_cast<unsigned char*>(in);
-                z.avail_in = static_cast<uInt>(piece);
-                in += piece;
-                left -= piece;
-                flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-                do {
-                    z.next_out = out.data();
-                    z.avail_out = static_cast<uInt>(kChunk);
-                    const int status = deflate(&z, flush);
-                    if (status == Z_STREAM_ERROR) {
-                        ok = false;
-                        break;
-                    }
-                    const std::size_t produced = kChunk - z.avail_out;
-                    if (!vxWriteAll(f, out.data(), produced)) {
-                        ok = false;
-                        break;
-                    }
-                    streamLength += produced;
-                } while (z.avail_out == 0);
-            } while (ok && flush != Z_FINISH);
-            deflateEnd(&z);
-        }
+        KWDeflater deflater(9);
+        ok = deflater.isValid() &&
+             deflater.compress(image.data.get(), static_cast<std::size_t>(image.bytes), true,
+                               [&](const unsigned char* bytes, std::size_t count) {
+                                   if (!vxWriteAll(f, bytes, count))
+                                       return false;
+                                   streamLength += count;
+                                   return true;
+                               });
     }
     if (ok) {
         unsigned char length[8];
@@ -230,15 +206,15 @@ VxCompressedImage loadCompressedImage(const std::string& path)
         return VxCompressedImage();
     }
 
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
+    KWInflater inflater;
+    if (!inflater.isValid())
         return VxCompressedImage();
     std::vector<unsigned char> in(kChunk);
     uint64_t consumed = 0;
     uint64_t produced = 0;
     bool failed = false;
     while (produced < bytes && !failed) {
-        if (z.avail_in == 0) {
+        if (inflater.inputLeft() == 0) {
             if (consumed >= streamLength)
                 break;
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(streamLength - consumed, kChunk));
@@ -246,22 +222,17 @@ VxCompressedImage loadCompressedImage(const std::string& path)
             if (got == 0)
                 break;
             consumed += got;
-            z.next_in = in.data();
-            z.avail_in = static_cast<uInt>(got);
+            inflater.setInput(in.data(), got);
         }
         const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(bytes - produced, kChunk));
-        z.next_out = image.data.get() + produced;
-        z.avail_out = static_cast<uInt>(room);
-        const int status = inflate(&z, Z_SYNC_FLUSH);
-        produced += room - z.avail_out;
-        if (status == Z_STREAM_END)
+        std::size_t made = 0;
+        const KWInflater::Status status = inflater.inflate(image.data.get() + produced, room, made);
+        produced += made;
+        if (status == KWInflater::Status::ended)
             break;
-        if (status != Z_OK && status != Z_BUF_ERROR)
-            failed = true;
-        if (status == Z_BUF_ERROR && z.avail_in != 0 && z.avail_out != 0)
+        if (status == KWInflater::Status::failed)
             failed = true;
     }
-    inflateEnd(&z);
     if (failed || produced != bytes)
         return VxCompressedImage();
     return image;

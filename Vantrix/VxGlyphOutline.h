@@ -12,7 +12,7 @@
 class VxGlyphSource;
 class VxOutline;
 struct TSPathElement;
-namespace ClipperLib {
+namespace roofline {
 struct IntPoint;
 }
 
@@ -131,7 +131,7 @@ struct IntersectionInfo {
 
 /// Twice the signed area of a closed polygon of points scaled by 1000, in
 /// the unscaled units (0 for an empty polygon).
-VX_EXPORT double polyArea(const std::vector<ClipperLib::IntPoint>& polygon);
+VX_EXPORT double polyArea(const std::vector<roofline::IntPoint>& polygon);
 
 /// Moves point i 5 % of the way towards the mean of its two neighbours
 /// (taken cyclically).

@@ -15,7 +15,7 @@
 #include <roofline/GeomHash.h>
 #include <roofline/Rect.h>
 
-#include <polyclipping/clipper.hpp>
+#include <roofline/PolygonSimplify.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +74,10 @@ bool inUnit(double t)
     return t >= 0 && t <= 1;
 }
 
-ClipperLib::IntPoint toClipper(const V2& p)
+roofline::IntPoint toClipper(const V2& p)
 {
     // Scaled by 1000, truncated toward zero.
-    return ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(p.x * 1000.0),
-                                static_cast<ClipperLib::cInt>(p.y * 1000.0));
+    return {static_cast<std::int64_t>(p.x * 1000.0), static_cast<std::int64_t>(p.y * 1000.0)};
 }
 
 bool onPolygonSkipping(const V2& p, const KWArray<V2>& points, int skipA, int skipB)
@@ -142,13 +141,13 @@ void relaxVertex(int k, VxGlyphOutline::Path& path)
 
 } // namespace
 
-double polyArea(const std::vector<ClipperLib::IntPoint>& polygon)
+double polyArea(const std::vector<roofline::IntPoint>& polygon)
 {
     const std::size_t n = polygon.size();
     double sum = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const ClipperLib::IntPoint& a = polygon[k];
-        const ClipperLib::IntPoint& b = polygon[k + 1 == n ? 0 : k + 1];
+        const roofline::IntPoint& a = polygon[k];
+        const roofline::IntPoint& b = polygon[k + 1 == n ? 0 : k + 1];
         const double ax = static_cast<double>(a.X) * 0.001, ay = static_cast<double>(a.Y) * 0.001;
         const double bx = static_cast<double>(b.X) * 0.001, by = static_cast<double>(b.Y) * 0.001;
         sum += ax * by - bx * ay;
@@ -281,11 +280,11 @@ void VxGlyphOutline::cleanupWithClipper()
     else if (_attempt == 2)
         maxDepth = 1;
 
-    ClipperLib::Paths polygons;
+    std::vector<roofline::IntPolygon> polygons;
     std::vector<AreaIndex> areas;
     std::vector<KWVector2<double>> flat;
     for (const Path& path : paths) {
-        ClipperLib::Path polygon;
+        roofline::IntPolygon polygon;
         int b = 0;
         for (const PrimSpan& span : primSpans(path)) {
             if (span.kind == Path::kQuad) {
@@ -318,18 +317,17 @@ void VxGlyphOutline::cleanupWithClipper()
         const double n = static_cast<double>(areas.size());
         const double keep = std::trunc(n + (_attempt - 2) * (-0.1 * n));
         const std::size_t k = keep <= 0 ? 0 : std::min(areas.size(), static_cast<std::size_t>(keep));
-        ClipperLib::Paths kept;
+        std::vector<roofline::IntPolygon> kept;
         kept.reserve(k);
         for (std::size_t r = 0; r < k; ++r)
             kept.push_back(std::move(polygons[static_cast<std::size_t>(areas[r].index)]));
         polygons.swap(kept);
     }
 
-    ClipperLib::Paths simplified;
-    ClipperLib::SimplifyPolygons(polygons, simplified, ClipperLib::pftNonZero);
+    const std::vector<roofline::IntPolygon> simplified = roofline::simplifyPolygons(polygons);
 
     paths.resize(0, paths.capacity());
-    for (const ClipperLib::Path& polygon : simplified) {
+    for (const roofline::IntPolygon& polygon : simplified) {
         if (std::fabs(polyArea(polygon)) < 5)
             continue;
         Path path;

@@ -9,7 +9,7 @@
 #include <typeset/TSFont.h>
 #include <typeset/TSFontCatalog.h>
 
-#include <polyclipping/clipper.hpp>
+#include <roofline/PolygonSimplify.h>
 
 #include <gtest/gtest.h>
 
@@ -388,9 +388,9 @@ TEST(VxGlyphOutline, ASegmentThroughAJointPullsTheJointBack)
 
 TEST(VxGlyphOutline, PolyAreaIsTwiceTheArea)
 {
-    const std::vector<ClipperLib::IntPoint> square = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    const std::vector<roofline::IntPoint> square = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
     EXPECT_DOUBLE_EQ(polyArea(square), 2.0);
-    const std::vector<ClipperLib::IntPoint> reversed(square.rbegin(), square.rend());
+    const std::vector<roofline::IntPoint> reversed(square.rbegin(), square.rend());
     EXPECT_DOUBLE_EQ(polyArea(reversed), -2.0);
     EXPECT_EQ(polyArea({}), 0.0);
 }
