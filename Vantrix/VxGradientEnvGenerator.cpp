@@ -1,6 +1,7 @@
 #include <Vantrix/VxGradientEnvGenerator.h>
 
 #include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
 #include <nimbrel/nodes/NBBlur.h>
@@ -34,7 +35,6 @@ constexpr int kEnvClampToEdge = Rasterine::GLenums::kClampToEdge;
 constexpr unsigned kEnvRGBA = Rasterine::GLenums::kRGBA;
 constexpr unsigned kEnvFloat = Rasterine::GLenums::kFloat;
 // The renderer option that must be off for these small one-row renders.
-constexpr int kEnvRendererOption35 = 35;
 
 /// The 256 × 1 ramp as a float bitmap node, clamped at its ends.
 NBRef<NBNode> envWrappedRamp(const float* ramp)
@@ -54,7 +54,7 @@ NBRef<NBNode> envWrappedRamp(const float* ramp)
 bool envRenderFloat(const NBRef<NBNode>& node, NBRect rect, float* out)
 {
     NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
-    renderer->SetOption(kEnvRendererOption35, 0);
+    renderer->SetOption(kNBOption35, 0);
     NBRendererOutput output;
     output.node = node;
     output.rect = rect;

@@ -15,6 +15,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBEquirectProject.h>
@@ -43,9 +44,6 @@ KWPtr<QVHMDRender>& shared()
     return instance;
 }
 
-constexpr int kOutputFormatHalf = 26;
-constexpr int kBufferMainMemory = 1;
-constexpr int kRendererOption39 = 39;
 
 } // namespace
 
@@ -263,7 +261,7 @@ const void* QVHMDRender::getFrame(const KWHMDFrameMatrices& matrices, void*)
         NBRef<NBNode> node =
             RSNimbrel::createTextureNode(equirect->getHandle(), renderer.get(), KWVector2<int>{0, 0}, true);
         NBRef<NBColorConform> conform = NBMakeRef<NBColorConform>();
-        conform->SetOutputPixelFormat(kOutputFormatHalf, 0);
+        conform->SetOutputPixelFormat(kNBFormatRGBAHalf, 0);
         conform->SetInput(0, node);
         node = conform;
 
@@ -306,12 +304,12 @@ const void* QVHMDRender::getFrame(const KWHMDFrameMatrices& matrices, void*)
             node = toHeadset;
         }
 
-        renderer->SetOption(kRendererOption39, 0);
+        renderer->SetOption(kNBOption39, 0);
         NBRendererOutput out;
         out.node = node;
         out.rect = NBRectMake4i(0, 0, width, height);
         out.format = kNBFormatARGB8;
-        out.location = kBufferMainMemory;
+        out.location = kNBBufferMainMemory;
         out.bitmap = NBMakeRef<NBBitmap>(out.rect, out.format);
         {
             std::lock_guard<std::recursive_mutex> lock(renderer->GetMutex());

@@ -22,6 +22,7 @@
 #include <kernwell/KWWorkingColor.h>
 
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/fx/Effectry.h>
 #include <nimbrel/fx/HFatPixel.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -60,7 +61,7 @@ QVViewPainterViewer::~QVViewPainterViewer() = default;
 QVNimbrelViewPainter::QVNimbrelViewPainter(QVViewPainterViewer* viewer)
     : _viewer(viewer), _renderer(NBMakeRef<NBGLRenderer>())
 {
-    _renderer->SetOption(23, 1);
+    _renderer->SetOption(kNBOptionSoftwareMode, 1);
 }
 
 QVNimbrelViewPainter::~QVNimbrelViewPainter() = default;
@@ -284,7 +285,7 @@ void QVNimbrelViewPainter::draw()
     out.rect = NBRectMake4i(x, y, x + static_cast<int>(bounds.width), y + static_cast<int>(bounds.height));
     out.location = kNBBufferGLTexture;
     gl.disable(kGLBlend);
-    _renderer->SetOption(28, 0);
+    _renderer->SetOption(kNBOptionGraphFileLogging, 0);
     _renderer->RenderNode(out);
     _lastOutput = out.texture;
     // The texture handed out is ours to delete: one a frame, otherwise.

@@ -5,6 +5,7 @@
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWSemaphore.h>
 
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBRenderer.h>
 
 #include <mutex>
@@ -31,7 +32,7 @@ void QVProcessControl::setRendererAbortOption(int value)
     // Called with _mutex held: the renderer's own mutex comes second.
     if (NBRenderer* renderer = _nimbrelRenderer.load()) {
         std::lock_guard<std::recursive_mutex> rendererLock(renderer->GetMutex());
-        renderer->SetOption(kRendererAbortOption, value);
+        renderer->SetOption(kNBOptionStatus, value);
     }
 }
 

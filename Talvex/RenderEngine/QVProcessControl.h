@@ -20,8 +20,6 @@ public:
     /// Abort requests made within this many milliseconds of construction are
     /// dropped (a render started and stale at once still finishes).
     static constexpr std::uint32_t kGracePeriodMs = 101;
-    /// The image-graph renderer's abort option.
-    static constexpr int kRendererAbortOption = 13;
 
     QVProcessControl();
     virtual ~QVProcessControl();

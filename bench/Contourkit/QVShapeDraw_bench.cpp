@@ -14,7 +14,7 @@
 //   bounding box with edge functions, the edge-ramp coordinates
 //   interpolated and looked up bilinearly in the same 64 × 64 ramp, times
 //   the colour, kept by the per-component maximum, into a float frame.
-// Both run on one thread (the renderer's option 5, cores, is 1); the goal
+// Both run on one thread (the renderer's kNBOptionCores is 1); the goal
 // is ShapeCPU within 2 × BareScanline.
 // - ShapeGL: the same graph built each iteration and rendered by the GL
 //   renderer into a GL texture (drawing nodes drawn by their GL side).

@@ -330,7 +330,7 @@ TEST_F(VxNimbrelGL, GLRendererSetUpAndEmptyGraph)
 
 TEST_F(VxNimbrelGL, SmallTextureMemoryLowersThePageSideByFormat)
 {
-    // (texture memory in MB, format, option 18 after the set-up); 0 MB: the
+    // (texture memory in MB, format, kNBOptionPageSize after the set-up); 0 MB: the
     // device does not say, the page side stays.
     const struct {
         int megabytes;

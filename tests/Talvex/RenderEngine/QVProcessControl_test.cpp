@@ -6,6 +6,7 @@
 
 #include <kernwell/KWSemaphore.h>
 
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 
@@ -86,30 +87,30 @@ TEST(QVProcessControl, TheProgressHandlerIsAnOutsideAbortTest)
 TEST(QVProcessControl, TheAttachedRendererIsStoppedAndReleased)
 {
     NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
-    renderer->SetOption(QVProcessControl::kRendererAbortOption, 0);
+    renderer->SetOption(kNBOptionStatus, 0);
     QVProcessControl control;
     control.setNimbrelRenderer(renderer.get());
     EXPECT_EQ(control.getNimbrelRenderer(), renderer.get());
 
     control.abort(); // inside the grace period: the renderer runs on
-    EXPECT_EQ(renderer->GetOption(QVProcessControl::kRendererAbortOption), 0);
+    EXPECT_EQ(renderer->GetOption(kNBOptionStatus), 0);
 
     control.setCreationTime(QVGetTime() - 1000);
     control.abort();
-    EXPECT_EQ(renderer->GetOption(QVProcessControl::kRendererAbortOption), 1);
+    EXPECT_EQ(renderer->GetOption(kNBOptionStatus), 1);
     control.aborted();
-    EXPECT_EQ(renderer->GetOption(QVProcessControl::kRendererAbortOption), 0)
+    EXPECT_EQ(renderer->GetOption(kNBOptionStatus), 0)
         << "the acknowledgement lets the renderer be used again";
 
     KWSemaphore done;
     control.abort(&done);
-    EXPECT_EQ(renderer->GetOption(QVProcessControl::kRendererAbortOption), 1);
+    EXPECT_EQ(renderer->GetOption(kNBOptionStatus), 1);
 }
 
 TEST(QVProcessControl, TheRendererOptionWaitsForTheRenderersOwnMutex)
 {
     NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
-    renderer->SetOption(QVProcessControl::kRendererAbortOption, 0);
+    renderer->SetOption(kNBOptionStatus, 0);
     QVProcessControl control;
     control.setNimbrelRenderer(renderer.get());
     std::atomic<bool> returned{false};
@@ -123,9 +124,9 @@ TEST(QVProcessControl, TheRendererOptionWaitsForTheRenderersOwnMutex)
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_FALSE(returned.load()) << "the option changes only under the renderer's mutex";
-        EXPECT_EQ(renderer->GetOption(QVProcessControl::kRendererAbortOption), 0);
+        EXPECT_EQ(renderer->GetOption(kNBOptionStatus), 0);
     }
     aborter.join();
     EXPECT_TRUE(returned.load());
-    EXPECT_EQ(renderer->GetOption(QVProcessControl::kRendererAbortOption), 1);
+    EXPECT_EQ(renderer->GetOption(kNBOptionStatus), 1);
 }

@@ -53,7 +53,7 @@ public:
     /// The node's pixels over `rect` as a premultiplied bitmap of the channel
     /// order (a 1 x 1 bitmap for a rectangle under 1 pixel); null when the
     /// render fails or the order has no graph format. Rendered under the
-    /// renderer's mutex with option 19 = the intermediate format of bitDepth
+    /// renderer's mutex with kNBOptionIntermediateFormat = the intermediate format of bitDepth
     /// bits per channel (8, 16 or 32).
     static std::shared_ptr<KWBitmap> renderNodeToBitmap(NBRenderer* renderer, NBNode* node, NBRect rect,
                                                         KWPixelFormat::ChannelOrder order,
@@ -136,7 +136,7 @@ public:
     static NBRef<NBTransform> convertKWMatrix44(const KWMatrix44& matrix);
     static NBRef<NBTransform> convertKWMatrix44(const KWMatrix44f& matrix);
 
-    /// Sets a renderer's intermediate format (option 19) for a scope and
+    /// Sets a renderer's intermediate format (kNBOptionIntermediateFormat) for a scope and
     /// puts the previous one back at its end.
     class PC_EXPORT IntermediateFormatSentry {
     public:

@@ -250,7 +250,7 @@ TEST(NBCPURenderer, ByteOutputsAndTextureRequests)
 TEST(NBCPURenderer, WorkersFollowTheAffinityMaskUnlessToldOtherwise)
 {
     // Pools start on the thread that first renders, with the CPUs it may
-    // use; option 5 and the process-wide count come first.
+    // use; kNBOptionCores and the process-wide count come first.
     unsetenv(KWInfo::kThreadsEnvironmentVariable);
     const int usable = KWInfo::getUsableCPU();
     const int some = std::min(usable, 3);

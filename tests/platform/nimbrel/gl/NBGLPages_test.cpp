@@ -1,4 +1,4 @@
-// Pages larger than the GL renderer's page side (option 18) or than the
+// Pages larger than the GL renderer's page side (kNBOptionPageSize) or than the
 // device's largest texture: they are drawn as tiles, read across the seams
 // as one page, and assembled into a bitmap output; a texture output larger
 // than the device allows fails.

@@ -195,7 +195,7 @@ TEST(NBXForm, ShrinkingWithPreFilterAveragesTheFootprint)
     EXPECT_LE(nbtest::maxError(out, [](int, int) { return NBVec4f{0.5f, 0.5f, 0.5f, 1.0f}; }), 0.02f);
 }
 
-// A chain of transforms folded by option 22 against the chain itself.
+// A chain of transforms folded by kNBOptionConcatenation against the chain itself.
 struct ChainCase {
     const char* name;
     std::vector<std::array<double, 9>> maps;

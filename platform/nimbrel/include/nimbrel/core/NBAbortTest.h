@@ -4,7 +4,7 @@
 
 /// The requester's abort test for the renders the current thread asks for
 /// (non-zero: the render is given up), polled with the renderer's own abort
-/// (option 13) between the processor's tiles and the GL renderer's pages. A
+/// (kNBOptionStatus) between the processor's tiles and the GL renderer's pages. A
 /// render that asks for no queue job has no one to set the renderer's abort
 /// for it; this lets its requester stop it all the same. A scope sets the
 /// test for its life; the earlier one comes back when it ends.

@@ -16,7 +16,7 @@ class NBRenderer;
 /// it (top-down pass: the union of what every reader's `GetROI` asks, or
 /// the requested rectangle for the output node).
 ///
-/// Nodes are taken as rendered: `GetOutput` substitutes, and with option 22
+/// Nodes are taken as rendered: `GetOutput` substitutes, and with kNBOptionConcatenation
 /// a chain of transform nodes is folded into one (the folded nodes are held
 /// by the plan).
 class NB_EXPORT NBGraphPlan {

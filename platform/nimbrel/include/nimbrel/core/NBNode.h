@@ -74,9 +74,9 @@ public:
     /// Class name: labels the node in prints and finds its GL path.
     virtual const char* GetClassName() const;
     /// Whether the node is a 2-D transform that may be folded into the next
-    /// one (option 22); see NBXForm.
+    /// one (kNBOptionConcatenation); see NBXForm.
     virtual bool SupportsEarlyConcatenation() const { return false; }
-    /// With option 22: this transform folded with `inner` (a transform that
+    /// With kNBOptionConcatenation: this transform folded with `inner` (a transform that
     /// is this node's input 0) into one node reading inner's input, or null
     /// when they do not fold.
     virtual NBRef<NBNode> Concatenate(NBNode* inner);

@@ -54,7 +54,7 @@ public:
     /// Whether the renderer draws edge nodes (the crop path with coverage
     /// nodes) rather than the rasterizer path: the CPU renderer does.
     virtual bool SupportsEdgeNodes() const;
-    /// Renders; returns the status also left in option 13 (0 success,
+    /// Renders; returns the status also left in kNBOptionStatus (0 success,
     /// 1 aborted, 2 failed).
     virtual int RenderNode(NBRendererOutput& output) = 0;
 
@@ -65,7 +65,7 @@ public:
     /// The node that renders in place of `node` (`GetOutput`, followed).
     NBNode* Resolve(NBNode* node);
 
-    /// The renderer's own mutex: option 13 is changed under it.
+    /// The renderer's own mutex: kNBOptionStatus is changed under it.
     std::recursive_mutex& GetMutex() const { return _mutex; }
     bool AbortRequested() const { return _abort.load(std::memory_order_acquire); }
     NBLogger& GetLogger() const { return *_logger; }
@@ -82,7 +82,7 @@ public:
     std::string PrintTree(NBNode* node);
 
 protected:
-    /// Records the status of a render (read back through option 13).
+    /// Records the status of a render (read back through kNBOptionStatus).
     void SetStatus(int status) { _status.store(status, std::memory_order_release); }
 
 private:

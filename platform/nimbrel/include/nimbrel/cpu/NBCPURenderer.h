@@ -15,9 +15,9 @@ class NBWorkerPool;
 
 /// The processor renderer: plans the graph (NBGraphPlan), then renders each
 /// needed node once, inputs first, in tiles of kTileSize x kTileSize pixels
-/// spread over a pool of worker threads (option 5; 0 = GetWorkerCount). Tiles
+/// spread over a pool of worker threads (kNBOptionCores; 0 = GetWorkerCount). Tiles
 /// of one node run at the same time, so `RenderTile` must only read its
-/// node. Results are kept as float pixels (rounded through option 19's
+/// node. Results are kept as float pixels (rounded through kNBOptionIntermediateFormat's
 /// format when it is not 27) for the length of one render and freed once
 /// their last reader is done. Output goes into an `NBBitmap` (buffer
 /// location 1); a request for a GL texture fails with status 2.
@@ -46,7 +46,7 @@ public:
     /// take its threads in turn); returns when all are done.
     void ParallelFor(int count, const std::function<void(int)>& fn);
     /// The most threads ParallelFor runs on at once, the calling one
-    /// included: option 5 when set, else KWInfo::getWorkerCount (the
+    /// included: kNBOptionCores when set, else KWInfo::getWorkerCount (the
     /// processors the first asking thread may use, or PLEXA_THREADS); at
     /// most 256.
     int GetWorkerCount();

@@ -18,7 +18,7 @@ using ContextPtr = std::shared_ptr<Context>;
 /// The GL renderer: plans the graph like the CPU renderer (NBGraphPlan),
 /// then renders every needed node once, inputs first, into a page: a
 /// framebuffer texture covering the node's needed region cut to its domain,
-/// in the format of option 19 (27 RGBA float, 26 RGBA half, 23 RGBA8). The
+/// in the format of kNBOptionIntermediateFormat (27 RGBA float, 26 RGBA half, 23 RGBA8). The
 /// node's GLSL program draws one quad over the page with its inputs bound
 /// to texture units 0, 1, ... as 2-D textures read in normalised
 /// coordinates (property 42 is 0); texels outside an input's page read as
@@ -26,7 +26,7 @@ using ContextPtr = std::shared_ptr<Context>;
 /// bitmap uploads) draw the page themselves; a node with no GL side at all
 /// runs its tile path on the page's pixels.
 ///
-/// A page with a side above option 18 (largest page side, default 2048; the
+/// A page with a side above kNBOptionPageSize (largest page side, default 2048; the
 /// device's largest texture when higher or unset) is drawn as tiles of that
 /// side (at most half the largest texture), each with its own region of
 /// interest: a reader's tile gets what it reads of the input gathered into
@@ -43,7 +43,7 @@ using ContextPtr = std::shared_ptr<Context>;
 /// the context current on the calling thread, or the thread's own context).
 /// One render at a time per renderer (a second caller waits); the
 /// renderer's own mutex (`GetMutex`) is not held while rendering, so an
-/// abort (option 13) can be asked for under it from another thread and is
+/// abort (kNBOptionStatus) can be asked for under it from another thread and is
 /// seen between pages.
 class NB_EXPORT NBGLRenderer : public NBRenderer {
 public:

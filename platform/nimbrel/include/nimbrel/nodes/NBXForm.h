@@ -17,7 +17,7 @@
 /// Input flag 32 (`SetFlags(0, 32)`) marks input 0 as stored bottom-up: it
 /// is read mirrored about its domain's middle row.
 ///
-/// With option 22 a chain of transforms folds into one node that samples
+/// With kNBOptionConcatenation a chain of transforms folds into one node that samples
 /// once through the product map and answers the chain's domains and regions.
 class NB_EXPORT NBXForm : public NBNode {
 public:

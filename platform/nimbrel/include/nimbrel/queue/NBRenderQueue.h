@@ -55,7 +55,7 @@ public:
 
     /// Cancels the render jobs with the tag: waiting ones, and with
     /// `includeRunning` also running ones, whose renderer is asked to abort
-    /// (option 13, under the renderer's mutex). Returns how many were reached.
+    /// (kNBOptionStatus, under the renderer's mutex). Returns how many were reached.
     int CancelRenderJobsWithTag(std::uint64_t tag, bool includeRunning);
     int CancelQueuedRenderJobsWithTag(std::uint64_t tag) { return CancelRenderJobsWithTag(tag, false); }
     /// Cancels the user jobs of a queue: waiting ones, and with
