@@ -2508,6 +2508,81 @@ TEST_F(QVMaterialSubstanceKindsTest, FlatAndGenericAreBuiltByTheirRoleAndPlastic
     }
 }
 
+TEST_F(QVMaterialSubstanceKindsTest, PlasticIsBuiltFromTheDescriptionOfItsSubtypeAndColourType)
+{
+    using S = QVMaterialSubstanceLayer;
+    // Each subtype builds the parts its description lists: the diffuse in
+    // the layer's colour (or its gradient for colour type 1), the highlight
+    // of the description's intensity and shininess, and the textured
+    // plastic's bump scaled by the layer's bump gain.
+    const PL described = QVGetSubstanceLayerDescriptions("Plastic");
+    ASSERT_TRUE(described.isArray());
+    ASSERT_EQ(described.array().size(), 3u);
+    struct Case {
+        const char* what;
+        std::int32_t subtype;
+        std::uint32_t colorType;
+        bool bump;
+    } cases[] = {
+        {"shiny", 0, 0, false},
+        {"matte", 1, 0, false},
+        {"textured", 2, 0, true},
+        {"shiny, gradient colour", 0, 1, false},
+    };
+    double shininessOf[3] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = material();
+        QVMaterialSubstanceLayer* layer = substance(*m, S::kPlastic, c.subtype);
+        layer->setPlasticColorType(c.colorType);
+        dynamic_cast<QVChannelColorNoAlpha&>(*layer->colorChannel())
+            .setColor(kCMTimeZero, KWColor(0.3f, 0.5f, 0.7f, 1.0f, KWColorSpaceCache::sRGB()));
+        dynamic_cast<QVChannel&>(*layer->getChildWithID(S::kBumpGainID)).setValue(kCMTimeZero, 0.5);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        const PL parts = described.array()[static_cast<std::size_t>(c.subtype)].valueForKey("layers");
+        ASSERT_EQ(made->getLayers().size(), c.bump ? 3u : 2u);
+        EXPECT_TRUE(layer->blocksMaterialsBelow());
+
+        auto* diffuse = dynamic_cast<DiffuseMaterialLayer*>(made->getLayers()[0].get());
+        ASSERT_TRUE(diffuse);
+        const auto& d = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_NEAR(value(*made, d.diffuseIntensity), 1.0, 1e-6);
+        EXPECT_NEAR(value(*made, d.diffuseAlpha), 1.0, 1e-6);
+        const SamplerAttributes* texture = attributes(*made, d.textureMap);
+        if (c.colorType == 1) {
+            EXPECT_TRUE(texture && texture->used) << "the plastic gradient is the diffuse texture";
+        } else {
+            EXPECT_FALSE(texture && texture->used);
+            EXPECT_NEAR(value(*made, d.color, 0), 0.3, 1e-5);
+            EXPECT_NEAR(value(*made, d.color, 1), 0.5, 1e-5);
+            EXPECT_NEAR(value(*made, d.color, 2), 0.7, 1e-5);
+        }
+
+        auto* specular = dynamic_cast<SpecularMaterialLayer*>(made->getLayers()[1].get());
+        ASSERT_TRUE(specular);
+        EXPECT_EQ(specular->specularModel, SpecularMaterialLayer::Ward);
+        EXPECT_EQ(specular->anisotropicModel, SpecularMaterialLayer::Isotropic);
+        const PL& highlight = parts.array()[1];
+        ASSERT_EQ(QVDescriptionString(highlight, "type"), "specular");
+        const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[1]);
+        EXPECT_NEAR(value(*made, u.specularIntensity), QVDescriptionDouble(highlight, "specular intensity", -1), 1e-6);
+        EXPECT_NEAR(value(*made, u.shininess), QVDescriptionDouble(highlight, "specular shininess", -1), 1e-6);
+        shininessOf[c.subtype] = value(*made, u.shininess);
+
+        if (c.bump) {
+            ASSERT_TRUE(dynamic_cast<BumpMaterialLayer*>(made->getLayers()[2].get()));
+            const auto& b = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[2]);
+            EXPECT_NEAR(value(*made, b.bumpMapGain), QVDescriptionDouble(parts.array()[2], "bump gain", -1) * 0.5,
+                        1e-6)
+                << "the description's gain times the layer's";
+            const SamplerAttributes* map = attributes(*made, b.bumpMap);
+            EXPECT_TRUE(map && map->used && map->bumpKind == 1) << "the plastic's bump image is bound";
+        }
+    }
+    EXPECT_GT(shininessOf[0], shininessOf[1]) << "the shiny plastic is glossier than the matte one";
+    EXPECT_GT(shininessOf[2], shininessOf[1]);
+}
+
 TEST_F(QVMaterialFinishTest, TheShininessRulesAndTheEnamelsOperatorsOnConstants)
 {
     using Var = Tintwork::VarT<Tintwork::Node>;
