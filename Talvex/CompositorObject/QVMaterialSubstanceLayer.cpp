@@ -404,10 +404,26 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
 KWPtr<VxMaterialLayer> QVMaterialSubstanceLayer::appendDiffuseLayer(LayeredMaterialInfo& info, const CMTime& time,
                                                                     const rt::PropertyList& part) const
 {
-    if (getSubstanceType() == kPlastic && getPlasticColorType() == 1)
-        return createDiffuseGradientLayer(
+    if (getSubstanceType() == kPlastic && getPlasticColorType() == 1) {
+        KWPtr<VxMaterialLayer> layer = createDiffuseGradientLayer(
             info, time, dynamic_cast<QVChannelGradientWithTransform*>(getChildWithID(kPlasticGradientID)));
+        // The gradient plastic fades like the coloured one.
+        if (layer && info.layeredMaterial) {
+            VxLayeredMaterial* material = info.layeredMaterial.get();
+            material->addUniformValue(VxMaterialLayerUniform::get(material, layer)->diffuseAlpha,
+                                      getOpacity(part, time, info));
+        }
+        return layer;
+    }
     return QVMaterialCompoundLayer::appendDiffuseLayer(info, time, part);
+}
+
+double QVMaterialSubstanceLayer::getOpacity(const rt::PropertyList& part, const CMTime& time,
+                                            const LayeredMaterialInfo& info) const
+{
+    if (getSubstanceType() != kPlastic)
+        return QVMaterialCompoundLayer::getOpacity(part, time, info);
+    return substanceValue(alphaChannel(), time, 1.0) * QVMaterialSequenceFactor(getSequenceOpacityChannel(), info);
 }
 
 KWPtr<VxMaterialLayer> QVMaterialSubstanceLayer::appendSpecularLayer(LayeredMaterialInfo& info, const CMTime& time,

@@ -161,7 +161,8 @@ public:
     /// with its bump).
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
     /// Plastic of colour type 1: a diffuse layer of the plastic gradient (the
-    /// description's diffuse settings unused); otherwise the compound one.
+    /// description's diffuse settings unused) of the plastic's opacity;
+    /// otherwise the compound one.
     KWPtr<VxMaterialLayer> appendDiffuseLayer(LayeredMaterialInfo& info, const CMTime& time,
                                               const rt::PropertyList& part) const override;
     KWPtr<VxMaterialLayer> appendSpecularLayer(LayeredMaterialInfo& info, const CMTime& time,
@@ -189,6 +190,11 @@ public:
     QVChannelGradientWithTransform* getGradientChannel(const CMTime& time) const override;
     const QVChannelBase* getColorChannel(const CMTime& time) const override;
     const QVChannelBase* getMetalShinyPercentChannel() const override;
+    /// Plastic: "Material Generic Alpha" at the time, for a glyph times its
+    /// sequence opacity (so a sequence behaviour fades plastic glyphs); every
+    /// other type the compound layer's 1.
+    double getOpacity(const rt::PropertyList& part, const CMTime& time,
+                      const LayeredMaterialInfo& info) const override;
     const QVChannelBase* getSequenceColorChannel() const override;
     const QVChannelBase* getSequenceOpacityChannel() const override;
 
