@@ -4,13 +4,10 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
-#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialDescriptions.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/Shading/AbsorbLayer.h>
-#include <Vantrix/Shading/DiffuseMaterialLayer.h>
-#include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
@@ -42,28 +39,6 @@
 #include <cmath>
 
 namespace {
-
-// Renderer layer sources of the plastic's diffuse and highlight.
-constexpr std::intptr_t kSubstanceDiffuseSource = 8;
-constexpr std::intptr_t kSubstanceSpecularSource = 9;
-constexpr std::int32_t kSubstanceOverDiffuse =
-    static_cast<std::int32_t>(DiffuseMaterialLayer::ColorOperator::OverDiffuseColor);
-
-/// The per-glyph sequence channel of the layer's folder in the request,
-/// when it and its folder are on.
-const QVChannel* substanceSequence(const QVMaterialLayerBase::LayeredMaterialInfo& info, std::uint32_t layerID,
-                                   std::uint32_t offset)
-{
-    const QVMaterialConstructionInfo* c = info.construction;
-    if (!c || !c->sequenceFolder)
-        return nullptr;
-    auto* folder = dynamic_cast<const QVChannelFolder*>(
-        const_cast<QVChannelFolder*>(c->sequenceFolder)->getChildWithID(layerID));
-    if (!folder || !folder->isEnabled())
-        return nullptr;
-    auto* channel = dynamic_cast<const QVChannel*>(const_cast<QVChannelFolder*>(folder)->getChildWithID(offset));
-    return channel && channel->isEnabled() ? channel : nullptr;
-}
 
 double substanceValue(const QVChannelBase* channel, const CMTime& time, double fallback, double arg = 0.0)
 {
@@ -405,16 +380,6 @@ KWColor QVMaterialSubstanceLayer::getColor(const CMTime& time) const
     return KWColor(0.8f, 0.8f, 0.8f, 1.0f, KWColorSpaceCache::sRGB());
 }
 
-double QVMaterialSubstanceLayer::getSpecularShininess() const
-{
-    return getSubstanceType() == kConcrete ? 0.5 : 0.75;
-}
-
-double QVMaterialSubstanceLayer::getSpecularIntensity() const
-{
-    return 1.0;
-}
-
 void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const
 {
     if (!info.layeredMaterial)
@@ -429,9 +394,6 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
     case kMetal:
         appendMetalAbsorbLayer(info);
         break;
-    case kPlastic:
-        appendPlasticLayers(info);
-        return;
     default:
         break;
     }
@@ -439,56 +401,29 @@ void QVMaterialSubstanceLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo
     QVMaterialCompoundLayer::appendLayersToLayeredMaterial(info);
 }
 
-void QVMaterialSubstanceLayer::appendPlasticLayers(LayeredMaterialInfo& info) const
-{
-    VxLayeredMaterial* material = info.layeredMaterial.get();
-    const CMTime time = info.renderParams ? info.renderParams->getTime() : kCMTimeZero;
-    const double glyph = info.construction ? info.construction->sequenceArgument : 0.0;
-
-    // The colour: the layer's, or the glyph's sequence colour.
-    KWColor color = getColor(time);
-    if (const QVChannel* sequence = substanceSequence(info, getID(), 1))
-        if (auto* c = dynamic_cast<const QVChannelColorNoAlpha*>(sequence))
-            color = c->getColor(time);
-    float r = color.getRed(), g = color.getGreen(), b = color.getBlue(), a = 1.0f;
-    if (info.renderParams && info.renderParams->getWorkingColorSpace() && color.getColorSpace())
-        color.getRGBA(info.renderParams->getWorkingColorSpace(), r, g, b, a);
-    double alpha = substanceValue(alphaChannel(), time, 1.0);
-    if (const QVChannel* sequence = substanceSequence(info, getID(), 2))
-        alpha *= sequence->getValueAsDouble(time, glyph);
-    double lights = 1.0;
-    if (auto* brightness = dynamic_cast<QVChannelFolder*>(brightnessChannel()))
-        lights = substanceValue(brightness->getChild(0), time, 1.0);
-
-    KWPtr<DiffuseMaterialLayer> diffuse(new DiffuseMaterialLayer(kSubstanceDiffuseSource));
-    diffuse->setBlendMode(kSubstanceOverDiffuse);
-    material->appendLayer(diffuse);
-    const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(material, diffuse);
-    material->addUniformValue(u.color, r, g, b, 1.0);
-    material->addUniformValue(u.diffuseAlpha, alpha);
-    material->addUniformValue(u.diffuseIntensity, lights);
-
-    KWPtr<SpecularMaterialLayer> specular(new SpecularMaterialLayer(kSubstanceSpecularSource));
-    specular->anisotropicModel = SpecularMaterialLayer::Isotropic;
-    specular->specularModel = SpecularMaterialLayer::BlinnPhong;
-    specular->colorModel = VxMaterialLayer::Solid;
-    specular->colorOperator =
-        KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularColor(specular.get()));
-    material->appendLayer(specular);
-    const VxMaterialLayerUniform& s = *VxMaterialLayerUniform::get(material, specular);
-    material->addUniformValue(s.color, 1.0, 1.0, 1.0, 1.0);
-    material->addUniformValue(s.shininess, getSpecularShininess());
-    material->addUniformValue(s.specularIntensity, getSpecularIntensity() * 0.5);
-    material->addUniformValue(s.diffuseAlpha, 0.0);
-}
-
 KWPtr<VxMaterialLayer> QVMaterialSubstanceLayer::appendDiffuseLayer(LayeredMaterialInfo& info, const CMTime& time,
                                                                     const rt::PropertyList& part) const
 {
-    if (getSubstanceType() == kPlastic && getPlasticColorType() == 1)
-        return createDiffuseGradientLayer(
+    if (getSubstanceType() == kPlastic && getPlasticColorType() == 1) {
+        KWPtr<VxMaterialLayer> layer = createDiffuseGradientLayer(
             info, time, dynamic_cast<QVChannelGradientWithTransform*>(getChildWithID(kPlasticGradientID)));
+        // The gradient plastic fades like the coloured one.
+        if (layer && info.layeredMaterial) {
+            VxLayeredMaterial* material = info.layeredMaterial.get();
+            material->addUniformValue(VxMaterialLayerUniform::get(material, layer)->diffuseAlpha,
+                                      getOpacity(part, time, info));
+        }
+        return layer;
+    }
     return QVMaterialCompoundLayer::appendDiffuseLayer(info, time, part);
+}
+
+double QVMaterialSubstanceLayer::getOpacity(const rt::PropertyList& part, const CMTime& time,
+                                            const LayeredMaterialInfo& info) const
+{
+    if (getSubstanceType() != kPlastic)
+        return QVMaterialCompoundLayer::getOpacity(part, time, info);
+    return substanceValue(alphaChannel(), time, 1.0) * QVMaterialSequenceFactor(getSequenceOpacityChannel(), info);
 }
 
 KWPtr<VxMaterialLayer> QVMaterialSubstanceLayer::appendSpecularLayer(LayeredMaterialInfo& info, const CMTime& time,

@@ -153,18 +153,16 @@ public:
     using QVMaterialGenericSubstanceIF::getColor;
     /// The colour at a time (0.8 grey without a colour channel).
     KWColor getColor(const CMTime& time) const;
-    /// The highlight's shininess of the kind: 0.5 for concrete, else 0.75.
-    double getSpecularShininess() const;
-    /// The highlight's intensity of the kind: 1.
-    double getSpecularIntensity() const;
 
-    /// Generic: the role's lit colour layer; Flat: its unlit one; Plastic: a
-    /// plain coloured surface with its highlight; Metal: the absorb layer,
-    /// then like every other kind (but 7, none) the layers the subtype's
-    /// description lists.
+    /// Generic: the role's lit colour layer; Flat: its unlit one; Metal: the
+    /// absorb layer, then like every other kind (but 7, none) the layers the
+    /// subtype's description lists (Plastic's: a diffuse part and a
+    /// highlight of the subtype's intensity and shininess, the textured one
+    /// with its bump).
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
     /// Plastic of colour type 1: a diffuse layer of the plastic gradient (the
-    /// description's diffuse settings unused); otherwise the compound one.
+    /// description's diffuse settings unused) of the plastic's opacity;
+    /// otherwise the compound one.
     KWPtr<VxMaterialLayer> appendDiffuseLayer(LayeredMaterialInfo& info, const CMTime& time,
                                               const rt::PropertyList& part) const override;
     KWPtr<VxMaterialLayer> appendSpecularLayer(LayeredMaterialInfo& info, const CMTime& time,
@@ -192,6 +190,11 @@ public:
     QVChannelGradientWithTransform* getGradientChannel(const CMTime& time) const override;
     const QVChannelBase* getColorChannel(const CMTime& time) const override;
     const QVChannelBase* getMetalShinyPercentChannel() const override;
+    /// Plastic: "Material Generic Alpha" at the time, for a glyph times its
+    /// sequence opacity (so a sequence behaviour fades plastic glyphs); every
+    /// other type the compound layer's 1.
+    double getOpacity(const rt::PropertyList& part, const CMTime& time,
+                      const LayeredMaterialInfo& info) const override;
     const QVChannelBase* getSequenceColorChannel() const override;
     const QVChannelBase* getSequenceOpacityChannel() const override;
 
@@ -265,10 +268,6 @@ public:
 private:
     /// The channels of a new layer in their file order, then the set-up.
     void buildSubstanceLayer();
-    /// Plastic as a plain coloured surface (the layer's colour, alpha and
-    /// lights' brightness) under a white Blinn-Phong highlight of the kind's
-    /// shininess at half its intensity.
-    void appendPlasticLayers(LayeredMaterialInfo& info) const;
     QVChannelMaterialLayerMap* genericImageChannel() const;
     std::int32_t _metalSubtype = -1;
     /// The shading channels, the subtype, the metal and the bump-gain

@@ -14,8 +14,20 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/Shading/DiffuseMaterialLayer.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelDouble.h>
@@ -25,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -518,6 +531,60 @@ TEST_F(TXSequenceBehaviorTest, GlyphValuesBlendByInfluenceThroughTheLayersChanne
     node->solveNode(param);
     for (std::uint32_t i = 0; i < n; ++i)
         EXPECT_EQ(output[i], node->solveNode(frame(i), 3, input[i])) << i;
+}
+
+// A behaviour that fades the substance's opacity fades the glyphs of plastic
+// 3D text: the renderer material each glyph gets carries the glyph's faded
+// opacity in its plastic diffuse.
+TEST_F(TXSequenceBehaviorTest, FadingTheSubstanceOpacityFadesPlasticGlyphs)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    layer->didToggleIs3D(true, false);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    auto* material = dynamic_cast<QVLayeredMaterial*>(layer->getStyleList().front()->getMaterials().at(0));
+    ASSERT_NE(material, nullptr);
+    ASSERT_GT(material->getNumberOfLayers(), 0u);
+    auto* plastic = dynamic_cast<QVMaterialSubstanceLayer*>(material->getLayer(0));
+    ASSERT_NE(plastic, nullptr);
+    ASSERT_EQ(plastic->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic);
+
+    SB* b = attach(layer);
+    set(b, SB::kSequencingID, SB::kThrough);
+    auto* folder = dynamic_cast<QVChannelFolder*>(b->getSequenceChannels().materialLayerSequenceFolder(0, 0));
+    ASSERT_NE(folder, nullptr);
+    QVChannelBase* opacity = folder->getChildWithID(2); // the substance's opacity
+    ASSERT_NE(opacity, nullptr);
+    b->addChannel(opacity);
+    dynamic_cast<QVChannel*>(opacity)->setValue(kCMTimeZero, 0.0);
+    auto* text = dynamic_cast<QVChannel*>(b->textChannelFor(opacity));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(plastic->getSequenceOpacityChannel(), text) << "the layer reads the text layer's own channel";
+
+    const CMTime t = frame(15);
+    QVRenderParams params;
+    params.setTime(t);
+    params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+    QVRenderGraphState state;
+    const KWMatrix44Tmpl<double> identity;
+    double least = 1.0;
+    for (const auto& glyph : layer->getTextObjects()) {
+        SCOPED_TRACE(glyph->getID());
+        const double faded = text->getValueAsDouble(t, glyph->getID());
+        least = std::min(least, faded);
+        QVMaterialStatistics statistics;
+        KWPtr<VxLayeredMaterial> made =
+            layer->makeLayeredMaterial(params, state, material, t, identity, identity, *glyph, {}, statistics);
+        ASSERT_TRUE(made);
+        ASSERT_FALSE(made->getLayers().empty());
+        ASSERT_TRUE(dynamic_cast<DiffuseMaterialLayer*>(made->getLayers()[0].get()));
+        const Tintwork::Value* alpha =
+            made->getInForce(VxMaterialLayerUniform::get(made.get(), made->getLayers()[0])->diffuseAlpha);
+        ASSERT_NE(alpha, nullptr);
+        double v[16] = {};
+        alpha->get(Tintwork::TypeFloat, v);
+        EXPECT_NEAR(v[0], faded, 1e-6);
+    }
+    EXPECT_LT(least, 0.5) << "the sweep has faded some glyph by frame 15";
 }
 
 // A glyph's attribute colour counts as animated while a sequence behaviour

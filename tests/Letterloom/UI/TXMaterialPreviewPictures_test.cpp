@@ -359,6 +359,18 @@ int halfWidth(const Picture& p, int x, int y, double floor)
     return right - left + 1;
 }
 
+/// The same along its column.
+int halfHeight(const Picture& p, int x, int y, double floor)
+{
+    const double half = (luma(p, x, y) + floor) / 2.0;
+    int top = y, bottom = y;
+    while (top > 0 && luma(p, x, top - 1) >= half)
+        --top;
+    while (bottom + 1 < p.height && luma(p, x, bottom + 1) >= half)
+        ++bottom;
+    return bottom - top + 1;
+}
+
 /// The median luma of the block's pixels (those away from the ground).
 double objectMedian(const Picture& p)
 {
@@ -392,12 +404,24 @@ TEST_F(TXMaterialPreviewPicturesTest, FinishesKeepToReferencesMeasuredOnThePictu
         full.glossiness = 1.0;
         full.opacity = 1.0;
         const Picture polished = preview(kPolish, full, cpu);
+        if (const char* folder = std::getenv("PLEXA_KEEP_PICTURES")) {
+            writeSheet(base, std::string(folder) + "/plastic-" + (cpu ? "cpu" : "gl") + ".png");
+            writeSheet(polished, std::string(folder) + "/polished-" + (cpu ? "cpu" : "gl") + ".png");
+        }
         const Peak pb = peakOf(base), pp = peakOf(polished);
         ASSERT_GT(pb.luma, objectMedian(base) + 40) << "the plastic shows a highlight";
-        EXPECT_LE(std::abs(pp.x - pb.x) + std::abs(pp.y - pb.y), 2) << "at the same place";
         const double floor = objectMedian(base);
+        // The band runs along the rows and is level along its length, so its
+        // brightest pixel may lie anywhere on it: the polished peak is at the
+        // same place when it stands on the plastic's own highlight (at least
+        // halfway up it) and across the band within 2 rows of its peak.
+        EXPECT_LE(std::abs(pp.y - pb.y), 2) << "across the band";
+        EXPECT_GE(luma(base, pp.x, pp.y), (pb.luma + floor) / 2.0) << "on the plastic's highlight";
         const int unpolished = halfWidth(base, pb.x, pb.y, floor), narrow = halfWidth(polished, pp.x, pp.y, floor);
         EXPECT_LE(narrow, unpolished) << "polished " << narrow << " against " << unpolished << " pixels";
+        // And no wider across the band (along the peak's column).
+        const int across = halfHeight(base, pb.x, pb.y, floor), polishedAcross = halfHeight(polished, pp.x, pp.y, floor);
+        EXPECT_LE(polishedAcross, across) << "polished " << polishedAcross << " against " << across << " rows";
 
         // The enamel's highlight colour: at the highlight's peak, the
         // picture with a coloured highlight less the one with a black
@@ -490,7 +514,24 @@ private:
     QVMaterialBase& _material;
 };
 
-/// The principal axis of the pixels whose luma is at least the threshold:
+/// Whether the pixel and every pixel within 2 of it are away from the
+/// ground: inside the object, off the edge pixels that blend it with the
+/// ground.
+bool insideObject(const Picture& p, int x, int y)
+{
+    for (int v = y - 2; v <= y + 2; ++v)
+        for (int u = x - 2; u <= x + 2; ++u) {
+            if (u < 0 || v < 0 || u >= p.width || v >= p.height)
+                return false;
+            if (std::abs(p.at(u, v, 0) - kGround) + std::abs(p.at(u, v, 1) - kGround) +
+                    std::abs(p.at(u, v, 2) - kGround) <= 6)
+                return false;
+        }
+    return true;
+}
+
+/// The principal axis of the object's pixels (insideObject) whose luma is
+/// at least the threshold:
 /// the direction of the larger eigenvector of their second moments about
 /// their centroid, in degrees from the picture's x axis in [0, 180), and
 /// the ratio of the larger eigenvalue to the smaller.
@@ -503,7 +544,7 @@ PrincipalAxis principalAxisAbove(const Picture& p, double threshold)
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            if (luma(p, x, y) >= threshold) {
+            if (luma(p, x, y) >= threshold && insideObject(p, x, y)) {
                 n += 1, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
             }
     PrincipalAxis a;
@@ -531,8 +572,11 @@ TEST_F(TXMaterialPreviewPicturesTest, BrushedLinearHighlightsStretchAlongTheBrus
     // The brushing axis is the texture's x axis turned by the texture's
     // rotation about z: along the picture's rows at 0, along its columns at
     // a quarter turn. The highlight is the set of pixels at least halfway
-    // from the sphere's median luma up to its brightest; the plastic under
-    // the finish is dark so that the diffuse light stays below that.
+    // from the sphere's median luma up to its brightest (the ground around
+    // the sphere and the edge pixels that blend with it are no part of it,
+    // even where they are brighter than that); the
+    // plastic under the finish is dark so that the diffuse light stays below
+    // that.
     std::string why;
     ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context (Mesa llvmpipe through EGL): " << why;
     setEnvironment(false);

@@ -28,6 +28,8 @@
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayerSequenceFolder.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -54,6 +56,7 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVCurveNode.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
@@ -2506,6 +2509,185 @@ TEST_F(QVMaterialSubstanceKindsTest, FlatAndGenericAreBuiltByTheirRoleAndPlastic
         const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
         EXPECT_NEAR(value(*made, u.diffuseIntensity), 0.5, 1e-6);
     }
+}
+
+TEST_F(QVMaterialSubstanceKindsTest, PlasticIsBuiltFromTheDescriptionOfItsSubtypeAndColourType)
+{
+    using S = QVMaterialSubstanceLayer;
+    // Each subtype builds the parts its description lists: the diffuse in
+    // the layer's colour (or its gradient for colour type 1), the highlight
+    // of the description's intensity and shininess, and the textured
+    // plastic's bump scaled by the layer's bump gain.
+    const PL described = QVGetSubstanceLayerDescriptions("Plastic");
+    ASSERT_TRUE(described.isArray());
+    ASSERT_EQ(described.array().size(), 3u);
+    struct Case {
+        const char* what;
+        std::int32_t subtype;
+        std::uint32_t colorType;
+        bool bump;
+    } cases[] = {
+        {"shiny", 0, 0, false},
+        {"matte", 1, 0, false},
+        {"textured", 2, 0, true},
+        {"shiny, gradient colour", 0, 1, false},
+    };
+    double shininessOf[3] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = material();
+        QVMaterialSubstanceLayer* layer = substance(*m, S::kPlastic, c.subtype);
+        layer->setPlasticColorType(c.colorType);
+        dynamic_cast<QVChannelColorNoAlpha&>(*layer->colorChannel())
+            .setColor(kCMTimeZero, KWColor(0.3f, 0.5f, 0.7f, 1.0f, KWColorSpaceCache::sRGB()));
+        dynamic_cast<QVChannel&>(*layer->getChildWithID(S::kBumpGainID)).setValue(kCMTimeZero, 0.5);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        const PL parts = described.array()[static_cast<std::size_t>(c.subtype)].valueForKey("layers");
+        ASSERT_EQ(made->getLayers().size(), c.bump ? 3u : 2u);
+        EXPECT_TRUE(layer->blocksMaterialsBelow());
+
+        auto* diffuse = dynamic_cast<DiffuseMaterialLayer*>(made->getLayers()[0].get());
+        ASSERT_TRUE(diffuse);
+        const auto& d = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_NEAR(value(*made, d.diffuseIntensity), 1.0, 1e-6);
+        EXPECT_NEAR(value(*made, d.diffuseAlpha), 1.0, 1e-6);
+        const SamplerAttributes* texture = attributes(*made, d.textureMap);
+        if (c.colorType == 1) {
+            EXPECT_TRUE(texture && texture->used) << "the plastic gradient is the diffuse texture";
+        } else {
+            EXPECT_FALSE(texture && texture->used);
+            EXPECT_NEAR(value(*made, d.color, 0), 0.3, 1e-5);
+            EXPECT_NEAR(value(*made, d.color, 1), 0.5, 1e-5);
+            EXPECT_NEAR(value(*made, d.color, 2), 0.7, 1e-5);
+        }
+
+        auto* specular = dynamic_cast<SpecularMaterialLayer*>(made->getLayers()[1].get());
+        ASSERT_TRUE(specular);
+        EXPECT_EQ(specular->specularModel, SpecularMaterialLayer::Ward);
+        EXPECT_EQ(specular->anisotropicModel, SpecularMaterialLayer::Isotropic);
+        const PL& highlight = parts.array()[1];
+        ASSERT_EQ(QVDescriptionString(highlight, "type"), "specular");
+        const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[1]);
+        EXPECT_NEAR(value(*made, u.specularIntensity), QVDescriptionDouble(highlight, "specular intensity", -1), 1e-6);
+        EXPECT_NEAR(value(*made, u.shininess), QVDescriptionDouble(highlight, "specular shininess", -1), 1e-6);
+        shininessOf[c.subtype] = value(*made, u.shininess);
+
+        if (c.bump) {
+            ASSERT_TRUE(dynamic_cast<BumpMaterialLayer*>(made->getLayers()[2].get()));
+            const auto& b = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[2]);
+            EXPECT_NEAR(value(*made, b.bumpMapGain), QVDescriptionDouble(parts.array()[2], "bump gain", -1) * 0.5,
+                        1e-6)
+                << "the description's gain times the layer's";
+            const SamplerAttributes* map = attributes(*made, b.bumpMap);
+            EXPECT_TRUE(map && map->used && map->bumpKind == 1) << "the plastic's bump image is bound";
+        }
+    }
+    EXPECT_GT(shininessOf[0], shininessOf[1]) << "the shiny plastic is glossier than the matte one";
+    EXPECT_GT(shininessOf[2], shininessOf[1]);
+}
+
+/// A style that hands every layer of its materials one sequence folder.
+class SequenceFolderStyle : public QVStyle {
+public:
+    SequenceFolderStyle() : QVStyle(nullptr, KWString("style"), 0) {}
+    ~SequenceFolderStyle() override
+    {
+        while (getNumberOfMaterials() > 0)
+            removeMaterialAtIndex(0);
+    }
+    QVChannelBase* getSequenceChannelsForMaterialLayer(int, int) const override { return folder; }
+    QVChannelBase* folder = nullptr;
+};
+
+/// A sequence behaviour's fade: the glyph of argument g keeps 1 − g/4 of its
+/// value.
+class GlyphFadeNode : public QVCurveNode {
+public:
+    double solveNode(const CMTime&, double glyph, double incoming) override { return incoming * (1.0 - glyph / 4.0); }
+};
+
+TEST_F(QVMaterialSubstanceKindsTest, APlasticGlyphFadesWithItsSequenceOpacityInEverySubtypeAndColourType)
+{
+    using S = QVMaterialSubstanceLayer;
+    // The plastic's diffuse carries the layer's alpha times the glyph's
+    // sequence opacity; outside a sequence, or with the sequence opacity
+    // off, the layer's alpha alone. The highlight stays as described.
+    struct Case {
+        const char* what;
+        std::int32_t subtype;
+        std::uint32_t colorType;
+    } cases[] = {
+        {"shiny", 0, 0}, {"matte", 1, 0}, {"textured", 2, 0}, {"shiny, gradient colour", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SequenceFolderStyle style;
+        QVLayeredMaterial* m = material().release();
+        style.addMaterial(m);
+        S* layer = substance(*m, S::kPlastic, c.subtype);
+        layer->setPlasticColorType(c.colorType);
+        dynamic_cast<QVChannel&>(*layer->alphaChannel()).setValue(kCMTimeZero, 0.8);
+        std::unique_ptr<QVMaterialLayerSequenceFolder> folder(layer->makeMaterialLayerSequenceChannelFolder());
+        style.folder = folder.get();
+        auto& opacity = dynamic_cast<QVChannel&>(*folder->getChildWithID(2));
+        ASSERT_EQ(layer->getSequenceOpacityChannel(), &opacity);
+        opacity.appendCurveProcessingNode(new GlyphFadeNode);
+
+        struct Glyph {
+            double index, argument;
+            bool sequenceOn;
+            double alpha;
+        } glyphs[] = {
+            {-1.0, 0.0, true, 0.8},     // not drawn glyph by glyph
+            {0.0, 0.0, true, 0.8},      // the first glyph, not faded yet
+            {1.0, 1.0, true, 0.6},      // a quarter faded
+            {3.0, 3.0, true, 0.2},      // three quarters
+            {4.0, 4.0, true, 0.0},      // faded out
+            {3.0, 3.0, false, 0.8},     // the sequence opacity off
+        };
+        for (const Glyph& g : glyphs) {
+            SCOPED_TRACE(g.argument);
+            opacity.enable(g.sequenceOn, false);
+            QVMaterialConstructionInfo info;
+            info.sequenceIndex = g.index;
+            info.sequenceArgument = g.argument;
+            QVMaterialStatistics statistics;
+            KWPtr<VxMaterial> built = m->makeVxMaterial(params, state, info, statistics);
+            auto* made = dynamic_cast<VxLayeredMaterial*>(built.get());
+            ASSERT_TRUE(made);
+            ASSERT_GE(made->getLayers().size(), 2u);
+            ASSERT_TRUE(dynamic_cast<DiffuseMaterialLayer*>(made->getLayers()[0].get()));
+            const auto& d = *VxMaterialLayerUniform::get(made, made->getLayers()[0]);
+            EXPECT_NEAR(value(*made, d.diffuseAlpha), g.alpha, 1e-6);
+            EXPECT_EQ(made->isOpaque(nullptr), false) << "a plastic below full opacity is not opaque";
+            const auto& h = *VxMaterialLayerUniform::get(made, made->getLayers()[1]);
+            EXPECT_NEAR(value(*made, h.diffuseAlpha), 0.0, 1e-6);
+        }
+        style.folder = nullptr;
+    }
+
+    // Other described substances keep the description's opaque diffuse.
+    SequenceFolderStyle style;
+    QVLayeredMaterial* m = material().release();
+    style.addMaterial(m);
+    S* wood = substance(*m, S::kWood, 0);
+    dynamic_cast<QVChannel&>(*wood->alphaChannel()).setValue(kCMTimeZero, 0.8);
+    std::unique_ptr<QVMaterialLayerSequenceFolder> folder(wood->makeMaterialLayerSequenceChannelFolder());
+    style.folder = folder.get();
+    auto& opacity = dynamic_cast<QVChannel&>(*folder->getChildWithID(2));
+    opacity.appendCurveProcessingNode(new GlyphFadeNode);
+    opacity.enable(true, false);
+    QVMaterialConstructionInfo info;
+    info.sequenceIndex = 3.0;
+    info.sequenceArgument = 3.0;
+    QVMaterialStatistics statistics;
+    KWPtr<VxMaterial> built = m->makeVxMaterial(params, state, info, statistics);
+    auto* made = dynamic_cast<VxLayeredMaterial*>(built.get());
+    ASSERT_TRUE(made);
+    ASSERT_FALSE(made->getLayers().empty());
+    ASSERT_TRUE(dynamic_cast<DiffuseMaterialLayer*>(made->getLayers()[0].get()));
+    EXPECT_NEAR(value(*made, VxMaterialLayerUniform::get(made, made->getLayers()[0])->diffuseAlpha), 1.0, 1e-6);
+    style.folder = nullptr;
 }
 
 TEST_F(QVMaterialFinishTest, TheShininessRulesAndTheEnamelsOperatorsOnConstants)
