@@ -174,6 +174,16 @@ double QVLayeredMaterial::channelValueWillBeSet(QVChannel* channel, const CMTime
     return QVMaterialBase::channelValueWillBeSet(channel, t, value);
 }
 
+void QVLayeredMaterial::undoDidReplaceChannel(QVChannelBase& channel)
+{
+    QVMaterialBase::undoDidReplaceChannel(channel);
+    auto* layer = dynamic_cast<QVMaterialLayerBase*>(&channel);
+    if (!layer && channel.getID() == QVMaterialLayerBase::kLayerTypePopUpID)
+        layer = dynamic_cast<QVMaterialLayerBase*>(channel.getParent());
+    if (layer)
+        layer->setLayerSubtypeStrings();
+}
+
 std::uint32_t QVLayeredMaterial::getSourceOperationMask(QVChannelBase* channel, bool flag)
 {
     if (dynamic_cast<QVMaterialLayerBase*>(channel))

@@ -91,6 +91,10 @@ public:
     /// Before a map's transform source changes, the map's image is bound to
     /// the offset it will be placed by; then the base's answer.
     double channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value) override;
+    /// Undo gives a layer's pop-ups back their values, not their items: a
+    /// layer whose type pop-up (or the whole layer) came back takes the
+    /// subtype items of that type again.
+    void undoDidReplaceChannel(QVChannelBase& channel) override;
     std::size_t getNumberOfLayers() const;
     QVChannelFolder* getLayer(std::size_t index) const;
     /// The layer's index, 0xFFFFFFFF when it is not in the stack.

@@ -2693,4 +2693,62 @@ TEST_F(TXMaterialEditorTest, ALayerHeadingDroppedOnAnotherMovesTheLayerAboveOrBe
     EXPECT_EQ(ids(mb), topThenBottom);
 }
 
+// A type chosen from a layer's heading is one undo step: undone, the subtype
+// pop-up lists the subtypes of the type put back, at the subtype it had;
+// redone, those of the chosen type again.
+TEST_F(TXMaterialEditorTest, UndoingATypeChosenFromTheHeadingPutsBackTheSubtypeItemsOfTheOldType)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    QVMaterialSubstanceLayer* own = topSubstance(a, QVMaterialSubstanceLayer::kPlastic);
+    ASSERT_NE(own, nullptr);
+    QVChannelEnum& subtypes = *own->getSubTypeChannel();
+    subtypes.setValue(kCMTimeZero, 1.0); // Matte plastic
+    QVYtViewCtlrDelegate delegate(doc.getDocument()->getScene());
+    SelectionRoot root(&context);
+    root.setDelegate(&delegate);
+    root.addController(std::make_unique<TXMaterialLayerFolderGroupController>(own, &context), true);
+    auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(root.controllers().back().get());
+    ASSERT_NE(folder, nullptr);
+    TXMaterialLayerFolderLabelController* label = folder->labelController();
+    ASSERT_NE(label, nullptr);
+    WGPopUpButton* popUp = label->typeButton();
+    ASSERT_NE(popUp, nullptr);
+    rt::UndoManager& undo = *doc.getDocument()->getUndoManager();
+    undo.removeAllActions();
+    label->update();
+    const std::string metal = own->getLayerTypeChannel()->getString(QVMaterialSubstanceLayer::kMetal).toUTF8();
+    for (int i = 0; i < popUp->numberOfItems(); ++i)
+        if (popUp->itemAtIndex(i)->title() == metal)
+            popUp->selectItemAtIndex(i);
+    ASSERT_EQ(popUp->titleOfSelectedItem(), metal);
+    label->setSubtype();
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u) << "one undo step";
+
+    struct State {
+        const char* after;
+        std::int32_t type;
+        int subtype;
+        const char* items;
+        std::size_t count;
+    };
+    const State states[] = {
+        {"chosen", QVMaterialSubstanceLayer::kMetal, 0, "Material Metal Selection Enum", 10},
+        {"undone", QVMaterialSubstanceLayer::kPlastic, 1, "Material Plastic Selection Enum", 3},
+        {"redone", QVMaterialSubstanceLayer::kMetal, 0, "Material Metal Selection Enum", 10},
+    };
+    for (const State& s : states) {
+        SCOPED_TRACE(s.after);
+        if (std::string(s.after) == "undone")
+            undo.undo();
+        else if (std::string(s.after) == "redone")
+            undo.redo();
+        EXPECT_EQ(typeOf(own), s.type);
+        EXPECT_EQ(subtypes.getValueAsInt(kCMTimeZero), s.subtype);
+        EXPECT_EQ(subtypes.getStrings(), QVLocalizedString(s.items));
+        EXPECT_EQ(subtypes.getNumberOfStrings(), s.count);
+    }
+}
+
 } // namespace txmaterialeditor_test

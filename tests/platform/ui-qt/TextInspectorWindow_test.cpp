@@ -1621,6 +1621,17 @@ TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadings
     ASSERT_TRUE(settleDrawn());
     EXPECT_EQ(types->getValueAsInt(kCMTimeZero), was) << "Ctrl+Z puts the type back";
     EXPECT_EQ(subtypes->getValueAsInt(kCMTimeZero), wasSubtype) << "and the subtype";
+    // The Subtype row lists the plastics again, at the subtype it had.
+    EXPECT_EQ(subtypes->getStrings(), QVLocalizedString("Material Plastic Selection Enum")) << "and its items";
+    {
+        auto* undoneFolder = dynamic_cast<TXMaterialLayerFolderGroupController*>(
+            assignment()->materialControllerForFacet(kTXFacetFront)->getControllerForLayerChan(substance));
+        ASSERT_NE(undoneFolder, nullptr);
+        WGPopUpButton* row = subtypePopUpIn(*undoneFolder, subtypes);
+        ASSERT_NE(row, nullptr) << "the substance shows its Subtype row";
+        EXPECT_EQ(row->numberOfItems(), static_cast<int>(subtypes->getNumberOfStrings()));
+        EXPECT_EQ(row->titleOfSelectedItem(), wasSubtypeTitle);
+    }
     const ui::Image undone = grab("text-materials-substance-type-undone.png");
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
 }
