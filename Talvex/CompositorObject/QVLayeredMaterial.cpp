@@ -399,6 +399,14 @@ QVMaterialLayerSequenceFolder* QVLayeredMaterial::getSequenceChannelsForMaterial
 
 bool QVLayeredMaterial::shouldRenumberChannel(QVChannelBase*) { return false; }
 
+void QVLayeredMaterial::undoDidReplaceChannel(QVChannelBase& channel)
+{
+    QVMaterialBase::undoDidReplaceChannel(channel);
+    auto* layer = dynamic_cast<QVMaterialLayerBase*>(channel.getParent());
+    if (layer && &channel == layer->getChildWithID(QVMaterialLayerBase::kLayerTypePopUpID))
+        layer->syncLayerSubtypeWithType();
+}
+
 void QVLayeredMaterial::assignMaterial(const QVMaterialBase& other)
 {
     const auto& layered = dynamic_cast<const QVLayeredMaterial&>(other);

@@ -181,6 +181,11 @@ public:
 
     /// Every channel identifier is fixed.
     bool shouldRenumberChannel(QVChannelBase* channel) override;
+    /// After an undo or redo put a layer's type pop-up back by value, the
+    /// layer's subtype pop-up takes that type's items again
+    /// (QVMaterialLayerBase::syncLayerSubtypeWithType). A whole layer or
+    /// folder put back does so through the layers' own assignment.
+    void undoDidReplaceChannel(QVChannelBase& channel) override;
 
     /// Nothing unless the other is a layered material with as many layers
     /// (and at least one): then each layer takes the values of the other's
