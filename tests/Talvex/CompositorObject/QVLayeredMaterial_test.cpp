@@ -950,8 +950,9 @@ TEST_F(QVLayeredMaterialTest, TheSubtypeItemsFollowATypeReadFromAFileOrTakenWith
         kept.push_back(mine->getLayer(i));
     mine->copyMaterialAndParts(*theirs);
     ASSERT_EQ(mine->getNumberOfLayers(), kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i)
+    for (std::size_t i = 0; i < kept.size(); ++i) {
         EXPECT_EQ(mine->getLayer(i), kept[i]) << "the same object " << i;
+    }
     EXPECT_EQ(subtypes(*mine), expected) << "taken with the values";
 }
 
