@@ -174,16 +174,6 @@ double QVLayeredMaterial::channelValueWillBeSet(QVChannel* channel, const CMTime
     return QVMaterialBase::channelValueWillBeSet(channel, t, value);
 }
 
-void QVLayeredMaterial::undoDidReplaceChannel(QVChannelBase& channel)
-{
-    QVMaterialBase::undoDidReplaceChannel(channel);
-    auto* layer = dynamic_cast<QVMaterialLayerBase*>(&channel);
-    if (!layer && channel.getID() == QVMaterialLayerBase::kLayerTypePopUpID)
-        layer = dynamic_cast<QVMaterialLayerBase*>(channel.getParent());
-    if (layer)
-        layer->setLayerSubtypeStrings();
-}
-
 std::uint32_t QVLayeredMaterial::getSourceOperationMask(QVChannelBase* channel, bool flag)
 {
     if (dynamic_cast<QVMaterialLayerBase*>(channel))
@@ -408,6 +398,14 @@ QVMaterialLayerSequenceFolder* QVLayeredMaterial::getSequenceChannelsForMaterial
 }
 
 bool QVLayeredMaterial::shouldRenumberChannel(QVChannelBase*) { return false; }
+
+void QVLayeredMaterial::undoDidReplaceChannel(QVChannelBase& channel)
+{
+    QVMaterialBase::undoDidReplaceChannel(channel);
+    auto* layer = dynamic_cast<QVMaterialLayerBase*>(channel.getParent());
+    if (layer && &channel == layer->getChildWithID(QVMaterialLayerBase::kLayerTypePopUpID))
+        layer->syncLayerSubtypeWithType();
+}
 
 void QVLayeredMaterial::assignMaterial(const QVMaterialBase& other)
 {

@@ -91,10 +91,6 @@ public:
     /// Before a map's transform source changes, the map's image is bound to
     /// the offset it will be placed by; then the base's answer.
     double channelValueWillBeSet(QVChannel* channel, const CMTime& t, double value) override;
-    /// Undo gives a layer's pop-ups back their values, not their items: a
-    /// layer whose type pop-up (or the whole layer) came back takes the
-    /// subtype items of that type again.
-    void undoDidReplaceChannel(QVChannelBase& channel) override;
     std::size_t getNumberOfLayers() const;
     QVChannelFolder* getLayer(std::size_t index) const;
     /// The layer's index, 0xFFFFFFFF when it is not in the stack.
@@ -185,6 +181,11 @@ public:
 
     /// Every channel identifier is fixed.
     bool shouldRenumberChannel(QVChannelBase* channel) override;
+    /// After an undo or redo put a layer's type pop-up back by value, the
+    /// layer's subtype pop-up takes that type's items again
+    /// (QVMaterialLayerBase::syncLayerSubtypeWithType). A whole layer or
+    /// folder put back does so through the layers' own assignment.
+    void undoDidReplaceChannel(QVChannelBase& channel) override;
 
     /// Nothing unless the other is a layered material with as many layers
     /// (and at least one): then each layer takes the values of the other's

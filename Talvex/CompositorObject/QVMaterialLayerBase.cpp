@@ -68,6 +68,15 @@ void QVMaterialLayerBase::resetToDefault()
     setLayerSubtypeStrings();
 }
 
+bool QVMaterialLayerBase::assign(const QVChannelBase* other)
+{
+    if (!QVChannelFolder::assign(other))
+        return false;
+    if (other != this)
+        syncLayerSubtypeWithType();
+    return true;
+}
+
 bool QVMaterialLayerBase::allowsAssignment(const QVChannelBase* other) const
 {
     const QVFactory* mine = getFactory();
@@ -115,6 +124,12 @@ void QVMaterialLayerBase::showHideLayerSubtypeChannel()
         popUp->setFlag(kQVChannelFlagHiddenForNow);
     else
         popUp->resetFlag(kQVChannelFlagHiddenForNow);
+}
+
+void QVMaterialLayerBase::syncLayerSubtypeWithType()
+{
+    setLayerSubtypeStrings();
+    showHideLayerSubtypeChannel();
 }
 
 void QVMaterialLayerBase::makeLayerPopUps()

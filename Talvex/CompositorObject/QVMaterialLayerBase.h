@@ -91,6 +91,12 @@ public:
 
     /// The folder's reset, then the subtype items of the (reset) type again.
     void resetToDefault() override;
+    /// The folder's assignment (every child takes the value of the other's
+    /// child of its ID), then syncLayerSubtypeWithType: a pop-up takes
+    /// another's value, not its items, so the subtype's items follow the type
+    /// that came with the values (pasted values, a material taking another's
+    /// values, an undo putting the whole layer back).
+    bool assign(const QVChannelBase* other) override;
     /// Whether the other channel's values may be assigned to this layer: it
     /// and this layer have factories, and its factory is of this layer's
     /// factory class (or one derived from it).
@@ -121,6 +127,12 @@ public:
     /// Shows the subtype pop-up in the inspector when the type has
     /// subtypes, else hides it.
     void showHideLayerSubtypeChannel();
+    /// Brings the subtype pop-up in line with the type the layer holds when
+    /// the type's value came otherwise than through setLayerType (an undo,
+    /// an assignment): the type's subtype items, images and tags
+    /// (setLayerSubtypeStrings), shown or hidden by it. The subtype's value
+    /// stays as it is.
+    void syncLayerSubtypeWithType();
     /// Sets the layer's pop-ups up for its kind: the type and subtype items,
     /// the subtype shown or hidden, the state saved as default; the layer
     /// folder's controllers ("TXMaterialLayerFolderGroupController", label

@@ -14,6 +14,8 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -22,6 +24,8 @@
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -31,6 +35,9 @@
 #include <kernwell/KWColor.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFactory.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
@@ -39,6 +46,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -575,6 +584,109 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialTakesTheLayerStackOfTheOneItCopies)
     EXPECT_TRUE(probe->told.empty());
     EXPECT_EQ(mine.getLayer(1), kept);
     EXPECT_EQ(substanceOf(mine, 1)->getSubstanceType(), QVMaterialSubstanceLayer::kGeneric);
+}
+
+/// What a layer's subtype pop-up holds: its value, items, images and tags,
+/// and whether the inspector shows it. The items of a hidden pop-up are
+/// shown nowhere (a type without subtypes leaves them as they were), so two
+/// hidden ones compare by type and value alone.
+struct SubtypeState {
+    std::int32_t type = 0;
+    std::int32_t value = 0;
+    std::string items;
+    std::string images;
+    std::vector<std::int32_t> tags;
+    bool shown = false;
+
+    static SubtypeState of(const QVMaterialCompoundLayer& layer)
+    {
+        const QVChannelEnum& subtype = *layer.getSubTypeChannel();
+        return {static_cast<std::int32_t>(layer.getLayerTypeChannel()->getValueAsInt(kCMTimeZero)),
+                static_cast<std::int32_t>(subtype.getValueAsInt(kCMTimeZero)),
+                subtype.getStrings().toUTF8(),
+                subtype.getImages().toUTF8(),
+                subtype.getTags(),
+                !subtype.testFlag(kQVChannelFlagHiddenForNow)};
+    }
+    bool operator==(const SubtypeState& o) const
+    {
+        return type == o.type && value == o.value && shown == o.shown &&
+               (!shown || (items == o.items && images == o.images && tags == o.tags));
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const SubtypeState& s)
+{
+    out << "type " << s.type << ", subtype " << s.value << (s.shown ? " shown" : " hidden") << ", items \""
+        << s.items << "\", images \"" << s.images << "\", " << s.tags.size() << " tags";
+    return out;
+}
+
+// A layer's type set in one edit and undone: the subtype comes back with
+// the items, images and tags of the type that came back, not those of the
+// type undone; redo brings the new type's again. For each kind of layer
+// with subtypes, and for a type without subtypes (the row hidden again).
+TEST_F(TXMaterialChangeUndoTest, UndoingALayersTypeGivesItsSubtypeTheItemsOfTheTypeThatComesBack)
+{
+    using S = QVMaterialSubstanceLayer;
+    using F = QVMaterialFinishLayer;
+    using D = QVMaterialDistressLayer;
+    TXTextLayout* text = textInScene();
+    QVLayeredMaterial& material = layered(text->getStyleList().front(), 0);
+    QVDocument& document = *window.getDocument();
+    struct Case {
+        const char* kind;
+        QVChannelFactory* factory;
+        std::int32_t from;
+        std::int32_t fromSubtype;
+        std::int32_t to;
+    };
+    const Case cases[] = {
+        {"substance", QVMaterialSubstanceLayer_Factory::getInstance(), S::kPlastic, 1, S::kMetal},
+        {"substance to a type without subtypes", QVMaterialSubstanceLayer_Factory::getInstance(), S::kMetal, 4,
+         S::kFlat},
+        {"substance from a type without subtypes", QVMaterialSubstanceLayer_Factory::getInstance(), S::kFlat, 0,
+         S::kStone},
+        {"finish", QVMaterialFinishLayer_Factory::getInstance(), F::kBrushed, 2, F::kTextured},
+        {"distress", QVMaterialDistressLayer_Factory::getInstance(), D::kScratches, 3, D::kStains},
+    };
+    // What a layer of the kind holds once set to the type (and subtype) by
+    // hand, as the heading's pop-up sets it.
+    auto expected = [](const Case& c, std::int32_t type, std::int32_t subtype) {
+        std::unique_ptr<QVChannelBase> made(c.factory->createChannel(KWString("Fresh"), QVChannelBase::nextID()));
+        auto& fresh = dynamic_cast<QVMaterialCompoundLayer&>(*made);
+        fresh.setLayerType(type);
+        if (subtype >= 0)
+            fresh.getSubTypeChannel()->setValue(kCMTimeZero, static_cast<double>(subtype));
+        return SubtypeState::of(fresh);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto* layer = dynamic_cast<QVMaterialCompoundLayer*>(c.factory->createChannel(KWString(c.kind),
+                                                                                       QVChannelBase::nextID()));
+        ASSERT_NE(layer, nullptr);
+        material.pushLayer(layer);
+        layer->setLayerType(c.from);
+        layer->getSubTypeChannel()->setValue(kCMTimeZero, static_cast<double>(c.fromSubtype));
+        const SubtypeState before = expected(c, c.from, c.fromSubtype);
+        const SubtypeState after = expected(c, c.to, -1);
+        ASSERT_EQ(SubtypeState::of(*layer), before);
+        ASSERT_NE(before.items, after.items) << "the two types' items differ";
+
+        undo().removeAllActions();
+        document.startCaptureModifiedChannels(KWString("Type"));
+        layer->setLayerType(c.to);
+        document.endCaptureModifiedChannels();
+        undo().closeEventGroup();
+        ASSERT_EQ(undo().undoCount(), 1u);
+        EXPECT_EQ(SubtypeState::of(*layer), after) << "set";
+        undo().undo();
+        EXPECT_EQ(SubtypeState::of(*layer), before) << "undone";
+        undo().redo();
+        EXPECT_EQ(SubtypeState::of(*layer), after) << "redone";
+        undo().undo();
+        EXPECT_EQ(SubtypeState::of(*layer), before) << "undone again";
+    }
 }
 
 } // namespace txmaterialchangeundo_test

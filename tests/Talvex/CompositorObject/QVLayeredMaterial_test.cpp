@@ -7,6 +7,8 @@
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialBumpMapLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialLayersFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
@@ -14,7 +16,10 @@
 #include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
 #include <Talvex/Channels/QVChannelStringEnum.h>
 #include <Talvex/CompositorObject/QVMaterialBumpMapLayer.h>
+#include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
@@ -49,6 +54,7 @@
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFactory.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelUint16.h>
@@ -872,6 +878,82 @@ TEST_F(QVLayeredMaterialTest, AMaterialWithLayersReadsBackEqual)
     auto again = readMaterial(second, *read);
     EXPECT_TRUE(again->getLayersFolder().compare(&read->getLayersFolder())) << "a read material reads back equal";
     EXPECT_EQ(write(*again), second);
+}
+
+// A layer's subtype pop-up holds the items of the type the layer has,
+// however the type came: read from a project, or taken with the values of
+// another material's layer (a material copying one with the same stack, as
+// a material change's undo does). For the three kinds with subtypes, each
+// at a type other than its first.
+TEST_F(QVLayeredMaterialTest, TheSubtypeItemsFollowATypeReadFromAFileOrTakenWithTheValues)
+{
+    using S = QVMaterialSubstanceLayer;
+    struct Kind {
+        QVChannelFactory* factory;
+        std::int32_t defaultType;
+        std::int32_t type;
+        std::int32_t subtype;
+    };
+    const Kind kinds[] = {
+        {QVMaterialSubstanceLayer_Factory::getInstance(), S::kPlastic, S::kMetal, 4},
+        {QVMaterialFinishLayer_Factory::getInstance(), QVMaterialFinishLayer::kBrushed, QVMaterialFinishLayer::kTextured,
+         5},
+        {QVMaterialDistressLayer_Factory::getInstance(), QVMaterialDistressLayer::kScratches,
+         QVMaterialDistressLayer::kStains, 3},
+    };
+    auto newLayer = [](const Kind& k, std::uint32_t id, std::int32_t type) {
+        auto* made = dynamic_cast<QVMaterialCompoundLayer*>(k.factory->createChannel(KWString("layer"), id));
+        if (made)
+            made->setLayerType(type);
+        return made;
+    };
+    // The subtype's value, items and images, as setLayerType leaves them.
+    auto subtypeOf = [](const QVChannelFolder* folder) {
+        const auto* layer = dynamic_cast<const QVMaterialCompoundLayer*>(folder);
+        const QVChannelEnum* sub = layer ? layer->getSubTypeChannel() : nullptr;
+        return sub ? std::to_string(sub->getValueAsInt(kCMTimeZero)) + " " + sub->getStrings().toUTF8() + " / " +
+                         sub->getImages().toUTF8() + (sub->testFlag(kQVChannelFlagHiddenForNow) ? " hidden" : "")
+                   : std::string("none");
+    };
+    auto mine = make("mine");
+    auto theirs = make("theirs");
+    mine->deleteDefaultLayers();
+    theirs->deleteDefaultLayers();
+    std::vector<std::string> expected;
+    std::uint32_t id = 70;
+    for (const Kind& k : kinds) {
+        QVMaterialCompoundLayer* other = newLayer(k, id, k.type);
+        QVMaterialCompoundLayer* own = newLayer(k, id, k.defaultType);
+        ASSERT_TRUE(other && own);
+        other->getSubTypeChannel()->setValue(kCMTimeZero, static_cast<double>(k.subtype));
+        ASSERT_NE(subtypeOf(own), subtypeOf(other));
+        expected.push_back(subtypeOf(other));
+        theirs->appendLayer(other);
+        mine->appendLayer(own);
+        ++id;
+    }
+    auto subtypes = [&](const QVLayeredMaterial& m) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < m.getNumberOfLayers(); ++i)
+            out.push_back(subtypeOf(m.getLayer(i)));
+        return out;
+    };
+
+    // A saved project opens with each type's own subtypes.
+    auto read = readMaterial(write(*theirs), *theirs);
+    EXPECT_EQ(subtypes(*read), expected) << "read";
+
+    // The same stack: each layer keeps its object and takes the other's
+    // values, its subtype the items of the type that came.
+    std::vector<QVChannelFolder*> kept;
+    for (std::size_t i = 0; i < mine->getNumberOfLayers(); ++i)
+        kept.push_back(mine->getLayer(i));
+    mine->copyMaterialAndParts(*theirs);
+    ASSERT_EQ(mine->getNumberOfLayers(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(mine->getLayer(i), kept[i]) << "the same object " << i;
+    }
+    EXPECT_EQ(subtypes(*mine), expected) << "taken with the values";
 }
 
 TEST_F(QVLayeredMaterialTest, ReadLayersAreMarkedAsReadAndKeepTheirKindsSetUp)

@@ -118,7 +118,9 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -1501,13 +1503,25 @@ WGPopUpButton* subtypePopUpIn(TXMaterialLayerFolderGroupController& folder, QVCh
     return nullptr;
 }
 
+/// The titles of a pop-up's items, in order.
+std::vector<std::string> itemTitlesOf(const WGPopUpButton& popUp)
+{
+    std::vector<std::string> titles;
+    for (int i = 0; i < popUp.numberOfItems(); ++i)
+        if (const ui::MenuItem* item = popUp.itemAtIndex(i))
+            titles.push_back(item->title());
+    return titles;
+}
+
 // The front material's substance layer in the style pane: its heading shows
 // the layer-type pop-up at its right end, inside the heading and the
 // window; clicked with the pointer, it opens the substance types as a menu,
 // and a type chosen from that menu with a click is the layer's type (the
 // pop-up shows it, the canvas changes) and starts at its first subtype,
 // which the Subtype row shows from the type's own subtypes, as one undo step
-// that Ctrl+Z takes back with the subtype's value.
+// that Ctrl+Z takes back with the subtype's value: the Subtype row lists the
+// substance's own subtypes again, not the metals; Ctrl+Shift+Z brings the
+// metal and the metals' list back.
 TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadingsPopUpIsTheLayersTypeAndCtrlZPutsItBack)
 {
     ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
@@ -1552,11 +1566,27 @@ TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadings
     ASSERT_NE(subtypes, nullptr);
     const int wasSubtype = static_cast<int>(subtypes->getValueAsInt(kCMTimeZero));
     const std::string wasSubtypeTitle = subtypes->getString(static_cast<std::uint32_t>(wasSubtype)).toUTF8();
+    std::vector<std::string> wasSubtypeTitles;
+    for (const KWString& item : subtypes->getStringList())
+        wasSubtypeTitles.push_back(item.toUTF8());
     {
         WGPopUpButton* row = subtypePopUpIn(*folder, subtypes);
         ASSERT_NE(row, nullptr) << "the substance shows its Subtype row";
         EXPECT_EQ(row->titleOfSelectedItem(), wasSubtypeTitle);
+        EXPECT_EQ(itemTitlesOf(*row), wasSubtypeTitles) << "the Subtype row lists the substance's subtypes";
     }
+    std::vector<std::string> metalSubtypeTitles;
+    for (const KWString& item : QVChannelEnum::splitStrings(QVLocalizedString("Material Metal Selection Enum")))
+        metalSubtypeTitles.push_back(item.toUTF8());
+    ASSERT_NE(metalSubtypeTitles, wasSubtypeTitles);
+    // The Subtype row of the layer's folder as the pane shows it now (the
+    // pane may rebuild its rows after an edit or an undo).
+    auto shownSubtypeRow = [&]() -> WGPopUpButton* {
+        TXMaterialController* now = assignment() ? assignment()->materialControllerForFacet(kTXFacetFront) : nullptr;
+        auto* shown = now ? dynamic_cast<TXMaterialLayerFolderGroupController*>(now->getControllerForLayerChan(substance))
+                          : nullptr;
+        return shown ? subtypePopUpIn(*shown, subtypes) : nullptr;
+    };
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
     QMenu* menu = nullptr;
     for (int i = 0; i < 200 && !menu; ++i) {
@@ -1613,6 +1643,7 @@ TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadings
         EXPECT_EQ(row->numberOfItems(), static_cast<int>(subtypes->getNumberOfStrings()));
         EXPECT_EQ(row->titleOfSelectedItem(), subtypes->getString(0).toUTF8()) << "the Subtype row reads the metal";
         EXPECT_NE(row->titleOfSelectedItem(), wasSubtypeTitle);
+        EXPECT_EQ(itemTitlesOf(*row), metalSubtypeTitles) << "the Subtype row lists the metals";
     }
     const ui::Image chosen = grab("text-materials-substance-type-metal.png");
     EXPECT_GT(changedPixels(before, chosen, *viewer), 50) << "the canvas draws the metal substance";
@@ -1624,16 +1655,49 @@ TEST_F(ExtrudedTextInspectorWindowTest, ASubstanceTypeChosenFromTheLayerHeadings
     // The Subtype row lists the plastics again, at the subtype it had.
     EXPECT_EQ(subtypes->getStrings(), QVLocalizedString("Material Plastic Selection Enum")) << "and its items";
     {
-        auto* undoneFolder = dynamic_cast<TXMaterialLayerFolderGroupController*>(
-            assignment()->materialControllerForFacet(kTXFacetFront)->getControllerForLayerChan(substance));
-        ASSERT_NE(undoneFolder, nullptr);
-        WGPopUpButton* row = subtypePopUpIn(*undoneFolder, subtypes);
-        ASSERT_NE(row, nullptr) << "the substance shows its Subtype row";
-        EXPECT_EQ(row->numberOfItems(), static_cast<int>(subtypes->getNumberOfStrings()));
-        EXPECT_EQ(row->titleOfSelectedItem(), wasSubtypeTitle);
+        WGPopUpButton* row = shownSubtypeRow();
+        ASSERT_NE(row, nullptr) << "the substance shows its Subtype row again";
+        EXPECT_FALSE(row->isHiddenOrHasHiddenAncestor());
+        EXPECT_EQ(itemTitlesOf(*row), wasSubtypeTitles) << "the Subtype row lists the substance's own subtypes";
+        EXPECT_EQ(row->titleOfSelectedItem(), wasSubtypeTitle) << "and reads the subtype put back";
     }
     const ui::Image undone = grab("text-materials-substance-type-undone.png");
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
+    {
+        // Clicked, the Subtype row opens the substance's subtypes.
+        WGPopUpButton* row = shownSubtypeRow();
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*row, row->bounds()));
+        QMenu* opened = nullptr;
+        for (int i = 0; i < 200 && !opened; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+                opened = m;
+        }
+        ASSERT_NE(opened, nullptr) << "the subtypes pop up";
+        std::vector<std::string> shownTitles;
+        for (QAction* a : opened->actions())
+            if (!a->isSeparator())
+                shownTitles.push_back(a->text().toStdString());
+        EXPECT_EQ(shownTitles, wasSubtypeTitles) << "the opened Subtype menu lists the substance's subtypes";
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QString::fromStdString(std::string(dir) + "/text-materials-substance-type-undone-menu.png"));
+        QTest::keyClick(opened, Qt::Key_Escape);
+        settleDrawn(false);
+    }
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(types->getValueAsInt(kCMTimeZero), QVMaterialSubstanceLayer::kMetal) << "Ctrl+Shift+Z: metal again";
+    EXPECT_EQ(subtypes->getValueAsInt(kCMTimeZero), 0);
+    {
+        WGPopUpButton* row = shownSubtypeRow();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(itemTitlesOf(*row), metalSubtypeTitles) << "the Subtype row lists the metals again";
+        EXPECT_EQ(row->titleOfSelectedItem(), metalSubtypeTitles.front());
+    }
+    grab("text-materials-substance-type-redone.png");
 }
 
 // In the glyph mode the text HUD of the 3D title holds the glyph tool's
