@@ -929,7 +929,8 @@ void TXTextTool::_drawBaseline(TXTextLayout& layer)
             gl.vertex3d(x + width, baseline, 0.0);
         }
     }
-    gl.end();    gl.popAttrib();
+    gl.end();
+    gl.popAttrib();
 }
 
 // --- Menus ----------------------------------------------------------------------------------------

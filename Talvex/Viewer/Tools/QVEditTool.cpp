@@ -635,7 +635,8 @@ void QVEditTool::draw()
     gl.vertex2d(x2, y1);
     gl.vertex2d(x2, y2);
     gl.vertex2d(x1, y2);
-    gl.end();    gl.popAttrib();
+    gl.end();
+    gl.popAttrib();
 }
 
 
