@@ -367,6 +367,11 @@ void TXGlyphAnimationPathOnScreenControl::drawCurve(const QVRenderState&, const 
     std::vector<bool> visible;
     clipPath(world, edges, visible);
     Rasterine::GL gl;
+    // The stroke is see-through: it blends over the canvas, which draws its
+    // controls with blending off; the saved groups give its state back.
+    gl.pushAttrib(GLenums::kLineBit | GLenums::kColorBufferBit | GLenums::kCurrentBit);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
     gl.lineWidth(static_cast<float>(HKGetBackingScaleFactor()));
     if (keyPoints && !active && n != 1) {
         std::vector<KWVector3<double>> drawn;
@@ -403,12 +408,16 @@ void TXGlyphAnimationPathOnScreenControl::drawCurve(const QVRenderState&, const 
     }
     gl.end();
     popName();
+    gl.popAttrib();
 }
 
 void TXGlyphAnimationPathOnScreenControl::drawSelectionRect(double x0, double y0, double x1, double y1)
 {
     namespace GLenums = Rasterine::GLenums;
     Rasterine::GL gl;
+    gl.pushAttrib(GLenums::kLineBit | GLenums::kColorBufferBit | GLenums::kCurrentBit);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
     gl.color4f(0.85f, 0.85f, 0.85f, 0.9f);
     gl.lineWidth(HKGetBackingScaleFactor());
     gl.begin(GLenums::kLineLoop);
@@ -417,6 +426,7 @@ void TXGlyphAnimationPathOnScreenControl::drawSelectionRect(double x0, double y0
     gl.vertex2d(x1, y1);
     gl.vertex2d(x0, y1);
     gl.end();
+    gl.popAttrib();
 }
 
 void TXGlyphAnimationPathOnScreenControl::beginKeyframeMove(int index)

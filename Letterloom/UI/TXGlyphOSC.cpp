@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVUndoAction.h>
@@ -23,6 +24,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKDrawing.h>
 #include <handlewick/HKMove3DOSC.h>
 #include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKRotate3DOSC.h>
@@ -1720,18 +1722,21 @@ void TXGlyphOSC::drawBoxSelection()
 {
     if (HKIsSelecting())
         return;
+    const auto load = [](const ui::Color& c) {
+        HKLoadColor(HKColor{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                            static_cast<float>(c.alpha), true});
+    };
+    // Both colours are see-through: they blend over the canvas, which draws
+    // its controls with blending off; the saved group gives its state back.
     Rasterine::GL gl;
-    const double x0 = std::min(_startViewX, _mouseViewX), x1 = std::max(_startViewX, _mouseViewX);
-    const double y0 = std::min(_startViewY, _mouseViewY), y1 = std::max(_startViewY, _mouseViewY);
-    gl.color4f(0.6f, 0.6f, 0.6f, 0.2f);
-    gl.begin(Rasterine::GLenums::kQuads);
-    gl.vertex2d(x0, y0);
-    gl.vertex2d(x1, y0);
-    gl.vertex2d(x1, y1);
-    gl.vertex2d(x0, y1);
-    gl.end();
-    QVGLOSCLines({{{x0, y0}, {x1, y0}}, {{x1, y0}, {x1, y1}}, {{x1, y1}, {x0, y1}}, {{x0, y1}, {x0, y0}}},
-                 QVOSCColor{0.8f, 0.8f, 0.8f, 1.0f});
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+    load(ContextSpecificAdditions::qvTXGlyphOSCBoxSelectionColor());
+    HKGLBox(_startViewX, _startViewY, _mouseViewX, _mouseViewY, true);
+    load(ContextSpecificAdditions::qvTXGlyphOSCBoxSelectionOutlineColor());
+    HKGLBox(_startViewX, _startViewY, _mouseViewX, _mouseViewY, false);
+    gl.popAttrib();
 }
 
 void TXGlyphOSC::draw()

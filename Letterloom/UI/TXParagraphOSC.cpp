@@ -146,7 +146,11 @@ void TXParagraphOSC::draw()
         const std::array<std::shared_ptr<HKMultiResTexture>, 3>& images = handleImages();
         const double hw = images[0] ? (images[0]->width() - 1) * 0.5 : 4.0;
         const double hh = images[0] ? (images[0]->height() - 1) * 0.5 : 4.0;
+        // The images are premultiplied; so are the plain squares' colours
+        // (black rims, opaque faces), which blend over the canvas as well:
+        // it draws its controls with blending off.
         gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
+        gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kOne, Rasterine::GLenums::kOneMinusSrcAlpha);
         for (int i = 0; i < 8; ++i) {
             const double cx = nearest(p[i].x), cy = nearest(p[i].y);

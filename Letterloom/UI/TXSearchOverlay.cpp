@@ -271,12 +271,16 @@ void TXSearchOverlay::draw()
                 }
             gl.end();
         };
+        // The highlight blends over the text; the saved group leaves the
+        // canvas's blending (off) to whatever draws next.
+        gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
         gl.color4f(1.0f, 1.0f, 0.4f, 0.5f);
         drawQuads(plain);
         gl.color4f(1.0f, 1.0f, 0.4f, std::min(1.0f, 0.5f * animation().alpha * 1.3f));
         drawQuads(current);
+        gl.popAttrib();
     }
     gl.popMatrix();
 }

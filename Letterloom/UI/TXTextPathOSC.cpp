@@ -578,6 +578,13 @@ void TXTextPathOSC::draw()
     const auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
     const std::uint32_t mode = viewer ? viewer->oscMode() : (kTextPathModeHandles | kTextPathModeLines);
     const int pass = HKIsSelecting() ? 2 : 0;
+    // The path, its control polygon, the wave's dotted line and the plain
+    // handles are see-through: they blend over the canvas, which draws its
+    // controls with blending off; the saved group gives its state back.
+    Rasterine::GL gl;
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
     if (mode & kTextPathModeLines)
         drawCurve(V, pass, false);
     // The ellipse's and the rectangle's handles go with their outline.
@@ -586,6 +593,7 @@ void TXTextPathOSC::draw()
         drawVertices(V, pass);
     else
         _handles.clear();
+    gl.popAttrib();
 }
 
 void TXTextPathOSC::drawCurve(const KWMatrix44Tmpl<double>& V, int mode, bool)

@@ -789,6 +789,9 @@ void TXTextTool::draw()
             cache.high = high;
             cache.glyphs = glyphs;
         }
+        // The highlight blends over the text; the saved group leaves the
+        // canvas's blending (off) to whatever draws next.
+        gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
         const ui::Color selection = ContextSpecificAdditions::qvTextToolSelectionColor();
@@ -798,6 +801,7 @@ void TXTextTool::draw()
         for (std::size_t i = 0; i + 2 < cache.points.size(); i += 3)
             gl.vertex3d(cache.points[i], cache.points[i + 1], cache.points[i + 2]);
         gl.end();
+        gl.popAttrib();
         const ui::Color normal = ContextSpecificAdditions::qvOnScreenControlDefaultColor();
         gl.color4f(static_cast<float>(normal.red), static_cast<float>(normal.green), static_cast<float>(normal.blue),
                    static_cast<float>(normal.alpha));
@@ -896,6 +900,11 @@ void TXTextTool::draw()
 void TXTextTool::_drawBaseline(TXTextLayout& layer)
 {
     Rasterine::GL gl;
+    // The guides are see-through: they blend over the canvas, which draws
+    // its tools with blending off; the saved group gives its state back.
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
     gl.color4f(1.0f, 1.0f, 1.0f, 0.8f);
     gl.begin(Rasterine::GLenums::kLines);
     // The glyphs and line widths are the last layout's, which a render thread
@@ -921,6 +930,7 @@ void TXTextTool::_drawBaseline(TXTextLayout& layer)
         }
     }
     gl.end();
+    gl.popAttrib();
 }
 
 // --- Menus ----------------------------------------------------------------------------------------

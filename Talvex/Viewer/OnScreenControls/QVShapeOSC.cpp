@@ -136,6 +136,12 @@ void QVShapeOSC::draw()
     const double scale = shapeBackingOf(_viewDelegate);
     const std::int32_t active = _dragging ? _dragPart : _activePart;
     Rasterine::GL gl;
+    // The handles' rims are see-through: they blend over the canvas, which
+    // draws its controls with blending off; the saved group gives its state
+    // back.
+    gl.pushAttrib(ShapeGL::kColorBufferBit | ShapeGL::kCurrentBit);
+    gl.enable(ShapeGL::kBlend);
+    gl.blendFunc(ShapeGL::kSrcAlpha, ShapeGL::kOneMinusSrcAlpha);
     gl.matrixMode(ShapeGL::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
@@ -181,6 +187,7 @@ void QVShapeOSC::draw()
     loadName(0);
     gl.matrixMode(ShapeGL::kModelview);
     gl.popMatrix();
+    gl.popAttrib();
 }
 
 std::string QVShapeOSC::getCursorWithEvent(const ui::Event&)

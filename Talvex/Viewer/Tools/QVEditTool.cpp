@@ -613,6 +613,9 @@ void QVEditTool::draw()
     const double x1 = QVOSCRoundToPixel(_startFilmX), y1 = QVOSCRoundToPixel(_startFilmY);
     const double x2 = QVOSCRoundToPixel(_currentFilmX), y2 = QVOSCRoundToPixel(_currentFilmY);
     Rasterine::GL gl;
+    // The marquee blends over the canvas; the saved group leaves the
+    // canvas's blending (off) to whatever draws next.
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
     gl.enable(Rasterine::GLenums::kBlend);
     gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha); // source alpha, one minus source alpha
     const auto colour = [&gl](const ui::Color& c) {
@@ -633,6 +636,7 @@ void QVEditTool::draw()
     gl.vertex2d(x2, y2);
     gl.vertex2d(x1, y2);
     gl.end();
+    gl.popAttrib();
 }
 
 

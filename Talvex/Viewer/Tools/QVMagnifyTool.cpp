@@ -125,6 +125,11 @@ void QVMagnifyTool::draw()
         return;
     constexpr unsigned kLines = Rasterine::GLenums::kLines, kLineLoop = Rasterine::GLenums::kLineLoop;
     Rasterine::GL gl;
+    // The colour is see-through: it blends over the canvas, which draws its
+    // tools with blending off; the saved group gives its state back.
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
     const ui::Color colour = ContextSpecificAdditions::qvMagnifyOverlayColor();
     gl.color4f(static_cast<float>(colour.red), static_cast<float>(colour.green), static_cast<float>(colour.blue),
                static_cast<float>(colour.alpha));
@@ -146,4 +151,5 @@ void QVMagnifyTool::draw()
         gl.vertex2d(a.x, b.y);
         gl.end();
     }
+    gl.popAttrib();
 }

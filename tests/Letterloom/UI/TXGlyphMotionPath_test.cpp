@@ -7,6 +7,8 @@
 // custom sequencing alone.
 
 #include "TextToolFixture.h"
+#include "support/GLBlendChecks.h"
+#include "support/GLRecorder.h"
 
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceBehavior_Factory.h>
@@ -206,6 +208,43 @@ TEST_F(TXGlyphMotionPathTest, EachSelectedGlyphHasAPathOnlyTheFocusedOneShowsIts
     control->notify(0x200000);
     ASSERT_EQ(control->paths().size(), 1u);
     EXPECT_EQ(control->glyphSelection(), std::vector<std::uint32_t>{0});
+}
+
+// The other glyphs' curves, their key points and the sweep rectangle are
+// drawn in see-through colours: blended over the canvas (which draws its
+// controls with blending off), in saved groups that give the canvas its
+// blending and line width back.
+TEST_F(TXGlyphMotionPathTest, TheCurvesKeyPointsAndSweepRectangleBlendAndLeaveTheStateAsItWas)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({3, 1}, 1);
+    make();
+    ASSERT_EQ(control->paths().size(), 2u);
+    Path& other = *control->paths()[0];
+    ASSERT_FALSE(control->isFocusedPath(other));
+    KWMatrix44Tmpl<double> worldToFilm;
+    viewer->getWorldToFilm(worldToFilm);
+    for (const bool keyPoints : {false, true}) {
+        SCOPED_TRACE(keyPoints ? "with key points" : "the curve alone");
+        plexa::test::GLRecorder recorder;
+        other.drawCurve(hostState(), worldToFilm, 0, keyPoints, &offset);
+        std::size_t lines = 0;
+        for (const plexa::test::BlendReplay::Primitive& p : plexa::test::replayBlend(recorder).primitives)
+            lines += p.mode == Rasterine::GLenums::kLines;
+        EXPECT_EQ(lines, 1u);
+        EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 1u) << "the stroke is see-through";
+        EXPECT_EQ(recorder.named("pushAttrib").size(), recorder.named("popAttrib").size());
+        ASSERT_FALSE(recorder.named("pushAttrib").empty());
+        EXPECT_NE(static_cast<unsigned>(recorder.named("pushAttrib")[0].args[0]) & Rasterine::GLenums::kLineBit, 0u)
+            << "the line width comes back";
+    }
+    plexa::test::GLRecorder recorder;
+    other.drawSelectionRect(-50, -40, 60, 70);
+    ASSERT_EQ(recorder.primitives().size(), 1u);
+    EXPECT_EQ(recorder.primitives()[0].mode, Rasterine::GLenums::kLineLoop);
+    EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 1u);
+    plexa::test::expectBlendedInSavedColourState(recorder);
 }
 
 // The canvas makes the glyphs' own paths for a text layer from their

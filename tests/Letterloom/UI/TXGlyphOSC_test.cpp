@@ -7,6 +7,8 @@
 // whole, the style runs it split included.
 
 #include "TextToolFixture.h"
+#include "support/GLBlendChecks.h"
+#include "support/GLRecorder.h"
 
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -55,6 +57,10 @@ struct GlyphBoxProbe final : TXGlyphOSC {
     void setBox(double x0, double y0, double x1, double y1)
     {
         _startX = x0, _startY = y0, _mouseX = x1, _mouseY = y1;
+    }
+    void setViewBox(double x0, double y0, double x1, double y1)
+    {
+        _startViewX = x0, _startViewY = y0, _mouseViewX = x1, _mouseViewY = y1;
     }
 };
 
@@ -337,6 +343,38 @@ TEST_F(TXGlyphOSCTest, BoxSelectionsReplaceOrToggleAgainstTheSelectionAtTheirSta
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::uint32_t>{0, 2}));
     EXPECT_EQ(layer->getFocusedGlyph(), 2u);
+}
+
+// The rubber band is a box from the press to the pointer in view pixels,
+// filled and outlined in the two see-through box-selection colours, both
+// blended over the canvas (which draws its controls with blending off) in
+// a saved group that gives the canvas its state back.
+TEST_F(TXGlyphOSCTest, TheBoxSelectionIsFilledAndOutlinedBlendedInItsColours)
+{
+    auto control = makeControl();
+    control->setViewBox(300, 200, 120, 260);
+    plexa::test::GLRecorder gl;
+    control->drawBoxSelection();
+    const std::vector<plexa::test::GLRecorder::Primitive> drawn = gl.primitives();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].mode, Rasterine::GLenums::kQuads);
+    EXPECT_EQ(drawn[1].mode, Rasterine::GLenums::kLineLoop);
+    for (const plexa::test::GLRecorder::Primitive& p : drawn) {
+        ASSERT_EQ(p.vertices.size(), 4u);
+        const double corners[4][2] = {{300, 200}, {120, 200}, {120, 260}, {300, 260}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(p.vertices[i].x, corners[i][0]) << i;
+            EXPECT_DOUBLE_EQ(p.vertices[i].y, corners[i][1]) << i;
+        }
+    }
+    const std::vector<plexa::test::GLRecorder::Call> colours = gl.named("color4f");
+    ASSERT_EQ(colours.size(), 2u);
+    for (const auto& [colour, alpha] : {std::pair{colours[0], 0.3}, {colours[1], 0.6}})
+        for (std::size_t c = 0; c < 4; ++c) {
+            EXPECT_NEAR(colour.args[c], c == 3 ? alpha : 230.0 / 255.0, 1e-6) << c;
+        }
+    EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(gl), 2u);
+    plexa::test::expectBlendedInSavedColourState(gl);
 }
 
 TEST_F(TXGlyphOSCTest, SelectAllTakesEveryGlyphAndSelectNoneNothing)

@@ -19,6 +19,7 @@
 #include <Letterloom/UI/TXOldSequenceOSC.h>
 #include <Letterloom/UI/TXSequenceOSC.h>
 
+#include "support/GLBlendChecks.h"
 #include "support/GLRecorder.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -157,24 +158,6 @@ protected:
     std::unique_ptr<TXSequenceOSC> control;
     Rasterine::ContextPtr gl;
 };
-
-/// What was drawn blended (source alpha over one minus it) inside one saved
-/// colour-buffer group (which holds the blend switch and function), so the
-/// canvas's own state comes back after.
-void expectBlendedInSavedColourState(const plexa::test::GLRecorder& gl)
-{
-    const auto enables = gl.named("enable");
-    ASSERT_EQ(enables.size(), 1u);
-    EXPECT_EQ(enables[0].args[0], double(Rasterine::GLenums::kBlend));
-    const auto blend = gl.named("blendFunc");
-    ASSERT_EQ(blend.size(), 1u);
-    EXPECT_EQ(blend[0].args[0], double(Rasterine::GLenums::kSrcAlpha));
-    EXPECT_EQ(blend[0].args[1], double(Rasterine::GLenums::kOneMinusSrcAlpha));
-    const auto saved = gl.named("pushAttrib");
-    ASSERT_EQ(saved.size(), 1u);
-    EXPECT_NE(static_cast<unsigned>(saved[0].args[0]) & Rasterine::GLenums::kColorBufferBit, 0u);
-    EXPECT_EQ(gl.named("popAttrib").size(), 1u);
-}
 
 TEST_F(TXSequenceOSCTest, TheHandlesEditTheBehavioursOwnChannelsByIdentifier)
 {
@@ -364,7 +347,7 @@ TEST_F(TXSequenceOSCTest, TheSelectionRangeShowsEachGlyphsInfluenceTimesTheSelec
             EXPECT_EQ(colours[i].args[0], 1.0) << i;
             EXPECT_FLOAT_EQ(static_cast<float>(colours[i].args[3]), control->selectionRange()[i].alpha) << i;
         }
-        expectBlendedInSavedColourState(gl);
+        plexa::test::expectBlendedInSavedColourState(gl);
     }
 }
 
@@ -560,7 +543,7 @@ TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
         EXPECT_EQ(gl.named("popMatrix").size(), 1u);
         // The lines blend over the canvas (which draws its controls with
         // blending off), so the spread's 0.3 shows; the state comes back.
-        expectBlendedInSavedColourState(gl);
+        plexa::test::expectBlendedInSavedColourState(gl);
     }
 
     p.getRandomChan()->setValue(kCMTimeZero, 1.0);

@@ -6,6 +6,8 @@
 // live paragraphs and style runs.
 
 #include "TextToolFixture.h"
+#include "support/GLBlendChecks.h"
+#include "support/GLRecorder.h"
 
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/QVAutoTextFormatController.h>
@@ -917,6 +919,13 @@ TEST_F(TXTextControlsTest, AfterAnUndoOfTypingTheInspectorAndTheFindHighlightRea
         layer->doLayout(QVRenderState(kCMTimeZero));
         highlight->draw();
     }
+    {
+        // The half-transparent highlight blends, and the overlay leaves
+        // blending off for the controls drawn after it.
+        plexa::test::GLRecorder recorder;
+        highlight->draw();
+        EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 1u);
+    }
     TXSearchDelegate::setCurrent(nullptr);
     Rasterine::Context::clearCurrent();
 }
@@ -1044,6 +1053,46 @@ TEST_F(TXTextControlsTest, DraggingTheBoxsRightHandleIsOneUndoStepAndAClickNone)
     EXPECT_EQ(undo().undoActionName(),
               QVLocalizedString(KWString("Paragraph On Screen Control Undo Paragraph Bound Change")).toUTF8());
     EXPECT_EQ(box->getActivePart(), 0);
+}
+
+// The box's handles are drawn in one saved colour-buffer group that blends
+// premultiplied colours: the handle images, or the plain squares with
+// their half-transparent black rims should the images be missing, both
+// blend over the canvas (which draws its controls with blending off), and
+// blending is off again after.
+TEST_F(TXTextControlsTest, TheBoxsHandlesBlendWithOrWithoutTheirImagesAndLeaveBlendingOff)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* box = controlOf<TXParagraphOSC>(controls);
+    ASSERT_NE(box, nullptr);
+    plexa::test::GLRecorder recorder;
+    box->draw();
+    const std::vector<plexa::test::GLRecorder::Call>& calls = recorder.calls();
+    // The handles' group: the one that sets the premultiplied function.
+    std::ptrdiff_t push = -1, function = -1, pop = -1;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const plexa::test::GLRecorder::Call& c = calls[i];
+        if (c.name == "pushAttrib" && function < 0)
+            push = static_cast<std::ptrdiff_t>(i);
+        if (c.name == "blendFunc" && c.args[0] == Rasterine::GLenums::kOne && function < 0)
+            function = static_cast<std::ptrdiff_t>(i);
+        if (c.name == "popAttrib" && function >= 0 && pop < 0)
+            pop = static_cast<std::ptrdiff_t>(i);
+    }
+    ASSERT_GE(push, 0);
+    ASSERT_GT(function, push);
+    ASSERT_GT(pop, function);
+    EXPECT_EQ(calls[static_cast<std::size_t>(push)].args[0], double(Rasterine::GLenums::kColorBufferBit));
+    EXPECT_EQ(calls[static_cast<std::size_t>(function)].args[1], double(Rasterine::GLenums::kOneMinusSrcAlpha));
+    bool on = false;
+    for (std::ptrdiff_t i = push; i < pop; ++i)
+        on = on || (calls[static_cast<std::size_t>(i)].name == "enable" &&
+                    calls[static_cast<std::size_t>(i)].args[0] == Rasterine::GLenums::kBlend);
+    EXPECT_TRUE(on) << "the handles' group switches blending on for whatever it draws";
+    plexa::test::expectSeeThroughBlendedAndRestored(recorder);
 }
 
 TEST_F(TXTextControlsTest, HostedTypingJoinsTheGroupOfTheSameTextOfTheSameEffect)

@@ -4,6 +4,8 @@
 // adding control points, flipping their normals and the point menu.
 
 #include "TextToolFixture.h"
+#include "support/GLBlendChecks.h"
+#include "support/GLRecorder.h"
 #include "../../Talvex/CompositorObject/ElementTestSupport.h"
 
 #include <Letterloom/UI/TXTextPathOSC.h>
@@ -244,6 +246,31 @@ TEST_F(TXTextPathOSCTest, TheWavesDampingShrinksOrGrowsItTowardsTheEndPoint)
     std::vector<KWVector3<double>> none;
     control->localSamples(kCMTimeZero, none);
     EXPECT_TRUE(none.empty());
+}
+
+// The path, its control polygon and the wave's dotted line are drawn in
+// see-through colours: blended over the canvas (which draws its controls
+// with blending off), in a saved group that leaves blending off after.
+TEST_F(TXTextPathOSCTest, ThePathsSeeThroughLinesBlendAndTheControlLeavesBlendingOff)
+{
+    for (const unsigned shape : {0u, 4u}) {
+        SCOPED_TRACE(shape);
+        make(shape);
+        if (shape == 4) {
+            pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+            pair(control->getEndPointChan()).setValue(kCMTimeZero, 300, 0);
+            real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, 40);
+        }
+        plexa::test::GLRecorder recorder;
+        control->draw();
+        EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 1u);
+        if (shape == 4) {
+            bool dots = false;
+            for (const plexa::test::BlendReplay::Primitive& p : plexa::test::replayBlend(recorder).seeThrough())
+                dots = dots || (p.mode == Rasterine::GLenums::kLines && p.alpha > 0.85f && p.alpha < 0.95f);
+            EXPECT_TRUE(dots) << "the dotted line between the wave's ends, in the kit's stroke colour";
+        }
+    }
 }
 
 TEST_F(TXTextPathOSCTest, AWavePointIsPickedByItsIndexAndDraggedWithThePixelAspectRatio)

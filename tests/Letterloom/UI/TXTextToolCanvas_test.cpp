@@ -747,11 +747,15 @@ TEST_F(TXTextToolCanvasTest, TheLoopPathsControlPolygon)
         const KWVector2<double> mid = toImage(layer, {(a.x + b.x) / 2, (a.y + b.y) / 2, 0.0});
         const int x = static_cast<int>(std::lround(mid.x)), y = static_cast<int>(std::lround(mid.y));
         ASSERT_TRUE(x > 1 && x < 798 && y > 1 && y < 598);
+        // The polygon blends faintly over the canvas: the colour moves a
+        // little in every channel.
         int drawn = 0;
         for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                drawn += std::abs(picture->getRowAddress(y + dy)[4 * (x + dx)] -
-                                  withoutLines->getRowAddress(y + dy)[4 * (x + dx)]) > 6;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* p = picture->getRowAddress(y + dy) + 4 * (x + dx);
+                const std::uint8_t* q = withoutLines->getRowAddress(y + dy) + 4 * (x + dx);
+                drawn += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 6;
+            }
         EXPECT_GE(drawn, 1) << "the side's middle at " << mid.x << ", " << mid.y;
         const KWVector2<double> inner =
             toImage(layer, {0.5 * (a.x + b.x) / 2 + 0.5 * cx, 0.5 * (a.y + b.y) / 2 + 0.5 * cy, 0.0});

@@ -5,6 +5,7 @@
 // within the process, and the deletion of an empty layer when the tool ends.
 
 #include "TextToolFixture.h"
+#include "support/GLBlendChecks.h"
 #include "support/GLRecorder.h"
 #include "../../Talvex/CompositorObject/ElementTestSupport.h"
 #include <Talvex/Document/QVDocumentImportHooks.h>
@@ -286,6 +287,53 @@ TEST_F(TXTextToolTest, TheCaretIsAnInvertingLineAndATypeLayerDrawsNoBaselines)
         ASSERT_FALSE(colours.empty());
         EXPECT_EQ(colours.back().args, (std::vector<double>{1, 1, 1, 1})) << "the I-beam colour";
     }
+}
+
+// The selection highlight and a generator's baselines are see-through:
+// each blends over the canvas inside a saved group, so that the tool (drawn
+// before the canvas's controls) leaves blending off for whatever draws
+// next.
+TEST_F(TXTextToolTest, TheHighlightAndTheBaselinesBlendAndLeaveBlendingOff)
+{
+    click(0, 0);
+    type("abc def");
+    TXTextInput* input = tool->text();
+    ASSERT_NE(input, nullptr);
+    input->setSelection(1, 5);
+    {
+        plexa::test::GLRecorder recorder;
+        tool->draw();
+        EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 1u) << "the highlight";
+        // The control colour comes back after the highlight.
+        const std::vector<plexa::test::GLRecorder::Call> colours = recorder.named("color4f");
+        ASSERT_FALSE(colours.empty());
+        EXPECT_EQ(colours.back().args, (std::vector<double>{1, 1, 1, 1}));
+    }
+
+    QVSceneNode* node = theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0);
+    auto* counter = dynamic_cast<TXNumberGenerator*>(node);
+    ASSERT_NE(counter, nullptr);
+    scene()->addRootNode(counter);
+    counter->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(12, 1)), true);
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    counter->prepareForRender(params);
+    ASSERT_FALSE(counter->getTextObjects().empty());
+    ASSERT_EQ(counter->getLayoutMethod(), 0);
+    const TXTextObject& glyph = *counter->getTextObjects().front();
+    KWMatrix44Tmpl<double> m;
+    counter->getTransformMatrix(&m, QVRenderState(kCMTimeZero));
+    const KWVector3<double> at = glyph.getPosition(kCMTimeZero);
+    const KWVector3<double> p = (scene()->calcWorldToFilmSpaceMatrixForCamera(camera.get()) * m)
+                                    .transform(KWVector3<double>{at.x + 0.5 * glyph.advance, at.y + 20.0, 0.0});
+    click(p.x, p.y);
+    ASSERT_EQ(tool->textGenerator(), counter);
+    plexa::test::GLRecorder recorder;
+    tool->draw();
+    ASSERT_FALSE(recorder.primitives().empty());
+    EXPECT_EQ(recorder.primitives()[0].mode, Rasterine::GLenums::kLines);
+    EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(recorder), recorder.primitives().size())
+        << "the guides' white is 0.8 opaque";
 }
 
 // A click on a generated layer moves editing to it, also while a text

@@ -79,6 +79,7 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVMagnifyTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -98,6 +99,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVMotionPathOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
@@ -1191,6 +1193,52 @@ KWVector2<double> viewPointIn(QVGLViewer& viewer, QVElement& element, double fx,
 /// The centre of element in the viewer's view pixels.
 KWVector2<double> viewCentreOf(QVGLViewer& viewer, QVElement& element) { return viewPointIn(viewer, element, 0.5, 0.5); }
 
+/// A pixel of a window grab (red, green, blue), at a window point.
+struct GrabbedPixel {
+    int r = 0, g = 0, b = 0;
+};
+GrabbedPixel pixelOf(const ui::Image& grab, const ui::Window& window, const QPoint& p)
+{
+    const double scale = static_cast<double>(grab.pixelWidth()) / window.frame().width();
+    const int x = static_cast<int>(std::lround(p.x() * scale)), y = static_cast<int>(std::lround(p.y() * scale));
+    if (x < 0 || y < 0 || x >= grab.pixelWidth() || y >= grab.pixelHeight())
+        return {};
+    const std::uint8_t* q = grab.row(y) + 4 * x;
+    return {q[0], q[1], q[2]};
+}
+
+/// Of the window points within two pixels of p, the one where the drawn
+/// grab differs most from the idle grab in the direction of `towards`
+/// (a colour's channel weights): where a thin line of that colour lies.
+QPoint lineNear(const ui::Image& drawn, const ui::Image& idle, const ui::Window& window, const QPoint& p,
+                const GrabbedPixel& towards)
+{
+    QPoint best = p;
+    int most = -1000;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint at = p + QPoint(dx, dy);
+            const GrabbedPixel a = pixelOf(drawn, window, at), b = pixelOf(idle, window, at);
+            const int score = towards.r * (a.r - b.r) + towards.g * (a.g - b.g) + towards.b * (a.b - b.b);
+            if (score > most)
+                most = score, best = at;
+        }
+    return best;
+}
+
+/// Expects the drawn pixel to be `alpha` of `colour` over the idle one
+/// (each channel within `slack`), not the colour itself.
+void expectMixed(const GrabbedPixel& drawn, const GrabbedPixel& idle, const GrabbedPixel& colour, double alpha,
+                 int slack, const char* what)
+{
+    const auto mixed = [&](int c, int under) { return static_cast<int>(std::lround(alpha * c + (1 - alpha) * under)); };
+    EXPECT_NEAR(drawn.r, mixed(colour.r, idle.r), slack) << what << ": red over " << idle.r;
+    EXPECT_NEAR(drawn.g, mixed(colour.g, idle.g), slack) << what << ": green over " << idle.g;
+    EXPECT_NEAR(drawn.b, mixed(colour.b, idle.b), slack) << what << ": blue over " << idle.b;
+    const int fromColour = std::abs(drawn.r - colour.r) + std::abs(drawn.g - colour.g) + std::abs(drawn.b - colour.b);
+    EXPECT_GT(fromColour, 3 * slack) << what << ": the solid colour, not mixed with the canvas";
+}
+
 } // namespace
 
 class CanvasToolsWindowTest : public CanvasWindowTest {
@@ -1365,6 +1413,47 @@ TEST_F(CanvasToolsWindowTest, TheZoomToolsClickDoublesTheZoomAboutThePoint)
     ui::qt::processEvents();
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     KWImageIO::writePNG(*bitmapOf(ui::qt::grabWindow(*window)), KWURL(KWString::fromUTF8("/tmp/canvas-zoom-click-window.png")));
+}
+
+// The zoom rectangle drawn with Control in the real window is a line in
+// the half-transparent overlay white: on the screen each of its pixels is
+// half the canvas under it and half white, not white (the grab mid-drag
+// is written to PLEXA_UI_SCREENSHOTS as zoom-rectangle-window.png).
+TEST_F(CanvasToolsWindowTest, TheZoomRectangleIsHalfWhiteOverTheCanvas)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVMagnifyTool"), nullptr, true));
+    auto* tool = dynamic_cast<QVMagnifyTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image idle = ui::qt::grabWindow(*window);
+    const QPoint from = windowPointOf(*viewer, 200, 150), to = windowPointOf(*viewer, 520, 380);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    settle();
+    ASSERT_TRUE(tool->showsBoundingBox()) << "Control draws the zoom rectangle";
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image drawn = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(drawn, std::string(dir) + "/zoom-rectangle-window.png");
+    const GrabbedPixel white{255, 255, 255};
+    // The middles of the top and the left edge.
+    for (const QPoint& edge : {QPoint((from.x() + to.x()) / 2, to.y()), QPoint(from.x(), (from.y() + to.y()) / 2)}) {
+        const QPoint at = lineNear(drawn, idle, *window, edge, white);
+        expectMixed(pixelOf(drawn, *window, at), pixelOf(idle, *window, at), white, 0.5, 8, "the rectangle's line");
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, to);
+    settle();
 }
 
 TEST_F(CanvasToolsWindowTest, ADragFromTheTopRulerMakesAGuideAtTheReleaseAndDraggingItBackRemovesIt)
@@ -2666,6 +2755,99 @@ TEST_F(CanvasToolsWindowTest, ARectangleDrawnOnTheCanvasOffersNoControlPoints)
     const ui::Image withControl = ui::qt::grabWindow(*window);
     if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
         ui::offscreen::writePNG(withControl, std::string(dir) + "/rectangle-with-its-control.png");
+}
+
+// In the real window the circle tool's rubber band is outlined in its
+// three-quarter opaque green, and the rectangle control's handles sit on
+// half-transparent dark rims: on the screen each is mixed with the canvas
+// under it, not the solid colour (the grabs are written to
+// PLEXA_UI_SCREENSHOTS as circle-band-window.png and
+// rectangle-control-rims-window.png).
+TEST_F(CanvasToolsWindowTest, TheCircleBandAndTheRectangleControlsRimsMixWithTheCanvas)
+{
+    // Unfilled, the band's outline lies over the canvas alone.
+    QVPreferenceManager::Instance()->setIsRotoshapeFillEnabled(false);
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVCircleTool"), nullptr, true));
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image idle = ui::qt::grabWindow(*window);
+    const double cx = 360, cy = 260, rx = 120, ry = 80;
+    const QPoint from = windowPointOf(*viewer, cx - rx, cy - ry), to = windowPointOf(*viewer, cx + rx, cy + ry);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    settle();
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image band = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(band, std::string(dir) + "/circle-band-window.png");
+    // Points of the ellipse well off its box: at 45 and 225 degrees.
+    const GrabbedPixel green{0, 255, 0};
+    for (const double a : {M_PI / 4, 5 * M_PI / 4}) {
+        const QPoint on = windowPointOf(*viewer, cx + rx * std::cos(a), cy + ry * std::sin(a));
+        const QPoint at = lineNear(band, idle, *window, on, GrabbedPixel{-1, 2, -1});
+        expectMixed(pixelOf(band, *window, at), pixelOf(idle, *window, at), green, 0.75, 10, "the ellipse's outline");
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    QVPreferenceManager::Instance()->setIsRotoshapeFillEnabled(true);
+
+    // A rectangle, and its own control over it.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVRectTool"), nullptr, true));
+    const QPoint r0 = windowPointOf(*viewer, 120, 120), r1 = windowPointOf(*viewer, 320, 220);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, r0);
+    for (const QPoint& at : {r0 + (r1 - r0) / 2, r1}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, r1);
+    settle();
+    auto* rect = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(rect, nullptr);
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVRectangleOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    QVPlexaRectangleOSC* control = nullptr;
+    for (const auto& c : viewer->onScreenControls())
+        if (auto* r = dynamic_cast<QVPlexaRectangleOSC*>(c))
+            control = r;
+    ASSERT_NE(control, nullptr);
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image rims = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(rims, std::string(dir) + "/rectangle-control-rims-window.png");
+    // The rim of the right edge's handle: the ring one pixel outside its
+    // white face, left of the face's middle, over the rectangle's fill.
+    KWVector2<double> p;
+    ASSERT_TRUE(control->viewPointOfPart(QVShapeOSC::kRight, p));
+    const QPoint face = windowPointOf(*viewer, QVOSCRoundToPixel(p.x), QVOSCRoundToPixel(p.y));
+    const GrabbedPixel black{0, 0, 0};
+    int checked = 0;
+    for (int dx = -8; dx <= -2; ++dx) {
+        // The first dark pixel left of the face's white: the rim.
+        const QPoint at = face + QPoint(dx, 0), inner = at + QPoint(1, 0);
+        const GrabbedPixel a = pixelOf(rims, *window, at), in = pixelOf(rims, *window, inner);
+        if (in.r > 230 && in.g > 230 && in.b > 230 && a.r < 200) {
+            // Under the rim: the rectangle's fill, as it shows away from the handles.
+            expectMixed(a, pixelOf(rims, *window, face + QPoint(-40, 0)), black, 0.5, 10, "the handle's rim");
+            ++checked;
+            break;
+        }
+    }
+    EXPECT_EQ(checked, 1) << "a rim beside the handle's white face";
 }
 
 TEST_F(CanvasToolsWindowTest, EachShapeAndMaskToolShowsItsOptionsPanelInTheHUD)

@@ -53,6 +53,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -194,6 +196,102 @@ TEST_F(GlyphControlWindowTest, DraggingTheThirdGlyphRaisesItAloneAndUndoPutsItBa
     undo();
     EXPECT_EQ(offsetOf(*layer, 2), KWVector3<double>(0, 0, 0));
     shot("glyph-control-undone.png");
+}
+
+// In the glyph mode a drag from empty canvas draws the rubber band: on the
+// screen its inside is the canvas under it with three tenths of the
+// band's light grey, its outline six tenths, not the solid grey (the grab
+// mid-drag is written to PLEXA_UI_SCREENSHOTS as glyph-box-selection.png).
+TEST_F(GlyphControlWindowTest, TheBoxSelectionIsSeeThroughOverTheCanvas)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the glyph mode shows the glyph control";
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image idle = shot("glyph-box-selection-idle.png");
+
+    // Over the empty canvas above and right of the text, clear of the
+    // layers and the camera overlays.
+    const double b = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+    const KWVector2<float> p0(static_cast<float>(680 * b), static_cast<float>(365 * b));
+    const KWVector2<float> p1(static_cast<float>(840 * b), static_cast<float>(425 * b));
+    const QPoint from = windowPointOf(*viewer, p0), to = windowPointOf(*viewer, p1);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    settle();
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image band = shot("glyph-box-selection.png");
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+
+    const double scale = static_cast<double>(band.pixelWidth()) / window->frame().width();
+    const auto pixel = [&](const ui::Image& image, const QPoint& p) {
+        const int x = static_cast<int>(std::lround(p.x() * scale)), y = static_cast<int>(std::lround(p.y() * scale));
+        const std::uint8_t* q = image.row(y) + 4 * x;
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+    // alpha of the grey over the canvas, or over the fill over the canvas.
+    const auto mixes = [&](const QPoint& p, double alpha, bool overFill) {
+        const std::array<int, 3> drawn = pixel(band, p), under = pixel(idle, p);
+        for (int c = 0; c < 3; ++c) {
+            const double below = overFill ? 0.3 * 230 + 0.7 * under[c] : under[c];
+            if (std::abs(drawn[c] - (alpha * 230 + (1 - alpha) * below)) > 8)
+                return false;
+        }
+        return true;
+    };
+    const auto solid = [&](const QPoint& p) {
+        const std::array<int, 3> drawn = pixel(band, p);
+        return drawn[0] > 222 && drawn[1] > 222 && drawn[2] > 222;
+    };
+    // Inside: the fill alone.
+    const QPoint inside = (from + to) / 2;
+    EXPECT_TRUE(mixes(inside, 0.3, false)) << pixel(band, inside)[0] << " over " << pixel(idle, inside)[0];
+    EXPECT_FALSE(solid(inside));
+    // The outline: of the pixels about the top edge's middle, the lightest.
+    QPoint edge((from.x() + to.x()) / 2, to.y());
+    QPoint lightest = edge;
+    int most = -1;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const std::array<int, 3> q = pixel(band, edge + QPoint(0, dy));
+        if (q[0] + q[1] + q[2] > most)
+            most = q[0] + q[1] + q[2], lightest = edge + QPoint(0, dy);
+    }
+    // The line may fall on the fill's last row or just outside it.
+    EXPECT_TRUE(mixes(lightest, 0.6, false) || mixes(lightest, 0.6, true))
+        << pixel(band, lightest)[0] << " over " << pixel(idle, lightest)[0];
+    EXPECT_FALSE(solid(lightest));
 }
 
 // The 3D tools in the window, on flat text, in world scope: dragging the X

@@ -18,6 +18,7 @@ namespace {
 
 constexpr unsigned kBandCurrentBit = Rasterine::GLenums::kCurrentBit;
 constexpr unsigned kBandPolygonBit = Rasterine::GLenums::kPolygonBit;
+constexpr unsigned kBandColorBufferBit = Rasterine::GLenums::kColorBufferBit;
 
 QVOSCColor bandColor(const ui::Color& c)
 {
@@ -107,7 +108,7 @@ void QVShapeToolDrawing::drawEllipseBand(QVShapeTool& tool, const KWVector2<doub
     QVGLSmoothLine(br.x, tl.y, br.x, br.y, line);
     QVGLSmoothLine(br.x, br.y, tl.x, br.y, line);
     QVGLSmoothLine(tl.x, br.y, tl.x, tl.y, line);
-    gl.pushAttrib(kBandPolygonBit | kBandCurrentBit);
+    gl.pushAttrib(kBandPolygonBit | kBandCurrentBit | kBandColorBufferBit);
     const KWVector2<double> centre(tl.x + (br.x - tl.x) * 0.5, tl.y + (br.y - tl.y) * 0.5);
     const double rx = (br.x - tl.x) * 0.5, ry = (br.y - tl.y) * 0.5;
     const std::vector<KWVector2<float>> points = ellipseBandPoints(centre, rx, ry, curvature);
@@ -123,6 +124,10 @@ void QVShapeToolDrawing::drawEllipseBand(QVShapeTool& tool, const KWVector2<doub
         gl.vertex2f(cx, cy);
         gl.end();
     }
+    // The outline colour is see-through: it blends over the canvas, which
+    // draws its tools with blending off (the opaque fill needs none).
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
     gl.color4f(line.r, line.g, line.b, line.a);
     gl.begin(GLenums::kLineStrip);
     for (const KWVector2<float>& p : points)

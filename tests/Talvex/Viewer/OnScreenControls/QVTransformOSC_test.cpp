@@ -7,6 +7,8 @@
 
 #include "../../CompositorObject/ElementTestSupport.h"
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+#include "support/GLBlendChecks.h"
+#include "support/GLRecorder.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -625,6 +627,33 @@ TEST_F(TransformOSCTest, TheEditToolConstrainsMovesSelectsByMarqueeAndDuplicates
     copy->getTranslation(&cx, &cy, kCMTimeZero);
     EXPECT_NEAR(cx, 40.0, 1e-3);
     EXPECT_NEAR(cy, 30.0, 1e-3);
+}
+
+// The marquee is filled and outlined in see-through colours, blended; the
+// tool, drawn before the canvas's controls, gives the canvas its blending
+// (off) back for whatever draws next.
+TEST_F(TransformOSCTest, TheMarqueeBlendsAndTheEditToolLeavesBlendingOff)
+{
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    scene().clearSelection();
+    viewer->onScreenControlsSelectionChanged();
+    const KWVector2<double> from = viewOf(-300, 250), to = viewOf(-200, 200);
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y));
+    ASSERT_NE(tool->moving() & 2, 0);
+    {
+        plexa::test::GLRecorder recorder;
+        tool->draw();
+        const std::vector<plexa::test::GLRecorder::Primitive> drawn = recorder.primitives();
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[0].mode, Rasterine::GLenums::kQuads);
+        EXPECT_EQ(drawn[1].mode, Rasterine::GLenums::kLineLoop);
+        EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 2u);
+        plexa::test::expectBlendedInSavedColourState(recorder);
+    }
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y));
 }
 
 /// A canvas that keeps the observers it is asked to withhold flags from once.

@@ -62,6 +62,7 @@
 
 #include "ViewerToolFixture.h"
 #include "../../../platform/runtime/fixtures/TempFolder.h"
+#include "support/GLBlendChecks.h"
 #include "support/GLRecorder.h"
 #include "support/LibraryRoots.h"
 
@@ -2059,6 +2060,36 @@ TEST_F(ShapeControlTest, TheEllipseHandlesSetRadiiAndCurvature)
         EXPECT_NEAR(QVSuperEllipseOSC::curvatureForPoint(50, 50, r.px, r.py), r.c, 1e-9) << r.px;
 }
 
+// The handles' dark rims are half transparent: each shape control blends
+// them over the canvas (which draws its controls with blending off), in a
+// saved group that leaves blending off after.
+TEST_F(ShapeControlTest, TheHandlesRimsBlendAndTheControlsLeaveBlendingOff)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-100, -50, 100, 50);
+    QVRotoshape* rect = shapes().back();
+    use<QVCircleTool>("QVCircleTool");
+    filmDrag(150, -50, 250, 50);
+    QVRotoshape* ellipse = added({rect});
+    ASSERT_NE(ellipse, nullptr);
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    const Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    auto rectangle = makeControl<QVPlexaRectangleOSC>("QVPlexaRectangleOSC", viewer.get(), rect);
+    auto superEllipse = makeControl<QVPlexaSuperEllipseOSC>("QVPlexaSuperEllipseOSC", viewer.get(), ellipse);
+    ASSERT_TRUE(rectangle && superEllipse);
+    for (HKOnScreenControl* control : {static_cast<HKOnScreenControl*>(rectangle.get()),
+                                       static_cast<HKOnScreenControl*>(superEllipse.get())}) {
+        SCOPED_TRACE(control == rectangle.get() ? "rectangle" : "ellipse");
+        plexa::test::GLRecorder gl;
+        control->draw();
+        // Eight size handles and the centre at least, each on a rim.
+        EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(gl), 9u);
+    }
+    Rasterine::Context::clearCurrent();
+}
+
 TEST_F(ShapeControlTest, ADeletedShapeLeavesItsControl)
 {
     use<QVRectTool>("QVRectTool");
@@ -2439,6 +2470,40 @@ TEST_F(ShapeToolTest, InALayersPlaneTheViewMatrixTakesTheLayersTransform)
             EXPECT_NEAR(m(0, 3), 30, 1e-9) << "the layer's move is in it";
         }
         viewer->mouseUp(at(ui::EventType::leftMouseUp, 400, 300));
+    }
+}
+
+// The circle tool's rubber band is outlined in a green three quarters
+// opaque: every part of it blends over the canvas (which draws its tools
+// with blending off), and blending is off again after; so does the
+// rectangle tool's.
+TEST_F(ShapeToolTest, TheEllipseRubberBandBlendsItsOutlineAndLeavesBlendingOff)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    for (const char* name : {"QVCircleTool", "QVRectTool"}) {
+        SCOPED_TRACE(name);
+        QVShapeTool* tool = use<QVShapeTool>(name);
+        ASSERT_NE(tool, nullptr);
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, 300, 250));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 350, 280));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 420, 330));
+        const Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+        ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+        {
+            plexa::test::GLRecorder gl;
+            tool->draw();
+            // The four box edges at least, each a shadow and a line, or the curve.
+            EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(gl), 4u);
+            if (std::string(name) != "QVRectTool") {
+                bool curve = false;
+                for (const plexa::test::BlendReplay::Primitive& p : plexa::test::replayBlend(gl).seeThrough())
+                    curve = curve || p.mode == Rasterine::GLenums::kLineStrip;
+                EXPECT_TRUE(curve) << "the ellipse's outline is among the blended primitives";
+            }
+        }
+        Rasterine::Context::clearCurrent();
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, 420, 330));
     }
 }
 

@@ -27,6 +27,8 @@
 
 #include "Talvex/Document/DocumentTestSupport.h"
 #include "ViewerToolFixture.h"
+#include "support/GLBlendChecks.h"
+#include "support/GLRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,32 @@ TEST_F(ToolTest, MagnifyCommandDragZoomsToTheRectangle)
     EXPECT_TRUE(tool->showsCrosshairs());
     viewer->mouseUp(at(ui::EventType::leftMouseUp, 500, 300, ui::kCommandKeyMask));
     EXPECT_NEAR(viewer->getZoom(), 2.0, 1e-12);
+}
+
+// The cross and the zoom rectangle are drawn in the half-transparent
+// overlay colour: blended over the canvas (which draws its tools with
+// blending off), in a saved group that leaves blending off after.
+TEST_F(ToolTest, MagnifyCrossAndRectangleBlendAndLeaveBlendingOff)
+{
+    QVMagnifyTool* tool = magnify();
+    ASSERT_NE(tool, nullptr);
+    for (const ui::ModifierFlags flags : {ui::ModifierFlags(0), ui::ModifierFlags(ui::kCommandKeyMask)}) {
+        SCOPED_TRACE(flags ? "rectangle" : "cross");
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, 300, 300, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 340, 330, flags));
+        ASSERT_TRUE(flags ? tool->showsBoundingBox() : tool->showsCrosshairs());
+        {
+            plexa::test::GLRecorder gl;
+            tool->draw();
+            const std::vector<plexa::test::GLRecorder::Primitive> drawn = gl.primitives();
+            ASSERT_EQ(drawn.size(), 1u);
+            EXPECT_EQ(drawn[0].mode, flags ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kLines);
+            EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(gl), 1u) << "the colour's alpha is 0.5";
+            plexa::test::expectBlendedInSavedColourState(gl);
+        }
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, 340, 330, flags));
+    }
 }
 
 TEST_F(ToolTest, MagnifyDirectionFollowsOption)
