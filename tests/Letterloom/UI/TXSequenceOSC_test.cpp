@@ -323,6 +323,29 @@ TEST_F(TXSequenceOSCTest, TheFocusedGlyphIsHitWhereTheSequencePlacesIt)
     EXPECT_EQ(undo().undoCount(), 0u);
 }
 
+// Position Options 1 on a text layer: the position values place the glyph
+// times the character's position scale (its size over 100), here 0.5.
+TEST_F(TXSequenceOSCTest, PositionOptionsOneScalesTheOffsetByTheCharactersPositionScale)
+{
+    layer->getStyleList().front()->setSize(50);
+    layer->doLayout(hostState());
+    ASSERT_EQ(layer->getTextObjects().size(), 5u);
+    ASSERT_DOUBLE_EQ(layer->getSeqPosScaleForChar(glyph(2)->charIndex, kCMTimeZero), 0.5);
+    placeBy(40, 100, 0);
+    const struct {
+        int options;
+        double dx, dy;
+    } rows[] = {{0, 40, 100}, {1, 20, 50}};
+    for (const auto& r : rows) {
+        set(SB::kPositionOptionsID, r.options);
+        EXPECT_EQ(control->scalePositionByFontSize(), r.options == 1) << r.options;
+        const KWVector3<double> rest = framePoint(restMatrix(2), 2, 0.5, 0.5);
+        const KWVector3<double> placed = framePoint(sequenceMatrix(2), 2, 0.5, 0.5);
+        EXPECT_NEAR(placed.x - rest.x, r.dx, 1e-6) << r.options;
+        EXPECT_NEAR(placed.y - rest.y, r.dy, 1e-6) << r.options;
+    }
+}
+
 TEST_F(TXSequenceOSCTest, TheSelectionRangeShowsEachGlyphsInfluenceTimesTheSelectionColour)
 {
     set(SB::kSequencingID, SB::kTo);
