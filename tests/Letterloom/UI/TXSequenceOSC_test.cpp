@@ -21,6 +21,7 @@
 
 #include "support/GLRecorder.h"
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -222,6 +223,9 @@ TEST_F(TXSequenceOSCTest, TheHandlesEditTheBehavioursOwnChannelsByIdentifier)
 TEST_F(TXSequenceOSCTest, ADragsChannelsBecomeParametersOnceEachInTheirOwnUndoStep)
 {
     const std::string name = QVLocalizedString(KWString("Undo Add Parameter To Custom Behavior")).toUTF8();
+    // What the document is about to tell its observers.
+    QVNotificationManager* notices = document.getDocument()->getNotificationManager();
+    ASSERT_NE(notices, nullptr);
     const struct {
         std::uint32_t mode;
         std::vector<std::uint32_t> added;
@@ -236,15 +240,20 @@ TEST_F(TXSequenceOSCTest, ADragsChannelsBecomeParametersOnceEachInTheirOwnUndoSt
         undo().removeAllActions();
         for (std::uint32_t id : c.added)
             ASSERT_FALSE(isParameter(id)) << id;
+        notices->processNotifications();
         control->offsetWillChange();
+        const std::uint32_t posted = notices->getPendingFlags();
         endEvent();
         for (std::uint32_t id : c.added)
             EXPECT_TRUE(isParameter(id)) << id;
         EXPECT_TRUE(sequence->isTextSequenceChannelEnabled(c.added.front(), 0, 0));
         ASSERT_EQ(undo().undoCount(), c.added.size());
         EXPECT_EQ(undo().undoActionName(), name);
-        // Again: nothing more to add.
+        EXPECT_EQ(posted, 0x8000Cu) << "the behaviour's parameters changed";
+        // Again: nothing more to add, nothing posted.
+        notices->processNotifications();
         control->offsetWillChange();
+        EXPECT_EQ(notices->getPendingFlags(), 0u);
         endEvent();
         EXPECT_EQ(undo().undoCount(), c.added.size());
     }
@@ -438,6 +447,25 @@ TEST_F(TXSequenceOSCTest, CustomSequencingPlacesTheGlyphAtItsOwnTimeAlongAHundre
     EXPECT_NEAR(samples.front().x, first.x, 1e-6);
     EXPECT_NEAR(samples.front().y, first.y, 1e-6);
     EXPECT_GT(samples.back().y, samples.front().y + 1);
+}
+
+// In custom sequencing the focused glyph's box is drawn only with a
+// variance; a behaviour of no duration draws no path.
+TEST_F(TXSequenceOSCTest, ACustomSequenceDrawsItsBoxOnlyWithAVarianceAndNoPathWithoutADuration)
+{
+    set(SB::kSequencingID, SB::kCustom);
+    drawable();
+    set(SB::kVarianceID, 0);
+    control->draw();
+    EXPECT_EQ(control->customPathSamples().size(), 100u);
+    EXPECT_TRUE(control->glyphBox().empty()) << "no variance, no box";
+    set(SB::kVarianceID, 0.5);
+    control->draw();
+    EXPECT_EQ(control->glyphBox().size(), 4u);
+    sequence->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, kCMTimeZero));
+    control->draw();
+    EXPECT_TRUE(control->customPathSamples().empty());
+    EXPECT_TRUE(control->customPath().empty());
 }
 
 // The variance line of a through sequence ends where the inverted form
