@@ -36,6 +36,7 @@
 #include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -44,6 +45,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
+#include <ui/Event.h>
 #include <ui/Menu.h>
 
 #include <QtCore/QCoreApplication>
@@ -579,6 +581,22 @@ TEST_F(GlyphControlWindowTest, TheSequenceBehavioursControlsShowTheirCaretsAndPa
         EXPECT_LE(most, int(std::ceil(0.35 * 255)) + 2) << "see-through, never an opaque white box";
         sequence->getParameter(TXSequenceBehavior::kDrawSelectionID)->setValue(kCMTimeZero, 0);
         document->getDocument()->postNotification(0x8);
+        settle();
+
+        // A drag that makes a channel a parameter of the behaviour holds the
+        // window's canvas controls until the release.
+        QVCanvasModule* canvas = controller->mainCanvasModule();
+        QVChannelBase* rotation = sequence->getSequenceChannels().findChannel(TXSequenceChannels::kRotationID, 0, 0);
+        ASSERT_NE(rotation, nullptr);
+        ASSERT_TRUE(rotation->testFlag(kQVChannelFlagHidden)) << "not a parameter yet";
+        ASSERT_FALSE(canvas->inhibitOSCUpdate());
+        control->rotationWillChange();
+        EXPECT_FALSE(rotation->testFlag(kQVChannelFlagHidden));
+        EXPECT_TRUE(canvas->inhibitOSCUpdate()) << "held during the drag";
+        ui::Event up;
+        up.type = ui::EventType::leftMouseUp;
+        control->mouseUp(up);
+        EXPECT_FALSE(canvas->inhibitOSCUpdate()) << "the release lets the canvas rebuild its controls";
         settle();
     }
 }
