@@ -870,22 +870,25 @@ TEST_F(TXTextToolTest, TheEditedTextDecidesTheCanvasEditItemsBeforeTheDocument)
         viewer->setNextResponder(before);
         return on;
     };
-    for (const char* command : {"cut:", "copy:", "delete:"})
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
         EXPECT_TRUE(enabled(command)) << command << ": no text edited, the document decides";
+    }
     click(0, 0);
     type("ab");
     TXTextInput* layer = tool->text();
     ASSERT_NE(layer, nullptr);
     layer->setSelection(1, 1);
-    for (const char* command : {"cut:", "copy:", "delete:"})
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
         EXPECT_FALSE(enabled(command)) << command << " with the caret alone in the text";
+    }
     rt::Pasteboard& board = rt::Pasteboard::general();
     board.declareTypes({rt::Pasteboard::kTypeString});
     board.setString("XY", rt::Pasteboard::kTypeString);
     EXPECT_TRUE(enabled("paste:"));
     layer->setSelection(0, 1);
-    for (const char* command : {"cut:", "copy:", "delete:"})
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
         EXPECT_TRUE(enabled(command)) << command << " with a character selected";
+    }
 }
 
 TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)

@@ -336,8 +336,9 @@ TEST_F(TextToolWindowTest, WithOnlyTheCaretInTheTextCutIsOffAndCtrlXCutsNothing)
         ADD_FAILURE() << command << " is in no menu";
         return false;
     };
-    for (const char* command : {"cut:", "copy:", "delete:"})
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
         EXPECT_FALSE(enabled(command)) << command << " with the caret alone";
+    }
     rt::Pasteboard& board = rt::Pasteboard::general();
     const std::int64_t before = board.clearContents();
     QTest::keyClick(widget, Qt::Key_X, Qt::ControlModifier);
