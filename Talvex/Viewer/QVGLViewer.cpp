@@ -51,6 +51,8 @@
 #include <ui/TextStyle.h>
 #include <ui/Window.h>
 
+#include <widgetry/WGFont.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +95,7 @@ QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
     _renderInputs.store(std::make_shared<const RenderInputs>());
     addEditCommands();
     // The system font of size 12, shared by every viewer and never freed.
-    static const ui::Font* const systemFont = new ui::Font{};
+    static const ui::Font* const systemFont = new ui::Font(WGFont::systemFontOfSize(12));
     _tmpFont = systemFont;
 
     // The process-wide vertical-sync switch: the rendering technology loses

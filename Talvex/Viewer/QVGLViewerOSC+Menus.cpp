@@ -379,6 +379,10 @@ bool QVGLViewerOSC::validateEditMenuItem(const std::string& action, ui::MenuItem
         for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)
             if ((*it)->validateMenuItem(asked))
                 return true;
+        // A tool that takes the command itself (the text tool while it edits
+        // a text) decides, yes or no: the document behind it is not asked.
+        if (QVTool* tool = currentTool(); tool && tool->takesEditCommand(action))
+            return tool->validateMenuItem(asked);
         if (QVTool* tool = currentTool(); tool && tool->validateMenuItem(asked))
             return true;
         for (ui::Responder* r = nextResponder(); r; r = r->nextResponder())

@@ -22,6 +22,7 @@
 #include "support/GLBlendChecks.h"
 #include "support/GLRecorder.h"
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -205,6 +206,9 @@ TEST_F(TXSequenceOSCTest, TheHandlesEditTheBehavioursOwnChannelsByIdentifier)
 TEST_F(TXSequenceOSCTest, ADragsChannelsBecomeParametersOnceEachInTheirOwnUndoStep)
 {
     const std::string name = QVLocalizedString(KWString("Undo Add Parameter To Custom Behavior")).toUTF8();
+    // What the document is about to tell its observers.
+    QVNotificationManager* notices = document.getDocument()->getNotificationManager();
+    ASSERT_NE(notices, nullptr);
     const struct {
         std::uint32_t mode;
         std::vector<std::uint32_t> added;
@@ -219,15 +223,20 @@ TEST_F(TXSequenceOSCTest, ADragsChannelsBecomeParametersOnceEachInTheirOwnUndoSt
         undo().removeAllActions();
         for (std::uint32_t id : c.added)
             ASSERT_FALSE(isParameter(id)) << id;
+        notices->processNotifications();
         control->offsetWillChange();
+        const std::uint32_t posted = notices->getPendingFlags();
         endEvent();
         for (std::uint32_t id : c.added)
             EXPECT_TRUE(isParameter(id)) << id;
         EXPECT_TRUE(sequence->isTextSequenceChannelEnabled(c.added.front(), 0, 0));
         ASSERT_EQ(undo().undoCount(), c.added.size());
         EXPECT_EQ(undo().undoActionName(), name);
-        // Again: nothing more to add.
+        EXPECT_EQ(posted, 0x8000Cu) << "the behaviour's parameters changed";
+        // Again: nothing more to add, nothing posted.
+        notices->processNotifications();
         control->offsetWillChange();
+        EXPECT_EQ(notices->getPendingFlags(), 0u);
         endEvent();
         EXPECT_EQ(undo().undoCount(), c.added.size());
     }
@@ -304,6 +313,29 @@ TEST_F(TXSequenceOSCTest, TheFocusedGlyphIsHitWhereTheSequencePlacesIt)
     endEvent();
     EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{2}));
     EXPECT_EQ(undo().undoCount(), 0u);
+}
+
+// Position Options 1 on a text layer: the position values place the glyph
+// times the character's position scale (its size over 100), here 0.5.
+TEST_F(TXSequenceOSCTest, PositionOptionsOneScalesTheOffsetByTheCharactersPositionScale)
+{
+    layer->getStyleList().front()->setSize(50);
+    layer->doLayout(hostState());
+    ASSERT_EQ(layer->getTextObjects().size(), 5u);
+    ASSERT_DOUBLE_EQ(layer->getSeqPosScaleForChar(glyph(2)->charIndex, kCMTimeZero), 0.5);
+    placeBy(40, 100, 0);
+    const struct {
+        int options;
+        double dx, dy;
+    } rows[] = {{0, 40, 100}, {1, 20, 50}};
+    for (const auto& r : rows) {
+        set(SB::kPositionOptionsID, r.options);
+        EXPECT_EQ(control->scalePositionByFontSize(), r.options == 1) << r.options;
+        const KWVector3<double> rest = framePoint(restMatrix(2), 2, 0.5, 0.5);
+        const KWVector3<double> placed = framePoint(sequenceMatrix(2), 2, 0.5, 0.5);
+        EXPECT_NEAR(placed.x - rest.x, r.dx, 1e-6) << r.options;
+        EXPECT_NEAR(placed.y - rest.y, r.dy, 1e-6) << r.options;
+    }
 }
 
 TEST_F(TXSequenceOSCTest, TheSelectionRangeShowsEachGlyphsInfluenceTimesTheSelectionColour)
@@ -398,6 +430,25 @@ TEST_F(TXSequenceOSCTest, CustomSequencingPlacesTheGlyphAtItsOwnTimeAlongAHundre
     EXPECT_NEAR(samples.front().x, first.x, 1e-6);
     EXPECT_NEAR(samples.front().y, first.y, 1e-6);
     EXPECT_GT(samples.back().y, samples.front().y + 1);
+}
+
+// In custom sequencing the focused glyph's box is drawn only with a
+// variance; a behaviour of no duration draws no path.
+TEST_F(TXSequenceOSCTest, ACustomSequenceDrawsItsBoxOnlyWithAVarianceAndNoPathWithoutADuration)
+{
+    set(SB::kSequencingID, SB::kCustom);
+    drawable();
+    set(SB::kVarianceID, 0);
+    control->draw();
+    EXPECT_EQ(control->customPathSamples().size(), 100u);
+    EXPECT_TRUE(control->glyphBox().empty()) << "no variance, no box";
+    set(SB::kVarianceID, 0.5);
+    control->draw();
+    EXPECT_EQ(control->glyphBox().size(), 4u);
+    sequence->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, kCMTimeZero));
+    control->draw();
+    EXPECT_TRUE(control->customPathSamples().empty());
+    EXPECT_TRUE(control->customPath().empty());
 }
 
 // The variance line of a through sequence ends where the inverted form

@@ -31,6 +31,8 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
 
 #include <array>
 
@@ -894,6 +896,47 @@ TEST_F(TXTextToolTest, TheCanvasEditMenuCommandsGoToTheEditedText)
     EXPECT_TRUE(board.hasType(rt::Pasteboard::kTypeRTF));
     EXPECT_FALSE(tool->takesEditCommand("frameAll:"));
     EXPECT_TRUE(tool->takesEditCommand("paste:"));
+}
+
+// While the tool edits a text it decides the canvas's Edit items itself,
+// disabled ones included: Cut, Copy and Delete with nothing selected in the
+// text stay off although the document behind the canvas would take them (and
+// cut or delete the whole layer). With no text being edited the document
+// decides.
+TEST_F(TXTextToolTest, TheEditedTextDecidesTheCanvasEditItemsBeforeTheDocument)
+{
+    ui::Responder document;
+    for (const char* command : {"cut:", "copy:", "delete:", "paste:"})
+        document.addCommand(command, [](void*) {}, [](ui::MenuItem*) { return true; });
+    viewer->setCurrentTool(tool, false);
+    // The document stands right behind the canvas while an item is asked.
+    const auto enabled = [&](const char* command) {
+        ui::Responder* before = viewer->nextResponder();
+        viewer->setNextResponder(&document);
+        ui::MenuItem item("item", command);
+        const bool on = viewer->validateMenuItem(command, &item);
+        viewer->setNextResponder(before);
+        return on;
+    };
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
+        EXPECT_TRUE(enabled(command)) << command << ": no text edited, the document decides";
+    }
+    click(0, 0);
+    type("ab");
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    layer->setSelection(1, 1);
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
+        EXPECT_FALSE(enabled(command)) << command << " with the caret alone in the text";
+    }
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    board.declareTypes({rt::Pasteboard::kTypeString});
+    board.setString("XY", rt::Pasteboard::kTypeString);
+    EXPECT_TRUE(enabled("paste:"));
+    layer->setSelection(0, 1);
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
+        EXPECT_TRUE(enabled(command)) << command << " with a character selected";
+    }
 }
 
 TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)

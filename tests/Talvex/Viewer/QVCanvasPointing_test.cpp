@@ -38,6 +38,7 @@
 #include <ui/GLView.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGFont.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,7 @@ TEST_F(PointingTest, TheViewerLendsAFontAndMakesScaleControlsForItsDelegates)
     const ui::Font* lent = viewer->tmpFont();
     ASSERT_NE(lent, nullptr) << "the system font of size 12";
     EXPECT_EQ(lent->size, 12.0);
+    EXPECT_EQ(*lent, WGFont::systemFontOfSize(12)) << "the widget kit's system font";
     ui::Font font;
     viewer->setTmpFont(&font);
     EXPECT_EQ(viewer->tmpFont(), &font);
@@ -228,6 +230,54 @@ TEST_F(PointingTest, TheEditCommandsValidateByTheCanvasRules)
     ui::MenuItem undo("Undo", "undo:");
     EXPECT_TRUE(viewer->validateMenuItem("undo:", &undo));
     viewer->setNextResponder(nullptr);
+}
+
+// The edit commands go on to the first responder behind the canvas that
+// takes them (no control or tool here takes any); while the button is down
+// Undo, Redo and Cut wait, the others go on.
+TEST_F(PointingTest, TheEditCommandsReachTheResponderBehindTheCanvasAndThreeWaitForTheButton)
+{
+    using Command = void (QVGLViewerOSC::*)(void*);
+    const struct {
+        const char* action;
+        Command command;
+        bool waits;
+    } rows[] = {
+        {"undo:", &QVGLViewerOSC::undo, true},
+        {"redo:", &QVGLViewerOSC::redo, true},
+        {"cut:", &QVGLViewerOSC::cut, true},
+        {"copy:", &QVGLViewerOSC::copy, false},
+        {"paste:", &QVGLViewerOSC::paste, false},
+        {"pasteAsPlainText:", &QVGLViewerOSC::pasteAsPlainText, false},
+        {"duplicate:", &QVGLViewerOSC::duplicate, false},
+        {"delete:", &QVGLViewerOSC::deleteSelection, false},
+        {"selectAll:", &QVGLViewerOSC::selectAll, false},
+        {"selectNone:", &QVGLViewerOSC::selectNone, false},
+    };
+    std::vector<std::string> done;
+    int sender = 0;
+    ui::Responder behind;
+    for (const auto& r : rows) {
+        const std::string action = r.action;
+        behind.addCommand(action, [&done, &sender, action](void* from) {
+            EXPECT_EQ(from, &sender) << action << " passes its sender on";
+            done.push_back(action);
+        });
+    }
+    ui::Responder* before = viewer->nextResponder();
+    viewer->setNextResponder(&behind);
+    for (const bool down : {false, true}) {
+        viewer->setIsMouseDown(down);
+        for (const auto& r : rows) {
+            done.clear();
+            (viewer.get()->*r.command)(&sender);
+            const bool reached = !(down && r.waits);
+            EXPECT_EQ(done, reached ? std::vector<std::string>{r.action} : std::vector<std::string>{})
+                << r.action << (down ? " with the button down" : " with the button up");
+        }
+    }
+    viewer->clearIsMouseDown();
+    viewer->setNextResponder(before);
 }
 
 namespace {

@@ -2253,6 +2253,23 @@ TEST_F(TransformWindowTest, TheEditMenusItemsChosenWithTheCanvasFocusedDoWhatThe
         settle();
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/canvas-edit-menu-chosen.png");
     }
+
+    // With another tool current, the selection an Edit command makes keeps
+    // that tool: the canvas asks its module not to bring the edit tool back
+    // for that one change, and a later change does again.
+    const KWUUID pan = QVToolClassID("QVPanTool");
+    ASSERT_TRUE(canvas->setCurrentToolID(pan, nullptr, true));
+    settle();
+    ASSERT_TRUE(choose("Select All"));
+    EXPECT_GE(selected(), 1);
+    ASSERT_NE(viewer->currentTool(), nullptr);
+    EXPECT_EQ(viewer->currentTool()->getClassID(), pan) << "the pan tool stays";
+    EXPECT_TRUE(canvas->updateToolOnSelectionChanged()) << "for that one change only";
+    scene->selectObject(title, false, false);
+    document->getDocument()->postNotification(0x20);
+    settle();
+    ASSERT_NE(viewer->currentTool(), nullptr);
+    EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID("QVEditTool")) << "a selection made elsewhere";
     application->setMainMenu(nullptr);
 }
 

@@ -36,6 +36,7 @@
 #include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -44,6 +45,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
+#include <ui/Event.h>
 #include <ui/Menu.h>
 
 #include <QtCore/QCoreApplication>
@@ -639,6 +641,61 @@ TEST_F(GlyphControlWindowTest, TheSequenceBehavioursControlsShowTheirCaretsAndPa
     // The path's line runs from the glyph to the key at (200, 100): the
     // canvas shows it in custom sequencing only.
     EXPECT_GT(canvasDifference(withPath, withoutPath), 100) << "no path outside custom sequencing";
+
+    // Halfway through the sweep to the target some glyphs stand partly in
+    // it: their boxes show at influence × "Selection Color" (0.35 at most),
+    // blended, so no canvas pixel goes more than 0.35 of the way to white.
+    {
+        TXSequenceOSC* control = nullptr;
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* s = dynamic_cast<TXSequenceOSC*>(c))
+                control = s;
+        ASSERT_NE(control, nullptr);
+        controller->mainCanvasModule()->setCurrentTime(CMTimeMake(150, 30));
+        for (int i = 0; i < 3; ++i)
+            settle();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image bare = shot("sequence-halfway.png");
+        sequence->getParameter(TXSequenceBehavior::kDrawSelectionID)->setValue(kCMTimeZero, 1);
+        document->getDocument()->postNotification(0x8);
+        for (int i = 0; i < 3; ++i)
+            settle();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image ranged = shot("sequence-halfway-range.png");
+        ASSERT_EQ(control->selectionRange().size(), 5u);
+        int partly = 0;
+        for (const TXSequenceOSC::Quad& q : control->selectionRange()) {
+            EXPECT_LE(q.alpha, 0.35f + 1e-6f);
+            partly += q.alpha > 0.01f && q.alpha < 0.35f;
+        }
+        EXPECT_GT(partly, 0) << "some glyph partly in the sweep";
+        EXPECT_GT(canvasDifference(bare, ranged), 100) << "the boxes are on the screen";
+        int most = 0;
+        for (int y = 0; y < bare.pixelHeight(); ++y)
+            for (int x = 0; x < bare.pixelWidth(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    most = std::max(most, int(ranged.row(y)[4 * x + c]) - int(bare.row(y)[4 * x + c]));
+        EXPECT_LE(most, int(std::ceil(0.35 * 255)) + 2) << "see-through, never an opaque white box";
+        sequence->getParameter(TXSequenceBehavior::kDrawSelectionID)->setValue(kCMTimeZero, 0);
+        document->getDocument()->postNotification(0x8);
+        settle();
+
+        // A drag that makes a channel a parameter of the behaviour holds the
+        // window's canvas controls until the release.
+        QVCanvasModule* canvas = controller->mainCanvasModule();
+        QVChannelBase* rotation = sequence->getSequenceChannels().findChannel(TXSequenceChannels::kRotationID, 0, 0);
+        ASSERT_NE(rotation, nullptr);
+        ASSERT_TRUE(rotation->testFlag(kQVChannelFlagHidden)) << "not a parameter yet";
+        ASSERT_FALSE(canvas->inhibitOSCUpdate());
+        control->rotationWillChange();
+        EXPECT_FALSE(rotation->testFlag(kQVChannelFlagHidden));
+        EXPECT_TRUE(canvas->inhibitOSCUpdate()) << "held during the drag";
+        ui::Event up;
+        up.type = ui::EventType::leftMouseUp;
+        control->mouseUp(up);
+        EXPECT_FALSE(canvas->inhibitOSCUpdate()) << "the release lets the canvas rebuild its controls";
+        settle();
+    }
 }
 
 // In the glyph mode one click on a text layer that is not selected selects

@@ -24,6 +24,7 @@
 
 #include <paneline/QVUIComponents.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Menu.h>
@@ -301,6 +302,64 @@ TEST_F(TextToolWindowTest, ShiftArrowsSelectDeleteRemovesAndAClipboardPasteInser
     EXPECT_EQ(layer->getSelectionStart(), 5u);
     EXPECT_EQ(layer->getSelectionEnd(), 5u);
     shot("text-tool-pasted.png");
+}
+
+// Typing in a new layer in the real window, the layer selected: with only
+// the caret in the text the Edit menu's Cut, Copy and Delete are off and
+// Ctrl+X cuts nothing (the text tool decides them, not the document behind
+// the canvas, which would cut the whole layer); with two letters selected
+// Cut is on and Ctrl+X cuts those two.
+TEST_F(TextToolWindowTest, WithOnlyTheCaretInTheTextCutIsOffAndCtrlXCutsNothing)
+{
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("TXTextTool"), nullptr, false);
+    settleRounds();
+    const QPoint at = windowPointOf(*viewer, KWVector2<float>(120.0f, 60.0f));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    ASSERT_EQ(textLayers().size(), 1u);
+    TXTextInput* layer = textLayers().front();
+    QTest::keyClicks(widget, "Hello");
+    settleRounds();
+    ASSERT_EQ(layer->getString().toUTF8(), "Hello");
+    ASSERT_TRUE(layer->isSelected()) << "the document would take Cut for the layer";
+    application->setMainMenu(menu);
+    settleRounds();
+    const auto enabled = [&](const char* command) {
+        application->updateMenus();
+        for (const auto& top : menu->items())
+            if (top->submenu())
+                for (const auto& i : top->submenu()->items())
+                    if (i->command() == command)
+                        return i->isEnabled();
+        ADD_FAILURE() << command << " is in no menu";
+        return false;
+    };
+    for (const char* command : {"cut:", "copy:", "delete:"}) {
+        EXPECT_FALSE(enabled(command)) << command << " with the caret alone";
+    }
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    const std::int64_t before = board.clearContents();
+    QTest::keyClick(widget, Qt::Key_X, Qt::ControlModifier);
+    settleRounds();
+    ASSERT_EQ(textLayers().size(), 1u) << "the layer stays";
+    EXPECT_EQ(layer->getString().toUTF8(), "Hello");
+    EXPECT_EQ(board.changeCount(), before) << "nothing cut to the pasteboard";
+
+    QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    settleRounds();
+    EXPECT_TRUE(enabled("cut:"));
+    QTest::keyClick(widget, Qt::Key_X, Qt::ControlModifier);
+    settleRounds();
+    ASSERT_EQ(textLayers().size(), 1u);
+    EXPECT_EQ(layer->getString().toUTF8(), "Hel");
+    EXPECT_GT(board.changeCount(), before);
+    EXPECT_TRUE(board.hasType(rt::Pasteboard::kTypeRTF)) << "the two letters on the pasteboard";
+    shot("text-tool-cut-letters.png");
+    application->setMainMenu(nullptr);
+    settleRounds();
 }
 
 // samples/text/hello's title "Hello,\ntext" in the real window: the edit
