@@ -667,13 +667,15 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
         gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
         gl.blendEquation(GLe::kFuncAdd);
         gl.disable(kDepthTest);
-    } else if (peeling()) {
-        // A peeled layer keeps only its nearest fragment of each pixel.
-        gl.disable(kBlend);
-    } else {
-        // Premultiplied colours over what is already drawn.
+    } else if (painters.enabled && !peeling()) {
+        // Painter's order: the drawer's compositor draws its batches over
+        // what they already hold.
         gl.enable(kBlend);
         gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
+    } else {
+        // Every pixel keeps its nearest fragment: a peeled layer, and a
+        // translucent solid drawn without peeling or painter's order alike.
+        gl.disable(kBlend);
     }
     const bool seamless = !shadowGenerationPass && seamlessCubeMaps;
     if (seamless)

@@ -467,6 +467,41 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
     EXPECT_GT(worstError(picture), 0.1);
 }
 
+TEST_F(VxSolidRendererPeel, WithoutPeelingOrPaintersOrderEachPixelKeepsItsNearestSolidInAnyOrder)
+{
+    // No transparency decision (at most one layer allowed): nothing blends,
+    // each pixel holds the nearest square's own colour and alpha, whether
+    // the scene lists the squares nearest first or farthest first.
+    const std::vector<Quad> farthestFirst(quads().rbegin(), quads().rend());
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "farthest first" : "nearest first");
+        KWPtr<VxGroup> scene = quadScene(reversed ? farthestFirst : quads());
+        VxSolidRenderer renderer;
+        renderer.setMaxTransparencyLayers(1);
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(true);
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, 0);
+        EXPECT_FALSE(renderer.painters.enabled);
+        double worst = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double px = x + 0.5 - kSize / 2.0, py = y + 0.5 - kSize / 2.0;
+                const Quad* nearest = nullptr;
+                for (const Quad& q : quads())
+                    if (px > q.x0 && px < q.x1 && py > q.y0 && py < q.y1 && (!nearest || q.z > nearest->z))
+                        nearest = &q;
+                for (int c = 0; c < 4; ++c) {
+                    const double want = !nearest ? 0.0
+                                        : c == 3 ? nearest->alpha
+                                                 : nearest->alpha * nearest->color[static_cast<std::size_t>(c)];
+                    worst = std::max(worst, std::fabs(double(picture.at(x, y, c)) - want));
+                }
+            }
+        EXPECT_LT(worst, 3e-3);
+    }
+}
+
 /// Real GL calls with the scissor test's switching-on counted and, when a
 /// test names one, a GL renderer name of the test's own.
 struct ScissorWatch {
