@@ -327,15 +327,17 @@ Rasterine::TextureHandle makeColorTexture(Rasterine::GL& gl, int width, int heig
 constexpr int kRGBA32F = Rasterine::GLenums::kRGBA32F;
 
 /// The framebuffers one tile is drawn in: a multisampled one resolved into
-/// textures, and the textures' own (colour and a depth texture, which the
-/// depth of field and the peel read).
+/// textures, and the textures' own (colour and, when `withDepth`, a depth
+/// texture, which the depth of field and the peel read and a single-sampled
+/// tile draws with).
 struct TileTarget {
-    TileTarget(Rasterine::GL& gl, int width, int height, int samples, int format = kRGBA16F)
+    TileTarget(Rasterine::GL& gl, int width, int height, int samples, bool withDepth, int format = kRGBA16F)
         : resolved(gl), texture(makeColorTexture(gl, width, height, format)),
-          depth(makeDepthTexture(gl, width, height))
+          depth(withDepth ? makeDepthTexture(gl, width, height) : Rasterine::TextureHandle())
     {
         resolved.attachTexture(gl, kColorAttachment0, texture);
-        resolved.attachTexture(gl, kDepthAttachment, depth);
+        if (withDepth)
+            resolved.attachTexture(gl, kDepthAttachment, depth);
         if (samples > 1) {
             multisampled.emplace(gl);
             multisampled->attachRenderbuffer(
@@ -408,8 +410,10 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     // its compositor takes the sample count instead.
     const int samples =
         shouldTile && sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
+    // A multisampled tile draws with its renderbuffers' depth: the depth
+    // texture is made only for what reads it (the peel, the depth of field).
     TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples,
-                      shadowGenerationPass ? kRGBA32F : kRGBA16F);
+                      peel || blur || samples == 0, shadowGenerationPass ? kRGBA32F : kRGBA16F);
     stats.multisampled = samples > 1;
     stats.peelLayers = peelLayers;
     const int W = static_cast<int>(paddedWidth), H = static_cast<int>(paddedHeight);
@@ -667,13 +671,15 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
         gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
         gl.blendEquation(GLe::kFuncAdd);
         gl.disable(kDepthTest);
-    } else if (peeling()) {
-        // A peeled layer keeps only its nearest fragment of each pixel.
-        gl.disable(kBlend);
-    } else {
-        // Premultiplied colours over what is already drawn.
+    } else if (painters.enabled && !peeling()) {
+        // Painter's order: the drawer's compositor draws its batches over
+        // what they already hold.
         gl.enable(kBlend);
         gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
+    } else {
+        // Every pixel keeps its nearest fragment: a peeled layer, and a
+        // translucent solid drawn without peeling or painter's order alike.
+        gl.disable(kBlend);
     }
     const bool seamless = !shadowGenerationPass && seamlessCubeMaps;
     if (seamless)

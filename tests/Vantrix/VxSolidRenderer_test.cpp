@@ -467,6 +467,41 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
     EXPECT_GT(worstError(picture), 0.1);
 }
 
+TEST_F(VxSolidRendererPeel, WithoutPeelingOrPaintersOrderEachPixelKeepsItsNearestSolidInAnyOrder)
+{
+    // No transparency decision (at most one layer allowed): nothing blends,
+    // each pixel holds the nearest square's own colour and alpha, whether
+    // the scene lists the squares nearest first or farthest first.
+    const std::vector<Quad> farthestFirst(quads().rbegin(), quads().rend());
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "farthest first" : "nearest first");
+        KWPtr<VxGroup> scene = quadScene(reversed ? farthestFirst : quads());
+        VxSolidRenderer renderer;
+        renderer.setMaxTransparencyLayers(1);
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(true);
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, 0);
+        EXPECT_FALSE(renderer.painters.enabled);
+        double worst = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double px = x + 0.5 - kSize / 2.0, py = y + 0.5 - kSize / 2.0;
+                const Quad* nearest = nullptr;
+                for (const Quad& q : quads())
+                    if (px > q.x0 && px < q.x1 && py > q.y0 && py < q.y1 && (!nearest || q.z > nearest->z))
+                        nearest = &q;
+                for (int c = 0; c < 4; ++c) {
+                    const double want = !nearest ? 0.0
+                                        : c == 3 ? nearest->alpha
+                                                 : nearest->alpha * nearest->color[static_cast<std::size_t>(c)];
+                    worst = std::max(worst, std::fabs(double(picture.at(x, y, c)) - want));
+                }
+            }
+        EXPECT_LT(worst, 3e-3);
+    }
+}
+
 /// Real GL calls with the scissor test's switching-on counted and, when a
 /// test names one, a GL renderer name of the test's own.
 struct ScissorWatch {
@@ -495,6 +530,66 @@ struct ScissorWatch {
         return t;
     }
 };
+
+/// Real GL calls with the depth textures made counted.
+struct DepthTextureWatch {
+    static inline int made = 0;
+    static void texImage2D(unsigned target, int level, int internalFormat, int w, int h, int border, unsigned format,
+                           unsigned type, const void* pixels)
+    {
+        if (internalFormat == GLe::kDepthComponent32)
+            ++made;
+        Rasterine::GL::defaultDispatch().texImage2D(target, level, internalFormat, w, h, border, format, type, pixels);
+    }
+    static const Rasterine::GL::Dispatch& table()
+    {
+        static const Rasterine::GL::Dispatch t = [] {
+            Rasterine::GL::Dispatch d = Rasterine::GL::defaultDispatch();
+            d.texImage2D = &DepthTextureWatch::texImage2D;
+            return d;
+        }();
+        return t;
+    }
+};
+
+// A tile's depth textures are made only for what reads them: a multisampled
+// tile draws with its renderbuffers' depth; a single-sampled one draws with
+// a depth texture; a single-sampled peel alternates two.
+TEST_F(VxSolidRendererPeel, ATilesDepthTexturesAreMadeOnlyWhenSomethingReadsThem)
+{
+    std::vector<Quad> opaque = quads();
+    for (Quad& q : opaque)
+        q.alpha = 1.0;
+    struct Case {
+        const char* what;
+        std::uint32_t samples;
+        bool peeled;
+        int depthTextures;
+    };
+    for (const Case& c : {Case{"multisampled", 4, false, 0}, Case{"single-sampled", 0, false, 1},
+                          Case{"multisampled and peeled", 4, true, 1}, Case{"single-sampled and peeled", 0, true, 2}}) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxGroup> scene = quadScene(c.peeled ? quads() : opaque);
+        VxSolidRenderer renderer;
+        renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(c.peeled);
+        DepthTextureWatch::made = 0;
+        Picture picture;
+        {
+            Rasterine::GL::DispatchOverride watch(DepthTextureWatch::table());
+            picture = render(renderer, scene.get(), &coordinator);
+        }
+        EXPECT_EQ(picture.stats.multisampled, c.samples > 1);
+        EXPECT_EQ(picture.stats.peelLayers, c.peeled ? 5 : 0);
+        EXPECT_EQ(DepthTextureWatch::made, c.depthTextures);
+        // The picture is drawn all the same: the nearest square alone at
+        // (−14.5, −14.5).
+        const auto want = expectedAt(c.peeled ? quads() : opaque, -14.5, -14.5);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(picture.at(17, 17, k), want[static_cast<std::size_t>(k)], 3e-3);
+    }
+}
 
 /// The three squares with a fourth solid reaching from world depth 0 to
 /// −200, past the far plane at −100.

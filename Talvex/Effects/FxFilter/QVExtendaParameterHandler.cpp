@@ -2424,13 +2424,14 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
 }
 
 bool QVExtendaParameterHandler::_setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
-                                                        FxTime)
+                                                        FxTime time)
 {
     // The timed form is not recorded for undo (the plug-in's own action is).
+    // The data itself is not animated; the write's timing is at its time.
     auto* channel = dynamic_cast<QVChannelBlindData*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(*this, kCMTimeZero, parmId, channel);
+    const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
     {
         const ChangeBracket bracket(*this, channel);
         channel->setPluginDataPtr(data, data ? size : 0, true);
@@ -2454,13 +2455,13 @@ bool QVExtendaParameterHandler::_setStringParameterValue(const char* value, std:
     return true;
 }
 
-bool QVExtendaParameterHandler::_setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time)
 {
     // A path chosen is not one of the action's value writes.
     auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId, false));
     if (!channel)
         return false;
-    const HostWrite hostWrite(*this, kCMTimeZero, parmId, channel);
+    const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
     // The identifier comes from the plug-in: only a node of our own scene is
     // taken, never an address.
     QVSceneNode* node = nullptr;

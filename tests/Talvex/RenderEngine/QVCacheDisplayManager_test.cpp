@@ -228,6 +228,36 @@ TEST_F(CacheDisplayManagerTest, NotificationsRecheckTheCurrentFrameAndStartPolli
     EXPECT_FALSE(manager->hasTimer());
 }
 
+TEST_F(CacheDisplayManagerTest, ThePollLooksOnTheMainLoopOnceASecondUntilItIsStopped)
+{
+    manager->addCachedStart(displayFrame(0), displayFrame(5));
+    // Each reading of the work clock is a second later, so every pass is over
+    // its budget after one frame: the check time counts the passes.
+    double clock = 0.0;
+    manager->setWorkClock([&clock] { return clock += 1.0; });
+    manager->startTimer();
+    ASSERT_TRUE(manager->hasTimer());
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(0));
+    loop.advance(0.75);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(0)) << "no pass before the first second";
+    loop.advance(0.25);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(1)) << "one pass at one second";
+    loop.advance(1.0);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(2)) << "and one a second after";
+    loop.advance(0.5);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(2));
+    // While the canvas plays the ticks look at nothing.
+    canvas.playing = true;
+    loop.advance(0.5);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(2));
+    canvas.playing = false;
+    loop.advance(1.0);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(3));
+    manager->stopTimer();
+    loop.advance(5.0);
+    EXPECT_EQ(manager->getCheckTime(), displayFrame(3)) << "a stopped poll looks no more";
+}
+
 TEST_F(CacheDisplayManagerTest, TheRamPreviewLendsItsLocksAndMarksEveryFrame)
 {
     std::vector<NBRef<NBRenderJob>> jobs;

@@ -12,6 +12,7 @@
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWInfo.h>
+#include <kernwell/KWMutex.h>
 #include <runtime/Bundle.h>
 
 #include <gtest/gtest.h>
@@ -388,15 +389,24 @@ TEST_F(QVCacheManagerTest, TheScenesDropTheirResourcesOnlyWhenFreeingCachesIsNot
     EXPECT_EQ(log.size(), 3u);
 }
 
-// An element whose reload frees enough memory for every later request.
+// An element that notes its reload and, when it is the one named in
+// `freeing`, frees enough memory for every later request.
 class FreeingElement : public ReloadingElement {
 public:
-    using ReloadingElement::ReloadingElement;
+    FreeingElement(const char* name, std::vector<std::string>& log, const std::string& freeing)
+        : ReloadingElement(name, log), _name(name), _freeing(freeing)
+    {
+    }
     void reloadResources(RSContext* context) override
     {
         ReloadingElement::reloadResources(context);
-        KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 8 * kGiB));
+        if (_name == _freeing)
+            KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 8 * kGiB));
     }
+
+private:
+    std::string _name;
+    const std::string& _freeing;
 };
 
 TEST_F(QVCacheManagerTest, TheCurrentDocumentsSceneDropsItsResourcesLastAndOnlyWhenStillShort)
@@ -405,28 +415,57 @@ TEST_F(QVCacheManagerTest, TheCurrentDocumentsSceneDropsItsResourcesLastAndOnlyW
     QVApplication* previousApp = nullptr;
     plexatest::installApp(app, previousApp);
     std::vector<std::string> log;
+    std::string freeing;
     {
         QVDocument current(false);
-        current.getScene()->addRootNode(new ReloadingElement("current", log));
-        QVScene other{nullptr};
-        other.addRootNode(new ReloadingElement("other", log));
+        current.getScene()->addRootNode(new FreeingElement("current", log, freeing));
+        QVScene a{nullptr}, b{nullptr}, c{nullptr};
+        a.addRootNode(new FreeingElement("a", log, freeing));
+        b.addRootNode(new FreeingElement("b", log, freeing));
+        c.addRootNode(new FreeingElement("c", log, freeing));
         app.setCurrentDoc(&current);
+        // The other scenes in the scene list's order (it orders them by
+        // address, so the test reads it rather than assume one).
+        std::vector<std::string> others;
+        {
+            QVSceneList* list = QVSceneList::instance();
+            KWLockGuard<KWMutex> guard(list->getIterationMutex());
+            for (QVScene* scene : *list) {
+                if (scene == &a)
+                    others.push_back("a");
+                else if (scene == &b)
+                    others.push_back("b");
+                else if (scene == &c)
+                    others.push_back("c");
+            }
+        }
+        ASSERT_EQ(others.size(), 3u);
+        std::vector<std::string> othersThenCurrent = others;
+        othersThenCurrent.push_back("current");
 
-        // Still short after every other scene: the current one goes last.
+        // Still short after every other scene: all of them in list order,
+        // then the current one.
         KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 0));
         EXPECT_TRUE(QVCacheManager::guaranteeMemory(kMiB));
-        EXPECT_EQ(log, (std::vector<std::string>{"other", "current"}));
+        EXPECT_EQ(log, othersThenCurrent);
 
-        // Room after the first other scene: the others and the current one
+        // Room after the second other scene: the third and the current one
         // keep their resources.
         log.clear();
-        QVScene freeing{nullptr};
-        freeing.addRootNode(new FreeingElement("freeing", log));
+        freeing = others[1];
         KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 0));
         EXPECT_TRUE(QVCacheManager::guaranteeMemory(kMiB));
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(std::count(log.begin(), log.end(), "current"), 0);
-        EXPECT_EQ(std::find(log.begin(), log.end(), "freeing"), log.end() - 1) << "the scenes stop at the room";
+        EXPECT_EQ(log, (std::vector<std::string>{others[0], others[1]}));
+
+        // Conservative: every other scene and then the current one, although
+        // the memory is there all along.
+        log.clear();
+        freeing.clear();
+        KWInfo::setMemoryInfoOverride(memory(8 * kGiB, 8 * kGiB));
+        QVCacheManager::setConservative(true);
+        EXPECT_TRUE(QVCacheManager::guaranteeMemory(kMiB));
+        EXPECT_EQ(log, othersThenCurrent);
+        QVCacheManager::setConservative(false);
         app.setCurrentDoc(nullptr);
     }
     theApp = previousApp;

@@ -33,6 +33,7 @@
 #include <reelbase/RBMediaRefChannel.h>
 
 #include <cmath>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <thread>
@@ -817,6 +818,45 @@ TEST_F(RenderAPIsTest, AWriteToAPublishedParameterOfAHostedEffectConvertsTheHost
         EXPECT_EQ(QVQFChannelTimeConverter::GetCurrentConversion(), nullptr);
     }
     handler.setHandlingOSCEvents(false);
+
+    // The timed custom and path writes time their conversion at the write's
+    // time too, and each write's conversion sits on whatever this thread had
+    // pushed before and leaves it on top when it ends.
+    const char blob[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(handler.addCustomParameter("Blob", 6, blob, sizeof blob, 0));
+    ASSERT_TRUE(handler.addPathPicker("Path", 7, 0));
+    struct Write {
+        const char* what;
+        std::uint32_t id;
+        std::function<bool()> write;
+    };
+    const FxTime at{3.0};
+    const Write writes[] = {
+        {"a colour", 5, [&] { return handler.setRGBColor(0, 0, 1, 5, at); }},
+        {"timed custom data", 6, [&] { return handler.setCustomParameterValue(blob, sizeof blob, 6, at); }},
+        {"a path", 7, [&] { return handler.setPathID(0, 7, at); }},
+    };
+    const CMTime componentTime = CMTimeAdd(handler.fxTimeToMediaTime(at), CMTimeMake(10, 1));
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        QVChannelBase* written = handler.channelWithID(w.id);
+        ASSERT_NE(written, nullptr);
+        scene.publishChannel(written, true);
+        const QVQFTimeConverterSentry outer;
+        effect->watch.seen.reset();
+        ASSERT_TRUE(w.write());
+        ASSERT_TRUE(effect->watch.seen.has_value());
+        EXPECT_TRUE(effect->watch.seen->active);
+        EXPECT_TRUE(sameTime(effect->watch.seen->localAnchor, componentTime));
+        EXPECT_TRUE(sameTime(effect->watch.seen->globalAnchor, handler.fxTimeToMediaTime(at)));
+        EXPECT_TRUE(sameTime(effect->watch.seen->timeRatio, CMTimeMake(2, 1)));
+        EXPECT_TRUE(sameTime(effect->watch.seen->frameDuration, CMTimeMake(1, 25)));
+        const QVQFTimeConverterData* top = QVQFChannelTimeConverter::GetCurrentConversion();
+        ASSERT_NE(top, nullptr);
+        EXPECT_FALSE(top->active) << "the identity pushed before is on top again";
+    }
+    EXPECT_EQ(QVQFChannelTimeConverter::GetCurrentConversion(), nullptr);
+
     // Without a video grid on the sequence the frame is zero.
     sequence.props.reset();
     scene.publishChannel(channel, true);
