@@ -1,5 +1,6 @@
 #include <Talvex/RenderEngine/Nodes/NbcWrapNode.h>
 
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBRenderer.h>
 
 #include <cmath>
@@ -20,7 +21,13 @@ NbcWrapNode::NbcWrapNode() : NBGeneratedNode(1, 9, 0, 3, 0)
     KeepRaw(5, 0);
     KeepRaw(6, 1);
     KeepRaw(7, 2);
+    // The picture is read across its edges and always bilinearly, whatever
+    // filter mode the node is given: linear sampling on the units where the
+    // hardware filters, the program's own filtering elsewhere, and on the
+    // processor.
+    OrFlags(kNBFlagWrapSampling);
     SampleAt(0, 9, true);
+    FilterInput(0, true);
     SetFlags(0, 1);
 }
 

@@ -16,7 +16,10 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPixelFormat.h>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,47 @@ TEST(QVImageNode, DefaultsOfANodeWithoutBounds)
     }
     EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(space), KWColorSpaceCache::kSRGB);
     EXPECT_EQ(transform[0][3], 7.0);
+}
+
+TEST(QVImageNode, SizesAndHashesOfTheRenderNodePart)
+{
+    PlainNode node;
+    // The boundary is the bounds: no bounds, the origin left as it was.
+    KWRect<double> boundary(3, 4, 5, 6);
+    node.getBoundary(&boundary, QVRenderState());
+    EXPECT_EQ(boundary.x, 3.0);
+    EXPECT_EQ(boundary.y, 4.0);
+    EXPECT_EQ(boundary.width, -1.0);
+    EXPECT_EQ(boundary.height, -1.0);
+    EXPECT_EQ(node.getPixelAspectRatioRN(), 1.0);
+    EXPECT_FALSE(node.needsDepthBuffer(QVRenderState()));
+
+    // Colour size and floating point follow the state's pixel format.
+    const struct {
+        KWPixelFormat::ChannelOrder order;
+        int bits;
+        bool isFloat;
+    } formats[] = {{KWPixelFormat::kRGBA8, 32, false},
+                   {KWPixelFormat::kRGBA16, 64, false},
+                   {KWPixelFormat::kRGBAHalf, 64, true},
+                   {KWPixelFormat::kRGBAFloat, 128, true}};
+    for (const auto& f : formats) {
+        QVRenderState state;
+        state.setPixelFormat(f.order);
+        EXPECT_EQ(node.getColorSize(state), f.bits) << f.order;
+        EXPECT_EQ(node.useFloat(state), f.isFloat) << f.order;
+    }
+
+    // The hash for a state is cleared; the static hash is the stored one.
+    KWHashWriteStream stream;
+    QVRenderParams params;
+    QVRenderNode::ObjectList visited;
+    EXPECT_TRUE(node.getHashForStateRN(stream, params, visited).isZero());
+    EXPECT_TRUE(node.getStaticHashRN(stream, visited).isZero()) << "created cleared";
+    const KWHash128 stored(1, 2, 3, 4);
+    node.setRenderNodeStaticHash(stored);
+    EXPECT_EQ(node.getStaticHashRN(stream, visited), stored);
+    EXPECT_TRUE(visited.empty());
 }
 
 TEST(QVImageNode, MakeOperationsAndTheFlatGeode)

@@ -5,17 +5,24 @@
 // gradient on both renderers (PLEXA_UPDATE_GOLDEN=1 writes them again from
 // the processor's render).
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVNbCanvas.h>
 #include <Talvex/RenderEngine/QVNimbrelViewPainter.h>
 #include <Talvex/RenderEngine/QVViewPainterViewer.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWRenderModel.h>
+#include <kernwell/KWWorkingColor.h>
 
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBEquirectProject.h>
 
 #include <rasterine/Framebuffer.h>
@@ -69,7 +76,8 @@ struct FakeViewer : QVViewPainterViewer {
     KWRect<int> renderBounds() const override { return region; }
     KWMatrix44Tmpl<double> renderPixelTransform() const override { return pixelTransform; }
     void getImageToViewTransform(KWMatrix44Tmpl<double>& out) const override { out = imageToView; }
-    bool fullView() const override { return false; }
+    bool full = false;
+    bool fullView() const override { return full; }
 };
 
 /// The first node of that class in the graph under `node`.
@@ -302,6 +310,107 @@ TEST(QVNimbrelViewPainter, TheCheckerViewIsWhiteAndThreeQuarterGrey)
     EXPECT_EQ(c0[3], 1.0f);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(c0[i], c1[i]);
+}
+
+/// Parameter `index` of the canvas node in the graph the painter builds.
+std::array<float, 4> canvasParameter(QVNimbrelViewPainter& painter, int index)
+{
+    std::array<float, 4> out{-9, -9, -9, -9};
+    NBRef<NBNode> graph = painter.buildGraph();
+    auto* canvas = dynamic_cast<QVNbCanvas*>(findNode(graph.get(), "QVNbCanvas"));
+    EXPECT_NE(canvas, nullptr);
+    if (canvas) {
+        EXPECT_EQ(canvas->GetParameter(index, out.data()), 0);
+    }
+    return out;
+}
+
+/// An interface colour (sRGB) in the working space, opaque.
+std::array<float, 4> inWorkingSpace(const ui::Color& c, const KWColorSpaceHandle& working)
+{
+    float r = 0, g = 0, b = 0;
+    KWWorkingColor(KWColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f,
+                           KWColorSpaceCache::sRGB()),
+                   working)
+        .getRGB(r, g, b);
+    return {r, g, b, 1.0f};
+}
+
+void expectNear(const std::array<float, 4>& got, const std::array<float, 4>& want, const char* what)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(got[i], want[i], 1e-5f) << what << ", lane " << i;
+    }
+}
+
+TEST(QVNimbrelViewPainter, CanvasColoursSizeOpacityAndFullViewFromTheViewerAndThePreferences)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const unsigned checkerBefore = preferences->getCheckerSize();
+    const float opacityBefore = preferences->getFullViewOpacity();
+    preferences->setCheckerSize(24);
+    preferences->setFullViewOpacity(0.625f);
+
+    QVDocument document(false);
+    QVSceneSettings& settings = document.getScene()->getSettings();
+    const KWColorSpaceHandle working = document.getScene()->getWorkingColorSpace();
+    FakeViewer viewer;
+    viewer.document = &document;
+    viewer.bitmap = std::make_shared<KWBitmap>(8, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    QVNimbrelViewPainter painter(&viewer);
+
+    // 2: the canvas background in the working space with the full-view
+    // opacity; 3: the checker size as set; 6: the full view as 0 or 1.
+    std::array<float, 4> background = inWorkingSpace(ContextSpecificAdditions::qvCanvasBackgroundColor(), working);
+    background[3] = 0.625f;
+    expectNear(canvasParameter(painter, 2), background, "canvas background and full-view opacity");
+    const std::array<float, 4> size = canvasParameter(painter, 3);
+    EXPECT_EQ(size[0], 24.0f);
+    EXPECT_EQ(canvasParameter(painter, 6)[0], 0.0f);
+    viewer.full = true;
+    EXPECT_EQ(canvasParameter(painter, 6)[0], 1.0f);
+
+    // Modes 0 and 2: the scene background over black, the alpha-overlay
+    // colour in mode 2; a background mode above 0 is transparent black.
+    settings.backgroundMode = 0;
+    settings.backgroundColor = KWColor(0.5f, 0.25f, 0.125f, 1.0f, working);
+    viewer.state.setViewMode(0);
+    expectNear(canvasParameter(painter, 0), {0.5f, 0.25f, 0.125f, 1.0f}, "scene background");
+    expectNear(canvasParameter(painter, 1), {0.5f, 0.25f, 0.125f, 1.0f}, "scene background, second colour");
+    settings.backgroundColor = KWColor(0.5f, 0.25f, 0.125f, 0.5f, working);
+    expectNear(canvasParameter(painter, 0), {0.25f, 0.125f, 0.0625f, 1.0f}, "half-transparent background over black");
+    settings.backgroundMode = 1;
+    expectNear(canvasParameter(painter, 0), {0, 0, 0, 1}, "transparent background over black");
+    viewer.state.setViewMode(2);
+    const std::array<float, 4> overlay = inWorkingSpace(ContextSpecificAdditions::qvGLViewerAlphaOverlayColor(), working);
+    EXPECT_GT(overlay[0], overlay[1]);
+    expectNear(canvasParameter(painter, 0), overlay, "alpha overlay");
+    expectNear(canvasParameter(painter, 1), overlay, "alpha overlay, second colour");
+
+    preferences->setCheckerSize(checkerBefore);
+    preferences->setFullViewOpacity(opacityBefore);
+}
+
+TEST(QVNimbrelViewPainter, RendererOptionAndToneQualityOfTheDisplayConversion)
+{
+    QVDocument document(false);
+    FakeViewer viewer;
+    viewer.document = &document;
+    viewer.bitmap = std::make_shared<KWBitmap>(8, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    QVNimbrelViewPainter painter(&viewer);
+    EXPECT_EQ(painter.renderer()->GetOption(23), 1);
+
+    const auto displayConform = [&] {
+        NBRef<NBNode> graph = painter.buildGraph();
+        auto* conform = dynamic_cast<NBColorConform*>(findNode(graph.get(), "NBColorConform"));
+        EXPECT_NE(conform, nullptr);
+        return conform ? conform->GetToneQuality() : -1;
+    };
+    QVScene& scene = *document.getScene();
+    const int plain = displayConform();
+    EXPECT_NE(plain, 2);
+    scene.setRenderModel(KWRenderModel(1, scene.getWorkingColorSpace(), scene.getRenderModel().getBlendingGamma()));
+    EXPECT_EQ(displayConform(), 2) << "render model type 1";
 }
 
 // The test gradient, 64 x 32 in the working space (linear): the top half

@@ -205,7 +205,8 @@ NBVec4f NBGeneratedNode::Shade(const NBTile&, const NBVec4f&, const NBVec4f* in)
 
 NBVec4f NBGeneratedNode::SampleInput(const NBTile& tile, int input, float u, float v) const
 {
-    return genSample(tile, input, u, v, GetFilter(tile.Renderer()) > 0);
+    const bool alwaysLinear = input >= 0 && input < _numInputs && _inputs[static_cast<std::size_t>(input)].alwaysLinear;
+    return genSample(tile, input, u, v, alwaysLinear || GetFilter(tile.Renderer()) > 0);
 }
 
 int NBGeneratedNode::RenderTile(NBTile* tile)

@@ -96,6 +96,36 @@ TEST(NbcWrap, GuardsAndRectangles)
     EXPECT_TRUE(NBRectIsInfinite(plain.GetDOD(nullptr, 0, NBRectMake4i(0, 0, 1, 1))));
     EXPECT_TRUE(NBRectIsNull(plain.GetDOD(nullptr, 1, NBRectMake4i(0, 0, 1, 1))));
     EXPECT_EQ(plain.SetParameter(9, 0, 0, 0, 0), -1);
+
+    // Both read their picture beyond its domain at computed positions.
+    NbcWrapMirror mirror;
+    for (NBNode* n : {static_cast<NBNode*>(&plain), static_cast<NBNode*>(&mirror)}) {
+        EXPECT_EQ(n->GetFlags(-1) & 0x0E01u, 0x0E01u) << n->GetClassName();
+        EXPECT_EQ(n->GetFlags(0) & 1u, 1u) << n->GetClassName();
+    }
+}
+
+TEST(NbcWrap, ThePictureIsSampledBilinearlyWhateverTheFilterMode)
+{
+    // Shifted by half a pixel, each pixel centre lands on the edge between
+    // two columns: bilinear sampling gives their mean, (x + 0.5) / 10.
+    Pixels picture = columnRamp();
+    const NBRect out = NBRectMake4i(0, 5, 8, 6);
+    for (int filter : {1, 0}) {
+        NBRef<NBNode> repeat = NBMakeRef<NbcWrapRepeat>();
+        NBRef<NBNode> mirror = NBMakeRef<NbcWrapMirror>();
+        for (NBNode* n : {repeat.get(), mirror.get()}) {
+            setIdentity(*n, 0.5f);
+            n->SetFilter(filter);
+            NBRef<NBNode> source = sourceOf(picture);
+            n->SetInput(0, source.get());
+            const Pixels got = renderPixelsCPU(n, out);
+            for (int x = 0; x < 8; ++x) {
+                EXPECT_NEAR(got.at(x, 5).x, (x + 0.5f) / 10.0f, 1e-5)
+                    << n->GetClassName() << " filter " << filter << " at " << x;
+            }
+        }
+    }
 }
 
 TEST(NbWrap, TheMaskRectangleBoundsWhatIsReadAndAnEmptyOneDrawsNothing)
@@ -158,5 +188,27 @@ TEST_F(NbcWrapGL, ProgramsMatchTheTilePath)
                                 wrapped<NbcWrapMirror>(picture, out, nullptr, dx)),
                   1e-3f)
             << "mirror " << dx;
+    }
+    // With nearest filtering asked for, the programs still sample
+    // bilinearly, as the tile path does: shifted by a quarter pixel, nearest
+    // sampling would read whole pixels instead of mixing neighbours (and
+    // no position lands on a seam of the tiling, where the two paths may
+    // round to either side).
+    const auto make = [](bool mirror) {
+        return mirror ? NBRef<NBNode>(NBMakeRef<NbcWrapMirror>()) : NBRef<NBNode>(NBMakeRef<NbcWrapRepeat>());
+    };
+    NBRef<NBNode> source = sourceOf(picture);
+    for (bool mirror : {false, true}) {
+        const char* what = mirror ? "mirror" : "repeat";
+        NBRef<NBNode> nearest = make(mirror);
+        setIdentity(*nearest, 0.25f);
+        nearest->SetFilter(0);
+        nearest->SetInput(0, source.get());
+        NBRef<NBNode> linear = make(mirror);
+        setIdentity(*linear, 0.25f);
+        linear->SetInput(0, source.get());
+        const Pixels cpu = renderPixelsCPU(linear.get(), out);
+        EXPECT_LE(maxDifference(renderPixels(gl.get(), nearest.get(), out), cpu), 1e-3f) << what << " at filter 0";
+        EXPECT_EQ(maxDifference(renderPixelsCPU(nearest.get(), out), cpu), 0.0f) << what << " at filter 0";
     }
 }

@@ -131,7 +131,8 @@ protected:
     /// 1), `in[i]` input i's pixel at the same position.
     virtual NBVec4f Shade(const NBTile& tile, const NBVec4f& p, const NBVec4f* in) const;
     /// Input i sampled at pixel position (u, v): nearest (filter 0) or
-    /// bilinear, as the node's filter mode for the tile's renderer says.
+    /// bilinear, as the node's filter mode for the tile's renderer says;
+    /// always bilinear for an input that `FilterInput` made always linear.
     NBVec4f SampleInput(const NBTile& tile, int input, float u, float v) const;
 
 private:
