@@ -126,17 +126,20 @@ const MenuEntry kToolItems[] = {
 };
 
 // The Object menu's Nudge submenu: the selection moved by one view pixel
-// (Option and an arrow), or ten (Shift as well); in a timeline, by frames.
+// (Command and an arrow), or ten (Shift as well); in a timeline, by frames.
+// Command keys reach the menu before the view holding the keyboard, and a
+// view that nudges takes the command from there (Option would make the
+// timeline slip the content instead).
 const MenuEntry kNudgeItems[] = {
-    {"Main Menu Nudge Up", "nudgeUp:", 0, "\xEF\x9C\x80", ui::kOptionKeyMask},
-    {"Main Menu Nudge Down", "nudgeDown:", 0, "\xEF\x9C\x81", ui::kOptionKeyMask},
-    {"Main Menu Nudge Left", "nudgeLeft:", 0, "\xEF\x9C\x82", ui::kOptionKeyMask},
-    {"Main Menu Nudge Right", "nudgeRight:", 0, "\xEF\x9C\x83", ui::kOptionKeyMask},
+    {"Main Menu Nudge Up", "nudgeUp:", 0, "\xEF\x9C\x80", ui::kCommandKeyMask},
+    {"Main Menu Nudge Down", "nudgeDown:", 0, "\xEF\x9C\x81", ui::kCommandKeyMask},
+    {"Main Menu Nudge Left", "nudgeLeft:", 0, "\xEF\x9C\x82", ui::kCommandKeyMask},
+    {"Main Menu Nudge Right", "nudgeRight:", 0, "\xEF\x9C\x83", ui::kCommandKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
-    {"Main Menu Nudge Up Big", "nudgeUpBig:", 0, "\xEF\x9C\x80", ui::kOptionKeyMask | ui::kShiftKeyMask},
-    {"Main Menu Nudge Down Big", "nudgeDownBig:", 0, "\xEF\x9C\x81", ui::kOptionKeyMask | ui::kShiftKeyMask},
-    {"Main Menu Nudge Left Big", "nudgeLeftBig:", 0, "\xEF\x9C\x82", ui::kOptionKeyMask | ui::kShiftKeyMask},
-    {"Main Menu Nudge Right Big", "nudgeRightBig:", 0, "\xEF\x9C\x83", ui::kOptionKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Nudge Up Big", "nudgeUpBig:", 0, "\xEF\x9C\x80", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Nudge Down Big", "nudgeDownBig:", 0, "\xEF\x9C\x81", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Nudge Left Big", "nudgeLeftBig:", 0, "\xEF\x9C\x82", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Nudge Right Big", "nudgeRightBig:", 0, "\xEF\x9C\x83", ui::kCommandKeyMask | ui::kShiftKeyMask},
 };
 
 // Projects begun, opened and opened again (the Open Recent submenu goes

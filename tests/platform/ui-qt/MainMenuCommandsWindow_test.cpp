@@ -267,7 +267,7 @@ TEST_F(MainMenuCommandsWindowTest, TheViewMenuAddsAndLocksGuidesZoomsAndTheTools
 // The tool keys with the canvas holding the keyboard (QTest key presses in
 // the window): T goes from the 2D text tool to the 3D one and back, B from
 // the Bezier shape tool to the B-spline one and back, M does the same with
-// the mask tools once the selection can take a mask. Option and an arrow
+// the mask tools once the selection can take a mask. Command and an arrow
 // nudge the selected layer by one view pixel, with Shift by ten, one undo
 // step each; the Object menu's Nudge items do the same. The View menu steps
 // through the selection's onscreen controls and the Tools submenu's 3D
@@ -344,22 +344,22 @@ TEST_F(MainMenuCommandsWindowTest, TheToolKeysCycleTheirToolsAndTheNudgeControlA
     undo.closeEventGroup();
     const std::size_t stepsBefore = undo.undoCount();
     const KWVector3<double> start = where();
-    press(Qt::Key_Left, Qt::AltModifier);
+    press(Qt::Key_Left, Qt::ControlModifier);
     undo.closeEventGroup();
-    EXPECT_NEAR(where().x - start.x, -1.0 / zoom, 1e-6) << "Option-Left: one view pixel left";
+    EXPECT_NEAR(where().x - start.x, -1.0 / zoom, 1e-6) << "Ctrl-Left: one view pixel left";
     EXPECT_NEAR(where().y - start.y, 0.0, 1e-9);
-    press(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+    press(Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
     undo.closeEventGroup();
-    EXPECT_NEAR(where().y - start.y, 10.0 / zoom, 1e-6) << "Shift-Option-Up: ten view pixels up";
+    EXPECT_NEAR(where().y - start.y, 10.0 / zoom, 1e-6) << "Ctrl-Shift-Up: ten view pixels up";
     EXPECT_EQ(undo.undoCount(), stepsBefore + 2) << "one undo step each";
     EXPECT_EQ(undo.undoActionName(), QVLocalizedUTF8("Undo Edit Tool Move"));
     QMenu* object = openMenu("Main Menu Object");
     ASSERT_NE(object, nullptr);
     QMenu* nudge = openSubmenu(*object, "Main Menu Nudge");
     ASSERT_NE(nudge, nullptr);
-    EXPECT_EQ(actionTitled(*nudge, "Main Menu Nudge Left")->text().section('\t', 1).toStdString(), "Alt+Left");
+    EXPECT_EQ(actionTitled(*nudge, "Main Menu Nudge Left")->text().section('\t', 1).toStdString(), "Ctrl+Left");
     EXPECT_EQ(actionTitled(*nudge, "Main Menu Nudge Right Big")->text().section('\t', 1).toStdString(),
-              "Alt+Shift+Right");
+              "Ctrl+Shift+Right");
     ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*nudge, "Main Menu Nudge Right Big")));
     EXPECT_NEAR(where().x - start.x, 9.0 / zoom, 1e-6) << "the item nudges as its key does";
 
