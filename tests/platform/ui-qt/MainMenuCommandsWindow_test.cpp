@@ -271,7 +271,8 @@ TEST_F(MainMenuCommandsWindowTest, TheViewMenuAddsAndLocksGuidesZoomsAndTheTools
 // nudge the selected layer by one view pixel, with Shift by ten, one undo
 // step each; the Object menu's Nudge items do the same. The View menu steps
 // through the selection's onscreen controls and the Tools submenu's 3D
-// handle items bring up the 3D transform control.
+// handle items bring up the 3D transform control; a view that takes typed
+// letters keeps them.
 TEST_F(MainMenuCommandsWindowTest, TheToolKeysCycleTheirToolsAndTheNudgeControlAndHandleItemsReachTheCanvas)
 {
     QVCanvasModule* canvas = controller->mainCanvasModule();
@@ -391,6 +392,16 @@ TEST_F(MainMenuCommandsWindowTest, TheToolKeysCycleTheirToolsAndTheNudgeControlA
     ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*tools, "Main Menu Toggle Rotate")));
     EXPECT_EQ(viewer->currentOSCClass(), QVOSCComponentClassID("QVTransform3DOSC_UIComponent"));
     EXPECT_EQ(currentTool(), QVToolClassID("QVEditTool"));
+
+    // A view that takes typed letters keeps them: T in the time display
+    // switches no tool.
+    WGSegmentedScrubber* scrubber = controller->mainToolbarModule()->timeScrubber();
+    ASSERT_NE(scrubber, nullptr);
+    window->makeFirstResponder(scrubber);
+    settle();
+    ASSERT_EQ(window->firstResponder(), scrubber);
+    press(Qt::Key_T);
+    EXPECT_EQ(currentTool(), QVToolClassID("QVEditTool")) << "the letter stayed in the time display";
 }
 
 // File > Reveal Source Media with both hello.png layers selected: their one
