@@ -158,12 +158,18 @@ void TXFontFamilyPopUpController::fontFamilyControllerDidChange()
 void TXFontFamilyPopUpController::menuWillOpen(ui::Menu& menu)
 {
     QVFontFamilyPopUpController::menuWillOpen(menu);
+    // The application and the text itself hear that the user is running
+    // through the fonts: the text keeps its outline images apart meanwhile.
     QVApplication::setUserIsScrollingThroughFonts(true);
+    if (_text)
+        _text->setFontMenuOpen(true);
 }
 
 void TXFontFamilyPopUpController::menuDidClose(ui::Menu& menu)
 {
     QVApplication::setUserIsScrollingThroughFonts(false);
+    if (_text)
+        _text->setFontMenuOpen(false);
     QVFontFamilyPopUpController::menuDidClose(menu);
 }
 

@@ -39,6 +39,9 @@ const MenuEntry kViewItems[] = {
     {"Main Menu Show Out Of Gamut", "setOverlayOption:", 17, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Show Overlays", "setOSCOption:", 4, "/", ui::kCommandKeyMask},
+    // The selection's onscreen controls, one after the other.
+    {"Main Menu Next Onscreen Control", "cycleOSCsForward:", 0, "", 0},
+    {"Main Menu Previous Onscreen Control", "cycleOSCsBackward:", 0, "", 0},
     {"Main Menu Snapping", "toggleSnapping:", 0, "n", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
     // Expose: F9 the layers, F10 the objects; Shift keeps to the current time.
@@ -83,6 +86,11 @@ const MenuEntry kZoomLevelItems[] = {
 const MenuEntry kToolItems[] = {
     {"Edit Tool Name", "activateAndResetEditTool:", 0, "", 0},
     {"Transform 3D Tool Name", "activateTransform3DTool:", 0, "", 0},
+    // The 3D transform's move, turn and scale handles (the 3D transform
+    // control comes up when the canvas shows none that takes them).
+    {"Main Menu Toggle Move", "toggleToolTranslate:", 0, "", 0},
+    {"Main Menu Toggle Rotate", "toggleToolRotate:", 0, "", 0},
+    {"Main Menu Toggle Scale", "toggleToolScale:", 0, "", 0},
     {"Anchor Tool Name", "activateAnchorTool:", 0, "", 0},
     {"Dropshadow Tool Name", "activateDropshadowTool:", 0, "", 0},
     {"Distort Tool Name", "activateDistortTool:", 0, "", 0},
@@ -99,6 +107,12 @@ const MenuEntry kToolItems[] = {
     {"Free Hand Spline Tool Name", "activatePaintStrokeTool:", 0, "", 0},
     {"Text Tool Name", "activateTextTool2D:", 0, "", 0},
     {"3D Text Tool Name", "activateTextTool3D:", 0, "", 0},
+    // The tool keys: each goes from one tool of its pair to the other (the
+    // letters reach the menu only when the view with the keyboard passes
+    // them on, so text fields keep them).
+    {"Main Menu Text Tools", "activateTextTool:", 0, "t", 0},
+    {"Main Menu Shape Tools", "activateShapeTool:", 0, "b", 0},
+    {"Main Menu Mask Tools", "activateMaskTool:", 0, "m", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Mask Rectangle Tool Name", "activateMaskRectTool:", 0, "", 0},
     {"Mask Circle Tool Name", "activateMaskCircleTool:", 0, "", 0},
@@ -109,6 +123,23 @@ const MenuEntry kToolItems[] = {
     {"Pan Tool Name", "activatePanTool:", 0, "", 0},
     {"Magnify Tool Name", "activateZoomTool:", 0, "", 0},
     {"Walk Camera Tool Name", "activateWalkTool:", 0, "", 0},
+};
+
+// The Object menu's Nudge submenu: the selection moved by one view pixel
+// (Command and an arrow), or ten (Shift as well); in a timeline, by frames.
+// Command keys reach the menu before the view holding the keyboard, and a
+// view that nudges takes the command from there (Option would make the
+// timeline slip the content instead).
+const MenuEntry kNudgeItems[] = {
+    {"Main Menu Nudge Up", "nudgeUp:", 0, "\xEF\x9C\x80", ui::kCommandKeyMask},
+    {"Main Menu Nudge Down", "nudgeDown:", 0, "\xEF\x9C\x81", ui::kCommandKeyMask},
+    {"Main Menu Nudge Left", "nudgeLeft:", 0, "\xEF\x9C\x82", ui::kCommandKeyMask},
+    {"Main Menu Nudge Right", "nudgeRight:", 0, "\xEF\x9C\x83", ui::kCommandKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Nudge Up Big", "nudgeUpBig:", 0, "\xEF\x9C\x80", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Nudge Down Big", "nudgeDownBig:", 0, "\xEF\x9C\x81", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Nudge Left Big", "nudgeLeftBig:", 0, "\xEF\x9C\x82", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Nudge Right Big", "nudgeRightBig:", 0, "\xEF\x9C\x83", ui::kCommandKeyMask | ui::kShiftKeyMask},
 };
 
 // Projects begun, opened and opened again (the Open Recent submenu goes
@@ -451,6 +482,7 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     object->insertItem(blendItem, std::min(afterUnfreezeAll + 1, object->items().size()));
     object->addItem(ui::MenuItem::separator());
     object->addItem(makeSubmenuItem("Main Menu Alignment", kAlignmentItems));
+    object->addItem(makeSubmenuItem("Main Menu Nudge", kNudgeItems));
     addMenu(*main, "Main Menu Format", kFormatItems);
     addMenu(*main, "Main Menu Window", kWindowItems);
     addMenu(*main, "Main Menu Favorites", kFavoritesItems);

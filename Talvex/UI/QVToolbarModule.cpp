@@ -97,7 +97,9 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
     _currentTimeDurationSwitch = std::make_shared<QVTimeDurationSwitchSegmentedControl>(ui::Rect(242, 7, 16, 16));
     _timeScrubber = std::make_shared<QVTimeDisplaySegmentedScrubber>(ui::Rect(264, 1, 140, 28));
     _timeScrubber->segment(0).width = 140;
-    _timeDisplaySwitch = std::make_shared<QVToolbarSegmentedControl>(1, ui::Rect(406, 5, 24, 20));
+    // The time display's menu button: a plain control, so a press anywhere
+    // on it opens the menu and it keeps its own width.
+    _timeDisplaySwitch = std::make_shared<WGSegmentedControl>(1, ui::Rect(406, 5, 24, 20));
     _shareControl = std::make_shared<QVToolbarShareControl>(1, ui::Rect(0, 3, kShareWidth, 24));
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
              _timelineControls, _transportControls, _currentTimeDurationSwitch, _timeScrubber, _timeDisplaySwitch,

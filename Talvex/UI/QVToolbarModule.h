@@ -72,7 +72,7 @@ public:
     ui::View* transportControls() const { return _transportControls.get(); }
     WGSegmentedControl* timelineControls() const { return _timelineControls.get(); }
     QVTimeDurationSwitchSegmentedControl* currentTimeDurationSwitch() const { return _currentTimeDurationSwitch.get(); }
-    QVToolbarSegmentedControl* timeDisplaySwitch() const { return _timeDisplaySwitch.get(); }
+    WGSegmentedControl* timeDisplaySwitch() const { return _timeDisplaySwitch.get(); }
     /// The Share button beside the timeline buttons: it pops the share
     /// destinations up (the window toolbar's Share menu).
     WGSegmentedControl* shareControl() const { return _shareControl.get(); }
@@ -186,7 +186,7 @@ private:
     std::shared_ptr<WGSegmentedControl> _timelineControls;
     std::shared_ptr<QVTimeDurationSwitchSegmentedControl> _currentTimeDurationSwitch;
     std::shared_ptr<WGSegmentedScrubber> _timeScrubber;
-    std::shared_ptr<QVToolbarSegmentedControl> _timeDisplaySwitch;
+    std::shared_ptr<WGSegmentedControl> _timeDisplaySwitch;
     QVYtTimecodeFormatter _durationFormatter;
     std::shared_ptr<ui::Menu> _timeDisplaySwitchMenu;
     std::shared_ptr<WGSegmentedControl> _shareControl;

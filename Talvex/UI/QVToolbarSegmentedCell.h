@@ -13,6 +13,6 @@ class QVToolbarSegmentedCell {
 public:
     static double widthForSegment(const WGSegmentedControl& control, int index)
     {
-        return QVInspectorSegmentedCell::widthForSegment(control.widthForSegment(index), index, control.segmentCount());
+        return QVInspectorSegmentedCell::widthForSegment(control.segment(index).width, index, control.segmentCount());
     }
 };

@@ -1,6 +1,12 @@
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
+#include <Talvex/UI/QVToolbarSegmentedCell.h>
 
 #include <ui/Event.h>
+
+double QVToolbarSegmentedControl::widthForSegment(int index) const
+{
+    return QVToolbarSegmentedCell::widthForSegment(*this, index);
+}
 
 bool QVToolbarSegmentedControl::opensMenuAt(int index, ui::Point p) const
 {

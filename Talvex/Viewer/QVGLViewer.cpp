@@ -137,6 +137,15 @@ void QVGLViewer::addEditCommands()
             command, [this, action](void* sender) { (this->*action)(sender); },
             [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
     }
+    // The 3D transform's handle toggles: the controls and the tool are
+    // offered each first; when none takes it the 3D transform control comes
+    // up and is offered it again.
+    for (const char* name : {"toggleToolTranslate:", "toggleToolRotate:", "toggleToolScale:"}) {
+        const std::string command(name);
+        addCommand(
+            command, [this, command](void*) { toggleTool(command); },
+            [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
+    }
 }
 
 QVGLViewer::~QVGLViewer()

@@ -1,8 +1,11 @@
 // The text framework's font pickers on a text style: the text catalogue's
 // collection in the family menu, a choice that sets the style's font by the
-// item's font ID, the scrolling-through-fonts flag while a menu is open,
+// item's font ID, the scrolling-through-fonts flags (the application's
+// and, for the family menu, the text's own) while a menu is open,
 // the collection pop-up's clamp, and menu images that never hold the menu
 // up (a build is started and the menu is rebuilt once it has finished).
+
+#include "../TextLayerFixture.h"
 
 #include <Letterloom/UI/TXCollectionPopUpController.h>
 #include <Letterloom/UI/TXFontController.h>
@@ -13,6 +16,7 @@
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXFontMenuImageCacheBuilder.h>
+#include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -150,6 +154,72 @@ TEST_F(TextFontPickersTest, TheFamilyMenuNeverWaitsForItsImages)
         pictures += item->image() ? 1 : 0;
     EXPECT_GT(pictures, 0);
     EXPECT_EQ(menu.items().size(), collection->getNumberOfFamilies());
+}
+
+// The pickers of a text layer's own style, with the application that makes
+// text layers.
+class TextLayerFontPickersTest : public txtest::TextLayerFixture {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        TXFontController::registerControllerClasses();
+        text.reset(TXTextLayout::create(KWString("Text"), 0));
+        ASSERT_NE(text, nullptr);
+        ASSERT_FALSE(text->getStyleList().empty());
+    }
+    void TearDown() override
+    {
+        row.reset();
+        text.reset();
+        loop.runUntilIdle();
+        rt::Log::setSink(sink);
+        rt::MainLoop::install(nullptr);
+    }
+
+    rt::ManualLoop loop;
+    rt::Log::Sink sink;
+    YNBuildContext context{false, KWString("org.plexa.Letterloom")};
+    std::unique_ptr<TXTextLayout> text;
+    std::unique_ptr<QVViewController> row;
+};
+
+TEST_F(TextLayerFontPickersTest, TheFamilyMenuTellsTheTextItIsOpenAndTheTypefaceMenuDoesNot)
+{
+    // The family menu raises the text's own flag as well as the
+    // application's while it is open.
+    TXTextStyle& style = *text->getStyleList().front();
+    ASSERT_EQ(style.getTextLayer(), text.get());
+    row = QVControllerClasses::controllerForChan(&style.getFontChannel(), &context);
+    ASSERT_NE(row, nullptr);
+    TXFontController* font = nullptr;
+    for (const auto& child : row->controllers())
+        if (auto* f = dynamic_cast<TXFontController*>(child.get()))
+            font = f;
+    ASSERT_NE(font, nullptr);
+    auto* family = dynamic_cast<TXFontFamilyPopUpController*>(font->familyController());
+    auto* typeface = dynamic_cast<TXTypefacePopUpController*>(font->typefaceController());
+    ASSERT_NE(family, nullptr);
+    ASSERT_NE(typeface, nullptr);
+    ASSERT_EQ(family->textLayout(), text.get());
+    EXPECT_FALSE(text->isFontMenuOpen()) << "a new text is not in a font menu";
+
+    ui::Menu& families = *family->popUpButton()->menu();
+    family->popUpButton()->popUp();
+    EXPECT_TRUE(QVApplication::userIsScrollingThroughFonts());
+    EXPECT_TRUE(text->isFontMenuOpen()) << "the text hears the family menu open";
+    families.closed();
+    EXPECT_FALSE(QVApplication::userIsScrollingThroughFonts());
+    EXPECT_FALSE(text->isFontMenuOpen()) << "and closed again";
+
+    // The typeface menu raises the application's flag only.
+    ui::Menu& typefaces = *typeface->popUpButton()->menu();
+    typeface->popUpButton()->popUp();
+    EXPECT_TRUE(QVApplication::userIsScrollingThroughFonts());
+    EXPECT_FALSE(text->isFontMenuOpen());
+    typefaces.closed();
+    EXPECT_FALSE(QVApplication::userIsScrollingThroughFonts());
 }
 
 } // namespace txfontpickerstest

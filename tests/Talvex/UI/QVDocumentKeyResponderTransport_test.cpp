@@ -44,6 +44,7 @@
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/QVToolbarSegmentedCell.h>
+#include <Talvex/UI/QVToolbarSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
@@ -392,6 +393,25 @@ TEST_F(TransportCommandsTest, ToolbarSegmentsWidenForTheirEnds)
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 1), 21);
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(three, 2), 23);
     EXPECT_EQ(QVToolbarSegmentedCell::widthForSegment(one, 0), 23);
+
+    // The tool bar's own control lays its segments out at those widths:
+    // rectangles, presses and the width it answers; a plain control keeps
+    // the segments' own.
+    QVToolbarSegmentedControl bar(3, ui::Rect(0, 0, 68, 24));
+    for (int i = 0; i < 3; ++i)
+        bar.segment(i).width = 20;
+    const double lefts[] = {0, 24, 45};
+    const double widths[] = {24, 21, 23};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bar.widthForSegment(i), widths[i]);
+        EXPECT_EQ(bar.rectForSegment(i).minX(), lefts[i]);
+        EXPECT_EQ(bar.rectForSegment(i).width(), widths[i]);
+    }
+    EXPECT_EQ(bar.segmentAtPoint(ui::Point(23, 10)), 0) << "the first segment's added room";
+    EXPECT_EQ(bar.segmentAtPoint(ui::Point(66, 10)), 2) << "past the segments' own 60 points";
+    EXPECT_EQ(three.widthForSegment(2), 20);
+    EXPECT_EQ(three.rectForSegment(2).minX(), 40);
 }
 
 // The tool commands: plain ones select their tool; the edit-tool modes

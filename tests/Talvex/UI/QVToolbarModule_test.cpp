@@ -547,7 +547,9 @@ TEST(QVToolbarSegmentedControl, ASegmentMenuOpensFromItsRightmostFourteenPoints)
         double x;
         bool opensMenu;
         int actions;
-    } cases[] = {{26, true, 0}, {30, true, 0}, {39.5, true, 0}, {25, false, 1}, {5, false, 1}, {45, false, 1}};
+    } cases[] = {{30, true, 0}, {34, true, 0}, {43.5, true, 0}, {29, false, 1}, {5, false, 1}, {45, false, 1}};
+    // Segment 0 is its 40 points and the 4 of the control's first end, 44
+    // in all: its menu zone runs from 30 to 44.
     for (const auto& c : cases) {
         QVToolbarSegmentedControl control(2, ui::Rect(0, 0, 80, 20));
         control.segment(0).width = 40;

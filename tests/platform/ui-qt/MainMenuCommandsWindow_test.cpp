@@ -24,12 +24,17 @@
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <paneline/QVUIComponents.h>
 
 #include <kernwell/KWBlend.h>
+#include <kernwell/KWVector3.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <runtime/UndoManager.h>
 #include <runtime/Workspace.h>
 
 #include <QtGui/QAction>
@@ -37,6 +42,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -256,6 +262,146 @@ TEST_F(MainMenuCommandsWindowTest, TheViewMenuAddsAndLocksGuidesZoomsAndTheTools
         settle();
         EXPECT_EQ(currentTool(), QVToolClassID(tool)) << tool;
     }
+}
+
+// The tool keys with the canvas holding the keyboard (QTest key presses in
+// the window): T goes from the 2D text tool to the 3D one and back, B from
+// the Bezier shape tool to the B-spline one and back, M does the same with
+// the mask tools once the selection can take a mask. Command and an arrow
+// nudge the selected layer by one view pixel, with Shift by ten, one undo
+// step each; the Object menu's Nudge items do the same. The View menu steps
+// through the selection's onscreen controls and the Tools submenu's 3D
+// handle items bring up the 3D transform control; a view that takes typed
+// letters keeps them.
+TEST_F(MainMenuCommandsWindowTest, TheToolKeysCycleTheirToolsAndTheNudgeControlAndHandleItemsReachTheCanvas)
+{
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    selectOnly({});
+    ASSERT_TRUE(application->sendAction("activateAndResetEditTool:", nullptr, nullptr));
+    window->makeFirstResponder(viewer);
+    settle();
+    ASSERT_EQ(window->firstResponder(), viewer);
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(widget, key, modifiers);
+        settle();
+    };
+
+    // The Tools submenu shows the keys.
+    QMenu* view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    QMenu* tools = openSubmenu(*view, "Main Menu Tools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(actionTitled(*tools, "Main Menu Text Tools")->text().section('\t', 1).toStdString(), "T");
+    EXPECT_EQ(actionTitled(*tools, "Main Menu Shape Tools")->text().section('\t', 1).toStdString(), "B");
+    EXPECT_EQ(actionTitled(*tools, "Main Menu Mask Tools")->text().section('\t', 1).toStdString(), "M");
+    if (const char* keep = std::getenv("PLEXA_KEEP_PICTURES")) {
+        tools->popup(widget->mapToGlobal(QPoint(200, 60)));
+        settle();
+        tools->grab().save(QString::fromStdString(std::string(keep) + "/menu-tools-keys.png"));
+        tools->hide();
+        settle();
+    }
+
+    for (const char* tool : {"TXTextTool", "TX3DTextTool", "TXTextTool"}) {
+        press(Qt::Key_T);
+        EXPECT_EQ(currentTool(), QVToolClassID(tool)) << "T: " << tool;
+    }
+    for (const char* tool : {"QVBezierTool", "QVBSplineTool", "QVBezierTool"}) {
+        press(Qt::Key_B);
+        EXPECT_EQ(currentTool(), QVToolClassID(tool)) << "B: " << tool;
+    }
+    // Nothing to mask: M leaves the tool; with a layer selected it cycles.
+    press(Qt::Key_M);
+    EXPECT_EQ(currentTool(), QVToolClassID("QVBezierTool")) << "nothing selected takes no mask";
+    const std::vector<QVElement*> all = layers();
+    ASSERT_FALSE(all.empty());
+    QVElement* layer = all.front();
+    selectOnly({layer});
+    window->makeFirstResponder(viewer);
+    settle();
+    for (const char* tool : {"QVBezierMaskTool", "QVBSplineMaskTool", "QVBezierMaskTool"}) {
+        press(Qt::Key_M);
+        EXPECT_EQ(currentTool(), QVToolClassID(tool)) << "M: " << tool;
+    }
+
+    // Nudges move the selected layer in view pixels.
+    ASSERT_TRUE(application->sendAction("activateAndResetEditTool:", nullptr, nullptr));
+    selectOnly({layer});
+    window->makeFirstResponder(viewer);
+    settle();
+    ASSERT_EQ(currentTool(), QVToolClassID("QVEditTool"));
+    const double zoom = viewer->getZoom();
+    ASSERT_GT(zoom, 0.0);
+    const CMTime now = scene->getCurrentTime();
+    auto where = [&] {
+        KWVector3<double> t;
+        layer->getTranslation(&t, now);
+        return t;
+    };
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.closeEventGroup();
+    const std::size_t stepsBefore = undo.undoCount();
+    const KWVector3<double> start = where();
+    press(Qt::Key_Left, Qt::ControlModifier);
+    undo.closeEventGroup();
+    EXPECT_NEAR(where().x - start.x, -1.0 / zoom, 1e-6) << "Ctrl-Left: one view pixel left";
+    EXPECT_NEAR(where().y - start.y, 0.0, 1e-9);
+    press(Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    undo.closeEventGroup();
+    EXPECT_NEAR(where().y - start.y, 10.0 / zoom, 1e-6) << "Ctrl-Shift-Up: ten view pixels up";
+    EXPECT_EQ(undo.undoCount(), stepsBefore + 2) << "one undo step each";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedUTF8("Undo Edit Tool Move"));
+    QMenu* object = openMenu("Main Menu Object");
+    ASSERT_NE(object, nullptr);
+    QMenu* nudge = openSubmenu(*object, "Main Menu Nudge");
+    ASSERT_NE(nudge, nullptr);
+    EXPECT_EQ(actionTitled(*nudge, "Main Menu Nudge Left")->text().section('\t', 1).toStdString(), "Ctrl+Left");
+    EXPECT_EQ(actionTitled(*nudge, "Main Menu Nudge Right Big")->text().section('\t', 1).toStdString(),
+              "Ctrl+Shift+Right");
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*nudge, "Main Menu Nudge Right Big")));
+    EXPECT_NEAR(where().x - start.x, 9.0 / zoom, 1e-6) << "the item nudges as its key does";
+
+    // The onscreen controls of the selection, one after the other.
+    std::vector<QVOnScreenControlComponent*> controls;
+    viewer->commonOnScreenControls(controls);
+    ASSERT_GE(controls.size(), 2u) << "a layer has more than one control";
+    window->makeFirstResponder(viewer);
+    settle();
+    const KWUUID before = viewer->currentOSCClass();
+    const auto at = std::find_if(controls.begin(), controls.end(),
+                                 [&](QVOnScreenControlComponent* c) { return c->getClassID() == before; });
+    ASSERT_NE(at, controls.end()) << "the current control is one of the selection's";
+    const bool last = at + 1 == controls.end();
+    view = openMenu("Main Menu View");
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*view, "Main Menu Next Onscreen Control")));
+    EXPECT_EQ(viewer->currentOSCClass(), last ? controls.front()->getClassID() : (*(at + 1))->getClassID());
+    view = openMenu("Main Menu View");
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*view, "Main Menu Previous Onscreen Control")));
+    EXPECT_EQ(viewer->currentOSCClass(), before) << "and back";
+
+    // The 3D handles bring up the 3D transform control.
+    ASSERT_NE(before, QVOSCComponentClassID("QVTransform3DOSC_UIComponent"));
+    window->makeFirstResponder(viewer);
+    settle();
+    view = openMenu("Main Menu View");
+    tools = openSubmenu(*view, "Main Menu Tools");
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*tools, "Main Menu Toggle Rotate")));
+    EXPECT_EQ(viewer->currentOSCClass(), QVOSCComponentClassID("QVTransform3DOSC_UIComponent"));
+    EXPECT_EQ(currentTool(), QVToolClassID("QVEditTool"));
+
+    // A view that takes typed letters keeps them: T in the time display
+    // switches no tool.
+    WGSegmentedScrubber* scrubber = controller->mainToolbarModule()->timeScrubber();
+    ASSERT_NE(scrubber, nullptr);
+    window->makeFirstResponder(scrubber);
+    settle();
+    ASSERT_EQ(window->firstResponder(), scrubber);
+    press(Qt::Key_T);
+    EXPECT_EQ(currentTool(), QVToolClassID("QVEditTool")) << "the letter stayed in the time display";
 }
 
 // File > Reveal Source Media with both hello.png layers selected: their one

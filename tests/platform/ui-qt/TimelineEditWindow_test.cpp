@@ -325,6 +325,23 @@ TEST_F(TimelineEditWindowTest, TypingPlusFifteenWithTheTimelineFocusedMovesTheSe
     EXPECT_EQ(title->getTimeExtent(), before) << "Ctrl+Z puts it back";
 }
 
+// The nudge keys of the Object menu with the timeline focused: the timeline
+// takes them and moves the selection in time, a frame (ten with Shift).
+TEST_F(TimelineEditWindowTest, CommandArrowsWithTheTimelineFocusedNudgeTheSelectionByFrames)
+{
+    const KWTimeRange before = title->getTimeExtent();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointAt(frames(150)));
+    loop.runUntilIdle();
+    ASSERT_TRUE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected());
+    QTest::keyClick(widget, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    loop.runUntilIdle();
+    EXPECT_EQ(frameOf(title->getTimeExtent().start), frameOf(before.start) + 10) << "Ctrl-Shift-Right: ten later";
+    QTest::keyClick(widget, Qt::Key_Left, Qt::ControlModifier);
+    loop.runUntilIdle();
+    EXPECT_EQ(frameOf(title->getTimeExtent().start), frameOf(before.start) + 9) << "Ctrl-Left: a frame earlier";
+    EXPECT_EQ(title->getTimeExtent().duration, before.duration);
+}
+
 TEST_F(TimelineEditWindowTest, ARightClickOnATitleKeyframeOffersItsMenuWhoseDeleteCtrlZUndoes)
 {
     timeline->layerCoordinator(0)->setShowKeyframes(true);

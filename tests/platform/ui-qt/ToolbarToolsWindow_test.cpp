@@ -272,6 +272,80 @@ TEST_F(ToolbarToolsWindowTest, TheRectangleToolChosenInTheToolbarDrawsARectangle
     EXPECT_EQ(right->selectedSegment(), 0);
 }
 
+// The tool bar's segments are wider than their own widths by the room the
+// controls' rounded ends take (4 for the first, 1 for a middle one, 3 for
+// the last): the controls are as wide as their widened segments, and a
+// click just right of where the 3D transform's segment would end at its own
+// width still lands on it. The time display's menu button keeps its own
+// width, and a press anywhere on it opens its menu.
+TEST_F(ToolbarToolsWindowTest, TheToolSegmentsTakeTheRoomOfTheControlsEnds)
+{
+    QVToolbarSegmentedControl* left = canvas->viewToolControl();
+    QVToolbarSegmentedControl* right = canvas->shapeToolControl();
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    settle();
+    for (QVToolbarSegmentedControl* c : {left, right}) {
+        const int n = c->segmentCount();
+        ASSERT_GE(n, 3);
+        double own = 0;
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const double extra = i == 0 ? 4 : i == n - 1 ? 3 : 1;
+            EXPECT_EQ(c->rectForSegment(i).width(), c->segment(i).width + extra);
+            own += c->segment(i).width;
+        }
+        EXPECT_EQ(c->frame().width(), own + 4 + (n - 2) + 3) << "the control holds its widened segments";
+    }
+    EXPECT_LT(left->frame().maxX(), right->frame().minX()) << "the controls do not overlap";
+
+    // Past the 3D transform's own width, inside its widened one.
+    ASSERT_EQ(left->menuForSegment(1), nullptr) << "the 3D transform's segment has no menu";
+    const double x = left->segment(0).width + left->segment(1).width + 2;
+    const ui::Rect row = left->convertRectToWindow(left->bounds());
+    const QPoint at(static_cast<int>(row.minX() + x), static_cast<int>(row.minY() + row.height() / 2));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_EQ(left->selectedSegment(), 1);
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVTransform3DOSC_UIComponent"))
+        << "the 3D transform, not the navigation segment beside it";
+
+    // The strip as the screen shows it, beside the test's output for a look.
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    {
+        const ui::Image shown = ui::qt::grabWindow(*window);
+        ui::View* strip = toolbar->view().get();
+        const ui::Rect bar = strip->convertRectToWindow(strip->bounds());
+        ui::Image picture(static_cast<int>(bar.width()), static_cast<int>(bar.height()));
+        for (int y = 0; y < picture.pixelHeight(); ++y)
+            std::memcpy(picture.row(y),
+                        shown.row(y + static_cast<int>(bar.minY())) + 4 * static_cast<int>(bar.minX()),
+                        static_cast<std::size_t>(picture.pixelWidth()) * 4);
+        const std::filesystem::path out = std::filesystem::temp_directory_path() / "plexa-toolbar-widened.png";
+        EXPECT_TRUE(ui::offscreen::writePNG(picture, out.string()));
+    }
+
+    // The time display's menu button: its own width, its menu from its left end.
+    WGSegmentedControl* display = toolbar->timeDisplaySwitch();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->menuForSegment(0), nullptr);
+    EXPECT_EQ(display->rectForSegment(0).width(), display->segment(0).width);
+    EXPECT_EQ(display->frame().width(), display->segment(0).width);
+    const ui::Rect button = display->convertRectToWindow(display->bounds());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(button.minX() + 3), static_cast<int>(button.minY() + button.height() / 2)));
+    QMenu* popup = nullptr;
+    for (int i = 0; i < 200 && !popup; ++i) {
+        QCoreApplication::processEvents();
+        popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    ASSERT_NE(popup, nullptr) << "the time display's menu is up";
+    popup->hide();
+    settle();
+}
+
 // A double click on a tool's segment goes to the tool instead of choosing
 // it again: the pan tool's centres the frame in the view.
 TEST_F(ToolbarToolsWindowTest, ADoubleClickOnAToolsSegmentGoesToTheTool)

@@ -81,7 +81,10 @@ public:
     int selectedSegment() const;
     bool isEnabledForSegment(int index) const { return segment(index).enabled; }
     void setEnabled(bool enabled, int index) { segment(index).enabled = enabled; }
-    double widthForSegment(int index) const { return segment(index).width; }
+    /// The width a segment takes in the row (its own width here; a control
+    /// whose cell widens its segments answers the widened one, and the
+    /// segments' rectangles, drawing and hit tests follow it).
+    virtual double widthForSegment(int index) const { return segment(index).width; }
     ui::Menu* menuForSegment(int index) const { return segment(index).menu.get(); }
     /// The first segment whose menu is `menu`, or −1 (none for no menu).
     int segmentWithMenu(const ui::Menu* menu) const;
