@@ -53,7 +53,11 @@
 #include <paneline/QVInspectorComponents.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVUIComponents.h>
+#include <paneline/QVViewController.h>
 #include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVFactoryIDs.h>
 
 #include <runtime/Log.h>
 
@@ -683,6 +687,36 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
     return nullptr;
 }
 
+namespace {
+
+/// The label that the label component of the channel's most specific type
+/// makes: the 3D on/off label, a lighting or drop-shadow folder's, a
+/// folder's, any other channel's (or a plug-in's for its own type); null
+/// without one.
+std::unique_ptr<QVViewController> labelOfChannel(QVChannelBase* channel, YNBuildContext* context)
+{
+    const QVUIComponents& registry = QVUIComponents::getInstance();
+    auto* component = registry.findAlongFactoryChain<QVChannelLabelComponent>(channel);
+    // A channel made without a factory is of its class's kind: a folder of
+    // the folder kind, any other of the base channel kind.
+    if (!component && channel && !channel->getFactory()) {
+        if (channel->isFolder())
+            component = registry.findByOwnerID<QVChannelLabelComponent>(QVFactoryIDs::kChannelFolder);
+        if (!component)
+            component = registry.findByOwnerID<QVChannelLabelComponent>(QVFactoryIDs::kChannelBase);
+    }
+    if (!component || !QVUIComponentIsBuilt(*component))
+        return nullptr;
+    std::unique_ptr<QVUIObject> made = component->create(channel, context);
+    if (auto* label = dynamic_cast<QVViewController*>(made.get())) {
+        made.release();
+        return std::unique_ptr<QVViewController>(label);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void QVRegisterCoreUIComponents(QVUIComponents& registry)
 {
     // The inspector kit's own first, then the shapes framework's (into the
@@ -697,10 +731,14 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVRegisterMaterialFolderControllers();
     QVRegisterSmallChannelControllers();
     QVRegisterColorController();
-    // A behaviour's or an effect's heading renames it.
+    // A behaviour's or an effect's heading renames it; the other folders'
+    // headings and every row's label are the labels of the channels' types.
     QVControllerClasses::setHeadingMaker([](QVChannelBase* folder, YNBuildContext* context) {
-        return QVYtFolderEditableLabelCtlr::makeHeading(folder, context);
+        if (std::unique_ptr<QVViewController> heading = QVYtFolderEditableLabelCtlr::makeHeading(folder, context))
+            return heading;
+        return labelOfChannel(folder, context);
     });
+    QVControllerClasses::setLabelMaker(&labelOfChannel);
     QVYtAnimIndicator::install();
     QVRigSliderRangeCtlr::registerControllerClasses();
     QVRigEditWindowCtlr::registerNib();

@@ -110,7 +110,7 @@ constexpr QVUIComponentRow kRows[] = {
     {39, F::onScreenControl, "QVRectangleOSC_UIComponent", "QVPlexaRectangleOSC", KWUUID{0x65155018u, 0xA0B643ACu, 0xA3FCA8CDu, 0x7F737221u},
      O::type, "QVRotoshape", "On Screen Control Rectangle", true, QVOSCValidation::acceptsAll, true},
     {40, F::onScreenControl, "QVAnimationPathOSC_UIComponent", "HKAnimationPath", KWUUID{0xAF6903AEu, 0xA5DA11D7u, 0x9B810003u, 0x9389B702u},
-     O::type, "QVTransformNode", "On Screen Control MotionPath", false, QVOSCValidation::classRuleWithObjectDelegate, false},
+     O::type, "QVTransformNode", "On Screen Control MotionPath", false, QVOSCValidation::acceptsAll, false},
     {41, F::onScreenControl, "QVMotionPathOSC_UIComponent", "QVMotionPathOSC", ownID(41),
      O::type, "QVMotionPathBehavior", "On Screen Control MotionPath Behavior", false, QVOSCValidation::acceptsAll, false},
     {42, F::onScreenControl, "QVShapeBehaviorOSC_UIComponent", "QVShapeBehaviorOSC", KWUUID{0x24E3D847u, 0x44BB44DFu, 0xB6AFB928u, 0x185B0C08u},

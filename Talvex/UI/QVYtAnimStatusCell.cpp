@@ -17,6 +17,8 @@
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <paneline/QVUIComponents.h>
 
 #include <paneline/QVViewController.h>
 #include <paneline/YNAnimController.h>
@@ -663,8 +665,20 @@ bool QVYtAnimStatusCell::validatePublish() const
     return true;
 }
 
-std::unique_ptr<QVAnimStatusCell> QVYtAnimIndicator::newCellWithChannel(QVChannelBase*, YNBuildContext*)
+std::unique_ptr<QVAnimStatusCell> QVYtAnimIndicator::newCellWithChannel(QVChannelBase* channel, YNBuildContext*)
 {
+    return cellFor(channel, QVUIComponents::getInstance());
+}
+
+std::unique_ptr<QVAnimStatusCell> QVYtAnimIndicator::cellFor(QVChannelBase* channel, const QVUIComponents& registry)
+{
+    if (auto* component = registry.findAlongFactoryChain<QVAnimStatusCellComponent>(channel)) {
+        std::unique_ptr<QVUIObject> made = component->create();
+        if (auto* cell = dynamic_cast<QVAnimStatusCell*>(made.get())) {
+            made.release();
+            return std::unique_ptr<QVAnimStatusCell>(cell);
+        }
+    }
     return std::make_unique<QVYtAnimStatusCell>();
 }
 

@@ -25,6 +25,7 @@ class QVRig;
 class QVRigBehavior;
 class QVRigWidget;
 class QVScene;
+class QVUIComponents;
 
 /// The parameter behaviours among `presets` that can act on `channel`, as
 /// items sending `command` with their presets-map datum; groups become
@@ -134,7 +135,14 @@ private:
 class QV_EXPORT QVYtAnimIndicator : public QVAnimIndicator {
 public:
     using QVAnimIndicator::QVAnimIndicator;
+    /// The cell of the row's channel: the status-cell component of the
+    /// channel's most specific type in the application's registry (cellFor).
     std::unique_ptr<QVAnimStatusCell> newCellWithChannel(QVChannelBase* channel, YNBuildContext* context) override;
+    /// The cell that the status-cell component found along the channel's
+    /// factory chain in registry makes (a plug-in may register one for its
+    /// own channel type); the application's cell when none is found or the
+    /// component makes no cell.
+    static std::unique_ptr<QVAnimStatusCell> cellFor(QVChannelBase* channel, const QVUIComponents& registry);
     /// Makes every row's indicator one of this class.
     static void install();
 };

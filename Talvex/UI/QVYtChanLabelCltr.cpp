@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 
+#include <ui/View.h>
 #include <ui/Window.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -22,6 +23,7 @@
 
 #include <widgetry/WGImageView.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,7 +102,34 @@ void QVYtChanLabelCltr::update()
     if (!pChan || !_pPrecompBadge)
         return;
     const bool show = pChan->testFlag(kQVChannelFlagForceRasterize) && QVElement::IsChannelForcingRasterize(*pChan);
+    const bool wasHidden = _pPrecompBadge->isHidden();
     showBadge(_pPrecompBadge.get(), labelText(), show, isHUD(), YNBuildContext::labelViewFrame().height());
+    // A label laid out for a column of its own gets that column's room back.
+    if (!show && !wasHidden && _labelColumnWidth >= 0)
+        fitLabelText(_labelColumnWidth);
+}
+
+void QVYtChanLabelCltr::fitLabelText(double labelWidth)
+{
+    QVChanLabelController::fitLabelText(labelWidth);
+    ui::View* box = view();
+    if (!box || box->subviews().empty())
+        return;
+    ui::View* own = box->subviews().front().get();
+    const ui::Rect f = own->frame();
+    const double width = box->frame().width();
+    if (f.width() != width) {
+        own->setFrame(ui::Rect(f.minX(), f.minY(), width, f.height()));
+        if (_pPrecompBadge) {
+            const ui::Rect b = _pPrecompBadge->frame();
+            _pPrecompBadge->setFrame(ui::Rect(b.minX() + width - f.width(), b.minY(), b.width(), b.height()));
+        }
+    }
+    QVLabelText* text = labelText();
+    if (text && _pPrecompBadge && !_pPrecompBadge->isHidden()) {
+        const ui::Rect t = text->frame();
+        text->setFrame(ui::Rect(t.minX(), t.minY(), std::max(0.0, _pPrecompBadge->frame().minX() - t.minX()), t.height()));
+    }
 }
 
 namespace {

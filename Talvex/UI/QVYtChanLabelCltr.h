@@ -31,6 +31,10 @@ public:
     WGImageView* badge() const { return _pPrecompBadge.get(); }
     /// The kit's update, then the badge shown or hidden.
     void update() override;
+    /// The kit's layout of the text for the label column, then the label's
+    /// own view takes the width of the box the kit encloses it in, the badge
+    /// keeps to its right edge and a shown badge still ends the label text.
+    void fitLabelText(double labelWidth) override;
     /// A new badge: the image "M_Inspector_RasterizedIndicator" at (116, 0),
     /// as large as the image, centred, hidden.
     static std::shared_ptr<WGImageView> newPrecompBadge();

@@ -19,7 +19,6 @@ static const bool QVAnimationPathOSC_canvasClassRegistered = [] {
                                                 HKObjectDelegate* object) -> std::unique_ptr<QVUIObject> {
         return std::make_unique<QVAnimationPathOSC>(host, view, object, channel);
     });
-    QVRegisterCanvasClassValidator("HKAnimationPath", &QVAnimationPathOSC::validate);
     return true;
 }();
 
@@ -81,8 +80,9 @@ bool QVAnimationPathOSC::getAnimationSamples(std::vector<KWVector3<double>>& sam
     samples.clear();
     keyframes.clear();
     QVOSCObjectDelegate* d = delegate();
-    QVChannelPosition3D* position = d ? d->getPositionChannel() : nullptr;
-    if (!position)
+    QVChannelPosition3D* position = d && d->getTransformNode() ? d->getPositionChannel() : nullptr;
+    _times.clear();
+    if (!position || !d->shouldDrawAnimationPath())
         return false;
     _times = keyframeTimes(*position);
     if (_times.size() < 2)

@@ -14,11 +14,17 @@
 class QVChannelPosition3D;
 class QVOSCObjectDelegate;
 
-/// The animation path of a selected transform node whose position is
-/// keyframed: the path the position traces from its first to its last
-/// keyframe, drawn through the node's parent onto the film, with the kit's
-/// handle at each keyframe. Dragging a handle moves that keyframe (or every
-/// selected one) on the parent's plane, one undo capture per drag.
+/// The animation path of a selected transform node: the path its position
+/// traces from its first to its last keyframe, drawn through the node's
+/// parent onto the film, with the kit's handle at each keyframe. Dragging a
+/// handle moves that keyframe (or every selected one) on the parent's plane,
+/// one undo capture per drag.
+///
+/// The control is made for every selected transform node while the path is
+/// wanted; it draws (and can be hit) only while validate answers yes, so the
+/// path appears as soon as the second keyframe is set and goes when an
+/// align-to behaviour takes the position over, without the controls being
+/// made again.
 class QV_EXPORT QVAnimationPathOSC : public HKAnimationPath {
 public:
     QVAnimationPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
@@ -27,8 +33,8 @@ public:
     /// Samples drawn between two neighbouring keyframes.
     static constexpr int kSamplesPerSegment = 24;
 
-    /// Transform nodes whose position has two keyframes or more (on X, Y
-    /// or Z) and is not aligned by a behaviour.
+    /// Whether the path shows: a transform node whose position has two
+    /// keyframes or more (on X, Y or Z) and is not aligned by a behaviour.
     static bool validate(QVChannelBase* channel, HKObjectDelegate* object);
     /// The keyframe times of the position (X, Y and Z together), in order.
     static std::vector<CMTime> keyframeTimes(const QVChannelPosition3D& position);

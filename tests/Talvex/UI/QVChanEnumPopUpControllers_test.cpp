@@ -25,16 +25,20 @@
 #include <Talvex/UI/QVYtChanGradientStripController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWBlend.h>
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/YNBuildContext.h>
 #include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <paramlink/QVChannelBool3D.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelGradient.h>
@@ -51,6 +55,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace enumpopups_test {
@@ -388,6 +393,54 @@ TEST_F(EnumPopUpsTest, TheLightingAndShadowLabelsShowTheBadgeOnlyForAPrecomposed
     }
 }
 
+
+// The kit's rows and folder headings take the labels of their channels'
+// types from the registry: a plain channel the application's label (with
+// its rasterisation badge), the 3D on/off switch its own, the lighting and
+// drop-shadow folders their badge labels, any other folder the
+// application's folder label. A folder's label never heads a value row:
+// such a row keeps the kit's label.
+TEST_F(EnumPopUpsTest, TheKitsRowsAndHeadingsTakeTheLabelsOfTheirChannelsTypes)
+{
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    QVGroup* g = group("G");
+    auto* element = dynamic_cast<QVElement*>(layer("L"));
+    ASSERT_NE(element, nullptr);
+    enumOn(element, 2, nullptr);
+
+    std::unique_ptr<QVChanLabelController> plain = QVControllerClasses::makeLabel(&element->getOpacityChannel(), &context);
+    auto* own = dynamic_cast<QVYtChanLabelCltr*>(plain.get());
+    ASSERT_NE(own, nullptr) << "a plain channel";
+    EXPECT_NE(own->badge(), nullptr) << "the badge outside a HUD";
+    QVChannelBool3D axes(KWString("Axes"), &element->getObjectFolder(), 9300, 0);
+    EXPECT_NE(dynamic_cast<QVYtChanBool3DLabelCtlr*>(QVControllerClasses::makeLabel(&axes, &context).get()), nullptr)
+        << "the 3D on/off switch";
+    std::unique_ptr<QVChanLabelController> folderRow = QVControllerClasses::makeLabel(&g->getLightingFolder(), &context);
+    ASSERT_NE(folderRow, nullptr);
+    EXPECT_EQ(dynamic_cast<QVFolderLabelController*>(folderRow.get()), nullptr) << "no folder label in a value row";
+
+    // A row the kit builds asks for its label too.
+    std::unique_ptr<QVViewController> row = QVControllerClasses::controllerForChan(&element->getOpacityChannel(), &context);
+    auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get());
+    ASSERT_NE(labelled, nullptr);
+    EXPECT_NE(dynamic_cast<QVYtChanLabelCltr*>(labelled->labelController()), nullptr) << "the opacity row's label";
+
+    const struct {
+        QVChannelFolder* folder;
+        const std::type_info& made;
+    } headings[] = {
+        {&g->getLightingFolder(), typeid(QVLightingFolderLabelController)},
+        {&g->getElementShadowsFolder(), typeid(QVShadowFolderLabelController)},
+        {&element->getObjectFolder(), typeid(QVYtFolderLabelCtlr)},
+    };
+    for (const auto& c : headings) {
+        std::unique_ptr<QVViewController> heading = QVControllerClasses::makeFolderHeading(c.folder, &context);
+        ASSERT_NE(heading, nullptr) << c.made.name();
+        const QVViewController& made = *heading;
+        EXPECT_EQ(typeid(made), c.made) << typeid(made).name();
+    }
+}
 
 // A flattened 3D group lit by a light outside it has to precompose: its
 // lighting label shows the badge; once the light is gone the badge hides at

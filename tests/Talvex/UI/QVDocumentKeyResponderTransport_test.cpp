@@ -148,6 +148,44 @@ TEST_F(TransportCommandsTest, TransportCommandsDriveTheCanvas)
     EXPECT_FALSE(canvas->isPlaying());
 }
 
+// Giving the loop setting back after a play-around posts 0x1000: the play
+// range is the normal one again and the time bars show it. The operations
+// that have nothing to give back post no 0x1000 (a step, a play, a pause,
+// the time typed into the tool bar all restore first), so the time bars
+// keep their cached ranges while the user steps or plays.
+TEST_F(TransportCommandsTest, OnlyGivingBackAPlayAroundsLoopSettingPostsTheRangeFlag)
+{
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(20)));
+    canvas->setCurrentTime(frames(5));
+    loop.runUntilIdle();
+    for (const char* command : {"nextFrame:", "previousFrame:", "togglePlayMode:", "togglePlayMode:"}) {
+        recorder.words = 0;
+        ASSERT_TRUE(run(command)) << command;
+        EXPECT_EQ(recorder.words & 0x1000u, 0u) << command;
+    }
+    recorder.words = 0;
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    canvas->pause(nullptr);
+    canvas->stopPause();
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 0x1000u, 0u) << "a plain play and pause";
+
+    canvas->playAround(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    ASSERT_NE(scene->getSavedPlayMode(), -1);
+    loop.runUntilIdle();
+    recorder.words = 0;
+    canvas->pause(nullptr);
+    loop.runUntilIdle();
+    EXPECT_EQ(scene->getSavedPlayMode(), -1);
+    EXPECT_EQ(recorder.words & 0x1000u, 0x1000u) << "the normal play range is back";
+    recorder.words = 0;
+    canvas->stopPause();
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 0x1000u, 0u) << "given back once";
+}
+
 // Recording while playing: the record switch may change while playing only
 // where the scene allows it.
 TEST_F(TransportCommandsTest, TheRecordSwitchChangesWhilePlayingOnlyWithPermission)

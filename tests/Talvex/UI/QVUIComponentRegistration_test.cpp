@@ -145,7 +145,7 @@ TEST(QVUIComponentTable, OnScreenControlsCarryTheirKeysFlagsAndRules)
         {30, true, QVOSCValidation::classRuleWithObjectDelegate, true},
         {32, false, QVOSCValidation::classRule, true},
         {36, false, QVOSCValidation::acceptsAll, false},
-        {40, false, QVOSCValidation::classRuleWithObjectDelegate, false},
+        {40, false, QVOSCValidation::acceptsAll, false},
         {43, true, QVOSCValidation::positionRule, false},
         {45, true, QVOSCValidation::generatorRule, false},
         {52, true, QVOSCValidation::classRule, false},

@@ -16,10 +16,12 @@
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVYtAnimStatusCell.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVChanParamControllers.h>
+#include <paneline/QVUIComponents.h>
 #include <paneline/YNBuildContext.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/BHMain/BHFactoryTable.h>
@@ -423,6 +425,48 @@ TEST_F(YtAnimStatusCellTest, TheIndicatorMakesTheApplicationsCells)
 {
     QVYtAnimIndicator indicator;
     EXPECT_NE(dynamic_cast<QVYtAnimStatusCell*>(indicator.newCellWithChannel(nullptr, nullptr).get()), nullptr);
+}
+
+/// A plug-in's own cell for the channels of one type.
+class OwnCell final : public QVYtAnimStatusCell {};
+
+class OwnCellComponent final : public QVAnimStatusCellComponent {
+public:
+    using QVAnimStatusCellComponent::QVAnimStatusCellComponent;
+    std::unique_ptr<QVUIObject> create() override { return std::make_unique<OwnCell>(); }
+};
+
+/// A member that makes no cell.
+class NoCellComponent final : public QVAnimStatusCellComponent {
+public:
+    using QVAnimStatusCellComponent::QVAnimStatusCellComponent;
+    std::unique_ptr<QVUIObject> create() override { return nullptr; }
+};
+
+// A row's cell comes from the status-cell component of the channel's most
+// specific type: the core's one cell for every channel, a plug-in's own
+// for the channels of its type, the application's cell where the registry
+// has no member or the member makes nothing.
+TEST_F(YtAnimStatusCellTest, EachRowsCellComesFromTheStatusCellComponentOfItsChannel)
+{
+    QVChannelBool flag(false, KWString("Flag"), nullptr, 1, 0);
+    QVChannelDouble amount(0.0, KWString("Amount"), nullptr, 2, 0);
+    ASSERT_NE(flag.getFactory(), nullptr);
+    ASSERT_NE(amount.getFactory(), nullptr);
+
+    QVUIComponents empty;
+    EXPECT_NE(dynamic_cast<QVYtAnimStatusCell*>(QVYtAnimIndicator::cellFor(&flag, empty).get()), nullptr)
+        << "no member: the application's cell";
+
+    QVUIComponents registry;
+    registry.addUIComponent(std::make_unique<OwnCellComponent>(KWUUID{1u, 2u, 3u, 4u}, flag.getFactory()->getClassID()));
+    registry.addUIComponent(std::make_unique<NoCellComponent>(KWUUID{1u, 2u, 3u, 5u}, amount.getFactory()->getClassID()));
+    EXPECT_NE(dynamic_cast<OwnCell*>(QVYtAnimIndicator::cellFor(&flag, registry).get()), nullptr)
+        << "the member of the channel's own type makes its cell";
+    std::unique_ptr<QVAnimStatusCell> plain = QVYtAnimIndicator::cellFor(&amount, registry);
+    EXPECT_NE(dynamic_cast<QVYtAnimStatusCell*>(plain.get()), nullptr) << "a member that makes nothing";
+    EXPECT_EQ(dynamic_cast<OwnCell*>(plain.get()), nullptr);
+    EXPECT_NE(dynamic_cast<QVYtAnimStatusCell*>(QVYtAnimIndicator::cellFor(nullptr, registry).get()), nullptr);
 }
 
 } // namespace ytanimcell_test

@@ -19,6 +19,7 @@
 #include <widgetry/WGImageView.h>
 #include <widgetry/WGTextField.h>
 
+#include <ui/View.h>
 #include <ui/Window.h>
 
 #include <typeinfo>
@@ -91,6 +92,45 @@ TEST_F(LabelTest, TheBadgeNarrowsTheLabelOnceAndGivesTheWidthBack)
     EXPECT_TRUE(label.badge()->isHidden());
     EXPECT_EQ(label.labelText()->frame().width(), YNBuildContext::labelTextViewFrame(22, false).width());
     (void)wide;
+}
+
+// A channel's label laid out for a wider label column: its own view takes
+// the column's width inside the kit's box, so the whole name shows; the
+// badge keeps to the right edge, ends the name while it shows and gives the
+// column's room back when it goes.
+TEST_F(LabelTest, AChannelsLabelWidensWithItsColumnAndTheBadgeKeepsToItsRightEdge)
+{
+    QVChannelFolder folder(nullptr, KWString("Blending"), nullptr, 300, 0);
+    auto* opacity = new QVChannelDouble(1.0, KWString("Preserve Opacity Of Everything"), &folder, 1,
+                                        kQVChannelFlagForceRasterize);
+    QVYtChanLabelCltr label(opacity, &inspector);
+    ASSERT_NE(label.badge(), nullptr);
+    ASSERT_NE(label.view(), nullptr);
+    ASSERT_EQ(label.view()->subviews().size(), 1u) << "the label's view in the kit's box";
+    const ui::View& own = *label.view()->subviews().front();
+    const double narrowColumn = label.view()->frame().width();
+    EXPECT_EQ(label.badge()->frame().maxX(), narrowColumn) << "at the right edge";
+
+    const double column = narrowColumn + 60;
+    label.resizeColumnsLabelWidth(column, 200);
+    EXPECT_EQ(label.view()->frame().width(), column);
+    EXPECT_EQ(own.frame().width(), column) << "the label's own view takes the column";
+    EXPECT_EQ(label.badge()->frame().maxX(), column) << "the badge keeps to the right edge";
+    const double x = label.labelText()->frame().minX();
+    EXPECT_EQ(label.labelText()->frame().width(), column - x - 4);
+
+    opacity->setValue(kCMTimeZero, 0.5);
+    label.update();
+    ASSERT_FALSE(label.badge()->isHidden()) << "a changed value forces the rasterising";
+    EXPECT_EQ(label.labelText()->frame().maxX(), label.badge()->frame().minX()) << "the name ends at the badge";
+    label.resizeColumnsLabelWidth(column + 20, 200);
+    EXPECT_EQ(label.badge()->frame().maxX(), column + 20);
+    EXPECT_EQ(label.labelText()->frame().maxX(), label.badge()->frame().minX()) << "and still after a resize";
+
+    opacity->setValue(kCMTimeZero, 1.0);
+    label.update();
+    EXPECT_TRUE(label.badge()->isHidden());
+    EXPECT_EQ(label.labelText()->frame().width(), column + 20 - x - 4) << "the column's room comes back";
 }
 
 TEST_F(LabelTest, TheApplicationsLabelTextNamesItsStatusCellClass)

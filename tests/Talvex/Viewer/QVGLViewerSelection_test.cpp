@@ -162,6 +162,9 @@ protected:
         // The sample's first viewer shows rulers and safe zones; the
         // selection is looked at without them.
         core->getViewerState(0)->setOverlayOptions(0);
+        // The animation path (option 8) goes with every selected node; the
+        // other controls are looked at without it.
+        core->getViewerState(0)->setOSCOptions(core->getViewerState(0)->getOSCOptions() & ~8u);
         viewer->selectCamera(0, false);
         window.contentView()->addSubview(viewer);
         viewer->zoomToOneHundred();

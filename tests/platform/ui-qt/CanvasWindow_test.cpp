@@ -85,6 +85,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Contourkit/QVShape.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelCurve.h>
 #include <paramlink/QVChannelFolder.h>
@@ -124,6 +125,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/Tools/QVEyeDropperTool.h>
 #include <runtime/UndoManager.h>
+#include <handlewick/HKAnimationPath.h>
 #include <handlewick/HKOnScreenControl.h>
 #include <paneline/QVUIComponents.h>
 
@@ -1239,6 +1241,15 @@ void expectMixed(const GrabbedPixel& drawn, const GrabbedPixel& idle, const Grab
     EXPECT_GT(fromColour, 3 * slack) << what << ": the solid colour, not mixed with the canvas";
 }
 
+/// The viewer's controls other than the animation paths, which go with every
+/// selected node and show a path only for a keyframed position.
+std::vector<HKOnScreenControl*> controlsBesidePaths(QVGLViewer& viewer)
+{
+    std::vector<HKOnScreenControl*> controls = viewer.onScreenControls();
+    std::erase_if(controls, [](HKOnScreenControl* c) { return dynamic_cast<HKAnimationPath*>(c) != nullptr; });
+    return controls;
+}
+
 } // namespace
 
 class CanvasToolsWindowTest : public CanvasWindowTest {
@@ -1338,6 +1349,54 @@ TEST_F(CanvasToolsWindowTest, TheHighlightAndExposeTipsStandOnWhatTheyNameBelowT
     settle();
 }
 
+// The title clicked with the edit tool gets its animation path beside its
+// transform control; with an unanimated position the path shows nothing.
+// Keyed at two times while it stays selected, the title's path shows on the
+// canvas at once, from one keyframe's handle to the other's, without the
+// selection being made again. Screenshots with PLEXA_WINDOW_SHOTS=DIR:
+// canvas-path-unkeyed.png, canvas-path-keyed.png.
+TEST_F(CanvasToolsWindowTest, ASelectedTitlesPathShowsAsSoonAsItsPositionHasTwoKeyframes)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    QVElement* title = imageOfLayer(scene, "Title");
+    ASSERT_NE(title, nullptr);
+    scene->clearSelection();
+    const KWVector2<double> t = viewCentreOf(*viewer, *title);
+    clickAt(windowPointOf(*viewer, t.x, t.y));
+    ASSERT_TRUE(title->isSelected());
+    HKAnimationPath* path = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<HKAnimationPath*>(c))
+            path = p;
+    ASSERT_NE(path, nullptr) << "the path goes with the selected title";
+    viewer->postRedisplay();
+    settle();
+    EXPECT_TRUE(path->keyframePoints().empty()) << "an unanimated position shows no path";
+    EXPECT_TRUE(path->pathPoints().empty());
+    const auto shot = [&](const char* name) {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    };
+    shot("canvas-path-unkeyed.png");
+
+    QVChannelPosition3D& position = title->getPositionChannel();
+    double x0 = 0, y0 = 0, z0 = 0;
+    position.getValue(kCMTimeZero, x0, y0, z0);
+    const CMTime later = CMTimeMake(2, 1);
+    position.getX().addKeypointAt(kCMTimeZero);
+    position.getY().addKeypointAt(kCMTimeZero);
+    position.getX().setValueAndIgnoreRecordOption(later, x0 + 150.0, true);
+    position.getY().setValueAndIgnoreRecordOption(later, y0 - 80.0, true);
+    document->getDocument()->postNotification(0x4);
+    viewer->postRedisplay();
+    settle();
+    ASSERT_EQ(path->keyframePoints().size(), 2u) << "the path shows without a new selection";
+    EXPECT_FALSE(path->pathPoints().empty());
+    EXPECT_GT(path->keyframePoints()[1].x - path->keyframePoints()[0].x, 0.0) << "the second key is to the right";
+    EXPECT_LT(path->keyframePoints()[1].y - path->keyframePoints()[0].y, 0.0) << "and below";
+    shot("canvas-path-keyed.png");
+}
+
 TEST_F(CanvasToolsWindowTest, ClicksOfTheEditToolSelectTheTitleAddTheBackgroundAndClearOnEmptyCanvas)
 {
     ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
@@ -1352,14 +1411,14 @@ TEST_F(CanvasToolsWindowTest, ClicksOfTheEditToolSelectTheTitleAddTheBackgroundA
     EXPECT_TRUE(title->isSelected());
     EXPECT_FALSE(background->isSelected());
     // The outline appears: the selection's control is on the canvas.
-    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
-    EXPECT_EQ(viewer->onScreenControls()[0]->objectDelegate()->getSceneNode(), title);
+    ASSERT_EQ(controlsBesidePaths(*viewer).size(), 1u);
+    EXPECT_EQ(controlsBesidePaths(*viewer)[0]->objectDelegate()->getSceneNode(), title);
 
     const KWVector2<double> b = viewCentreOf(*viewer, *background);
     clickAt(windowPointOf(*viewer, b.x, b.y), Qt::ShiftModifier);
     EXPECT_TRUE(title->isSelected());
     EXPECT_TRUE(background->isSelected());
-    EXPECT_EQ(viewer->onScreenControls().size(), 2u);
+    EXPECT_EQ(controlsBesidePaths(*viewer).size(), 2u);
 
     // The canvas's lower right corner, outside the frame and clear of the
     // rulers and the 3D widgets at the left: nothing there.
@@ -1618,8 +1677,8 @@ protected:
         const KWVector2<double> t = viewCentreOf(*viewer, *title);
         clickAt(windowPointOf(*viewer, t.x, t.y));
         ASSERT_TRUE(title->isSelected());
-        ASSERT_EQ(viewer->onScreenControls().size(), 1u);
-        control = dynamic_cast<QVTransformOSC*>(viewer->onScreenControls()[0]);
+        ASSERT_EQ(controlsBesidePaths(*viewer).size(), 1u);
+        control = dynamic_cast<QVTransformOSC*>(controlsBesidePaths(*viewer)[0]);
         ASSERT_NE(control, nullptr);
         viewer->postRedisplay();
         settle();

@@ -20,6 +20,9 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
+#include <Talvex/UI/QVYtChanLabelCltr.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <widgetry/WGImageView.h>
 #include <Contourkit/QVChannelShape.h>
 #include <Contourkit/QVShape.h>
 #include <paneline/QVFolderGroupController.h>
@@ -480,6 +483,52 @@ TEST_F(InspectorRowsWindowTest, AnOpenedFolderStaysOpenAfterSavingAndACollapsedT
     EXPECT_TRUE(state->isExpandedForChannel(&element->getTransformFolder())) << "a collapsed default is not kept";
     EXPECT_TRUE(state->isExpandedForChannel(folderWithID(element->getPropertiesFolder(), QVElement::kDropShadowFolderID)));
     EXPECT_TRUE(state->isExpandedForChannel(folderWithID(element->getPropertiesFolder(), QVElement::kBlendingFolderID)));
+}
+
+// A group whose opacity is below full has to be rasterised: the Opacity
+// row's label, the application's, shows the rasterisation badge at its
+// right edge once the slider is dragged down, and Ctrl+Z takes the badge
+// away with the change.
+TEST_F(InspectorRowsWindowTest, AGroupsOpacityBelowFullShowsTheRasterisationBadgeOnItsLabel)
+{
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    auto* shapes = dynamic_cast<QVGroup*>(scene->getNode(10002));
+    ASSERT_NE(shapes, nullptr);
+    scene->clearSelection();
+    scene->selectObject(shapes, false, false);
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kPropertiesTab, false, false);
+    settle();
+
+    auto* opacity = rowFor<QVChanDoubleController>(shapes->getOpacityChannel());
+    ASSERT_NE(opacity, nullptr);
+    auto* label = dynamic_cast<QVYtChanLabelCltr*>(opacity->labelController());
+    ASSERT_NE(label, nullptr) << "the row's label is the application's";
+    ASSERT_NE(label->badge(), nullptr);
+    EXPECT_TRUE(label->badge()->isHidden()) << "full opacity rasterises nothing";
+    shot("inspector-group-opacity-full.png");
+
+    WGSlider* slider = opacity->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->window(), nullptr);
+    const double y = slider->bounds().height() / 2;
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point{slider->xForValue(slider->doubleValue()), y}));
+    for (double x : {0.8, 0.6, 0.5})
+        moveTo(at(*slider, ui::Point{slider->bounds().width() * x, y}));
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point{slider->bounds().width() * 0.5, y}));
+    settle();
+    ASSERT_LT(shapes->getOpacityChannel().getValueAsDouble(kCMTimeZero), 0.9) << "dragged down";
+    EXPECT_FALSE(label->badge()->isHidden()) << "the group is rasterised now";
+    EXPECT_NE(label->badge()->window(), nullptr);
+    EXPECT_LE(label->labelText()->frame().maxX(), label->badge()->frame().minX()) << "the name ends before the badge";
+    shot("inspector-group-opacity-badge.png");
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(shapes->getOpacityChannel().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_TRUE(label->badge()->isHidden()) << "Ctrl+Z takes the badge away";
 }
 
 TEST_F(InspectorRowsWindowTest, ThePropertiesPaneMatchesItsWindowGolden)

@@ -362,32 +362,41 @@ TEST_F(KitControlsTest, AGeneratorsPositionFollowsTheGeneratorsTransform)
     EXPECT_NEAR(y, 5.0, 1e-9);
 }
 
-// The animation path shows only for a position with two keyframes; its
-// keyframe handles sit at the keyed points (through the parent layer's
-// offset) and a drag of one moves that key alone, in one undo step.
+// The animation-path row accepts every transform node: the edit tool's
+// selection makes the path beside the transform control, and the path shows
+// only while the position has two keyframes, so it appears with the second
+// keyframe without the controls being made again. Its keyframe handles sit
+// at the keyed points (through the parent layer's offset) and a drag of one
+// moves that key alone, in one undo step.
 TEST_F(KitControlsTest, TheAnimationPathsKeyframeHandlesMoveTheirKeys)
 {
     QVOnScreenControlComponent* row = component("QVAnimationPathOSC_UIComponent");
     ASSERT_NE(row, nullptr);
-    EXPECT_FALSE(row->validate(box->getRootChannel())) << "an unanimated position has no path";
-    layer->setTranslation(10, 0, 0, kCMTimeZero);
-    QVChannelPosition3D& position = box->getPositionChannel();
-    const CMTime one = CMTimeMake(1, 1), two = CMTimeMake(2, 1);
-    position.getX().addKeypointAt(kCMTimeZero);
-    position.getY().addKeypointAt(kCMTimeZero);
-    EXPECT_FALSE(row->validate(box->getRootChannel())) << "one keyframe is no path";
-    position.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
-    position.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
-    ASSERT_TRUE(row->validate(box->getRootChannel()));
-    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(position).size(), 2u);
-
-    // The edit tool's selection shows the path beside the transform control.
+    EXPECT_TRUE(row->validate(box->getRootChannel())) << "the row accepts every transform node";
     viewer->updateOnScreenControls();
     QVAnimationPathOSC* made = nullptr;
     for (HKOnScreenControl* c : viewer->onScreenControls())
         if (auto* p = dynamic_cast<QVAnimationPathOSC*>(c))
             made = p;
     ASSERT_NE(made, nullptr) << "the animation-path row makes a real control";
+    ui::offscreen::renderToImage(window);
+    EXPECT_TRUE(made->pathPoints().empty()) << "an unanimated position shows no path";
+    EXPECT_TRUE(made->keyframePoints().empty());
+
+    layer->setTranslation(10, 0, 0, kCMTimeZero);
+    QVChannelPosition3D& position = box->getPositionChannel();
+    const CMTime one = CMTimeMake(1, 1), two = CMTimeMake(2, 1);
+    position.getX().addKeypointAt(kCMTimeZero);
+    position.getY().addKeypointAt(kCMTimeZero);
+    EXPECT_FALSE(QVAnimationPathOSC::validate(box->getRootChannel(), made->objectDelegate())) << "one keyframe is no path";
+    ui::offscreen::renderToImage(window);
+    EXPECT_TRUE(made->pathPoints().empty()) << "one keyframe is no path";
+    position.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+    position.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+    EXPECT_TRUE(QVAnimationPathOSC::validate(box->getRootChannel(), made->objectDelegate()));
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(position).size(), 2u);
+    ui::offscreen::renderToImage(window);
+    EXPECT_EQ(made->keyframePoints().size(), 2u) << "the control made before shows the path now";
 
     auto* path = show(make<QVAnimationPathOSC>(box->getRootChannel()));
     ui::offscreen::renderToImage(window);

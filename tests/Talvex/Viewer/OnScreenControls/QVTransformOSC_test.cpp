@@ -116,6 +116,9 @@ protected:
         viewer->setDocument(document.get());
         viewer->setViewerState(document->getViewerState(0));
         document->getViewerState(0)->setOverlayOptions(0);
+        // The animation path (option 8) goes with every selected node; these
+        // cases look at the transform control alone.
+        document->getViewerState(0)->setOSCOptions(document->getViewerState(0)->getOSCOptions() & ~8u);
         window.contentView()->addSubview(viewer);
         viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
         viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre

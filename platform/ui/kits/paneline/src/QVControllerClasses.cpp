@@ -32,6 +32,7 @@ struct Tables {
     QVControllerClasses::Namer namer;
     QVControllerClasses::Factory componentMaker;
     QVControllerClasses::Factory headingMaker;
+    QVControllerClasses::Factory labelMaker;
 };
 
 Tables& tables()
@@ -94,6 +95,26 @@ std::unique_ptr<QVViewController> QVControllerClasses::makeComponentRow(QVChanne
 {
     const Factory& maker = tables().componentMaker;
     return channel && maker ? maker(channel, context) : nullptr;
+}
+
+void QVControllerClasses::setLabelMaker(Factory maker)
+{
+    tables().labelMaker = std::move(maker);
+}
+
+std::unique_ptr<QVChanLabelController> QVControllerClasses::makeLabel(QVChannelBase* channel, YNBuildContext* context)
+{
+    const Factory& maker = tables().labelMaker;
+    if (channel && maker) {
+        std::unique_ptr<QVViewController> made = maker(channel, context);
+        // A folder's label (its triangle and box) heads a folder, not a row.
+        auto* label = dynamic_cast<QVChanLabelController*>(made.get());
+        if (label && label->view() && !dynamic_cast<QVFolderLabelController*>(label)) {
+            made.release();
+            return std::unique_ptr<QVChanLabelController>(label);
+        }
+    }
+    return std::make_unique<QVChanLabelController>(channel, context);
 }
 
 void QVControllerClasses::setHeadingMaker(Factory maker)

@@ -25,7 +25,7 @@ void QVLabeledParamController::buildRow(YNBuildContext* context, bool withLabel,
     pView->setFrame(ui::Rect(0, 0, _labelWidth + _paramWidth, kRowHeight));
     _viewHeight = kRowHeight;
     if (withLabel) {
-        auto label = std::make_unique<QVChanLabelController>(pChan, context);
+        std::unique_ptr<QVChanLabelController> label = QVControllerClasses::makeLabel(pChan, context);
         _label = label.get();
         pView->addSubview(label->sharedView());
         addController(std::move(label), false);

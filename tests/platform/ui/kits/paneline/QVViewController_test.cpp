@@ -231,6 +231,50 @@ TEST_F(KitTest, TheKitMakesTheRowOfEachChannelKindAndLeavesHiddenChannelsOut)
     EXPECT_EQ(QVControllerClasses::classNameForChannel(a.blend), "");
 }
 
+/// A label of the application's own.
+class OwnLabel final : public QVChanLabelController {
+public:
+    using QVChanLabelController::QVChanLabelController;
+};
+
+// A row's label comes from the application's label maker: its own label
+// where it makes one, the kit's where it makes none, no view, or a folder's
+// label (whose triangle heads a folder, never a value row).
+TEST_F(KitTest, ARowsLabelIsTheOneTheApplicationsLabelMakerMakes)
+{
+    PaneObject a(1.0);
+    EXPECT_NE(row<QVChanDoubleController>(*pane(a), a.opacity)->labelController(), nullptr) << "no maker: the kit's";
+    QVControllerClasses::setLabelMaker([&a](QVChannelBase* c, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
+        if (c == a.opacity)
+            return std::make_unique<OwnLabel>(c, context);
+        if (c == a.shadow)
+            return std::make_unique<QVFolderLabelController>(c, context);
+        return nullptr;
+    });
+    auto root = pane(a);
+    QVControllerClasses::setLabelMaker(nullptr);
+    const struct {
+        QVLabeledParamController* row;
+        bool own;
+        const char* what;
+    } cases[] = {
+        {row<QVChanDoubleController>(*root, a.opacity), true, "made by the application"},
+        {row<QVChanBoolController>(*root, a.shadow), false, "a folder's label"},
+        {row<QVChanEnumController>(*root, a.blend), false, "none made"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.row, nullptr) << c.what;
+        QVChanLabelController* label = c.row->labelController();
+        ASSERT_NE(label, nullptr) << c.what;
+        EXPECT_EQ(dynamic_cast<OwnLabel*>(label) != nullptr, c.own) << c.what;
+        EXPECT_EQ(dynamic_cast<QVFolderLabelController*>(label), nullptr) << c.what;
+        EXPECT_EQ(label->parentController(), c.row) << c.what;
+        EXPECT_EQ(label->labelText() ? label->labelText()->stringValue() : std::string(),
+                  c.row->channel() ? c.row->channel()->getName().toUTF8() : std::string())
+            << c.what;
+    }
+}
+
 TEST_F(KitTest, AHUDBuildsOnlyTheChannelsOfferedInTheHUD)
 {
     // Every channel is made offered in the HUD; one whose class takes the

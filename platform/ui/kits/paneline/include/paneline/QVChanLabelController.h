@@ -41,7 +41,7 @@ public:
     /// Lays the label text out for a label column `labelWidth` wide, as
     /// above, the view left as it is. A name that does not fit is cut at its
     /// end and shown whole in the text's tool tip; one that fits has none.
-    void fitLabelText(double labelWidth);
+    virtual void fitLabelText(double labelWidth);
     /// The label column its whole text needs: the text's offset, its width
     /// and the margin after it (0 when hidden or empty).
     double suggestedMinLabelWidth() override;

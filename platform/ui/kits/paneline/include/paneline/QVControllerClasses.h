@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class QVChanLabelController;
 class QVChannelBase;
 class QVViewController;
 class YNBuildContext;
@@ -43,6 +44,11 @@ public:
     static void setComponentMaker(Factory maker);
     /// The row of step 2 (null when nothing makes one).
     static std::unique_ptr<QVViewController> makeComponentRow(QVChannelBase* channel, YNBuildContext* context);
+    /// The label of a channel's row: the application's label maker may make
+    /// it (null, or a controller that is no single channel's label: the
+    /// kit's label).
+    static void setLabelMaker(Factory maker);
+    static std::unique_ptr<QVChanLabelController> makeLabel(QVChannelBase* channel, YNBuildContext* context);
     /// The heading of a folder row: the application's heading maker may
     /// make the folder's label (null: the kit's folder label).
     static void setHeadingMaker(Factory maker);
