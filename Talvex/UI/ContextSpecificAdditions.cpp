@@ -345,7 +345,7 @@ ui::Color ContextSpecificAdditions::qvQuenvarTrackerRenderColor() { return srgb(
 ui::Color ContextSpecificAdditions::qvClassicTrackerDefaultColor() { return srgb(0.964705, 1.0, 0.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXGlyphOSCBoxSelectionColor() { return srgbWhite(230.0 / 255.0, 0.3); }
 ui::Color ContextSpecificAdditions::qvTXGlyphOSCBoxSelectionOutlineColor() { return srgbWhite(230.0 / 255.0, 0.6); }
-ui::Color ContextSpecificAdditions::qvTXGlyphOSCSecondaryLineColor() { return srgbWhite(0.7, 0.6); }
+ui::Color ContextSpecificAdditions::qvTXGlyphOSCSecondaryLineColor() { return srgbWhite(0.5, 1.0); }
 ui::Color ContextSpecificAdditions::qvFramingOSCHandleActiveColor() { return srgb(1.0, 0.894, 0.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvFramingOSCPathColor() { return srgb(0.9, 0.9, 0.9, 0.8); }
 

@@ -689,6 +689,46 @@ TEST_F(TXMaterialChangeUndoTest, UndoingALayersTypeGivesItsSubtypeTheItemsOfTheT
     }
 }
 
+// An undo record that kept the whole layer (not its type pop-up alone) puts
+// the layer back by value as well: the subtype comes back with the items of
+// the type that came back, and redo brings the other type's again.
+TEST_F(TXMaterialChangeUndoTest, AWholeLayerPutBackByUndoGivesItsSubtypeTheItemsOfItsType)
+{
+    using S = QVMaterialSubstanceLayer;
+    TXTextLayout* text = textInScene();
+    QVLayeredMaterial& material = layered(text->getStyleList().front(), 0);
+    QVDocument& document = *window.getDocument();
+    auto* layer = dynamic_cast<QVMaterialCompoundLayer*>(
+        QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString("Whole"), QVChannelBase::nextID()));
+    ASSERT_NE(layer, nullptr);
+    material.pushLayer(layer);
+    layer->setLayerType(S::kPlastic);
+    layer->getSubTypeChannel()->setValue(kCMTimeZero, 1.0);
+    const SubtypeState before = SubtypeState::of(*layer);
+    ASSERT_TRUE(before.shown);
+    ASSERT_EQ(before.items, QVLocalizedString("Material Plastic Selection Enum").toUTF8());
+    ASSERT_NE(layer->getChannelRoot(), nullptr);
+
+    undo().removeAllActions();
+    document.startCaptureModifiedChannels(KWString("Type"));
+    layer->getChannelRoot()->addToUndo(layer, KWString("Type"));
+    document.endCaptureModifiedChannels();
+    undo().closeEventGroup();
+    ASSERT_EQ(undo().undoCount(), 1u);
+    // Outside the capture: only the whole layer is recorded.
+    layer->setLayerType(S::kMetal);
+    const SubtypeState after = SubtypeState::of(*layer);
+    ASSERT_EQ(after.type, S::kMetal);
+    ASSERT_NE(after.items, before.items);
+
+    undo().undo();
+    EXPECT_EQ(SubtypeState::of(*layer), before) << "undone";
+    EXPECT_EQ(SubtypeState::of(*layer).items, before.items) << "the plastics' items, not the metals'";
+    undo().redo();
+    EXPECT_EQ(SubtypeState::of(*layer), after) << "redone";
+    EXPECT_EQ(SubtypeState::of(*layer).items, after.items);
+}
+
 } // namespace txmaterialchangeundo_test
 
 namespace txmaterialchangeundo_test {

@@ -55,6 +55,11 @@ TEST(ContextSpecificAdditions, FixedColoursTakeTheirExactValues)
         {"guides", C::qvDefaultGuidesColor(), ui::Color::rgb(1, 1, 0)},
         {"preview", C::qvDefaultPreviewBackgroundColor(), ui::Color::rgb(0, 0, 0)},
         {"sRGB white", C::sRGBColorWithWhite(0.3, 0.7), ui::Color::rgb(0.3, 0.3, 0.3, 0.7)},
+        // The glyph control's rubber band (fill and outline) and the other
+        // selected glyphs' outlines.
+        {"box selection", C::qvTXGlyphOSCBoxSelectionColor(), ui::Color::white(230 / 255.0, 0.3)},
+        {"box selection outline", C::qvTXGlyphOSCBoxSelectionOutlineColor(), ui::Color::white(230 / 255.0, 0.6)},
+        {"glyph secondary lines", C::qvTXGlyphOSCSecondaryLineColor(), ui::Color::white(0.5, 1)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name;
