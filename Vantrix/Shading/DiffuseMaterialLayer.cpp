@@ -234,10 +234,14 @@ Tintwork::VarT<Tintwork::Node> DiffuseMaterialLayer::getDiffuse(const VxMaterial
 void DiffuseMaterialLayer::isOpaque(bool& opaque, VxLayeredMaterial* material, const VxTextureEvaluator* evaluator) const
 {
     const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(material, layerID);
-    double alpha = 0;
-    if (!material->get(u.diffuseAlpha, &alpha))
+    // The value in force: a builder may set "diffuseAlpha" again after the
+    // layer's own set-up (a faded gradient diffuse does).
+    const Tintwork::Value* inForce = material->getInForce(u.diffuseAlpha);
+    if (!inForce)
         return;
-    const bool alphaIsOne = std::fabs(alpha - 1.0) < 1e-7;
+    double alpha[16] = {};
+    inForce->get(Tintwork::TypeFloat, alpha);
+    const bool alphaIsOne = std::fabs(alpha[0] - 1.0) < 1e-7;
     const VxMaterialSamplerInfo* info = material->getSamplerInfo(u.textureMap.get());
     const bool textureOpaque =
         !(info && info->attributes.used) || (evaluator && evaluator->isTextureOpaque(u.textureMap.get()));

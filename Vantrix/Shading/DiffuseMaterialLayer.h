@@ -75,7 +75,8 @@ public:
     Tintwork::VarT<Tintwork::Node> getDiffuse(const VxMaterialLayerUniform& u, VxLightProperties& light,
                                               const SurfaceProperties& surface) const;
     /// Modes other than 6 may set `opaque` ("diffuseAlpha" 1, the texture
-    /// opaque, not masked, not only where opaque); mode 6 may clear it. A
+    /// opaque, not masked, not only where opaque); mode 6 may clear it. The
+    /// "diffuseAlpha" read is the value in force (the last one set); a
     /// material without a "diffuseAlpha" value leaves it as it was.
     void isOpaque(bool& opaque, VxLayeredMaterial* material, const VxTextureEvaluator* evaluator) const override;
     /// The base's, the class name, the mode and the five switches.

@@ -47,6 +47,7 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Vantrix/VxTextureEvaluator.h>
 
 #include <kernwell/KWColorHSB.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -2531,6 +2532,7 @@ TEST_F(QVMaterialSubstanceKindsTest, PlasticIsBuiltFromTheDescriptionOfItsSubtyp
         {"matte", 1, 0, false},
         {"textured", 2, 0, true},
         {"shiny, gradient colour", 0, 1, false},
+        {"textured, gradient colour", 2, 1, true},
     };
     double shininessOf[3] = {};
     for (const Case& c : cases) {
@@ -2599,6 +2601,12 @@ public:
     QVChannelBase* folder = nullptr;
 };
 
+/// Calls every texture opaque (as a fully opaque gradient is).
+class OpaqueTextures : public VxTextureEvaluator {
+public:
+    bool isTextureOpaque(const Tintwork::SamplerNode*) const override { return true; }
+};
+
 /// A sequence behaviour's fade: the glyph of argument g keeps 1 − g/4 of its
 /// value.
 class GlyphFadeNode : public QVCurveNode {
@@ -2660,6 +2668,8 @@ TEST_F(QVMaterialSubstanceKindsTest, APlasticGlyphFadesWithItsSequenceOpacityInE
             const auto& d = *VxMaterialLayerUniform::get(made, made->getLayers()[0]);
             EXPECT_NEAR(value(*made, d.diffuseAlpha), g.alpha, 1e-6);
             EXPECT_EQ(made->isOpaque(nullptr), false) << "a plastic below full opacity is not opaque";
+            const OpaqueTextures opaqueTextures;
+            EXPECT_EQ(made->isOpaque(&opaqueTextures), false) << "whatever its texture";
             const auto& h = *VxMaterialLayerUniform::get(made, made->getLayers()[1]);
             EXPECT_NEAR(value(*made, h.diffuseAlpha), 0.0, 1e-6);
         }

@@ -436,6 +436,7 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
         bool onlyWhereOpaque = false;
         bool textured = false; // a texture bound to "textureMap"
         Evaluator evaluator = kNoEvaluator;
+        double laterAlpha = -1.0; // set again after the first value when not negative
     };
     const std::vector<Case> cases = {
         {"over, alpha 1", 2, true, 1.0, false, false, true},
@@ -459,6 +460,12 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
          kSaysTransparent},
         {"simple multiply, an opaque texture leaves it", 6, true, 1.0, false, true, true, false, true, kSaysOpaque},
         {"simple multiply ignores only where opaque", 6, true, 0.5, false, true, false, true},
+        {"over, a later alpha 0.5 is in force over the first 1", 2, true, 1.0, false, false, false, false, false,
+         kNoEvaluator, 0.5},
+        {"over, a later alpha 1 is in force over the first 0.5", 2, true, 0.5, false, false, true, false, false,
+         kNoEvaluator, 1.0},
+        {"simple multiply, a later alpha 0.5 clears it", 6, true, 1.0, false, true, false, false, false, kNoEvaluator,
+         0.5},
     };
     const layertest::FixedTextureEvaluator saysOpaque(true), saysTransparent(false);
     for (const Case& c : cases) {
@@ -472,6 +479,8 @@ TEST(DiffuseMaterialLayer, OpacityByModeAlphaAndMask)
         const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer);
         if (c.hasAlpha)
             m.addUniformValue(u.diffuseAlpha, c.alpha);
+        if (c.laterAlpha >= 0.0)
+            m.addUniformValue(u.diffuseAlpha, c.laterAlpha);
         if (c.textured)
             m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(7), KWMatrix44Tmpl<double>());
         const VxTextureEvaluator* evaluator =
