@@ -471,6 +471,48 @@ TEST_F(LayerListTest, SelectingTwoRowsSelectsBothObjectsAndPostsOnce)
     EXPECT_EQ(recorder.count(kQVNotifyObjectChange), 1) << "nothing echoed";
 }
 
+TEST_F(LayerListTest, ASelectionMadeInTheSceneScrollsItsLastSelectedRowIntoView)
+{
+    // 20 layers of 36 points: the list shows about a dozen at a time.
+    std::vector<QVSceneNode*> layers;
+    for (int i = 0; i < 20; ++i)
+        layers.push_back(layer(("L" + std::to_string(i)).c_str()));
+    QVLayerListModule& m = list();
+    loop.runUntilIdle();
+    QVLayerListOutlineView& o = *m.outlineView();
+    ASSERT_GT(o.totalRowsHeight(), o.visibleRect().height() + 200);
+    ASSERT_EQ(o.visibleRect().minY(), 0);
+    auto selectInScene = [&](QVSceneNode* node, bool last) {
+        scene().clearSelection();
+        scene().selectObject(node, false, false);
+        m.wrapObject(node)->setIsLastSelected(last);
+        objc->getDocument()->postNotification(kQVNotifyObjectChange);
+        loop.runUntilIdle();
+        return o.rowForItem(m.wrapObject(node));
+    };
+    auto shown = [&](long r) {
+        const ui::Rect row = o.rectOfRow(r), v = o.visibleRect();
+        return row.minY() >= v.minY() && row.maxY() <= v.maxY();
+    };
+    // The first layer made is the last row: selected last, it scrolls into
+    // view, the list moving just far enough to show it at the bottom.
+    const long bottom = selectInScene(layers.front(), true);
+    ASSERT_EQ(bottom, o.numberOfRows() - 1);
+    EXPECT_TRUE(o.isRowSelected(bottom));
+    EXPECT_TRUE(shown(bottom));
+    EXPECT_DOUBLE_EQ(o.visibleRect().maxY(), o.rectOfRow(bottom).maxY());
+    // A row selected but not marked last does not move the list.
+    const double y = o.visibleRect().minY();
+    const long top = selectInScene(layers.back(), false);
+    EXPECT_TRUE(o.isRowSelected(top));
+    EXPECT_EQ(o.visibleRect().minY(), y);
+    EXPECT_FALSE(shown(top));
+    // Marked last, the top row brings the list back up to it.
+    selectInScene(layers.back(), true);
+    EXPECT_TRUE(shown(top));
+    EXPECT_DOUBLE_EQ(o.visibleRect().minY(), o.rectOfRow(top).minY());
+}
+
 TEST_F(LayerListTest, ASearchRevealsAMatchInACollapsedGroupWithoutSelectingIt)
 {
     QVGroup* g = group("Background");
