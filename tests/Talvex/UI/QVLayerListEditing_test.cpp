@@ -776,8 +776,9 @@ TEST_F(LayerListEditingTest, TheRowKindsTakeTheirInterfaceColours)
         {4, ContextSpecificAdditions::qvLayerListRowColor()},
         {-1, ContextSpecificAdditions::qvLayerListRowColor()},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(QVLayerListOutlineView::getRowColor(c.kind), c.colour) << "kind " << c.kind;
+    }
     // The list's rows with an object are of kind 1, the others 0.
     EXPECT_EQ(module->backgroundColorForRow(outline(), outline().rowForItem(rowOf(a))), 1);
     EXPECT_EQ(module->backgroundColorForRow(outline(), outline().numberOfRows()), 0);
