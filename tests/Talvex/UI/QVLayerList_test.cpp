@@ -7,6 +7,7 @@
 // ends).
 
 #include "LayerDocumentFixture.h"
+#include "support/RecordingPainter.h"
 
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -696,6 +697,51 @@ TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)
 // Clicks find the isolate button without the drawing's painter: where the
 // button is drawn (its yellow ring, on) is where a click hits it, for short
 // and long names.
+// The name is drawn with a kerning of 0.4; the group that is the scene's
+// active layer has its name underlined and raised by 2 points.
+TEST_F(LayerListTest, NamesAreKernedAndTheActiveGroupsIsUnderlinedAndRaised)
+{
+    QVGroup* g = group("Background");
+    QVSceneNode* title = layer("Title");
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    using Mark = plexa::test::RecordingPainter::Mark;
+    auto nameMark = [&](QVSceneNode* node) {
+        const long r = o.rowForItem(m.wrapObject(node));
+        const long column = o.columnWithIdentifier("Name");
+        WGCell* cell = o.preparedCellAtColumn(column, r);
+        Mark found{};
+        if (!cell)
+            return found;
+        plexa::test::RecordingPainter painter;
+        cell->drawWithFrame(painter, o.frameOfCellAtColumn(column, r), o);
+        for (const Mark& mark : painter.marks)
+            if (mark.kind == Mark::text && mark.characters == node->getName().toUTF8())
+                found = mark;
+        return found;
+    };
+    scene().setActiveLayer(g);
+    const struct {
+        const char* what;
+        QVSceneNode* node;
+        bool active;
+    } cases[] = {{"the active group", g, true}, {"a layer", title, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Mark mark = nameMark(c.node);
+        ASSERT_EQ(mark.kind, Mark::text);
+        EXPECT_DOUBLE_EQ(mark.attributes.kern, 0.4);
+        EXPECT_EQ(mark.attributes.underline, c.active);
+        EXPECT_DOUBLE_EQ(mark.attributes.baselineOffset, c.active ? 2.0 : 0.0);
+    }
+    // No longer the active layer: a plain name.
+    scene().setActiveLayer(nullptr);
+    const Mark plain = nameMark(g);
+    ASSERT_EQ(plain.kind, Mark::text);
+    EXPECT_FALSE(plain.attributes.underline);
+    EXPECT_DOUBLE_EQ(plain.attributes.baselineOffset, 0.0);
+}
+
 TEST_F(LayerListTest, TheIsolateButtonIsHitWhereItIsDrawn)
 {
     QVLayerNameStatusCell cell;
