@@ -26,6 +26,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/QVLayerChildIterator.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
@@ -51,6 +52,8 @@
 #include "platform/ui/FakeBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <algorithm>
 #include <functional>
@@ -740,6 +743,49 @@ TEST_F(LayerListTest, NamesAreKernedAndTheActiveGroupsIsUnderlinedAndRaised)
     ASSERT_EQ(plain.kind, Mark::text);
     EXPECT_FALSE(plain.attributes.underline);
     EXPECT_DOUBLE_EQ(plain.attributes.baselineOffset, 0.0);
+}
+
+// A row of kind 2 or 3 (or any but 1) is filled with its kind's colour
+// before the cells draw, unless it is selected; kind 1 keeps the view's
+// background.
+TEST_F(LayerListTest, RowsOtherThanKind1AreTintedUnlessSelected)
+{
+    struct TintedList : QVLayerListModule {
+        std::map<long, int> kinds;
+        int backgroundColorForRow(QVLayerListOutlineView&, long row) override
+        {
+            auto it = kinds.find(row);
+            return it == kinds.end() ? 1 : it->second;
+        }
+    };
+    layer("A");
+    layer("B");
+    layer("C");
+    window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 320, 480));
+    auto tinted = std::make_shared<TintedList>();
+    module = tinted;
+    module->setNSDocument(objc.get());
+    module->view()->setFrame(ui::Rect(0, 0, 320, 480));
+    module->installView(*window->contentView());
+    QVLayerListOutlineView& o = *module->outlineView();
+    ASSERT_EQ(o.numberOfRows(), 4);
+    tinted->kinds = {{1, 2}, {2, 3}, {3, 0}};
+    auto fills = [&](long r) {
+        plexa::test::RecordingPainter painter;
+        o.drawRow(painter, r, o.bounds());
+        std::vector<ui::Color> out;
+        for (const auto& m : painter.marks)
+            if (m.kind == plexa::test::RecordingPainter::Mark::fill && m.bounds == o.rectOfRow(r))
+                out.push_back(m.color);
+        return out;
+    };
+    using Colours = std::vector<ui::Color>;
+    EXPECT_EQ(fills(0), Colours{}) << "kind 1";
+    EXPECT_EQ(fills(1), Colours{ContextSpecificAdditions::qvLayerListBehaviorEffectRowColor()});
+    EXPECT_EQ(fills(2), Colours{ContextSpecificAdditions::qvLayerListRelatedRowColor()});
+    EXPECT_EQ(fills(3), Colours{ContextSpecificAdditions::qvLayerListRowColor()});
+    o.selectRowIndexes({1}, false);
+    EXPECT_EQ(fills(1), Colours{}) << "a selected row keeps the selection's look";
 }
 
 TEST_F(LayerListTest, TheIsolateButtonIsHitWhereItIsDrawn)
