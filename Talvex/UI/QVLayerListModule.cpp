@@ -664,8 +664,11 @@ void QVLayerListModule::updateSelectionInNodeWrapper(QVLayerNodeWrapper* item,
         long row = _outlineView->rowForItem(item);
         if (row < 0)
             row = rowToSelectForNodeWrapper(item, parents);
-        if (row >= 0)
+        if (row >= 0) {
             _outlineView->selectRowIndexes({row}, true);
+            if (item->isLastSelected())
+                scrollRowToVisible(row);
+        }
     } else if (!search.empty() && item->matchesSearch(search)) {
         if (_outlineView->rowForItem(item) < 0)
             rowToSelectForNodeWrapper(item, parents);
@@ -679,6 +682,23 @@ void QVLayerListModule::updateSelectionInNodeWrapper(QVLayerNodeWrapper* item,
                 updateSelectionInNodeWrapper(c, parents);
         parents.pop_back();
     }
+}
+
+void QVLayerListModule::scrollRowToVisible(long row)
+{
+    // The least scroll that shows the whole row (its top when it is taller
+    // than the view).
+    const ui::Rect r = _outlineView->rectOfRow(row);
+    if (!_clipView || r.isEmpty())
+        return;
+    const ui::Rect visible = _outlineView->visibleRect();
+    double y = visible.minY();
+    if (r.maxY() > visible.maxY())
+        y = r.maxY() - visible.height();
+    if (r.minY() < y)
+        y = r.minY();
+    if (y != visible.minY())
+        _outlineView->scrollClipViewTo(ui::Point{visible.minX(), std::max(0.0, y)});
 }
 
 void QVLayerListModule::updatePreviews()
@@ -891,8 +911,37 @@ void QVLayerListModule::enableAction(QVLayerNodeWrapper* item, unsigned modifier
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!item || !scene || !(modifierFlags & ui::kOptionKeyMask))
         return;
-    if (soloAlone(*scene, *item, modifierFlags))
+    if (toggleSolo(*scene, *item, modifierFlags))
         document->postNotification(0xC);
+}
+
+bool QVLayerListModule::toggleSolo(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags)
+{
+    if (!item.objectManipulator())
+        return false;
+    const KWString undoName = QVLocalizedString("Undo Solo State Change");
+    scene.startCaptureModifiedChannels(undoName);
+    // Every root whose solo may change is kept as it stands: the item's and
+    // those solo now.
+    std::vector<QVChannelObjectRootBase*> roots;
+    if (QVChannelObjectRootBase* root = item.channelRoot())
+        roots.push_back(root);
+    for (auto it = scene.begin(); it != scene.end(); ++it)
+        if (*it && (*it)->getRootChannel() && ((*it)->getSolo() || (*it)->getRootChannel()->isSolo()))
+            roots.push_back((*it)->getRootChannel());
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    for (QVChannelObjectRootBase* root : roots)
+        root->addToUndo(root, undoName);
+    // Shift clears every solo; otherwise the row's solo flips and the others
+    // keep theirs.
+    if (modifierFlags & ui::kShiftKeyMask)
+        scene.clearSolos();
+    else
+        item.solo(!item.getSoloState());
+    scene.updateSoloFlag();
+    scene.endCaptureModifiedChannels();
+    return true;
 }
 
 bool QVLayerListModule::soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags)

@@ -155,9 +155,9 @@ public:
     /// the menu emptied, for kinds without a blend mode.
     bool buildBlendmodeMenu(ui::Menu& menu, QVLayerNodeWrapper* item) { return buildBlendmodeMenuFor(menu, item); }
     static bool buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper* item);
-    /// An Option-click on a "Show" check box: the row's object alone is solo
-    /// (or is no longer, when it was); with Shift every solo is cleared. One
-    /// undo step; posts 0xC.
+    /// An Option-click on a "Show" check box: the row's solo flips (the
+    /// other rows keep theirs); with Shift every solo is cleared. One undo
+    /// step; posts 0xC.
     void enableAction(QVLayerNodeWrapper* item, unsigned modifierFlags);
     /// "inspectMask:", "inspectBehavior:", "inspectEffect:" from an item of a
     /// row's menus: the window's inspector shows the item's object (found
@@ -165,6 +165,10 @@ public:
     /// kind, or the window has no inspector.
     bool inspectItemObject(const std::string& command, const ui::MenuItem& item);
     /// The same on a scene: one undo step; false without an object.
+    static bool toggleSolo(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags);
+    /// The row's object made the only solo one (or no longer solo, when it
+    /// was; with Shift every solo cleared): one undo step; false without an
+    /// object. The command line's solo edit.
     static bool soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags);
     /// The lock cell's button a report without an event stands for (the
     /// command line and tests; −1: none).
@@ -272,6 +276,8 @@ private:
     void initOutlineView();
     void layoutViews();
     void updateSelectionInNodeWrapper(QVLayerNodeWrapper* item, std::vector<QVLayerNodeWrapper*>& parents);
+    /// Scrolls the list just enough to show the row.
+    void scrollRowToVisible(long row);
     void walkTopLevel();
     void redrawAll();
 

@@ -821,7 +821,13 @@ void QVLayerListOutlineView::validateOwnMenu(ui::Menu* menu) const
 
 void QVLayerListOutlineHeaderView::mouseDown(const ui::Event& e)
 {
-    // Clicking the header ends an edit of its table first.
+    // Clicking the header ends an edit of its table first: a name or value
+    // is committed as the field stands (a value that is no number is
+    // dropped), then the table is the window's first responder.
+    if (auto* outline = dynamic_cast<QVLayerListOutlineView*>(tableView()))
+        if ((outline->isEditingName() || outline->isEditingParameter()) && !outline->commitEditing() &&
+            outline->isEditingParameter())
+            outline->abortEditing();
     if (window() && tableView())
         window()->makeFirstResponder(tableView());
     WGTableHeaderView::mouseDown(e);

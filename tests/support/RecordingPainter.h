@@ -19,6 +19,7 @@ public:
         ui::Rect bounds; // the path's control bounds (untransformed), or the text box
         ui::Color color;
         std::string characters;
+        ui::TextAttributes attributes; // the text's (text marks only)
     };
 
     std::vector<Mark> marks;
@@ -45,8 +46,8 @@ public:
     void setAntialiased(bool) override {}
     void setCompositeOp(ui::CompositeOp) override {}
     void setAlpha(double) override {}
-    void fill(const ui::Path& p) override { marks.push_back({Mark::fill, p.controlBounds(), _state.fill, {}}); }
-    void stroke(const ui::Path& p) override { marks.push_back({Mark::stroke, p.controlBounds(), _state.stroke, {}}); }
+    void fill(const ui::Path& p) override { marks.push_back({Mark::fill, p.controlBounds(), _state.fill, {}, {}}); }
+    void stroke(const ui::Path& p) override { marks.push_back({Mark::stroke, p.controlBounds(), _state.stroke, {}, {}}); }
     void clip(const ui::Path& p) override
     {
         const ui::Rect box = mapped(p.controlBounds(), _state.transform);
@@ -65,29 +66,29 @@ public:
     }
     void fillLinearGradient(const ui::Path& p, const ui::Gradient&, ui::Point, ui::Point) override
     {
-        marks.push_back({Mark::fill, p.controlBounds(), ui::Color::clear(), {}});
+        marks.push_back({Mark::fill, p.controlBounds(), ui::Color::clear(), {}, {}});
     }
     void fillRadialGradient(const ui::Path& p, const ui::Gradient&, ui::Point, double) override
     {
-        marks.push_back({Mark::fill, p.controlBounds(), ui::Color::clear(), {}});
+        marks.push_back({Mark::fill, p.controlBounds(), ui::Color::clear(), {}, {}});
     }
     void drawImage(const ui::Image&, const ui::Rect& to, const ui::Rect&, double, bool, const ui::Color&) override
     {
-        marks.push_back({Mark::image, to, ui::Color::clear(), {}});
+        marks.push_back({Mark::image, to, ui::Color::clear(), {}, {}});
     }
-    void drawText(const std::string& utf8, const ui::Rect& box, const ui::TextAttributes&) override
+    void drawText(const std::string& utf8, const ui::Rect& box, const ui::TextAttributes& attributes) override
     {
-        marks.push_back({Mark::text, box, _state.fill, utf8});
+        marks.push_back({Mark::text, box, _state.fill, utf8, attributes});
     }
-    void drawText(const std::string& utf8, ui::Point baseline, const ui::TextAttributes&) override
+    void drawText(const std::string& utf8, ui::Point baseline, const ui::TextAttributes& attributes) override
     {
-        marks.push_back({Mark::text, ui::Rect(baseline.x, baseline.y, 0, 0), _state.fill, utf8});
+        marks.push_back({Mark::text, ui::Rect(baseline.x, baseline.y, 0, 0), _state.fill, utf8, attributes});
     }
     ui::TextMetrics measureText(const std::string& utf8, const ui::TextAttributes&) const override
     {
         return {6.0 * static_cast<double>(utf8.size()), 9, 3};
     }
-    void drawFocusRing(const ui::Rect& r) override { marks.push_back({Mark::stroke, r, ui::Color::clear(), {}}); }
+    void drawFocusRing(const ui::Rect& r) override { marks.push_back({Mark::stroke, r, ui::Color::clear(), {}, {}}); }
 
 private:
     struct State {

@@ -11,6 +11,8 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -201,20 +203,28 @@ TEST_F(LayerListEditingTest, UncheckingShowOnASelectedRowDisablesTheWholeSelecti
     EXPECT_TRUE(a->isEnabled(false, false));
 }
 
-TEST_F(LayerListEditingTest, OptionClickSolosOneLayerAloneAndOptionShiftClearsEverySolo)
+TEST_F(LayerListEditingTest, OptionClickFlipsTheRowsSoloAndOptionShiftClearsEverySolo)
 {
     click("Show", a, ui::kOptionKeyMask);
+    undo().closeEventGroup();
     EXPECT_TRUE(solo(a));
     click("Show", b, ui::kOptionKeyMask);
+    undo().closeEventGroup();
     EXPECT_TRUE(solo(b));
-    EXPECT_FALSE(solo(a)) << "the others are unsoloed";
+    EXPECT_TRUE(solo(a)) << "the other rows keep their solo";
     EXPECT_TRUE(a->isEnabled(false, false)) << "an Option-click does not change the enable state";
-    // Option-click on the solo one takes its solo away.
+    // Option-click on a solo row takes its solo away, and only its.
     click("Show", b, ui::kOptionKeyMask);
     EXPECT_FALSE(solo(b));
-    click("Show", a, ui::kOptionKeyMask);
+    EXPECT_TRUE(solo(a));
+    undo().closeEventGroup();
+    undo().undo();
+    EXPECT_TRUE(solo(b)) << "each flip is one undo step";
+    EXPECT_TRUE(solo(a));
+    // Option-Shift on any box, solo or not, clears them all.
     click("Show", c, ui::kOptionKeyMask | ui::kShiftKeyMask);
     EXPECT_FALSE(solo(a));
+    EXPECT_FALSE(solo(b));
     EXPECT_FALSE(solo(c));
 }
 
@@ -530,6 +540,101 @@ TEST_F(LayerListEditingTest, AnOptionDragCopiesOnlyWhenDroppedAndACancelledOneLe
     EXPECT_TRUE(copy) << "a copy of G: " << names;
 }
 
+// What a drag of rows writes: the objects the rows stand for, less those a
+// dragged parent carries, those under a locked parent and the project;
+// copies for a copying drag; the nodes they reference once, as referenced
+// objects.
+TEST_F(LayerListEditingTest, TheDraggedRowsWriteTheirObjectsAndWhatTheyReferenceOnce)
+{
+    QVSceneNode* project = nullptr;
+    for (QVSceneNode* node : scene().getRootNodes())
+        if (dynamic_cast<QVProjectNode*>(node))
+            project = node;
+    ASSERT_NE(project, nullptr);
+    struct Written {
+        bool any = false;
+        std::vector<QVObjectManipulator*> objects;
+        std::vector<QVObjectManipulator*> referenced;
+        std::vector<std::uint32_t> flags, referencedFlags, referencedBy;
+    };
+    int boards = 0;
+    auto write = [&](std::vector<QVObjectManipulator*> objects, bool clone) {
+        Written out;
+        rt::Pasteboard board("rows-" + std::to_string(++boards));
+        out.any = QVLayerListModule::writeObjects(scene(), objects, board, clone);
+        if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board)) {
+            for (const auto& e : list->getEntries()) {
+                out.objects.push_back(dynamic_cast<QVObjectManipulator*>(e->getObject()));
+                out.flags.push_back(e->getFlags());
+            }
+            for (const auto& e : list->linkedEntries()) {
+                out.referenced.push_back(dynamic_cast<QVObjectManipulator*>(e->getObject()));
+                out.referencedFlags.push_back(e->getFlags());
+                out.referencedBy.push_back(e->getLinkedToID());
+            }
+        }
+        return out;
+    };
+    using Objects = std::vector<QVObjectManipulator*>;
+
+    // A group dragged with its selected child: the group alone.
+    g->select();
+    c->select();
+    Written w = write({g, c}, false);
+    EXPECT_TRUE(w.any);
+    EXPECT_EQ(w.objects, (Objects{g}));
+    ASSERT_EQ(w.flags.size(), 1u);
+    EXPECT_TRUE(w.flags[0] & 0x2);
+    g->deselect();
+    c->deselect();
+    // The project row never goes; a layer in a locked group only as a copy.
+    w = write({project}, false);
+    EXPECT_FALSE(w.any);
+    EXPECT_TRUE(w.objects.empty());
+    g->lock();
+    EXPECT_FALSE(write({c}, false).any);
+    g->unlock();
+
+    // A copying drag of a locked, selected layer: an unlocked copy with the
+    // copy suffix, new identifiers and the selection.
+    a->lock();
+    a->select();
+    w = write({a}, true);
+    ASSERT_TRUE(w.any);
+    ASSERT_EQ(w.objects.size(), 1u);
+    QVObjectManipulator* copy = w.objects[0];
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, a);
+    EXPECT_NE(copy->getName().toUTF8(), "A");
+    EXPECT_EQ(copy->getName().toUTF8().rfind("A", 0), 0u) << copy->getName().toUTF8();
+    EXPECT_FALSE(copy->isLocked(true));
+    EXPECT_TRUE(a->isLocked(true)) << "the dragged layer keeps its lock";
+    EXPECT_NE(copy->getObjectID(), a->getObjectID());
+    EXPECT_TRUE(copy->getRootChannel()->isNameUnset());
+    EXPECT_TRUE(copy->isSelected());
+    a->unlock();
+    a->deselect();
+
+    // B references A, and A references C inside the group G.
+    scene().addNodeDependency(a->getInstanceID(), b->getInstanceID());
+    scene().addNodeDependency(c->getInstanceID(), a->getInstanceID());
+    w = write({b}, false);
+    EXPECT_EQ(w.objects, (Objects{b}));
+    EXPECT_EQ(w.referenced, (Objects{a, c})) << "directly and through A, each once";
+    for (std::size_t i = 0; i < w.referencedFlags.size(); ++i) {
+        EXPECT_EQ(w.referencedFlags[i] & 0x6, 0x6u);
+        EXPECT_EQ(w.referencedBy[i], b->getInstanceID());
+    }
+    // A dragged too is not written again (C, which only A leads to, still
+    // is); C inside a dragged G is not either.
+    w = write({b, a}, false);
+    EXPECT_EQ(w.objects, (Objects{b, a}));
+    EXPECT_EQ(w.referenced, (Objects{c}));
+    w = write({b, g}, false);
+    EXPECT_EQ(w.objects, (Objects{b, g}));
+    EXPECT_EQ(w.referenced, (Objects{a}));
+}
+
 TEST_F(LayerListEditingTest, ADragThatEndsOnTheTrashDeletesTheRowsObjects)
 {
     QVLayerListOutlineView& o = outline();
@@ -602,6 +707,81 @@ TEST_F(LayerListEditingTest, ANameIsEditedInPlaceWithReturnAndEscape)
     key("\r");
     EXPECT_FALSE(o.isEditingName());
     EXPECT_FALSE(o.beginEditingName(o.rowForItem(rowOf(a))));
+}
+
+TEST_F(LayerListEditingTest, AClickOnTheHeaderEndsTheEditOfANameOrAValueFirst)
+{
+    QVLayerListOutlineView& o = outline();
+    auto* header = dynamic_cast<QVLayerListOutlineHeaderView*>(o.headerView().get());
+    ASSERT_NE(header, nullptr);
+    auto key = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        o.keyDown(e);
+    };
+    auto doubleClick = [&](const char* column) {
+        const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier(column), o.rowForItem(rowOf(a)));
+        ui::Event dbl;
+        dbl.type = ui::EventType::leftMouseDown;
+        dbl.clickCount = 2;
+        dbl.locationInWindow = o.convertToWindow({f.minX() + f.width() / 2, f.minY() + f.height() / 2});
+        o.mouseDown(dbl);
+    };
+    auto clickHeader = [&] {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = header->convertToWindow({header->bounds().width() / 2, 4});
+        header->mouseDown(e);
+    };
+    // A name being typed is committed.
+    doubleClick("Name");
+    ASSERT_TRUE(o.isEditingName());
+    key(std::string(1, static_cast<char>(0x7F)));
+    for (char ch : std::string("Logo"))
+        key(std::string(1, ch));
+    clickHeader();
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_EQ(a->getName().toUTF8(), "Logo");
+    // A value being typed is committed.
+    doubleClick("Opacity");
+    ASSERT_TRUE(o.isEditingParameter());
+    for (char ch : std::string("0.25"))
+        key(std::string(1, ch));
+    clickHeader();
+    EXPECT_FALSE(o.isEditingParameter());
+    EXPECT_DOUBLE_EQ(rowOf(a)->opacity(), 0.25);
+    // One that is no number yet is dropped, the value kept.
+    doubleClick("Opacity");
+    ASSERT_TRUE(o.isEditingParameter());
+    key("-");
+    clickHeader();
+    EXPECT_FALSE(o.isEditingParameter());
+    EXPECT_DOUBLE_EQ(rowOf(a)->opacity(), 0.25);
+    EXPECT_EQ(window->firstResponder(), &o);
+}
+
+TEST_F(LayerListEditingTest, TheRowKindsTakeTheirInterfaceColours)
+{
+    const struct {
+        int kind;
+        ui::Color colour;
+    } cases[] = {
+        {1, ContextSpecificAdditions::qvLayerListLayerRowColor()},
+        {2, ContextSpecificAdditions::qvLayerListBehaviorEffectRowColor()},
+        {3, ContextSpecificAdditions::qvLayerListRelatedRowColor()},
+        {0, ContextSpecificAdditions::qvLayerListRowColor()},
+        {4, ContextSpecificAdditions::qvLayerListRowColor()},
+        {-1, ContextSpecificAdditions::qvLayerListRowColor()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QVLayerListOutlineView::getRowColor(c.kind), c.colour) << "kind " << c.kind;
+    }
+    // The list's rows with an object are of kind 1, the others 0.
+    EXPECT_EQ(module->backgroundColorForRow(outline(), outline().rowForItem(rowOf(a))), 1);
+    EXPECT_EQ(module->backgroundColorForRow(outline(), outline().numberOfRows()), 0);
 }
 
 TEST_F(LayerListEditingTest, FiltersAndBehavioursDroppedOntoANodeGoWhereTheRowSays)

@@ -7,6 +7,7 @@
 // ends).
 
 #include "LayerDocumentFixture.h"
+#include "support/RecordingPainter.h"
 
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -25,6 +26,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/QVLayerChildIterator.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
@@ -50,6 +52,8 @@
 #include "platform/ui/FakeBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <algorithm>
 #include <functional>
@@ -471,6 +475,48 @@ TEST_F(LayerListTest, SelectingTwoRowsSelectsBothObjectsAndPostsOnce)
     EXPECT_EQ(recorder.count(kQVNotifyObjectChange), 1) << "nothing echoed";
 }
 
+TEST_F(LayerListTest, ASelectionMadeInTheSceneScrollsItsLastSelectedRowIntoView)
+{
+    // 20 layers of 36 points: the list shows about a dozen at a time.
+    std::vector<QVSceneNode*> layers;
+    for (int i = 0; i < 20; ++i)
+        layers.push_back(layer(("L" + std::to_string(i)).c_str()));
+    QVLayerListModule& m = list();
+    loop.runUntilIdle();
+    QVLayerListOutlineView& o = *m.outlineView();
+    ASSERT_GT(o.totalRowsHeight(), o.visibleRect().height() + 200);
+    ASSERT_EQ(o.visibleRect().minY(), 0);
+    auto selectInScene = [&](QVSceneNode* node, bool last) {
+        scene().clearSelection();
+        scene().selectObject(node, false, false);
+        m.wrapObject(node)->setIsLastSelected(last);
+        objc->getDocument()->postNotification(kQVNotifyObjectChange);
+        loop.runUntilIdle();
+        return o.rowForItem(m.wrapObject(node));
+    };
+    auto shown = [&](long r) {
+        const ui::Rect row = o.rectOfRow(r), v = o.visibleRect();
+        return row.minY() >= v.minY() && row.maxY() <= v.maxY();
+    };
+    // The first layer made is the last row: selected last, it scrolls into
+    // view, the list moving just far enough to show it at the bottom.
+    const long bottom = selectInScene(layers.front(), true);
+    ASSERT_EQ(bottom, o.numberOfRows() - 1);
+    EXPECT_TRUE(o.isRowSelected(bottom));
+    EXPECT_TRUE(shown(bottom));
+    EXPECT_DOUBLE_EQ(o.visibleRect().maxY(), o.rectOfRow(bottom).maxY());
+    // A row selected but not marked last does not move the list.
+    const double y = o.visibleRect().minY();
+    const long top = selectInScene(layers.back(), false);
+    EXPECT_TRUE(o.isRowSelected(top));
+    EXPECT_EQ(o.visibleRect().minY(), y);
+    EXPECT_FALSE(shown(top));
+    // Marked last, the top row brings the list back up to it.
+    selectInScene(layers.back(), true);
+    EXPECT_TRUE(shown(top));
+    EXPECT_DOUBLE_EQ(o.visibleRect().minY(), o.rectOfRow(top).minY());
+}
+
 TEST_F(LayerListTest, ASearchRevealsAMatchInACollapsedGroupWithoutSelectingIt)
 {
     QVGroup* g = group("Background");
@@ -654,6 +700,94 @@ TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)
 // Clicks find the isolate button without the drawing's painter: where the
 // button is drawn (its yellow ring, on) is where a click hits it, for short
 // and long names.
+// The name is drawn with a kerning of 0.4; the group that is the scene's
+// active layer has its name underlined and raised by 2 points.
+TEST_F(LayerListTest, NamesAreKernedAndTheActiveGroupsIsUnderlinedAndRaised)
+{
+    QVGroup* g = group("Background");
+    QVSceneNode* title = layer("Title");
+    QVLayerListModule& m = list();
+    QVLayerListOutlineView& o = *m.outlineView();
+    using Mark = plexa::test::RecordingPainter::Mark;
+    auto nameMark = [&](QVSceneNode* node) {
+        const long r = o.rowForItem(m.wrapObject(node));
+        const long column = o.columnWithIdentifier("Name");
+        WGCell* cell = o.preparedCellAtColumn(column, r);
+        Mark found{};
+        if (!cell)
+            return found;
+        plexa::test::RecordingPainter painter;
+        cell->drawWithFrame(painter, o.frameOfCellAtColumn(column, r), o);
+        for (const Mark& mark : painter.marks)
+            if (mark.kind == Mark::text && mark.characters == node->getName().toUTF8())
+                found = mark;
+        return found;
+    };
+    scene().setActiveLayer(g);
+    const struct {
+        const char* what;
+        QVSceneNode* node;
+        bool active;
+    } cases[] = {{"the active group", g, true}, {"a layer", title, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Mark mark = nameMark(c.node);
+        ASSERT_EQ(mark.kind, Mark::text);
+        EXPECT_DOUBLE_EQ(mark.attributes.kern, 0.4);
+        EXPECT_EQ(mark.attributes.underline, c.active);
+        EXPECT_DOUBLE_EQ(mark.attributes.baselineOffset, c.active ? 2.0 : 0.0);
+    }
+    // No longer the active layer: a plain name.
+    scene().setActiveLayer(nullptr);
+    const Mark plain = nameMark(g);
+    ASSERT_EQ(plain.kind, Mark::text);
+    EXPECT_FALSE(plain.attributes.underline);
+    EXPECT_DOUBLE_EQ(plain.attributes.baselineOffset, 0.0);
+}
+
+// A row of kind 2 or 3 (or any but 1) is filled with its kind's colour
+// before the cells draw, unless it is selected; kind 1 keeps the view's
+// background.
+TEST_F(LayerListTest, RowsOtherThanKind1AreTintedUnlessSelected)
+{
+    struct TintedList : QVLayerListModule {
+        std::map<long, int> kinds;
+        int backgroundColorForRow(QVLayerListOutlineView&, long row) override
+        {
+            auto it = kinds.find(row);
+            return it == kinds.end() ? 1 : it->second;
+        }
+    };
+    layer("A");
+    layer("B");
+    layer("C");
+    window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 320, 480));
+    auto tinted = std::make_shared<TintedList>();
+    module = tinted;
+    module->setNSDocument(objc.get());
+    module->view()->setFrame(ui::Rect(0, 0, 320, 480));
+    module->installView(*window->contentView());
+    QVLayerListOutlineView& o = *module->outlineView();
+    ASSERT_EQ(o.numberOfRows(), 4);
+    tinted->kinds = {{1, 2}, {2, 3}, {3, 0}};
+    auto fills = [&](long r) {
+        plexa::test::RecordingPainter painter;
+        o.drawRow(painter, r, o.bounds());
+        std::vector<ui::Color> out;
+        for (const auto& m : painter.marks)
+            if (m.kind == plexa::test::RecordingPainter::Mark::fill && m.bounds == o.rectOfRow(r))
+                out.push_back(m.color);
+        return out;
+    };
+    using Colours = std::vector<ui::Color>;
+    EXPECT_EQ(fills(0), Colours{}) << "kind 1";
+    EXPECT_EQ(fills(1), Colours{ContextSpecificAdditions::qvLayerListBehaviorEffectRowColor()});
+    EXPECT_EQ(fills(2), Colours{ContextSpecificAdditions::qvLayerListRelatedRowColor()});
+    EXPECT_EQ(fills(3), Colours{ContextSpecificAdditions::qvLayerListRowColor()});
+    o.selectRowIndexes({1}, false);
+    EXPECT_EQ(fills(1), Colours{}) << "a selected row keeps the selection's look";
+}
+
 TEST_F(LayerListTest, TheIsolateButtonIsHitWhereItIsDrawn)
 {
     QVLayerNameStatusCell cell;

@@ -13,6 +13,9 @@
 #include <ui/Window.h>
 
 #include "platform/ui/FakeBackend.h"
+#include "support/RecordingPainter.h"
+
+#include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,28 @@ TEST_F(VHOutlineViewTest, RowRectanglesAddUpTheHeightsWithTheSpacing)
     EXPECT_EQ(outline->rectOfRowAssumingRowExists(5), ui::Rect(0, 158, 300, 38));
     EXPECT_EQ(outline->rectOfRowAssumingRowExists(2), ui::Rect(0, 60, 300, 22));
     EXPECT_EQ(outline->dividerRectOfRow(1), ui::Rect(0, 58, 300, 2));
+}
+
+// Each row drawn gets a 1-point divider line in the divider colour half a
+// point above its bottom, across the row; switched off, none.
+TEST_F(VHOutlineViewTest, EveryRowInTheDirtyRectangleGetsItsDividerHalfAPointAboveItsBottom)
+{
+    auto dividers = [&](const ui::Rect& dirty) {
+        plexa::test::RecordingPainter painter;
+        outline->draw(painter, dirty);
+        std::vector<ui::Rect> lines;
+        for (const auto& m : painter.marks)
+            if (m.kind == plexa::test::RecordingPainter::Mark::stroke &&
+                m.color == ContextSpecificAdditions::qvOutlineViewDividerLineColor() && m.bounds.height() == 0)
+                lines.push_back(m.bounds);
+        return lines;
+    };
+    // Rows 1 … 3 (38 … 60, 60 … 82, 82 … 120) meet the rectangle 40 … 90.
+    EXPECT_EQ(dividers(ui::Rect(0, 40, 300, 50)),
+              (std::vector<ui::Rect>{{0, 59.5, 300, 0}, {0, 81.5, 300, 0}, {0, 119.5, 300, 0}}));
+    EXPECT_EQ(dividers(outline->bounds()).size(), 4u);
+    outline->setDrawDividers(false);
+    EXPECT_TRUE(dividers(outline->bounds()).empty());
 }
 
 TEST_F(VHOutlineViewTest, TheRowAtAPointIsTheRowThatStartsThere)

@@ -276,6 +276,64 @@ TEST_F(LayersListWindowTest, AClickOnTheBehavioursFilterHidesTheBehaviourRows)
     EXPECT_EQ(rowNamed("Spin"), first + 1);
 }
 
+TEST_F(LayersListWindowTest, AltClicksSoloEachClickedLayerAndAHeaderClickEndsANameEdit)
+{
+    const long background = rowNamed("Background");
+    const long title = rowNamed("Title");
+    ASSERT_GE(background, 0);
+    ASSERT_GE(title, 0);
+    auto showBox = [&](long r) {
+        return centreOf(*outline, outline->frameOfCellAtColumn(outline->columnWithIdentifier("Show"), r));
+    };
+    auto shotPath = [](const char* name) {
+        const char* dir = std::getenv("PLEXA_WINDOW_SHOTS");
+        return std::string(dir ? dir : "/tmp") + "/" + name;
+    };
+    // Alt (the Option key) on one box, then on another: both are solo.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::AltModifier, showBox(title));
+    loop.runUntilIdle();
+    EXPECT_TRUE(row(title)->getSoloState());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::AltModifier, showBox(background));
+    loop.runUntilIdle();
+    EXPECT_TRUE(row(background)->getSoloState());
+    EXPECT_TRUE(row(title)->getSoloState()) << "the first stays solo";
+    EXPECT_TRUE(row(title)->isEnabled());
+    EXPECT_TRUE(row(background)->isEnabled());
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window), shotPath("layers-two-solos.png"));
+    // Alt again on the title: its solo goes, the background's stays.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::AltModifier, showBox(title));
+    loop.runUntilIdle();
+    EXPECT_FALSE(row(title)->getSoloState());
+    EXPECT_TRUE(row(background)->getSoloState());
+    // Alt-Shift on any box clears every solo.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier, showBox(title));
+    loop.runUntilIdle();
+    EXPECT_FALSE(row(title)->getSoloState());
+    EXPECT_FALSE(row(background)->getSoloState());
+
+    // A name being typed is committed when the header is clicked.
+    const ui::Rect name = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), title);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier,
+                       centreOf(*outline, ui::Rect(name.minX() + 30, name.minY(), 20, name.height())));
+    loop.runUntilIdle();
+    ASSERT_TRUE(outline->isEditingName());
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    QTest::keyClicks(widget, "Logo");
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window), shotPath("layers-name-before-header-click.png"));
+    ui::View& header = *outline->headerView();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(header, header.bounds()));
+    loop.runUntilIdle();
+    EXPECT_FALSE(outline->isEditingName());
+    EXPECT_GE(rowNamed("Logo"), 0) << "the typed name was committed";
+    EXPECT_EQ(rowNamed("Title"), -1);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window), shotPath("layers-name-after-header-click.png"));
+}
+
 TEST_F(LayersListWindowTest, TheZoomSliderAndItsLargestRowControlMakeTheRowsTaller)
 {
     const long title = rowNamed("Title");
