@@ -558,7 +558,9 @@ void QVMaterialSubstanceLayer::convertLegacySelection()
 
 bool QVMaterialSubstanceLayer::parseEnd(KWSerializerReadStream& stream)
 {
-    const bool result = QVMaterialLayerBase::parseEnd(stream);
+    // The compound layer's step moves an older file's placement into the map
+    // transform.
+    const bool result = QVMaterialCompoundLayer::parseEnd(stream);
     convertLegacySelection();
     // The subtype items of the type the older numbering gave.
     setLayerSubtypeStrings();

@@ -438,8 +438,22 @@ ui::Point QVTimebarViewBase::backingAlignedPoint(ui::Point p) const
 
 // --- Events ------------------------------------------------------------------------------
 
+namespace {
+
+/// Keeps the roving tip's idea of the pointer current: the play range's tip
+/// follows the pointer on the screen.
+void noteTimebarPointer(const ui::View& view, const ui::Event& e)
+{
+    if (const ui::Window* w = view.window())
+        QVRovingTip::setPointerLocation(
+            ui::Point{w->frame().minX() + e.locationInWindow.x, w->frame().minY() + e.locationInWindow.y});
+}
+
+} // namespace
+
 void QVTimebarViewBase::mouseDown(const ui::Event& e)
 {
+    noteTimebarPointer(*this, e);
     const ui::Point p = convertFromWindow(e.locationInWindow);
     const KWTimeRange pr = getPlayRange();
     const bool showsPlayhead = drawPlayHead();
@@ -514,6 +528,7 @@ void QVTimebarViewBase::mouseDragged(const ui::Event& e)
 {
     if (_moving == kMovingNone)
         return;
+    noteTimebarPointer(*this, e);
     // At most thirty steps a second, by the events' own time stamps (events
     // without stamps are all handled).
     if (e.timestamp > 0 && _lastMouseDragTime > 0 && e.timestamp - _lastMouseDragTime < kDragInterval)

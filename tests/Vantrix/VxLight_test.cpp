@@ -24,11 +24,14 @@
 
 #include <nimbrel/nodes/NBBlur.h>
 
+#include <kernwell/KWBox.h>
+#include <kernwell/KWRay3.h>
 #include <kernwell/KWVector4.h>
 
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <cmath>
+#include <sstream>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -115,6 +118,54 @@ TEST(VxLight, ShadowFacesAndAngles)
         light.spotPenumbraAngle = c.penumbra;
         EXPECT_EQ(light.numShadowCubeFaces(), c.faces) << c.what;
         EXPECT_NEAR(light.shadowAngleOfView(), c.half, 1e-12) << c.what;
+    }
+}
+
+TEST(VxLight, AsASceneObjectALightIsAPointThatNothingHitsAndThatMatricesMove)
+{
+    VxLight light = lightOf(VxLight::kSpot);
+    light.position = V3(1, 2, 3);
+    light.direction = V3(0, 0, -1);
+    KWBox<double> box;
+    light.localBoundingBox(box);
+    EXPECT_EQ(box, KWBox<double>(1, 1, 2, 2, 3, 3)) << "the single point of its position";
+    EXPECT_EQ(light.plane(), KWVector4<double>(0, 0, 0, 0));
+    const VxRayHit hit = light.cast(KWRay3<double>(V3(1, 2, 10), V3(0, 0, -1)), nullptr);
+    EXPECT_FALSE(hit.hit) << "a ray straight through the light";
+    std::ostringstream printed;
+    light.print(printed, 4);
+    EXPECT_TRUE(printed.str().empty());
+
+    // A turn of 90 degrees about z and a move by (10, 20, 30): the position
+    // turns and moves, the direction only turns.
+    Matrix m;
+    m[0][0] = 0;
+    m[0][1] = -1;
+    m[1][0] = 1;
+    m[1][1] = 0;
+    m[0][3] = 10;
+    m[1][3] = 20;
+    m[2][3] = 30;
+    light.direction = V3(1, 0, 0);
+    light.transformBy(m);
+    EXPECT_EQ(light.position, V3(10 - 2, 20 + 1, 33));
+    EXPECT_EQ(light.direction, V3(0, 1, 0));
+}
+
+TEST(VxLight, TheColumnsOfAMatrixBecomeFourParametersOfANode)
+{
+    Matrix m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = 10 * r + c + 0.5;
+    NBRef<NBNode> node(new NBNode(0, 8));
+    VxLight::copyPCMatrixToVec4(m, *node, 3);
+    for (int i = 0; i < 4; ++i) {
+        float p[4];
+        node->GetParameter(3 + i, p);
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(p[r], static_cast<float>(m[r][i])) << "column " << i << " row " << r;
+        }
     }
 }
 

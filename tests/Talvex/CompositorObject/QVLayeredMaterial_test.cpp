@@ -38,11 +38,16 @@
 #include <paramlink/QVCurve.h>
 #include <rasterine/TextureHandle.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelScale.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
@@ -270,6 +275,68 @@ TEST_F(QVLayeredMaterialTest, LayersReadFromAFileAreKeptAsRead)
     ASSERT_TRUE(dynamic_cast<QVMaterialSubstanceLayer*>(read->getLayer(0))) << "made by the kind the file names";
     EXPECT_EQ(read->getLayer(1)->getID(), 11u);
     EXPECT_EQ(write(*read), first);
+}
+
+// A file from before the map transform: its layer's placement was kept in
+// the four channels that are now retired, saved without their hidden flag.
+// Reading it moves them into the map transform; the file written after that
+// reads back unchanged.
+TEST_F(QVLayeredMaterialTest, AnOlderFilesRetiredPlacementMovesIntoTheMapTransformOnceOnReading)
+{
+    auto m = make("older");
+    m->deleteDefaultLayers();
+    QVChannelFolder* made = layer("wood", 10);
+    m->appendLayer(made);
+    auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(made);
+    ASSERT_NE(compound, nullptr);
+    auto& scale = dynamic_cast<QVChannelScale&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredScaleID));
+    auto& offset =
+        dynamic_cast<QVChannelPosition&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredTranslateID));
+    auto& angle = dynamic_cast<QVChannelAngle&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredRotateID));
+    auto& mode = dynamic_cast<QVChannelEnum&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredPlacementID));
+    for (QVChannelBase* c : {static_cast<QVChannelBase*>(&scale), static_cast<QVChannelBase*>(&offset),
+                             static_cast<QVChannelBase*>(&angle), static_cast<QVChannelBase*>(&mode)})
+        c->resetFlag(0x2);
+    scale.setValue(kCMTimeZero, 2.0, 3.0);
+    offset.setValue(kCMTimeZero, 12.0, -7.0);
+    angle.setValue(kCMTimeZero, 0.5);
+    mode.setValue(kCMTimeZero, 2.0);
+    const std::string older = write(*m);
+
+    auto read = readMaterial(older, *m);
+    ASSERT_EQ(read->getNumberOfLayers(), 1u);
+    auto* readLayer = dynamic_cast<QVMaterialCompoundLayer*>(read->getLayer(0));
+    ASSERT_NE(readLayer, nullptr);
+    QVChannelMaterialMapTransform* t = readLayer->getMapTransform();
+    ASSERT_NE(t, nullptr);
+    double sx = 0, sy = 0, x = 0, y = 0;
+    t->getScale().getValue(kCMTimeZero, sx, sy);
+    t->getOffset().getValue(kCMTimeZero, x, y);
+    EXPECT_DOUBLE_EQ(sx, 2.0);
+    EXPECT_DOUBLE_EQ(sy, 3.0);
+    EXPECT_DOUBLE_EQ(x, 12.0);
+    EXPECT_DOUBLE_EQ(y, -7.0);
+    EXPECT_DOUBLE_EQ(t->getRotation().getZ().getValueAsDouble(kCMTimeZero), 0.5);
+    EXPECT_DOUBLE_EQ(t->getPlacement().getValueAsDouble(kCMTimeZero), 2.0);
+    EXPECT_TRUE(t->getOffset().testFlag(0x1000));
+    for (std::uint32_t id : {QVMaterialCompoundLayer::kRetiredScaleID, QVMaterialCompoundLayer::kRetiredTranslateID,
+                             QVMaterialCompoundLayer::kRetiredRotateID, QVMaterialCompoundLayer::kRetiredPlacementID}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(readLayer->getChildWithID(id)->testFlag(0x2)) << "hidden again";
+        EXPECT_FALSE(readLayer->getChildWithID(id)->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    }
+
+    // Written now, the retired channels carry their flag: a later read
+    // leaves a map transform changed since then as it is.
+    t->getScale().setValue(kCMTimeZero, 5.0, 5.0);
+    const std::string current = write(*read);
+    auto again = readMaterial(current, *read);
+    auto* againLayer = dynamic_cast<QVMaterialCompoundLayer*>(again->getLayer(0));
+    ASSERT_NE(againLayer, nullptr);
+    againLayer->getMapTransform()->getScale().getValue(kCMTimeZero, sx, sy);
+    EXPECT_DOUBLE_EQ(sx, 5.0);
+    EXPECT_DOUBLE_EQ(sy, 5.0);
+    EXPECT_EQ(write(*again), current);
 }
 
 TEST_F(QVLayeredMaterialTest, AMaterialReadFromAFileIsSetUpTheSameWayAndKeepsItsName)

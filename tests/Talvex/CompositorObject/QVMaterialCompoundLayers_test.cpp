@@ -61,6 +61,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <runtime/Bundle.h>
@@ -578,6 +579,103 @@ TEST_F(QVMaterialCompoundLayerTest, PlacementModesAndTheRetiredPlacementOfOlderF
     layer.convertRetiredPlacement();
     t->getScale().getValue(kCMTimeZero, sx, sy);
     EXPECT_DOUBLE_EQ(sx, 5.0);
+}
+
+TEST_F(QVMaterialCompoundLayerTest, TheFourRetiredChannelsAreHiddenAndTheMapTransformIsShown)
+{
+    FixtureLayer layer(PL(), 1);
+    struct Row {
+        std::uint32_t id;
+        const char* name;
+        std::uint64_t flags;
+    } rows[] = {
+        {QVMaterialCompoundLayer::kRetiredScaleID, "Material Compound Scale", 0x2},
+        {QVMaterialCompoundLayer::kRetiredTranslateID, "Material Compound Translate", 0x2},
+        {QVMaterialCompoundLayer::kRetiredRotateID, "Material Compound Rotate", 0x2},
+        {QVMaterialCompoundLayer::kRetiredPlacementID, "Channel Image Placement Mode Label", 0x2},
+        {QVMaterialCompoundLayer::kMapTransformID, "Channel Map Transform Label", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        QVChannelBase* channel = layer.getChildWithID(r.id);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->getName(), QVLocalizedString(r.name));
+        EXPECT_EQ(channel->getFlags() & 0x2, r.flags);
+    }
+    EXPECT_NE(dynamic_cast<QVChannelScale*>(layer.getChildWithID(QVMaterialCompoundLayer::kRetiredScaleID)), nullptr);
+    EXPECT_NE(dynamic_cast<QVChannelPosition*>(layer.getChildWithID(QVMaterialCompoundLayer::kRetiredTranslateID)),
+              nullptr);
+    EXPECT_NE(dynamic_cast<QVChannelAngle*>(layer.getChildWithID(QVMaterialCompoundLayer::kRetiredRotateID)), nullptr);
+    auto* mode = dynamic_cast<QVChannelEnum*>(layer.getChildWithID(QVMaterialCompoundLayer::kRetiredPlacementID));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_NE(layer.getMapTransform(), nullptr);
+}
+
+TEST_F(QVMaterialCompoundLayerTest, TheBaseHooksAnswersAndShowHideParam)
+{
+    FixtureLayer layer(PL(), 1);
+    QVMaterialLayerBase::LayeredMaterialInfo info;
+    EXPECT_DOUBLE_EQ(layer.getBumpGain(PL(), kCMTimeZero, info), 1.0);
+    EXPECT_FALSE(layer.getBumpInvert(PL()));
+    EXPECT_DOUBLE_EQ(layer.getSpecularShininess(PL(), kCMTimeZero), 0.75);
+    EXPECT_DOUBLE_EQ(layer.getSpecularIntensity(PL(), kCMTimeZero), 1.0);
+    EXPECT_DOUBLE_EQ(layer.getOpacity(PL(), kCMTimeZero, info), 1.0);
+    EXPECT_EQ(layer.getGradientChannel(kCMTimeZero), nullptr);
+    EXPECT_EQ(layer.getColorChannel(kCMTimeZero), nullptr);
+    EXPECT_EQ(layer.getMetalShinyPercentChannel(), nullptr);
+    EXPECT_EQ(layer.getSequenceColorChannel(), nullptr);
+    EXPECT_EQ(layer.getSequenceOpacityChannel(), nullptr);
+
+    // The second visibility flag: cleared to show, set to hide.
+    QVChannelMaterialMapTransform* t = layer.getMapTransform();
+    ASSERT_TRUE(t);
+    showHideParam(t, false);
+    EXPECT_TRUE(t->testFlag(0x400000));
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled()) << "a hidden transform shares nothing";
+    showHideParam(t, true);
+    EXPECT_FALSE(t->testFlag(0x400000));
+}
+
+TEST_F(QVMaterialCompoundLayerTest, AnOlderFilesRetiredOffsetRotationAndModeMoveIntoTheMapTransform)
+{
+    FixtureLayer layer(PL(), 1);
+    QVChannelMaterialMapTransform* t = layer.getMapTransform();
+    ASSERT_TRUE(t);
+    auto& scale = dynamic_cast<QVChannelScale&>(*layer.getChildWithID(QVMaterialCompoundLayer::kRetiredScaleID));
+    auto& offset =
+        dynamic_cast<QVChannelPosition&>(*layer.getChildWithID(QVMaterialCompoundLayer::kRetiredTranslateID));
+    auto& angle = dynamic_cast<QVChannelAngle&>(*layer.getChildWithID(QVMaterialCompoundLayer::kRetiredRotateID));
+    auto& mode = dynamic_cast<QVChannelEnum&>(*layer.getChildWithID(QVMaterialCompoundLayer::kRetiredPlacementID));
+    QVChannelBase* retired[] = {&scale, &offset, &angle, &mode};
+    // As an older file left them: without the hidden flag, shown in the
+    // inspector's second visibility flag.
+    for (QVChannelBase* c : retired) {
+        c->resetFlag(0x2);
+        c->setFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag);
+    }
+    scale.setValue(kCMTimeZero, 0.5, 4.0);
+    offset.setValue(kCMTimeZero, 12.0, -7.0);
+    angle.setValue(kCMTimeZero, 0.75);
+    mode.setValue(kCMTimeZero, 1.0);
+    t->getOffset().resetFlag(0x1000);
+    ASSERT_FALSE(t->getOffset().testFlag(0x1000));
+    layer.convertRetiredPlacement();
+    double sx = 0, sy = 0, x = 0, y = 0;
+    t->getScale().getValue(kCMTimeZero, sx, sy);
+    t->getOffset().getValue(kCMTimeZero, x, y);
+    EXPECT_DOUBLE_EQ(sx, 0.5);
+    EXPECT_DOUBLE_EQ(sy, 4.0);
+    EXPECT_DOUBLE_EQ(x, 12.0);
+    EXPECT_DOUBLE_EQ(y, -7.0);
+    EXPECT_DOUBLE_EQ(t->getRotation().getZ().getValueAsDouble(kCMTimeZero), 0.75);
+    EXPECT_DOUBLE_EQ(t->getPlacement().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_TRUE(t->getOffset().testFlag(0x1000)) << "the position is marked as moved";
+    for (QVChannelBase* c : retired) {
+        SCOPED_TRACE(c->getID());
+        EXPECT_TRUE(c->testFlag(0x2)) << "hidden again";
+        EXPECT_FALSE(c->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    }
 }
 
 // The sampler of a renderer texture: its transparency is found once on the

@@ -49,6 +49,36 @@ TEST(QVOrthoCamera, EachViewLooksAlongItsAxisAndIsUnmodified)
     }
 }
 
+TEST(QVOrthoCamera, EachViewsDefaultRotationIsItsQuarterOrHalfTurn)
+{
+    const double h = std::sqrt(0.5);
+    struct Row {
+        int type;
+        double w, x, y, z; // (cos(a/2), axis * sin(a/2))
+    } rows[] = {
+        {2, h, 0, -h, 0}, // left: -pi/2 about y
+        {3, h, 0, h, 0},  // right: pi/2 about y
+        {4, h, -h, 0, 0}, // top: -pi/2 about x
+        {5, h, h, 0, 0},  // bottom: pi/2 about x
+        {6, 1, 0, 0, 0},  // front
+        {7, 0, 0, 1, 0},  // back: pi about y
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        QVOrthoCamera camera(r.type, KWVector2<double>(100, 50));
+        const KWQuat<double>& d = camera.getDefaultRotation();
+        // q and -q are the same rotation.
+        const double dot = d.w * r.w + d.x * r.x + d.y * r.y + d.z * r.z;
+        EXPECT_NEAR(std::fabs(dot), 1.0, 1e-12);
+        KWQuat<double> q;
+        camera.getRotation(&q);
+        EXPECT_EQ(q.w, d.w);
+        EXPECT_EQ(q.x, d.x);
+        EXPECT_EQ(q.y, d.y);
+        EXPECT_EQ(q.z, d.z);
+    }
+}
+
 TEST(QVOrthoCamera, OrbitingModifiesAndResetRestoresEverything)
 {
     for (int type = 2; type <= 7; ++type) {

@@ -474,6 +474,22 @@ TEST_F(ProjectPaneTest, TheHUDsWellChangesTheBackgroundWithUndo)
     EXPECT_NEAR(hud->colorWell()->color().red, before.getRed(), 1e-3) << "the well shows it again";
 }
 
+// Closed while its well is the one being edited, the HUD leaves the well
+// inactive, so no colour chosen later reaches the gone HUD.
+TEST_F(ProjectPaneTest, ClosingTheHUDWhileItsWellIsActiveDeactivatesTheWell)
+{
+    auto hud = QVHUDController::make<QVProjectHUDCtlr>({project});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    const std::shared_ptr<ui::View> row = hud->view(); // outlives the HUD
+    QVColorWell* well = hud->colorWell();
+    ASSERT_NE(well, nullptr);
+    well->activate();
+    ASSERT_TRUE(well->isActive());
+    hud.reset();
+    EXPECT_FALSE(well->isActive());
+}
+
 // A duration being typed is taken before the duration's form changes and
 // before a preset is applied (which keeps the duration).
 TEST_F(ProjectPaneTest, ADurationBeingTypedIsTakenBeforeTheFormChangesOrAPresetIsChosen)

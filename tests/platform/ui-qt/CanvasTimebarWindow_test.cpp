@@ -1,7 +1,8 @@
 // The canvas time bar in samples/hello's project window of the real Qt
 // back-end: dragging its current-time mark moves the canvas's time with the
 // pointer, and dragging the play range's in handle changes the play range
-// in one undo step that Ctrl+Z takes back.
+// in one undo step that Ctrl+Z takes back; while the handle is dragged a
+// pale tip beside the pointer shows the new in point's timecode.
 
 #include "HelloWindowFixture.h"
 
@@ -9,6 +10,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVRovingTip.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -17,6 +20,8 @@
 #include <ui-qt/QtBackend.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenuBar>
@@ -129,6 +134,68 @@ TEST_F(CanvasTimebarWindowTest, DraggingTheInHandleIsOneUndoStep)
     EXPECT_GT(frameOf(after.start), frameOf(before.start)) << "screenshot " << written;
     EXPECT_EQ(after.getEnd(), before.getEnd()) << "the out point stays";
     EXPECT_EQ(frameOf(scene->getCurrentTime()), frameOf(before.start) + 150) << "the time followed and came back";
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    loop.runUntilIdle();
+    EXPECT_EQ(scene->getPlayRange(), before);
+}
+
+TEST_F(CanvasTimebarWindowTest, DraggingTheInHandleShowsItsTimecodeInAPaleTipRightOfThePointer)
+{
+    const KWTimeRange before = scene->getPlayRange();
+    ASSERT_GT(frameOf(before.duration), 200);
+    scene->setCurrentTime(KW_CMTimeSaferAdd(before.start, frames(150)));
+    bar->setNeedsDisplay();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_FALSE(QVRovingTip::isTipUp());
+    const ui::Rect in = bar->playRangeBeginRect();
+    const QPoint from = windowPoint(*bar, {in.minX() + in.width() / 2, in.minY() + in.height() / 2});
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    loop.runUntilIdle();
+    ASSERT_TRUE(QVRovingTip::isTipUp()) << "the press on the handle shows the tip";
+    EXPECT_EQ(QVRovingTip::tipOwner(), static_cast<const void*>(bar));
+    for (const int dx : {30, 60}) {
+        SCOPED_TRACE(dx);
+        const QPoint to(from.x() + dx, from.y());
+        moveTo(to);
+        ui::qt::processEvents();
+        QVRovingTip* tip = QVRovingTip::sharedTip();
+        ASSERT_NE(tip, nullptr);
+        ASSERT_NE(tip->window(), nullptr);
+        EXPECT_TRUE(tip->window()->isVisible());
+        EXPECT_EQ(tip->window()->style(), ui::kBorderlessWindowMask);
+        // The in point's timecode, as the formatter writes it.
+        const KWTimeRange now = scene->getPlayRange();
+        EXPECT_GT(frameOf(now.start), frameOf(before.start));
+        const double inFrames = CMTimeGetSeconds(now.start) / CMTimeGetSeconds(scene->getFrameDuration());
+        EXPECT_EQ(tip->text(), QVTimecodeFormatter().stringForObjectValue(inFrames).value_or(std::string()));
+        // Sized to its text, 10 points right of the pointer and centred on
+        // it in height (flags 0x123).
+        const ui::Size size = tip->sizeWithString(tip->text());
+        const ui::Rect f = tip->window()->frame();
+        const QPoint pointer = widget->mapToGlobal(to);
+        EXPECT_NEAR(f.width(), size.width, 1.0);
+        EXPECT_NEAR(f.height(), size.height, 1.0);
+        EXPECT_NEAR(f.minX(), pointer.x() + 10, 1.5) << "right of the pointer";
+        EXPECT_NEAR(f.minY() + f.height() / 2, pointer.y(), 1.5) << "centred on the pointer";
+    }
+    // The tip as the screen shows it: its pale yellow ground.
+    QVRovingTip* tip = QVRovingTip::sharedTip();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*tip->window()));
+    const ui::Image shown = ui::qt::grabWindow(*tip->window());
+    ui::offscreen::writePNG(shown, (std::filesystem::temp_directory_path() / "canvas-timebar-roving-tip.png").string());
+    ASSERT_GT(shown.pixelWidth(), 8);
+    ASSERT_GT(shown.pixelHeight(), 8);
+    const std::uint8_t* ground = shown.row(shown.pixelHeight() / 2) + 4 * 4;
+    EXPECT_GT(ground[0], 200) << "red";
+    EXPECT_GT(ground[1], 190) << "green";
+    EXPECT_LT(ground[2], ground[0] - 25) << "less blue: pale yellow";
+    const QPoint end(from.x() + 60, from.y());
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, end);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_FALSE(QVRovingTip::isTipUp()) << "the release ends the tip";
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     loop.runUntilIdle();
     EXPECT_EQ(scene->getPlayRange(), before);

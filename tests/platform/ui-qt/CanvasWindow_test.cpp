@@ -68,6 +68,7 @@
 #include <widgetry/WGPopUpButtonCell.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
+#include <Talvex/CompositorObject/QVOrthoCamera.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <paneline/QVKitViews.h>
@@ -3266,6 +3267,63 @@ TEST_F(Canvas3DOverlaysWindowTest, TheCameraButtonsMenuSelectsTheTopCamera)
     EXPECT_TRUE(choose(shown.get(), 4));
     settle();
     EXPECT_EQ(viewer->getViewerState()->getCameraType(), 4u);
+    viewer->setMenuPresenter({});
+}
+
+// The top view looks through the viewer's own orthographic camera, turned
+// a quarter about x; the orbit tool turns it away from there and the strip
+// menu's Reset Camera turns it back and puts it at the origin.
+TEST_F(Canvas3DOverlaysWindowTest, TheTopViewsOrthographicCameraOrbitsAndResetsFromTheStripMenu)
+{
+    std::shared_ptr<ui::Menu> shown;
+    viewer->setMenuPresenter([&](const std::shared_ptr<ui::Menu>& menu, const ui::Event&) { shown = menu; });
+    clickAt(centreOfRect(strip->layout().button));
+    ASSERT_NE(shown, nullptr) << "the click opened the camera menu";
+    ASSERT_TRUE(choose(shown.get(), 4));
+    settle();
+    ASSERT_EQ(viewer->getViewerState()->getCameraType(), 4u);
+    KWPtr<VxCamera> current = viewer->getViewerState()->getCurrentCamera();
+    auto* top = dynamic_cast<QVOrthoCamera*>(current.get());
+    ASSERT_NE(top, nullptr) << "the top view's own camera";
+    EXPECT_EQ(top->getCameraType(), 4);
+    EXPECT_EQ(top->getCameraModel(), kCameraModelFrame);
+    EXPECT_EQ(top->getAngleOfView(), 0);
+    EXPECT_FALSE(top->isModified());
+    KWQuat<double> q;
+    top->getRotation(&q);
+    // A quarter turn about x, the other way: (cos(-pi/4), sin(-pi/4), 0, 0).
+    EXPECT_NEAR(q.w, std::cos(-std::numbers::pi / 4), 1e-12);
+    EXPECT_NEAR(q.x, std::sin(-std::numbers::pi / 4), 1e-12);
+    EXPECT_NEAR(q.y, 0, 1e-12);
+    EXPECT_NEAR(q.z, 0, 1e-12);
+    EXPECT_EQ(top, viewer->getViewerState()->getOrthoCameraSlot(4).get()) << "kept in the state's top slot";
+
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVOrbitCameraTool"), nullptr, true));
+    const QPoint from = centreInWindow(*viewer);
+    drag(from, from + QPoint(40, 25));
+    EXPECT_TRUE(top->isModified()) << "the orbit turned the top camera";
+    const ui::Image orbited = ui::qt::grabWindow(*window);
+    ui::offscreen::writePNG(orbited, (std::filesystem::temp_directory_path() / "canvas-top-view-orbited.png").string());
+
+    shown.reset();
+    clickAt(centreOfRect(strip->layout().button));
+    ASSERT_NE(shown, nullptr);
+    ui::MenuItem* reset = nullptr;
+    for (const auto& item : shown->items())
+        if (item && item->command() == "resetCamera:")
+            reset = item.get();
+    ASSERT_NE(reset, nullptr) << "the menu offers Reset Camera";
+    EXPECT_TRUE(application->sendAction(reset->command(), reset->target(), reset));
+    loop.runUntilIdle();
+    settle();
+    EXPECT_FALSE(top->isModified()) << "back to the top view's rotation";
+    KWVector3<double> t;
+    top->getTranslation(&t);
+    EXPECT_EQ(t.x, 0);
+    EXPECT_EQ(t.y, 0);
+    EXPECT_EQ(t.z, 0);
+    const ui::Image back = ui::qt::grabWindow(*window);
+    ui::offscreen::writePNG(back, (std::filesystem::temp_directory_path() / "canvas-top-view-reset.png").string());
     viewer->setMenuPresenter({});
 }
 
