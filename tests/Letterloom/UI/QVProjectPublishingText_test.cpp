@@ -15,6 +15,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
@@ -28,6 +29,7 @@
 #include <paneline/QVLabeledParamController.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint16.h>
 
@@ -50,6 +52,16 @@
 #include <vector>
 
 namespace publishedtexttest {
+
+/// A behaviour with one channel of its own.
+class AmountBehavior : public QVBehavior {
+public:
+    AmountBehavior() : QVBehavior(nullptr, KWString("Amount Behaviour"), 0)
+    {
+        amount = new QVChannelDouble(0.5, KWString("Amount"), getRootChannel(), 900, 0);
+    }
+    QVChannelDouble* amount;
+};
 
 class PublishedTextTest : public txtest::TextLayerFixture {
 protected:
@@ -139,11 +151,16 @@ TEST_F(PublishedTextTest, TextControlsAreBoundByLayerAndPathAndFollowTheSelectio
     ASSERT_NE(publish().addChannel(size, false, nullptr), nullptr);
     ASSERT_NE(publish().addChannel(&para0.getAlignmentChannel(), false, nullptr), nullptr);
     ASSERT_NE(publish().addChannel(&para0.getLineSpacingChannel(), false, nullptr), nullptr);
+    auto* behavior = new AmountBehavior;
+    layer->addBehavior(behavior, nullptr);
+    ASSERT_NE(publish().addChannel(behavior->amount, false, nullptr), nullptr);
+    const KWString behaviorPath = QVChannelRef(behavior->amount, layer->getRootChannel()).getRef();
+    ASSERT_FALSE(behaviorPath.empty());
 
     ASSERT_NE(project, nullptr);
     pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
     ASSERT_NE(published(), nullptr);
-    ASSERT_EQ(published()->selfReassociatingControllers().size(), 3u);
+    ASSERT_EQ(published()->selfReassociatingControllers().size(), 4u);
 
     struct Case {
         QVChannelBase* target;
@@ -156,6 +173,7 @@ TEST_F(PublishedTextTest, TextControlsAreBoundByLayerAndPathAndFollowTheSelectio
         {&para0.getAlignmentChannel(), "./401", "./2/354", {&para0.getAlignmentChannel(), &para1.getAlignmentChannel()}},
         {&para0.getLineSpacingChannel(), "./404", "./2/354",
          {&para0.getLineSpacingChannel(), &para1.getLineSpacingChannel()}},
+        {behavior->amount, nullptr, "", {behavior->amount}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target->getName().toUTF8());
@@ -164,6 +182,8 @@ TEST_F(PublishedTextTest, TextControlsAreBoundByLayerAndPathAndFollowTheSelectio
         EXPECT_EQ(control->associatedSceneNodeIDs(), (std::vector<std::uint32_t>{layer->getObjectID()}));
         if (c.chanPath) {
             EXPECT_EQ(control->associatedChanPath(), KWString(c.chanPath));
+        } else if (c.target == behavior->amount) {
+            EXPECT_EQ(control->associatedChanPath(), behaviorPath) << "below the layer's root, no folder";
         } else {
             EXPECT_EQ(control->associatedChanPath(), QVChannelRef(size, first->getRootChannel()).getRef());
         }
@@ -181,6 +201,7 @@ TEST_F(PublishedTextTest, TextControlsAreBoundByLayerAndPathAndFollowTheSelectio
     EXPECT_TRUE(sizeControl->associatedChannelList().empty());
     pane->notify(0x200000);
     EXPECT_EQ(boundTo(*sizeControl), sorted({size, &second->getSizeChannel()}));
+    EXPECT_EQ(sizeControl->channel(), size) << "the published channel stays the one the row shows";
     EXPECT_EQ(published()->retainedStyles().size(), 2u) << "both styles stay alive until the next binding";
     ASSERT_TRUE(dynamic_cast<QVLabeledParamController*>(sizeControl)->setValueFromString("61"));
     EXPECT_DOUBLE_EQ(valueOf(&first->getSizeChannel()), 61.0);

@@ -264,9 +264,12 @@ bool QVViewController::rebindChannels(const std::vector<QVChannelBase*>& channel
             forget(*child);
     };
     forget(*this);
-    repointChannel(channels.front(), true);
-    for (std::size_t i = 1; i < channels.size(); ++i)
-        addOrResetAssociatedChannel(channels[i], true, true, true);
+    const bool keepsOwn = pChan && std::find(channels.begin(), channels.end(), pChan) != channels.end();
+    QVChannelBase* own = keepsOwn ? pChan : channels.front();
+    repointChannel(own, true);
+    for (QVChannelBase* channel : channels)
+        if (channel && channel != own)
+            addOrResetAssociatedChannel(channel, true, true, true);
     update();
     return true;
 }

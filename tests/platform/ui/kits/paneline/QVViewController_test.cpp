@@ -1315,13 +1315,17 @@ TEST_F(KitTest, ARowBoundByIdentifierAndPathFindsItsChannelsAgain)
     EXPECT_EQ(value(first.opacity[0]), 0.1);
     EXPECT_EQ(value(first.opacity[1]), 0.2);
 
-    // Both objects: every part of each, in the identifiers' order.
+    // Both objects: every part of each, in the identifiers' order; the
+    // channel the row shows is found again and stays its own.
     row->addOrResetAssociatedID(11, false);
     row->addOrResetAssociatedID(12, true);
     shown.clear();
     EXPECT_TRUE(row->reassociateChannels(shown));
-    EXPECT_EQ(row->channel(), first.opacity[0]);
-    EXPECT_EQ(row->associatedChannelList().size(), 4u);
+    EXPECT_EQ(shown, (std::vector<QVChannelBase*>{first.opacity[0], first.opacity[1], second.opacity[0],
+                                                  second.opacity[1], second.opacity[2]}));
+    EXPECT_EQ(row->channel(), second.opacity[0]);
+    EXPECT_EQ(row->associatedChannelList(), (std::vector<QVChannelBase*>{first.opacity[0], first.opacity[1],
+                                                                         second.opacity[1], second.opacity[2]}));
 
     // Without a folder path the path is below each object's root.
     row->setAssociatedFolderChanPath(KWString());

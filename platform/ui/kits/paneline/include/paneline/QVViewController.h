@@ -134,16 +134,15 @@ public:
     const KWString& associatedFolderChanPath() const { return _associatedFolderChanPath; }
     /// Binds the controller again from the identifiers and paths: for each
     /// identifier in order, the channel path below the object's root, or
-    /// below each child of the folder path in order. The first channel
-    /// found becomes the controller's own (and the rows below follow it,
-    /// see repointChannel), the others are associated with it; they are
-    /// appended to `channels`. False, and nothing changed, without a
+    /// below each child of the folder path in order. They are bound as
+    /// rebindChannels binds them and appended to `channels`. False, and nothing changed, without a
     /// channel path, identifiers or a delegate, or when no channel is found.
     virtual bool reassociateChannels(std::vector<QVChannelBase*>& channels);
-    /// Binds the controller to channels: the first becomes its own (the
-    /// rows below follow it), the others are edited with it, the channels
-    /// of the last binding are dropped at every row below. False, and
-    /// nothing changed, for none.
+    /// Binds the controller to channels: its own channel stays its own when
+    /// it is among them (the row goes on showing the channel it showed),
+    /// otherwise the first becomes its own (the rows below follow it); the
+    /// others are edited with it, and the channels of the last binding are
+    /// dropped at every row below. False, and nothing changed, for none.
     bool rebindChannels(const std::vector<QVChannelBase*>& channels);
 
     // --- Refresh ----------------------------------------------------------------------
