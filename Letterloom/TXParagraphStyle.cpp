@@ -205,6 +205,8 @@ void TXParagraphStyle::makeChannels(const TXParagraphStyle* source)
         _alignmentChannel->setKeyframable(false, false);
         _justificationChannel->setKeyframable(false, false);
     }
+    // The inspector edits a paragraph's alignment with the alignment row.
+    _alignmentChannel->setParameterCtlrClassName("TXAlignmentController");
     // Every paragraph's folder has an identifier of its own.
     _headingFolder->setID(QVChannelBase::nextID());
 }

@@ -190,6 +190,13 @@ void QVProjectObjectCtlr::notify(std::uint32_t flags)
         _pCurrCtlr->notify(flags);
 }
 
+bool QVProjectObjectCtlr::isEnabled() const { return _pCurrCtlr && _pCurrCtlr->isEnabled(); }
+
+void QVProjectObjectCtlr::select(bool on, QVChannelBase* exclude)
+{
+    QVViewCtlrRoot::select(on, exclude ? exclude : associatedChannel());
+}
+
 void QVProjectObjectCtlr::enable()
 {
     if (_pCurrCtlr)

@@ -49,6 +49,12 @@ public:
 
     ui::View* mainView() const { return _pMainView.get(); }
     void notify(std::uint32_t flags) override;
+    /// The sub-pane shown answers.
+    bool isEnabled() const override;
+    /// Without a channel to leave out, the pane's own channel (the project's
+    /// root) is left out: selecting the pane selects no object.
+    void select(bool on, QVChannelBase* exclude) override;
+    using QVViewCtlrRoot::select;
     void enable() override;
     void disable() override;
     void updateEnableState() override;

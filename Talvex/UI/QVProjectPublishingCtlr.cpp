@@ -5,11 +5,19 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/UI/QVEnableFolderParamCtrl.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVFolderGroupController.h>
@@ -20,9 +28,16 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelRef.h>
+#include <paramlink/QVChannelUint16.h>
+
+#include <reelbase/RBNotificationCenter.h>
+
+#include <runtime/NotificationCenter.h>
 
 #include <ui/View.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,6 +98,40 @@ private:
     QVEnableFolderParamCtrl* _box = nullptr;
     YNParamPulldownCtlr* _pullDown = nullptr;
 };
+
+/// Paths of a text layer's channels: its styles (each style's root is a
+/// child of the styles folder), and its paragraphs' alignment and line
+/// spacing (each paragraph's heading is a child of the paragraph folder).
+constexpr const char* kTextStylesFolderPath = "./5";
+constexpr const char* kTextParagraphsFolderPath = "./2/354";
+constexpr const char* kTextAlignmentPath = "./401";
+constexpr std::uint32_t kTextLineSpacingID = 404;
+constexpr std::uint32_t kTextParagraphFolderID = 354;
+/// Text selection changed.
+constexpr std::uint32_t kTextSelectionFlag = 0x200000;
+/// The layered material's factory class.
+constexpr KWUUID kPublishedLayeredMaterialFactoryID{0xAEE0A639u, 0x27494ED1u, 0x9A9667C9u, 0xF83BADFDu};
+
+bool factoryIsKindOf(QVObjectManipulator* object, const KWUUID& classID)
+{
+    const QVFactory* factory = object ? object->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(classID);
+}
+
+bool isTextLayerNode(QVObjectManipulator* object)
+{
+    auto* node = dynamic_cast<QVSceneNode*>(object);
+    return node && QVTextSearchDelegate::isTextLayer(node);
+}
+
+/// Binds control to node by the paths given (an empty folder path: the
+/// channel path is below the node's root).
+void associateByPath(QVViewController& control, QVSceneNode& node, const KWString& chanPath, const char* folderPath)
+{
+    control.addOrResetAssociatedID(node.getObjectID(), false);
+    control.setAssociatedChanPath(chanPath);
+    control.setAssociatedFolderChanPath(folderPath ? KWString(folderPath) : KWString());
+}
 
 bool isPublishedUnitTarget(QVChannelBase* target)
 {
@@ -186,7 +235,13 @@ bool QVProjCtlrDelegate::setupDropInfo(DropInfo& info, const QVDraggingInfo& sen
 
 // --- The pane ------------------------------------------------------------------------------------
 
-QVProjectPublishingCtlr::~QVProjectPublishingCtlr() = default;
+QVProjectPublishingCtlr::~QVProjectPublishingCtlr()
+{
+    if (_textSelectionObserver)
+        RBNotificationCenter().removeObserver(_textSelectionObserver);
+    if (_materialObserver)
+        RBNotificationCenter().removeObserver(_materialObserver);
+}
 
 std::unique_ptr<QVProjectPublishingCtlr> QVProjectPublishingCtlr::make(const std::vector<QVSceneNode*>& nodes,
                                                                        QVViewCtlrDelegate* delegate,
@@ -196,6 +251,12 @@ std::unique_ptr<QVProjectPublishingCtlr> QVProjectPublishingCtlr::make(const std
         return nullptr;
     std::unique_ptr<QVProjectPublishingCtlr> pane(new QVProjectPublishingCtlr(Deferred{}));
     pane->_isIncludingHeader = includeHeader;
+    QVProjectPublishingCtlr* raw = pane.get();
+    pane->_textSelectionObserver = RBNotificationCenter().addObserver(
+        RBTextSelectionChangedNotification, nullptr, [raw](const rt::Notification&) { raw->textSelectionChanged(); });
+    pane->_materialObserver =
+        RBNotificationCenter().addObserver(RBTextInspectorControllerDidChangeMaterialNotification, nullptr,
+                                           [raw](const rt::Notification&) { raw->materialsChanged(); });
     if (!pane->initWithSceneNodes(nodes, delegate, context))
         return nullptr;
     return pane;
@@ -311,14 +372,236 @@ void QVProjectPublishingCtlr::buildUIForChannel(QVViewControllerGroup& group, QV
     QVChannelBase* target = settings ? settings->getTargetChannelForProxy(proxy) : nullptr;
     if (!target)
         return;
+    QVViewController* control = nullptr;
     if (isPublishedUnitTarget(target)) {
-        group.addController(std::make_unique<QVPublishedEnableRow>(target, context), true);
+        auto row = std::make_unique<QVPublishedEnableRow>(target, context);
+        control = row.get();
+        group.addController(std::move(row), true);
+    } else {
+        // Outside the application an object reference is not shown at all.
+        if (!_isInPlexa && dynamic_cast<QVChanObjectManipRef*>(target))
+            return;
+        control = group.augmentUIWithChan(target, context);
+        if (control && target->isFolder())
+            control = control->controllers().empty() ? nullptr : control->controllers().front().get();
+    }
+    if (control)
+        associateTextControl(control, target);
+}
+
+void QVProjectPublishingCtlr::associateTextControl(QVViewController* control, QVChannelBase* target)
+{
+    QVObjectManipulator* object = target->getObjectManipulator();
+    const bool labeled = dynamic_cast<QVLabeledParamController*>(control) != nullptr;
+
+    // A text style: every style of its layer.
+    if (auto* style = dynamic_cast<QVStyle*>(object); style && factoryIsKindOf(style, QVLibraryModule::kTextStyleType)) {
+        if (labeled && style->getSceneNode()) {
+            associateByPath(*control, *style->getSceneNode(), QVChannelRef(target, style->getRootChannel()).getRef(),
+                            kTextStylesFolderPath);
+            _pSelfReassociatingControllers.push_back(control);
+        }
         return;
     }
-    // Outside the application an object reference is not shown at all.
-    if (!_isInPlexa && dynamic_cast<QVChanObjectManipRef*>(target))
+    // A layered material of a text style: the material covering the same
+    // facets in every style of its layer.
+    if (auto* material = dynamic_cast<QVMaterialBase*>(object);
+        material && factoryIsKindOf(material, kPublishedLayeredMaterialFactoryID) && labeled) {
+        QVChannelBase* materialRoot = material->getRootChannel();
+        auto* owner = dynamic_cast<QVStyle*>(material->getOwner());
+        if (owner && owner->getSceneNode() && materialRoot)
+            associateByPath(*control, *owner->getSceneNode(), QVChannelRef(target, materialRoot->getParent()).getRef(),
+                            kTextStylesFolderPath);
+        MaterialDescription description;
+        description.materialFacets = material->facetAssignmentChannel().getValueAsInt(kCMTimeZero);
+        QVMaterialLayerBase* layer = nullptr;
+        for (QVChannelBase* at = target; at && !layer; at = at->getParent())
+            layer = dynamic_cast<QVMaterialLayerBase*>(at);
+        if (layer) {
+            description.layerToChanPath = QVChannelRef(target, layer).getRef();
+            description.layerID = layer->getID();
+            description.layerClassUUID = layer->getFactory() ? layer->getFactory()->getClassID() : KWUUID();
+        } else {
+            description.materialToChanPath = QVChannelRef(target, materialRoot).getRef();
+        }
+        _pMaterialControllers.emplace_back(control, std::move(description));
         return;
-    group.augmentUIWithChan(target, context);
+    }
+    // Paragraph alignment: every paragraph of the layer (its row is the
+    // alignment row of segmented controls, which binds like a labeled row).
+    if (target->getParameterCtlrClassName() == "TXAlignmentController") {
+        if (auto* node = dynamic_cast<QVSceneNode*>(object)) {
+            associateByPath(*control, *node, KWString(kTextAlignmentPath), kTextParagraphsFolderPath);
+            _pSelfReassociatingControllers.push_back(control);
+        }
+        return;
+    }
+    // Paragraph line spacing: the same.
+    QVChannelBase* parent = target->getParent();
+    if (target->getID() == kTextLineSpacingID && parent && parent->getParent() &&
+        parent->getParent()->getID() == kTextParagraphFolderID && isTextLayerNode(object)) {
+        if (labeled) {
+            associateByPath(*control, *static_cast<QVSceneNode*>(object),
+                            KWString("./" + std::to_string(target->getID())), kTextParagraphsFolderPath);
+            _pSelfReassociatingControllers.push_back(control);
+        }
+        return;
+    }
+    // A behaviour or filter of a text layer: its channel on that layer.
+    QVSceneNode* owner = nullptr;
+    if (auto* behavior = dynamic_cast<QVBehavior*>(object))
+        owner = behavior->getSceneNode();
+    else if (auto* effect = dynamic_cast<QVEffect*>(object))
+        owner = effect->getSceneNode();
+    if (owner && QVTextSearchDelegate::isTextLayer(owner)) {
+        associateByPath(*control, *owner, QVChannelRef(target, owner->getRootChannel()).getRef(), nullptr);
+        _pSelfReassociatingControllers.push_back(control);
+    }
+}
+
+void QVProjectPublishingCtlr::didBuildUI()
+{
+    QVAutoObjectTabController::didBuildUI();
+    reassociateChannels();
+    reassociateMaterialChannels();
+}
+
+void QVProjectPublishingCtlr::retainStylesUsedByAssociatedChans(const std::vector<QVChannelBase*>& channels)
+{
+    for (QVChannelBase* channel : channels) {
+        QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr;
+        auto* style = dynamic_cast<QVStyle*>(object);
+        if (auto* material = dynamic_cast<QVMaterialBase*>(object); material && !style)
+            style = dynamic_cast<QVStyle*>(material->getOwner());
+        if (!style)
+            continue;
+        if (std::shared_ptr<QVStyle> alive = style->weak_from_this().lock())
+            if (std::find(_styles.begin(), _styles.end(), alive) == _styles.end())
+                _styles.push_back(std::move(alive));
+    }
+}
+
+void QVProjectPublishingCtlr::reassociateChannels()
+{
+    // The styles shown until now stay alive while the controls leave them.
+    std::vector<std::shared_ptr<QVStyle>> previous;
+    previous.swap(_styles);
+    for (QVViewController* control : _pSelfReassociatingControllers) {
+        std::vector<QVChannelBase*> shown;
+        control->reassociateChannels(shown);
+        retainStylesUsedByAssociatedChans(shown);
+    }
+}
+
+QVChannelBase* QVProjectPublishingCtlr::materialChannelIn(QVChannelBase* root, const QVViewController& control,
+                                                          const MaterialDescription& description) const
+{
+    const QVChannelRef path(control.associatedChanPath());
+    if (QVChannelBase* found = path.getChannel(root))
+        return found;
+    auto* style = root ? dynamic_cast<QVStyle*>(root->getObjectManipulator()) : nullptr;
+    if (!style)
+        return nullptr;
+    // The first material of the style that covers one of the facets; no
+    // other material is tried.
+    QVMaterialBase* material = nullptr;
+    for (QVMaterialBase* candidate : style->getMaterials())
+        if (candidate && (candidate->facetAssignmentChannel().getValueAsInt(kCMTimeZero) & description.materialFacets)) {
+            material = candidate;
+            break;
+        }
+    if (!material)
+        return nullptr;
+    if (description.layerID) {
+        auto* layered = dynamic_cast<QVLayeredMaterial*>(material);
+        if (!layered)
+            return nullptr;
+        const KWUUID layerClass = description.layerClassUUID.value_or(KWUUID());
+        auto isOfClass = [&layerClass](QVChannelBase* layer) {
+            return layer && layer->getFactory() && layer->getFactory()->isKindOfClass(layerClass);
+        };
+        QVChannelBase* layer = nullptr;
+        for (std::size_t i = 0; i < layered->getNumberOfLayers() && !layer; ++i)
+            if (QVChannelFolder* candidate = layered->getLayer(i); candidate && candidate->getID() == *description.layerID &&
+                                                                   isOfClass(candidate))
+                layer = candidate;
+        for (std::size_t i = 0; i < layered->getNumberOfLayers() && !layer; ++i)
+            if (QVChannelFolder* candidate = layered->getLayer(i); isOfClass(candidate))
+                layer = candidate;
+        if (!layer)
+            return nullptr;
+        const KWString& inside = description.layerToChanPath.value_or(KWString());
+        if (inside.toUTF8().rfind("./", 0) == 0)
+            return QVChannelRef(inside).getChannel(layer);
+        return layer;
+    }
+    if (description.materialToChanPath)
+        return QVChannelRef(*description.materialToChanPath).getChannel(material->getRootChannel());
+    return nullptr;
+}
+
+void QVProjectPublishingCtlr::reassociateMaterialChannels()
+{
+    std::vector<QVViewController*> gone;
+    for (auto& [control, description] : _pMaterialControllers) {
+        // Each style is searched by the control's path first and by the
+        // description where the path leads nowhere (its material's layers may
+        // have identifiers of their own), so that every style's material of
+        // those facets is reached, not only those the path finds.
+        QVViewCtlrDelegate* d = control->delegate();
+        if (control->associatedChanPath().empty() || control->associatedSceneNodeIDs().empty() || !d) {
+            std::vector<QVChannelBase*> shown;
+            if (control->reassociateChannels(shown))
+                retainStylesUsedByAssociatedChans(shown);
+            continue;
+        }
+        const QVChannelRef folderPath(control->associatedFolderChanPath());
+        std::vector<QVChannelBase*> found;
+        for (std::uint32_t id : control->associatedSceneNodeIDs()) {
+            QVChannelBase* root = d->channelObjectRootForID(id);
+            if (!root)
+                continue;
+            if (control->associatedFolderChanPath().empty()) {
+                if (QVChannelBase* channel = QVChannelRef(control->associatedChanPath()).getChannel(root))
+                    found.push_back(channel);
+                continue;
+            }
+            auto* folder = dynamic_cast<QVChannelFolder*>(folderPath.getChannel(root));
+            if (!folder)
+                continue;
+            for (QVChannelBase* child : folder->getChildren())
+                if (QVChannelBase* channel = materialChannelIn(child, *control, description))
+                    if (std::find(found.begin(), found.end(), channel) == found.end())
+                        found.push_back(channel);
+        }
+        if (control->rebindChannels(found)) {
+            retainStylesUsedByAssociatedChans(found);
+            continue;
+        }
+        gone.push_back(control);
+    }
+    // A control that found nothing leaves the pane and the rows below close
+    // the gap.
+    for (QVViewController* control : gone) {
+        QVViewController* parent = control->parentController();
+        const double height = control->view() ? control->view()->frame().height() : 0;
+        if (parent) {
+            std::unique_ptr<QVViewController> taken = parent->removeController(control);
+            if (QVViewController* above = parent->parentController(); above && height > 0)
+                above->resizedSubview(parent, -height);
+        }
+        _pMaterialControllers.erase(std::remove_if(_pMaterialControllers.begin(), _pMaterialControllers.end(),
+                                                   [control](const auto& pair) { return pair.first == control; }),
+                                    _pMaterialControllers.end());
+    }
+}
+
+void QVProjectPublishingCtlr::materialsChanged() { reassociateMaterialChannels(); }
+
+void QVProjectPublishingCtlr::textSelectionChanged()
+{
+    reassociateChannels();
+    reassociateMaterialChannels();
 }
 
 void QVProjectPublishingCtlr::setPublishedNamesInCtlr(QVViewController& group, QVPublishSettings& settings)
@@ -355,6 +638,10 @@ void QVProjectPublishingCtlr::notify(std::uint32_t flags)
 {
     if ((flags & kPublishingRebuildFlags) && !_isRebuilding)
         rebuild();
+    if (flags & kTextSelectionFlag) {
+        reassociateChannels();
+        reassociateMaterialChannels();
+    }
     QVAutoObjectTabController::notify(flags);
 }
 
@@ -363,6 +650,9 @@ void QVProjectPublishingCtlr::rebuild()
     if (!_pProjectNode)
         return;
     _isRebuilding = true;
+    // The controls bound by path go with the rows.
+    _pSelfReassociatingControllers.clear();
+    _pMaterialControllers.clear();
     if (_content)
         while (!_content->controllers().empty())
             _content->removeController(_content->controllers().back().get());
@@ -373,6 +663,8 @@ void QVProjectPublishingCtlr::rebuild()
     if (_content)
         _content->restack();
     QVViewCtlrRoot::didBuildUI();
+    reassociateChannels();
+    reassociateMaterialChannels();
     updateHideShowState();
     update();
     _isRebuilding = false;

@@ -6,13 +6,19 @@
 
 #include <paneline/QVLabeledParamController.h>
 
+#include <kernwell/KWString.h>
+#include <kernwell/KWUUID.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QVProjectNode;
 class QVPublishSettings;
 class QVScene;
+class QVStyle;
 
 /// The heading of a brick or folder of the project panes: the channel's
 /// label (or the text given in its place), no value, no animation control.
@@ -57,10 +63,30 @@ private:
 /// elsewhere they are put on the labels. A locked project shows them
 /// disabled; adding, removing or replacing channels rebuilds the pane.
 ///
-/// The host editor's re-binding of text controls to the text layer it
-/// selects is not part of this system (no host here).
+/// Controls of text targets (text styles and their materials, paragraph
+/// alignment and line spacing, behaviours and filters of text layers) are
+/// bound by their layer's identifier and a channel path, and bound again
+/// when the text selection changes (document flag 0x200000, or the host
+/// editor's text-selection and material notifications), so that they edit
+/// every style or paragraph of the text they stand for. A material control
+/// whose material no longer covers its facets leaves the pane.
 class QV_EXPORT QVProjectPublishingCtlr : public QVAutoObjectTabController {
 public:
+    /// What a material control of text records to find its channel again
+    /// in the materials of another style (in memory only).
+    struct MaterialDescription {
+        /// "MaterialFacets": the material's facet mask at time zero.
+        std::uint32_t materialFacets = 0;
+        /// "LayerToChanPath", "LayerID", "LayerClassUUID": the target's path
+        /// below its material layer, the layer's channel identifier and its
+        /// factory's class, when the target lies inside a layer.
+        std::optional<KWString> layerToChanPath;
+        std::optional<std::uint32_t> layerID;
+        std::optional<KWUUID> layerClassUUID;
+        /// "MaterialToChanPath": the path below the material's root otherwise.
+        std::optional<KWString> materialToChanPath;
+    };
+
     ~QVProjectPublishingCtlr() override;
 
     /// The pane for nodes (one project node), with the heading brick when
@@ -76,6 +102,30 @@ public:
     void buildUIForChannel(QVViewControllerGroup& group, QVChannelBase* proxy, YNBuildContext* context);
     void updateEnableState() override;
     void notify(std::uint32_t flags) override;
+    /// The base's, then the text controls are bound again.
+    void didBuildUI() override;
+    /// Keeps the text styles of channels alive (those of material channels
+    /// through the material's style) until the next binding.
+    void retainStylesUsedByAssociatedChans(const std::vector<QVChannelBase*>& channels);
+    /// Every self-binding control binds itself again; the styles of the
+    /// channels they now show are kept.
+    void reassociateChannels();
+    /// Every material control binds itself again, by its own paths or by
+    /// its description; one that cannot leaves the pane.
+    void reassociateMaterialChannels();
+    /// The host's notifications.
+    void materialsChanged();
+    void textSelectionChanged();
+
+    const std::vector<QVViewController*>& selfReassociatingControllers() const
+    {
+        return _pSelfReassociatingControllers;
+    }
+    const std::vector<std::pair<QVViewController*, MaterialDescription>>& materialControllers() const
+    {
+        return _pMaterialControllers;
+    }
+    const std::vector<std::shared_ptr<QVStyle>>& retainedStyles() const { return _styles; }
     /// Every channel label of group whose channel is published shows the
     /// proxy's name.
     static void setPublishedNamesInCtlr(QVViewController& group, QVPublishSettings& settings);
@@ -91,6 +141,18 @@ protected:
 
 private:
     void rebuild();
+    /// The text association of the control of a published target.
+    void associateTextControl(QVViewController* control, QVChannelBase* target);
+    /// The channel of a material control in the style below root (a child
+    /// of the styles folder), found by its description.
+    QVChannelBase* materialChannelIn(QVChannelBase* root, const QVViewController& control,
+                                     const MaterialDescription& description) const;
+
+    std::vector<QVViewController*> _pSelfReassociatingControllers;
+    std::vector<std::pair<QVViewController*, MaterialDescription>> _pMaterialControllers;
+    std::vector<std::shared_ptr<QVStyle>> _styles;
+    std::uint64_t _textSelectionObserver = 0;
+    std::uint64_t _materialObserver = 0;
 
     QVScene* _pScene = nullptr;
     bool _isInPlexa = false;

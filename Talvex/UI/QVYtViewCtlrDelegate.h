@@ -4,13 +4,14 @@
 
 #include <paneline/QVViewCtlrDelegate.h>
 
+#include <paramlink/QVChannelObjectRootBase.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 class QVChannelBase;
-class QVChannelObjectRootBase;
 class QVDocument;
 class QVDropTargetInfo;
 class QVObjectManipulator;
@@ -59,7 +60,7 @@ public:
     /// scene, the scene's document); null as soon as a link is missing.
     static QVDocument* documentFromCtlr(QVViewController* controller);
     /// The root channel of the scene node with that identifier, or null.
-    QVChannelObjectRootBase* channelObjectRootForID(std::uint32_t id) const;
+    QVChannelObjectRootBase* channelObjectRootForID(std::uint32_t id) const override;
 
     void setIsHUD(bool on) { _isHUD = on; }
     /// Told the channel a row is about to change, once its capture is open

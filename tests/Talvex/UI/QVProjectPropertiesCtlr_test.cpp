@@ -776,4 +776,36 @@ TEST_F(ProjectObjectPaneTest, TheSnapshotsSegmentIsWhereNewPanesOpen)
     EXPECT_EQ(QVProjectObjectCtlr::inspectorPaneIndex(), QVProjectObjectCtlr::kPublishingPane);
 }
 
+// The object pane stands for the project's root: a selection through it
+// leaves that channel out (no object selection) unless another channel is
+// named, and it answers for its enabled state with the sub-pane it shows.
+TEST_F(ProjectObjectPaneTest, ThePaneSelectsNoObjectOfItsOwnAndIsEnabledAsItsSubPane)
+{
+    class SelectionRecorder : public QVYtViewCtlrDelegate {
+    public:
+        using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+        void select(bool on, QVChannelBase* channel) override { selections.emplace_back(on, channel); }
+        std::vector<std::pair<bool, QVChannelBase*>> selections;
+    } recorder(&scene());
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, &recorder);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->delegate(), &recorder);
+    pane->select(true);
+    pane->select(false, nullptr);
+    EXPECT_TRUE(recorder.selections.empty()) << "the project's root is left out";
+    pane->select(true, &element->getOpacityChannel());
+    ASSERT_EQ(recorder.selections.size(), 1u);
+    EXPECT_EQ(recorder.selections.front(), std::make_pair(true, static_cast<QVChannelBase*>(project->getRootChannel())));
+
+    ASSERT_NE(pane->currentController(), nullptr);
+    EXPECT_TRUE(pane->isEnabled());
+    project->lock();
+    pane->updateEnableState();
+    EXPECT_FALSE(pane->currentController()->isEnabled());
+    EXPECT_FALSE(pane->isEnabled()) << "a locked project's published parameters";
+    project->unlock();
+    pane->updateEnableState();
+    EXPECT_TRUE(pane->isEnabled());
+}
+
 } // namespace qvprojectpanetest

@@ -14,3 +14,8 @@ RB_EXPORT rt::NotificationCenter& RBNotificationCenter();
 /// Posted there (no object) when the text selection or a text attribute a
 /// host control shows changed.
 inline constexpr char RBTextSelectionChangedNotification[] = "RBTextSelectionChanged";
+
+/// Posted there (no object) when the text inspector changed a material of
+/// the text it shows (a layer added, removed or replaced, facets moved).
+inline constexpr char RBTextInspectorControllerDidChangeMaterialNotification[] =
+    "RBTextInspectorControllerDidChangeMaterial";

@@ -212,6 +212,68 @@ void QVViewController::resetAssociatedChannel(QVChannelBase* channel)
             child->resetAssociatedChannel(nullptr);
 }
 
+void QVViewController::addOrResetAssociatedID(std::uint32_t id, bool isAdd)
+{
+    if (!isAdd)
+        _associatedIDs.clear();
+    if (std::find(_associatedIDs.begin(), _associatedIDs.end(), id) == _associatedIDs.end())
+        _associatedIDs.push_back(id);
+}
+
+bool QVViewController::reassociateChannels(std::vector<QVChannelBase*>& channels)
+{
+    QVViewCtlrDelegate* d = delegate();
+    if (_associatedChanPath.empty() || _associatedIDs.empty() || !d)
+        return false;
+    const QVChannelRef path(_associatedChanPath);
+    const QVChannelRef folderPath(_associatedFolderChanPath);
+    std::vector<QVChannelBase*> found;
+    auto take = [&found](QVChannelBase* channel) {
+        if (channel && std::find(found.begin(), found.end(), channel) == found.end())
+            found.push_back(channel);
+    };
+    for (std::uint32_t id : _associatedIDs) {
+        QVChannelBase* root = d->channelObjectRootForID(id);
+        if (!root)
+            continue;
+        if (_associatedFolderChanPath.empty()) {
+            take(path.getChannel(root));
+            continue;
+        }
+        auto* folder = dynamic_cast<QVChannelFolder*>(folderPath.getChannel(root));
+        if (!folder)
+            continue;
+        for (QVChannelBase* child : folder->getChildren())
+            take(path.getChannel(child));
+    }
+    if (!rebindChannels(found))
+        return false;
+    channels.insert(channels.end(), found.begin(), found.end());
+    return true;
+}
+
+bool QVViewController::rebindChannels(const std::vector<QVChannelBase*>& channels)
+{
+    if (channels.empty() || !channels.front())
+        return false;
+    // The channels of the last binding go (at every row below too), then
+    // the ones given come in.
+    std::function<void(QVViewController&)> forget = [&forget](QVViewController& c) {
+        c.pChanList.clear();
+        for (const auto& child : c._controllers)
+            forget(*child);
+    };
+    forget(*this);
+    const bool keepsOwn = pChan && std::find(channels.begin(), channels.end(), pChan) != channels.end();
+    QVChannelBase* own = keepsOwn ? pChan : channels.front();
+    repointChannel(own, true);
+    for (QVChannelBase* channel : channels)
+        if (channel && channel != own)
+            addOrResetAssociatedChannel(channel, true, true, true);
+    update();
+    return true;
+}
+
 bool QVViewController::areAllChannelsEqual()
 {
     const CMTime t = currentTime();

@@ -13,3 +13,8 @@ bool QVViewCtlrDelegate::processAllNilAreaAsLabel()
 {
     return false;
 }
+
+QVChannelBase* QVViewCtlrDelegate::channelObjectRootForID(std::uint32_t) const
+{
+    return nullptr;
+}

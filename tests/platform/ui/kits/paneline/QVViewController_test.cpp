@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1282,4 +1283,107 @@ TEST_F(KitTest, ADropOnARowThatReordersLandsBeforeOrAfterItByTheHalfUnderThePoin
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.row->dropLocationAt(c.row->view()->convertToWindow(ui::Point{150, c.y})), c.location) << c.what;
+}
+
+namespace kittest {
+
+/// Objects found by identifier: each has a folder (ID 5) of like parts, each
+/// part an opacity at "./300" of the part.
+struct PartedObject {
+    explicit PartedObject(std::vector<double> opacities)
+    {
+        for (std::size_t i = 0; i < opacities.size(); ++i) {
+            auto* part = new QVChannelFolder(nullptr, KWString("Part"), &parts, static_cast<std::uint32_t>(600 + i), 0);
+            opacity.push_back(new QVChannelDouble(opacities[i], KWString("Opacity"), part, 300, 0));
+        }
+        own = new QVChannelDouble(1.0, KWString("Own Opacity"), &root, 300, 0);
+    }
+    QVChannelFolder root{nullptr, KWString("Object"), nullptr, 1, 0};
+    QVChannelFolder parts{nullptr, KWString("Parts"), &root, 5, 0};
+    std::vector<QVChannelDouble*> opacity;
+    QVChannelDouble* own;
+};
+
+class ObjectsByIDDelegate : public RecordingDelegate {
+public:
+    std::map<std::uint32_t, QVChannelBase*> roots;
+    QVChannelBase* channelObjectRootForID(std::uint32_t id) const override
+    {
+        auto found = roots.find(id);
+        return found == roots.end() ? nullptr : found->second;
+    }
+};
+
+} // namespace kittest
+
+// A row bound by object identifier and channel path finds its channels
+// again: below each part of the folder path, or below the object's root;
+// the first becomes its own, the rest are edited with it, and a binding to
+// other objects drops the channels of the last one.
+TEST_F(KitTest, ARowBoundByIdentifierAndPathFindsItsChannelsAgain)
+{
+    PartedObject first({0.1, 0.2}), second({0.3, 0.4, 0.5});
+    ObjectsByIDDelegate objects;
+    objects.roots = {{11, &first.root}, {12, &second.root}};
+    context.setDelegate(&objects);
+    auto root = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
+    root->setDelegate(&objects);
+    auto* row = dynamic_cast<QVChanDoubleController*>(root->augmentUIWithChan(first.opacity[0], &context));
+    ASSERT_NE(row, nullptr);
+
+    std::vector<QVChannelBase*> shown;
+    EXPECT_FALSE(row->reassociateChannels(shown)) << "no identifiers nor path yet";
+    row->addOrResetAssociatedID(11, false);
+    EXPECT_FALSE(row->reassociateChannels(shown)) << "no path yet";
+    row->setAssociatedChanPath(KWString("./300"));
+    row->setAssociatedFolderChanPath(KWString("./5"));
+    EXPECT_TRUE(row->reassociateChannels(shown));
+    EXPECT_EQ(shown, (std::vector<QVChannelBase*>{first.opacity[0], first.opacity[1]}));
+    EXPECT_EQ(row->channel(), first.opacity[0]);
+    EXPECT_EQ(row->associatedChannelList(), (std::vector<QVChannelBase*>{first.opacity[1]}));
+
+    // The other object instead: its parts only, and a typed value reaches
+    // each of them and nothing of the first object.
+    row->addOrResetAssociatedID(12, false);
+    row->addOrResetAssociatedID(12, true);
+    EXPECT_EQ(row->associatedSceneNodeIDs(), (std::vector<std::uint32_t>{12}));
+    shown.clear();
+    EXPECT_TRUE(row->reassociateChannels(shown));
+    EXPECT_EQ(row->channel(), second.opacity[0]);
+    EXPECT_EQ(row->associatedChannelList(), (std::vector<QVChannelBase*>{second.opacity[1], second.opacity[2]}));
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_EQ(row->displayedValue(), "-") << "the parts differ";
+    EXPECT_TRUE(row->field()->typeText("0.75"));
+    for (QVChannelDouble* c : second.opacity)
+        EXPECT_EQ(value(c), 0.75);
+    EXPECT_EQ(value(first.opacity[0]), 0.1);
+    EXPECT_EQ(value(first.opacity[1]), 0.2);
+
+    // Both objects: every part of each, in the identifiers' order; the
+    // channel the row shows is found again and stays its own.
+    row->addOrResetAssociatedID(11, false);
+    row->addOrResetAssociatedID(12, true);
+    shown.clear();
+    EXPECT_TRUE(row->reassociateChannels(shown));
+    EXPECT_EQ(shown, (std::vector<QVChannelBase*>{first.opacity[0], first.opacity[1], second.opacity[0],
+                                                  second.opacity[1], second.opacity[2]}));
+    EXPECT_EQ(row->channel(), second.opacity[0]);
+    EXPECT_EQ(row->associatedChannelList(), (std::vector<QVChannelBase*>{first.opacity[0], first.opacity[1],
+                                                                         second.opacity[1], second.opacity[2]}));
+
+    // Without a folder path the path is below each object's root.
+    row->setAssociatedFolderChanPath(KWString());
+    shown.clear();
+    EXPECT_TRUE(row->reassociateChannels(shown));
+    EXPECT_EQ(shown, (std::vector<QVChannelBase*>{first.own, second.own}));
+
+    // An object that is gone (or a path that leads nowhere) leaves the row
+    // as it was.
+    row->addOrResetAssociatedID(99, false);
+    shown.clear();
+    EXPECT_FALSE(row->reassociateChannels(shown));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(row->channel(), first.own);
+    EXPECT_EQ(row->associatedChannelList(), (std::vector<QVChannelBase*>{second.own}));
+    context.setDelegate(&delegate);
 }

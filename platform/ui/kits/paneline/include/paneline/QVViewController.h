@@ -115,6 +115,36 @@ public:
     /// channel at the current time (true without associated channels).
     virtual bool areAllChannelsEqual();
 
+    // --- Association by object and channel path ---------------------------------------
+
+    /// The objects (by the identifier the delegate's channelObjectRootForID
+    /// takes) whose channels the controller stands for, for a controller
+    /// that finds its channels again after they may have changed: isAdd
+    /// appends id (once); otherwise the list becomes id alone.
+    void addOrResetAssociatedID(std::uint32_t id, bool isAdd);
+    const std::vector<std::uint32_t>& associatedSceneNodeIDs() const { return _associatedIDs; }
+    /// The channel's path ("./id/…") below each object's root, or, with a
+    /// folder path, below each child of that folder (a folder of like
+    /// parts, all edited at once).
+    void setAssociatedChanPath(const KWString& path) { _associatedChanPath = path; }
+    const KWString& associatedChanPath() const { return _associatedChanPath; }
+    /// The path below each object's root of the folder whose children hold
+    /// the channel ("" for none: the channel path is below the root).
+    void setAssociatedFolderChanPath(const KWString& path) { _associatedFolderChanPath = path; }
+    const KWString& associatedFolderChanPath() const { return _associatedFolderChanPath; }
+    /// Binds the controller again from the identifiers and paths: for each
+    /// identifier in order, the channel path below the object's root, or
+    /// below each child of the folder path in order. They are bound as
+    /// rebindChannels binds them and appended to `channels`. False, and nothing changed, without a
+    /// channel path, identifiers or a delegate, or when no channel is found.
+    virtual bool reassociateChannels(std::vector<QVChannelBase*>& channels);
+    /// Binds the controller to channels: its own channel stays its own when
+    /// it is among them (the row goes on showing the channel it showed),
+    /// otherwise the first becomes its own (the rows below follow it); the
+    /// others are edited with it, and the channels of the last binding are
+    /// dropped at every row below. False, and nothing changed, for none.
+    bool rebindChannels(const std::vector<QVChannelBase*>& channels);
+
     // --- Refresh ----------------------------------------------------------------------
 
     /// Shows the model's state (marks the view for display; rows show their
@@ -123,7 +153,9 @@ public:
     /// A notification pass: values or time changed (0x1 … 0x8) update the
     /// controller; every word goes on to the controllers below.
     virtual void notify(std::uint32_t flags);
-    bool isEnabled() const { return _isEnabled; }
+    /// Whether the controller takes edits (a controller that shows another
+    /// one's rows answers for them).
+    virtual bool isEnabled() const { return _isEnabled; }
     virtual void enable();
     virtual void disable();
     /// Enables the controller unless its channel is locked; then the
@@ -336,6 +368,9 @@ protected:
 private:
 
     std::vector<std::unique_ptr<QVViewController>> _controllers;
+    std::vector<std::uint32_t> _associatedIDs;
+    KWString _associatedChanPath;
+    KWString _associatedFolderChanPath;
     std::shared_ptr<ui::View> _rowButton;
     std::unique_ptr<ui::DragSession> _labelDrag;
     std::unique_ptr<ui::Responder> _viewTrackingOwner;

@@ -38,7 +38,7 @@ struct PN_EXPORT QVDraggingInfo {
 /// The inspector kit's delegate protocol: everything the controllers of one
 /// tree (an inspector pane or a heads-up display) need of the model they
 /// edit. The kit calls it; the application implements it (one object per
-/// tree). 38 required operations and 3 optional ones with defaults; none is
+/// tree). 38 required operations and 4 optional ones with defaults; none is
 /// final, so an implementation may itself be subclassed.
 class PN_EXPORT QVViewCtlrDelegate {
 public:
@@ -112,4 +112,9 @@ public:
     virtual CMTime griddedTimeForChannel(const CMTime& time, QVChannelBase* channel);
     /// Whether a click on empty space of a row counts as a click on its label.
     virtual bool processAllNilAreaAsLabel();
+    /// The root channel of the model object with that identifier, through
+    /// which controllers bound by identifier and channel path find their
+    /// channels again (QVViewController::reassociateChannels); none by
+    /// default.
+    virtual QVChannelBase* channelObjectRootForID(std::uint32_t id) const;
 };
