@@ -136,6 +136,14 @@ TEST_F(TXSequenceBehaviorTest, ParametersCarryTheirIdentifiersDefaultsAndSwitche
             << row.id;
     }
     EXPECT_EQ(b->getControlsFolder()->getID(), 201u);
+    // The two groups are folded (fold flag 4), not locked.
+    for (std::uint32_t id : {SB::kSubselectionFolderID, SB::kVarianceFolderID}) {
+        auto* group = dynamic_cast<QVChannelFolder*>(b->getControlsFolder()->getChildWithID(id));
+        ASSERT_NE(group, nullptr) << id;
+        EXPECT_TRUE(group->testFoldFlag(4)) << id;
+        EXPECT_FALSE(group->isLocked()) << id;
+        EXPECT_TRUE(group->testFlag(0x1000)) << id;
+    }
     EXPECT_FALSE(b->getParameter(SB::kLoopsID)->isKeyframable());
     // The custom speed is keyed from 0 to 100 % over the behaviour.
     EXPECT_EQ(b->getParameter(SB::kCustomSpeedID)->getNumberOfKeyframes(), 2u);
