@@ -342,7 +342,7 @@ TEST_F(TXSequenceBehaviorTest, SubselectionIndicesOfEveryUnitForwardsAndReversed
         {u"ab cd ef", 6, true, {0, 0, 0, 0, 0, 0, 0, 0}},
         {u"ab cd\nef", 3, false, {0, 1, 2, 3, 4, 5, 0, 1}},
         {u"ab cd\nef", 3, true, {4, 3, 2, 1, 0, M, 1, 0}},
-        {u"ab cd\nef", 5, false, {0, 0, 1, 1, 1, 1, 0, 0}},
+        {u"ab cd\nef", 5, false, {0, 0, 1, 1, 1, 0, 0, 0}},
         {u"ab cd\nef", 5, true, {1, 1, 1, 0, 0, 0, 0, 0}},
         {u"ab cd\nef", 6, false, {0, 0, 0, 0, 0, 0, 1, 1}},
         {u"ab cd\nef", 6, true, {1, 1, 1, 1, 1, 1, 0, 0}},
@@ -366,6 +366,57 @@ TEST_F(TXSequenceBehaviorTest, SubselectionIndicesOfEveryUnitForwardsAndReversed
     const std::uint64_t* breaks = nullptr;
     ASSERT_EQ(lines->getLineBreaks(&breaks), 1u);
     EXPECT_EQ(breaks[0], 6u);
+}
+
+TEST_F(TXSequenceBehaviorTest, SubselectionIndicesWithinASoftWrappedLine)
+{
+    // "Hello world" set in a paragraph 40 units wide breaks before "world"
+    // (index 6) with the space at the end of the first line: the first
+    // glyph of the second line starts its line's first word and is its
+    // line's first character, counted forwards and, reversed, from the end.
+    constexpr std::uint32_t M = 0xFFFFFFFFu;
+    TXTextLayout* layer = TXTextLayout::create(KWString("Text"), 0);
+    layer->setString(KWString(u"Hello world"), false);
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    layer->getStyleRuns().front()->setRange(0, 11);
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(12.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 39.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 100.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -100.0);
+    scene->addRootNode(layer);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const std::uint64_t* breaks = nullptr;
+    ASSERT_EQ(layer->getLineBreaks(&breaks), 1u);
+    ASSERT_EQ(breaks[0], 6u);
+    SB* b = attach(layer);
+    struct Case {
+        int unit;
+        bool reversed;
+        std::vector<std::uint32_t> index;
+    };
+    const std::vector<Case> cases = {
+        {3, false, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4}},
+        {3, true, {4, 3, 2, 1, 0, M, 4, 3, 2, 1, 0}},
+        {5, false, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {5, true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {6, false, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        {6, true, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        set(b, SB::kSubselectionUnitsID, c.unit);
+        set(b, SB::kSubselectionReverseID, c.reversed ? 1 : 0);
+        std::vector<std::uint32_t> index;
+        for (std::uint32_t g = 0; g < 11; ++g) {
+            std::uint32_t k = 99;
+            EXPECT_TRUE(b->charIndexToSelectionIndex(g, k)) << g;
+            index.push_back(k);
+        }
+        EXPECT_EQ(index, c.index) << "unit " << c.unit << (c.reversed ? " reversed" : "");
+    }
 }
 
 TEST_F(TXSequenceBehaviorTest, RandomOrderIsTheSeededShuffleOfTheCLibrary)
