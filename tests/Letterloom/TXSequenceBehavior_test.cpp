@@ -27,6 +27,7 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWDirectedGraph.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <paramlink/QVChannel.h>
@@ -704,6 +705,116 @@ TEST_F(TXSequenceBehaviorTest, SwitchingChannelsOnAndOff)
     layer->removeBehavior(b);
     EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 0u);
     delete b;
+}
+
+// 3D text sequences its materials instead of its face and outline: the
+// add-parameter menu leaves out what the text cannot show, and the folders
+// of the other kind are switched off and locked.
+TEST_F(TXSequenceBehaviorTest, ThreeDTextOffersItsMaterialsAndFlatTextItsFaceAndOutline)
+{
+    TXTextLayout* layer = makeLayer(u"ABC");
+    SB* b = attach(layer);
+    TXSequenceChannels& set = b->getSequenceChannels();
+    ASSERT_GE(set.getNumberOfMaterialFolders(), 1u) << "a folder for the style's material";
+    QVChannelFolder* material = set.getFolder(Seq::kFixedFolderCount);
+    ASSERT_NE(material, nullptr);
+    QVChannelBase* characters = set.findChannel(Seq::kCharacterSetID, 0, 0);
+    QVBehaviorPtrList list{b};
+    for (const bool threeD : {false, true, false}) {
+        SCOPED_TRACE(threeD ? "3D" : "2D");
+        layer->getStyleList().front()->set3D(threeD);
+        ASSERT_EQ(layer->is3D(), threeD);
+        b->updateHiddenFlags(list);
+        EXPECT_EQ(b->arHideChannel(&set.getFaceFolder()), threeD);
+        EXPECT_EQ(b->arHideChannel(&set.getOutlineFolder()), threeD);
+        EXPECT_EQ(b->arHideChannel(material), !threeD);
+        EXPECT_FALSE(b->arHideChannel(&set.getGlowFolder()));
+        EXPECT_FALSE(b->arHideChannel(&set.get3DFolder()));
+        EXPECT_TRUE(b->arHideChannel(characters)) << "whatever the text";
+        for (QVChannelFolder* flat : {&set.getFaceFolder(), &set.getOutlineFolder()}) {
+            EXPECT_EQ(flat->isEnabled(), !threeD) << flat->getID();
+            EXPECT_EQ(flat->isLocked(), threeD) << flat->getID();
+        }
+        EXPECT_EQ(material->isEnabled(), threeD);
+        EXPECT_EQ(material->isLocked(), !threeD);
+    }
+}
+
+// Assigning one sequence behaviour to another (as an undo step swaps a
+// behaviour's state) takes its parameters, the base copying the whole root,
+// and its set of sequenced channels, whose curve nodes follow.
+TEST_F(TXSequenceBehaviorTest, AssignmentTakesTheParametersAndTheSetAndTheNodesFollow)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* from = attach(layer);
+    SB* to = attach(layer);
+    struct Row {
+        std::uint32_t id;
+        double given;
+    };
+    const std::vector<Row> rows = {
+        {SB::kSequencingID, SB::kThrough}, {SB::kUnitsID, SB::kWord},      {SB::kSpreadID, 2.5},
+        {SB::kDirectionID, SB::kRandom},   {SB::kLoopsID, 3},              {SB::kEndConditionID, 2},
+        {SB::kVarianceMaxID, 0.5},         {SB::kNoisinessID, 0.25},       {SB::kSubselectionUnitsID, 4},
+        {SB::kSubselectionEndID, 7},       {SB::kDrawSelectionID, 1},      {SB::kSelectionColorID, 0.8},
+        {SB::kCurveGenerationID, 0},       {SB::kEaseStrengthID, 0},
+    };
+    for (const Row& row : rows)
+        set(from, row.id, row.given);
+    QVChannelBase* opacity = from->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0);
+    from->arAddChannel(opacity);
+    auto* text = dynamic_cast<QVChannel*>(from->textChannelFor(opacity));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->getNumberOfCurveProcessingNodes(), 1u);
+
+    static_cast<QVBehavior&>(*to) = *from;
+    for (const Row& row : rows)
+        EXPECT_DOUBLE_EQ(to->getParameter(row.id)->getValueAsDouble(kCMTimeZero), row.given) << row.id;
+    EXPECT_TRUE(to->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 2u) << "a node of each behaviour";
+    EXPECT_EQ(to->getTextLayout(), layer);
+
+    // Assigned back from a behaviour that sequences nothing: its node goes.
+    SB* plain = attach(layer);
+    static_cast<QVBehavior&>(*to) = *plain;
+    EXPECT_FALSE(to->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 1u) << "the first behaviour's own";
+}
+
+// The behaviour's place in the locking walk: reached from its dependant, it
+// leads to its text layer, and a walk already through it stops there.
+TEST_F(TXSequenceBehaviorTest, TheLockingWalkLeadsFromTheBehaviourToItsLayerOnce)
+{
+    TXTextLayout* layer = makeLayer(u"AB");
+    SB* b = attach(layer);
+    SB* dependant = attach(layer);
+    QVLocking* lock = b;
+    QVLocking* layerLock = layer;
+    EXPECT_EQ(b->getLockingID(), b->getObjectID());
+    EXPECT_EQ(b->getLockingGroups(), &scene->getLockingGroupList());
+
+    QVLocking::Graph graph;
+    QVLocking::PathSet path;
+    b->getLockDependencies(dependant, graph, path);
+    EXPECT_TRUE(path.empty()) << "the behaviour leaves the path as it found it";
+    const auto& edges = graph.getEdges();
+    ASSERT_EQ(edges.count(dependant), 1u);
+    EXPECT_EQ(edges.at(dependant).count(lock), 1u) << "from the dependant to the behaviour";
+    ASSERT_EQ(edges.count(lock), 1u);
+    EXPECT_EQ(edges.at(lock).count(layerLock), 1u) << "from the behaviour to its layer";
+
+    // Without a dependant the behaviour is a vertex of its own.
+    QVLocking::Graph alone;
+    b->getLockDependencies(nullptr, alone, path);
+    ASSERT_EQ(alone.getEdges().count(lock), 1u);
+    EXPECT_EQ(alone.getEdges().at(lock).count(lock), 1u);
+
+    // Already on the path: nothing is added.
+    QVLocking::Graph again;
+    QVLocking::PathSet through{lock};
+    b->getLockDependencies(dependant, again, through);
+    EXPECT_TRUE(again.getEdges().empty());
+    EXPECT_EQ(through, QVLocking::PathSet{lock});
 }
 
 // Which text channel's node a behaviour channel takes off: the identifier and
