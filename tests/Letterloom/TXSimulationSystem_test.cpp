@@ -15,6 +15,7 @@
 #include <Talvex/Behaviors/QVReflexiveBehavior.h>
 #include <Talvex/Behaviors/QVSimStateArray.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -198,6 +199,40 @@ TEST_F(SimulationTest, CollisionBehavioursAreListedApartFromTheForces)
     layer->removeBehavior(collide);
     delete collide;
     EXPECT_FALSE(system().simAnyCollisionBehaviors());
+}
+
+TEST_F(SimulationTest, BehavioursOfAChildObjectRootCountAfterTheLayersOwn)
+{
+    QVSimulationBehavior* own = ownBehavior();
+    ASSERT_NE(own, nullptr);
+    ASSERT_FALSE(system().simAnythingToSimulate());
+    // An object root among the layer's channels (flagged as one), holding a
+    // behaviour that acts on the glyphs.
+    auto* child = new QVChannelObjectRoot(KWString("Part"), layer->getRootChannel(), 9400, 0);
+    FallBehavior inner(30);
+    inner.getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(100)));
+    child->addBehavior(&inner);
+    struct Case {
+        const char* what;
+        bool objectRoot, self, want;
+    };
+    for (const Case& c : {Case{"an object root", true, false, true}, Case{"a plain channel", false, false, false},
+                          Case{"acting on itself only", true, true, false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.objectRoot)
+            child->setFlag(0x20);
+        else
+            child->resetFlag(0x20);
+        inner.setAffectsSelf(c.self);
+        EXPECT_EQ(system().simAnythingToSimulate(), c.want);
+        std::vector<QVSimulationBehavior*> all;
+        system().simGetAllBehaviors(all);
+        const std::vector<QVSimulationBehavior*> expected =
+            c.want ? std::vector<QVSimulationBehavior*>{own, &inner} : std::vector<QVSimulationBehavior*>{own};
+        EXPECT_EQ(all, expected);
+    }
+    child->removeBehavior(&inner);
+    layer->getRootChannel()->deleteDescendant(child);
 }
 
 TEST_F(SimulationTest, TheFirstFrameIsTheLayersStartOrAnEarlierReflexiveStart)
