@@ -24,6 +24,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelSeed.h>
@@ -41,7 +42,8 @@ namespace {
 
 constexpr std::uint64_t kOff = 0x2;
 constexpr std::uint64_t kHiddenInInterface = 0x400002;
-constexpr std::uint64_t kFoldFlag = 0x4;
+// The groups' fold flag (their display state), of the folder's fold word.
+constexpr std::uint32_t kFoldFlag = 0x4;
 constexpr std::uint64_t kClearedAfterBuild = 0x10;
 constexpr std::uint32_t kDisabledMenuID = 9998;
 
@@ -162,7 +164,7 @@ void TXSequenceBehavior::buildParameters()
 
     auto* sub = new QVChannelFolder(nullptr, sbText("Text Sequence Behavior Subselection"), c, kSubselectionFolderID,
                                     0);
-    sub->setFlag(kFoldFlag, true);
+    sub->setFoldFlag(kFoldFlag);
     add(new QVChannelEnum(0, sbItems("Text Sequence Behavior Subselection Units"),
                           sbText("Text Sequence Behavior Subselection Units"), sub, kSubselectionUnitsID, 0));
     auto* subStart = new QVChannelUint32(0u, sbText("Text Sequence Behavior Subselection Start"), sub,
@@ -209,7 +211,7 @@ void TXSequenceBehavior::buildParameters()
 
     auto* variance =
         new QVChannelFolder(nullptr, sbText("Text Sequence Behavior Variance"), c, kVarianceFolderID, 0);
-    variance->setFlag(kFoldFlag, true);
+    variance->setFoldFlag(kFoldFlag);
     add(new QVChannelPercent(0.0, sbText("Text Sequence Behavior Variance"), variance, kVarianceID, 0));
     auto* vmin =
         new QVChannelPercent(-1.0, sbText("Text Sequence Behavior Variance Min"), variance, kVarianceMinID, 0);
@@ -860,6 +862,14 @@ bool TXSequenceBehavior::parseEnd(KWSerializerReadStream& stream)
     for (std::uint32_t id : {kDrawSelectionID, kSelectionColorID})
         if (QVChannel* c = getParameter(id))
             c->setFlag(kHiddenInInterface, true);
+    // Files of earlier builds carried the groups' fold flag in the lock bit
+    // of their channel flags, which kept their keyframes from being edited.
+    if (_controls)
+        for (std::uint32_t id : {kSubselectionFolderID, kVarianceFolderID})
+            if (auto* group = dynamic_cast<QVChannelFolder*>(_controls->getChildWithID(id))) {
+                group->resetFlag(kQVChannelFlagLocked);
+                group->setFoldFlag(kFoldFlag);
+            }
     if (!_materialsInitialized) {
         for (QVChannelBase* child : std::vector<QVChannelBase*>(getRootChannel()->getChildren()))
             if (isMaterialSequence(child)) {

@@ -565,9 +565,11 @@ bool TXSequenceBehavior::charIndexToSelectionIndex(std::uint32_t c, std::uint32_
                 result = 0;
                 break;
             }
+            // A glyph that starts its line (or is a return) is the first of
+            // its line's words: the walk stops at once.
             std::int64_t q = ci;
             for (; q >= 1; --q) {
-                if (withinLine && (isReturn(q) || lineBreak(q)) && q != ci)
+                if (withinLine && (isReturn(q) || lineBreak(q)))
                     break;
                 if (white(q)) {
                     if (!inRun)

@@ -665,6 +665,17 @@ KWHash128 QVLinkBehavior::getChannelHash() const
     return stream.getHash();
 }
 
+bool QVLinkBehavior::sourceIsAmenableToMath() const
+{
+    if (!getOwnerScene() || !getSourceObject() || !getSourceChannel())
+        return true;
+    std::lock_guard lock(_expressionLock);
+    for (const auto& [id, expression] : _expressions)
+        if (expression && expression->sourceIsAmenableToMath())
+            return true;
+    return false;
+}
+
 namespace {
 
 KWUUID lbClassOf(const QVChannelBase* channel, bool preferParent)

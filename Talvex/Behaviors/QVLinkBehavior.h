@@ -148,6 +148,11 @@ public:
     /// reference and the target channel (each when present): it changes
     /// when the link points elsewhere.
     KWHash128 getChannelHash() const;
+    /// Whether the source can be scaled and offset: true while there is no
+    /// scene, no source object or no source channel to ask; false without an
+    /// expression; else true when some expression's source is neither a
+    /// boolean nor an enumeration.
+    bool sourceIsAmenableToMath() const;
     /// The factory class of the source (target) channel, or of its parent
     /// with preferParent when it has one; the null identifier without one.
     KWUUID getSourceChannelUUID(bool preferParent) const;

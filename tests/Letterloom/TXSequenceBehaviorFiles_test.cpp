@@ -12,6 +12,7 @@
 #include <Letterloom/TXTextInput.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,38 @@ TEST_F(TXSequenceBehaviorFilesTest, OlderFilesKeepTheirCurves)
         EXPECT_EQ(b->getParameter(SB::kCurveGenerationID)->getValueAsDouble(kCMTimeZero), c.curves);
         EXPECT_EQ(b->getParameter(SB::kEaseStrengthID)->getValueAsDouble(kCMTimeZero), c.halfEases);
         EXPECT_EQ(b->getParameter(SB::kSequencingID)->getValueAsInt(kCMTimeZero), SB::kThrough);
+    }
+}
+
+TEST_F(TXSequenceBehaviorFilesTest, TheSubselectionAndVarianceGroupsAreFoldedNotLocked)
+{
+    // Written: the groups carry fold flag 4 in their fold word and are
+    // plain folders (4096) in their channel flags.
+    const std::string xml = made();
+    for (const char* id : {"229", "220"})
+        EXPECT_TRUE(std::regex_search(xml, std::regex(std::string("<parameter name=\"[^\"]*\" id=\"") + id +
+                                                      "\" flags=\"4096\" foldFlags=\"4\">")))
+            << id << "\n" << xml;
+    // Read, from this file and from one of an earlier build that carried
+    // the fold flag in the lock bit (4100, fold word 0): folded, not locked,
+    // and their keyframes can be set.
+    std::ifstream in(fixturePath("sequence-5.6.plxn"), std::ios::binary);
+    std::stringstream older;
+    older << in.rdbuf();
+    ASSERT_NE(older.str().find("id=\"220\" flags=\"4100\" foldFlags=\"0\""), std::string::npos);
+    for (const std::string& text : {xml, older.str()}) {
+        SB* b = behaviorOf(read(text));
+        ASSERT_NE(b, nullptr);
+        for (std::uint32_t id : {SB::kSubselectionFolderID, SB::kVarianceFolderID}) {
+            auto* group = dynamic_cast<QVChannelFolder*>(b->getControlsFolder()->getChildWithID(id));
+            ASSERT_NE(group, nullptr) << id;
+            EXPECT_FALSE(group->isLocked()) << id;
+            EXPECT_TRUE(group->testFoldFlag(4)) << id;
+        }
+        QVChannel* variance = b->getParameter(SB::kVarianceID);
+        EXPECT_FALSE(variance->isLocked(true));
+        variance->setValue(CMTimeMake(10, 30), 0.5);
+        EXPECT_DOUBLE_EQ(variance->getValueAsDouble(CMTimeMake(10, 30)), 0.5);
     }
 }
 

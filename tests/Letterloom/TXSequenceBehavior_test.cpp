@@ -27,6 +27,7 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWDirectedGraph.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <paramlink/QVChannel.h>
@@ -136,6 +137,14 @@ TEST_F(TXSequenceBehaviorTest, ParametersCarryTheirIdentifiersDefaultsAndSwitche
             << row.id;
     }
     EXPECT_EQ(b->getControlsFolder()->getID(), 201u);
+    // The two groups are folded (fold flag 4), not locked.
+    for (std::uint32_t id : {SB::kSubselectionFolderID, SB::kVarianceFolderID}) {
+        auto* group = dynamic_cast<QVChannelFolder*>(b->getControlsFolder()->getChildWithID(id));
+        ASSERT_NE(group, nullptr) << id;
+        EXPECT_TRUE(group->testFoldFlag(4)) << id;
+        EXPECT_FALSE(group->isLocked()) << id;
+        EXPECT_TRUE(group->testFlag(0x1000)) << id;
+    }
     EXPECT_FALSE(b->getParameter(SB::kLoopsID)->isKeyframable());
     // The custom speed is keyed from 0 to 100 % over the behaviour.
     EXPECT_EQ(b->getParameter(SB::kCustomSpeedID)->getNumberOfKeyframes(), 2u);
@@ -334,7 +343,7 @@ TEST_F(TXSequenceBehaviorTest, SubselectionIndicesOfEveryUnitForwardsAndReversed
         {u"ab cd ef", 6, true, {0, 0, 0, 0, 0, 0, 0, 0}},
         {u"ab cd\nef", 3, false, {0, 1, 2, 3, 4, 5, 0, 1}},
         {u"ab cd\nef", 3, true, {4, 3, 2, 1, 0, M, 1, 0}},
-        {u"ab cd\nef", 5, false, {0, 0, 1, 1, 1, 1, 0, 0}},
+        {u"ab cd\nef", 5, false, {0, 0, 1, 1, 1, 0, 0, 0}},
         {u"ab cd\nef", 5, true, {1, 1, 1, 0, 0, 0, 0, 0}},
         {u"ab cd\nef", 6, false, {0, 0, 0, 0, 0, 0, 1, 1}},
         {u"ab cd\nef", 6, true, {1, 1, 1, 1, 1, 1, 0, 0}},
@@ -358,6 +367,57 @@ TEST_F(TXSequenceBehaviorTest, SubselectionIndicesOfEveryUnitForwardsAndReversed
     const std::uint64_t* breaks = nullptr;
     ASSERT_EQ(lines->getLineBreaks(&breaks), 1u);
     EXPECT_EQ(breaks[0], 6u);
+}
+
+TEST_F(TXSequenceBehaviorTest, SubselectionIndicesWithinASoftWrappedLine)
+{
+    // "Hello world" set in a paragraph 40 units wide breaks before "world"
+    // (index 6) with the space at the end of the first line: the first
+    // glyph of the second line starts its line's first word and is its
+    // line's first character, counted forwards and, reversed, from the end.
+    constexpr std::uint32_t M = 0xFFFFFFFFu;
+    TXTextLayout* layer = TXTextLayout::create(KWString("Text"), 0);
+    layer->setString(KWString(u"Hello world"), false);
+    layer->updateDisplayStringAndAffectedState(kCMTimeZero);
+    layer->getStyleRuns().front()->setRange(0, 11);
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(12.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 39.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 100.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -100.0);
+    scene->addRootNode(layer);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    const std::uint64_t* breaks = nullptr;
+    ASSERT_EQ(layer->getLineBreaks(&breaks), 1u);
+    ASSERT_EQ(breaks[0], 6u);
+    SB* b = attach(layer);
+    struct Case {
+        int unit;
+        bool reversed;
+        std::vector<std::uint32_t> index;
+    };
+    const std::vector<Case> cases = {
+        {3, false, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4}},
+        {3, true, {4, 3, 2, 1, 0, M, 4, 3, 2, 1, 0}},
+        {5, false, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {5, true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {6, false, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        {6, true, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        set(b, SB::kSubselectionUnitsID, c.unit);
+        set(b, SB::kSubselectionReverseID, c.reversed ? 1 : 0);
+        std::vector<std::uint32_t> index;
+        for (std::uint32_t g = 0; g < 11; ++g) {
+            std::uint32_t k = 99;
+            EXPECT_TRUE(b->charIndexToSelectionIndex(g, k)) << g;
+            index.push_back(k);
+        }
+        EXPECT_EQ(index, c.index) << "unit " << c.unit << (c.reversed ? " reversed" : "");
+    }
 }
 
 TEST_F(TXSequenceBehaviorTest, RandomOrderIsTheSeededShuffleOfTheCLibrary)
@@ -645,6 +705,116 @@ TEST_F(TXSequenceBehaviorTest, SwitchingChannelsOnAndOff)
     layer->removeBehavior(b);
     EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 0u);
     delete b;
+}
+
+// 3D text sequences its materials instead of its face and outline: the
+// add-parameter menu leaves out what the text cannot show, and the folders
+// of the other kind are switched off and locked.
+TEST_F(TXSequenceBehaviorTest, ThreeDTextOffersItsMaterialsAndFlatTextItsFaceAndOutline)
+{
+    TXTextLayout* layer = makeLayer(u"ABC");
+    SB* b = attach(layer);
+    TXSequenceChannels& set = b->getSequenceChannels();
+    ASSERT_GE(set.getNumberOfMaterialFolders(), 1u) << "a folder for the style's material";
+    QVChannelFolder* material = set.getFolder(Seq::kFixedFolderCount);
+    ASSERT_NE(material, nullptr);
+    QVChannelBase* characters = set.findChannel(Seq::kCharacterSetID, 0, 0);
+    QVBehaviorPtrList list{b};
+    for (const bool threeD : {false, true, false}) {
+        SCOPED_TRACE(threeD ? "3D" : "2D");
+        layer->getStyleList().front()->set3D(threeD);
+        ASSERT_EQ(layer->is3D(), threeD);
+        b->updateHiddenFlags(list);
+        EXPECT_EQ(b->arHideChannel(&set.getFaceFolder()), threeD);
+        EXPECT_EQ(b->arHideChannel(&set.getOutlineFolder()), threeD);
+        EXPECT_EQ(b->arHideChannel(material), !threeD);
+        EXPECT_FALSE(b->arHideChannel(&set.getGlowFolder()));
+        EXPECT_FALSE(b->arHideChannel(&set.get3DFolder()));
+        EXPECT_TRUE(b->arHideChannel(characters)) << "whatever the text";
+        for (QVChannelFolder* flat : {&set.getFaceFolder(), &set.getOutlineFolder()}) {
+            EXPECT_EQ(flat->isEnabled(), !threeD) << flat->getID();
+            EXPECT_EQ(flat->isLocked(), threeD) << flat->getID();
+        }
+        EXPECT_EQ(material->isEnabled(), threeD);
+        EXPECT_EQ(material->isLocked(), !threeD);
+    }
+}
+
+// Assigning one sequence behaviour to another (as an undo step swaps a
+// behaviour's state) takes its parameters, the base copying the whole root,
+// and its set of sequenced channels, whose curve nodes follow.
+TEST_F(TXSequenceBehaviorTest, AssignmentTakesTheParametersAndTheSetAndTheNodesFollow)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* from = attach(layer);
+    SB* to = attach(layer);
+    struct Row {
+        std::uint32_t id;
+        double given;
+    };
+    const std::vector<Row> rows = {
+        {SB::kSequencingID, SB::kThrough}, {SB::kUnitsID, SB::kWord},      {SB::kSpreadID, 2.5},
+        {SB::kDirectionID, SB::kRandom},   {SB::kLoopsID, 3},              {SB::kEndConditionID, 2},
+        {SB::kVarianceMaxID, 0.5},         {SB::kNoisinessID, 0.25},       {SB::kSubselectionUnitsID, 4},
+        {SB::kSubselectionEndID, 7},       {SB::kDrawSelectionID, 1},      {SB::kSelectionColorID, 0.8},
+        {SB::kCurveGenerationID, 0},       {SB::kEaseStrengthID, 0},
+    };
+    for (const Row& row : rows)
+        set(from, row.id, row.given);
+    QVChannelBase* opacity = from->getSequenceChannels().findChannel(Seq::kFormatOpacityID, 0, 0);
+    from->arAddChannel(opacity);
+    auto* text = dynamic_cast<QVChannel*>(from->textChannelFor(opacity));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->getNumberOfCurveProcessingNodes(), 1u);
+
+    static_cast<QVBehavior&>(*to) = *from;
+    for (const Row& row : rows)
+        EXPECT_DOUBLE_EQ(to->getParameter(row.id)->getValueAsDouble(kCMTimeZero), row.given) << row.id;
+    EXPECT_TRUE(to->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 2u) << "a node of each behaviour";
+    EXPECT_EQ(to->getTextLayout(), layer);
+
+    // Assigned back from a behaviour that sequences nothing: its node goes.
+    SB* plain = attach(layer);
+    static_cast<QVBehavior&>(*to) = *plain;
+    EXPECT_FALSE(to->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
+    EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 1u) << "the first behaviour's own";
+}
+
+// The behaviour's place in the locking walk: reached from its dependant, it
+// leads to its text layer, and a walk already through it stops there.
+TEST_F(TXSequenceBehaviorTest, TheLockingWalkLeadsFromTheBehaviourToItsLayerOnce)
+{
+    TXTextLayout* layer = makeLayer(u"AB");
+    SB* b = attach(layer);
+    SB* dependant = attach(layer);
+    QVLocking* lock = b;
+    QVLocking* layerLock = layer;
+    EXPECT_EQ(b->getLockingID(), b->getObjectID());
+    EXPECT_EQ(b->getLockingGroups(), &scene->getLockingGroupList());
+
+    QVLocking::Graph graph;
+    QVLocking::PathSet path;
+    b->getLockDependencies(dependant, graph, path);
+    EXPECT_TRUE(path.empty()) << "the behaviour leaves the path as it found it";
+    const auto& edges = graph.getEdges();
+    ASSERT_EQ(edges.count(dependant), 1u);
+    EXPECT_EQ(edges.at(dependant).count(lock), 1u) << "from the dependant to the behaviour";
+    ASSERT_EQ(edges.count(lock), 1u);
+    EXPECT_EQ(edges.at(lock).count(layerLock), 1u) << "from the behaviour to its layer";
+
+    // Without a dependant the behaviour is a vertex of its own.
+    QVLocking::Graph alone;
+    b->getLockDependencies(nullptr, alone, path);
+    ASSERT_EQ(alone.getEdges().count(lock), 1u);
+    EXPECT_EQ(alone.getEdges().at(lock).count(lock), 1u);
+
+    // Already on the path: nothing is added.
+    QVLocking::Graph again;
+    QVLocking::PathSet through{lock};
+    b->getLockDependencies(dependant, again, through);
+    EXPECT_TRUE(again.getEdges().empty());
+    EXPECT_EQ(through, QVLocking::PathSet{lock});
 }
 
 // Which text channel's node a behaviour channel takes off: the identifier and

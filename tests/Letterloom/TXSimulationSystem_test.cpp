@@ -10,16 +10,19 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVCollisionBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVReflexiveBehavior.h>
 #include <Talvex/Behaviors/QVSimStateArray.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWHashWriteStream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -48,6 +51,15 @@ private:
     bool _reflexive;
     bool _self = false;
     QVTransformNode* _referenced = nullptr;
+};
+
+// A collision behaviour that acts on each glyph (or, with `self`, on the
+// layer as one body).
+class GlyphCollision : public QVCollisionBehavior {
+public:
+    GlyphCollision() : QVCollisionBehavior(nullptr, KWString("Collide"), 0) {}
+    bool affectsSelf() const override { return self; }
+    bool self = false;
 };
 
 class SimulationTest : public txtest::TextBehaviorFixture {
@@ -137,6 +149,90 @@ TEST_F(SimulationTest, OnlyABehaviourBesidesTheBuiltInOneIsSomethingToSimulate)
     forces.clear();
     system().simGetForceBehaviors(forces, frame(150));
     EXPECT_EQ(forces, std::vector<QVSimulationBehavior*>{own}) << "the other not active after its extent";
+}
+
+TEST_F(SimulationTest, CollisionBehavioursAreListedApartFromTheForces)
+{
+    QVSimulationBehavior* own = ownBehavior();
+    ASSERT_NE(own, nullptr);
+    FallBehavior* fallBy = fall(30);
+    auto* collide = new GlyphCollision;
+    layer->addBehavior(collide, nullptr);
+    collide->getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(50)));
+
+    std::vector<QVSimulationBehavior*> forces, collisions, all;
+    system().simGetForceBehaviors(forces, frame(10));
+    system().simGetCollisionBehaviors(collisions, frame(10));
+    system().simGetAllBehaviors(all);
+    EXPECT_EQ(forces, (std::vector<QVSimulationBehavior*>{own, fallBy}));
+    EXPECT_EQ(collisions, std::vector<QVSimulationBehavior*>{collide});
+    // Every one, in the order the layer's root registered them.
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all.front(), own);
+    EXPECT_EQ(std::count(all.begin(), all.end(), collide), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), fallBy), 1);
+    EXPECT_TRUE(system().simAnyCollisionBehaviors());
+
+    // Past its extent it collides no more at that time, but it is still
+    // switched on.
+    collisions.clear();
+    system().simGetCollisionBehaviors(collisions, frame(70));
+    EXPECT_TRUE(collisions.empty());
+    EXPECT_TRUE(system().simAnyCollisionBehaviors());
+
+    // Switched off: none.
+    collide->getRootChannel()->disable(false);
+    EXPECT_FALSE(system().simAnyCollisionBehaviors());
+    collisions.clear();
+    system().simGetCollisionBehaviors(collisions, frame(10));
+    EXPECT_TRUE(collisions.empty());
+    collide->getRootChannel()->enable(true);
+    EXPECT_TRUE(system().simAnyCollisionBehaviors());
+    // Acting on the layer as one body: not one of the glyphs' behaviours.
+    collide->self = true;
+    EXPECT_FALSE(system().simAnyCollisionBehaviors());
+    collisions.clear();
+    system().simGetCollisionBehaviors(collisions, frame(10));
+    EXPECT_TRUE(collisions.empty());
+    collide->self = false;
+
+    layer->removeBehavior(collide);
+    delete collide;
+    EXPECT_FALSE(system().simAnyCollisionBehaviors());
+}
+
+TEST_F(SimulationTest, BehavioursOfAChildObjectRootCountAfterTheLayersOwn)
+{
+    QVSimulationBehavior* own = ownBehavior();
+    ASSERT_NE(own, nullptr);
+    ASSERT_FALSE(system().simAnythingToSimulate());
+    // An object root among the layer's channels (flagged as one), holding a
+    // behaviour that acts on the glyphs.
+    auto* child = new QVChannelObjectRoot(KWString("Part"), layer->getRootChannel(), 9400, 0);
+    FallBehavior inner(30);
+    inner.getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(100)));
+    child->addBehavior(&inner);
+    struct Case {
+        const char* what;
+        bool objectRoot, self, want;
+    };
+    for (const Case& c : {Case{"an object root", true, false, true}, Case{"a plain channel", false, false, false},
+                          Case{"acting on itself only", true, true, false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.objectRoot)
+            child->setFlag(0x20);
+        else
+            child->resetFlag(0x20);
+        inner.setAffectsSelf(c.self);
+        EXPECT_EQ(system().simAnythingToSimulate(), c.want);
+        std::vector<QVSimulationBehavior*> all;
+        system().simGetAllBehaviors(all);
+        const std::vector<QVSimulationBehavior*> expected =
+            c.want ? std::vector<QVSimulationBehavior*>{own, &inner} : std::vector<QVSimulationBehavior*>{own};
+        EXPECT_EQ(all, expected);
+    }
+    child->removeBehavior(&inner);
+    layer->getRootChannel()->deleteDescendant(child);
 }
 
 TEST_F(SimulationTest, TheFirstFrameIsTheLayersStartOrAnEarlierReflexiveStart)

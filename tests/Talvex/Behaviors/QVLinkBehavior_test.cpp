@@ -329,6 +329,61 @@ TEST_F(LinkBehaviorTest, ACompoundLinkWaitsForEveryDimension)
     EXPECT_DOUBLE_EQ(y->getValueAsDouble(frame(1)), 0.0);
 }
 
+TEST_F(LinkBehaviorTest, AHiddenDimensionOfACompoundSourceIsLeftOutAndTheOthersKeepTheirPlaces)
+{
+    // The source's Y is hidden: X and Z are linked under keys 1 and 3, the
+    // positions that meet the target's X and Z; the target's Y keeps its
+    // own value.
+    auto& from = dynamic_cast<QVTransformNode*>(_source)->getPositionChannel();
+    from.getChild(1)->setFlag(kQVChannelFlagHidden);
+    auto& position = dynamic_cast<QVTransformNode*>(layer())->getPositionChannel();
+    QVLinkBehavior* b = link(&position);
+    ASSERT_EQ(b->getExpressionCount(), 2u);
+    EXPECT_NE(b->expressionForChannel(1), nullptr);
+    EXPECT_EQ(b->expressionForChannel(2), nullptr);
+    ASSERT_NE(b->expressionForChannel(3), nullptr);
+    EXPECT_EQ(b->getTargetChannel(b->expressionForChannel(3)), position.getChild(2));
+    from.setValue(kCMTimeZero, 30.0, 40.0, 50.0);
+    auto* y = dynamic_cast<QVChannel*>(position.getChild(1));
+    y->setValue(kCMTimeZero, 7.0);
+    EXPECT_DOUBLE_EQ(positionX()->getValueAsDouble(frame(1)), 30.0);
+    EXPECT_DOUBLE_EQ(y->getValueAsDouble(frame(1)), 7.0);
+    EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel*>(position.getChild(2))->getValueAsDouble(frame(1)), 50.0);
+    from.getChild(1)->resetFlag(kQVChannelFlagHidden);
+}
+
+TEST_F(LinkBehaviorTest, WithoutAUsableSourceTheLinkIsOffAndItsSourceCountsAsAmenableToMath)
+{
+    QVLinkBehavior* b = link(positionX());
+    ASSERT_EQ(b->getExpressionCount(), 1u);
+    EXPECT_TRUE(b->isEnabled()) << "a bound channel link";
+    EXPECT_TRUE(b->sourceIsAmenableToMath()) << "a number drives the target";
+
+    // A source channel that resolves but cannot drive the target (a
+    // switch): no expression, so nothing to scale.
+    auto* element = dynamic_cast<QVElement*>(static_cast<QVSceneNode*>(_source));
+    ASSERT_NE(element, nullptr);
+    b->setSourceChannelRef(QVChannelRef(&element->getPreserveTransparencyChannel(), _source->getRootChannel()), true);
+    ASSERT_NE(b->getSourceChannel(), nullptr);
+    EXPECT_EQ(b->getExpressionCount(), 0u);
+    EXPECT_FALSE(b->sourceIsAmenableToMath());
+
+    // No source object: the link is switched off, the target keeps its own
+    // value, and there is nothing to ask the source.
+    b->getSourceObjectChannel()->setObject(nullptr);
+    b->sourceObjectChanged();
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(b->sourceIsAmenableToMath());
+    positionX()->setValue(kCMTimeZero, 12.0);
+    EXPECT_DOUBLE_EQ(positionX()->getValueAsDouble(frame(1)), 12.0);
+
+    // The source back: on again.
+    b->setSourceObject(_source);
+    EXPECT_EQ(b->getExpressionCount(), 1u);
+    EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(b->sourceIsAmenableToMath());
+}
+
 TEST_F(LinkBehaviorTest, RefusedPairsMakeNoExpressions)
 {
     QVLinkBehavior* b = link(positionX());

@@ -38,6 +38,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -60,6 +61,9 @@ struct EstimatorLog {
     std::mutex mutex;
     std::vector<std::string> calls;
     std::int32_t status = 0;
+    /// Run at the start of every estimation, on the queue's thread (the
+    /// job lock is not held there).
+    std::function<void()> onEstimate;
 
     void add(std::string call)
     {
@@ -103,6 +107,13 @@ public:
                                 float* b) override
     {
         _log->add(std::string(f2 ? "three " : "two ") + std::to_string(start));
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(_log->mutex);
+            hook = _log->onEstimate;
+        }
+        if (hook)
+            hook();
         std::int32_t status;
         {
             std::lock_guard<std::mutex> lock(_log->mutex);
@@ -470,6 +481,43 @@ TEST_F(QVOpticalFlowAnalyzerTest, AFailingEstimationPutsTheJobInErrorAndShowsOne
     EXPECT_TRUE(interaction.alerts()[0].buttons.empty());
     EXPECT_EQ(element->getRetimeSamplingValue(), 1) << "the element falls back to frame blending";
     EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorNone);
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AJobCancelledWhileItsStepRunsKeepsNothingOfTheStep)
+{
+    // The clip's first estimation (of fields 0 and 1) is under way when its
+    // element stops using optical flow, which cancels the job: whether the
+    // step succeeds or fails, its fields are not written, no error is
+    // recorded, and the job goes.
+    struct Case {
+        const char* what;
+        std::int32_t status;
+    };
+    for (const Case& c : {Case{"a step that succeeds", 0}, Case{"a step that fails", -3}}) {
+        SCOPED_TRACE(c.what);
+        QVImageElement* element = addElement(std::string("cancelled") + std::to_string(-c.status), 6,
+                                             std::uint32_t(7271 + 10 * -c.status));
+        {
+            std::lock_guard<std::mutex> lock(estimatorLog->mutex);
+            estimatorLog->status = c.status;
+            estimatorLog->onEstimate = [this, element] { analyzer->cancel(element); };
+        }
+        analyzer->analyze(element);
+        drive();
+        EXPECT_EQ(analyzer->takeTrace(), (std::vector<std::string>{"render 0", "estimate", "render 1", "estimate",
+                                                                  "render 2", c.status ? "estimate" : "estimate 0 1"}));
+        {
+            std::lock_guard<std::mutex> lock(estimatorLog->mutex);
+            estimatorLog->onEstimate = nullptr;
+            estimatorLog->status = 0;
+        }
+        EXPECT_EQ(estimatorLog->take(), std::vector<std::string>{"three 0"}) << "one step, then no more";
+        EXPECT_TRUE(presentFields(*element->getFootage()).isEmpty());
+        EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorNone);
+        EXPECT_TRUE(analyzer->getJobOrder().empty());
+        EXPECT_TRUE(statusStates().empty());
+        EXPECT_FALSE(analyzer->isAnalyzing());
+    }
 }
 
 TEST_F(QVOpticalFlowAnalyzerTest, MissingAndOutdatedFilesOfARunningJobAreNotErrors)
