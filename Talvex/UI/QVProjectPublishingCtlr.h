@@ -108,7 +108,9 @@ public:
     /// through the material's style) until the next binding.
     void retainStylesUsedByAssociatedChans(const std::vector<QVChannelBase*>& channels);
     /// Every self-binding control binds itself again; the styles of the
-    /// channels they now show are kept.
+    /// channels they now show are kept. (The kit's form that binds this
+    /// controller's own channels stays visible beside it.)
+    using QVViewController::reassociateChannels;
     void reassociateChannels();
     /// Every material control binds itself again, by its own paths or by
     /// its description; one that cannot leaves the pane.

@@ -446,8 +446,8 @@ TEST_F(TransportCommandsTest, ToolbarSegmentsWidenForTheirEnds)
         EXPECT_EQ(bar.rectForSegment(i).minX(), lefts[i]);
         EXPECT_EQ(bar.rectForSegment(i).width(), widths[i]);
     }
-    EXPECT_EQ(bar.segmentAtPoint(ui::Point(23, 10)), 0) << "the first segment's added room";
-    EXPECT_EQ(bar.segmentAtPoint(ui::Point(66, 10)), 2) << "past the segments' own 60 points";
+    EXPECT_EQ(bar.segmentAtPoint(ui::Point{23, 10}), 0) << "the first segment's added room";
+    EXPECT_EQ(bar.segmentAtPoint(ui::Point{66, 10}), 2) << "past the segments' own 60 points";
     EXPECT_EQ(three.widthForSegment(2), 20);
     EXPECT_EQ(three.rectForSegment(2).minX(), 40);
 }
