@@ -1828,6 +1828,41 @@ KWColorSpaceHandle QVExtendaParameterHandler::getPluginColorSpaceAtTime(const CM
     return _base->getDesiredColorSpace(t, working);
 }
 
+namespace {
+
+/// The plug-in's colour space at `t`, sRGB (the space plug-ins declare
+/// their colours in) when none is known.
+KWColorSpaceHandle knownPlugInColorSpace(QVExtendaParameterHandler& handler, const CMTime& t)
+{
+    KWColorSpaceHandle space = handler.getPluginColorSpaceAtTime(t);
+    if (space.isNull())
+        space = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB));
+    return space;
+}
+
+} // namespace
+
+void QVExtendaParameterHandler::getColorInExtendaColorSpace(const KWColor& color, float* red, float* green,
+                                                            float* blue, float* alpha, const CMTime& t)
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+    color.getRGBA(knownPlugInColorSpace(*this, t), r, g, b, a);
+    if (red)
+        *red = r;
+    if (green)
+        *green = g;
+    if (blue)
+        *blue = b;
+    if (alpha)
+        *alpha = a;
+}
+
+void QVExtendaParameterHandler::setColorFromExtendaColorSpace(KWColor& color, float red, float green, float blue,
+                                                              float alpha, const CMTime& t)
+{
+    color = KWColor(red, green, blue, alpha, knownPlugInColorSpace(*this, t));
+}
+
 bool QVExtendaParameterHandler::_getFloatValue(double* value, std::uint32_t parmId, FxTime time)
 {
     return getFloatValue(value, parmId, fxTimeToMediaTime(time));
@@ -1859,11 +1894,11 @@ bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double*
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
-    const KWColor color = channel->getColor(fxTimeToMediaTime(time));
+    const CMTime t = fxTimeToMediaTime(time);
+    const KWColor color = channel->getColor(t);
     float r = color.getRed(), g = color.getGreen(), b = color.getBlue(), a = color.getAlpha();
     if (channel->isColor())
-        color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)),
-                      r, g, b, a);
+        getColorInExtendaColorSpace(color, &r, &g, &b, &a, t);
     if (red)
         *red = r;
     if (green)
@@ -2052,7 +2087,10 @@ bool QVExtendaParameterHandler::_setRedValue(double red, double green, double bl
         const HostWrite hostWrite(*this, fxTimeToMediaTime(time), parmId, channel);
         const ChangeBracket bracket(*this, channel);
         const CMTime t = fxTimeToMediaTime(time);
-        channel->setColor(t, defaultColor(red, green, blue, alpha));
+        KWColor color;
+        setColorFromExtendaColorSpace(color, static_cast<float>(red), static_cast<float>(green),
+                                      static_cast<float>(blue), static_cast<float>(alpha), t);
+        channel->setColor(t, color);
     }
     _updateUIForParm(parmId);
     return true;
@@ -2259,13 +2297,6 @@ QVScene* sceneOfFolder(QVChannelFolder* folder)
     return object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
 }
 
-const KWColorSpaceHandle& pluginColorSpace()
-{
-    static const KWColorSpaceHandle space =
-        KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB));
-    return space;
-}
-
 template <class T>
 void quantise(const float* from, T* to, std::size_t count, double scale)
 {
@@ -2371,8 +2402,9 @@ bool QVExtendaParameterHandler::_getGradientSamples(void* samples, std::uint32_t
         return true;
     const std::size_t count = static_cast<std::size_t>(numSamples) * 4;
     std::vector<float> values(count);
-    channel->getGradient(fxTimeToMediaTime(time), QVChannelGradient::kFormatStraight, pluginColorSpace(),
-                         values.data(), static_cast<int>(numSamples));
+    const CMTime t = fxTimeToMediaTime(time);
+    channel->getGradient(t, QVChannelGradient::kFormatStraight, knownPlugInColorSpace(*this, t), values.data(),
+                         static_cast<int>(numSamples));
     if (depth == 4 || depth == 32)
         std::memcpy(samples, values.data(), count * sizeof(float));
     else if (depth == 2 || depth == 16)

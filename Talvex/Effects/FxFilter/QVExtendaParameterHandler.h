@@ -40,6 +40,7 @@ class FxPlugIn;
 class QVChannelBlindData;
 class QVChannelBool;
 class QVChannelPercent;
+class KWColor;
 class KWColorSpaceHandle;
 
 /// A deferred interface update of one parameter: the document notification
@@ -578,6 +579,15 @@ public:
     /// The colour space the plug-in wants for this thread's working colour
     /// space.
     KWColorSpaceHandle getPluginColorSpaceAtTime(const CMTime& t);
+    /// A colour's components in the plug-in's colour space at `t` (sRGB when
+    /// no working colour space is known: a render without colour management,
+    /// or a handler of no instance). Null pointers are skipped.
+    void getColorInExtendaColorSpace(const KWColor& color, float* red, float* green, float* blue, float* alpha,
+                                     const CMTime& t);
+    /// Sets `color` to components given in the plug-in's colour space at
+    /// `t` (the same space as getColorInExtendaColorSpace).
+    void setColorFromExtendaColorSpace(KWColor& color, float red, float green, float blue, float alpha,
+                                       const CMTime& t);
     /// Delivers a deferred update: the document posts its flags while the
     /// parameter is still in the map.
     void _updateUI(const QVExtendaParameterHandlerUIUpdate& update);

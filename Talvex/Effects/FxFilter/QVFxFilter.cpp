@@ -36,6 +36,7 @@
 
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
+#include <kernwell/KWBitDepth.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWVector3.h>
@@ -843,7 +844,12 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRende
         return false;
     CMTime storage;
     const FxTime time = plugInTime(t, storage);
-    FxImageInfo description = QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t);
+    // The size is asked at the scene's depth (not the render's): the input
+    // record holds it in bits per channel, the render request as its depth
+    // code.
+    const int sceneBits = KWBitDepth::getBitsPerChannel(getSceneBitDepth());
+    FxImageInfo description =
+        QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, sceneBits, false, t);
     // Asked only when the plug-in keeps the node's space: the node's own
     // pixel aspect ratio.
     if (!QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(t)) {
@@ -861,7 +867,7 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRende
     if (lighting)
         lighting->beginLightAccess(state);
     const bool answered = object->getOutputWidth(&w, &h, &input,
-                                                 calculateRenderInfo(time, resolution.x, resolution.y, 32, 0));
+                                                 calculateRenderInfo(time, resolution.x, resolution.y, sceneBits, 0));
     if (lighting)
         lighting->endLightAccess();
     if (!answered)

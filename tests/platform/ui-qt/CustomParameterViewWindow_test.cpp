@@ -18,8 +18,12 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <extenda/ADNAddonry.h>
+#include <paneline/QVAnimStatusCell.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVUIComponents.h>
+#include <paneline/YNAnimController.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelHistogram.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGPopUpButton.h>
@@ -37,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -212,6 +217,78 @@ TEST_F(CustomParameterViewWindowTest, ThePlugInsViewShowsTheAmountAndAClickOrADr
     expectBar(picture, {{10, true}, {30, true}, {50, false}, {150, false}}, __LINE__);
 }
 
+
+// The same filter in colour-correction mode: its heading in the filters tab
+// carries the animation control of the whole filter at its right end, drawn
+// as an outline while nothing is keyed and filled once the amount has a key
+// (some of the filter's channels keyed: the mixed state).
+TEST_F(CustomParameterViewWindowTest, AColourCorrectionFiltersHeadingShowsTheFiltersAnimationControl)
+{
+    filter->getParameterHandler().setColorCorrection(true);
+    QVViewControllerGroup* pane = openFiltersTab();
+    ASSERT_NE(pane, nullptr);
+    // The heading: the row of the filter's root folder that heads it.
+    std::function<QVLabeledParamController*(QVViewController&)> findHeading =
+        [&](QVViewController& c) -> QVLabeledParamController* {
+        if (auto* row = dynamic_cast<QVLabeledParamController*>(&c);
+            row && row->headingLabel() && row->channel() == filter->getRootChannel())
+            return row;
+        for (const auto& child : c.controllers())
+            if (QVLabeledParamController* found = findHeading(*child))
+                return found;
+        return nullptr;
+    };
+    QVLabeledParamController* heading = findHeading(*pane);
+    ASSERT_NE(heading, nullptr) << "the filters tab has the filter's heading";
+    ASSERT_TRUE(heading->hasAnimControlInBrickHeading());
+    YNAnimController* anim = nullptr;
+    for (const auto& child : heading->controllers())
+        if (auto* found = dynamic_cast<YNAnimController*>(child.get()))
+            anim = found;
+    ASSERT_NE(anim, nullptr) << "the heading has its animation control";
+    ASSERT_NE(anim->view(), nullptr);
+    ASSERT_EQ(anim->view()->window(), window.get());
+    ASSERT_FALSE(anim->view()->isHiddenOrHasHiddenAncestor());
+    const ui::Rect row = heading->view()->convertRectToWindow(heading->view()->bounds());
+    const ui::Rect control = anim->view()->convertRectToWindow(anim->view()->bounds());
+    EXPECT_EQ(control.width(), YNAnimController::defaultWidth());
+    EXPECT_NEAR(control.maxX(), row.maxX(), 0.5) << "at the heading's right end";
+    EXPECT_GE(control.minY(), row.minY());
+    EXPECT_LE(control.maxY(), row.maxY());
+    ASSERT_LE(control.maxX(), windowSize.width) << "inside the window";
+    ASSERT_NE(heading->headingLabel()->view(), nullptr);
+    EXPECT_LE(heading->headingLabel()->view()->convertRectToWindow(heading->headingLabel()->view()->bounds()).maxX(),
+              control.minX() + 0.5)
+        << "the heading's title stops short of it";
+
+    ui::Image picture = grab();
+    const double scale = picture.pixelWidth() / windowSize.width;
+    shot(picture, "colour-correction-heading.png");
+    const ui::Point middle{anim->view()->bounds().width() / 2, anim->view()->bounds().height() / 2};
+    const std::uint32_t before = colourAt(picture, *anim->view(), middle, scale);
+    ASSERT_NE(anim->cell(), nullptr);
+    EXPECT_EQ(anim->cell()->animState(), 0) << "nothing keyed";
+
+    // A key on the amount: the control, refreshed with its heading, shows
+    // that some of the filter's channels are keyed and fills its mark.
+    auto* amountChannel = dynamic_cast<QVChannel*>(filter->getParameterHandler().channelWithID(kAmountID));
+    ASSERT_NE(amountChannel, nullptr);
+    amountChannel->addKeypointAt(kCMTimeZero);
+    heading->update();
+    anim->view()->setNeedsDisplay();
+    EXPECT_EQ(anim->cell()->animState(), 3) << "one channel of the folder keyed";
+    picture = grab();
+    shot(picture, "colour-correction-heading-keyed.png");
+    const std::uint32_t after = colourAt(picture, *anim->view(), middle, scale);
+    EXPECT_NE(before, after) << std::hex << before << " " << after;
+
+    // A click on the heading's title leaves the control where it is.
+    const ui::View& title = *heading->headingLabel()->view();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      at(title, ui::Point{title.bounds().width() / 2, title.bounds().height() / 2}));
+    settle();
+    EXPECT_EQ(anim->view()->convertRectToWindow(anim->view()->bounds()), control);
+}
 
 // The plug-in's histogram parameter in the same filters tab: the row shows
 // the histogram of the still under the filter, drawn as dark bars on the

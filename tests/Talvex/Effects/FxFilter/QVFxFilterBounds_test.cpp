@@ -24,11 +24,13 @@
 #include <paramlink/QVFactory.h>
 
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 #include <Vantrix/VxImageSource.h>
 #include <extenda/FxBundle.h>
+#include <kernwell/KWBitDepth.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWRenderModel.h>
@@ -415,6 +417,7 @@ struct RoadProbe {
     int sizeAsks = 0;
     FxRenderInfo sizeInfo;
     double sizeInputAspect = 0.0;
+    std::int32_t sizeInputDepth = -1;
 
     // Seen by the last render.
     int renders = 0;
@@ -462,6 +465,7 @@ public:
         ++probe().sizeAsks;
         probe().sizeInfo = info;
         probe().sizeInputAspect = input->info().pixelAspect;
+        probe().sizeInputDepth = input->info().depth;
         *width = std::uint32_t(input->info().width + 2 * probe().grow);
         *height = std::uint32_t(input->info().height + 2 * probe().grow);
         return true;
@@ -685,6 +689,56 @@ TEST_F(QVFxFilterRoadTest, TheOutputSizeIsAskedAtTheRendersResolution)
         EXPECT_EQ(bounds.outputImage.x, c.x) << c.rx;
         EXPECT_EQ(bounds.outputImage.width, c.width) << c.rx;
     }
+}
+
+TEST_F(QVFxFilterRoadTest, TheOutputSizeIsAskedAtTheScenesDepth)
+{
+    // The render itself hands floats whatever the scene's depth; the size
+    // question carries the scene's own: in bits in the input's record, as
+    // the depth code in the render request.
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const VxRenderingTechnology kept = prefs->getRenderingTechnology();
+    struct Restore {
+        QVPreferenceManager* prefs;
+        VxRenderingTechnology technology;
+        ~Restore() { prefs->setRenderingTechnology(technology); }
+    } restore{prefs, kept};
+    const struct {
+        KWBitDepth::Type depth;
+        std::int32_t bits;
+        std::int32_t code;
+    } cases[] = {
+        {KWBitDepth::k8Bit, 8, kFxDepth_UINT8},
+        {KWBitDepth::k16Bit, 16, kFxDepth_FLOAT16},
+        {KWBitDepth::k32Bit, 32, kFxDepth_FLOAT32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        VxRenderingTechnology technology = kept;
+        technology.setBitDepth(c.depth);
+        prefs->setRenderingTechnology(technology);
+        probe().reset();
+        QVFxFilter& filter = filterOnNode();
+        QVFxFilter::FilterBounds bounds;
+        bounds.inputImage = KWRect<double>(0.0, 0.0, 100.0, 100.0);
+        filter.getBoundsWithInput(QVRenderState(kCMTimeZero), bounds, 4096);
+        ASSERT_EQ(probe().sizeAsks, 1);
+        EXPECT_EQ(probe().sizeInputDepth, c.bits);
+        EXPECT_EQ(probe().sizeInfo.depth, c.code);
+    }
+    // Without a scene the depth is 0: 8 bits.
+    probe().reset();
+    QVFxFilter alone(nullptr, KWString(kProbeUUID), 0, 0, false);
+    QVTransformNode node(nullptr, KWString("Loose"), 0);
+    alone.setOwner(&node);
+    alone.getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+    QVFxFilter::FilterBounds bounds;
+    bounds.inputImage = KWRect<double>(0.0, 0.0, 100.0, 100.0);
+    alone.getBoundsWithInput(QVRenderState(kCMTimeZero), bounds, 4096);
+    alone.setOwner(nullptr);
+    ASSERT_EQ(probe().sizeAsks, 1);
+    EXPECT_EQ(probe().sizeInputDepth, 8);
+    EXPECT_EQ(probe().sizeInfo.depth, kFxDepth_UINT8);
 }
 
 TEST_F(QVFxFilterRoadTest, ThePixelTransformAndScaleHandedOverFollowTheAgent)

@@ -22,9 +22,11 @@
 #include <extenda/ADNAddonry.h>
 #include <extenda/FxAPI.h>
 #include <extenda/FxPlugIn.h>
+#include <kernwell/KWColorGamut.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
@@ -585,6 +587,47 @@ TEST_F(FilterSceneTest, AReferenceToAHostChannelOfAnotherVersionGivesTheLastChan
         QVChannelRef ref = *c.ref ? QVChannelRef(KWString(c.ref)) : QVChannelRef(amount, root);
         EXPECT_EQ(filter->getChannelFromRefAndVersion(&ref, 5.0), c.expected) << c.what;
     }
+}
+
+TEST_F(FilterSceneTest, ManagedColoursReachThePlugInInTheColourSpaceItWorksIn)
+{
+    // The scene works in linear light and the test filter asks for no other
+    // space: its colours, declared in sRGB, are read and written linear.
+    ASSERT_EQ(_scene->getWorkingGamut(), kKWWorkingGamutLinearRec709);
+    QVFxFilter* filter = make(kParameterUUID);
+    _layer->addEffect(filter, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    constexpr std::uint32_t kTint = 5, kFill = 6;
+    auto* tint = dynamic_cast<QVChannelColorNoAlpha*>(handler.channelWithID(kTint));
+    ASSERT_NE(tint, nullptr);
+    ASSERT_TRUE(tint->isColor());
+
+    // The default tint, sRGB (1, 0.5, 0); sRGB 0.5 is linear 0.214041.
+    double r = -1, g = -1, b = -1, a = -1;
+    ASSERT_TRUE(handler.getRGBColor(&r, &g, &b, kTint, FxTime{0.0}));
+    EXPECT_NEAR(r, 1.0, 1e-5);
+    EXPECT_NEAR(g, 0.214041, 1e-5);
+    EXPECT_NEAR(b, 0.0, 1e-6);
+    // The fill, sRGB (0, 0, 1) at alpha 0.5: alpha is never converted.
+    ASSERT_TRUE(handler.setRGBAColor(0.5, 0.25, 1.0, 0.5, kFill, FxTime{0.0}));
+    auto* fill = dynamic_cast<QVChannelColorNoAlpha*>(handler.channelWithID(kFill));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_NEAR(fill->getRed().getValueAsDouble(kCMTimeZero), 0.735357, 1e-5);
+    EXPECT_NEAR(fill->getGreen().getValueAsDouble(kCMTimeZero), 0.537099, 1e-5);
+    EXPECT_NEAR(fill->getBlue().getValueAsDouble(kCMTimeZero), 1.0, 1e-5);
+    ASSERT_TRUE(handler.getRGBAColor(&r, &g, &b, &a, kFill, FxTime{0.0}));
+    EXPECT_NEAR(r, 0.5, 1e-5) << "what the plug-in set reads back";
+    EXPECT_NEAR(g, 0.25, 1e-5);
+    EXPECT_NEAR(b, 1.0, 1e-5);
+    EXPECT_NEAR(a, 0.5, 1e-6);
+
+    // A linear 0.5 set by the plug-in is sRGB 0.735357 in the channel (what
+    // the inspector shows).
+    ASSERT_TRUE(handler.setRGBColor(0.5, 0.5, 0.5, kTint, FxTime{0.0}));
+    EXPECT_NEAR(tint->getRed().getValueAsDouble(kCMTimeZero), 0.735357, 1e-5);
+    EXPECT_NEAR(tint->getBlue().getValueAsDouble(kCMTimeZero), 0.735357, 1e-5);
+    ASSERT_TRUE(handler.getRGBColor(&r, &g, &b, kTint, FxTime{0.0}));
+    EXPECT_NEAR(g, 0.5, 1e-5);
 }
 
 TEST_F(FilterSceneTest, TheStateHashFollowsTheTimeOnlyForPlugInsThatVaryOverTime)

@@ -54,6 +54,28 @@ void QVLabeledParamController::buildHeading(YNBuildContext* context)
     _headingLabel = heading.get();
     pView->addSubview(heading->sharedView());
     addController(std::move(heading), false);
+    // A heading made for a context that asked for it carries the folder's
+    // animation control at its right end (the heading's label stops short
+    // of it).
+    if (_animInHeading && !isHUD() && !context->isHUD() && context->shouldDisplayAnimIndicator()) {
+        addAnimControllerToController(this, pChan, context);
+        _hasAnim = true;
+        layOutHeading();
+    }
+}
+
+void QVLabeledParamController::layOutHeading()
+{
+    if (!_headingLabel || !_headingLabel->view() || !pView)
+        return;
+    const ui::Rect row = pView->frame();
+    const double anim = _hasAnim ? YNAnimController::defaultWidth() : 0;
+    const ui::Rect label = _headingLabel->view()->frame();
+    _headingLabel->view()->setFrame(
+        ui::Rect(label.minX(), label.minY(), std::max(0.0, row.width() - anim - label.minX()), label.height()));
+    for (const auto& child : controllers())
+        if (auto* control = dynamic_cast<YNAnimController*>(child.get()))
+            control->view()->setFrame(ui::Rect(row.width() - anim, 0, anim, row.height()));
 }
 
 ui::Rect QVLabeledParamController::valueFrame() const
@@ -82,6 +104,7 @@ void QVLabeledParamController::resizeColumnsLabelWidth(double labelWidth, double
     }
     if (_headingLabel || (!_label && !_hasAnim && pView->frame().width() == 0)) {
         QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+        layOutHeading();
         return;
     }
     _labelWidth = labelWidth;

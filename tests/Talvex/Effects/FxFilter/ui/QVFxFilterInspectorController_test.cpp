@@ -17,6 +17,7 @@
 #include <extenda/ADNAddonry.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWRect.h>
+#include <paneline/QVAnimStatusCell.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/YNAnimController.h>
@@ -278,12 +279,55 @@ TEST_F(InspectorTest, AColourCorrectionFilterAsksForTheAnimationControlInItsHead
     QVFxFilterInspectorController controller(filter.get());
     auto* folder = dynamic_cast<QVFolderGroupController*>(controller.controllers().front().get());
     ASSERT_NE(folder, nullptr);
-    EXPECT_TRUE(dynamic_cast<QVLabeledParamController*>(folder->heading())->hasAnimControlInBrickHeading());
+    auto* heading = dynamic_cast<QVLabeledParamController*>(folder->heading());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->hasAnimControlInBrickHeading());
     for (const auto& row : folder->group()->controllers())
         if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get())) {
             EXPECT_FALSE(labelled->hasAnimControlInBrickHeading());
         }
     EXPECT_FALSE(controller.context().boolValue("WantsAnimControlInBrickHeading").has_value());
+
+    // The heading carries one animation control, for the whole folder, at
+    // its right end; the heading's label stops short of it, also once the
+    // columns are resized.
+    ASSERT_EQ(countOf<YNAnimController>(*heading), 1);
+    YNAnimController* anim = nullptr;
+    for (const auto& held : heading->controllers())
+        if (auto* a = dynamic_cast<YNAnimController*>(held.get()))
+            anim = a;
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->channel(), filter->getRootChannel());
+    ASSERT_NE(anim->view(), nullptr);
+    EXPECT_EQ(anim->view()->superview(), heading->view());
+    ASSERT_NE(heading->headingLabel(), nullptr);
+    for (double total : {0.0, 300.0}) {
+        SCOPED_TRACE(total);
+        if (total > 0)
+            heading->resizeColumnsLabelWidth(100.0, total - 100.0);
+        const ui::Rect row = heading->view()->frame();
+        const ui::Rect control = anim->view()->frame();
+        EXPECT_EQ(control.width(), YNAnimController::defaultWidth());
+        EXPECT_EQ(control.maxX(), row.width());
+        EXPECT_LE(heading->headingLabel()->view()->frame().maxX(), control.minX());
+    }
+    EXPECT_EQ(heading->view()->frame().width(), 300.0);
+    // The animation control reads the folder's keys: none set, one set.
+    ASSERT_NE(anim->cell(), nullptr);
+    anim->update();
+    EXPECT_EQ(anim->cell()->imageNameForState(), "animNone");
+    auto* amount = dynamic_cast<QVChannel*>(channel(kFloat));
+    ASSERT_NE(amount, nullptr);
+    amount->addKeypointAt(kCMTimeZero);
+    anim->update();
+    EXPECT_NE(anim->cell()->imageNameForState(), "animNone");
+
+    // A filter that is not in colour-correction mode has none in its heading.
+    filter->getParameterHandler().setColorCorrection(false);
+    QVFxFilterInspectorController plain(filter.get());
+    auto* plainFolder = dynamic_cast<QVFolderGroupController*>(plain.controllers().front().get());
+    ASSERT_NE(plainFolder, nullptr);
+    EXPECT_EQ(countOf<YNAnimController>(*plainFolder->heading()), 0);
 }
 
 /// An instance whose bounds are a given rectangle.

@@ -25,7 +25,9 @@ public:
     void setIsBrick(bool on) { _brick = on; }
     bool isBrick() const { return _brick; }
     /// Whether the context asked for an animation control in the heading
-    /// ("WantsAnimControlInBrickHeading") when the row was made.
+    /// ("WantsAnimControlInBrickHeading") when the row was made; buildHeading
+    /// then adds one for the folder (not in a HUD, nor in a context that
+    /// shows no animation controls).
     bool hasAnimControlInBrickHeading() const { return _animInHeading; }
 
     QVChanLabelController* labelController() const { return _label; }
@@ -62,6 +64,10 @@ public:
     double paramWidth() const { return _paramWidth; }
 
 private:
+    /// The heading's label up to the animation control, the control at the
+    /// row's right end.
+    void layOutHeading();
+
     bool _brick = false;
     bool _animInHeading = false;
     bool _hasAnim = false;
