@@ -130,6 +130,13 @@ public:
         gl.readPixels(0, 0, w, h, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kUnsignedByte, pixels.data());
         Rasterine::Framebuffer::unbind(gl);
         Rasterine::Context::clearCurrent();
+        // A window shows its GL view opaque: the view is a native child
+        // window whose alpha nothing composites. What the view's drawing
+        // leaves in the alpha of its framebuffer is therefore never seen, and
+        // the picture made here takes the view opaque too, rather than laying
+        // it over the window by that alpha.
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
         out = Image(w, h, scale);
         for (int y = 0; y < h; ++y)
             std::memcpy(out.row(y), pixels.data() + static_cast<std::size_t>(h - 1 - y) * w * 4,

@@ -2,7 +2,9 @@
 #include <ui-offscreen/Offscreen.h>
 
 #include <ui/Application.h>
+#include <ui/Color.h>
 #include <ui/GLView.h>
+#include <ui/Image.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
 #include <ui/Window.h>
@@ -12,6 +14,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <memory>
 
@@ -90,6 +93,36 @@ TEST_F(OffscreenTest, AGLViewLeavingItsWindowLetsGoOfWhatItKeptInItsContextAndPr
     first.contentView()->addSubview(idle);
     idle->removeFromSuperview();
     EXPECT_EQ(idle->cleared, 0);
+}
+
+// A GL view that leaves a see-through alpha in its framebuffer, as a
+// control drawn with blending does where it writes the alpha too.
+struct SeeThroughView : GLView {
+    using GLView::GLView;
+    float alpha = 0;
+    void drawGL() override
+    {
+        Rasterine::GL gl;
+        gl.clearColor(0.8f, 0.4f, 0.2f, alpha);
+        gl.clear(Rasterine::GLenums::kColorBufferBit);
+    }
+};
+
+TEST_F(OffscreenTest, AGLViewShowsOpaqueOverTheWindowWhateverAlphaItsDrawingLeft)
+{
+    // A window shows its GL view opaque, so the window's own colour never
+    // shows through where the view's drawing left the alpha low.
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 40, 40));
+    w.setBackgroundColor(Color::rgb(0, 0, 1));
+    auto view = std::make_shared<SeeThroughView>(Rect(10, 10, 20, 20));
+    w.contentView()->addSubview(view);
+    for (const float alpha : {0.0f, 0.3f, 1.0f}) {
+        view->alpha = alpha;
+        const Image image = offscreen::renderToImage(w);
+        EXPECT_EQ(image.pixel(20, 20), 0xCC6633FFu) << "alpha " << alpha;
+        EXPECT_EQ(image.pixel(2, 2), 0x0000FFFFu) << "the window outside the view, alpha " << alpha;
+    }
 }
 
 TEST_F(OffscreenTest, AdvancingTheClockRunsWhatFallsDueAndDrawsWhatItDirtied)

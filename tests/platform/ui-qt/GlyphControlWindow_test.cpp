@@ -296,6 +296,99 @@ TEST_F(GlyphControlWindowTest, TheBoxSelectionIsSeeThroughOverTheCanvas)
     EXPECT_FALSE(solid(lightest));
 }
 
+// The 3D tools' see-through parts on the screen, on flat text seen from the
+// front: the move tool's XY plane square is the canvas under it with 0.45 of
+// the square's light yellow (not the solid yellow), and the sphere's
+// silhouette, on the Z ring, is the ring's blue with 0.35 of white (not solid
+// white over the ring). The grab is written to PLEXA_UI_SCREENSHOTS as
+// glyph-3d-see-through.png.
+TEST_F(GlyphControlWindowTest, TheThreeDToolsSeeThroughPartsBlendOverTheCanvas)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVPreferenceManager& preferences = *QVPreferenceManager::Instance();
+    const unsigned scopeBefore = preferences.getTransformScope();
+    preferences.setTransformScope(TXGlyphOSC::kWorld);
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    layer->doLayout(viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero));
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(2);
+    layer->setFocusedGlyphSelection(2);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the glyph mode shows the glyph control";
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image tools = shot("glyph-3d-see-through.png");
+    preferences.setTransformScope(scopeBefore);
+
+    HKTransformInfo info;
+    ASSERT_TRUE(control->toolTransformInfo(info));
+    KWVector2<double> centre;
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    // A point of the XY plane, p and q world lengths along X and Y.
+    const auto inPlane = [&](double p, double q) {
+        const double u = info.worldLength(p), w = info.worldLength(q);
+        KWVector2<double> v;
+        EXPECT_TRUE(info.toView(KWVector3<double>(info.centre.x + info.axes[0].x * u + info.axes[1].x * w,
+                                                  info.centre.y + info.axes[0].y * u + info.axes[1].y * w,
+                                                  info.centre.z + info.axes[0].z * u + info.axes[1].z * w),
+                                v));
+        return v;
+    };
+    const double scale = static_cast<double>(tools.pixelWidth()) / window->frame().width();
+    const auto imagePoint = [&](const KWVector2<double>& view) {
+        const QPoint p = windowPointOf(*viewer, KWVector2<float>(static_cast<float>(view.x), static_cast<float>(view.y)));
+        return QPoint(static_cast<int>(std::lround(p.x() * scale)), static_cast<int>(std::lround(p.y() * scale)));
+    };
+    const auto pixel = [](const ui::Image& image, const QPoint& p) {
+        const std::uint8_t* q = image.row(p.y()) + 4 * p.x();
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+
+    // The plane square (16 to 30 along both axes): 0.45 of (0.9, 0.9, 0.4)
+    // over the canvas, as it shows just past the square's right side. Its
+    // right part is clear of the text and of the X ring, seen edge on
+    // through the pivot.
+    const QPoint s = imagePoint(inPlane(28, 18)), beside = imagePoint(inPlane(33, 18));
+    const std::array<int, 3> drawn = pixel(tools, s), under = pixel(tools, beside);
+    const double yellow[3] = {0.9 * 255, 0.9 * 255, 0.4 * 255};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(drawn[c], 0.45 * yellow[c] + 0.55 * under[c], 10.0)
+            << "channel " << c << " at " << s.x() << ", " << s.y() << ": " << drawn[c] << " over " << under[c];
+
+    // The silhouette on the Z ring, at the lower right (clear of the text, the
+    // arrows and the edge-on rings): about it no pixel is solid white, and
+    // the ring's blue shows.
+    const double radius = HKRotate3DOSC::kSphereRadius * info.backingScale;
+    const QPoint r = imagePoint({centre.x + radius * 0.7071, centre.y - radius * 0.7071});
+    int reddest = 0, bluest = -255;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const std::array<int, 3> q = pixel(tools, r + QPoint(dx, dy));
+            reddest = std::max(reddest, q[0]);
+            bluest = std::max(bluest, q[2] - q[0]);
+        }
+    EXPECT_LT(reddest, 200) << "the silhouette is drawn solid white";
+    EXPECT_GT(bluest, 40) << "the Z ring's blue does not show";
+}
+
 // The 3D tools in the window, on flat text, in world scope: dragging the X
 // arrow at the focused third glyph 40 pixels to the right moves that glyph
 // alone along X by the drag, and turning the Z ring a quarter turns it a

@@ -25,6 +25,23 @@ void colour(const float c[4], bool active)
         gl.color4f(c[0], c[1], c[2], c[3]);
 }
 
+SeeThroughParts::SeeThroughParts()
+{
+    if (HKIsSelecting())
+        return;
+    Rasterine::GL gl;
+    gl.pushAttrib(GLenums::kColorBufferBit);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
+    _saved = true;
+}
+
+SeeThroughParts::~SeeThroughParts()
+{
+    if (_saved)
+        Rasterine::GL().popAttrib();
+}
+
 void viewCircle(double x, double y, double radius, bool filled, int steps)
 {
     Rasterine::GL gl;

@@ -17,6 +17,22 @@ namespace HKGizmo {
 extern const float kAxisColours[3][4];
 /// Sets the colour of a part unless this is a selection pass.
 void colour(const float c[4], bool active);
+/// While it lives the gizmo's see-through colours blend over what lies
+/// under them (source alpha over one minus it): the canvas draws its
+/// controls with blending off, and a window shows what a GL view writes as
+/// it stands, whatever alpha the view is left with. The blend switch and
+/// function are saved in a colour-buffer group and given back at the end.
+/// A selection pass draws no colour and is left alone.
+class SeeThroughParts {
+public:
+    SeeThroughParts();
+    ~SeeThroughParts();
+    SeeThroughParts(const SeeThroughParts&) = delete;
+    SeeThroughParts& operator=(const SeeThroughParts&) = delete;
+
+private:
+    bool _saved = false;
+};
 /// A closed circle of the given view radius about (x, y) in view pixels.
 void viewCircle(double x, double y, double radius, bool filled, int steps = 32);
 /// The ring of the given world radius about the centre, spanned by u and w.

@@ -46,6 +46,8 @@ void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active
         return info.toView(p, v) ? v : centre;
     };
     Rasterine::GL gl;
+    // The plane squares are see-through.
+    const HKGizmo::SeeThroughParts seeThrough;
     for (int k = 0; k < 3; ++k) {
         if (!(axes & (1u << k)))
             continue;

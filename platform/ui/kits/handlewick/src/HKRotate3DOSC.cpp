@@ -63,6 +63,8 @@ void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t ac
     const double backing = info.backingScale > 0 ? info.backingScale : 1.0;
     Rasterine::GL gl;
     const double radius = info.worldLength(kSphereRadius);
+    // The view ring and the silhouette are see-through.
+    const HKGizmo::SeeThroughParts seeThrough;
     for (int k = 0; k < 3; ++k) {
         if (!(axes & (1u << k)))
             continue;

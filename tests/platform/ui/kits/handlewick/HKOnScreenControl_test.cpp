@@ -19,6 +19,8 @@
 #include <ui/ImagePainting.h>
 #include <ui-offscreen/Offscreen.h>
 
+#include "support/GLBlendChecks.h"
+#include "support/GLRecorder.h"
 #include "support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -423,6 +425,29 @@ ui::Event pressAt(ui::EventType type, double x, double y)
 }
 
 } // namespace
+
+TEST(HandlewickGizmo, TheToolsSeeThroughPartsBlendOverTheCanvasAndGiveItsStateBack)
+{
+    // The canvas draws its controls with blending off and a window shows
+    // the colours as written: the rotate tool's view ring and silhouette and
+    // the move tool's plane squares must blend to show see-through.
+    const HKTransformInfo info = gizmoFrame();
+    const struct {
+        const char* tool;
+        std::function<void()> draw;
+        std::size_t seeThrough;
+    } cases[] = {
+        {"rotate", [&] { HKRotate3DOSC::drawRotateParts(info, 0); }, 2},
+        {"move", [&] { HKMove3DOSC::drawMoveParts(info, 0); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        plexa::test::GLRecorder recorder;
+        c.draw();
+        EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(recorder), c.seeThrough);
+        plexa::test::expectBlendedInSavedColourState(recorder);
+    }
+}
 
 TEST(HandlewickGizmo, AMoveFollowsThePointersRayOntoItsAxisOrPlane)
 {
