@@ -412,8 +412,12 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
         shouldTile && sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
     // A multisampled tile draws with its renderbuffers' depth: the depth
     // texture is made only for what reads it (the peel, the depth of field).
+    // Painter's order asked for with multisampling draws through its
+    // compositor, whose buffers carry their own depth: its tile takes none.
+    const bool paintersMultisampled = shouldTile && painters.enabled && !peel && sampleCount > 1;
     TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples,
-                      peel || blur || samples == 0, shadowGenerationPass ? kRGBA32F : kRGBA16F);
+                      peel || blur || (samples == 0 && !paintersMultisampled),
+                      shadowGenerationPass ? kRGBA32F : kRGBA16F);
     stats.multisampled = samples > 1;
     stats.peelLayers = peelLayers;
     const int W = static_cast<int>(paddedWidth), H = static_cast<int>(paddedHeight);

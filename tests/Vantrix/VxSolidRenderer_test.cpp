@@ -13,6 +13,7 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxClipPlaneInfo.h>
+#include <Vantrix/VxFBOCompositor.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxMaterialFilter.h>
@@ -29,6 +30,7 @@
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/TexturePool.h>
 
 #include <kernwell/KWVector4.h>
 
@@ -38,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -531,16 +534,23 @@ struct ScissorWatch {
     }
 };
 
-/// Real GL calls with the depth textures made counted.
+/// Real GL calls with the depth textures given storage noted by name (a
+/// texture is specified again when the pool hands it out, and once more when
+/// it is made: the names count textures, not calls).
 struct DepthTextureWatch {
-    static inline int made = 0;
+    static inline std::set<int> textures;
     static void texImage2D(unsigned target, int level, int internalFormat, int w, int h, int border, unsigned format,
                            unsigned type, const void* pixels)
     {
-        if (internalFormat == GLe::kDepthComponent32)
-            ++made;
-        Rasterine::GL::defaultDispatch().texImage2D(target, level, internalFormat, w, h, border, format, type, pixels);
+        const Rasterine::GL::Dispatch& gl = Rasterine::GL::defaultDispatch();
+        if (internalFormat == GLe::kDepthComponent32) {
+            int name = 0;
+            gl.getIntegerv(GLe::kTextureBinding2D, &name);
+            textures.insert(name);
+        }
+        gl.texImage2D(target, level, internalFormat, w, h, border, format, type, pixels);
     }
+    static int made() { return static_cast<int>(textures.size()); }
     static const Rasterine::GL::Dispatch& table()
     {
         static const Rasterine::GL::Dispatch t = [] {
@@ -554,38 +564,64 @@ struct DepthTextureWatch {
 
 // A tile's depth textures are made only for what reads them: a multisampled
 // tile draws with its renderbuffers' depth; a single-sampled one draws with
-// a depth texture; a single-sampled peel alternates two.
+// a depth texture; a single-sampled peel alternates two; painter's order
+// asked for with multisampling draws through its compositor, whose own
+// buffers carry the depth, and its tile takes none.
 TEST_F(VxSolidRendererPeel, ATilesDepthTexturesAreMadeOnlyWhenSomethingReadsThem)
 {
     std::vector<Quad> opaque = quads();
     for (Quad& q : opaque)
         q.alpha = 1.0;
+    // What a compositor of the tile's size makes of its own.
+    int compositorsOwn = 0;
+    {
+        Rasterine::GL gl;
+        gl.viewport(0, 0, kSize, kSize);
+        Rasterine::clearTexturePool();
+        DepthTextureWatch::textures.clear();
+        {
+            Rasterine::GL::DispatchOverride watch(DepthTextureWatch::table());
+            const VxFBOCompositor compositor(4);
+        }
+        compositorsOwn = DepthTextureWatch::made();
+    }
+    ASSERT_GT(compositorsOwn, 0);
+    enum class Mode { Opaque, Peeled, Painters };
     struct Case {
         const char* what;
         std::uint32_t samples;
-        bool peeled;
-        int depthTextures;
+        Mode mode;
+        int tilesDepthTextures;
     };
-    for (const Case& c : {Case{"multisampled", 4, false, 0}, Case{"single-sampled", 0, false, 1},
-                          Case{"multisampled and peeled", 4, true, 1}, Case{"single-sampled and peeled", 0, true, 2}}) {
+    for (const Case& c : {Case{"multisampled", 4, Mode::Opaque, 0}, Case{"single-sampled", 0, Mode::Opaque, 1},
+                          Case{"multisampled and peeled", 4, Mode::Peeled, 1},
+                          Case{"single-sampled and peeled", 0, Mode::Peeled, 2},
+                          Case{"painter's order asked for with multisampling", 4, Mode::Painters, 0},
+                          Case{"single-sampled painter's order", 0, Mode::Painters, 1}}) {
         SCOPED_TRACE(c.what);
-        KWPtr<VxGroup> scene = quadScene(c.peeled ? quads() : opaque);
+        const std::vector<Quad>& squares = c.mode == Mode::Opaque ? opaque : quads();
+        KWPtr<VxGroup> scene = quadScene(squares);
         VxSolidRenderer renderer;
         renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
         VxTextureCoordinator coordinator;
-        coordinator.setAnyTextureWithTransparency(c.peeled);
-        DepthTextureWatch::made = 0;
+        coordinator.setAnyTextureWithTransparency(c.mode == Mode::Peeled);
+        // Nothing idle in the pool, whatever ran before.
+        Rasterine::clearTexturePool();
+        DepthTextureWatch::textures.clear();
         Picture picture;
         {
             Rasterine::GL::DispatchOverride watch(DepthTextureWatch::table());
             picture = render(renderer, scene.get(), &coordinator);
         }
-        EXPECT_EQ(picture.stats.multisampled, c.samples > 1);
-        EXPECT_EQ(picture.stats.peelLayers, c.peeled ? 5 : 0);
-        EXPECT_EQ(DepthTextureWatch::made, c.depthTextures);
+        EXPECT_EQ(picture.stats.multisampled, c.samples > 1 && c.mode != Mode::Painters);
+        EXPECT_EQ(picture.stats.peelLayers, c.mode == Mode::Peeled ? 5 : 0);
+        EXPECT_EQ(renderer.painters.enabled, c.mode == Mode::Painters);
+        // The one tile's compositor (painter's order) adds its own.
+        EXPECT_EQ(DepthTextureWatch::made(), c.tilesDepthTextures + (c.mode == Mode::Painters ? compositorsOwn : 0))
+            << "compositor's own: " << compositorsOwn;
         // The picture is drawn all the same: the nearest square alone at
         // (−14.5, −14.5).
-        const auto want = expectedAt(c.peeled ? quads() : opaque, -14.5, -14.5);
+        const auto want = expectedAt(squares, -14.5, -14.5);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(picture.at(17, 17, k), want[static_cast<std::size_t>(k)], 3e-3);
     }
