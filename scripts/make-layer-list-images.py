@@ -32,6 +32,19 @@ ORANGE = (235, 160, 70)
 PURPLE = (170, 120, 230)
 YELLOW = (240, 200, 60)
 
+def arc(cx, cy, outer, inner, left):
+    """The part of a ring right of x = left."""
+    r = ring(cx, cy, outer, inner)
+    return lambda x, y: x >= left and r(x, y)
+
+
+def upper(shape, bottom):
+    """The part of a shape above y = bottom."""
+    return lambda x, y: y <= bottom and shape(x, y)
+
+
+HEADPHONES = union(upper(ring(8, 9, 6, 4.8), 9), box(2, 8.5, 5, 14), box(11, 8.5, 14, 14))
+
 # The objects' shapes, each inside 16 x 16.
 FRAME = minus(box(2, 3, 14, 13), box(3.2, 4.2, 12.8, 11.8))
 OBJECTS = {
@@ -124,6 +137,14 @@ IMAGES.update({
     "M_LayersList_GroupToggle_2D": [(DIM, OBJECTS["2DGroup"])],
     "M_LayersList_Lock-Unlocked": [(DIM, union(box(4, 8, 12, 14), minus(ring(8, 6, 3.5, 2.3), box(8, 6, 12, 9))))],
     "M_LayersList_Lock-On": [(LIGHT, union(box(4, 8, 12, 14), minus(ring(8, 6, 3.5, 2.3), box(0, 6.5, 16, 9))))],
+    # The audio list's mute and solo buttons: a loudspeaker with its sound
+    # (dim) or struck through (light, muted); headphones, dim or lit.
+    "M_LayersList_Mute-Off": [(DIM, union(box(2, 6, 5, 10), triangle((4, 8), (9, 3), (9, 13)),
+                                          arc(9, 8, 4, 2.7, 10.2), arc(9, 8, 6.5, 5.2, 10.8)))],
+    "M_LayersList_Mute-On": [(LIGHT, union(box(2, 6, 5, 10), triangle((4, 8), (9, 3), (9, 13)),
+                                           line(10.5, 5.5, 15, 10.5, 1.3), line(10.5, 10.5, 15, 5.5, 1.3)))],
+    "M_AudioList_Solo-Off": [(DIM, HEADPHONES)],
+    "M_AudioList_Solo-On": [(YELLOW, HEADPHONES)],
     "M_Library_Warning_Icon": [(YELLOW, minus(triangle((8, 1.5), (15, 14), (1, 14)),
                                              union(box(7.3, 5.5, 8.7, 10), box(7.3, 11, 8.7, 12.5))))],
     # The preview cells' tile, opaque: four 8 x 8 squares of two greys, the
@@ -158,12 +179,6 @@ IMAGES.update({
 # The level slider's ends, 12 x 12: a loudspeaker alone at the quiet end,
 # the loudspeaker with two arcs of sound at the loud end.
 SPEAKER = union(box(1.5, 4.5, 4, 7.5), triangle((3, 6), (7, 1.5), (7, 10.5)))
-
-
-def arc(cx, cy, outer, inner, left):
-    """The part of a ring right of x = left."""
-    r = ring(cx, cy, outer, inner)
-    return lambda x, y: x >= left and r(x, y)
 
 
 SMALL_IMAGES = {

@@ -23,6 +23,9 @@
 #include <ui/Painter.h>
 #include <runtime/MainLoop.h>
 #include <widgetry/WGColor.h>
+#include <widgetry/WGFont.h>
+
+#include <paneline/QVInspNumberFormatter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,42 +39,18 @@ bool gApplicationActive = true;
 
 ui::Color windowBackground() { return ui::SystemColor::windowBackgroundColor(); }
 
-/// A small two-state button: a frame, filled when on, with its letter.
-void drawToggle(ui::Painter& painter, const ui::Rect& r, const char* letter, bool on)
+/// The item's two-state buttons: the off picture, or the alternate
+/// picture while the state is on, with no ground of their own.
+std::shared_ptr<WGButton> makeToggle(const char* offImage, const char* onImage)
 {
-    painter.setStrokeColor(ui::Color::white(0.55));
-    painter.setLineWidth(1);
-    if (on) {
-        painter.setFillColor(ui::Color::white(0.75));
-        painter.fillRect(r);
-    }
-    painter.strokeRect(ui::Rect(r.minX() + 0.5, r.minY() + 0.5, r.width() - 1, r.height() - 1));
-    ui::TextAttributes text;
-    text.font.size = 9;
-    text.alignment = ui::TextAlignment::centre;
-    text.color = on ? ui::Color::white(0.1) : ui::Color::white(0.55);
-    painter.drawText(letter, ui::Rect(r.minX(), r.minY() + 1, r.width(), r.height()), text);
+    auto button = std::make_shared<WGButton>();
+    button->setButtonType(WGButton::Type::toggle);
+    button->setBordered(false);
+    button->setHighlightsBy(WGButton::kContentsCellMask);
+    button->setImage(KWImageForResource(offImage));
+    button->setAlternateImage(KWImageForResource(onImage));
+    return button;
 }
-
-/// The item's two-state buttons: a small frame with the button's letter,
-/// filled while the button shows the value's "on" picture (for the link
-/// button that is while the track is linked, its state off).
-class ItemToggle : public WGButton {
-public:
-    ItemToggle(const char* letter, bool filledWhenOff) : _letter(letter), _filledWhenOff(filledWhenOff)
-    {
-        setButtonType(Type::toggle);
-        setBordered(false);
-    }
-    void draw(ui::Painter& painter, const ui::Rect&) override
-    {
-        drawToggle(painter, bounds(), _letter, (state() == kOnState) != _filledWhenOff);
-    }
-
-private:
-    const char* _letter;
-    bool _filledWhenOff;
-};
 
 /// The enable check box: a frame, its centre filled while on.
 class ItemCheckbox : public WGButton {
@@ -128,25 +107,33 @@ public:
     }
 };
 
-/// The level and balance fields: the value's text, small, on no ground.
+/// The level and balance fields: the value's text in the small light
+/// system font, on no ground. The level field holds the level itself, an
+/// amplitude factor, and shows it in decibels with two digits and no unit.
 class ItemScrubber : public WGScrubber {
 public:
-    explicit ItemScrubber(bool decibels) : _decibels(decibels)
+    explicit ItemScrubber(bool decibels)
     {
         setScrubberStyle(3);
         setDrawsBackground(false);
         setSensitivities(QVAudioListPrototypeView::kScrubStep, QVAudioListPrototypeView::kCoarseScrubStep,
                          QVAudioListPrototypeView::kFineScrubStep);
+        ui::Font light = WGFont::systemFontOfSize(11);
+        light.weight = 300;
+        setFont(light);
+        if (decibels) {
+            auto formatter = std::make_shared<QVDecibelFormatter>();
+            formatter->setSuffix("");
+            formatter->setMinimum(0);
+            formatter->setMaximum(2);
+            formatter->setDigits(2);
+            setFormatter(formatter);
+        }
     }
     std::string text() const
     {
-        if (_decibels) {
-            if (!objectValue())
-                return "-inf dB";
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.2f dB", *objectValue());
-            return buffer;
-        }
+        if (formatter())
+            return stringValue();
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.0f", doubleValue());
         return buffer;
@@ -154,13 +141,10 @@ public:
     void draw(ui::Painter& painter, const ui::Rect&) override
     {
         ui::TextAttributes small;
-        small.font.size = 9;
+        small.font = font();
         small.color = ui::Color::white(0.6);
-        painter.drawText(text(), bounds(), small);
+        painter.drawText(isEditing() ? editText() : text(), bounds(), small);
     }
-
-private:
-    bool _decibels;
 };
 
 /// The output-bus pop-up: the chosen bus's title, small.
@@ -197,10 +181,9 @@ void QVAudioListPrototypeView::makeControls()
     _gainSlider->setRange(0, 2);
     _gainSlider->setAction([this](WGSlider& s) { applyGain(s.doubleValue()); });
     _gainSegmentedScrubber = std::make_shared<ItemScrubber>(true);
-    // The field's value is in decibels.
     _gainSegmentedScrubber->setAction([this](WGScrubber& s) {
         if (s.objectValue())
-            applyGain(std::pow(10.0, *s.objectValue() / 20));
+            applyGain(*s.objectValue());
     });
     // The level slider's quiet and loud ends.
     _minimumGainImage = std::make_shared<WGImageView>();
@@ -212,19 +195,21 @@ void QVAudioListPrototypeView::makeControls()
         [this](WGSlider& s) { applyBalance(QVAudioBalanceTransformer::reverseTransformedValue(s.doubleValue())); });
     _balanceSegmentedScrubber = std::make_shared<ItemScrubber>(false);
     _balanceSegmentedScrubber->setAction([this](WGScrubber& s) { applyBalance(s.doubleValue()); });
-    auto toggle = [this](const char* letter, bool filledWhenOff, void (QVAudioNodeWrapper::*set)(bool)) {
-        auto button = std::make_shared<ItemToggle>(letter, filledWhenOff);
+    auto toggle = [this](const char* offImage, const char* onImage, void (QVAudioNodeWrapper::*set)(bool)) {
+        std::shared_ptr<WGButton> button = makeToggle(offImage, onImage);
         button->setAction([this, set](WGButton& b) {
             if (QVAudioNodeWrapper* row = editedRow())
                 (row->*set)(b.state() == WGButton::kOnState);
         });
         return button;
     };
-    _muteButton = toggle("M", false, &QVAudioNodeWrapper::setMute);
+    _muteButton = toggle("M_LayersList_Mute-Off", "M_LayersList_Mute-On", &QVAudioNodeWrapper::setMute);
     if (!_master)
-        _soloButton = toggle("S", false, &QVAudioNodeWrapper::setSolo);
-    _linkButton = toggle("L", true, &QVAudioNodeWrapper::setLinked);
-    _lockButton = toggle("K", false, &QVAudioNodeWrapper::setLocked);
+        _soloButton = toggle("M_AudioList_Solo-Off", "M_AudioList_Solo-On", &QVAudioNodeWrapper::setSolo);
+    // The row's "linked" is true while the track is unlinked: the on state
+    // shows the broken link.
+    _linkButton = toggle("M_LayersList_Linked-On", "M_LayersList_Linked-Off", &QVAudioNodeWrapper::setLinked);
+    _lockButton = toggle("M_LayersList_Lock-Unlocked", "M_LayersList_Lock-On", &QVAudioNodeWrapper::setLocked);
     _outputBusPopUpButton = std::make_shared<ItemBusPopUp>();
     _outputBusPopUpButton->setAction([this](WGPopUpButton& p) {
         QVAudioNodeWrapper* row = editedRow();
@@ -334,7 +319,7 @@ void QVAudioListPrototypeView::refreshControls()
     const auto [low, high] = row->gainLimits();
     _gainSlider->setRange(std::min(low, 0.0), std::max(high, 2.0));
     _gainSlider->setDoubleValue(gain);
-    _gainSegmentedScrubber->setObjectValue(gain > 0 ? std::optional<double>(20 * std::log10(gain)) : std::nullopt);
+    _gainSegmentedScrubber->setObjectValue(gain);
     _balanceDial->setDoubleValue(QVAudioBalanceTransformer::transformedValue(row->balance()));
     _balanceSegmentedScrubber->setObjectValue(row->balance());
     // The pop-up lists the row's buses and shows its own.
@@ -505,7 +490,8 @@ ui::Rect QVAudioListPrototypeView::rectOfControl(Control control) const
     const ui::Rect b = bounds();
     const double buttonsWidth = _master ? 3 * 16 : 4 * 16;
     const double first = b.maxX() - buttonsWidth - 4;
-    auto button = [&](int slot) { return ui::Rect(first + 16 * slot, b.minY() + 5, 14, 13); };
+    // Each button holds its 16-point picture.
+    auto button = [&](int slot) { return ui::Rect(first + 16 * slot, b.minY() + 4, 16, 16); };
     const ui::Rect track = levelTrack();
     const ui::Point centre = dialCentre();
     switch (control) {
@@ -654,10 +640,11 @@ void QVAudioListPrototypeView::valueAtPoint(Control control, ui::Point p)
     case Control::balanceScrubber: {
         const double steps = std::trunc((p.x - _downX) / kScrubPointsPerStep);
         const double value = _scrubStart + steps * _scrubStep;
+        // The level is scrubbed in decibels.
         if (control == Control::balanceScrubber)
             _balanceSegmentedScrubber->enterValue(value);
         else if (steps != 0)
-            _gainSegmentedScrubber->enterValue(value);
+            _gainSegmentedScrubber->enterValue(std::pow(10.0, value / 20));
         break;
     }
     default:

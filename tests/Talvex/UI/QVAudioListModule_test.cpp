@@ -20,6 +20,10 @@
 #include <paramlink/QVChannelEnum.h>
 #include <ui-offscreen/Offscreen.h>
 #include "support/GoldenImage.h"
+#include "support/RecordingPainter.h"
+#include <widgetry/WGFont.h>
+#include <widgetry/WGScrubber.h>
+#include <widgetry/WGTextField.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -57,6 +61,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -796,6 +801,111 @@ TEST_F(QVAudioListModuleTest, AClickOnAnItemsButtonFlipsThatValueAsOneStepAndLea
     app.setCurrentDoc(nullptr);
 }
 
+TEST_F(QVAudioListModuleTest, TheFieldsDrawInTheSmallLightFontAndTheLevelInDecibelsWithoutAUnit)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    app.setCurrentDoc(doc);
+    install();
+    const CMTime now = scene->getCurrentTime();
+    voice->setVolume(std::pow(10.0, 5 / 20.0), now);
+    voice->setPan(-40, now);
+    module->notify(0xC);
+    QVAudioListPrototypeView* item = module->collectionView()->itemAtIndex(0);
+    QVAudioListPrototypeView* master = module->masterCollectionView()->itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(master, nullptr);
+    auto drawnText = [](WGScrubber& field) {
+        plexa::test::RecordingPainter painter;
+        field.draw(painter, field.bounds());
+        std::vector<Mark> texts;
+        for (const Mark& m : painter.marks)
+            if (m.kind == Mark::text)
+                texts.push_back(m);
+        return texts;
+    };
+    struct Case {
+        const char* what;
+        WGScrubber* field;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a track's level, five decibels up", item->gainSegmentedScrubber(), "5.00"},
+        {"a track's balance", item->balanceSegmentedScrubber(), "-40"},
+        {"the master's level, unity", master->gainSegmentedScrubber(), "0.00"},
+        {"the master's balance", master->balanceSegmentedScrubber(), "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Mark> texts = drawnText(*c.field);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].characters, c.text);
+        EXPECT_EQ(texts[0].attributes.font.family, WGFont::systemFontFamily());
+        EXPECT_EQ(texts[0].attributes.font.size, 11);
+        EXPECT_EQ(texts[0].attributes.font.weight, 300) << "light";
+    }
+    // The level fields read decibels back into a level between 0 and 2,
+    // with or without a unit typed after them; silence shows "-inf".
+    WGFormatter& decibels = *item->gainSegmentedScrubber()->formatter();
+    double level = 0;
+    ASSERT_TRUE(decibels.valueForString("-6.02", level));
+    EXPECT_NEAR(level, 0.5, 1e-3);
+    ASSERT_TRUE(decibels.valueForString("+20", level));
+    EXPECT_EQ(level, 2) << "held to the loudest level";
+    EXPECT_EQ(decibels.stringForValue(0), "-inf");
+    EXPECT_EQ(decibels.stringForValue(2), "6.02");
+    EXPECT_FALSE(item->balanceSegmentedScrubber()->formatter()) << "the balance is a plain number";
+}
+
+TEST_F(QVAudioListModuleTest, TheButtonsShowTheirPicturesOffAndTheAlternatePicturesOnWithNoGround)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    app.setCurrentDoc(doc);
+    install();
+    QVAudioListPrototypeView* item = module->collectionView()->itemAtIndex(0);
+    QVAudioListPrototypeView* master = module->masterCollectionView()->itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(master, nullptr);
+    struct Case {
+        const char* what;
+        WGButton* button;
+        const char* off;
+        const char* on;
+    };
+    const Case cases[] = {
+        {"mute", item->muteButton(), "M_LayersList_Mute-Off", "M_LayersList_Mute-On"},
+        {"solo", item->soloButton(), "M_AudioList_Solo-Off", "M_AudioList_Solo-On"},
+        {"link: linked off, unlinked on", item->linkButton(), "M_LayersList_Linked-On", "M_LayersList_Linked-Off"},
+        {"lock", item->lockButton(), "M_LayersList_Lock-Unlocked", "M_LayersList_Lock-On"},
+        {"the master's mute", master->muteButton(), "M_LayersList_Mute-Off", "M_LayersList_Mute-On"},
+        {"the master's link", master->linkButton(), "M_LayersList_Linked-On", "M_LayersList_Linked-Off"},
+        {"the master's lock", master->lockButton(), "M_LayersList_Lock-Unlocked", "M_LayersList_Lock-On"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.button, nullptr);
+        const ui::Image off = KWImageForResource(c.off);
+        const ui::Image on = KWImageForResource(c.on);
+        ASSERT_FALSE(off.isNull());
+        ASSERT_FALSE(on.isNull());
+        EXPECT_EQ(off.size(), (ui::Size{16, 16}));
+        EXPECT_FALSE(off == on);
+        EXPECT_EQ(c.button->buttonType(), WGButton::Type::toggle);
+        EXPECT_EQ(c.button->highlightsBy(), WGButton::kContentsCellMask);
+        EXPECT_TRUE(c.button->image() == off);
+        EXPECT_TRUE(c.button->alternateImage() == on);
+        // Whatever the state, the picture alone is drawn, whole in the button.
+        for (int state : {WGButton::kOffState, WGButton::kOnState}) {
+            c.button->setState(state);
+            plexa::test::RecordingPainter painter;
+            c.button->draw(painter, c.button->bounds());
+            ASSERT_EQ(painter.marks.size(), 1u) << "state " << state;
+            EXPECT_EQ(painter.marks[0].kind, Mark::image);
+            EXPECT_EQ(painter.marks[0].bounds, c.button->bounds());
+        }
+    }
+    EXPECT_EQ(master->soloButton(), nullptr);
+}
+
 TEST_F(QVAudioListModuleTest, EachItemsControlsAreItsSubviewsShowingTheRowAndEditingItThroughTheirActions)
 {
     app.setCurrentDoc(doc);
@@ -841,8 +951,8 @@ TEST_F(QVAudioListModuleTest, EachItemsControlsAreItsSubviewsShowingTheRowAndEdi
     voice->setMute(true);
     module->notify(0xC);
     EXPECT_EQ(item->gainSlider()->doubleValue(), 0.5);
-    ASSERT_TRUE(item->gainSegmentedScrubber()->objectValue());
-    EXPECT_NEAR(*item->gainSegmentedScrubber()->objectValue(), 20 * std::log10(0.5), 1e-12) << "in decibels";
+    EXPECT_EQ(item->gainSegmentedScrubber()->objectValue(), std::optional<double>(0.5)) << "the level itself";
+    EXPECT_EQ(item->gainSegmentedScrubber()->stringValue(), "-6.02") << "shown in decibels";
     EXPECT_EQ(item->balanceSegmentedScrubber()->doubleValue(), -40);
     EXPECT_EQ(item->balanceDial()->doubleValue(), QVAudioBalanceTransformer::transformedValue(-40.0));
     EXPECT_EQ(item->muteButton()->state(), WGButton::kOnState);
@@ -851,7 +961,7 @@ TEST_F(QVAudioListModuleTest, EachItemsControlsAreItsSubviewsShowingTheRowAndEdi
     EXPECT_EQ(item->outputBusPopUpButton()->titleOfSelectedItem(), "Stereo");
     voice->setVolume(0, now);
     module->notify(0x3);
-    EXPECT_FALSE(item->gainSegmentedScrubber()->objectValue()) << "silence has no decibels";
+    EXPECT_EQ(item->gainSegmentedScrubber()->stringValue(), "-inf") << "silence has no decibels";
     voice->setVolume(1, now);
     voice->setPan(0, now);
     voice->setMute(false);
@@ -878,7 +988,12 @@ TEST_F(QVAudioListModuleTest, EachItemsControlsAreItsSubviewsShowingTheRowAndEdi
              item->gainSlider()->sendAction();
          },
          [&] { return std::abs(level() - 1.5) < 1e-9; }, 0xC},
-        {"the level field, in decibels", [&] { item->gainSegmentedScrubber()->enterValue(-6); },
+        {"the level field, a level typed in decibels",
+         [&] {
+             double typed = 0;
+             ASSERT_TRUE(item->gainSegmentedScrubber()->formatter()->valueForString("-6", typed));
+             item->gainSegmentedScrubber()->enterValue(typed);
+         },
          [&] { return std::abs(level() - std::pow(10.0, -6 / 20.0)) < 1e-9; }, 0xC},
         {"the dial",
          [&] {

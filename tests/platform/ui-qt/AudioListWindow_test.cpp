@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -204,7 +205,8 @@ TEST_F(AudioListWindowTest, AClickOnMuteAndADragAcrossTheLevelFieldChangeTheTrac
     settle();
     EXPECT_NEAR(level(), std::pow(10.0, 5 / 20.0), 1e-9);
     ASSERT_TRUE(item->gainSegmentedScrubber()->objectValue());
-    EXPECT_NEAR(*item->gainSegmentedScrubber()->objectValue(), 5, 1e-9) << "the field shows it";
+    EXPECT_NEAR(*item->gainSegmentedScrubber()->objectValue(), level(), 1e-12) << "the field holds the level";
+    EXPECT_EQ(item->gainSegmentedScrubber()->stringValue(), "5.00") << "and shows it in decibels";
     EXPECT_NEAR(item->gainSlider()->doubleValue(), level(), 1e-12) << "and so does the slider";
     const std::string after = shot("audio-list-controls-after.png");
     std::printf("audio list screenshots: %s, %s\n", before.c_str(), after.c_str());
@@ -220,6 +222,59 @@ TEST_F(AudioListWindowTest, AClickOnMuteAndADragAcrossTheLevelFieldChangeTheTrac
     settle();
     EXPECT_FALSE(track->getMute());
     EXPECT_EQ(item->muteButton()->state(), WGButton::kOffState);
+}
+
+TEST_F(AudioListWindowTest, TheSoloAndMuteButtonsShowTheirPicturesAndAClickLightsThem)
+{
+    QVLayerAudioContainerModule* tabs = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(tabs, nullptr);
+    tabs->showAudioListModule();
+    settle();
+    auto* list = dynamic_cast<QVAudioListModule*>(tabs->tabbedModuleAtIndex(2));
+    ASSERT_NE(list, nullptr);
+    QVAudioListCollectionView* view = list->collectionView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->numberOfItems(), 1u);
+    QVAudioListPrototypeView* item = view->itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    QVAudioTrack* track = item->representedObject()->track();
+    ASSERT_NE(track, nullptr);
+    ASSERT_FALSE(track->getSolo());
+    ASSERT_FALSE(track->getMute());
+    using Control = QVAudioListPrototypeView::Control;
+    // Pixels of the window inside a control: the solo picture's yellow
+    // (red and green high, blue low), the mute picture's light grey.
+    auto count = [&](const ui::Image& image, Control control, auto test) {
+        const ui::Rect r = item->convertRectToWindow(item->rectOfControl(control));
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                const std::uint8_t* p = image.row(y) + 4 * x;
+                n += test(p[0], p[1], p[2]) ? 1 : 0;
+            }
+        return n;
+    };
+    auto yellow = [](int r, int g, int b) { return r > 180 && g > 150 && b < 110; };
+    auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    const ui::Image before = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(before.isNull());
+    EXPECT_EQ(count(before, Control::solo, yellow), 0) << "the dim headphones";
+    EXPECT_EQ(count(before, Control::mute, light), 0) << "the dim loudspeaker";
+    EXPECT_GT(count(before, Control::mute, [](int r, int g, int b) { return r > 80 && g > 80 && b > 80; }), 10)
+        << "a picture, not an empty button";
+    const std::string off = shot("audio-list-buttons-off.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointOf(*item, item->rectOfControl(Control::solo)));
+    settle();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointOf(*item, item->rectOfControl(Control::mute)));
+    settle();
+    EXPECT_TRUE(track->getSolo());
+    EXPECT_TRUE(track->getMute());
+    const ui::Image after = ui::qt::grabWindow(*window);
+    EXPECT_GT(count(after, Control::solo, yellow), 20) << "the lit headphones";
+    EXPECT_GT(count(after, Control::mute, light), 20) << "the struck-through loudspeaker";
+    const std::string on = shot("audio-list-buttons-on.png");
+    std::printf("audio list button screenshots: %s, %s\n", off.c_str(), on.c_str());
 }
 
 TEST_F(AudioListWindowTest, TheTracksMenuSolosAndMutesTheTrackAndLeavesTheLayersSoloAlone)

@@ -2621,6 +2621,49 @@ TEST_F(QVDragConversionTest, DroppedFilesBecomeAPasteListOfFootage)
     EXPECT_TRUE(manager().isPastingOnlyFootage());
 }
 
+TEST_F(QVDragConversionTest, AClipTheLibraryOpensOnlyOnTheMainThreadIsMadeWithoutOneThenOpenedByTheWait)
+{
+    // The media library answers 12 off the main thread: the footage is made
+    // without its clip there, and the wait opens it again on the main thread.
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> backgroundAnswers{0}, mainOpens{0};
+    manager().setConversionOpener([&](const KWURL& url, std::shared_ptr<FLClip>& clip) -> std::int32_t {
+        if (std::this_thread::get_id() != mainThread) {
+            ++backgroundAnswers;
+            return 12;
+        }
+        ++mainOpens;
+        return FLMediaManager::getInstance().open(url, clip);
+    });
+    rt::Pasteboard& board = files();
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString("/media/one.mov", rt::Pasteboard::kTypeFileNames);
+    manager().convertPasteboard(board, false);
+    while (manager().isConvertingPasteboard())
+        std::this_thread::yield();
+    EXPECT_EQ(backgroundAnswers.load(), 1);
+    {
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+        ASSERT_NE(list, nullptr) << "the footage is made all the same";
+        ASSERT_EQ(list->getEntries().size(), 1u);
+        auto* footage = dynamic_cast<QVFootage*>(list->getEntries().front()->getInstance());
+        ASSERT_NE(footage, nullptr);
+        EXPECT_EQ(footage->getClip(), nullptr) << "without its clip after the background pass";
+    }
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_GE(mainOpens.load(), 1) << "opened again on the main thread";
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->getEntries().empty());
+    for (const auto& entry : list->getEntries()) {
+        auto* footage = dynamic_cast<QVFootage*>(entry->getInstance());
+        ASSERT_NE(footage, nullptr);
+        EXPECT_NE(footage->getClip(), nullptr) << "with its clip after the wait";
+        EXPECT_EQ(footage->getName().toUTF8(), "one.mov");
+    }
+    EXPECT_TRUE(manager().isPastingOnlyFootage());
+}
+
 TEST_F(QVDragConversionTest, AWaitThatGivesUpLeavesTheConversionsResultsUnused)
 {
     rt::Pasteboard& board = files();

@@ -173,7 +173,7 @@ void WGButton::draw(ui::Painter& painter, const ui::Rect&)
         }
         return;
     }
-    if (_type == Type::toggle && _state == kOnState) {
+    if (_type == Type::toggle && _state == kOnState && !(_highlightsBy & kContentsCellMask)) {
         painter.setFillColor(ui::Color::white(1, 0.25));
         painter.fill(ui::Path::roundedRect(b, 3, 3));
     }

@@ -173,8 +173,7 @@ void WGScrubber::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
     painter.setFillColor(ui::Color::rgb(0.12, 0.12, 0.12));
     painter.fillRect(b);
     ui::TextAttributes text;
-    text.font.size = 11;
-    text.font.monospacedDigits = true;
+    text.font = _font;
     text.color = _enabled ? ui::Color::rgb(0.9, 0.9, 0.9) : ui::Color::rgb(0.5, 0.5, 0.5);
     text.alignment = ui::TextAlignment::centre;
     painter.drawText(_editing ? _editText : stringValue(), ui::Rect(b.minX(), b.minY() + 3, b.width(), b.height() - 3), text);

@@ -4,6 +4,7 @@
 // and the scrubber's typed values and its place in the Tab order.
 
 #include <widgetry/WGBox.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGControls.h>
 #include <widgetry/WGScrubber.h>
 #include <widgetry/WGTextField.h>
@@ -236,6 +237,67 @@ TEST(WGScrubber, AScrubBeginsWithTheFirstStepAndAClickAloneBeginsNothing)
 }
 
 } // namespace wgcontrols_test
+
+TEST(WGControls, AToggleThatHighlightsByItsContentsShowsItsStateByThePictureAlone)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    ui::Image off(4, 4, 1.0), on(4, 4, 1.0);
+    struct Case {
+        const char* what;
+        int mask;
+        int state;
+        std::size_t fills; // the ground under the picture
+    };
+    const Case cases[] = {
+        {"plain, off: the picture", WGButton::kNoCellMask, WGButton::kOffState, 0},
+        {"plain, on: a light ground under the picture", WGButton::kNoCellMask, WGButton::kOnState, 1},
+        {"by contents, off", WGButton::kContentsCellMask, WGButton::kOffState, 0},
+        {"by contents, on: the alternate picture, no ground", WGButton::kContentsCellMask, WGButton::kOnState, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WGButton button(ui::Rect(0, 0, 16, 16));
+        button.setButtonType(WGButton::Type::toggle);
+        button.setBordered(false);
+        button.setImage(off);
+        button.setAlternateImage(on);
+        button.setHighlightsBy(c.mask);
+        button.setState(c.state);
+        plexa::test::RecordingPainter painter;
+        button.draw(painter, button.bounds());
+        std::size_t fills = 0, images = 0;
+        for (const Mark& m : painter.marks) {
+            fills += m.kind == Mark::fill ? 1 : 0;
+            images += m.kind == Mark::image ? 1 : 0;
+        }
+        EXPECT_EQ(fills, c.fills);
+        EXPECT_EQ(images, 1u);
+    }
+}
+
+TEST(WGScrubber, TheValueIsDrawnInTheFieldsFont)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    WGScrubber field(ui::Rect(0, 0, 60, 14));
+    field.setObjectValue(3);
+    EXPECT_EQ(field.font().size, 11) << "until set";
+    EXPECT_TRUE(field.font().monospacedDigits);
+    ui::Font light;
+    light.size = 9;
+    light.weight = 300;
+    field.setFont(light);
+    plexa::test::RecordingPainter painter;
+    field.draw(painter, field.bounds());
+    std::size_t texts = 0;
+    for (const Mark& m : painter.marks) {
+        if (m.kind == Mark::text) {
+            ++texts;
+            EXPECT_EQ(m.attributes.font, light);
+            EXPECT_EQ(m.characters, "3");
+        }
+    }
+    EXPECT_EQ(texts, 1u);
+}
 
 TEST(WGControls, ABoxFillsItsBorderInsideItsBoundsSoAOnePointBoxIsALine)
 {

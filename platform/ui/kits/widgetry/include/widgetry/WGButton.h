@@ -32,6 +32,13 @@ public:
     /// picture); none by default.
     const ui::Image& alternateImage() const { return _alternateImage; }
     void setAlternateImage(const ui::Image& image);
+    /// How the button shows its state: by default a toggle that is on is
+    /// drawn over a light ground; with kContentsCellMask the state shows by
+    /// the image alone (the alternate image while on), on no ground.
+    static constexpr int kNoCellMask = 0;
+    static constexpr int kContentsCellMask = 1;
+    int highlightsBy() const { return _highlightsBy; }
+    void setHighlightsBy(int mask) { _highlightsBy = mask; }
     const std::string& title() const { return _title; }
     void setTitle(std::string title);
     /// The width of the title's text in the font the button draws it with
@@ -86,6 +93,7 @@ private:
     std::string _title;
     bool _enabled = true;
     bool _highlighted = false;
+    int _highlightsBy = kNoCellMask;
     Type _type = Type::push;
     int _state = kOffState;
     bool _allowsMixed = false;

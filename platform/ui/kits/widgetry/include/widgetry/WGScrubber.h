@@ -2,6 +2,7 @@
 
 #include <widgetry/WidgetryExport.h>
 
+#include <ui/TextStyle.h>
 #include <ui/View.h>
 
 #include <functional>
@@ -40,6 +41,10 @@ public:
     void setFormatter(std::shared_ptr<WGFormatter> formatter) { _formatter = std::move(formatter); }
     const std::shared_ptr<WGFormatter>& formatter() const { return _formatter; }
     std::string stringValue() const;
+    /// The font the value is drawn in: 11 points with digits of equal
+    /// width until set.
+    const ui::Font& font() const { return _font; }
+    void setFont(const ui::Font& font) { _font = font; }
 
     void setAction(Callback action) { _action = std::move(action); }
     void setBeginAction(Callback begin) { _begin = std::move(begin); }
@@ -101,6 +106,14 @@ private:
     int _actionType = 0;
     bool _enabled = true;
     std::shared_ptr<WGFormatter> _formatter;
+    ui::Font _font = defaultFont();
+    static ui::Font defaultFont()
+    {
+        ui::Font f;
+        f.size = 11;
+        f.monospacedDigits = true;
+        return f;
+    }
     Callback _action;
     Callback _begin;
     Callback _end;
