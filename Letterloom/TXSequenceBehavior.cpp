@@ -864,10 +864,13 @@ bool TXSequenceBehavior::parseEnd(KWSerializerReadStream& stream)
             c->setFlag(kHiddenInInterface, true);
     // Files of earlier builds carried the groups' fold flag in the lock bit
     // of their channel flags, which kept their keyframes from being edited.
+    // A behaviour the user locked is locked through its whole tree, the
+    // controls folder included: then the groups keep their lock.
     if (_controls)
         for (std::uint32_t id : {kSubselectionFolderID, kVarianceFolderID})
             if (auto* group = dynamic_cast<QVChannelFolder*>(_controls->getChildWithID(id))) {
-                group->resetFlag(kQVChannelFlagLocked);
+                if (!_controls->isLocked())
+                    group->resetFlag(kQVChannelFlagLocked);
                 group->setFoldFlag(kFoldFlag);
             }
     if (!_materialsInitialized) {

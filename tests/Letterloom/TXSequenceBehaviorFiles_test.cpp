@@ -41,7 +41,7 @@ protected:
 
     /// A project of one text layer "abc" with a sequence behaviour whose
     /// opacity is sequenced to 0 over the characters, Through mode, spread 2.
-    std::string made(bool fullEases = false)
+    std::string made(bool fullEases = false, bool locked = false)
     {
         QVDocument& document = currentDocument();
         importInto(document, {writeFile("abc.txt", "abc")});
@@ -56,6 +56,8 @@ protected:
         dynamic_cast<QVChannel*>(opacity)->setValue(kCMTimeZero, 0.0);
         if (fullEases)
             b->getParameter(SB::kEaseStrengthID)->setValue(kCMTimeZero, 0.0);
+        if (locked)
+            b->getRootChannel()->lock(true, true);
         return save(document);
     }
 
@@ -157,6 +159,21 @@ TEST_F(TXSequenceBehaviorFilesTest, TheSubselectionAndVarianceGroupsAreFoldedNot
         EXPECT_FALSE(variance->isLocked(true));
         variance->setValue(CMTimeMake(10, 30), 0.5);
         EXPECT_DOUBLE_EQ(variance->getValueAsDouble(CMTimeMake(10, 30)), 0.5);
+    }
+}
+
+TEST_F(TXSequenceBehaviorFilesTest, ALockedBehaviourReadsBackWithItsGroupsLocked)
+{
+    // Locking the behaviour locks its whole tree; reading keeps that lock on
+    // the two groups while still giving them their fold flag.
+    SB* b = behaviorOf(read(made(false, true)));
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->getControlsFolder()->isLocked());
+    for (std::uint32_t id : {SB::kSubselectionFolderID, SB::kVarianceFolderID}) {
+        auto* group = dynamic_cast<QVChannelFolder*>(b->getControlsFolder()->getChildWithID(id));
+        ASSERT_NE(group, nullptr) << id;
+        EXPECT_TRUE(group->isLocked()) << id;
+        EXPECT_TRUE(group->testFoldFlag(4)) << id;
     }
 }
 
