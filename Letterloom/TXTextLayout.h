@@ -543,12 +543,8 @@ public:
     /// Renames the material at index in every style and its sequence
     /// folders; with onlyUnnamed, only materials the user has not named
     /// take the name (and nothing else changes when none did).
-    void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool notify, bool onlyUnnamed);
-    /// A name the user gives: every style's material is marked named.
-    void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index) override
-    {
-        setNameOfMaterialAtIndex(name, index, true, false);
-    }
+    /// With notify, each rename is recorded for undo.
+    void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool notify, bool onlyUnnamed) override;
     /// The material's channel set at index in every sequence behaviour.
     void addMaterialToSequenceBehaviors(QVMaterialBase* material, std::uint32_t index);
     /// The same, only in the sequence behaviours that hold fewer than index

@@ -406,7 +406,7 @@ QVChannelBase* TXTextLayout::getSequenceChannelsForMaterialLayer(std::uint32_t m
     return _sequenceChannels.materialLayerSequenceFolder(layerIndex, materialIndex);
 }
 
-void TXTextLayout::setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool /*notify*/,
+void TXTextLayout::setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool notify,
                                             bool onlyUnnamed)
 {
     if (_styleList.empty())
@@ -418,17 +418,16 @@ void TXTextLayout::setNameOfMaterialAtIndex(const KWString& name, std::uint32_t 
         QVMaterialBase* material = style->getMaterials().at(index);
         if (onlyUnnamed && material->isUserNamed())
             continue;
-        // Undo of a rename is the caller's; the name itself tells no one.
-        material->setName(name, false);
+        material->setName(name, notify);
         if (!onlyUnnamed)
             material->setUserNamed(true);
         renamed = true;
     }
     if (!renamed)
         return;
-    _sequenceChannels.renameMaterialAtIndex(name, index);
+    _sequenceChannels.renameMaterialAtIndex(name, index, notify);
     for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
-        sequence->getSequenceChannels().renameMaterialAtIndex(name, index);
+        sequence->getSequenceChannels().renameMaterialAtIndex(name, index, notify);
 }
 
 // --- Drops ---------------------------------------------------------------------------------------

@@ -1773,7 +1773,7 @@ double QVSceneNode::getVersion() const { return _version; }
 void QVSceneNode::setVersion(double version) { _version = version; }
 void QVSceneNode::localizeContent() {}
 void QVSceneNode::setupDefaultTitleTextLayout(QVScene*) {}
-void QVSceneNode::setNameOfMaterialAtIndex(const KWString&, std::uint32_t) {}
+void QVSceneNode::setNameOfMaterialAtIndex(const KWString&, std::uint32_t, bool, bool) {}
 
 // --- Tree ----------------------------------------------------------------------------------
 

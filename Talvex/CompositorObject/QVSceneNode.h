@@ -332,7 +332,10 @@ public:
     /// Makes the node the default title of scene (editable text layers do;
     /// other nodes do nothing).
     virtual void setupDefaultTitleTextLayout(QVScene* scene);
-    virtual void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index);
+    /// Names the material at index of the node's material list; notify
+    /// records the change for undo, onlyUnnamed spares what the user named.
+    /// Nodes without materials do nothing.
+    virtual void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool notify, bool onlyUnnamed);
 
     // --- Tree (not virtual) ----------------------------------------------------------------------------------
 

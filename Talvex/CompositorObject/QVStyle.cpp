@@ -312,9 +312,15 @@ void QVStyle::deselectMaterialAtIndex(std::uint32_t index)
         _materials[index]->deselect();
 }
 
-void QVStyle::setNameOfMaterial(const KWString& name, QVMaterialBase* material, bool flag1, bool)
+void QVStyle::setNameOfMaterial(const KWString& name, QVMaterialBase* material, bool flag1, bool flag2)
 {
     const std::uint32_t index = indexOfMaterial(material);
-    if (index != kNoMaterial)
+    if (index == kNoMaterial)
+        return;
+    // The node renames the material in each of its styles (their lists run
+    // in parallel); a style held by no node renames its own.
+    if (_sceneNode)
+        _sceneNode->setNameOfMaterialAtIndex(name, index, flag1, flag2);
+    else
         _materials[index]->setName(name, flag1);
 }

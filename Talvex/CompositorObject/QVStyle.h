@@ -140,7 +140,8 @@ public:
     void selectMaterialAtIndex(std::uint32_t index) override;
     void deselectMaterialAtIndex(std::uint32_t index) override;
     /// The material's index to the scene node's setNameOfMaterialAtIndex
-    /// (the scene node renames it).
+    /// (the scene node renames it); an unknown material is left alone, and
+    /// without a scene node the style renames its own material.
     void setNameOfMaterial(const KWString& name, QVMaterialBase* material, bool flag1, bool flag2) override;
     /// The position of the material, kNoMaterial when absent.
     std::uint32_t indexOfMaterial(const QVMaterialBase* material) const;

@@ -393,6 +393,49 @@ TEST_F(TXMaterialChangeUndoTest, AnUndoGivesTheMaterialsBackWhetherTheUserNamedT
     }
 }
 
+// A name typed for a style's material (the facet summary's rename) names
+// that material in every style of the text, marks each named by the user and
+// renames its sequence folders, as one undo step that gives every old name
+// back.
+TEST_F(TXMaterialChangeUndoTest, NamingAStylesMaterialNamesItInEveryStyleInOneUndoStep)
+{
+    TXTextLayout* layer = textInScene();
+    layer->splitStyleRunsInRange(KWRange{1, 1});
+    ASSERT_EQ(layer->getStyleList().size(), 2u);
+    const std::shared_ptr<TXTextStyle> first = layer->getStyleList()[0];
+    const std::shared_ptr<TXTextStyle> second = layer->getStyleList()[1];
+    ASSERT_TRUE(first && second && first != second);
+    ASSERT_EQ(second->getNumberOfMaterials(), first->getNumberOfMaterials());
+    second->getMaterials()[0]->setName(KWString("Second's"), false);
+    const std::vector<TXSequenceChannels*> sets{&layer->getSequenceChannels(), &sequence->getSequenceChannels()};
+    std::vector<KWString> folderNames;
+    for (TXSequenceChannels* set : sets) {
+        ASSERT_NE(set->materialSequenceFolder(0), nullptr);
+        folderNames.push_back(set->materialSequenceFolder(0)->getName());
+    }
+    const KWString firstName = first->getMaterials()[0]->getName();
+    undo().removeAllActions();
+
+    first->setNameOfMaterial(KWString("Brushed"), first->getMaterials()[0], true, false);
+    undo().closeEventGroup();
+    for (const auto& style : {first, second}) {
+        EXPECT_EQ(style->getMaterials()[0]->getName(), KWString("Brushed"));
+        EXPECT_TRUE(style->getMaterials()[0]->isUserNamed());
+    }
+    for (TXSequenceChannels* set : sets)
+        EXPECT_EQ(set->materialSequenceFolder(0)->getName(), KWString("Brushed"));
+    ASSERT_EQ(undo().undoCount(), 1u);
+
+    undo().undo();
+    EXPECT_EQ(first->getMaterials()[0]->getName(), firstName);
+    EXPECT_EQ(second->getMaterials()[0]->getName(), KWString("Second's"));
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        EXPECT_EQ(sets[i]->materialSequenceFolder(0)->getName(), folderNames[i]) << i;
+    undo().redo();
+    for (const auto& style : {first, second})
+        EXPECT_EQ(style->getMaterials()[0]->getName(), KWString("Brushed"));
+}
+
 TEST_F(TXMaterialChangeUndoTest, NoUndoStepWithoutASceneOrInAHostedScene)
 {
     struct Case {

@@ -703,7 +703,7 @@ TEST_F(TXTextLayoutMaterialsTest, RenamingSparesWhatTheUserNamedWhenAsked)
 
     // The user's name sticks; a later offer to unnamed ones changes nothing,
     // the sequence folders included.
-    t.layer->setNameOfMaterialAtIndex(KWString("Mine"), index);
+    t.layer->setNameOfMaterialAtIndex(KWString("Mine"), index, false, false);
     EXPECT_TRUE(t.back->getMaterials()[index]->isUserNamed());
     t.layer->setNameOfMaterialAtIndex(KWString("Gold"), index, false, true);
     for (const auto& style : {t.front, t.back})

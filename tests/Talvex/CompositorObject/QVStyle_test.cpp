@@ -6,6 +6,7 @@
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 
 #include <kernwell/KWXMLWriteStream.h>
@@ -17,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qvstyle_test {
 
@@ -39,6 +42,23 @@ public:
 
 private:
     QV3DExtrusionProperties* _extrusion = nullptr;
+};
+
+/// A node that writes down the renames its styles hand it.
+class NamingNode : public QVSceneNode {
+public:
+    NamingNode() : QVSceneNode(nullptr, KWString("Node"), 0) {}
+    struct Rename {
+        std::string name;
+        std::uint32_t index;
+        bool notify, onlyUnnamed;
+        bool operator==(const Rename&) const = default;
+    };
+    void setNameOfMaterialAtIndex(const KWString& name, std::uint32_t index, bool notify, bool onlyUnnamed) override
+    {
+        renames.push_back({name.toUTF8(), index, notify, onlyUnnamed});
+    }
+    std::vector<Rename> renames;
 };
 
 class QVStyleTest : public doctest::ProjectFileFixture {
@@ -111,6 +131,30 @@ TEST_F(QVStyleTest, SelectionKeepsToTheList)
     style.deselectMaterialAtIndex(2);
     EXPECT_TRUE(style.selectedMaterials().empty());
     EXPECT_EQ(style.indexOfMaterial(nullptr), QVStyle::kNoMaterial);
+}
+
+// A material is named through the style's scene node, which renames it in
+// every style it holds; the flags go with the index. A material the style
+// does not hold is left alone, and a style held by no node names its own.
+TEST_F(QVStyleTest, NamingAMaterialGoesThroughTheSceneNode)
+{
+    SolidStyle style("s");
+    for (const char* name : {"a", "b", "c"})
+        style.addMaterial(material(name));
+    NamingNode node;
+    style.setSceneNode(&node);
+    style.setNameOfMaterial(KWString("Gold"), style.getMaterials()[2], true, false);
+    style.setNameOfMaterial(KWString("Tin"), style.getMaterials()[0], false, true);
+    std::unique_ptr<QVMaterialBase> stranger(material("x"));
+    style.setNameOfMaterial(KWString("Lost"), stranger.get(), true, true);
+    EXPECT_EQ(node.renames, (std::vector<NamingNode::Rename>{{"Gold", 2, true, false}, {"Tin", 0, false, true}}));
+    EXPECT_EQ(style.getMaterials()[2]->getName(), KWString("c")) << "the node names it, not the style";
+    EXPECT_EQ(stranger->getName(), KWString("x"));
+
+    style.setSceneNode(nullptr);
+    style.setNameOfMaterial(KWString("Brass"), style.getMaterials()[1], false, false);
+    EXPECT_EQ(style.getMaterials()[1]->getName(), KWString("Brass"));
+    EXPECT_EQ(node.renames.size(), 2u);
 }
 
 TEST_F(QVStyleTest, FacetAssignmentsStayExclusive)

@@ -36,6 +36,7 @@
 
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
@@ -47,6 +48,7 @@
 #include <widgetry/WGPopUpButtonCell.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -288,6 +290,57 @@ TEST_F(MaterialAssignmentWindowTest, TheAddLayerPullDownListsItsItemsAndAddsTheC
     EXPECT_EQ(add->cell().shownTitle(),
               QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8())
         << "the face stays";
+}
+
+// A double click on the front material's name in the summary makes it
+// editable; the name typed and Return rename the material in both styles of
+// the text in one undo step, and undo gives both their old names back.
+TEST_F(MaterialAssignmentWindowTest, ANameTypedInTheSummaryRenamesTheMaterialInEveryStyle)
+{
+    layer->splitStyleRunsInRange(KWRange{1, 1});
+    ASSERT_EQ(layer->getStyleList().size(), 2u);
+    const std::shared_ptr<TXTextStyle> first = layer->getStyleList()[0];
+    const std::shared_ptr<TXTextStyle> second = layer->getStyleList()[1];
+    second->getMaterials()[0]->setName(KWString("Other Style"), false);
+    const KWString firstName = first->getMaterials()[0]->getName();
+    TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    summary->setNeedsMaterialUpdate(true);
+    summary->update();
+    TXMaterialAssignmentLabelText* name = summary->previewLabelForFacet(kTXFacetFront);
+    ASSERT_NE(name, nullptr);
+    ASSERT_FALSE(name->isHiddenOrHasHiddenAncestor());
+    ASSERT_EQ(name->stringValue(), firstName.toUTF8()) << "the summary shows the selected style's material";
+
+    // A real double click: press and release, the double-click press, and
+    // its release (which carries the second click).
+    const QPoint p = centreOf(*name);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, p);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &doubleClick);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, p);
+    settle();
+    ASSERT_TRUE(name->isEditable());
+    QTest::keyClicks(widget, "Brushed");
+    settle();
+    grab("material-assignment-renaming.png");
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.removeAllActions();
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    grab("material-assignment-renamed.png");
+    EXPECT_FALSE(name->isEditable());
+    EXPECT_EQ(name->stringValue(), "Brushed");
+    for (const auto& style : {first, second}) {
+        EXPECT_EQ(style->getMaterials()[0]->getName(), KWString("Brushed"));
+        EXPECT_TRUE(style->getMaterials()[0]->isUserNamed());
+    }
+    undo.closeEventGroup();
+    ASSERT_EQ(undo.undoCount(), 1u) << "one step";
+    undo.undo();
+    EXPECT_EQ(first->getMaterials()[0]->getName(), firstName);
+    EXPECT_EQ(second->getMaterials()[0]->getName(), KWString("Other Style"));
 }
 
 } // namespace
