@@ -50,6 +50,7 @@
 #include <widgetry/WGSlider.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -915,14 +916,17 @@ void QVLayerListModule::enableAction(QVLayerNodeWrapper* item, unsigned modifier
         document->postNotification(0xC);
 }
 
-bool QVLayerListModule::toggleSolo(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags)
+namespace {
+
+// Changes solos in one undo step: every root whose solo may change (the
+// item's and those solo now) is kept as it stands first; false without an
+// object.
+bool changeSolosInOneStep(QVScene& scene, QVLayerNodeWrapper& item, const std::function<void()>& change)
 {
     if (!item.objectManipulator())
         return false;
     const KWString undoName = QVLocalizedString("Undo Solo State Change");
     scene.startCaptureModifiedChannels(undoName);
-    // Every root whose solo may change is kept as it stands: the item's and
-    // those solo now.
     std::vector<QVChannelObjectRootBase*> roots;
     if (QVChannelObjectRootBase* root = item.channelRoot())
         roots.push_back(root);
@@ -933,48 +937,40 @@ bool QVLayerListModule::toggleSolo(QVScene& scene, QVLayerNodeWrapper& item, uns
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
     for (QVChannelObjectRootBase* root : roots)
         root->addToUndo(root, undoName);
-    // Shift clears every solo; otherwise the row's solo flips and the others
-    // keep theirs.
-    if (modifierFlags & ui::kShiftKeyMask)
-        scene.clearSolos();
-    else
-        item.solo(!item.getSoloState());
+    change();
     scene.updateSoloFlag();
     scene.endCaptureModifiedChannels();
     return true;
 }
 
+} // namespace
+
+bool QVLayerListModule::toggleSolo(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags)
+{
+    // Shift clears every solo; otherwise the row's solo flips and the others
+    // keep theirs.
+    return changeSolosInOneStep(scene, item, [&] {
+        if (modifierFlags & ui::kShiftKeyMask)
+            scene.clearSolos();
+        else
+            item.solo(!item.getSoloState());
+    });
+}
+
 bool QVLayerListModule::soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags)
 {
-    if (!item.objectManipulator())
-        return false;
-    const KWString undoName = QVLocalizedString("Undo Solo State Change");
-    scene.startCaptureModifiedChannels(undoName);
-    // Every root whose solo may change is kept as it stands: the item's and
-    // those solo now.
-    std::vector<QVChannelObjectRootBase*> roots;
-    if (QVChannelObjectRootBase* root = item.channelRoot())
-        roots.push_back(root);
-    for (auto it = scene.begin(); it != scene.end(); ++it)
-        if (*it && (*it)->getRootChannel() && ((*it)->getSolo() || (*it)->getRootChannel()->isSolo()))
-            roots.push_back((*it)->getRootChannel());
-    std::sort(roots.begin(), roots.end());
-    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    for (QVChannelObjectRootBase* root : roots)
-        root->addToUndo(root, undoName);
-    if (modifierFlags & ui::kShiftKeyMask) {
-        scene.clearSolos();
-    } else if (item.getSoloState()) {
-        item.solo(false);
-    } else if (QVSceneNode* node = item.sceneNode()) {
-        // This one alone: the others' solos are cleared.
-        scene.solo(node, false);
-    } else {
-        item.solo(true);
-    }
-    scene.updateSoloFlag();
-    scene.endCaptureModifiedChannels();
-    return true;
+    return changeSolosInOneStep(scene, item, [&] {
+        if (modifierFlags & ui::kShiftKeyMask) {
+            scene.clearSolos();
+        } else if (item.getSoloState()) {
+            item.solo(false);
+        } else if (QVSceneNode* node = item.sceneNode()) {
+            // This one alone: the others' solos are cleared.
+            scene.solo(node, false);
+        } else {
+            item.solo(true);
+        }
+    });
 }
 
 // --- Outline delegate

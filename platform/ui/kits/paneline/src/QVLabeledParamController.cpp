@@ -104,7 +104,11 @@ void QVLabeledParamController::resizeColumnsLabelWidth(double labelWidth, double
     }
     if (_headingLabel || (!_label && !_hasAnim && pView->frame().width() == 0)) {
         QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
-        layOutHeading();
+        // Only a heading that carries the animation control is laid out
+        // again: the others keep their label's own width (a wider label
+        // would cover the controls beside it).
+        if (_animInHeading && _hasAnim)
+            layOutHeading();
         return;
     }
     _labelWidth = labelWidth;
