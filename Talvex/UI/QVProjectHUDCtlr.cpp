@@ -12,6 +12,8 @@
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 
+#include <runtime/UndoManager.h>
+
 #include <ui/View.h>
 
 QVProjectHUDCtlr::QVProjectHUDCtlr(const std::vector<QVObjectManipulator*>& objects)
@@ -44,6 +46,21 @@ std::shared_ptr<ui::View> QVProjectHUDCtlr::loadView()
     _pColorWell->setShowsAlpha(false);
     _pColorWell->setColorSpaceID(KWColorSpaceCache::kSRGB);
     _pColorWell->setAction([this](WGColorWell&) { setBackgroundColor(*_pColorWell); });
+    // A drag in the colour panel is one undo step: a group stays open from
+    // its first colour to its end.
+    _pColorWell->setTrackingActions(
+        [this](WGColorWell&) {
+            rt::UndoManager* undo = document() ? document()->getUndoManager() : nullptr;
+            if (undo)
+                undo->beginUndoGrouping();
+            _dragGroupOpen = undo != nullptr;
+        },
+        [this](WGColorWell&) {
+            if (_dragGroupOpen)
+                if (rt::UndoManager* undo = document() ? document()->getUndoManager() : nullptr)
+                    undo->endUndoGrouping();
+            _dragGroupOpen = false;
+        });
     view->addSubview(_pColorWell);
     update();
     return view;
@@ -70,7 +87,12 @@ void QVProjectHUDCtlr::setBackgroundColor(QVColorWell& sender)
         return;
     if (QVRenderManager* renders = s->getRenderManager())
         renders->abort(true);
-    d->addToUndo(new QVSceneSettingsUndo(*s), QVLocalizedString("Undo Change Project Background Color"));
+    const KWString name = QVLocalizedString("Undo Change Project Background Color");
+    d->addToUndo(new QVSceneSettingsUndo(*s), name);
+    // Inside a drag's group the record does not name the step itself.
+    if (_dragGroupOpen)
+        if (rt::UndoManager* undo = d->getUndoManager())
+            undo->setActionName(name.toUTF8());
     const ui::Color c = sender.color();
     s->getSettings().setBGColor(KWColor(static_cast<float>(c.red), static_cast<float>(c.green),
                                         static_cast<float>(c.blue), 1.0f,

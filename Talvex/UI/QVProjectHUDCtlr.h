@@ -38,5 +38,7 @@ protected:
 
 private:
     std::shared_ptr<QVColorWell> _pColorWell;
+    /// A colour-panel drag's undo group is open.
+    bool _dragGroupOpen = false;
     std::shared_ptr<QVLabelText> _label;
 };

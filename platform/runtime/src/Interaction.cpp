@@ -112,6 +112,71 @@ void Interaction::endChoice(bool) {}
 
 void Interaction::beep() {}
 
+void Interaction::showColorPanel(ColorPanel panel)
+{
+    _colorPanel = std::move(panel);
+    if (!_colorPanel.showsAlpha)
+        _colorPanel.color[3] = 1;
+    _colorPanelShown = true;
+}
+
+void Interaction::detachColorPanel(const void* owner)
+{
+    if (!owner || _colorPanel.owner != owner)
+        return;
+    const std::array<double, 4> shown = _colorPanel.color;
+    const bool alpha = _colorPanel.showsAlpha;
+    _colorPanel = ColorPanel{};
+    _colorPanel.color = shown;
+    _colorPanel.showsAlpha = alpha;
+}
+
+void Interaction::closeColorPanel()
+{
+    if (_colorPanelShown)
+        colorPanelDidClose();
+}
+
+void Interaction::colorPanelWillBeginChanges()
+{
+    // A copy: the target may take the panel elsewhere while it is told.
+    if (std::function<void()> told = _colorPanel.willBeginChanges; told && _colorPanelShown)
+        told();
+}
+
+void Interaction::colorPanelDidChangeColor(const std::array<double, 4>& color)
+{
+    if (!_colorPanelShown)
+        return;
+    _colorPanel.color = color;
+    if (!_colorPanel.showsAlpha)
+        _colorPanel.color[3] = 1;
+    const std::array<double, 4> shown = _colorPanel.color;
+    if (auto told = _colorPanel.didChangeColor; told)
+        told(shown);
+}
+
+void Interaction::colorPanelDidEndChanges()
+{
+    if (std::function<void()> told = _colorPanel.didEndChanges; told && _colorPanelShown)
+        told();
+}
+
+void Interaction::colorPanelDidClose()
+{
+    if (!_colorPanelShown)
+        return;
+    std::function<void()> told = std::move(_colorPanel.didClose);
+    const std::array<double, 4> shown = _colorPanel.color;
+    const bool alpha = _colorPanel.showsAlpha;
+    _colorPanel = ColorPanel{};
+    _colorPanel.color = shown;
+    _colorPanel.showsAlpha = alpha;
+    _colorPanelShown = false;
+    if (told)
+        told();
+}
+
 int LogInteraction::runAlert(const Alert& alert)
 {
     std::string text = alert.title;

@@ -15,7 +15,10 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
@@ -29,6 +32,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -385,6 +389,94 @@ rt::OpenPanelResult QtInteraction::runOpenPanel(const rt::OpenPanel& panel)
 }
 
 void QtInteraction::beep() { QApplication::beep(); }
+
+namespace qtinteraction {
+
+/// Watches the colour dialog's widgets: a press in it opens a continuous
+/// change, its release ends it; the dialog's closing ends the panel.
+class ColorDialogWatch final : public QObject {
+public:
+    ColorDialogWatch(QColorDialog* dialog, rt::Interaction* interaction)
+        : QObject(dialog), _dialog(dialog), _interaction(interaction)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !_dialog || widget->window() != _dialog)
+            return false;
+        if (type == QEvent::MouseButtonPress && !_pressed) {
+            _pressed = true;
+            _interaction->colorPanelWillBeginChanges();
+        } else if (type == QEvent::MouseButtonRelease && _pressed) {
+            _pressed = false;
+            _interaction->colorPanelDidEndChanges();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QColorDialog> _dialog;
+    rt::Interaction* _interaction;
+    bool _pressed = false;
+};
+
+QColor qColorOf(const std::array<double, 4>& c)
+{
+    return QColor::fromRgbF(static_cast<float>(std::clamp(c[0], 0.0, 1.0)), static_cast<float>(std::clamp(c[1], 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c[2], 0.0, 1.0)), static_cast<float>(std::clamp(c[3], 0.0, 1.0)));
+}
+
+} // namespace qtinteraction
+
+QtInteraction::~QtInteraction()
+{
+    if (_colorDialogWatch && QApplication::instance())
+        QApplication::instance()->removeEventFilter(_colorDialogWatch);
+    if (_colorDialog && QApplication::instance())
+        delete _colorDialog;
+}
+
+void QtInteraction::showColorPanel(rt::ColorPanel panel)
+{
+    const bool alpha = panel.showsAlpha;
+    const QColor shown = qtinteraction::qColorOf(panel.color);
+    rt::Interaction::showColorPanel(std::move(panel));
+    if (!_colorDialog) {
+        _colorDialog = new QColorDialog();
+        _colorDialog->setObjectName(QStringLiteral("plexa-color-panel"));
+        _colorDialog->setWindowTitle(QStringLiteral("Colors"));
+        _colorDialog->setModal(false);
+        _colorDialog->setOption(QColorDialog::DontUseNativeDialog, true);
+        _colorDialog->setOption(QColorDialog::NoButtons, true);
+        QObject::connect(_colorDialog, &QColorDialog::currentColorChanged, _colorDialog, [this](const QColor& c) {
+            if (_settingColor)
+                return;
+            colorPanelDidChangeColor({c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+        });
+        QObject::connect(_colorDialog, &QDialog::finished, _colorDialog, [this](int) { colorPanelDidClose(); });
+        _colorDialogWatch = new qtinteraction::ColorDialogWatch(_colorDialog, this);
+        QApplication::instance()->installEventFilter(_colorDialogWatch);
+    }
+    _settingColor = true;
+    _colorDialog->setOption(QColorDialog::ShowAlphaChannel, alpha);
+    _colorDialog->setCurrentColor(shown);
+    _settingColor = false;
+    _colorDialog->show();
+    _colorDialog->raise();
+}
+
+void QtInteraction::closeColorPanel()
+{
+    // Hiding the dialog does not finish it: the target is told here.
+    if (_colorDialog)
+        _colorDialog->hide();
+    rt::Interaction::closeColorPanel();
+}
 
 bool QtInteraction::runNumberEntry(double x, double y, double& value)
 {

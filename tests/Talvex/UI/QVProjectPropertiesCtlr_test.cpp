@@ -10,6 +10,7 @@
 #include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -52,6 +53,7 @@
 
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 
@@ -472,6 +474,63 @@ TEST_F(ProjectPaneTest, TheHUDsWellChangesTheBackgroundWithUndo)
     EXPECT_NEAR(settings().backgroundColor.getRed(), before.getRed(), 1e-6);
     hud->notify(0x1000);
     EXPECT_NEAR(hud->colorWell()->color().red, before.getRed(), 1e-3) << "the well shows it again";
+}
+
+// Clicked, the HUD's well opens the shared colour panel on the background;
+// a drag in the panel over several passes of the main loop is one undo
+// step named for the background, a colour typed into it another.
+TEST_F(ProjectPaneTest, TheHUDsWellTakesThePanelsColoursOneUndoStepPerDrag)
+{
+    auto hud = QVHUDController::make<QVProjectHUDCtlr>({project});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    QVColorWell* well = hud->colorWell();
+    ASSERT_NE(well, nullptr);
+    const KWColor before = settings().backgroundColor;
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    ui::Event click;
+    click.type = ui::EventType::leftMouseDown;
+    click.clickCount = 1;
+    well->mouseDown(click);
+    ASSERT_EQ(interaction.colorPanelOwner(), well);
+    EXPECT_NEAR(interaction.colorPanel().color[0], before.getRed(), 1e-3);
+    interaction.colorPanelWillBeginChanges();
+    for (double red : {0.25, 0.5, 1.0}) {
+        interaction.colorPanelDidChangeColor({red, 0, 0, 1});
+        loop.runUntilIdle();
+    }
+    interaction.colorPanelDidEndChanges();
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    EXPECT_NEAR(settings().backgroundColor.getRed(), 1, 1e-3);
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "the drag is one step";
+    EXPECT_EQ(undo().undoActionName(), QVLocalizedString("Undo Change Project Background Color").toUTF8());
+    interaction.colorPanelDidChangeColor({0, 1, 0, 1}); // typed
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 2);
+    undo().undo();
+    EXPECT_NEAR(settings().backgroundColor.getRed(), 1, 1e-3);
+    undo().undo();
+    EXPECT_NEAR(settings().backgroundColor.getRed(), before.getRed(), 1e-6);
+    EXPECT_NEAR(settings().backgroundColor.getBlue(), before.getBlue(), 1e-6);
+
+    // Closed in the middle of a drag, the HUD ends the drag's step and
+    // leaves the panel without a target.
+    ASSERT_TRUE(well->isActive()) << "the well stays the panel's";
+    interaction.colorPanelWillBeginChanges();
+    interaction.colorPanelDidChangeColor({0, 0, 1, 1});
+    hud.reset();
+    EXPECT_EQ(interaction.colorPanelOwner(), nullptr);
+    EXPECT_EQ(undo().groupingLevel(), 1) << "only the event group is left open";
+    interaction.colorPanelDidChangeColor({1, 1, 0, 1});
+    interaction.colorPanelDidEndChanges();
+    undo().closeEventGroup();
+    EXPECT_NEAR(settings().backgroundColor.getBlue(), 1, 1e-3);
+    undo().undo();
+    EXPECT_NEAR(settings().backgroundColor.getRed(), before.getRed(), 1e-6);
 }
 
 // Closed while its well is the one being edited, the HUD leaves the well

@@ -254,3 +254,47 @@ TEST(Interaction, APrintedPictureFitsTheAreaProportionallyAndIsCentred)
     EXPECT_FALSE(scripted.runPrintOperation(picture));
     EXPECT_EQ(scripted.prints().size(), 2u);
 }
+
+TEST(Interaction, TheColourPanelWithoutAWindowTellsOnlyItsTarget)
+{
+    rt::LogInteraction log;
+    std::vector<std::string> told;
+    int ownerA = 0, ownerB = 0;
+    auto panelFor = [&](const void* owner, const std::string& name) {
+        rt::ColorPanel panel;
+        panel.color = {0.2, 0.4, 0.6, 0.5};
+        panel.showsAlpha = false;
+        panel.owner = owner;
+        panel.willBeginChanges = [&told, name] { told.push_back(name + " begin"); };
+        panel.didChangeColor = [&told, name](const std::array<double, 4>& c) {
+            told.push_back(name + " " + std::to_string(c[0]) + " " + std::to_string(c[3]));
+        };
+        panel.didEndChanges = [&told, name] { told.push_back(name + " end"); };
+        panel.didClose = [&told, name] { told.push_back(name + " closed"); };
+        return panel;
+    };
+    EXPECT_FALSE(log.isColorPanelShown());
+    log.colorPanelDidChangeColor({1, 1, 1, 1}); // nothing shown: nobody told
+    log.showColorPanel(panelFor(&ownerA, "a"));
+    EXPECT_TRUE(log.isColorPanelShown());
+    EXPECT_EQ(log.colorPanel().color[3], 1) << "no alpha shown: opaque";
+    log.colorPanelWillBeginChanges();
+    log.colorPanelDidChangeColor({0.5, 0, 0, 0.3});
+    log.colorPanelDidEndChanges();
+    // Another target takes the panel; the first is dropped untold, and a
+    // detach by a target it no longer edits changes nothing.
+    log.showColorPanel(panelFor(&ownerB, "b"));
+    log.detachColorPanel(&ownerA);
+    EXPECT_EQ(log.colorPanelOwner(), &ownerB);
+    log.colorPanelDidChangeColor({0.25, 0, 0, 1});
+    log.detachColorPanel(&ownerB);
+    EXPECT_TRUE(log.isColorPanelShown());
+    EXPECT_EQ(log.colorPanelOwner(), nullptr);
+    log.colorPanelDidChangeColor({0.75, 0, 0, 1});
+    log.closeColorPanel();
+    EXPECT_FALSE(log.isColorPanelShown());
+    log.showColorPanel(panelFor(&ownerA, "a"));
+    log.closeColorPanel();
+    EXPECT_EQ(told, (std::vector<std::string>{"a begin", "a 0.500000 1.000000", "a end", "b 0.250000 1.000000",
+                                             "a closed"}));
+}

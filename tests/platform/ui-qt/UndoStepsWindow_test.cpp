@@ -17,6 +17,10 @@
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVProjectHUDCtlr.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Contourkit/QVChannelShape.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -37,9 +41,11 @@
 #include <Talvex/Viewer/OnScreenControls/QVRotoshapeOnscreenControl.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paneline/QVAnimStatusCell.h>
 #include <paneline/QVChanParamControllers.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNAnimController.h>
@@ -49,14 +55,17 @@
 #include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtInteraction.h>
 #include <ui/Menu.h>
 #include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QMenuBar>
 
+#include <array>
 #include <cstdio>
 
 #include <cmath>
@@ -767,6 +776,145 @@ TEST_F(UndoStepsWindowTest, AUsersDayInSmallIsSavedThroughTheMenusAndReadBackWho
     EXPECT_EQ(kept.getNumberOfKeyframes(), 2u) << opacities;
     EXPECT_NEAR(kept.getValueAsDouble(frames(30)), at30, 1e-6) << opacities;
     EXPECT_NEAR(kept.getValueAsDouble(frames(60)), at60, 1e-6) << opacities;
+}
+
+// The project HUD's background well, clicked in its window, opens the
+// toolkit's colour dialog on the background. A drag across the dialog's
+// colour field recolours the canvas at every move and is one undo step:
+// one Ctrl+Z puts hello's background back. A colour set in the dialog is
+// another step; the HUD closed while the dialog is up leaves it editing
+// nothing.
+TEST_F(UndoStepsWindowTest, TheProjectHUDsWellDraggedInTheColourDialogRecoloursTheCanvasAsOneStep)
+{
+    ui::qt::QtInteraction dialogs;
+    rt::Interaction::install(&dialogs);
+    // The fixture's answers come back whatever happens below (after the
+    // HUD, before the dialogs go).
+    struct Restore {
+        rt::Interaction* scripted;
+        ~Restore() { rt::Interaction::install(scripted); }
+    } restore{&interaction};
+    QVProjectNode* project = nullptr;
+    for (QVSceneNode* node : *scene)
+        if (auto* p = dynamic_cast<QVProjectNode*>(node))
+            project = p;
+    ASSERT_NE(project, nullptr);
+    auto hud = QVHUDController::make<QVProjectHUDCtlr>({project});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    QVColorWell* well = hud->colorWell();
+    ASSERT_NE(well, nullptr);
+    const ui::Rect row = hud->view()->frame();
+    ui::Window hudWindow(*application, ui::Rect(900, 40, row.width(), row.height()));
+    hudWindow.setBackgroundColor(ui::Color::white(0.18));
+    hudWindow.setContentView(hud->view());
+    hudWindow.makeKeyAndOrderFront();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(hudWindow));
+    QWidget* hudWidget = ui::qt::widgetOf(hudWindow);
+    ASSERT_NE(hudWidget, nullptr);
+
+    // A point of the frame's background between the two stills, in the
+    // window's picture.
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const int left = static_cast<int>(v.minX() + v.width() / 2 + 40);
+    const int top = static_cast<int>(v.minY() + v.height() / 4);
+    auto corner = [&] {
+        for (int i = 0; i < 4; ++i)
+            settle();
+        widget->repaint();
+        ui::qt::processEvents();
+        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image shot = ui::qt::grabWindow(*window);
+        const std::uint8_t* px = shot.row(top) + 4 * left;
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    const KWColor hello = scene->getSettings().backgroundColor;
+    const std::array<int, 3> before = corner();
+    shot("colour-dialog-before.png");
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(hudWindow), std::string(dir) + "/colour-dialog-hud.png");
+    EXPECT_NEAR(before[0], 26, 3);
+    EXPECT_NEAR(before[2], 77, 3);
+    document->undoManager()->closeEventGroup();
+
+    const ui::Rect w = well->convertRectToWindow(well->bounds());
+    QMenuBar* hudBar = ui::qt::menuBarOf(hudWindow);
+    const int hudBarHeight = hudBar && hudBar->isVisible() ? hudBar->height() : 0;
+    QTest::mouseClick(hudWidget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(w.minX() + w.width() / 2),
+                             static_cast<int>(w.minY() + w.height() / 2) + hudBarHeight));
+    settle();
+    EXPECT_TRUE(well->isActive());
+    QColorDialog* dialog = dialogs.colorDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible()) << "the click opened the colour dialog";
+    EXPECT_FALSE(dialog->testOption(QColorDialog::ShowAlphaChannel)) << "the HUD's well shows no alpha";
+    EXPECT_NEAR(dialog->currentColor().blueF(), hello.getBlue(), 0.01) << "on the project's background";
+    QWidget* field = nullptr;
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (QByteArray(child->metaObject()->className()).endsWith("QColorPicker"))
+            field = child;
+    ASSERT_NE(field, nullptr) << "the dialog's hue and saturation field";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    // A drag from the field's left (red) edge along its top (full
+    // saturation) towards the purples: four colours, one step.
+    const int y = 2;
+    QTest::mousePress(field, Qt::LeftButton, Qt::NoModifier, QPoint(2, y));
+    settle();
+    for (int x : {field->width() / 40, field->width() / 30, field->width() / 20}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), field->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &move);
+        settle();
+    }
+    QTest::mouseRelease(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() / 20, y));
+    settle();
+    const QColor dragged = dialog->currentColor();
+    EXPECT_GT(dragged.redF(), dragged.blueF() + 0.1) << "a warm colour from the field's left";
+    float r = 0, g = 0, b = 0;
+    scene->getSettings().backgroundColor.getRGB(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB), r, g,
+                                                b);
+    EXPECT_NEAR(r, dragged.redF(), 0.01);
+    EXPECT_NEAR(g, dragged.greenF(), 0.01);
+    EXPECT_NEAR(b, dragged.blueF(), 0.01);
+    const std::array<int, 3> afterDrag = corner();
+    EXPECT_NEAR(afterDrag[0], dragged.red(), 3);
+    EXPECT_NEAR(afterDrag[1], dragged.green(), 3);
+    EXPECT_NEAR(afterDrag[2], dragged.blue(), 3);
+    shot("colour-dialog-drag.png");
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        dialog->grab().save(QString::fromStdString(std::string(dir) + "/colour-dialog.png"));
+
+    window->makeKeyAndOrderFront();
+    settle();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NEAR(scene->getSettings().backgroundColor.getRed(), hello.getRed(), 1e-5) << "the drag was one step";
+    EXPECT_NEAR(scene->getSettings().backgroundColor.getBlue(), hello.getBlue(), 1e-5);
+    const std::array<int, 3> undone = corner();
+    EXPECT_NEAR(undone[0], 26, 3);
+    EXPECT_NEAR(undone[2], 77, 3);
+    shot("colour-dialog-undone.png");
+
+    // A colour set in the dialog as it stands (its own API) is a step too.
+    dialog->setCurrentColor(QColor(255, 0, 0));
+    settle();
+    const std::array<int, 3> red = corner();
+    EXPECT_GE(red[0], 250);
+    EXPECT_LE(red[2], 5);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NEAR(scene->getSettings().backgroundColor.getRed(), hello.getRed(), 1e-5);
+
+    // Closed, the HUD leaves the dialog up with nothing to edit.
+    hud.reset();
+    EXPECT_EQ(dialogs.colorPanelOwner(), nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->setCurrentColor(QColor(0, 255, 0));
+    settle();
+    EXPECT_NEAR(scene->getSettings().backgroundColor.getRed(), hello.getRed(), 1e-5);
+    dialogs.closeColorPanel();
+    EXPECT_FALSE(dialog->isVisible());
+    hudWindow.orderOut();
 }
 
 } // namespace undostepswindow_test

@@ -183,6 +183,25 @@ struct RT_EXPORT PrintPlacement {
 RT_EXPORT PrintPlacement placePrintPicture(double width, double height, double areaX, double areaY,
                                            double areaWidth, double areaHeight);
 
+/// What the shared colour panel edits: the colour it shows at first, whether
+/// it shows alpha, and who it tells. The panel is non-modal and one per
+/// process; it edits one target at a time.
+struct RT_EXPORT ColorPanel {
+    /// Red, green, blue and alpha (0 to 1) as the target holds them.
+    std::array<double, 4> color{0, 0, 0, 1};
+    bool showsAlpha = true;
+    /// Who edits through the panel (compared only, never used).
+    const void* owner = nullptr;
+    /// The user began a continuous change (a drag of one of the panel's
+    /// controls): the changes up to didEndChanges belong together.
+    std::function<void()> willBeginChanges;
+    /// The colour the user set (while a drag lasts, at every move).
+    std::function<void(const std::array<double, 4>& color)> didChangeColor;
+    std::function<void()> didEndChanges;
+    /// The panel closed while it edited this target.
+    std::function<void()> didClose;
+};
+
 /// How the program asks the user something. The interface layer installs
 /// its own; tests script the answers; a program without interface answers
 /// with the default button. Main thread only.
@@ -227,6 +246,31 @@ public:
     /// printed (no printer to print with).
     virtual bool runPrintOperation(const PrintPicture& picture);
 
+    /// Shows the shared colour panel on panel's colour, panel's owner its
+    /// target (a target it edited before is dropped without being told).
+    /// Here: the panel becomes the target, no window is shown.
+    virtual void showColorPanel(ColorPanel panel);
+    /// When owner is the panel's target: the panel stays as it is and edits
+    /// nothing (a target that goes away); else nothing.
+    virtual void detachColorPanel(const void* owner);
+    /// Closes the panel; its target, if any, is told (didClose).
+    virtual void closeColorPanel();
+    /// Whether the panel is shown (with or without a target).
+    bool isColorPanelShown() const { return _colorPanelShown; }
+    /// The target the panel edits; null when none.
+    const void* colorPanelOwner() const { return _colorPanelShown ? _colorPanel.owner : nullptr; }
+    /// The colour and alpha setting the panel shows.
+    const ColorPanel& colorPanel() const { return _colorPanel; }
+
+    /// What the panel tells its target, as the user works it (a back end
+    /// calls these; tests call them as the user would). Nothing without a
+    /// target.
+    void colorPanelWillBeginChanges();
+    void colorPanelDidChangeColor(const std::array<double, 4>& color);
+    void colorPanelDidEndChanges();
+    /// The user closed the panel: the target is told and dropped.
+    void colorPanelDidClose();
+
     /// The process's interaction; a LogInteraction until one is installed.
     static Interaction& current();
     /// Installs interaction (not owned; null goes back to the default).
@@ -241,6 +285,10 @@ public:
     /// (a sheet whose choice nobody reads). Without a main loop it is shown
     /// at once. Safe from any thread.
     static void postAlert(Alert alert);
+
+private:
+    ColorPanel _colorPanel;
+    bool _colorPanelShown = false;
 };
 
 /// Logs each alert and answers its first button.

@@ -4,7 +4,9 @@
 
 #include <runtime/Interaction.h>
 
+class QColorDialog;
 class QDialog;
+class QObject;
 
 namespace ui::qt {
 
@@ -38,9 +40,23 @@ public:
     /// third choice is the default button; Escape or closing the dialog
     /// cancels. Buttons without a title are "Cancel", "No" and "Yes".
     int runModalQuestion(const rt::Question& question) override;
+    /// The shared colour panel as one non-modal colour dialog of the
+    /// toolkit (alpha shown when the target shows it): every colour the
+    /// user sets is told at once, a press in the dialog to its release
+    /// brackets the changes of a drag, and closing it tells the target.
+    void showColorPanel(rt::ColorPanel panel) override;
+    void closeColorPanel() override;
+    /// The dialog of the shared panel (null before it was first shown).
+    QColorDialog* colorDialog() const { return _colorDialog; }
+
+    ~QtInteraction() override;
 
 private:
     QDialog* _choiceShown = nullptr;
+    QColorDialog* _colorDialog = nullptr;
+    QObject* _colorDialogWatch = nullptr;
+    /// Set while the panel's colour is set from the program, not the user.
+    bool _settingColor = false;
 };
 
 } // namespace ui::qt

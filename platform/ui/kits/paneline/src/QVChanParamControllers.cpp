@@ -298,12 +298,20 @@ QVChanColorController::QVChanColorController(QVChannelBase* channel, YNBuildCont
         const ui::Color c = w.color();
         setChannelColor(c.red, c.green, c.blue, c.alpha);
     });
+    // A drag in the colour panel is one undo step, as a slider's drag.
+    _well->setTrackingActions([this](WGColorWell& w) { startSliderAction(&w); },
+                              [this](WGColorWell& w) { endSliderAction(&w); });
     pView->addSubview(_well);
     layOutValue();
     update();
 }
 
-QVChanColorController::~QVChanColorController() = default;
+QVChanColorController::~QVChanColorController()
+{
+    // The colour panel must not go on editing a row that is gone.
+    if (_well)
+        _well->deactivate();
+}
 
 void QVChanColorController::layOutValue()
 {

@@ -3,9 +3,24 @@
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
+#include <runtime/Interaction.h>
+
+namespace {
+WGColorWell* gActiveWell = nullptr;
+}
+
 WGColorWell::WGColorWell(const ui::Rect& frame) : ui::View(frame) {}
 
-WGColorWell::~WGColorWell() = default;
+WGColorWell::~WGColorWell()
+{
+    // Whoever owned the bracket may be gone already: nothing is sent.
+    _beginTracking = nullptr;
+    _endTracking = nullptr;
+    _action = nullptr;
+    deactivate();
+}
+
+WGColorWell* WGColorWell::activeWell() { return gActiveWell; }
 
 void WGColorWell::setColor(const ui::Color& color)
 {
@@ -40,13 +55,81 @@ void WGColorWell::setEnabled(bool on)
 
 void WGColorWell::activate()
 {
-    if (_enabled)
-        _active = true;
+    if (!_enabled || _active)
+        return;
+    if (gActiveWell && gActiveWell != this)
+        gActiveWell->deactivate();
+    _active = true;
+    gActiveWell = this;
+    rt::ColorPanel panel;
+    panel.color = {_color.red, _color.green, _color.blue, _alpha ? _color.alpha : 1.0};
+    panel.showsAlpha = _alpha;
+    panel.owner = this;
+    panel.willBeginChanges = [this] { _panelDrag = true; };
+    panel.didChangeColor = [this](const std::array<double, 4>& c) {
+        panelChangedColor(ui::Color{c[0], c[1], c[2], c[3]});
+    };
+    panel.didEndChanges = [this] {
+        _panelDrag = false;
+        endChange();
+    };
+    panel.didClose = [this] { panelClosed(); };
+    rt::Interaction::current().showColorPanel(std::move(panel));
+    setNeedsDisplay();
 }
 
 void WGColorWell::deactivate()
 {
+    _panelDrag = false;
+    endChange();
+    if (gActiveWell == this)
+        gActiveWell = nullptr;
+    if (!_active)
+        return;
     _active = false;
+    rt::Interaction::current().detachColorPanel(this);
+    setNeedsDisplay();
+}
+
+void WGColorWell::beginChange()
+{
+    if (_tracking || !_active)
+        return;
+    _tracking = true;
+    if (_beginTracking)
+        _beginTracking(*this);
+}
+
+void WGColorWell::endChange()
+{
+    if (!_tracking)
+        return;
+    _tracking = false;
+    if (_endTracking)
+        _endTracking(*this);
+}
+
+void WGColorWell::panelChangedColor(const ui::Color& color)
+{
+    if (!_active || !_enabled)
+        return;
+    // A drag's first colour opens its bracket; a change outside a drag is
+    // one of its own.
+    const bool single = !_tracking && !_panelDrag;
+    beginChange();
+    takeColor(color);
+    if (single)
+        endChange();
+}
+
+void WGColorWell::panelClosed()
+{
+    _panelDrag = false;
+    endChange();
+    _active = false;
+    if (gActiveWell == this)
+        gActiveWell = nullptr;
+    setNeedsDisplay();
 }
 
 void WGColorWell::takeColor(const ui::Color& color)
@@ -60,6 +143,8 @@ void WGColorWell::takeColor(const ui::Color& color)
 
 void WGColorWell::mouseDown(const ui::Event&)
 {
+    if (!_enabled)
+        return;
     if (_active)
         deactivate();
     else

@@ -16,6 +16,8 @@
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelColor.h>
+#include <kernwell/KWColor.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -27,6 +29,8 @@
 #include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGTextField.h>
+
+#include <runtime/Interaction.h>
 
 #include <ui/Event.h>
 #include <ui/Menu.h>
@@ -404,6 +408,56 @@ TEST_F(KitTest, ASliderDragIsOneCaptureAroundEveryStepAndPostsValuesChangedAtThe
     opacity->endSliderDrag();
     opacity->didChangeChannel();
     EXPECT_EQ(delegate.depth, 0);
+}
+
+// The colour row's well, clicked, opens the shared colour panel; a drag
+// there is one capture around every colour, a single change its own, and a
+// row freed while its well is active leaves the panel without a target.
+TEST_F(KitTest, AColourRowsPanelDragIsOneCaptureAndAFreedRowLeavesThePanel)
+{
+    rt::ScriptedInteraction panel;
+    rt::Interaction::install(&panel);
+    QVChannelFolder folder{nullptr, KWString("Properties"), nullptr, 1, 0};
+    auto* colour = new QVChannelColor("Color", &folder, 310, 0);
+    auto root = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
+    root->setDelegate(&delegate);
+    root->augmentUIWithFolder(&folder, &context);
+    root->didBuildUI();
+    auto* row = dynamic_cast<QVChanColorController*>(root->getControllerForChan(colour));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->colorWell(), nullptr);
+    ui::Event click;
+    click.type = ui::EventType::leftMouseDown;
+    click.clickCount = 1;
+    row->colorWell()->mouseDown(click);
+    ASSERT_EQ(panel.colorPanelOwner(), row->colorWell());
+    EXPECT_TRUE(panel.colorPanel().showsAlpha);
+    delegate.calls.clear();
+    panel.colorPanelWillBeginChanges();
+    for (double red : {0.25, 0.5, 0.75})
+        panel.colorPanelDidChangeColor({red, 0, 0, 0.5});
+    EXPECT_EQ(delegate.depth, 1) << "open until the drag ends";
+    panel.colorPanelDidEndChanges();
+    EXPECT_EQ(delegate.depth, 0);
+    EXPECT_EQ(delegate.steps, 1);
+    EXPECT_NEAR(colour->getColor(kCMTimeZero).getRed(), 0.75, 1e-6);
+    EXPECT_NEAR(colour->getColor(kCMTimeZero).getAlpha(), 0.5, 1e-6);
+    panel.colorPanelDidChangeColor({1, 0, 0, 1}); // typed
+    EXPECT_EQ(delegate.depth, 0);
+    EXPECT_EQ(delegate.steps, 2);
+
+    panel.colorPanelWillBeginChanges();
+    panel.colorPanelDidChangeColor({0, 1, 0, 1});
+    EXPECT_EQ(delegate.depth, 1);
+    root.reset();
+    EXPECT_EQ(delegate.depth, 0) << "the freed row ended its drag";
+    EXPECT_EQ(panel.colorPanelOwner(), nullptr);
+    EXPECT_TRUE(panel.isColorPanelShown());
+    panel.colorPanelDidChangeColor({0, 0, 1, 1});
+    panel.colorPanelDidEndChanges();
+    EXPECT_EQ(delegate.steps, 3);
+    EXPECT_NEAR(colour->getColor(kCMTimeZero).getGreen(), 1, 1e-6);
+    rt::Interaction::install(nullptr);
 }
 
 TEST_F(KitTest, SwitchesAndChoicesShowAMixedSelectionAndSetEveryChannel)

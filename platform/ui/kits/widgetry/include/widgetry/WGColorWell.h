@@ -8,9 +8,15 @@
 #include <functional>
 
 /// The kit's colour well: a swatch of one colour in a colour space (by the
-/// base library's identifier), with or without alpha. Activating it opens
-/// the colour picker for it; a colour chosen there (takeColor) becomes the
-/// well's and sends the action.
+/// base library's identifier), with or without alpha. A click on an enabled
+/// well activates it: the well active before is deactivated (the shared
+/// colour panel edits one well at a time) and the panel opens on this
+/// well's colour; each colour set there goes through takeColor. A drag of
+/// the panel's controls is one continuous change: the begin tracking action
+/// opens it before its first colour and the end one closes it; a single
+/// change outside a drag is bracketed on its own. Closing the panel or
+/// deactivating the well ends a change under way; a well freed while active
+/// leaves the panel without a target (and sends nothing).
 class WG_EXPORT WGColorWell : public ui::View {
 public:
     using Action = std::function<void(WGColorWell& sender)>;
@@ -33,13 +39,25 @@ public:
     bool isEnabled() const { return _enabled; }
     void setEnabled(bool on);
     bool isActive() const { return _active; }
+    /// Activates an enabled well and opens the shared panel on it.
     void activate();
+    /// Ends a change under way and leaves the panel without a target.
     void deactivate();
+    /// The active well of the process, or null.
+    static WGColorWell* activeWell();
 
     const Action& action() const { return _action; }
     void setAction(Action action) { _action = std::move(action); }
     /// The picker chose colour: the well shows it and sends the action.
     void takeColor(const ui::Color& color);
+    /// The continuous-change bracket: begin before the first colour of a
+    /// change, end after its last.
+    void setTrackingActions(Action begin, Action end)
+    {
+        _beginTracking = std::move(begin);
+        _endTracking = std::move(end);
+    }
+    bool isTracking() const { return _tracking; }
 
     void mouseDown(const ui::Event& e) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
@@ -51,5 +69,15 @@ private:
     bool _mixed = false;
     bool _enabled = true;
     bool _active = false;
+    bool _tracking = false;
+    /// The panel reported a drag under way.
+    bool _panelDrag = false;
     Action _action;
+    Action _beginTracking;
+    Action _endTracking;
+
+    void beginChange();
+    void endChange();
+    void panelChangedColor(const ui::Color& color);
+    void panelClosed();
 };
