@@ -1,5 +1,7 @@
 #include "ExtendaRemoteHostAPIs.h"
 
+#include <extenda/FxTypes.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -313,11 +315,7 @@ bool remoteText(std::optional<ADNRemoteMessage> reply, char* text, std::uint32_t
     std::string value;
     if (!reply || !reply->get(ok) || !reply->getString(value))
         return false;
-    if (text && capacity > 0) {
-        const std::size_t n = std::min<std::size_t>(value.size(), capacity - 1);
-        std::memcpy(text, value.data(), n);
-        text[n] = '\0';
-    }
+    fxCopyText(value.data(), value.size(), text, capacity);
     return ok;
 }
 
@@ -551,11 +549,7 @@ bool ExtendaRemoteHostAPIs::askForHostResource(const char* method, const char* n
     std::string value;
     if (!reply || !reply->get(ok) || !reply->getString(value))
         return false;
-    if (path && capacity > 0) {
-        const std::size_t n = std::min<std::size_t>(value.size(), capacity - 1);
-        std::memcpy(path, value.data(), n);
-        path[n] = '\0';
-    }
+    fxCopyText(value.data(), value.size(), path, capacity);
     return ok;
 }
 float ExtendaRemoteHostAPIs::blendingGamma() { ADN_FORWARD(FxRenderModelAPIPrivate, blendingGamma); }

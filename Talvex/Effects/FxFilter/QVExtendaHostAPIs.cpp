@@ -16,6 +16,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/VxAgent.h>
 #include <extenda/ADNPlugInService.h>
+#include <extenda/FxTypes.h>
 #include <reelbase/RBPlexaEffect.h>
 #include <Vantrix/VxImageSource.h>
 #include <kernwell/KWBitmap.h>
@@ -366,11 +367,7 @@ bool QVExtendaHostPrivateAPI::URLForHostResource(const char* name, const char* e
     const std::string found = bundle->pathForResource(file, extension ? extension : "", sub);
     if (found.empty())
         return false;
-    if (path && capacity > 0) {
-        const std::size_t size = std::min<std::size_t>(found.size(), capacity - 1);
-        found.copy(path, size);
-        path[size] = '\0';
-    }
+    fxCopyText(found.data(), found.size(), path, capacity);
     return true;
 }
 

@@ -52,6 +52,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <extenda/FxPlugIn.h>
+#include <extenda/FxTypes.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
@@ -1947,11 +1948,7 @@ bool QVExtendaParameterHandler::_getStringParameterValue(char* buffer, std::uint
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     const std::string value = channel->getString().toUTF8();
-    if (buffer && capacity > 0) {
-        const std::size_t size = std::min<std::size_t>(value.size(), capacity - 1);
-        std::memcpy(buffer, value.data(), size);
-        buffer[size] = '\0';
-    }
+    fxCopyText(value.data(), value.size(), buffer, capacity);
     return true;
 }
 
@@ -1962,11 +1959,7 @@ bool QVExtendaParameterHandler::_getFontName(char* buffer, std::uint32_t capacit
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     const std::string value = channel->getFontName().toUTF8();
-    if (buffer && capacity > 0) {
-        const std::size_t size = std::min<std::size_t>(value.size(), capacity - 1);
-        std::memcpy(buffer, value.data(), size);
-        buffer[size] = '\0';
-    }
+    fxCopyText(value.data(), value.size(), buffer, capacity);
     return true;
 }
 

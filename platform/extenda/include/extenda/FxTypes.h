@@ -6,9 +6,24 @@
 
 #include <extenda/ExtendaExport.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct CMTime;
+
+/// Copies a text of `size` bytes into a caller's buffer of `capacity` bytes,
+/// NUL included: cut to fit, always terminated; nothing for a null or empty
+/// buffer. Every text answer across the plug-in boundary goes through it.
+inline void fxCopyText(const char* text, std::size_t size, char* buffer, std::uint32_t capacity)
+{
+    if (!buffer || capacity == 0)
+        return;
+    const std::size_t n = size < capacity - 1 ? size : capacity - 1;
+    if (n > 0)
+        std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+}
 
 /// A time as a plug-in sees it: a frame number for plug-ins on frame time,
 /// or a caller-owned rational time for plug-ins that ask for
