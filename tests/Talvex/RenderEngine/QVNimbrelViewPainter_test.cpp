@@ -38,6 +38,7 @@
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <pictora/RSNimbrel.h>
 #include <Vantrix/VxRenderingTechnology.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ struct FakeViewer : QVViewPainterViewer {
     bool isExposeEnabled() const override { return false; }
     KWQuat<double> getHMDDefaultRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
     KWQuat<double> getCurrentHMDRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
-    const VxCamera* getCamera() const override { return nullptr; }
+    const VxCamera* camera = nullptr;
+    const VxCamera* getCamera() const override { return camera; }
     KWRect<double> gate{0, 0, 8, 8};
     KWRect<double> getViewGate() const override { return gate; }
     KWRect<double> renderGate() const override { return gate; }
@@ -389,6 +391,33 @@ TEST(QVNimbrelViewPainter, CanvasColoursSizeOpacityAndFullViewFromTheViewerAndTh
 
     preferences->setCheckerSize(checkerBefore);
     preferences->setFullViewOpacity(opacityBefore);
+}
+
+TEST(QVNimbrelViewPainter, TheViewersCameraGivesTheCropFractionAndTheHeadsetMirrorsAngle)
+{
+    QVDocument document(false);
+    FakeViewer viewer;
+    viewer.document = &document;
+    viewer.bitmap = std::make_shared<KWBitmap>(16, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    QVNimbrelViewPainter painter(&viewer);
+    // No camera: no crop.
+    EXPECT_EQ(canvasParameter(painter, 5)[0], 0.0f);
+
+    VxSimpleCamera camera;
+    camera.setAngleOfView(60.0);
+    viewer.camera = &camera;
+    camera.setCrop(false);
+    EXPECT_EQ(canvasParameter(painter, 5)[0], 0.0f) << "a camera that does not crop";
+    camera.setCrop(true);
+    EXPECT_EQ(canvasParameter(painter, 5)[0], 1.0f) << "a cropping camera";
+
+    // The headset mirror looks through the camera's angle of view.
+    viewer.state.setMirrorHMD(true);
+    NBRef<NBNode> graph = painter.buildGraph();
+    auto* project = dynamic_cast<NBEquirectProject*>(findNode(graph.get(), "NBEquirectProject"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetParams().angles[0], 60.0f);
+    EXPECT_EQ(project->GetParams().angles[1], 45.0f);
 }
 
 TEST(QVNimbrelViewPainter, RendererOptionAndToneQualityOfTheDisplayConversion)
