@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace viewpaintertest {
 
@@ -298,6 +299,17 @@ TEST(QVNimbrelViewPainter, TheCheckerViewIsWhiteAndThreeQuarterGrey)
     EXPECT_GT(c1[0], 0.3f);
     EXPECT_LE(c1[0], 0.75f + 1e-4f);
     EXPECT_EQ(c1[3], 1.0f);
+    // White and 0.75 grey of colour-space-cache entry 3, in the working space.
+    const KWColorSpaceHandle working = document.getScene()->getWorkingColorSpace();
+    const KWColorSpaceHandle entry3 = KWColorSpaceCache::getCGColorSpaceByID(3);
+    using Expected = std::pair<const float*, float>;
+    for (const auto& [got, grey] : {Expected{c0, 1.0f}, Expected{c1, 0.75f}}) {
+        float r = 0, g = 0, b = 0;
+        KWWorkingColor(KWColor(grey, grey, grey, 1.0f, entry3), working).getRGB(r, g, b);
+        EXPECT_NEAR(got[0], r, 1e-6f) << grey;
+        EXPECT_NEAR(got[1], g, 1e-6f) << grey;
+        EXPECT_NEAR(got[2], b, 1e-6f) << grey;
+    }
     EXPECT_EQ(bound[2], 8.0f);
     EXPECT_EQ(canvas->GetRect(), NBRectMake4i(0, 0, 8, 8));
     EXPECT_TRUE(NBRectIsInfinite(canvas->GetDOD(nullptr, 0, NBRectMake4i(0, 0, 1, 1))));
