@@ -38,6 +38,7 @@
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <pictora/RSNimbrel.h>
 #include <Vantrix/VxRenderingTechnology.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace viewpaintertest {
 
@@ -69,7 +71,8 @@ struct FakeViewer : QVViewPainterViewer {
     bool isExposeEnabled() const override { return false; }
     KWQuat<double> getHMDDefaultRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
     KWQuat<double> getCurrentHMDRotation() const override { return KWQuat<double>(0, 0, 0, 0); }
-    const VxCamera* getCamera() const override { return nullptr; }
+    const VxCamera* camera = nullptr;
+    const VxCamera* getCamera() const override { return camera; }
     KWRect<double> gate{0, 0, 8, 8};
     KWRect<double> getViewGate() const override { return gate; }
     KWRect<double> renderGate() const override { return gate; }
@@ -296,6 +299,17 @@ TEST(QVNimbrelViewPainter, TheCheckerViewIsWhiteAndThreeQuarterGrey)
     EXPECT_GT(c1[0], 0.3f);
     EXPECT_LE(c1[0], 0.75f + 1e-4f);
     EXPECT_EQ(c1[3], 1.0f);
+    // White and 0.75 grey of colour-space-cache entry 3, in the working space.
+    const KWColorSpaceHandle working = document.getScene()->getWorkingColorSpace();
+    const KWColorSpaceHandle entry3 = KWColorSpaceCache::getCGColorSpaceByID(3);
+    using Expected = std::pair<const float*, float>;
+    for (const auto& [got, grey] : {Expected{c0, 1.0f}, Expected{c1, 0.75f}}) {
+        float r = 0, g = 0, b = 0;
+        KWWorkingColor(KWColor(grey, grey, grey, 1.0f, entry3), working).getRGB(r, g, b);
+        EXPECT_NEAR(got[0], r, 1e-6f) << grey;
+        EXPECT_NEAR(got[1], g, 1e-6f) << grey;
+        EXPECT_NEAR(got[2], b, 1e-6f) << grey;
+    }
     EXPECT_EQ(bound[2], 8.0f);
     EXPECT_EQ(canvas->GetRect(), NBRectMake4i(0, 0, 8, 8));
     EXPECT_TRUE(NBRectIsInfinite(canvas->GetDOD(nullptr, 0, NBRectMake4i(0, 0, 1, 1))));
@@ -389,6 +403,33 @@ TEST(QVNimbrelViewPainter, CanvasColoursSizeOpacityAndFullViewFromTheViewerAndTh
 
     preferences->setCheckerSize(checkerBefore);
     preferences->setFullViewOpacity(opacityBefore);
+}
+
+TEST(QVNimbrelViewPainter, TheViewersCameraGivesTheCropFractionAndTheHeadsetMirrorsAngle)
+{
+    QVDocument document(false);
+    FakeViewer viewer;
+    viewer.document = &document;
+    viewer.bitmap = std::make_shared<KWBitmap>(16, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    QVNimbrelViewPainter painter(&viewer);
+    // No camera: no crop.
+    EXPECT_EQ(canvasParameter(painter, 5)[0], 0.0f);
+
+    VxSimpleCamera camera;
+    camera.setAngleOfView(60.0);
+    viewer.camera = &camera;
+    camera.setCrop(false);
+    EXPECT_EQ(canvasParameter(painter, 5)[0], 0.0f) << "a camera that does not crop";
+    camera.setCrop(true);
+    EXPECT_EQ(canvasParameter(painter, 5)[0], 1.0f) << "a cropping camera";
+
+    // The headset mirror looks through the camera's angle of view.
+    viewer.state.setMirrorHMD(true);
+    NBRef<NBNode> graph = painter.buildGraph();
+    auto* project = dynamic_cast<NBEquirectProject*>(findNode(graph.get(), "NBEquirectProject"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->GetParams().angles[0], 60.0f);
+    EXPECT_EQ(project->GetParams().angles[1], 45.0f);
 }
 
 TEST(QVNimbrelViewPainter, RendererOptionAndToneQualityOfTheDisplayConversion)

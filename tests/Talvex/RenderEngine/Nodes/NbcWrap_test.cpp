@@ -128,6 +128,31 @@ TEST(NbcWrap, ThePictureIsSampledBilinearlyWhateverTheFilterMode)
     }
 }
 
+TEST(NbcWrap, WhateverIsAskedThePictureIsNeededWholeAndAPixelMore)
+{
+    // The picture's domain grown by one pixel on every side, for any output
+    // rectangle and whatever the filter mode (the sampling is always
+    // bilinear); no other input is read.
+    Pixels picture = columnRamp();
+    picture.rect = NBRectMake4i(3, -2, 13, 8);
+    NBRef<NBNode> source = sourceOf(picture);
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (bool mirror : {false, true}) {
+        NBRef<NBNode> node =
+            mirror ? NBRef<NBNode>(NBMakeRef<NbcWrapMirror>()) : NBRef<NBNode>(NBMakeRef<NbcWrapRepeat>());
+        setIdentity(*node);
+        node->SetInput(0, source.get());
+        for (int filter : {1, 0}) {
+            node->SetFilter(filter);
+            for (const NBRect& asked : {NBRectMake4i(0, 0, 1, 1), NBRectMake4i(-500, 40, 900, 41)}) {
+                EXPECT_EQ(node->GetROI(cpu.get(), 0, asked), NBRectMake4i(2, -3, 14, 9))
+                    << node->GetClassName() << " filter " << filter;
+            }
+            EXPECT_TRUE(NBRectIsNull(node->GetROI(cpu.get(), 1, NBRectMake4i(0, 0, 1, 1))));
+        }
+    }
+}
+
 TEST(NbWrap, TheMaskRectangleBoundsWhatIsReadAndAnEmptyOneDrawsNothing)
 {
     NbWrapRepeat wrap;
