@@ -480,7 +480,13 @@ ui::View* QVAudioListPrototypeView::hitTest(ui::Point) { return nullptr; }
 ui::Rect QVAudioListPrototypeView::levelTrack() const
 {
     const ui::Rect b = bounds();
-    return ui::Rect(b.minX() + 22, b.minY() + 28, std::max(20.0, b.width() * 0.35), 3);
+    // About a third of the item, short enough that the dial and the pan field
+    // (its centre 80 points past the track's end, the field 10 to 40 points
+    // past the centre) end before the output-bus pop-up's separator.
+    const double buttonsWidth = _master ? 3 * 16 : 4 * 16;
+    const double separator = b.maxX() - buttonsWidth - 4 - 3;
+    const double room = separator - (b.minX() + 22) - (80 + 40);
+    return ui::Rect(b.minX() + 22, b.minY() + 28, std::max(20.0, std::min(b.width() * 0.35, room)), 3);
 }
 
 ui::Point QVAudioListPrototypeView::dialCentre() const { return {levelTrack().maxX() + 80, bounds().minY() + 30}; }

@@ -20,6 +20,9 @@
 
 #include <widgetry/WGSegmentedControl.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr const char* kProjectObjectNib = "QVProjectObjectCtlr";
@@ -27,12 +30,39 @@ constexpr const char* kProjectObjectNib = "QVProjectObjectCtlr";
 /// The sub-pane every project object pane of the process opens on.
 int gInspectorPaneIndex = 0;
 
+/// The pane's main view: whoever places the pane sets its frame; the
+/// segmented control stays centred along its top and the box below takes
+/// the rest, the sub-pane it shows with it (whose rows then take its width).
+class ProjectObjectMainView final : public ui::View {
+public:
+    ProjectObjectMainView(const ui::Rect& frame, QVProjectObjectCtlr& owner) : ui::View(frame), _owner(owner) {}
+    void frameDidChange(const ui::Rect& old) override
+    {
+        ui::View::frameDidChange(old);
+        const ui::Rect b = bounds();
+        if (WGSegmentedControl* control = _owner._pSegmentedControl.get()) {
+            const ui::Rect c = control->frame();
+            control->setFrame(ui::Rect(std::floor((b.width() - c.width()) / 2), c.minY(), c.width(), c.height()));
+        }
+        ui::View* box = _owner._pBox.get();
+        if (!box)
+            return;
+        const double top = box->frame().minY();
+        box->setFrame(ui::Rect(0, top, b.width(), std::max(0.0, b.height() - top)));
+        for (const auto& shown : box->subviews())
+            shown->setFrame(ui::Rect(0, 0, b.width(), box->frame().height()));
+    }
+
+private:
+    QVProjectObjectCtlr& _owner;
+};
+
 void registerProjectObjectNib()
 {
     if (ui::NibRegistry::contains(kProjectObjectNib))
         return;
     ui::NibRegistry::registerBuilder<QVProjectObjectCtlr>(kProjectObjectNib, [](QVProjectObjectCtlr& owner) {
-        owner._pMainView = std::make_shared<ui::View>(ui::Rect(0, 0, 250, 400));
+        owner._pMainView = std::make_shared<ProjectObjectMainView>(ui::Rect(0, 0, 250, 400), owner);
         owner._pSegmentedControl = std::make_shared<WGSegmentedControl>(2, ui::Rect(35, 6, 180, 22));
         const char* labels[] = {"Inspector Project Object Published", "Inspector Project Object Snapshots"};
         for (int i = 0; i < 2; ++i) {

@@ -291,6 +291,54 @@ TEST_F(SimulationTest, TheSystemDependsOnTheLayerAndItsAncestors)
     EXPECT_FALSE(system().simDoesDependOnSceneNodes(ids));
 }
 
+TEST_F(SimulationTest, AChildObjectRootsBehaviourDependsOnWhatItRefersToAndItsAncestors)
+{
+    // An object root among the layer's channels owned by a node of its own,
+    // holding a behaviour that refers to a node inside a group.
+    auto* owner = new QVGroup(nullptr, KWString("Owner"), 0);
+    auto* holder = new QVGroup(nullptr, KWString("Holder"), 0);
+    auto* target = new QVGroup(nullptr, KWString("Target"), 0);
+    scene->addRootNode(owner);
+    scene->addRootNode(holder);
+    holder->addDescendantAfter(target, nullptr);
+    auto* child = new QVChannelObjectRoot(KWString("Part"), layer->getRootChannel(), 9400, 0);
+    child->setFlag(0x20);
+    child->setManipulator(owner);
+    FallBehavior inner(30);
+    inner.getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(100)));
+    child->addBehavior(&inner);
+    const std::set<std::uint32_t> targetIds{target->getInstanceID()};
+    const std::set<std::uint32_t> holderIds{holder->getInstanceID()};
+    const std::set<std::uint32_t> ownerIds{owner->getInstanceID()};
+    struct Case {
+        const char* what;
+        QVTransformNode* referenced;
+        bool self, on, ownerIsNode;
+        const std::set<std::uint32_t>* ids;
+        bool want;
+    };
+    const Case cases[] = {
+        {"the node referred to", target, false, true, true, &targetIds, true},
+        {"an ancestor of the node referred to", target, false, true, true, &holderIds, true},
+        {"the owner itself", owner, false, true, true, &ownerIds, false},
+        {"acting on itself only", target, true, true, true, &holderIds, false},
+        {"switched off", target, false, false, true, &holderIds, false},
+        {"owned by no transform node", target, false, true, false, &holderIds, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inner.setReferencedNode(c.referenced);
+        inner.setAffectsSelf(c.self);
+        inner.getRootChannel()->enable(c.on, false);
+        child->setManipulator(c.ownerIsNode ? owner : nullptr);
+        std::set<std::uint32_t> ids = *c.ids;
+        EXPECT_EQ(system().simDoesDependOnSceneNodes(ids), c.want);
+    }
+    child->removeBehavior(&inner);
+    child->setManipulator(nullptr);
+    layer->getRootChannel()->deleteDescendant(child);
+}
+
 TEST_F(SimulationTest, EmptyTextAddsNoBodiesAtTheFirstFrame)
 {
     setText(u"");

@@ -20,6 +20,7 @@ public:
         ui::Color color;
         std::string characters;
         ui::TextAttributes attributes; // the text's (text marks only)
+        double lineWidth = 1;          // the line width a stroke was made with
     };
 
     std::vector<Mark> marks;
@@ -39,7 +40,7 @@ public:
     ui::AffineTransform transform() const override { return _state.transform; }
     void setFillColor(const ui::Color& c) override { _state.fill = c; }
     void setStrokeColor(const ui::Color& c) override { _state.stroke = c; }
-    void setLineWidth(double) override {}
+    void setLineWidth(double width) override { _state.lineWidth = width; }
     void setLineCap(ui::LineCap) override {}
     void setLineJoin(ui::LineJoin) override {}
     void setLineDash(const std::vector<double>&, double) override {}
@@ -47,7 +48,10 @@ public:
     void setCompositeOp(ui::CompositeOp) override {}
     void setAlpha(double) override {}
     void fill(const ui::Path& p) override { marks.push_back({Mark::fill, p.controlBounds(), _state.fill, {}, {}}); }
-    void stroke(const ui::Path& p) override { marks.push_back({Mark::stroke, p.controlBounds(), _state.stroke, {}, {}}); }
+    void stroke(const ui::Path& p) override
+    {
+        marks.push_back({Mark::stroke, p.controlBounds(), _state.stroke, {}, {}, _state.lineWidth});
+    }
     void clip(const ui::Path& p) override
     {
         const ui::Rect box = mapped(p.controlBounds(), _state.transform);
@@ -95,6 +99,7 @@ private:
         ui::AffineTransform transform;
         ui::Color fill;
         ui::Color stroke;
+        double lineWidth = 1;
         bool clipped = false;
         ui::Rect clip; // untransformed, when clipped
     };

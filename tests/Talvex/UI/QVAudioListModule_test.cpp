@@ -801,6 +801,38 @@ TEST_F(QVAudioListModuleTest, AClickOnAnItemsButtonFlipsThatValueAsOneStepAndLea
     app.setCurrentDoc(nullptr);
 }
 
+// However narrow the panel, an item's dial and pan field end before the
+// output-bus pop-up's separator and the level field before the first one; a
+// wide item keeps its level track at 35 % of its width.
+TEST_F(QVAudioListModuleTest, ThePanFieldEndsBeforeTheOutputBusAtEveryWidth)
+{
+    using Control = QVAudioListPrototypeView::Control;
+    const struct {
+        const char* what;
+        double width;
+        bool master;
+        bool wide;
+    } cases[] = {
+        {"a track in the 300-point panel", 300, false, false},
+        {"the master beside its meters there", 265, true, false},
+        {"a wide track", 420, false, true},
+        {"a wide master", 385, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVAudioListPrototypeView item(ui::Rect(0, 0, c.width, QVAudioListPrototypeView::kItemHeight), c.master);
+        const ui::Rect pan = item.rectOfControl(Control::balanceScrubber);
+        const ui::Rect dial = item.rectOfControl(Control::balanceDial);
+        EXPECT_LE(pan.maxX(), item.rectOfSeparator(2).minX()) << "the pan field ends before the bus";
+        EXPECT_LE(dial.maxX(), pan.minX());
+        EXPECT_LT(item.rectOfControl(Control::gainScrubber).maxX(), item.rectOfSeparator(1).minX());
+        EXPECT_LT(item.rectOfSeparator(1).maxX(), dial.minX());
+        if (c.wide) {
+            EXPECT_DOUBLE_EQ(item.rectOfControl(Control::gainSlider).width() - 6, c.width * 0.35);
+        }
+    }
+}
+
 TEST_F(QVAudioListModuleTest, TheFieldsDrawInTheSmallLightFontAndTheLevelInDecibelsWithoutAUnit)
 {
     using Mark = plexa::test::RecordingPainter::Mark;

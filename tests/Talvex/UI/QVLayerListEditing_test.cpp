@@ -8,6 +8,7 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -633,6 +634,16 @@ TEST_F(LayerListEditingTest, TheDraggedRowsWriteTheirObjectsAndWhatTheyReference
     w = write({b, g}, false);
     EXPECT_EQ(w.objects, (Objects{b, g}));
     EXPECT_EQ(w.referenced, (Objects{a}));
+
+    // A media item goes without the 0x2 entry flag that every other object
+    // carries.
+    auto* footage = new QVFootage(nullptr, KWString("Movie"), 0);
+    scene().addRootNodeBefore(footage, nullptr);
+    w = write({footage, b}, false);
+    EXPECT_EQ(w.objects, (Objects{footage, b}));
+    ASSERT_EQ(w.flags.size(), 2u);
+    EXPECT_EQ(w.flags[0] & 0x2, 0u);
+    EXPECT_EQ(w.flags[1] & 0x2, 0x2u);
 }
 
 TEST_F(LayerListEditingTest, ADragThatEndsOnTheTrashDeletesTheRowsObjects)

@@ -756,6 +756,33 @@ TEST_F(ProjectObjectPaneTest, ThePaneIsAsTallAsItsRows)
     EXPECT_EQ(published->keyView()->frame().height(), fewer);
 }
 
+// Placed 400 points wide (as the inspector places its tabs): the segmented
+// control stays centred, the box and the published parameters take the
+// width, and the rows span it inside the brick margins; narrower again, they
+// follow.
+TEST_F(ProjectObjectPaneTest, ThePaneAndItsRowsTakeTheWidthTheyArePlacedIn)
+{
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(pane, nullptr);
+    QVProjectPublishingCtlr* published = pane->publishingController();
+    ASSERT_NE(published, nullptr);
+    QVViewController* row = published->getControllerForChan(&element->getOpacityChannel());
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->view(), nullptr);
+    const double margins = YNBuildContext::BrickHorizontalMarginLeft() + YNBuildContext::BrickHorizontalMarginRight();
+    for (double width : {400.0, 300.0}) {
+        SCOPED_TRACE(width);
+        pane->mainView()->setFrame(ui::Rect(0, 0, width, 500));
+        EXPECT_EQ(pane->_pBox->frame(), ui::Rect(0, 34, width, 466));
+        EXPECT_EQ(pane->_pSegmentedControl->frame().minX(), std::floor((width - 180) / 2)) << "centred";
+        ASSERT_NE(published->mainView(), nullptr);
+        EXPECT_EQ(published->mainView()->frame(), ui::Rect(0, 0, width, 466));
+        ASSERT_NE(published->keyView(), nullptr);
+        EXPECT_EQ(published->keyView()->frame().width(), width - margins);
+        EXPECT_EQ(row->view()->frame().width(), width - margins) << "the published row spans the pane";
+    }
+}
+
 TEST_F(ProjectObjectPaneTest, OutsideTheApplicationNamesGoOnTheLabelsAndALockedProjectIsDisabled)
 {
     YNBuildContext host(false, KWString("org.example.Host"));

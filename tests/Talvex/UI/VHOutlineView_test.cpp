@@ -153,12 +153,15 @@ TEST_F(VHOutlineViewTest, EveryRowInTheDirtyRectangleGetsItsDividerHalfAPointAbo
 {
     auto dividers = [&](const ui::Rect& dirty) {
         plexa::test::RecordingPainter painter;
+        painter.setLineWidth(3); // whatever the caller left set
         outline->draw(painter, dirty);
         std::vector<ui::Rect> lines;
         for (const auto& m : painter.marks)
             if (m.kind == plexa::test::RecordingPainter::Mark::stroke &&
-                m.color == ContextSpecificAdditions::qvOutlineViewDividerLineColor() && m.bounds.height() == 0)
+                m.color == ContextSpecificAdditions::qvOutlineViewDividerLineColor() && m.bounds.height() == 0) {
+                EXPECT_EQ(m.lineWidth, 1.0) << "a 1-point line";
                 lines.push_back(m.bounds);
+            }
         return lines;
     };
     // Rows 1 … 3 (38 … 60, 60 … 82, 82 … 120) meet the rectangle 40 … 90.

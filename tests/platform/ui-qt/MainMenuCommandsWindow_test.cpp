@@ -361,6 +361,8 @@ TEST_F(MainMenuCommandsWindowTest, TheToolKeysCycleTheirToolsAndTheNudgeControlA
     EXPECT_EQ(actionTitled(*nudge, "Main Menu Nudge Left")->text().section('\t', 1).toStdString(), "Ctrl+Left");
     EXPECT_EQ(actionTitled(*nudge, "Main Menu Nudge Right Big")->text().section('\t', 1).toStdString(),
               "Ctrl+Shift+Right");
+    if (const char* keep = std::getenv("PLEXA_KEEP_PICTURES"))
+        nudge->grab().save(QString::fromStdString(std::string(keep) + "/menu-nudge-keys.png"));
     ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*nudge, "Main Menu Nudge Right Big")));
     EXPECT_NEAR(where().x - start.x, 9.0 / zoom, 1e-6) << "the item nudges as its key does";
 
