@@ -7,6 +7,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXGlyphOSCObjectDelegate.h>
 #include <Letterloom/UI/TXGlyphScale3D.h>
+#include <Letterloom/UI/TXSequenceOSC.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -140,7 +141,7 @@ public:
         : HKMove3DOSC(host, view, object, channel), _owner(owner)
     {
     }
-    bool getTransformInfo(HKTransformInfo& info) override { return _owner.toolTransformInfo(info); }
+    bool getTransformInfo(HKTransformFrame& info) override { return _owner.toolTransformInfo(info); }
     bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override
     {
         return txGlyphViewRay(_delegate, _viewDelegate, e, ray);
@@ -159,7 +160,7 @@ public:
         : HKRotate3DOSC(host, view, object, channel), _owner(owner)
     {
     }
-    bool getTransformInfo(HKTransformInfo& info) override { return _owner.toolTransformInfo(info); }
+    bool getTransformInfo(HKTransformFrame& info) override { return _owner.toolTransformInfo(info); }
     bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override
     {
         return txGlyphViewRay(_delegate, _viewDelegate, e, ray);
@@ -1970,7 +1971,7 @@ void TXGlyphOSC::draw()
     // The 3D tools at the glyph's pivot, on flat and 3D text alike (the
     // rings first: the arrows win where they cross).
     if ((flags & 1) && mode == kTransform && !_pickingWithoutTools) {
-        HKTransformInfo info;
+        HKTransformFrame info;
         if (toolTransformInfo(info)) {
             KWVector2<double> centre;
             if (info.toView(info.centre, centre)) {
@@ -2000,7 +2001,7 @@ void TXGlyphOSC::draw()
 
 // --- The 3D move and rotate tools ----------------------------------------------------------------
 
-bool TXGlyphOSC::toolTransformInfo(HKTransformInfo& info)
+bool TXGlyphOSC::toolTransformInfo(HKTransformFrame& info)
 {
     TXTextLayout* layer = getElement();
     if (!layer || !_viewDelegate)
@@ -2020,8 +2021,18 @@ bool TXGlyphOSC::toolTransformInfo(HKTransformInfo& info)
             info.axes[k] = KWVector3<double>(k == 0, k == 1, k == 2);
     }
     _viewDelegate->getWorldToView(info.worldToView);
+    // The rotate tool's eye: the camera of the viewer the glyph's transform
+    // information names (the view's own without one).
     KWMatrix44Tmpl<double> eyeToWorld;
-    _viewDelegate->getEyeToWorld(eyeToWorld);
+    bool eyeFound = false;
+    const TXGlyphTransformInfo glyphInfo = getGlyphTransformInfo(g, s2);
+    if (glyphInfo.viewer()) {
+        KWMatrix44Tmpl<double> worldToEye;
+        glyphInfo.getWorldToEye(worldToEye);
+        eyeFound = eyeToWorld.invert(worldToEye, 0);
+    }
+    if (!eyeFound)
+        _viewDelegate->getEyeToWorld(eyeToWorld);
     for (int k = 0; k < 3; ++k)
         info.eyeAxes[k] = txGlyphUnit(KWVector3<double>(eyeToWorld(0, k), eyeToWorld(1, k), eyeToWorld(2, k)));
     KWVector2<double> p0, p1;
@@ -2035,6 +2046,12 @@ bool TXGlyphOSC::toolTransformInfo(HKTransformInfo& info)
     }
     info.backingScale = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
     return true;
+}
+
+TXGlyphTransformInfo TXGlyphOSC::getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph,
+                                                       const QVRenderState& state)
+{
+    return TXGlyphTransformInfo(std::move(glyph), dynamic_cast<QVGLViewer*>(_viewDelegate), state, nullptr);
 }
 
 bool TXGlyphOSC::prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P)
@@ -2057,7 +2074,7 @@ bool TXGlyphOSC::prepare3DTools(TXTextLayout& layer, const ui::Event& e, const K
         // towards where the pointer's ray meets the ring's plane.
         if (!TXHelperFunctions::GetTextObjectContainingCharIndex(layer, static_cast<std::uint64_t>(layer.getFocusedGlyph())))
             return false;
-        HKTransformInfo info;
+        HKTransformFrame info;
         KWRay3<double> ray;
         KWVector3<double> Q(0, 0, 0);
         if (toolTransformInfo(info) && txGlyphViewRay(_delegate, _viewDelegate, e, ray) &&
@@ -2145,9 +2162,7 @@ KWQuat<double> TXGlyphOSC::rotate3DChange(TXTextLayout& layer, const ui::Event& 
 {
     KWQuat<double> c(1, 0, 0, 0);
     const std::shared_ptr<TXTextObject> g2 = layer.getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
-    HKTransformInfo info;
-    KWRay3<double> ray;
-    if (!g2 || !_rot3Dtool || !toolTransformInfo(info) || !txGlyphViewRay(_delegate, _viewDelegate, e, ray))
+    if (!g2 || !_rot3Dtool || !_delegate)
         return c;
     const QVRenderState R0 = txGlyphHostState(_delegate);
     std::unique_ptr<QVRenderState> S = getRenderState(R0, g2.get(), true);
@@ -2159,7 +2174,11 @@ KWQuat<double> TXGlyphOSC::rotate3DChange(TXTextLayout& layer, const ui::Event& 
     getTransformMatrix(N, *g2, params, true);
     N.orthoNormalize();
     getLocalToAxesOrientation(N, O, R0);
-    _rot3Dtool->calcDelta(ray, info, O, _shiftKeyDown, txGlyphKitPart(_activePart), c);
+    // The tool follows the pointer's canvas point through the glyph's
+    // transform information (the sequence values under a sequence control).
+    const TXGlyphTransformInfo info = getGlyphTransformInfo(g2, *S);
+    const KWVector2<float> P = _delegate->filmCoords2DForEvent(&e);
+    _rot3Dtool->calcDelta(KWVector3<double>(P.x, P.y, 0), info, O, _shiftKeyDown, txGlyphKitPart(_activePart), c);
     return c;
 }
 

@@ -29,7 +29,7 @@
 
 class HKMove3DOSC;
 class HKRotate3DOSC;
-struct HKTransformInfo;
+struct HKTransformFrame;
 class QVChannelAngle;
 class QVChannelDouble;
 class QVChannelPosition;
@@ -42,6 +42,7 @@ class QVRenderParams;
 class QVRenderState;
 class TXGlyphOSCObjectDelegate;
 class TXGlyphScale3D;
+class TXGlyphTransformInfo;
 class VxCamera;
 class TXTextLayout;
 class TXTextObject;
@@ -105,6 +106,11 @@ public:
     virtual void fourCornerWillChange() {}
     virtual void getTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject& glyph,
                                     const QVRenderParams& params, bool withCharScale);
+    /// The glyph's transform as the 3D tools read it (TXSequenceOSC.h):
+    /// the glyph (shared), the viewer, a copy of state, and no sequence
+    /// control. The rotate tool follows its drag through it.
+    virtual TXGlyphTransformInfo getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph,
+                                                       const QVRenderState& state);
     /// A copy of state (the glyph and remap are for subclasses).
     virtual std::unique_ptr<QVRenderState> getRenderState(const QVRenderState& state, const TXTextObject* glyph,
                                                           bool remapTime);
@@ -232,7 +238,7 @@ public:
     // --- The 3D move and rotate tools ------------------------------------------------------------
     /// Where the tools stand: the focused glyph's pivot on the axes of the
     /// transform scope, in the view; NO without a focused glyph or view.
-    bool toolTransformInfo(HKTransformInfo& info);
+    bool toolTransformInfo(HKTransformFrame& info);
     /// The press on a 3D tool's part: the move tool's drag direction in
     /// the eye's space by transform scope, or the rotate tool's start on
     /// its sphere; NO (the press goes no further) for the rotate tool

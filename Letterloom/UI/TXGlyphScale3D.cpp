@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-bool TXGlyphScale3DOSC::calcDelta(std::int32_t part, const HKTransformInfo& info, const KWVector3<double>& start,
+bool TXGlyphScale3DOSC::calcDelta(std::int32_t part, const HKTransformFrame& info, const KWVector3<double>& start,
                                   const KWVector3<double>& now, KWVector3<double>& out)
 {
     return HKScale3DImpl::factors(part, info, start, now, out);
@@ -120,7 +120,7 @@ TXGlyphScale3D::~TXGlyphScale3D()
         _delegate->endCaptureModifiedChannels();
 }
 
-bool TXGlyphScale3D::getTransformInfo(HKTransformInfo& info)
+bool TXGlyphScale3D::getTransformInfo(HKTransformFrame& info)
 {
     auto* d = dynamic_cast<TXGlyphOSCObjectDelegate*>(_objDelegate);
     if (!d || !_viewDelegate || !d->focusedTextObject())
@@ -168,7 +168,7 @@ bool TXGlyphScale3D::getViewRay(const ui::Event& e, KWRay3<double>& ray)
     return ray.direction.x != 0 || ray.direction.y != 0 || ray.direction.z != 0;
 }
 
-bool TXGlyphScale3D::beginScale(std::int32_t part, const HKTransformInfo&)
+bool TXGlyphScale3D::beginScale(std::int32_t part, const HKTransformFrame&)
 {
     auto* d = dynamic_cast<TXGlyphOSCObjectDelegate*>(_objDelegate);
     TXGlyphOSC* control = d ? d->glyphOSC() : nullptr;

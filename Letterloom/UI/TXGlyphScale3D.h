@@ -27,7 +27,7 @@ public:
     /// Glyphs are always scaled from their values at the press.
     virtual bool scaleIncrementally() const { return false; }
     /// The factors of a drag step: the kit's computation, unchanged.
-    static bool calcDelta(std::int32_t part, const HKTransformInfo& info, const KWVector3<double>& start,
+    static bool calcDelta(std::int32_t part, const HKTransformFrame& info, const KWVector3<double>& start,
                           const KWVector3<double>& now, KWVector3<double>& out);
 };
 
@@ -48,10 +48,10 @@ public:
     using HKScale3D::HKScale3D;
     ~TXGlyphScale3D() override;
 
-    bool getTransformInfo(HKTransformInfo& info) override;
+    bool getTransformInfo(HKTransformFrame& info) override;
     bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override;
     /// Opens the capture, then takes the glyph control's start snapshot.
-    bool beginScale(std::int32_t part, const HKTransformInfo& atPress) override;
+    bool beginScale(std::int32_t part, const HKTransformFrame& atPress) override;
     void scaleBy(const KWVector3<double>& factors, const ui::Event& e) override;
     void endScale() override;
 

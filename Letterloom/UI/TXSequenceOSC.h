@@ -9,6 +9,8 @@
 
 #include <Letterloom/UI/TXGlyphOSC.h>
 
+#include <handlewick/HKTransformInfo.h>
+
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
@@ -27,31 +29,38 @@ class TXSequenceOSC;
 /// local transforms are the sequence values', else the glyph's style's.
 /// Copied freely; it holds the glyph (shared) and points at the viewer and
 /// the control (not owned).
-class TXUI_EXPORT TXGlyphTransformInfo {
+class TXUI_EXPORT TXGlyphTransformInfo : public HKTransformInfo {
 public:
     TXGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph, QVGLViewer* viewer, const QVRenderState& state,
                          TXSequenceOSC* sequence);
-    virtual ~TXGlyphTransformInfo();
+    ~TXGlyphTransformInfo() override;
     TXGlyphTransformInfo(const TXGlyphTransformInfo&);
     TXGlyphTransformInfo& operator=(const TXGlyphTransformInfo&);
 
-    virtual KWVector3<double> getPosition() const;
-    virtual KWVector3<double> getRotation() const;
+    KWVector3<double> getPosition() const override;
+    KWVector3<double> getRotation() const override;
     /// X and Y of the scale; Z is 0.
-    virtual KWVector3<double> getScale() const;
-    virtual KWVector3<double> getPivot() const;
-    virtual void getLocalToWorld(KWMatrix44Tmpl<double>& m) const;
-    virtual void getLocalToParent(KWMatrix44Tmpl<double>& m) const;
+    KWVector3<double> getScale() const override;
+    KWVector3<double> getPivot() const override;
+    void getLocalToWorld(KWMatrix44Tmpl<double>& m) const override;
+    void getLocalToParent(KWMatrix44Tmpl<double>& m) const override;
     /// The layer's matrix; m untouched when the glyph has no layer.
-    virtual void getParentToWorld(KWMatrix44Tmpl<double>& m) const;
-    virtual void getWorldToFilm(KWMatrix44Tmpl<double>& m) const;
-    virtual void getFilmToView(KWMatrix44Tmpl<double>& m) const;
-    virtual void getWorldToView(KWMatrix44Tmpl<double>& m) const;
-    virtual void getWorldToLocal(KWMatrix44Tmpl<double>& m) const;
-    virtual void getWorldToParent(KWMatrix44Tmpl<double>& m) const;
-    virtual void getParentToLocal(KWMatrix44Tmpl<double>& m) const;
-    virtual void getWorldToEye(KWMatrix44Tmpl<double>& m) const;
-    virtual KWRay3<double> getRay(const KWVector3<double>& point) const;
+    void getParentToWorld(KWMatrix44Tmpl<double>& m) const override;
+    void getWorldToFilm(KWMatrix44Tmpl<double>& m) const override;
+    void getFilmToView(KWMatrix44Tmpl<double>& m) const override;
+    void getWorldToView(KWMatrix44Tmpl<double>& m) const override;
+    void getWorldToLocal(KWMatrix44Tmpl<double>& m) const override;
+    void getWorldToParent(KWMatrix44Tmpl<double>& m) const override;
+    void getParentToLocal(KWMatrix44Tmpl<double>& m) const override;
+    void getWorldToEye(KWMatrix44Tmpl<double>& m) const override;
+    KWRay3<double> getRay(const KWVector3<double>& point) const override;
+
+    const std::shared_ptr<TXTextObject>& textObject() const { return _textObject; }
+    /// Where the camera and the film and view transforms come from.
+    QVGLViewer* viewer() const { return _viewer; }
+    const QVRenderState& renderState() const { return *_state; }
+    /// The sequence control the values come from; null from the glyph control.
+    TXSequenceOSC* sequenceControl() const { return _sequence; }
 
 private:
     void localMatrix(KWMatrix44Tmpl<double>& m, std::uint32_t extent) const;
@@ -133,7 +142,8 @@ public:
     void draw() override;
 
     /// The glyph's transform for the 3D tools, in the sequence values.
-    TXGlyphTransformInfo getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph, const QVRenderState& state);
+    TXGlyphTransformInfo getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph,
+                                               const QVRenderState& state) override;
 
     /// Makes the sequence channel of that identifier a parameter of the
     /// behaviour (its own undo step) when it is not one yet; the canvas

@@ -243,10 +243,10 @@ std::optional<QVFramingOSC::Geometry> QVFramingOSC::geometry(const CMTime& t, co
     return g;
 }
 
-HKTransformInfo QVFramingOSC::moveHandleFrame(const KWMatrix44Tmpl<double>& M, const KWMatrix44Tmpl<double>& W,
+HKTransformFrame QVFramingOSC::moveHandleFrame(const KWMatrix44Tmpl<double>& M, const KWMatrix44Tmpl<double>& W,
                                               const KWMatrix44Tmpl<double>& eyeToWorld, double backingScale)
 {
-    HKTransformInfo info;
+    HKTransformFrame info;
     info.centre = KWVector3<double>(M(0, 3), M(1, 3), M(2, 3));
     for (int k = 0; k < 3; ++k) {
         KWVector3<double> axis(M(0, k), M(1, k), M(2, k));
@@ -284,7 +284,7 @@ KWVector3<double> QVFramingOSC::pathOffsetDelta(const KWMatrix44Tmpl<double>& M,
     return out;
 }
 
-bool QVFramingOSC::moveHandleInfo(const QVRenderState& state, double apexTime, HKTransformInfo& info)
+bool QVFramingOSC::moveHandleInfo(const QVRenderState& state, double apexTime, HKTransformFrame& info)
 {
     QVCamera* camera = getCamera();
     if (!camera || !_viewDelegate)
@@ -405,7 +405,7 @@ void QVFramingOSC::draw()
     KWMatrix44Tmpl<double> W;
     _viewDelegate->getWorldToView(W);
     Rasterine::GL gl;
-    HKTransformInfo handle;
+    HKTransformFrame handle;
     if (moveHandleInfo(state, g->apexTime, handle)) {
         gl.matrixMode(Rasterine::GLenums::kModelview);
         gl.pushMatrix();
@@ -469,7 +469,7 @@ std::int32_t QVFramingOSC::partAt(double x, double y)
         if (std::hypot(x - v.x, y - v.y) <= 17 + 4)
             return c;
     }
-    HKTransformInfo handle;
+    HKTransformFrame handle;
     if (moveHandleInfo(state, g->apexTime, handle))
         if (const std::int32_t part = HKMove3DOSC::partAtViewPoint(handle, x, y))
             return part;
@@ -563,7 +563,7 @@ void QVFramingOSC::mouseDragged(const ui::Event& e)
             b->getPathApexChannel()->setValue(t, c);
     } else if (HKMove3DOSC::isMovePart(_activePart)) {
         const std::optional<Geometry> g = geometry(t, state);
-        HKTransformInfo handle;
+        HKTransformFrame handle;
         if (!g || !moveHandleInfo(state, g->apexTime, handle) || !b->getPathOffsetChannel())
             return;
         const HKRay h0 = _viewDelegate->computeRay(from), h1 = _viewDelegate->computeRay(to);

@@ -16,7 +16,7 @@ class QVGLViewer;
 class QVRenderState;
 class QVTransformNode;
 struct CMTime;
-struct HKTransformInfo;
+struct HKTransformFrame;
 
 /// The canvas control of a Framing behaviour that drives a camera: the line
 /// from the camera's position at the behaviour's start to the one at its
@@ -80,7 +80,7 @@ public:
     /// The move handle's frame for a camera's transform matrix: at the
     /// matrix's origin along its unit axes, seen through worldToView with
     /// the eye's axes from eyeToWorld.
-    static HKTransformInfo moveHandleFrame(const KWMatrix44Tmpl<double>& cameraMatrix,
+    static HKTransformFrame moveHandleFrame(const KWMatrix44Tmpl<double>& cameraMatrix,
                                            const KWMatrix44Tmpl<double>& worldToView,
                                            const KWMatrix44Tmpl<double>& eyeToWorld, double backingScale);
     /// A world move of the camera as a path offset change: in the camera's
@@ -96,7 +96,7 @@ private:
     /// The view-space hit part at (x, y), the closest first.
     std::int32_t partAt(double x, double y);
     /// The move handle's frame at the apex time of state's geometry.
-    bool moveHandleInfo(const QVRenderState& state, double apexTime, HKTransformInfo& info);
+    bool moveHandleInfo(const QVRenderState& state, double apexTime, HKTransformFrame& info);
 
     std::uint32_t _objectID = 0;
     double _mouseX = 0;

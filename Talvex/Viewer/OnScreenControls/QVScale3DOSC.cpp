@@ -43,7 +43,7 @@ bool QVScale3DOSC::validate(QVChannelBase*, HKObjectDelegate* object)
 
 QVOSCObjectDelegate* QVScale3DOSC::delegate() const { return dynamic_cast<QVOSCObjectDelegate*>(_objDelegate); }
 
-bool QVScale3DOSC::getTransformInfo(HKTransformInfo& info)
+bool QVScale3DOSC::getTransformInfo(HKTransformFrame& info)
 {
     QVOSCObjectDelegate* d = delegate();
     if (!d || !_frame->transformInfo(info))
@@ -54,7 +54,7 @@ bool QVScale3DOSC::getTransformInfo(HKTransformInfo& info)
 
 bool QVScale3DOSC::getViewRay(const ui::Event& e, KWRay3<double>& ray) { return _frame->viewRay(e, ray); }
 
-bool QVScale3DOSC::beginScale(std::int32_t, const HKTransformInfo&)
+bool QVScale3DOSC::beginScale(std::int32_t, const HKTransformFrame&)
 {
     if (!_delegate || !delegate() || _capturing)
         return false;

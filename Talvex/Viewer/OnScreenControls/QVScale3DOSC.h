@@ -20,9 +20,9 @@ public:
     /// Transform nodes.
     static bool validate(QVChannelBase* channel, HKObjectDelegate* object);
 
-    bool getTransformInfo(HKTransformInfo& info) override;
+    bool getTransformInfo(HKTransformFrame& info) override;
     bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override;
-    bool beginScale(std::int32_t part, const HKTransformInfo& atPress) override;
+    bool beginScale(std::int32_t part, const HKTransformFrame& atPress) override;
     void setScale(const KWVector3<double>& scale) override;
     void endScale() override;
     bool handleRecordWhilePlayback() override { return true; }

@@ -75,9 +75,9 @@ public:
           _owner(owner)
     {
     }
-    bool getTransformInfo(HKTransformInfo& info) override { return _owner.transformInfo(info); }
+    bool getTransformInfo(HKTransformFrame& info) override { return _owner.transformInfo(info); }
     bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override { return _owner.viewRay(e, ray); }
-    bool beginMove(std::int32_t, const HKTransformInfo& atPress) override { return _owner.beginDrag(false, atPress); }
+    bool beginMove(std::int32_t, const HKTransformFrame& atPress) override { return _owner.beginDrag(false, atPress); }
     void moveBy(const V3& offset, const ui::Event&) override { _owner.moveBy(offset); }
     void endMove() override { _owner.endDrag(); }
 
@@ -93,9 +93,9 @@ public:
           _owner(owner)
     {
     }
-    bool getTransformInfo(HKTransformInfo& info) override { return _owner.transformInfo(info); }
+    bool getTransformInfo(HKTransformFrame& info) override { return _owner.transformInfo(info); }
     bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override { return _owner.viewRay(e, ray); }
-    bool beginRotate(std::int32_t, const HKTransformInfo& atPress) override { return _owner.beginDrag(true, atPress); }
+    bool beginRotate(std::int32_t, const HKTransformFrame& atPress) override { return _owner.beginDrag(true, atPress); }
     void rotateBy(const V3& axis, double angle, int localAxis, const ui::Event&) override
     {
         _owner.turnBy(axis, angle, localAxis);
@@ -179,7 +179,7 @@ bool QVTransform3DOSC::viewAxisEnd(int axis, KWVector2<double>& out)
     return toView(worldToView, V3(c.x + axes[axis].x * length, c.y + axes[axis].y * length, c.z + axes[axis].z * length), out);
 }
 
-bool QVTransform3DOSC::transformInfo(HKTransformInfo& info)
+bool QVTransform3DOSC::transformInfo(HKTransformFrame& info)
 {
     QVOSCObjectDelegate* d = delegate();
     if (!d || !_viewDelegate || !frame(info.centre, info.axes))
@@ -210,7 +210,7 @@ bool QVTransform3DOSC::viewRay(const ui::Event& e, KWRay3<double>& ray)
 
 void QVTransform3DOSC::draw()
 {
-    HKTransformInfo info;
+    HKTransformFrame info;
     if (!transformInfo(info))
         return;
     KWVector2<double> centre;
@@ -233,14 +233,14 @@ std::int32_t QVTransform3DOSC::hitCheck(const ui::Event& e)
     const std::int32_t part = HKOnScreenControl::hitCheck(e);
     if (part != 0)
         return part;
-    HKTransformInfo info;
+    HKTransformFrame info;
     KWRay3<double> ray;
     if (transformInfo(info) && viewRay(e, ray) && HKRotate3DOSC::hitsSphere(info, ray))
         _activePart = kRotateFree;
     return _activePart;
 }
 
-bool QVTransform3DOSC::beginDrag(bool turn, const HKTransformInfo& atPress)
+bool QVTransform3DOSC::beginDrag(bool turn, const HKTransformFrame& atPress)
 {
     QVOSCObjectDelegate* d = delegate();
     if (_moving || !d || !d->getTransformNode() || !_delegate || !_viewDelegate)

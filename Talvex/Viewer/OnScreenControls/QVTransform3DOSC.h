@@ -14,7 +14,7 @@
 class QVOSCObjectDelegate;
 class HKMove3DOSC;
 class HKRotate3DOSC;
-struct HKTransformInfo;
+struct HKTransformFrame;
 template <class T>
 class KWRay3;
 
@@ -68,12 +68,12 @@ public:
     bool isMoving() const { return _moving; }
 
     /// Where the node stands, as the kit's gizmos take it; NO without one.
-    bool transformInfo(HKTransformInfo& info);
+    bool transformInfo(HKTransformFrame& info);
     /// The view ray through the event's pointer, in the world.
     bool viewRay(const ui::Event& e, KWRay3<double>& ray);
     /// The gizmos' edits (called by them): a drag opens one capture, moves
     /// or turns from the values at the press, and closes it.
-    bool beginDrag(bool turn, const HKTransformInfo& atPress);
+    bool beginDrag(bool turn, const HKTransformFrame& atPress);
     void moveBy(const KWVector3<double>& worldOffset);
     void turnBy(const KWVector3<double>& worldAxis, double angle, int localAxis);
     void endDrag();

@@ -16,6 +16,7 @@
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXGlyphOSCObjectDelegate.h>
 #include <Letterloom/UI/TXGlyphScale3D.h>
+#include <Letterloom/UI/TXSequenceOSC.h>
 
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -93,6 +94,26 @@ struct ReadoutProbe final : TXGlyphOSC {
         return TXGlyphOSC::updateInfoBarWithCornerScale(s, c);
     }
     std::vector<std::string> shown;
+};
+
+/// Presses a given part, and keeps the glyphs its transform information is
+/// asked for; with `described` set the information describes that glyph
+/// instead.
+struct TransformInfoProbe final : TXGlyphOSC {
+    using TXGlyphOSC::TXGlyphOSC;
+    void press(std::int32_t part, const ui::Event& e)
+    {
+        _activePart = part;
+        _mActivePart = part;
+        mouseDown(e);
+    }
+    TXGlyphTransformInfo getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph, const QVRenderState& state) override
+    {
+        asked.push_back(glyph.get());
+        return TXGlyphOSC::getGlyphTransformInfo(described ? described : std::move(glyph), state);
+    }
+    std::vector<const TXTextObject*> asked;
+    std::shared_ptr<TXTextObject> described;
 };
 
 class TXGlyphOSCTest : public texttooltest::TextToolFixture {
@@ -458,7 +479,7 @@ TEST_F(TXGlyphOSCTest, TheScaleControlsDragIsOneUndoStepThatUndoesTheSplitRunsTo
     const std::size_t runs = layer->getStyleRuns().size();
     auto control = makeControl();
     TXGlyphScale3D& scale = *control->scale3D();
-    HKTransformInfo info;
+    HKTransformFrame info;
     ASSERT_TRUE(scale.getTransformInfo(info));
     KWMatrix44Tmpl<double> m;
     control->glyphObjectDelegate()->getLocalToWorld(m);
@@ -1257,7 +1278,7 @@ TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
         endEvent();
         layer->doLayout(hostState());
     };
-    HKTransformInfo info;
+    HKTransformFrame info;
     ASSERT_TRUE(control->toolTransformInfo(info));
     double px = 0, py = 0, pz = 0;
     glyph(4)->getPivot(&px, &py, &pz, kCMTimeZero);
@@ -1338,7 +1359,7 @@ TEST_F(TXGlyphOSCTest, TheMoveArrowsMoveAlongTheAxesOfTheTransformScope)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         preferences.setTransformScope(c.scope);
-        HKTransformInfo info;
+        HKTransformFrame info;
         ASSERT_TRUE(control.toolTransformInfo(info));
         KWVector2<double> centre, tip;
         ASSERT_TRUE(info.toView(info.centre, centre));
@@ -1413,7 +1434,7 @@ TEST_F(TXGlyphOSCTest, TheViewRingTurnsTheGlyphAboutTheViewInEveryScope)
         ASSERT_NEAR(x0.z, -0.5, 1e-6);
         ASSERT_NEAR(y0.y, 1, 1e-6);
         undo().removeAllActions();
-        HKTransformInfo info;
+        HKTransformFrame info;
         ASSERT_TRUE(control.toolTransformInfo(info));
         KWVector2<double> centre;
         ASSERT_TRUE(info.toView(info.centre, centre));
@@ -1437,6 +1458,180 @@ TEST_F(TXGlyphOSCTest, TheViewRingTurnsTheGlyphAboutTheViewInEveryScope)
         EXPECT_NEAR(y1.z, 0, 1e-3);
         EXPECT_EQ(undo().undoCount(), 1u);
     }
+    preferences.setTransformScope(scopeBefore);
+}
+
+// What the glyph control tells the 3D tools of a glyph moved (10, 20, 30)
+// on a layer moved (100, -50, 0), then turned a quarter about Z and scaled
+// (2, 3): the style's values, its place (the pivot moved by the layer's and
+// the glyph's offsets), its axes (turned and scaled), the layer between it
+// and the world (each transform and its inverse taking a point of the
+// layer's plane there and back), the viewer's film, view and eye, and the
+// pointer's ray through the pivot; and no sequence control.
+TEST_F(TXGlyphOSCTest, TheGlyphTransformInfoDescribesTheGlyphWhereItStands)
+{
+    layer->didToggleIs3D(true, true);
+    layer->doLayout(hostState());
+    auto control = makeControl();
+    // Through to the world, without the flat layer's flattening (as the
+    // 3D tools take it).
+    QVRenderState whole = hostState();
+    whole.localTransformOnly = 0;
+    whole.setIncludeFlattenTransform(false);
+    const auto column = [](const KWMatrix44Tmpl<double>& m, int k) { return KWVector3<double>(m(0, k), m(1, k), m(2, k)); };
+    const auto length = [](const KWVector3<double>& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); };
+    const auto expectSame = [](const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b, const char* what) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_NEAR(a(r, c), b(r, c), 1e-9) << what << " (" << r << ", " << c << ")";
+            }
+    };
+    const auto expectBack = [&](const KWMatrix44Tmpl<double>& there, const KWMatrix44Tmpl<double>& back,
+                                const KWVector3<double>& p, const char* what) {
+        const KWVector3<double> q = apply(back, apply(there, p));
+        EXPECT_NEAR(q.x, p.x, 1e-6) << what;
+        EXPECT_NEAR(q.y, p.y, 1e-6) << what;
+        EXPECT_NEAR(q.z, p.z, 1e-6) << what;
+    };
+    KWMatrix44Tmpl<double> restLocal, restLayer;
+    control->getGlyphTransformInfo(glyph(4), whole).getLocalToWorld(restLocal);
+    control->getGlyphTransformInfo(glyph(4), whole).getParentToWorld(restLayer);
+    KWVector3<double> layerAt;
+    layer->getTranslation(&layerAt, kCMTimeZero);
+    const KWVector3<double> restPivot = control->getGlyphTransformInfo(glyph(4), whole).getPivot();
+    const KWVector3<double> restAt = apply(restLocal, restPivot);
+
+    // Moved: the pivot follows the layer's and the glyph's offsets.
+    layer->setTranslation(layerAt.x + 100, layerAt.y - 50, layerAt.z, kCMTimeZero);
+    TXTextStyle& style = *glyph(4)->styleRun->style;
+    style.getOffsetChannel().setPosition(kCMTimeZero, 10, 20, 30);
+    layer->doLayout(hostState());
+    {
+        const TXGlyphTransformInfo moved = control->getGlyphTransformInfo(glyph(4), whole);
+        EXPECT_EQ(moved.getPosition(), KWVector3<double>(10, 20, 30));
+        KWMatrix44Tmpl<double> local;
+        moved.getLocalToWorld(local);
+        const KWVector3<double> at = apply(local, moved.getPivot());
+        EXPECT_NEAR(at.x - restAt.x, 110, 1e-6) << "the layer's 100 and the glyph's 10";
+        EXPECT_NEAR(at.y - restAt.y, -30, 1e-6) << "the layer's -50 and the glyph's 20";
+        EXPECT_NEAR(at.z - restAt.z, 30, 1e-6);
+    }
+
+    // Turned and scaled.
+    style.getRotation3DChannel().setValue(kCMTimeZero, 0, 0, std::numbers::pi / 2);
+    style.getScaleChannel().setValue(kCMTimeZero, 2, 3, 1);
+    layer->doLayout(hostState());
+    const TXGlyphTransformInfo info = control->getGlyphTransformInfo(glyph(4), whole);
+    EXPECT_EQ(info.textObject(), glyph(4));
+    EXPECT_EQ(info.viewer(), viewer.get());
+    EXPECT_EQ(info.sequenceControl(), nullptr);
+    EXPECT_EQ(info.getPosition(), KWVector3<double>(10, 20, 30));
+    EXPECT_NEAR(info.getRotation().z, std::numbers::pi / 2, 1e-12);
+    EXPECT_EQ(info.getRotation().x, 0.0);
+    EXPECT_EQ(info.getScale(), KWVector3<double>(2, 3, 0));
+    const KWVector3<double> pivot = info.getPivot();
+    double px = 0, py = 0, pz = 0;
+    glyph(4)->getPivot(&px, &py, &pz, kCMTimeZero);
+    EXPECT_EQ(pivot, KWVector3<double>(px, py, pz));
+
+    KWMatrix44Tmpl<double> local, parent, parentToWorld, worldToParent, worldToLocal, parentToLocal;
+    info.getLocalToWorld(local);
+    const KWVector3<double> at = apply(local, pivot);
+    // The glyph's X axis turned onto the world's Y, twice as long; its Y
+    // onto the world's -X, three times as long.
+    const KWVector3<double> x = column(local, 0), y = column(local, 1);
+    EXPECT_NEAR(length(x), 2 * length(column(restLocal, 0)), 1e-9);
+    EXPECT_NEAR(length(y), 3 * length(column(restLocal, 1)), 1e-9);
+    EXPECT_NEAR(x.x / length(x), 0, 1e-9);
+    EXPECT_NEAR(x.y / length(x), 1, 1e-9);
+    EXPECT_NEAR(y.x / length(y), -1, 1e-9);
+    EXPECT_NEAR(y.y / length(y), 0, 1e-9);
+    info.getLocalToParent(parent);
+    info.getParentToWorld(parentToWorld);
+    expectSame(parentToWorld * parent, local, "parent to world after local to parent");
+    const KWVector3<double> layerOrigin = apply(parentToWorld, KWVector3<double>(0, 0, 0));
+    const KWVector3<double> restLayerOrigin = apply(restLayer, KWVector3<double>(0, 0, 0));
+    EXPECT_NEAR(layerOrigin.x - restLayerOrigin.x, 100, 1e-6) << "the layer's place";
+    EXPECT_NEAR(layerOrigin.y - restLayerOrigin.y, -50, 1e-6);
+    info.getWorldToParent(worldToParent);
+    expectBack(parentToWorld, worldToParent, KWVector3<double>(30, -40, 0), "parent to world and back");
+    info.getWorldToLocal(worldToLocal);
+    expectBack(local, worldToLocal, pivot, "local to world and back");
+    expectBack(local, worldToLocal, KWVector3<double>(pivot.x + 5, pivot.y - 7, pivot.z), "local to world and back");
+    info.getParentToLocal(parentToLocal);
+    expectBack(parent, parentToLocal, KWVector3<double>(pivot.x + 5, pivot.y - 7, pivot.z), "local to parent and back");
+
+    KWMatrix44Tmpl<double> film, filmToView, view, eye, expected;
+    info.getWorldToFilm(film);
+    viewer->getWorldToFilm(expected);
+    expectSame(film, expected, "the viewer's world to film");
+    info.getFilmToView(filmToView);
+    viewer->getFilmToView(expected);
+    expectSame(filmToView, expected, "the viewer's film to view");
+    info.getWorldToView(view);
+    expectSame(view, filmToView * film, "world to view through the film");
+    info.getWorldToEye(eye);
+    ASSERT_NE(viewer->getCamera(), nullptr);
+    expectSame(eye, viewer->getCamera()->worldToLocalMatrix(), "the camera's world to eye");
+
+    // The pointer over the pivot: the ray, in the glyph's space, runs
+    // through the pivot.
+    const KWVector3<double> onFilm = apply(film, at);
+    const KWRay3<double> ray = info.getRay(KWVector3<double>(onFilm.x, onFilm.y, 0));
+    const KWVector3<double> d = ray.direction, o(pivot.x - ray.origin.x, pivot.y - ray.origin.y, pivot.z - ray.origin.z);
+    const double along = (o.x * d.x + o.y * d.y + o.z * d.z) / (d.x * d.x + d.y * d.y + d.z * d.z);
+    EXPECT_NEAR(o.x - d.x * along, 0, 1e-6);
+    EXPECT_NEAR(o.y - d.y * along, 0, 1e-6);
+    EXPECT_NEAR(o.z - d.z * along, 0, 1e-6);
+}
+
+// The rotate tool follows its drag through the control's transform
+// information hook: a quarter turn on the view ring about the focused
+// glyph turns it a quarter; a subclass whose information describes the
+// first glyph far to the left turns it by the far smaller angle the
+// pointer sweeps about that glyph. The hook is asked for the focused glyph.
+TEST_F(TXGlyphOSCTest, TheRotateToolTurnsThroughTheTransformInformationHook)
+{
+    layer->didToggleIs3D(true, true);
+    QVPreferenceManager& preferences = *QVPreferenceManager::Instance();
+    const unsigned scopeBefore = preferences.getTransformScope();
+    preferences.setTransformScope(TXGlyphOSC::kLocal);
+    const auto turn = [&](int described) {
+        layer->doLayout(hostState());
+        glyph(4)->styleRun->style->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, 0);
+        layer->doLayout(hostState());
+        select({4}, 4);
+        TransformInfoProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+        if (described >= 0)
+            control.described = glyph(static_cast<unsigned>(described));
+        HKTransformFrame frame;
+        EXPECT_TRUE(control.toolTransformInfo(frame));
+        KWVector2<double> centre;
+        EXPECT_TRUE(frame.toView(frame.centre, centre));
+        const double r = HKRotate3DOSC::kSphereRadius * HKRotate3DOSC::kViewRingFactor * frame.backingScale;
+        const auto onRing = [&](double degrees) {
+            const double a = degrees * std::numbers::pi / 180;
+            return KWVector2<double>(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+        };
+        control.press(201, atView(ui::EventType::leftMouseDown, onRing(45)));
+        control.asked.clear();
+        for (int i = 1; i <= 6; ++i)
+            control.mouseDragged(atView(ui::EventType::leftMouseDragged, onRing(45 + 15 * i)));
+        control.mouseUp(atView(ui::EventType::leftMouseUp, onRing(135)));
+        endEvent();
+        layer->doLayout(hostState());
+        EXPECT_FALSE(control.asked.empty());
+        for (const TXTextObject* g : control.asked) {
+            EXPECT_EQ(g, glyph(4).get());
+        }
+        return rotationOf(4);
+    };
+    const KWVector3<double> own = turn(-1);
+    EXPECT_NEAR(own.z / kDeg, 90, 1.0) << "a quarter anticlockwise as seen";
+    EXPECT_NEAR(own.x, 0, 1e-6);
+    const KWVector3<double> fromFirst = turn(0);
+    EXPECT_GT(fromFirst.z / kDeg, 5);
+    EXPECT_LT(fromFirst.z / kDeg, 60) << "turned about the first glyph's pivot";
     preferences.setTransformScope(scopeBefore);
 }
 

@@ -338,7 +338,7 @@ TEST_F(GlyphControlWindowTest, TheThreeDToolsSeeThroughPartsBlendOverTheCanvas)
     const ui::Image tools = shot("glyph-3d-see-through.png");
     preferences.setTransformScope(scopeBefore);
 
-    HKTransformInfo info;
+    HKTransformFrame info;
     ASSERT_TRUE(control->toolTransformInfo(info));
     KWVector2<double> centre;
     ASSERT_TRUE(info.toView(info.centre, centre));
@@ -427,7 +427,7 @@ TEST_F(GlyphControlWindowTest, TheXArrowMovesAndTheZRingTurnsTheFocusedGlyph)
     shot("glyph-3d-tools.png");
 
     // The X arrow, 80 % along, dragged 40 view pixels to the right.
-    HKTransformInfo info;
+    HKTransformFrame info;
     ASSERT_TRUE(control->toolTransformInfo(info));
     KWVector2<double> centre, tip;
     ASSERT_TRUE(info.toView(info.centre, centre));

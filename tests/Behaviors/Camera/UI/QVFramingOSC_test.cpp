@@ -124,7 +124,7 @@ TEST(QVFramingOSC, TheMoveHandleStandsAtTheCamerasPoseAndMovesThePathOffsetInIts
     W(0, 0) = W(1, 1) = W(2, 2) = 4;
     W(0, 3) = 5;
     const KWMatrix44Tmpl<double> eye;
-    const HKTransformInfo info = QVFramingOSC::moveHandleFrame(M, W, eye, 2);
+    const HKTransformFrame info = QVFramingOSC::moveHandleFrame(M, W, eye, 2);
     EXPECT_NEAR(info.centre.x, 10, 1e-12);
     EXPECT_NEAR(info.centre.y, 20, 1e-12);
     EXPECT_NEAR(info.centre.z, 30, 1e-12);

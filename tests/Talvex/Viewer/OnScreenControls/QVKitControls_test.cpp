@@ -429,7 +429,7 @@ TEST_F(KitControlsTest, TheAnimationPathsKeyframeHandlesMoveTheirKeys)
 TEST_F(KitControlsTest, TheScaleGizmoScalesAlongItsAxisInOneUndoStep)
 {
     auto* gizmo = show(make<QVScale3DOSC>(box->getRootChannel()));
-    HKTransformInfo info;
+    HKTransformFrame info;
     ASSERT_TRUE(gizmo->getTransformInfo(info));
     EXPECT_EQ(info.scale, KWVector3<double>(1, 1, 1));
     // The X cube, where the kit puts it, found by hovering along the X axis.

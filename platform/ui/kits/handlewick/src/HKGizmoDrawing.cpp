@@ -53,7 +53,7 @@ void viewCircle(double x, double y, double radius, bool filled, int steps)
     gl.end();
 }
 
-void worldRing(const HKTransformInfo& info, const KWVector3<double>& u, const KWVector3<double>& w, double radius,
+void worldRing(const HKTransformFrame& info, const KWVector3<double>& u, const KWVector3<double>& w, double radius,
                int steps)
 {
     Rasterine::GL gl;

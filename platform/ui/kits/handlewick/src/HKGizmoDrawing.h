@@ -36,7 +36,7 @@ private:
 /// A closed circle of the given view radius about (x, y) in view pixels.
 void viewCircle(double x, double y, double radius, bool filled, int steps = 32);
 /// The ring of the given world radius about the centre, spanned by u and w.
-void worldRing(const HKTransformInfo& info, const KWVector3<double>& u, const KWVector3<double>& w, double radius,
+void worldRing(const HKTransformFrame& info, const KWVector3<double>& u, const KWVector3<double>& w, double radius,
                int steps = 64);
 /// The event's pointer in film space, through the space's film-to-view
 /// transform; NO without a space or with a flat transform.

@@ -24,18 +24,18 @@ HKMove3DOSC::HKMove3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDel
 
 HKMove3DOSC::~HKMove3DOSC() = default;
 
-bool HKMove3DOSC::getTransformInfo(HKTransformInfo&) { return false; }
+bool HKMove3DOSC::getTransformInfo(HKTransformFrame&) { return false; }
 bool HKMove3DOSC::getViewRay(const ui::Event&, KWRay3<double>&) { return false; }
-bool HKMove3DOSC::beginMove(std::int32_t, const HKTransformInfo&) { return true; }
+bool HKMove3DOSC::beginMove(std::int32_t, const HKTransformFrame&) { return true; }
 void HKMove3DOSC::moveBy(const KWVector3<double>&, const ui::Event&) {}
 void HKMove3DOSC::endMove() {}
 
-void HKMove3DOSC::drawGeometry(const HKTransformInfo& info, std::int32_t active)
+void HKMove3DOSC::drawGeometry(const HKTransformFrame& info, std::int32_t active)
 {
     drawMoveParts(info, _moving ? _dragPart : active, _enabledAxes);
 }
 
-void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active, unsigned axes)
+void HKMove3DOSC::drawMoveParts(const HKTransformFrame& info, std::int32_t active, unsigned axes)
 {
     KWVector2<double> centre;
     if (!info.toView(info.centre, centre))
@@ -85,7 +85,7 @@ void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active
     gl.lineWidth(static_cast<float>(backing));
 }
 
-bool HKMove3DOSC::dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray, V3& out)
+bool HKMove3DOSC::dragPoint(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& ray, V3& out)
 {
     const V3 r = HKGizmo::unit(ray.direction);
     if (r.length2() < 0.5)
@@ -118,7 +118,7 @@ bool HKMove3DOSC::dragPoint(std::int32_t part, const HKTransformInfo& info, cons
     }
 }
 
-bool HKMove3DOSC::calcDelta(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& from,
+bool HKMove3DOSC::calcDelta(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& from,
                             const KWRay3<double>& to, V3& delta)
 {
     V3 a, b;
@@ -170,7 +170,7 @@ V3 HKMove3DOSC::calcDelta(const KWRay3<double>& from, const KWRay3<double>& to, 
     return axis * (b - a);
 }
 
-std::int32_t HKMove3DOSC::partAtViewPoint(const HKTransformInfo& info, double x, double y)
+std::int32_t HKMove3DOSC::partAtViewPoint(const HKTransformFrame& info, double x, double y)
 {
     KWVector2<double> centre;
     if (!info.toView(info.centre, centre))
@@ -216,7 +216,7 @@ std::int32_t HKMove3DOSC::partAtViewPoint(const HKTransformInfo& info, double x,
 
 void HKMove3DOSC::draw()
 {
-    HKTransformInfo info;
+    HKTransformFrame info;
     if (!getTransformInfo(info))
         return;
     Rasterine::GL gl;

@@ -36,18 +36,18 @@ HKRotate3DOSC::HKRotate3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjec
 
 HKRotate3DOSC::~HKRotate3DOSC() = default;
 
-bool HKRotate3DOSC::getTransformInfo(HKTransformInfo&) { return false; }
+bool HKRotate3DOSC::getTransformInfo(HKTransformFrame&) { return false; }
 bool HKRotate3DOSC::getViewRay(const ui::Event&, KWRay3<double>&) { return false; }
-bool HKRotate3DOSC::beginRotate(std::int32_t, const HKTransformInfo&) { return true; }
+bool HKRotate3DOSC::beginRotate(std::int32_t, const HKTransformFrame&) { return true; }
 void HKRotate3DOSC::rotateBy(const KWVector3<double>&, double, int, const ui::Event&) {}
 void HKRotate3DOSC::endRotate() {}
 
-void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, std::int32_t active)
+void HKRotate3DOSC::drawGeometry(const HKTransformFrame& info, std::int32_t active)
 {
     drawRotateParts(info, _rotating ? _dragPart : active, _enabledAxes);
 }
 
-void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, bool showAll, bool rotating, std::int32_t active)
+void HKRotate3DOSC::drawGeometry(const HKTransformFrame& info, bool showAll, bool rotating, std::int32_t active)
 {
     unsigned axes = _enabledAxes;
     if (rotating && !showAll)
@@ -55,7 +55,7 @@ void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, bool showAll, bool
     drawRotateParts(info, active, axes);
 }
 
-void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t active, unsigned axes)
+void HKRotate3DOSC::drawRotateParts(const HKTransformFrame& info, std::int32_t active, unsigned axes)
 {
     KWVector2<double> centre;
     if (!info.toView(info.centre, centre))
@@ -89,7 +89,7 @@ void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t ac
     gl.lineWidth(static_cast<float>(backing));
 }
 
-bool HKRotate3DOSC::hitsSphere(const HKTransformInfo& info, const KWRay3<double>& ray, V3* point)
+bool HKRotate3DOSC::hitsSphere(const HKTransformFrame& info, const KWRay3<double>& ray, V3* point)
 {
     double t = 0;
     V3 hit;
@@ -101,7 +101,7 @@ bool HKRotate3DOSC::hitsSphere(const HKTransformInfo& info, const KWRay3<double>
     return true;
 }
 
-bool HKRotate3DOSC::dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray, V3& out)
+bool HKRotate3DOSC::dragPoint(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& ray, V3& out)
 {
     switch (part) {
     case kRotateX:
@@ -125,7 +125,7 @@ bool HKRotate3DOSC::dragPoint(std::int32_t part, const HKTransformInfo& info, co
     }
 }
 
-bool HKRotate3DOSC::turnBetween(std::int32_t part, const HKTransformInfo& info, const V3& start, const V3& now,
+bool HKRotate3DOSC::turnBetween(std::int32_t part, const HKTransformFrame& info, const V3& start, const V3& now,
                                 bool snap, V3& axis, double& angle)
 {
     const V3 v0 = start - info.centre, v1 = now - info.centre;
@@ -164,7 +164,7 @@ void HKRotate3DOSC::reset(const V3& start, const V3& spherePoint)
     _turned = _applied = 0.0;
 }
 
-bool HKRotate3DOSC::calcDelta(const KWRay3<double>& ray, const HKTransformInfo& info,
+bool HKRotate3DOSC::calcDelta(const KWRay3<double>& ray, const HKTransformFrame& info,
                               const KWMatrix44Tmpl<double>& localToAxes, bool snap, std::int32_t part,
                               KWQuat<double>& c)
 {
@@ -204,9 +204,40 @@ bool HKRotate3DOSC::calcDelta(const KWRay3<double>& ray, const HKTransformInfo& 
     return true;
 }
 
+HKTransformFrame HKRotate3DOSC::toolFrame(const HKTransformInfo& info, const KWMatrix44Tmpl<double>& localToAxes)
+{
+    HKTransformFrame frame(info);
+    KWMatrix44Tmpl<double> n;
+    info.getLocalToWorld(n);
+    n.orthoNormalize();
+    // Axis k of the tool in the world: the element's axes combined by row k
+    // of localToAxes (the element's frame to the tool's axes, orthonormal).
+    for (int k = 0; k < 3; ++k) {
+        const V3 a(n(0, 0) * localToAxes(k, 0) + n(0, 1) * localToAxes(k, 1) + n(0, 2) * localToAxes(k, 2),
+                   n(1, 0) * localToAxes(k, 0) + n(1, 1) * localToAxes(k, 1) + n(1, 2) * localToAxes(k, 2),
+                   n(2, 0) * localToAxes(k, 0) + n(2, 1) * localToAxes(k, 1) + n(2, 2) * localToAxes(k, 2));
+        if (a.length2() > 0.5)
+            frame.axes[k] = HKGizmo::unit(a);
+    }
+    return frame;
+}
+
+bool HKRotate3DOSC::calcDelta(const V3& point, const HKTransformInfo& info,
+                              const KWMatrix44Tmpl<double>& localToAxes, bool snap, std::int32_t part,
+                              KWQuat<double>& c)
+{
+    KWMatrix44Tmpl<double> worldToLocal, localToWorld;
+    info.getWorldToLocal(worldToLocal);
+    if (!localToWorld.invert(worldToLocal, 0.0))
+        info.getLocalToWorld(localToWorld);
+    KWRay3<double> ray = info.getRay(point);
+    ray.transform(localToWorld);
+    return calcDelta(ray, toolFrame(info, localToAxes), localToAxes, snap, part, c);
+}
+
 void HKRotate3DOSC::draw()
 {
-    HKTransformInfo info;
+    HKTransformFrame info;
     if (!getTransformInfo(info))
         return;
     Rasterine::GL gl;
@@ -223,7 +254,7 @@ std::int32_t HKRotate3DOSC::hitCheck(const ui::Event& e)
     const std::int32_t part = HKOnScreenControl::hitCheck(e);
     if (part != 0)
         return part;
-    HKTransformInfo info;
+    HKTransformFrame info;
     KWRay3<double> ray;
     if (getTransformInfo(info) && getViewRay(e, ray) && hitsSphere(info, ray))
         _activePart = kRotateFree;

@@ -18,13 +18,13 @@ HKScale3D::HKScale3D(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegat
 
 HKScale3D::~HKScale3D() = default;
 
-bool HKScale3D::getTransformInfo(HKTransformInfo&) { return false; }
+bool HKScale3D::getTransformInfo(HKTransformFrame&) { return false; }
 bool HKScale3D::getViewRay(const ui::Event&, KWRay3<double>&) { return false; }
-bool HKScale3D::beginScale(std::int32_t, const HKTransformInfo&) { return true; }
+bool HKScale3D::beginScale(std::int32_t, const HKTransformFrame&) { return true; }
 void HKScale3D::scaleBy(const KWVector3<double>&, const ui::Event&) {}
 void HKScale3D::endScale() {}
 
-void HKScale3D::drawScaleParts(const HKTransformInfo& info, std::int32_t active, bool uniform)
+void HKScale3D::drawScaleParts(const HKTransformFrame& info, std::int32_t active, bool uniform)
 {
     KWVector2<double> centre;
     if (!info.toView(info.centre, centre))
@@ -62,7 +62,7 @@ void HKScale3D::drawScaleParts(const HKTransformInfo& info, std::int32_t active,
 
 void HKScale3D::draw()
 {
-    HKTransformInfo info;
+    HKTransformFrame info;
     if (!getTransformInfo(info))
         return;
     Rasterine::GL gl;

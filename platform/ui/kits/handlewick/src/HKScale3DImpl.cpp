@@ -7,14 +7,14 @@
 
 using V3 = KWVector3<double>;
 
-V3 HKScale3DImpl::handlePoint(std::int32_t part, const HKTransformInfo& info)
+V3 HKScale3DImpl::handlePoint(std::int32_t part, const HKTransformFrame& info)
 {
     if (part >= kScaleX && part <= kScaleZ)
         return info.centre + info.axes[part - kScaleX] * info.worldLength(kHandleDistance);
     return info.centre;
 }
 
-bool HKScale3DImpl::dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray, V3& out)
+bool HKScale3DImpl::dragPoint(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& ray, V3& out)
 {
     const V3 r = HKGizmo::unit(ray.direction);
     if (r.length2() < 0.5 || !isScalePart(part))
@@ -38,7 +38,7 @@ bool HKScale3DImpl::dragPoint(std::int32_t part, const HKTransformInfo& info, co
     return std::isfinite(t);
 }
 
-bool HKScale3DImpl::factors(std::int32_t part, const HKTransformInfo& info, const V3& start, const V3& now, V3& out)
+bool HKScale3DImpl::factors(std::int32_t part, const HKTransformFrame& info, const V3& start, const V3& now, V3& out)
 {
     out = V3(1.0, 1.0, 1.0);
     if (part == kScaleUniform) {

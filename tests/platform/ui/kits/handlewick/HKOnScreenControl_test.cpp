@@ -334,9 +334,9 @@ namespace {
 
 /// A gizmo frame at the origin with the world's axes, one world unit per
 /// view pixel, seen from +z (view pixel = world x, y + (100, 50)).
-HKTransformInfo gizmoFrame()
+HKTransformFrame gizmoFrame()
 {
-    HKTransformInfo info;
+    HKTransformFrame info;
     info.worldToView(0, 3) = 100;
     info.worldToView(1, 3) = 50;
     return info;
@@ -431,7 +431,7 @@ TEST(HandlewickGizmo, TheToolsSeeThroughPartsBlendOverTheCanvasAndGiveItsStateBa
     // The canvas draws its controls with blending off and a window shows
     // the colours as written: the rotate tool's view ring and silhouette and
     // the move tool's plane squares must blend to show see-through.
-    const HKTransformInfo info = gizmoFrame();
+    const HKTransformFrame info = gizmoFrame();
     const struct {
         const char* tool;
         std::function<void()> draw;
@@ -451,7 +451,7 @@ TEST(HandlewickGizmo, TheToolsSeeThroughPartsBlendOverTheCanvasAndGiveItsStateBa
 
 TEST(HandlewickGizmo, AMoveFollowsThePointersRayOntoItsAxisOrPlane)
 {
-    const HKTransformInfo info = gizmoFrame();
+    const HKTransformFrame info = gizmoFrame();
     struct Case {
         std::int32_t part;
         double x, y;
@@ -476,7 +476,7 @@ TEST(HandlewickGizmo, AMoveFollowsThePointersRayOntoItsAxisOrPlane)
 
 TEST(HandlewickGizmo, AMovesDeltaIsBetweenTheTwoRaysAndItsPartsArePickedInTheView)
 {
-    const HKTransformInfo info = gizmoFrame();
+    const HKTransformFrame info = gizmoFrame();
     struct Case {
         std::int32_t part;
         bool met;
@@ -509,7 +509,7 @@ TEST(HandlewickGizmo, AMovesDeltaIsBetweenTheTwoRaysAndItsPartsArePickedInTheVie
 
 TEST(HandlewickGizmo, TheSphereIsMetInsideItsRadiusAndRingTurnsSnapToFortyFiveDegrees)
 {
-    HKTransformInfo info = gizmoFrame();
+    HKTransformFrame info = gizmoFrame();
     EXPECT_TRUE(HKRotate3DOSC::hitsSphere(info, downZ(0, 0)));
     EXPECT_TRUE(HKRotate3DOSC::hitsSphere(info, downZ(89, 0)));
     EXPECT_FALSE(HKRotate3DOSC::hitsSphere(info, downZ(91, 0)));
@@ -588,7 +588,7 @@ TEST(HandlewickGizmo, AControlsOwnDragTakesTheArrowsIncrementAndTheRingsTurnStep
         EXPECT_NEAR(d.z, c.delta.z, 1e-9);
     }
 
-    const HKTransformInfo info = gizmoFrame();
+    const HKTransformFrame info = gizmoFrame();
     HKRotate3DOSC rotate(nullptr, nullptr, nullptr, nullptr);
     const auto onRing = [](double degrees) {
         const double a = degrees * std::numbers::pi / 180;
@@ -622,9 +622,179 @@ TEST(HandlewickGizmo, AControlsOwnDragTakesTheArrowsIncrementAndTheRingsTurnStep
     EXPECT_EQ(c.w, 1.0);
 }
 
+namespace {
+
+/// Another element's description of a frame: every operation asked of the
+/// frame, so that nothing of it is copied as a frame.
+class DescribedFrame final : public HKTransformInfo {
+public:
+    explicit DescribedFrame(const HKTransformFrame& f) : _f(f) {}
+    KWVector3<double> getPosition() const override { return _f.getPosition(); }
+    KWVector3<double> getRotation() const override { return _f.getRotation(); }
+    KWVector3<double> getScale() const override { return _f.getScale(); }
+    KWVector3<double> getPivot() const override { return _f.getPivot(); }
+    void getLocalToWorld(KWMatrix44Tmpl<double>& m) const override { _f.getLocalToWorld(m); }
+    void getLocalToParent(KWMatrix44Tmpl<double>& m) const override { _f.getLocalToParent(m); }
+    void getParentToWorld(KWMatrix44Tmpl<double>& m) const override { _f.getParentToWorld(m); }
+    void getWorldToFilm(KWMatrix44Tmpl<double>& m) const override { _f.getWorldToFilm(m); }
+    void getFilmToView(KWMatrix44Tmpl<double>& m) const override { _f.getFilmToView(m); }
+    void getWorldToView(KWMatrix44Tmpl<double>& m) const override { _f.getWorldToView(m); }
+    void getWorldToLocal(KWMatrix44Tmpl<double>& m) const override { _f.getWorldToLocal(m); }
+    void getWorldToParent(KWMatrix44Tmpl<double>& m) const override { _f.getWorldToParent(m); }
+    void getParentToLocal(KWMatrix44Tmpl<double>& m) const override { _f.getParentToLocal(m); }
+    void getWorldToEye(KWMatrix44Tmpl<double>& m) const override { _f.getWorldToEye(m); }
+    KWRay3<double> getRay(const KWVector3<double>& p) const override { return _f.getRay(p); }
+
+private:
+    HKTransformFrame _f;
+};
+
+KWVector3<double> through(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& p)
+{
+    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
+    return KWVector3<double>((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / w,
+                             (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / w,
+                             (m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3)) / w);
+}
+
+void expectNear(const KWVector3<double>& a, const KWVector3<double>& b, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-9) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-9) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-9) << what;
+}
+
+/// An element turned a quarter about Z standing at (10, 20, 30) with its
+/// anchor (1, 2, 3), in a parent moved 100 along X, seen from (0, 0, 500)
+/// down -Z, one world unit per view pixel, the world's origin at view
+/// pixel (100, 50).
+HKTransformFrame turnedFrame()
+{
+    HKTransformFrame f = gizmoFrame();
+    f.position = KWVector3<double>(4, 5, 6);
+    f.rotation = KWVector3<double>(0, 0, std::numbers::pi / 2);
+    f.scale = KWVector3<double>(2, 3, 1);
+    f.anchor = KWVector3<double>(1, 2, 3);
+    f.centre = KWVector3<double>(10, 20, 30);
+    f.axes[0] = KWVector3<double>(0, 1, 0);
+    f.axes[1] = KWVector3<double>(-1, 0, 0);
+    f.worldToParent(0, 3) = -100;
+    f.eye = KWVector3<double>(0, 0, 500);
+    return f;
+}
+
+} // namespace
+
+// The kit's frame is a transform description: its values, its own space
+// (its axes at its centre, the anchor there), its parent's, its view (the
+// film is the view) and its eye, and the pointer's ray into its space.
+TEST(HandlewickGizmo, AFrameAnswersEveryOperationOfTheTransformDescription)
+{
+    const HKTransformFrame f = turnedFrame();
+    const HKTransformInfo& info = f;
+    EXPECT_EQ(info.getPosition(), KWVector3<double>(4, 5, 6));
+    EXPECT_EQ(info.getRotation(), KWVector3<double>(0, 0, std::numbers::pi / 2));
+    EXPECT_EQ(info.getScale(), KWVector3<double>(2, 3, 1));
+    EXPECT_EQ(info.getPivot(), KWVector3<double>(1, 2, 3));
+    KWMatrix44Tmpl<double> m;
+    info.getLocalToWorld(m);
+    expectNear(through(m, {1, 2, 3}), {10, 20, 30}, "the anchor stands at the centre");
+    expectNear(through(m, {2, 2, 3}), {10, 21, 30}, "local X is the world's Y");
+    expectNear(through(m, {1, 2, 4}), {10, 20, 31}, "local Z is the world's Z");
+    info.getLocalToParent(m);
+    expectNear(through(m, {1, 2, 3}), {-90, 20, 30}, "local to parent");
+    info.getParentToWorld(m);
+    expectNear(through(m, {0, 0, 0}), {100, 0, 0}, "parent to world");
+    info.getWorldToParent(m);
+    expectNear(through(m, {100, 0, 0}), {0, 0, 0}, "world to parent");
+    info.getWorldToLocal(m);
+    expectNear(through(m, {10, 21, 30}), {2, 2, 3}, "world to local");
+    info.getParentToLocal(m);
+    expectNear(through(m, {-90, 20, 30}), {1, 2, 3}, "parent to local");
+    info.getWorldToFilm(m);
+    expectNear(through(m, {10, 20, 30}), {110, 70, 30}, "world to film: the view");
+    info.getFilmToView(m);
+    EXPECT_TRUE(m.isIdentity());
+    info.getWorldToView(m);
+    expectNear(through(m, {10, 20, 30}), {110, 70, 30}, "world to view");
+    info.getWorldToEye(m);
+    expectNear(through(m, {0, 0, 500}), {0, 0, 0}, "the eye at its origin");
+    expectNear(through(m, {10, 20, 30}), {10, 20, -470}, "the centre before the eye");
+    // The ray under the centre's view pixel runs down the world's -Z: in
+    // the element's space through the anchor along its -Z.
+    const KWRay3<double> ray = info.getRay({110, 70, 0});
+    EXPECT_NEAR(ray.origin.x, 1, 1e-9);
+    EXPECT_NEAR(ray.origin.y, 2, 1e-9);
+    expectNear(ray.direction, {0, 0, -1}, "away from the eye");
+}
+
+// A frame made from another element's description finds the centre, the
+// axes, the view, the parent, the eye and the pixel size in its answers;
+// made from a frame it is that frame.
+TEST(HandlewickGizmo, AFrameMadeFromADescriptionStandsWhereTheElementDoes)
+{
+    HKTransformFrame original = turnedFrame();
+    original.pixelSize = 2.5;
+    const HKTransformFrame f(DescribedFrame(original), 2.0);
+    expectNear(f.centre, {10, 20, 30}, "centre");
+    expectNear(f.axes[0], {0, 1, 0}, "X axis");
+    expectNear(f.axes[1], {-1, 0, 0}, "Y axis");
+    expectNear(f.axes[2], {0, 0, 1}, "Z axis");
+    expectNear(f.eye, {0, 0, 500}, "eye");
+    expectNear(f.eyeAxes[2], {0, 0, 1}, "the eye's backward axis");
+    expectNear(f.anchor, {1, 2, 3}, "anchor");
+    expectNear(f.scale, {2, 3, 1}, "scale");
+    EXPECT_NEAR(f.worldToView(0, 3), 100, 1e-12);
+    EXPECT_NEAR(f.worldToParent(0, 3), -100, 1e-12);
+    EXPECT_NEAR(f.pixelSize, 1.0, 1e-12) << "measured through the view";
+    EXPECT_EQ(f.backingScale, 2.0);
+    const HKTransformFrame copy(static_cast<const HKTransformInfo&>(original), 2.0);
+    EXPECT_EQ(copy.pixelSize, 2.5) << "a frame is copied as it stands";
+    EXPECT_EQ(copy.backingScale, 1.0);
+}
+
+// The rotate tool follows a described element through its ray: the same
+// turns as from the world ray and the frame, and with the element turned a
+// quarter about X in world axes the Z ring turns it about its own Y.
+TEST(HandlewickGizmo, TheRotateToolFollowsADescribedElementThroughItsRay)
+{
+    const DescribedFrame info(gizmoFrame());
+    HKRotate3DOSC rotate(nullptr, nullptr, nullptr, nullptr);
+    const auto onRing = [](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return KWVector3<double>(100 + 90 * std::cos(a), 50 + 90 * std::sin(a), 0);
+    };
+    const auto angleOf = [](const KWQuat<double>& q) { return 2 * std::acos(std::clamp(q.w, -1.0, 1.0)) * 180 / std::numbers::pi; };
+    const KWMatrix44Tmpl<double> none;
+    KWQuat<double> c;
+    rotate.reset(KWVector3<double>(3, 4, 0), KWVector3<double>(90, 0, 0));
+    ASSERT_TRUE(rotate.calcDelta(onRing(60), info, none, false, HKRotate3DOSC::kRotateZ, c));
+    EXPECT_NEAR(angleOf(c), 60, 1e-9);
+    EXPECT_NEAR(c.z, std::sin(std::numbers::pi / 6), 1e-9);
+    ASSERT_TRUE(rotate.calcDelta(onRing(90), info, none, false, HKRotate3DOSC::kRotateZ, c));
+    EXPECT_NEAR(angleOf(c), 30, 1e-9) << "since the previous step";
+
+    HKTransformFrame tiltedFrame = gizmoFrame();
+    tiltedFrame.axes[1] = KWVector3<double>(0, 0, 1);
+    tiltedFrame.axes[2] = KWVector3<double>(0, -1, 0);
+    const DescribedFrame tilted(tiltedFrame);
+    KWMatrix44Tmpl<double> toWorldAxes; // the element's frame in the world's axes
+    toWorldAxes(1, 1) = 0, toWorldAxes(1, 2) = -1, toWorldAxes(2, 1) = 1, toWorldAxes(2, 2) = 0;
+    const HKTransformFrame tool = HKRotate3DOSC::toolFrame(tilted, toWorldAxes);
+    expectNear(tool.axes[0], {1, 0, 0}, "the tool's X in the world");
+    expectNear(tool.axes[1], {0, 1, 0}, "the tool's Y in the world");
+    expectNear(tool.axes[2], {0, 0, 1}, "the tool's Z in the world");
+    rotate.reset(KWVector3<double>(3, 4, 0), KWVector3<double>(90, 0, 0));
+    ASSERT_TRUE(rotate.calcDelta(onRing(90), tilted, toWorldAxes, false, HKRotate3DOSC::kRotateZ, c));
+    EXPECT_NEAR(c.w, std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(c.x, 0, 1e-9);
+    EXPECT_NEAR(c.y, std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(c.z, 0, 1e-9);
+}
+
 TEST(HandlewickGizmo, ScaleFactorsComeFromTheDragAlongTheAxisOrFromTheCentre)
 {
-    const HKTransformInfo info = gizmoFrame();
+    const HKTransformFrame info = gizmoFrame();
     struct Case {
         std::int32_t part;
         KWVector3<double> from, to, factors;
@@ -650,7 +820,7 @@ TEST(HandlewickGizmo, ScaleFactorsComeFromTheDragAlongTheAxisOrFromTheCentre)
     struct Kept : HKScale3DOSC {
         Kept() : HKScale3DOSC(nullptr, nullptr, nullptr, nullptr) {}
         KWVector3<double> written;
-        bool getTransformInfo(HKTransformInfo& i) override
+        bool getTransformInfo(HKTransformFrame& i) override
         {
             i = gizmoFrame();
             i.scale = KWVector3<double>(2, 3, 4);
@@ -890,7 +1060,7 @@ public:
     {
         _drawInFilmSpace = false;
     }
-    bool getTransformInfo(HKTransformInfo& info) override
+    bool getTransformInfo(HKTransformFrame& info) override
     {
         info = gizmoFrame();
         return true;
@@ -903,7 +1073,7 @@ public:
     {
         _drawInFilmSpace = false;
     }
-    bool getTransformInfo(HKTransformInfo& info) override
+    bool getTransformInfo(HKTransformFrame& info) override
     {
         info = gizmoFrame();
         return true;

@@ -39,12 +39,12 @@ public:
     static bool isMovePart(std::int32_t part) { return part >= kMoveFree && part <= kMoveZX; }
 
     /// Where the element stands; NO (the base) draws and takes nothing.
-    virtual bool getTransformInfo(HKTransformInfo& info);
+    virtual bool getTransformInfo(HKTransformFrame& info);
     /// The pointer's ray in the world; NO (the base) when none can be cast.
     virtual bool getViewRay(const ui::Event& e, KWRay3<double>& ray);
     /// A drag on part begins (answer NO to refuse it), moves by a world
     /// offset from the press point, ends.
-    virtual bool beginMove(std::int32_t part, const HKTransformInfo& atPress);
+    virtual bool beginMove(std::int32_t part, const HKTransformFrame& atPress);
     virtual void moveBy(const KWVector3<double>& worldOffset, const ui::Event& e);
     virtual void endMove();
 
@@ -59,7 +59,7 @@ public:
     /// selection pass: each part under its number); only the arrows of the
     /// axes whose bit (1 X, 2 Y, 4 Z) is in axes, and the squares of planes
     /// both of whose axes are.
-    static void drawMoveParts(const HKTransformInfo& info, std::int32_t active, unsigned axes = 7);
+    static void drawMoveParts(const HKTransformFrame& info, std::int32_t active, unsigned axes = 7);
     /// Which axes the tool offers (all three unless told): a control that
     /// lets its element move along some axes only turns the others off
     /// before it draws.
@@ -67,19 +67,19 @@ public:
     unsigned enabledAxes() const { return _enabledAxes; }
     /// The tool's parts for info with the enabled axes, the drag's part
     /// highlighted while one runs, else active.
-    void drawGeometry(const HKTransformInfo& info, std::int32_t active);
+    void drawGeometry(const HKTransformFrame& info, std::int32_t active);
     /// Where ray meets part's line (the point of the axis nearest the ray)
     /// or plane, for the frame of info. NO when the ray runs along it.
-    static bool dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray,
+    static bool dragPoint(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& ray,
                           KWVector3<double>& out);
     /// The world move of part from the pointer's ray from to its ray to:
     /// where to meets the part's line or plane less where from meets it.
     /// NO (delta untouched) when either runs along it.
-    static bool calcDelta(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& from,
+    static bool calcDelta(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& from,
                           const KWRay3<double>& to, KWVector3<double>& delta);
     /// The part under view point (x, y) (GL pixels) for the frame of info,
     /// the centre before the arrows before the squares; 0 for none.
-    static std::int32_t partAtViewPoint(const HKTransformInfo& info, double x, double y);
+    static std::int32_t partAtViewPoint(const HKTransformFrame& info, double x, double y);
 
     /// A press of a control that follows the drag itself (rather than
     /// through mouseDragged) prepares calcDelta: axesToEye maps the frame
@@ -103,7 +103,7 @@ protected:
     unsigned _enabledAxes = 7;
     bool _moving = false;
     std::int32_t _dragPart = 0;
-    HKTransformInfo _atPress;
+    HKTransformFrame _atPress;
     KWVector3<double> _startPoint;
     std::int32_t _directionPart = 0;
     /// The eye's view direction in the frame of setDragDirection.

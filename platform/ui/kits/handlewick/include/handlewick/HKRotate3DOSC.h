@@ -43,9 +43,9 @@ public:
 
     static bool isRotatePart(std::int32_t part) { return part >= kRotateFree && part <= kRotateView; }
 
-    virtual bool getTransformInfo(HKTransformInfo& info);
+    virtual bool getTransformInfo(HKTransformFrame& info);
     virtual bool getViewRay(const ui::Event& e, KWRay3<double>& ray);
-    virtual bool beginRotate(std::int32_t part, const HKTransformInfo& atPress);
+    virtual bool beginRotate(std::int32_t part, const HKTransformFrame& atPress);
     /// A turn by angle (radians, right-handed) about the world axis; for the
     /// three rings localAxis names the element's own axis (0, 1, 2), else -1.
     virtual void rotateBy(const KWVector3<double>& worldAxis, double angle, int localAxis, const ui::Event& e);
@@ -62,26 +62,26 @@ public:
 
     /// The rings of the axes whose bit (1 X, 2 Y, 4 Z) is in axes, the view
     /// ring and the sphere's silhouette; the active part highlighted.
-    static void drawRotateParts(const HKTransformInfo& info, std::int32_t active, unsigned axes = 7);
+    static void drawRotateParts(const HKTransformFrame& info, std::int32_t active, unsigned axes = 7);
     /// Which axes' rings the tool offers (all three unless told).
     void enableAxes(bool x, bool y, bool z) { _enabledAxes = (x ? 1u : 0u) | (y ? 2u : 0u) | (z ? 4u : 0u); }
     unsigned enabledAxes() const { return _enabledAxes; }
     /// The tool's parts for info with the enabled axes, the drag's part
     /// highlighted while one runs, else active.
-    void drawGeometry(const HKTransformInfo& info, std::int32_t active);
+    void drawGeometry(const HKTransformFrame& info, std::int32_t active);
     /// The same for a control that follows the drag itself: while rotating
     /// (a ring pressed) only the active ring and the view circle are drawn,
     /// so that what turns stays in sight, unless showAll.
-    void drawGeometry(const HKTransformInfo& info, bool showAll, bool rotating, std::int32_t active);
+    void drawGeometry(const HKTransformFrame& info, bool showAll, bool rotating, std::int32_t active);
     /// Whether ray meets the sphere of info (radius kSphereRadius points).
-    static bool hitsSphere(const HKTransformInfo& info, const KWRay3<double>& ray, KWVector3<double>* point = nullptr);
+    static bool hitsSphere(const HKTransformFrame& info, const KWRay3<double>& ray, KWVector3<double>* point = nullptr);
     /// Where ray meets the part: a ring's plane through the centre, the
     /// view plane for 204, the sphere (or its silhouette) for 200.
-    static bool dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray,
+    static bool dragPoint(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& ray,
                           KWVector3<double>& out);
     /// The turn from start to now about the part's axis: the world axis and
     /// signed angle; Shift-snapped to 45° when snap (never for 200).
-    static bool turnBetween(std::int32_t part, const HKTransformInfo& info, const KWVector3<double>& start,
+    static bool turnBetween(std::int32_t part, const HKTransformFrame& info, const KWVector3<double>& start,
                             const KWVector3<double>& now, bool snap, KWVector3<double>& axis, double& angle);
 
     /// A press of a control that follows the drag itself (rather than
@@ -98,8 +98,18 @@ public:
     /// localToAxes maps the element's frame into the tool's axes (an
     /// orthonormal rotation). NO, and c the identity, for another part or
     /// a ray that meets no ring plane.
-    bool calcDelta(const KWRay3<double>& ray, const HKTransformInfo& info, const KWMatrix44Tmpl<double>& localToAxes,
+    bool calcDelta(const KWRay3<double>& ray, const HKTransformFrame& info, const KWMatrix44Tmpl<double>& localToAxes,
                    bool snap, std::int32_t part, KWQuat<double>& c);
+    /// The same for an element described by info: the pointer's ray is
+    /// info's ray through the canvas point taken into the world (through
+    /// the inverse of info's world-to-local transform), the tool stands at
+    /// info's pivot in the world, and its axes are the element's own
+    /// (info's local-to-world, orthonormalised) turned by the inverse of
+    /// localToAxes, so that localToAxes maps the element's frame into them.
+    bool calcDelta(const KWVector3<double>& point, const HKTransformInfo& info,
+                   const KWMatrix44Tmpl<double>& localToAxes, bool snap, std::int32_t part, KWQuat<double>& c);
+    /// The frame calcDelta takes for info and localToAxes.
+    static HKTransformFrame toolFrame(const HKTransformInfo& info, const KWMatrix44Tmpl<double>& localToAxes);
     const KWVector3<double>& resetStart() const { return _resetStart; }
     const KWVector3<double>& resetPoint() const { return _resetPoint; }
     bool isRotating() const { return _rotating; }
@@ -109,7 +119,7 @@ protected:
     unsigned _enabledAxes = 7;
     bool _rotating = false;
     std::int32_t _dragPart = 0;
-    HKTransformInfo _atPress;
+    HKTransformFrame _atPress;
     KWVector3<double> _startPoint;
     KWVector3<double> _resetStart, _resetPoint, _lastPoint;
     bool _turning = false;

@@ -13,9 +13,9 @@ public:
     HKScale3D(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
     ~HKScale3D() override;
 
-    virtual bool getTransformInfo(HKTransformInfo& info);
+    virtual bool getTransformInfo(HKTransformFrame& info);
     virtual bool getViewRay(const ui::Event& e, KWRay3<double>& ray);
-    virtual bool beginScale(std::int32_t part, const HKTransformInfo& atPress);
+    virtual bool beginScale(std::int32_t part, const HKTransformFrame& atPress);
     /// The factors per axis, against the scale at the press.
     virtual void scaleBy(const KWVector3<double>& factors, const ui::Event& e);
     virtual void endScale();
@@ -29,7 +29,7 @@ public:
 
     /// Draws (and in a pick pass names) the axis cubes and, with `uniform`,
     /// the centre cube.
-    static void drawScaleParts(const HKTransformInfo& info, std::int32_t active, bool uniform = true);
+    static void drawScaleParts(const HKTransformFrame& info, std::int32_t active, bool uniform = true);
     bool isScaling() const { return _scaling; }
     /// Whether the centre cube (uniform scale) is there; off where another
     /// control owns the centre.
@@ -40,6 +40,6 @@ protected:
     bool _showsUniform = true;
     bool _scaling = false;
     std::int32_t _dragPart = 0;
-    HKTransformInfo _atPress;
+    HKTransformFrame _atPress;
     KWVector3<double> _startPoint;
 };

@@ -27,12 +27,12 @@ public:
 
     static bool isScalePart(std::int32_t part) { return part >= kScaleUniform && part <= kScaleZ; }
     /// The world point of the part's cube.
-    static KWVector3<double> handlePoint(std::int32_t part, const HKTransformInfo& info);
+    static KWVector3<double> handlePoint(std::int32_t part, const HKTransformFrame& info);
     /// Where ray meets the part's drag line or plane.
-    static bool dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray,
+    static bool dragPoint(std::int32_t part, const HKTransformFrame& info, const KWRay3<double>& ray,
                           KWVector3<double>& out);
     /// The factors per axis from the press point to now (1 on the axes the
     /// part leaves alone); NO when the press point lies on the centre.
-    static bool factors(std::int32_t part, const HKTransformInfo& info, const KWVector3<double>& start,
+    static bool factors(std::int32_t part, const HKTransformFrame& info, const KWVector3<double>& start,
                         const KWVector3<double>& now, KWVector3<double>& out);
 };
