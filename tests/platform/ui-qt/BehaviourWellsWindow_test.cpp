@@ -151,14 +151,6 @@ protected:
         if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
             ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-    }
     QVSceneNode* named(const std::string& name)
     {
         for (QVSceneNode* node : *scene)

@@ -106,11 +106,8 @@ protected:
     }
     void settle(int rounds = 3)
     {
-        for (int i = 0; i < rounds; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            loop.runUntilIdle();
-            ui::qt::processEvents();
-        }
+        for (int i = 0; i < rounds; ++i)
+            HelloWindowFixture::settle();
     }
     /// The height of the window's menu bar, above its views, once a test
     /// has given the application its main menu; 0 without one.

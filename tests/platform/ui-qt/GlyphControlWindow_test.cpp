@@ -80,11 +80,8 @@ protected:
     void beforeClosing() override { app.setCurrentDoc(nullptr); }
     void settle(int rounds = 3)
     {
-        for (int i = 0; i < rounds; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            loop.runUntilIdle();
-            ui::qt::processEvents();
-        }
+        for (int i = 0; i < rounds; ++i)
+            HelloWindowFixture::settle();
     }
     /// The window point of a view pixel (y up) of the viewer.
     QPoint windowPointOf(QVGLViewer& viewer, const KWVector2<float>& pixel) const

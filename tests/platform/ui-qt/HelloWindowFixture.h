@@ -93,14 +93,22 @@ protected:
     /// Called when the queued work is done, before the window closes.
     virtual void beforeClosing() {}
 
-    /// Lets the render queue and the main loop finish what is queued, then
-    /// the toolkit's events and what they queued.
+    /// Lets the render queue, the main loop and the toolkit's events finish
+    /// what each queued for the others, until none has work left. One pass
+    /// of each is not enough: a job the main loop's work queues (an
+    /// inspector's evaluation after a change) posts its completion back to
+    /// the main loop only once it has run, which on a loaded machine is
+    /// after that pass is over.
     void settle()
     {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        loop.runUntilIdle();
+        for (int pass = 0; pass < 20; ++pass) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            if (!loop.hasDueWork())
+                return;
+        }
     }
 
 

@@ -107,16 +107,6 @@ protected:
         if (!folder.empty())
             fs::remove_all(folder, ignored);
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        loop.runUntilIdle();
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-    }
     /// The inspector on the still's properties, as --select 10009
     /// --inspector properties opens it.
     QVViewControllerGroup* openProperties()
@@ -593,11 +583,7 @@ protected:
     }
     void settle()
     {
-        for (int i = 0; i < 4; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            loop.runUntilIdle();
-            ui::qt::processEvents();
-        }
+        HelloWindowFixture::settle();
         ui::qt::waitUntilDrawn(*window);
     }
     ui::Image grab(const char* name)

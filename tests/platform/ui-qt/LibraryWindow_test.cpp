@@ -95,15 +95,6 @@ protected:
         QMenuBar* bar = ui::qt::menuBarOf(*window);
         top = bar ? bar->sizeHint().height() : 0;
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            loop.runUntilIdle();
-            ui::qt::processEvents();
-        }
-        loop.runUntilIdle();
-    }
     QPoint at(const ui::View& view, const ui::Rect& r) const { return centreOf(view, r) + QPoint(0, top); }
     void click(const ui::View& view, const ui::Rect& r)
     {

@@ -122,12 +122,6 @@ protected:
                 return found;
         return nullptr;
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-    }
 };
 
 TEST_F(RigInspectorWindowTest, TheEditModeButtonOpensTheFloatingWindowAndSwitchesTheWidgetsOff)

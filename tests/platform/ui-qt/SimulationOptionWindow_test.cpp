@@ -59,11 +59,7 @@ protected:
     void beforeClosing() override { app.setCurrentDoc(nullptr); }
     void settle()
     {
-        for (int i = 0; i < 5; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            loop.runUntilIdle();
-            ui::qt::processEvents();
-        }
+        HelloWindowFixture::settle();
         ui::qt::waitUntilDrawn(*window);
     }
     /// The check-box row of `channel` on the behaviours tab, or null.

@@ -149,12 +149,6 @@ protected:
         if (!folder.empty())
             std::filesystem::remove_all(folder, error);
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-    }
     void shot(const char* name)
     {
         if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))

@@ -137,15 +137,6 @@ protected:
         if (!folder.empty())
             fs::remove_all(folder, ignored);
     }
-    void settle()
-    {
-        for (int i = 0; i < 2; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            loop.runUntilIdle();
-            ui::qt::processEvents();
-            loop.runUntilIdle();
-        }
-    }
     static std::string read(const std::string& file)
     {
         std::ifstream in(file, std::ios::binary);
