@@ -546,8 +546,8 @@ private:
     NBBitmap& _dest;
     const CPUAbortTest _aborted;
 
-    // Below in the order the render has always made them, so that a render
-    // an exception ends lets them go in the same order.
+    // Made in this order and let go in the reverse one, the plan last, also
+    // when an exception ends the render.
     NBGraphPlan _plan;
     const std::vector<NBGraphPlan::Entry>& _entries;
     NBLogger& _log;
