@@ -419,26 +419,628 @@ int NBCPURenderer::GetWorkerCount()
     return _threads;
 }
 
-int NBCPURenderer::RenderNode(NBRendererOutput& out)
+namespace {
+
+/// The render's abort test: the renderer's own flag, then the requester's
+/// test (a render no queue job cancels), asked on the tile threads too.
+struct CPUAbortTest {
+    const NBCPURenderer* renderer;
+    int (*outside)();
+
+    bool operator()() const { return renderer->AbortRequested() || (outside && outside() != 0); }
+};
+
+// The status a request is refused with before anything is planned: 1 when
+// the render is given up already, 2 when the result is not wanted in main
+// memory; 0 for a request this renderer takes.
+int cpuRefusal(const NBRendererOutput& out, const CPUAbortTest& aborted)
 {
-    using Clock = std::chrono::steady_clock;
-    SetStatus(0);
-    // The requester's own abort test (a render no queue job cancels), asked
-    // on the tile threads too.
-    int (*const outsideAbort)() = NBAbortTestScope::current();
-    const auto aborted = [this, outsideAbort] { return AbortRequested() || (outsideAbort && outsideAbort() != 0); };
-    if (aborted()) {
-        SetStatus(1);
+    if (aborted())
         return 1;
-    }
-    if (out.location != kNBBufferMainMemory) {
-        SetStatus(2);
+    if (out.location != kNBBufferMainMemory)
         return 2;
-    }
-    const NBRect rect = NBRectCanonical(out.rect);
+    return 0;
+}
+
+// The request's bitmap; a request without one gets one of its rectangle in
+// its format.
+NBBitmap& cpuRequestBitmap(NBRendererOutput& out, NBRect rect)
+{
     if (!out.bitmap)
         out.bitmap = NBMakeRef<NBBitmap>(rect, out.format);
-    NBBitmap& dest = *out.bitmap;
+    return *out.bitmap;
+}
+
+/// The size of the tiles a node's result is computed in.
+struct CPUTileShape {
+    int w = NBCPURenderer::kTileSize;
+    int h = NBCPURenderer::kTileSize;
+};
+
+// Tiles of kTileSize x kTileSize pixels; a node that reads only the pixel it
+// writes gets the same number of pixels as bands of whole rows, which memory
+// streams through faster. A fused group takes small tiles, whose scratch
+// stays in the processor's caches.
+CPUTileShape cpuTileShape(NBNode* node, bool fusedGroup, NBRect work)
+{
+    CPUTileShape shape;
+    if (fusedGroup) {
+        shape.w = shape.h = NBCPURenderer::kFusedTileSize;
+    } else if (node->GetFlags(-1) & kNBFlagPointwise) {
+        shape.w = work.x1 - work.x0;
+        shape.h = std::max(1, NBCPURenderer::kTileSize * NBCPURenderer::kTileSize / shape.w);
+    }
+    return shape;
+}
+
+constexpr int kFusedArea = NBCPURenderer::kFusedTileSize * NBCPURenderer::kFusedTileSize;
+
+// Grows the thread's arena to a scratch tile for each of a group's
+// `members` and the transparent tile; it never shrinks, so that a later
+// tile does not allocate.
+void cpuReserveFusedArena(CPUFusedArena& arena, std::size_t members)
+{
+    const std::size_t need = members * static_cast<std::size_t>(kFusedArea);
+    if (arena.pixels.size() < need)
+        arena.pixels.resize(need);
+    if (arena.zero.size() < static_cast<std::size_t>(kFusedArea))
+        arena.zero.assign(static_cast<std::size_t>(kFusedArea), NBVec4f{});
+    if (arena.empty.size() < members)
+        arena.empty.resize(members);
+}
+
+/// One render of a graph on the processor: its plan, what it holds per plan
+/// entry and its steps, taken in the order `run` lists them.
+class CPUGraphRender {
+public:
+    CPUGraphRender(NBCPURenderer& renderer, NBNode* root, NBRect rect, NBBitmap& dest, CPUAbortTest aborted)
+        : _renderer(renderer), _root(root), _rect(rect), _dest(dest), _aborted(aborted),
+          _plan(&renderer, root, rect), _entries(_plan.Entries()), _log(renderer.GetLogger()),
+          _buffers(_entries.size()), _readers(_entries.size(), 0), _checkedReaders(_entries.size(), 1),
+          _keys(_entries.size()), _kept(_entries.size()), _keepResult(_entries.size(), 0),
+          _keptRect(_entries.size(), NBRectNull()), _keptWhole(_entries.size(), 0), _needed(_entries.size(), 1),
+          _fusedInto(_entries.size(), -1), _members(_entries.size()), _slot(_entries.size(), -1)
+    {
+    }
+    CPUGraphRender(const CPUGraphRender&) = delete;
+    CPUGraphRender& operator=(const CPUGraphRender&) = delete;
+
+    /// Renders the graph into the request's bitmap and gives every result
+    /// buffer back; the render's status (0 done, 1 aborted, 2 failed).
+    int run();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Planning, before any pixel is computed.
+    void logGraph();
+    void countReaders();
+    void keyStills();
+    void findKeptResults();
+    void markNeeded();
+    void groupFusedTiles();
+    bool rootWritesRequest() const;
+
+    // Computing the results, node after node in plan order.
+    int renderNodes();
+    void dropUnneeded(std::size_t k);
+    bool placeResult(std::size_t k);
+    void copyKeptPage(std::size_t k);
+    int computeNode(std::size_t k, NBRect work);
+    int renderTiles(std::size_t k, NBRect work);
+    int renderFusedTile(std::size_t k, NBRect r, NBVec4f* out, int outStride) const;
+    int renderTile(std::size_t k, NBRect tileRect, NBVec4f* out, int outStride, const CPUFusedArena* arena,
+                   NBRect scratchRect) const;
+    void bindInputs(NBTile& tile, std::size_t k, const CPUFusedArena* arena, NBRect scratchRect) const;
+    void keepPage(std::size_t k);
+    void logNodeTime(std::size_t k, NBRect work, Clock::time_point start) const;
+    void freeInputs(const NBGraphPlan::Entry& reader);
+
+    // Handing the output's result out.
+    void copyRootToRequest();
+    void clearRequest();
+
+    NBCPURenderer& _renderer;
+    NBNode* const _root;
+    const NBRect _rect;
+    NBBitmap& _dest;
+    const CPUAbortTest _aborted;
+
+    // Made in this order and let go in the reverse one, the plan last, also
+    // when an exception ends the render.
+    NBGraphPlan _plan;
+    const std::vector<NBGraphPlan::Entry>& _entries;
+    NBLogger& _log;
+    NBFormat _inter = kNBFormatRGBAFloat; // kNBOptionIntermediateFormat, read once per render
+    std::vector<CPUBuffer> _buffers;
+    std::vector<int> _readers; // per entry: the readers not yet done with its result
+    // Whether every reader of a node checks its reads against the region
+    // held: then a source's own pixels serve even when they hold less than
+    // was asked.
+    std::vector<char> _checkedReaders;
+    // Kept results (fused renders): a node whose whole graph is a still and
+    // its conversions has a key; the keyed nodes read by others are kept,
+    // and what only a kept result found reads is not rendered.
+    std::vector<std::optional<nbgl::PageCache::Key>> _keys;
+    std::vector<std::shared_ptr<const CPUKeptPage>> _kept;
+    std::vector<char> _keepResult;
+    std::vector<NBRect> _keptRect;
+    // Kept results with a key their maker gave, kept whole.
+    std::vector<char> _keptWhole;
+    std::vector<char> _needed;
+    // Fused tiles: the reader whose tiles compute a node (-1: the node has a
+    // result of its own), each group's members (in plan order, under their
+    // group's last reader) and each member's scratch tile.
+    std::vector<int> _fusedInto;
+    std::vector<std::vector<int>> _members;
+    std::vector<int> _slot;
+    // The output node writes straight into a float bitmap of the request.
+    bool _direct = false;
+};
+
+int CPUGraphRender::run()
+{
+    logGraph();
+    _inter = static_cast<NBFormat>(_renderer.GetOption(kNBOptionIntermediateFormat));
+    countReaders();
+    if (_renderer.FusedTiles() && cpuPageCache().limit() > 0) {
+        keyStills();
+        findKeptResults();
+        markNeeded();
+    }
+    if (_renderer.FusedTiles())
+        groupFusedTiles();
+    _direct = rootWritesRequest();
+
+    const int status = renderNodes();
+    if (status == 0 && !_direct && !NBRectIsNull(_rect))
+        copyRootToRequest();
+    else if (status == 0 && _direct && _plan.Root() < 0)
+        clearRequest();
+    for (CPUBuffer& b : _buffers)
+        b.release();
+    return status;
+}
+
+void CPUGraphRender::logGraph()
+{
+    if (_log.getLevel("graph") >= 2 && _root)
+        _log.log("graph", 2, _renderer.PrintTree(_root));
+}
+
+void CPUGraphRender::countReaders()
+{
+    for (const auto& e : _entries)
+        for (int j : e.inputs)
+            if (j >= 0) {
+                ++_readers[static_cast<std::size_t>(j)];
+                if (!(e.node->GetFlags(-1) & kNBFlagCheckedReads))
+                    _checkedReaders[static_cast<std::size_t>(j)] = 0;
+            }
+}
+
+// A node takes the key its maker gave, or one made of its inputs' keys when
+// every input has one.
+void CPUGraphRender::keyStills()
+{
+    for (std::size_t k = 0; k < _entries.size(); ++k) {
+        if ((_keys[k] = nbgl::PageCache::GivenKeyOf(_entries[k].node))) {
+            _keptWhole[k] = 1;
+            continue;
+        }
+        std::vector<std::optional<nbgl::PageCache::Key>> in;
+        bool pure = true;
+        for (int j : _entries[k].inputs) {
+            if (j >= 0 && !_keys[static_cast<std::size_t>(j)])
+                pure = false;
+            in.push_back(j >= 0 ? _keys[static_cast<std::size_t>(j)] : std::nullopt);
+        }
+        if (pure)
+            _keys[k] = nbgl::PageCache::KeyOf(_entries[k].node, &_renderer, in);
+    }
+}
+
+// Only a keyed node that an unkeyed one reads is kept, not the output nor a
+// node nothing is needed of, over the part that may not be transparent; the
+// page cache is asked for each in plan order.
+void CPUGraphRender::findKeptResults()
+{
+    std::vector<char> readByOther(_entries.size(), 0);
+    for (std::size_t k = 0; k < _entries.size(); ++k)
+        for (int j : _entries[k].inputs)
+            if (j >= 0 && !_keys[k])
+                readByOther[static_cast<std::size_t>(j)] = 1;
+    for (std::size_t k = 0; k < _entries.size(); ++k) {
+        const NBRect work = NBRectIntersection(_entries[k].need, _entries[k].dod);
+        if (!_keys[k] || !readByOther[k] || static_cast<int>(k) == _plan.Root() || NBRectIsNull(work))
+            continue;
+        const NBRect support = NBRectIntersection(_keys[k]->support, _entries[k].dod);
+        // A kept result with a given key is kept whole, whatever part of it
+        // this render reads.
+        const NBRect visible = _keptWhole[k] ? support : NBRectIntersection(work, support);
+        if (NBRectIsUnbounded(support) || NBRectIsNull(visible))
+            continue;
+        _keepResult[k] = 1;
+        _keptRect[k] = visible;
+        _kept[k] = cpuPageCache().find(_keys[k]->hash, visible, _entries[k].node->IntermediateFormat(_inter));
+    }
+}
+
+// The output and, readers before their inputs, whatever a needed node that
+// has no kept page reads.
+void CPUGraphRender::markNeeded()
+{
+    _needed.assign(_entries.size(), 0);
+    if (_plan.Root() >= 0)
+        _needed[static_cast<std::size_t>(_plan.Root())] = 1;
+    for (std::size_t k = _entries.size(); k-- > 0;)
+        if (_needed[k] && !_kept[k])
+            for (int j : _entries[k].inputs)
+                if (j >= 0)
+                    _needed[static_cast<std::size_t>(j)] = 1;
+}
+
+// A node is fused into its only reader when the reader reads it at the
+// pixel it writes (kNBFlagPointwise) and neither keeps a page of its own;
+// the output, a result to be kept and a source read in place stay out. A
+// chain of them joins the group of its last reader.
+void CPUGraphRender::groupFusedTiles()
+{
+    for (std::size_t r = 0; r < _entries.size(); ++r) {
+        const auto& e = _entries[r];
+        const unsigned flags = e.node->GetFlags(-1);
+        if (!(flags & kNBFlagPointwise) || (flags & kNBFlagKeepPage) || NBRectIsNull(e.need))
+            continue;
+        for (int j : e.inputs) {
+            if (j < 0 || j == _plan.Root() || _readers[static_cast<std::size_t>(j)] != 1)
+                continue;
+            const auto& in = _entries[static_cast<std::size_t>(j)];
+            if (NBRectIsNull(in.need) || (in.node->GetFlags(-1) & kNBFlagKeepPage) ||
+                _keepResult[static_cast<std::size_t>(j)])
+                continue;
+            NBRect held;
+            const NBVec4f* own = nullptr;
+            int ownStride = 0;
+            if (in.node->GetDirectPixels(&held, &own, &ownStride) && own)
+                continue; // read in place
+            _fusedInto[static_cast<std::size_t>(j)] = static_cast<int>(r);
+        }
+    }
+    for (std::size_t k = 0; k < _entries.size(); ++k) {
+        if (_fusedInto[k] < 0)
+            continue;
+        int g = _fusedInto[k];
+        while (_fusedInto[static_cast<std::size_t>(g)] >= 0)
+            g = _fusedInto[static_cast<std::size_t>(g)];
+        auto& group = _members[static_cast<std::size_t>(g)];
+        _slot[k] = static_cast<int>(group.size());
+        group.push_back(static_cast<int>(k));
+    }
+}
+
+bool CPUGraphRender::rootWritesRequest() const
+{
+    return _dest.GetFormat() == kNBFormatRGBAFloat && _dest.GetRect() == _rect &&
+           _dest.GetRowBytes() % sizeof(NBVec4f) == 0 &&
+           reinterpret_cast<std::uintptr_t>(_dest.GetData()) % alignof(NBVec4f) == 0;
+}
+
+// Inputs before their readers; the first failure or abort ends the render.
+int CPUGraphRender::renderNodes()
+{
+    int status = 0;
+    for (std::size_t k = 0; k < _entries.size() && status == 0; ++k) {
+        if (_fusedInto[k] >= 0)
+            continue; // computed in its reader's tiles
+        if (!_needed[k]) {
+            dropUnneeded(k);
+            continue; // only kept results found read it
+        }
+        if (!placeResult(k))
+            continue;
+        const NBRect work = NBRectIntersection(_buffers[k].rect, _entries[k].dod);
+        if (_kept[k]) {
+            copyKeptPage(k);
+            continue;
+        }
+        cpuClearOutside(_buffers[k], work);
+        if (NBRectIsNull(work))
+            continue;
+        status = computeNode(k, work);
+    }
+    return status;
+}
+
+// An unneeded node is not its inputs' reader any more: those it was the
+// last reader of are given back.
+void CPUGraphRender::dropUnneeded(std::size_t k)
+{
+    for (int j : _entries[k].inputs)
+        if (j >= 0 && --_readers[static_cast<std::size_t>(j)] == 0 && j != _plan.Root())
+            _buffers[static_cast<std::size_t>(j)].release();
+}
+
+// Gives node k's result its pixels: a kept page read in place, the request's
+// bitmap, the node's own pixels, or a buffer of its own. False when the
+// result needs nothing more (read in place, or nothing of it needed).
+bool CPUGraphRender::placeResult(std::size_t k)
+{
+    const auto& e = _entries[k];
+    const bool isRoot = static_cast<int>(k) == _plan.Root();
+    CPUBuffer& b = _buffers[k];
+    if (_kept[k] && _checkedReaders[k] != 0) {
+        // Readers that check their reads read the kept pixels in place
+        // (held for the render by `_kept`).
+        b.rect = _kept[k]->rect;
+        b.pixels = const_cast<NBVec4f*>(_kept[k]->px.data());
+        b.stride = _kept[k]->rect.Width();
+        return false;
+    }
+    if (isRoot && _direct && !NBRectIsNull(_rect)) {
+        b.rect = _rect;
+        b.pixels = static_cast<NBVec4f*>(_dest.GetData());
+        b.stride = static_cast<int>(_dest.GetRowBytes() / sizeof(NBVec4f));
+    } else if (NBRect held; !isRoot && !NBRectIsNull(e.need) &&
+                            directPixels(e.node, e.need, _checkedReaders[k] != 0, &held, &b)) {
+        return false; // read in place
+    } else if (!NBRectIsNull(e.need)) {
+        // A result to be kept, read only by readers that check their reads,
+        // is made over the part that may not be transparent.
+        const NBRect held = _keepResult[k] && _keptWhole[k]             ? NBRectUnion(e.need, _keptRect[k])
+                            : _keepResult[k] && _checkedReaders[k] != 0 ? _keptRect[k]
+                                                                        : e.need;
+        b.rect = held;
+        b.stride = held.x1 - held.x0;
+        b.bytes = sizeof(NBVec4f) * static_cast<std::size_t>(NBRectArea(held));
+        b.renderer = &_renderer;
+        b.owned = _renderer.AllocateBuffer(b.bytes);
+        b.pixels = static_cast<NBVec4f*>(b.owned);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The kept pixels, transparent around them; the page is let go once copied.
+void CPUGraphRender::copyKeptPage(std::size_t k)
+{
+    CPUBuffer& b = _buffers[k];
+    const CPUKeptPage& page = *_kept[k];
+    const NBRect keptRect = _keptRect[k];
+    cpuClearOutside(b, keptRect);
+    for (int y = keptRect.y0; y < keptRect.y1; ++y)
+        std::memcpy(static_cast<void*>(const_cast<NBVec4f*>(cpuPixelAddress(b, keptRect.x0, y))),
+                    page.px.data() + static_cast<std::size_t>(y - page.rect.y0) * page.rect.Width() +
+                        (keptRect.x0 - page.rect.x0),
+                    sizeof(NBVec4f) * static_cast<std::size_t>(keptRect.Width()));
+    _kept[k].reset();
+}
+
+// Computes node k over `work`, keeps its result when it is to be kept, logs
+// its time and gives back the inputs no later node reads (whether or not the
+// tiles failed).
+int CPUGraphRender::computeNode(std::size_t k, NBRect work)
+{
+    const auto start = Clock::now();
+    const int status = renderTiles(k, work);
+    if (status == 0 && _keepResult[k])
+        keepPage(k);
+    logNodeTime(k, work, start);
+    for (int m : _members[k])
+        freeInputs(_entries[static_cast<std::size_t>(m)]);
+    freeInputs(_entries[k]);
+    return status;
+}
+
+// Node k's tiles over `work` on the tile threads; 1 when the render was
+// given up, 2 when a tile failed. Tiles after the first failure do nothing.
+int CPUGraphRender::renderTiles(std::size_t k, NBRect work)
+{
+    const std::vector<int>& group = _members[k];
+    const CPUTileShape tiles = cpuTileShape(_entries[k].node, !group.empty(), work);
+    const int tilesX = (work.x1 - work.x0 + tiles.w - 1) / tiles.w;
+    const int tilesY = (work.y1 - work.y0 + tiles.h - 1) / tiles.h;
+    const CPUBuffer& b = _buffers[k];
+    std::atomic<int> failed{0};
+    _renderer.ParallelFor(tilesX * tilesY, [&](int t) {
+        if (failed.load(std::memory_order_relaxed) != 0)
+            return;
+        if (_aborted()) {
+            failed.store(1);
+            return;
+        }
+        NBRect r;
+        r.x0 = work.x0 + (t % tilesX) * tiles.w;
+        r.y0 = work.y0 + (t / tilesX) * tiles.h;
+        r.x1 = std::min(r.x0 + tiles.w, work.x1);
+        r.y1 = std::min(r.y0 + tiles.h, work.y1);
+        NBVec4f* out = const_cast<NBVec4f*>(cpuPixelAddress(b, r.x0, r.y0));
+        const int result = group.empty() ? renderTile(k, r, out, b.stride, nullptr, r)
+                                         : renderFusedTile(k, r, out, b.stride);
+        if (result != 0)
+            failed.store(2);
+    });
+    return failed.load();
+}
+
+// One tile of a fused group's reader: the members first, inputs before
+// readers, each into its scratch tile over r (transparent where it has
+// nothing), then the reader. Stops at the first member that fails.
+int CPUGraphRender::renderFusedTile(std::size_t k, NBRect r, NBVec4f* out, int outStride) const
+{
+    const std::vector<int>& group = _members[k];
+    CPUFusedArena& arena = cpuFusedArena();
+    cpuReserveFusedArena(arena, group.size());
+    const int w = r.x1 - r.x0;
+    for (int m : group) {
+        const auto& me = _entries[static_cast<std::size_t>(m)];
+        const std::size_t s = static_cast<std::size_t>(_slot[static_cast<std::size_t>(m)]);
+        const NBRect sub = NBRectIntersection(r, NBRectIntersection(me.need, me.dod));
+        arena.empty[s] = NBRectIsNull(sub) ? 1 : 0;
+        if (arena.empty[s])
+            continue;
+        NBVec4f* scratch = arena.pixels.data() + s * kFusedArea;
+        if (sub != r) {
+            CPUBuffer view(r, scratch, w);
+            cpuClearOutside(view, sub);
+        }
+        NBVec4f* at = scratch + static_cast<long>(sub.y0 - r.y0) * w + (sub.x0 - r.x0);
+        if (renderTile(static_cast<std::size_t>(m), sub, at, w, &arena, r) != 0)
+            return 2;
+    }
+    return renderTile(k, r, out, outStride, &arena, r) != 0 ? 2 : 0;
+}
+
+// Renders node k over `tileRect` into `out`; a fused input is read from the
+// thread's scratch tile of it, which covers `scratchRect` with a stride of
+// its width. A fused member's result is never kept, so it is not rounded to
+// a half page either (integer formats still are: nodes may count on their
+// steps).
+int CPUGraphRender::renderTile(std::size_t k, NBRect tileRect, NBVec4f* out, int outStride,
+                               const CPUFusedArena* arena, NBRect scratchRect) const
+{
+    const auto& e = _entries[k];
+    NBTile tile;
+    tile.rect = tileRect;
+    tile.output = out;
+    tile.outputStride = outStride;
+    tile.renderer = &_renderer;
+    bindInputs(tile, k, arena, scratchRect);
+    int result = 0;
+    try {
+        if (e.node->RenderTile(&tile) != 0)
+            result = 2;
+    } catch (...) {
+        result = 2;
+    }
+    const NBFormat keep = e.node->IntermediateFormat(_inter);
+    if (_fusedInto[k] < 0 || (keep != kNBFormatRGBAHalf && keep != kNBFormatGrayHalf))
+        cpuQuantizeTile(out, outStride, tileRect, keep);
+    return result;
+}
+
+// Points the tile's inputs at their pixels at the tile's origin: a fused
+// input's scratch tile (or the transparent one when it has nothing here),
+// else the input's result; an input without a result stays unset.
+void CPUGraphRender::bindInputs(NBTile& tile, std::size_t k, const CPUFusedArena* arena,
+                                NBRect scratchRect) const
+{
+    const auto& e = _entries[k];
+    const NBRect tileRect = tile.rect;
+    tile.numInputs = std::min(static_cast<int>(e.inputs.size()), NBTile::kMaxInputs);
+    for (int i = 0; i < tile.numInputs; ++i) {
+        const int j = e.inputs[static_cast<std::size_t>(i)];
+        if (j < 0)
+            continue;
+        tile.inputDOD[i] = _entries[static_cast<std::size_t>(j)].dod;
+        if (_fusedInto[static_cast<std::size_t>(j)] >= 0 && arena) {
+            const int s = _slot[static_cast<std::size_t>(j)];
+            const NBVec4f* base = arena->empty[static_cast<std::size_t>(s)]
+                                      ? arena->zero.data()
+                                      : arena->pixels.data() + static_cast<std::size_t>(s) * kFusedArea;
+            const int stride = scratchRect.x1 - scratchRect.x0;
+            tile.input[i] =
+                base + static_cast<long>(tileRect.y0 - scratchRect.y0) * stride + (tileRect.x0 - scratchRect.x0);
+            tile.inputStride[i] = stride;
+            tile.inputRect[i] = _entries[static_cast<std::size_t>(j)].need;
+            continue;
+        }
+        if (!_buffers[static_cast<std::size_t>(j)].pixels)
+            continue;
+        const CPUBuffer& in = _buffers[static_cast<std::size_t>(j)];
+        tile.input[i] = cpuPixelAddress(in, tileRect.x0, tileRect.y0);
+        tile.inputStride[i] = in.stride;
+        tile.inputRect[i] = in.rect;
+    }
+}
+
+// Stores node k's pixels over its kept rectangle under its key, as rounded
+// to the format the node keeps.
+void CPUGraphRender::keepPage(std::size_t k)
+{
+    const CPUBuffer& b = _buffers[k];
+    const NBRect keptRect = _keptRect[k];
+    auto page = std::make_shared<CPUKeptPage>();
+    page->rect = keptRect;
+    page->format = _entries[k].node->IntermediateFormat(_inter);
+    page->px.resize(static_cast<std::size_t>(NBRectArea(keptRect)));
+    for (int y = keptRect.y0; y < keptRect.y1; ++y)
+        std::memcpy(static_cast<void*>(page->px.data() +
+                                       static_cast<std::size_t>(y - keptRect.y0) * keptRect.Width()),
+                    cpuPixelAddress(b, keptRect.x0, y),
+                    sizeof(NBVec4f) * static_cast<std::size_t>(keptRect.Width()));
+    cpuPageCache().store(_keys[k]->hash, std::move(page));
+}
+
+void CPUGraphRender::logNodeTime(std::size_t k, NBRect work, Clock::time_point start) const
+{
+    if (_log.getLevel("graph") < 1)
+        return;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    char line[256];
+    std::snprintf(line, sizeof line, "%s [%d %d %d %d] %.3f ms%s", _entries[k].node->GetClassName(), work.x0,
+                  work.y0, work.x1, work.y1, ms, _members[k].empty() ? "" : " (fused tiles)");
+    _log.log("graph", 1, line);
+}
+
+// Inputs no later node reads are freed at once (a fused group's members'
+// too); a fused input has no result to free.
+void CPUGraphRender::freeInputs(const NBGraphPlan::Entry& reader)
+{
+    for (int j : reader.inputs)
+        if (j >= 0 && _fusedInto[static_cast<std::size_t>(j)] < 0 && --_readers[static_cast<std::size_t>(j)] == 0 &&
+            j != _plan.Root())
+            _buffers[static_cast<std::size_t>(j)].release();
+}
+
+// Rows of the request, transparent outside the output's buffer, in bands of
+// rows on the tile threads.
+void CPUGraphRender::copyRootToRequest()
+{
+    const int root = _plan.Root();
+    const CPUBuffer* r = root >= 0 && _buffers[static_cast<std::size_t>(root)].pixels
+                             ? &_buffers[static_cast<std::size_t>(root)]
+                             : nullptr;
+    const NBRect rect = _rect;
+    constexpr int kBandRows = 16;
+    const int bands = (rect.y1 - rect.y0 + kBandRows - 1) / kBandRows;
+    _renderer.ParallelFor(bands, [&](int band) {
+        std::vector<NBVec4f> row(static_cast<std::size_t>(rect.x1 - rect.x0));
+        const int first = rect.y0 + band * kBandRows;
+        for (int y = first; y < std::min(rect.y1, first + kBandRows); ++y) {
+            std::fill(row.begin(), row.end(), NBVec4f{});
+            if (r && y >= r->rect.y0 && y < r->rect.y1) {
+                const int x0 = std::max(rect.x0, r->rect.x0);
+                const int x1 = std::min(rect.x1, r->rect.x1);
+                if (x0 < x1)
+                    std::memcpy(static_cast<void*>(row.data() + (x0 - rect.x0)), cpuPixelAddress(*r, x0, y),
+                                sizeof(NBVec4f) * static_cast<std::size_t>(x1 - x0));
+            }
+            _dest.WriteTile(NBRect{rect.x0, y, rect.x1, y + 1}, row.data(), rect.x1 - rect.x0);
+        }
+    });
+}
+
+// An empty graph written straight into the request: all of it transparent.
+void CPUGraphRender::clearRequest()
+{
+    CPUBuffer whole(_rect, static_cast<NBVec4f*>(_dest.GetData()),
+                    static_cast<int>(_dest.GetRowBytes() / sizeof(NBVec4f)));
+    cpuClearOutside(whole, NBRectNull());
+}
+
+} // namespace
+
+int NBCPURenderer::RenderNode(NBRendererOutput& out)
+{
+    SetStatus(0);
+    const CPUAbortTest aborted{this, NBAbortTestScope::current()};
+    if (const int refused = cpuRefusal(out, aborted)) {
+        SetStatus(refused);
+        return refused;
+    }
+    const NBRect rect = NBRectCanonical(out.rect);
+    NBBitmap& dest = cpuRequestBitmap(out, rect);
 
     // Runs after the render's buffers have been given back.
     struct AgeAtEnd {
@@ -447,370 +1049,8 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
     } ageAtEnd{this};
     int status = 0;
     try {
-        NBGraphPlan plan(this, out.node.get(), rect);
-        const auto& entries = plan.Entries();
-        NBLogger& log = GetLogger();
-        if (log.getLevel("graph") >= 2 && out.node)
-            log.log("graph", 2, PrintTree(out.node.get()));
-
-        const NBFormat inter = static_cast<NBFormat>(GetOption(kNBOptionIntermediateFormat));
-        std::vector<CPUBuffer> buffers(entries.size());
-        std::vector<int> readers(entries.size(), 0);
-        // Whether every reader of a node checks its reads against the
-        // region held: then a source's own pixels serve even when they hold
-        // less than was asked.
-        std::vector<char> checkedReaders(entries.size(), 1);
-        for (const auto& e : entries)
-            for (int j : e.inputs)
-                if (j >= 0) {
-                    ++readers[static_cast<std::size_t>(j)];
-                    if (!(e.node->GetFlags(-1) & kNBFlagCheckedReads))
-                        checkedReaders[static_cast<std::size_t>(j)] = 0;
-                }
-
-        // Kept results (fused renders): a node whose whole graph is a still
-        // and its conversions has a key; the keyed nodes read by others
-        // are kept, and what only a kept result found reads is not
-        // rendered.
-        std::vector<std::optional<nbgl::PageCache::Key>> keys(entries.size());
-        std::vector<std::shared_ptr<const CPUKeptPage>> kept(entries.size());
-        std::vector<char> keepResult(entries.size(), 0);
-        std::vector<NBRect> keptRect(entries.size(), NBRectNull());
-        // Kept results with a key their maker gave, kept whole.
-        std::vector<char> keptWhole(entries.size(), 0);
-        std::vector<char> needed(entries.size(), 1);
-        if (_fused && cpuPageCache().limit() > 0) {
-            for (std::size_t k = 0; k < entries.size(); ++k) {
-                if ((keys[k] = nbgl::PageCache::GivenKeyOf(entries[k].node))) {
-                    keptWhole[k] = 1;
-                    continue;
-                }
-                std::vector<std::optional<nbgl::PageCache::Key>> in;
-                bool pure = true;
-                for (int j : entries[k].inputs) {
-                    if (j >= 0 && !keys[static_cast<std::size_t>(j)])
-                        pure = false;
-                    in.push_back(j >= 0 ? keys[static_cast<std::size_t>(j)] : std::nullopt);
-                }
-                if (pure)
-                    keys[k] = nbgl::PageCache::KeyOf(entries[k].node, this, in);
-            }
-            std::vector<char> readByOther(entries.size(), 0);
-            for (std::size_t k = 0; k < entries.size(); ++k)
-                for (int j : entries[k].inputs)
-                    if (j >= 0 && !keys[k])
-                        readByOther[static_cast<std::size_t>(j)] = 1;
-            for (std::size_t k = 0; k < entries.size(); ++k) {
-                const NBRect work = NBRectIntersection(entries[k].need, entries[k].dod);
-                if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
-                    continue;
-                const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
-                // A kept result with a given key is kept whole, whatever
-                // part of it this render reads.
-                const NBRect visible = keptWhole[k] ? support : NBRectIntersection(work, support);
-                if (NBRectIsUnbounded(support) || NBRectIsNull(visible))
-                    continue;
-                keepResult[k] = 1;
-                keptRect[k] = visible;
-                kept[k] = cpuPageCache().find(keys[k]->hash, visible, entries[k].node->IntermediateFormat(inter));
-            }
-            needed.assign(entries.size(), 0);
-            if (plan.Root() >= 0)
-                needed[static_cast<std::size_t>(plan.Root())] = 1;
-            for (std::size_t k = entries.size(); k-- > 0;)
-                if (needed[k] && !kept[k])
-                    for (int j : entries[k].inputs)
-                        if (j >= 0)
-                            needed[static_cast<std::size_t>(j)] = 1;
-        }
-
-        // Fused tiles: the reader whose tiles compute a node (-1: the node
-        // has a result of its own), each group's members (in plan order,
-        // under their group's last reader) and each member's scratch tile.
-        std::vector<int> fusedInto(entries.size(), -1);
-        std::vector<std::vector<int>> members(entries.size());
-        std::vector<int> slot(entries.size(), -1);
-        if (_fused) {
-            for (std::size_t r = 0; r < entries.size(); ++r) {
-                const auto& e = entries[r];
-                const unsigned flags = e.node->GetFlags(-1);
-                if (!(flags & kNBFlagPointwise) || (flags & kNBFlagKeepPage) || NBRectIsNull(e.need))
-                    continue;
-                for (int j : e.inputs) {
-                    if (j < 0 || j == plan.Root() || readers[static_cast<std::size_t>(j)] != 1)
-                        continue;
-                    const auto& in = entries[static_cast<std::size_t>(j)];
-                    if (NBRectIsNull(in.need) || (in.node->GetFlags(-1) & kNBFlagKeepPage) ||
-                        keepResult[static_cast<std::size_t>(j)])
-                        continue;
-                    NBRect held;
-                    const NBVec4f* own = nullptr;
-                    int ownStride = 0;
-                    if (in.node->GetDirectPixels(&held, &own, &ownStride) && own)
-                        continue; // read in place
-                    fusedInto[static_cast<std::size_t>(j)] = static_cast<int>(r);
-                }
-            }
-            for (std::size_t k = 0; k < entries.size(); ++k) {
-                if (fusedInto[k] < 0)
-                    continue;
-                int g = fusedInto[k];
-                while (fusedInto[static_cast<std::size_t>(g)] >= 0)
-                    g = fusedInto[static_cast<std::size_t>(g)];
-                auto& group = members[static_cast<std::size_t>(g)];
-                slot[k] = static_cast<int>(group.size());
-                group.push_back(static_cast<int>(k));
-            }
-        }
-
-        // The output node writes straight into a float bitmap of the request.
-        const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
-                            dest.GetRowBytes() % sizeof(NBVec4f) == 0 &&
-                            reinterpret_cast<std::uintptr_t>(dest.GetData()) % alignof(NBVec4f) == 0;
-
-        // Renders node k over `rect` into `out`; a fused input is read from
-        // the thread's scratch tile of it, which covers `scratchRect` with a
-        // stride of its width.
-        constexpr int kFusedArea = kFusedTileSize * kFusedTileSize;
-        // A fused member's result is never kept, so it is not rounded to a
-        // half page either (integer formats still are: nodes may count on
-        // their steps).
-        const auto renderTile = [&](std::size_t k, NBRect tileRect, NBVec4f* out, int outStride,
-                                    const CPUFusedArena* arena, NBRect scratchRect) -> int {
-            const auto& e = entries[k];
-            NBTile tile;
-            tile.rect = tileRect;
-            tile.output = out;
-            tile.outputStride = outStride;
-            tile.renderer = this;
-            tile.numInputs = std::min(static_cast<int>(e.inputs.size()), NBTile::kMaxInputs);
-            for (int i = 0; i < tile.numInputs; ++i) {
-                const int j = e.inputs[static_cast<std::size_t>(i)];
-                if (j < 0)
-                    continue;
-                tile.inputDOD[i] = entries[static_cast<std::size_t>(j)].dod;
-                if (fusedInto[static_cast<std::size_t>(j)] >= 0 && arena) {
-                    const int s = slot[static_cast<std::size_t>(j)];
-                    const NBVec4f* base = arena->empty[static_cast<std::size_t>(s)]
-                                              ? arena->zero.data()
-                                              : arena->pixels.data() + static_cast<std::size_t>(s) * kFusedArea;
-                    const int stride = scratchRect.x1 - scratchRect.x0;
-                    tile.input[i] = base + static_cast<long>(tileRect.y0 - scratchRect.y0) * stride +
-                                    (tileRect.x0 - scratchRect.x0);
-                    tile.inputStride[i] = stride;
-                    tile.inputRect[i] = entries[static_cast<std::size_t>(j)].need;
-                    continue;
-                }
-                if (!buffers[static_cast<std::size_t>(j)].pixels)
-                    continue;
-                const CPUBuffer& in = buffers[static_cast<std::size_t>(j)];
-                tile.input[i] = cpuPixelAddress(in, tileRect.x0, tileRect.y0);
-                tile.inputStride[i] = in.stride;
-                tile.inputRect[i] = in.rect;
-            }
-            int result = 0;
-            try {
-                if (e.node->RenderTile(&tile) != 0)
-                    result = 2;
-            } catch (...) {
-                result = 2;
-            }
-            const NBFormat keep = e.node->IntermediateFormat(inter);
-            if (fusedInto[k] < 0 || (keep != kNBFormatRGBAHalf && keep != kNBFormatGrayHalf))
-                cpuQuantizeTile(out, outStride, tileRect, keep);
-            return result;
-        };
-
-        for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
-            const auto& e = entries[k];
-            if (fusedInto[k] >= 0)
-                continue; // computed in its reader's tiles
-            if (!needed[k]) {
-                for (int j : e.inputs)
-                    if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
-                        buffers[static_cast<std::size_t>(j)].release();
-                continue; // only kept results found read it
-            }
-            const bool isRoot = static_cast<int>(k) == plan.Root();
-            CPUBuffer& b = buffers[k];
-            if (kept[k] && checkedReaders[k] != 0) {
-                // Readers that check their reads read the kept pixels in
-                // place (held for the render by `kept`).
-                b.rect = kept[k]->rect;
-                b.pixels = const_cast<NBVec4f*>(kept[k]->px.data());
-                b.stride = kept[k]->rect.Width();
-                continue;
-            }
-            if (isRoot && direct && !NBRectIsNull(rect)) {
-                b.rect = rect;
-                b.pixels = static_cast<NBVec4f*>(dest.GetData());
-                b.stride = static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f));
-            } else if (NBRect held; !isRoot && !NBRectIsNull(e.need) &&
-                                    directPixels(e.node, e.need, checkedReaders[k] != 0, &held, &b)) {
-                continue; // read in place
-            } else if (!NBRectIsNull(e.need)) {
-                // A result to be kept, read only by readers that check their
-                // reads, is made over the part that may not be transparent.
-                const NBRect held = keepResult[k] && keptWhole[k]  ? NBRectUnion(e.need, keptRect[k])
-                                    : keepResult[k] && checkedReaders[k] != 0 ? keptRect[k]
-                                                                              : e.need;
-                b.rect = held;
-                b.stride = held.x1 - held.x0;
-                b.bytes = sizeof(NBVec4f) * static_cast<std::size_t>(NBRectArea(held));
-                b.renderer = this;
-                b.owned = AllocateBuffer(b.bytes);
-                b.pixels = static_cast<NBVec4f*>(b.owned);
-            } else {
-                continue;
-            }
-            const NBRect work = NBRectIntersection(b.rect, e.dod);
-            if (kept[k]) {
-                // The kept pixels, transparent around them.
-                const CPUKeptPage& page = *kept[k];
-                cpuClearOutside(b, keptRect[k]);
-                for (int y = keptRect[k].y0; y < keptRect[k].y1; ++y)
-                    std::memcpy(static_cast<void*>(const_cast<NBVec4f*>(cpuPixelAddress(b, keptRect[k].x0, y))),
-                                page.px.data() + static_cast<std::size_t>(y - page.rect.y0) * page.rect.Width() +
-                                    (keptRect[k].x0 - page.rect.x0),
-                                sizeof(NBVec4f) * static_cast<std::size_t>(keptRect[k].Width()));
-                kept[k].reset();
-                continue;
-            }
-            cpuClearOutside(b, work);
-            if (NBRectIsNull(work))
-                continue;
-
-            const auto start = Clock::now();
-            const std::vector<int>& group = members[k];
-            // Tiles of kTileSize x kTileSize pixels; a node that reads only the
-            // pixel it writes gets the same number of pixels as bands of whole
-            // rows, which memory streams through faster. A fused group takes
-            // small tiles, whose scratch stays in the processor's caches.
-            int tileW = kTileSize;
-            int tileH = kTileSize;
-            if (!group.empty()) {
-                tileW = tileH = kFusedTileSize;
-            } else if (e.node->GetFlags(-1) & kNBFlagPointwise) {
-                tileW = work.x1 - work.x0;
-                tileH = std::max(1, kTileSize * kTileSize / tileW);
-            }
-            const int tilesX = (work.x1 - work.x0 + tileW - 1) / tileW;
-            const int tilesY = (work.y1 - work.y0 + tileH - 1) / tileH;
-            std::atomic<int> failed{0};
-            ParallelFor(tilesX * tilesY, [&](int t) {
-                if (failed.load(std::memory_order_relaxed) != 0)
-                    return;
-                if (aborted()) {
-                    failed.store(1);
-                    return;
-                }
-                NBRect r;
-                r.x0 = work.x0 + (t % tilesX) * tileW;
-                r.y0 = work.y0 + (t / tilesX) * tileH;
-                r.x1 = std::min(r.x0 + tileW, work.x1);
-                r.y1 = std::min(r.y0 + tileH, work.y1);
-                NBVec4f* out = const_cast<NBVec4f*>(cpuPixelAddress(b, r.x0, r.y0));
-                if (group.empty()) {
-                    if (renderTile(k, r, out, b.stride, nullptr, r) != 0)
-                        failed.store(2);
-                    return;
-                }
-                // The members first, inputs before readers, each into its
-                // scratch tile over r (transparent where it has nothing).
-                CPUFusedArena& arena = cpuFusedArena();
-                const std::size_t need = group.size() * static_cast<std::size_t>(kFusedArea);
-                if (arena.pixels.size() < need)
-                    arena.pixels.resize(need);
-                if (arena.zero.size() < static_cast<std::size_t>(kFusedArea))
-                    arena.zero.assign(static_cast<std::size_t>(kFusedArea), NBVec4f{});
-                if (arena.empty.size() < group.size())
-                    arena.empty.resize(group.size());
-                const int w = r.x1 - r.x0;
-                for (int m : group) {
-                    const auto& me = entries[static_cast<std::size_t>(m)];
-                    const std::size_t s = static_cast<std::size_t>(slot[static_cast<std::size_t>(m)]);
-                    const NBRect sub = NBRectIntersection(r, NBRectIntersection(me.need, me.dod));
-                    arena.empty[s] = NBRectIsNull(sub) ? 1 : 0;
-                    if (arena.empty[s])
-                        continue;
-                    NBVec4f* scratch = arena.pixels.data() + s * kFusedArea;
-                    if (sub != r) {
-                        CPUBuffer view(r, scratch, w);
-                        cpuClearOutside(view, sub);
-                    }
-                    NBVec4f* at = scratch + static_cast<long>(sub.y0 - r.y0) * w + (sub.x0 - r.x0);
-                    if (renderTile(static_cast<std::size_t>(m), sub, at, w, &arena, r) != 0) {
-                        failed.store(2);
-                        return;
-                    }
-                }
-                if (renderTile(k, r, out, b.stride, &arena, r) != 0)
-                    failed.store(2);
-            });
-            status = failed.load();
-            if (status == 0 && keepResult[k]) {
-                auto page = std::make_shared<CPUKeptPage>();
-                page->rect = keptRect[k];
-                page->format = e.node->IntermediateFormat(inter);
-                page->px.resize(static_cast<std::size_t>(NBRectArea(keptRect[k])));
-                for (int y = keptRect[k].y0; y < keptRect[k].y1; ++y)
-                    std::memcpy(static_cast<void*>(page->px.data() +
-                                                   static_cast<std::size_t>(y - keptRect[k].y0) * keptRect[k].Width()),
-                                cpuPixelAddress(b, keptRect[k].x0, y),
-                                sizeof(NBVec4f) * static_cast<std::size_t>(keptRect[k].Width()));
-                cpuPageCache().store(keys[k]->hash, std::move(page));
-            }
-            if (log.getLevel("graph") >= 1) {
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                char line[256];
-                std::snprintf(line, sizeof line, "%s [%d %d %d %d] %.3f ms%s", e.node->GetClassName(), work.x0,
-                              work.y0, work.x1, work.y1, ms, group.empty() ? "" : " (fused tiles)");
-                log.log("graph", 1, line);
-            }
-            // Inputs no later node reads are freed at once (a fused
-            // group's members' too).
-            const auto freeInputs = [&](const NBGraphPlan::Entry& reader) {
-                for (int j : reader.inputs)
-                    if (j >= 0 && fusedInto[static_cast<std::size_t>(j)] < 0 &&
-                        --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
-                        buffers[static_cast<std::size_t>(j)].release();
-            };
-            for (int m : group)
-                freeInputs(entries[static_cast<std::size_t>(m)]);
-            freeInputs(e);
-        }
-
-        if (status == 0 && !direct && !NBRectIsNull(rect)) {
-            const int root = plan.Root();
-            CPUBuffer* r = root >= 0 && buffers[static_cast<std::size_t>(root)].pixels
-                               ? &buffers[static_cast<std::size_t>(root)]
-                               : nullptr;
-            // Rows of the request, transparent outside the output's buffer,
-            // in bands of rows on the tile threads.
-            constexpr int kBandRows = 16;
-            const int bands = (rect.y1 - rect.y0 + kBandRows - 1) / kBandRows;
-            ParallelFor(bands, [&](int band) {
-                std::vector<NBVec4f> row(static_cast<std::size_t>(rect.x1 - rect.x0));
-                const int first = rect.y0 + band * kBandRows;
-                for (int y = first; y < std::min(rect.y1, first + kBandRows); ++y) {
-                    std::fill(row.begin(), row.end(), NBVec4f{});
-                    if (r && y >= r->rect.y0 && y < r->rect.y1) {
-                        const int x0 = std::max(rect.x0, r->rect.x0);
-                        const int x1 = std::min(rect.x1, r->rect.x1);
-                        if (x0 < x1)
-                            std::memcpy(static_cast<void*>(row.data() + (x0 - rect.x0)), cpuPixelAddress(*r, x0, y),
-                                        sizeof(NBVec4f) * static_cast<std::size_t>(x1 - x0));
-                    }
-                    dest.WriteTile(NBRect{rect.x0, y, rect.x1, y + 1}, row.data(), rect.x1 - rect.x0);
-                }
-            });
-        } else if (status == 0 && direct && (plan.Root() < 0)) {
-            CPUBuffer whole(rect, static_cast<NBVec4f*>(dest.GetData()),
-                            static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));
-            cpuClearOutside(whole, NBRectNull());
-        }
-        for (CPUBuffer& b : buffers)
-            b.release();
+        CPUGraphRender render(*this, out.node.get(), rect, dest, aborted);
+        status = render.run();
     } catch (...) {
         status = 2;
     }

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -282,6 +283,67 @@ TEST(NBCPURenderer, WorkersFollowTheAffinityMaskUnlessToldOtherwise)
         return static_cast<int>(seen.size());
     });
     EXPECT_EQ(threads, 1);
+}
+
+// Fails each tile it is asked for: by its answer, or by throwing.
+class FailingTiles : public NBNode {
+public:
+    explicit FailingTiles(bool throws) : _throws(throws) { SetDOD(NBRectMake4i(0, 0, 64, 64)); }
+    int RenderTile(NBTile*) override
+    {
+        if (_throws)
+            throw std::runtime_error("no tile");
+        return 1;
+    }
+
+private:
+    const bool _throws;
+};
+
+// Throws while the graph is planned.
+class ThrowingDomain : public NBNode {
+public:
+    NBRect GetDOD(NBRenderer*, int, NBRect) override { throw std::runtime_error("no domain"); }
+};
+
+NBRef<NBNode> gammaOver(NBRef<NBNode> input)
+{
+    NBRef<NBGamma> gamma = NBMakeRef<NBGamma>();
+    gamma->SetInput(0, input);
+    return gamma;
+}
+
+// A render ends with status 2, in the renderer's status option too, when a
+// tile fails (the output's own or, fused or not, a per-pixel reader's
+// input's, by its answer or by throwing) or when planning throws; the same
+// renderer then renders the next request.
+TEST(NBCPURenderer, FailedTilesAndPlansEndTheRenderWithStatus2)
+{
+    const struct {
+        const char* name;
+        NBRef<NBNode> graph;
+    } cases[] = {
+        {"a tile answers 1", NBMakeRef<FailingTiles>(false)},
+        {"a tile throws", NBMakeRef<FailingTiles>(true)},
+        {"an input's tile answers 1", gammaOver(NBMakeRef<FailingTiles>(false))},
+        {"an input's tile throws", gammaOver(NBMakeRef<FailingTiles>(true))},
+        {"planning throws", NBMakeRef<ThrowingDomain>()},
+    };
+    for (const auto& c : cases) {
+        for (const bool fused : {false, true}) {
+            NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+            r->SetFusedTiles(fused);
+            NBRendererOutput out;
+            out.node = c.graph;
+            out.rect = NBRectMake4i(0, 0, 64, 64);
+            out.format = kNBFormatRGBAFloat;
+            EXPECT_EQ(r->RenderNode(out), 2) << c.name << (fused ? ", fused" : "");
+            EXPECT_EQ(r->GetOption(kNBOptionStatus), 2) << c.name << (fused ? ", fused" : "");
+            out.node = NBMakeRef<NBSolidColor>(0.5f, 0.5f, 0.5f, 1.0f);
+            EXPECT_EQ(r->RenderNode(out), 0) << c.name << (fused ? ", fused" : "");
+            EXPECT_EQ(r->GetOption(kNBOptionStatus), 0) << c.name << (fused ? ", fused" : "");
+        }
+    }
 }
 
 } // namespace nbcpurenderer_test
