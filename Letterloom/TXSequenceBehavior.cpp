@@ -34,7 +34,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <typeinfo>
+#include <utility>
 
 const KWUUID TXSequenceBehavior::kFactoryID{0x5E9C2B71u, 0x3A4D4F18u, 0x9B62C0D4u, 0x7E15A3F9u};
 
@@ -288,10 +290,32 @@ int TXSequenceBehavior::paramInt(std::uint32_t id, const CMTime& t) const
 
 TXSequenceBehavior& TXSequenceBehavior::operator=(const QVBehavior& other)
 {
-    const auto& o = dynamic_cast<const TXSequenceBehavior&>(other);
+    assignFrom(dynamic_cast<const TXSequenceBehavior&>(other), false);
+    return *this;
+}
+
+void TXSequenceBehavior::restoreStateForUndo(const QVBehavior& saved)
+{
+    assignFrom(dynamic_cast<const TXSequenceBehavior&>(saved), true);
+}
+
+void TXSequenceBehavior::assignFrom(const TXSequenceBehavior& o, bool wholeState)
+{
     if (&o == this)
-        return *this;
-    TXTextBehavior::operator=(other);
+        return;
+    // The base takes the whole root; the controls that assignment leaves
+    // out are put back as they were.
+    static constexpr std::uint32_t kKept[] = {kSubselectionFolderID, kDrawSelectionID, kSelectionColorID,
+                                              kOSCModeID,            kPositionOptionsID, kCurveGenerationID,
+                                              kEaseStrengthID};
+    std::vector<std::pair<QVChannelBase*, std::unique_ptr<QVChannelBase>>> kept;
+    if (!wholeState && _controls)
+        for (std::uint32_t id : kKept)
+            if (QVChannelBase* mine = _controls->getChildWithID(id))
+                kept.emplace_back(mine, std::unique_ptr<QVChannelBase>(mine->clone()));
+    TXTextBehavior::operator=(static_cast<const QVBehavior&>(o));
+    for (auto& [mine, before] : kept)
+        mine->assign(before.get());
     setTextLayout(o.getTextLayout());
     *_channels = *o._channels;
     static constexpr std::uint32_t kAssigned[] = {
@@ -319,7 +343,9 @@ TXSequenceBehavior& TXSequenceBehavior::operator=(const QVBehavior& other)
                 addChannel(item);
         }
     }
-    return *this;
+    // The positions came back in the mode Position Options came back with.
+    if (wholeState)
+        _positionPercent = paramAtZero(kPositionOptionsID) == 1.0;
 }
 
 // --- Attaching ------------------------------------------------------------------------------------------

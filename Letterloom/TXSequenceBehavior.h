@@ -131,8 +131,14 @@ public:
     ~TXSequenceBehavior() override;
     /// The selection parameters and the channel set of another sequence
     /// behaviour (std::bad_cast for another kind), then the curve nodes
-    /// follow the sequenced channels' switches.
+    /// follow the sequenced channels' switches. The subselection group, Draw
+    /// Selection, Selection Color, OSC Mode, Position Options and the two
+    /// file-version switches keep their own values.
     TXSequenceBehavior& operator=(const QVBehavior& other) override;
+    /// An undo step's kept copy: everything assignment takes and also the
+    /// channels it leaves out, with the position-mode state that goes with
+    /// Position Options.
+    void restoreStateForUndo(const QVBehavior& saved) override;
 
     // --- Behaviour framework -----------------------------------------------------------------------
 
@@ -329,6 +335,8 @@ private:
                          std::uint32_t fix, double span) const;
     void stopObservingDocument();
     void convertPositionOptions(bool toPercent);
+    /// Assignment; with `wholeState` the channels it leaves out are taken too.
+    void assignFrom(const TXSequenceBehavior& other, bool wholeState);
 
     std::unique_ptr<TXSequenceChannels> _channels;
     QVChannelFolder* _controls = nullptr;

@@ -61,6 +61,10 @@ public:
     /// Copies the factory and the static hash, assigns the root channel
     /// (values, not identity) and clears the baking flag; keeps the node.
     virtual QVBehavior& operator=(const QVBehavior& other);
+    /// Takes the whole state an undo step kept (a copy made for the undo) in
+    /// place of its own: an assignment, unless the kind's assignment leaves
+    /// some of its state out.
+    virtual void restoreStateForUndo(const QVBehavior& saved) { *this = saved; }
 
     /// Lets the root channel folder finish initialising its channels.
     void finishInitializing() override;

@@ -1468,7 +1468,10 @@ void QVLinkBehavior::updateApplyMode()
 void QVLinkBehavior::validateParamStates()
 {
     QVScene* scene = getOwnerScene();
-    if (scene && !scene->isLoading()) {
+    const QVDocument* document = scene ? scene->getDocument() : nullptr;
+    // Switched on or off only in a document that has finished loading (its
+    // sources all read), or inside the host editing application.
+    if (scene && !scene->isLoading() && ((document && document->isReady()) || QVScene::isEditingApp())) {
         QVObjectManipulator* source = getSourceObject();
         const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
         if (!source || (!getSourceChannel() && attribute == 0) || checkForRecursion(source))
@@ -1480,6 +1483,7 @@ void QVLinkBehavior::validateParamStates()
     applyModeChanged();
     applyLinkWhenChanged();
     updateApplyMode();
+    _lockingEnabled = isEnabled(false, true);
 }
 
 void QVLinkBehavior::sceneDidChange() { validateParamStates(); }
@@ -1515,7 +1519,7 @@ void QVLinkBehavior::notify(unsigned int flags)
         }
     }
     if ((flags & 0x8000) && scene && _sourceAttribute->getValueAsDouble(kCMTimeZero) != 0) {
-        const bool enabled = isEnabled();
+        const bool enabled = isEnabled(false, true);
         if (enabled != _lockingEnabled) {
             _lockingEnabled = enabled;
             scene->computeLockDependencies();

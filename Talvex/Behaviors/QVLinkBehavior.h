@@ -246,8 +246,11 @@ public:
     /// mode takes the conversion labels (and 0), or its own back.
     void updateApplyMode();
     bool getConvertsToScale() const { return _convertsToScale; }
-    /// Enables the behaviour while it has a usable source outside its own
-    /// group, then runs the mode handlers.
+    /// In a scene whose document has finished loading (or inside the host
+    /// editing application), enables the behaviour while it has a usable
+    /// source outside its own group and disables it otherwise; then, in any
+    /// scene, runs the mode handlers and remembers whether the behaviour is
+    /// enabled (the state a later enable or disable notice is compared with).
     void validateParamStates();
     void sceneDidChange() override;
     void notify(unsigned int flags) override;

@@ -43,6 +43,8 @@
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelScope.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -863,6 +865,31 @@ const QVChannelBase* QVMaterialCompoundLayer::getSequenceOpacityChannel() const 
 
 // --- Older files -------------------------------------------------------------------------------
 
+namespace {
+
+/// A retired channel's value into its map-transform counterpart: an animated
+/// one with its keys as they are (times, values, interpolation, tangents and
+/// flags) and its curve's interpolation and extrapolation; one without keys
+/// with its value.
+void takeRetiredChannel(QVChannel& to, const QVChannel& from)
+{
+    const QVCurve* source = from.getCurve();
+    if (!source || !source->hasKeypoints()) {
+        to.setValue(kCMTimeZero, from.getValueAsDouble(kCMTimeZero));
+        return;
+    }
+    to.removeAllValues(kCMTimeZero, false);
+    if (QVCurve* curve = to.getCurve()) {
+        curve->setInterpolation(source->getInterpolation());
+        curve->setIsSpline(source->isSpline());
+        curve->setExtrapolation(source->getExtrapolation(0), 0);
+        curve->setExtrapolation(source->getExtrapolation(1), 1);
+    }
+    to.copyKeyframesFromChannel(source->getKeyframes().front().time, &from);
+}
+
+} // namespace
+
 void QVMaterialCompoundLayer::convertRetiredPlacement()
 {
     auto* scale = dynamic_cast<QVChannelScale*>(getChildWithID(kRetiredScaleID));
@@ -872,20 +899,16 @@ void QVMaterialCompoundLayer::convertRetiredPlacement()
     auto* translate = dynamic_cast<QVChannelPosition*>(getChildWithID(kRetiredTranslateID));
     auto* rotate = dynamic_cast<QVChannelAngle*>(getChildWithID(kRetiredRotateID));
     auto* placement = dynamic_cast<QVChannelEnum*>(getChildWithID(kRetiredPlacementID));
-    double sx = 1.0, sy = 1.0;
-    scale->getValue(kCMTimeZero, sx, sy);
-    transform->getScale().getX().setValue(kCMTimeZero, sx);
-    transform->getScale().getY().setValue(kCMTimeZero, sy);
+    takeRetiredChannel(transform->getScale().getX(), scale->getX());
+    takeRetiredChannel(transform->getScale().getY(), scale->getY());
     if (translate) {
-        double x = 0.0, y = 0.0;
-        translate->getValue(kCMTimeZero, x, y);
-        transform->getOffset().getX().setValue(kCMTimeZero, x);
-        transform->getOffset().getY().setValue(kCMTimeZero, y);
+        takeRetiredChannel(transform->getOffset().getX(), translate->getX());
+        takeRetiredChannel(transform->getOffset().getY(), translate->getY());
     }
     if (rotate)
-        transform->getRotation().getZ().setValue(kCMTimeZero, rotate->getValueAsDouble(kCMTimeZero));
+        takeRetiredChannel(transform->getRotation().getZ(), *rotate);
     if (placement)
-        transform->getPlacement().setValue(kCMTimeZero, placement->getValueAsDouble(kCMTimeZero));
+        takeRetiredChannel(transform->getPlacement(), *placement);
     transform->getOffset().setFlag(kPositionMovedFlag);
     for (QVChannelBase* c : {static_cast<QVChannelBase*>(scale), static_cast<QVChannelBase*>(translate),
                              static_cast<QVChannelBase*>(rotate), static_cast<QVChannelBase*>(placement)}) {

@@ -455,7 +455,7 @@ void QVBehaviorUndo::Swap()
         std::unique_ptr<QVBehavior> current = copyOf<QVBehavior>(*behavior, kCopyOfState);
         if (!current)
             return;
-        *behavior = *saved;
+        behavior->restoreStateForUndo(*saved);
         behavior->dirty();
         saved = std::move(current);
         break;

@@ -21,6 +21,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Undo/QVUndoAction.h>
 
 #include <Vantrix/Shading/DiffuseMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
@@ -35,6 +36,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveNodeParam.h>
+
+#include <runtime/UndoManager.h>
 
 #include <gtest/gtest.h>
 
@@ -740,9 +743,8 @@ TEST_F(TXSequenceBehaviorTest, ThreeDTextOffersItsMaterialsAndFlatTextItsFaceAnd
     }
 }
 
-// Assigning one sequence behaviour to another (as an undo step swaps a
-// behaviour's state) takes its parameters, the base copying the whole root,
-// and its set of sequenced channels, whose curve nodes follow.
+// Assigning one sequence behaviour to another takes its selection
+// parameters and its set of sequenced channels, whose curve nodes follow.
 TEST_F(TXSequenceBehaviorTest, AssignmentTakesTheParametersAndTheSetAndTheNodesFollow)
 {
     TXTextLayout* layer = makeLayer(u"ABCDE");
@@ -755,9 +757,8 @@ TEST_F(TXSequenceBehaviorTest, AssignmentTakesTheParametersAndTheSetAndTheNodesF
     const std::vector<Row> rows = {
         {SB::kSequencingID, SB::kThrough}, {SB::kUnitsID, SB::kWord},      {SB::kSpreadID, 2.5},
         {SB::kDirectionID, SB::kRandom},   {SB::kLoopsID, 3},              {SB::kEndConditionID, 2},
-        {SB::kVarianceMaxID, 0.5},         {SB::kNoisinessID, 0.25},       {SB::kSubselectionUnitsID, 4},
-        {SB::kSubselectionEndID, 7},       {SB::kDrawSelectionID, 1},      {SB::kSelectionColorID, 0.8},
-        {SB::kCurveGenerationID, 0},       {SB::kEaseStrengthID, 0},
+        {SB::kVarianceMaxID, 0.5},         {SB::kNoisinessID, 0.25},       {SB::kStartOffsetID, 4},
+        {SB::kEndOffsetID, 6},             {SB::kVarianceAmountID, 40},    {SB::kFixEndPointsID, 1},
     };
     for (const Row& row : rows)
         set(from, row.id, row.given);
@@ -779,6 +780,94 @@ TEST_F(TXSequenceBehaviorTest, AssignmentTakesTheParametersAndTheSetAndTheNodesF
     static_cast<QVBehavior&>(*to) = *plain;
     EXPECT_FALSE(to->isTextSequenceChannelEnabled(Seq::kFormatOpacityID, 0, 0));
     EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 1u) << "the first behaviour's own";
+}
+
+// The controls that assignment leaves out: the subselection group (its
+// channels and its own flags), Draw Selection, Selection Color, OSC Mode,
+// Position Options and the two file-version switches keep the target's
+// values; an undo step that kept a copy of the behaviour still brings back
+// each of them, with everything else.
+namespace {
+
+struct KeptRow {
+    const char* what;
+    std::uint32_t id;
+    double mine;
+    double theirs;
+};
+
+const std::vector<KeptRow>& keptRows()
+{
+    static const std::vector<KeptRow> rows = {
+        {"subselection units", SB::kSubselectionUnitsID, 2, 4},
+        {"subselection start", SB::kSubselectionStartID, 1, 3},
+        {"subselection end", SB::kSubselectionEndID, 2, 7},
+        {"subselection invert", SB::kSubselectionInvertID, 0, 1},
+        {"subselection reverse", SB::kSubselectionReverseID, 1, 0},
+        {"draw selection", SB::kDrawSelectionID, 0, 1},
+        {"selection colour", SB::kSelectionColorID, 0.2, 0.8},
+        {"on-screen control mode", SB::kOSCModeID, 1, 0},
+        {"position options", SB::kPositionOptionsID, 0, 1},
+        {"curve generation switch", SB::kCurveGenerationID, 1, 0},
+        {"ease strength switch", SB::kEaseStrengthID, 0, 1},
+    };
+    return rows;
+}
+
+QVChannelBase* subselectionFolder(SB* b)
+{
+    auto* controls = dynamic_cast<QVChannelFolder*>(b->getRootChannel()->getChildWithID(SB::kControlsFolderID));
+    return controls ? controls->getChildWithID(SB::kSubselectionFolderID) : nullptr;
+}
+
+} // namespace
+
+TEST_F(TXSequenceBehaviorTest, AssignmentLeavesTheSelectionDrawingAndModeControlsAsTheyWere)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* from = attach(layer);
+    SB* to = attach(layer);
+    for (const KeptRow& row : keptRows()) {
+        set(to, row.id, row.mine);
+        set(from, row.id, row.theirs);
+    }
+    subselectionFolder(from)->setFlag(0x400000);
+    subselectionFolder(to)->resetFlag(0x400000);
+    set(from, SB::kSpreadID, 2.5);
+
+    static_cast<QVBehavior&>(*to) = *from;
+    for (const KeptRow& row : keptRows())
+        EXPECT_DOUBLE_EQ(to->getParameter(row.id)->getValueAsDouble(kCMTimeZero), row.mine) << row.what;
+    EXPECT_FALSE(subselectionFolder(to)->testFlag(0x400000)) << "the group keeps its own flags";
+    EXPECT_DOUBLE_EQ(to->getParameter(SB::kSpreadID)->getValueAsDouble(kCMTimeZero), 2.5) << "the rest is taken";
+}
+
+TEST_F(TXSequenceBehaviorTest, UndoingAChangeRestoresEachControlAssignmentLeavesOut)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    rt::UndoManager& undo = *window.getDocument()->getUndoManager();
+    for (const KeptRow& row : keptRows()) {
+        SCOPED_TRACE(row.what);
+        undo.removeAllActions();
+        set(b, row.id, row.mine);
+        b->addToUndo(KWString("Change"), kQVUndoState);
+        set(b, row.id, row.theirs);
+        undo.closeEventGroup();
+        ASSERT_TRUE(undo.canUndo());
+        undo.undo();
+        EXPECT_DOUBLE_EQ(b->getParameter(row.id)->getValueAsDouble(kCMTimeZero), row.mine) << "undone";
+        undo.redo();
+        EXPECT_DOUBLE_EQ(b->getParameter(row.id)->getValueAsDouble(kCMTimeZero), row.theirs) << "redone";
+    }
+    // The group's own flags come back too.
+    undo.removeAllActions();
+    subselectionFolder(b)->resetFlag(0x400000);
+    b->addToUndo(KWString("Hide"), kQVUndoState);
+    subselectionFolder(b)->setFlag(0x400000);
+    undo.closeEventGroup();
+    undo.undo();
+    EXPECT_FALSE(subselectionFolder(b)->testFlag(0x400000));
 }
 
 // The behaviour's place in the locking walk: reached from its dependant, it

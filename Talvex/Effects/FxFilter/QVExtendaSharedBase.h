@@ -489,7 +489,7 @@ public:
                                        std::shared_ptr<QVExtendaFxTexture>* tex, bool exactRect) const;
     NBRef<NBNode> getCPURenderedOutput(const VxAgent& agent, const KWRect<int>& rect, bool texture, bool rendered,
                                        const std::shared_ptr<FxBitmap>& image,
-                                       std::shared_ptr<QVExtendaFxTexture>* tex) const;
+                                       std::shared_ptr<QVExtendaFxTexture>* tex, bool exactRect = false) const;
 
     // --- Engine calls passed on to the nodes of image parameters -------------------------------
 

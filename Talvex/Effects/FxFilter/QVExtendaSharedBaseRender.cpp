@@ -503,7 +503,7 @@ NBRef<NBNode> QVExtendaSharedBase::getRenderedOutput(const VxAgent& agent, const
 {
     if (dynamic_cast<NBGLRenderer*>(agent.getNimbrelRenderer()))
         return getGPURenderedOutput(agent, rect, texture, rendered, image, tex, exactRect);
-    return getCPURenderedOutput(agent, rect, texture, rendered, image, tex);
+    return getCPURenderedOutput(agent, rect, texture, rendered, image, tex, exactRect);
 }
 
 NBRef<NBNode> QVExtendaSharedBase::getGPURenderedOutput(const VxAgent& agent, const KWRect<int>& rect, bool texture,
@@ -540,9 +540,11 @@ NBRef<NBNode> QVExtendaSharedBase::getGPURenderedOutput(const VxAgent& agent, co
                                              agent.getActualColorSpace());
         if (target) {
             QVExtenda_GenerateFailedRenderTexture(this, target, agent.getActualColorSpace());
-            // Its rows are the picture's from the top, as a read-back bitmap's.
+            // Its rows are the picture's from the top, uploaded first row
+            // first: the texture's first row is the picture's top row, which
+            // the graph shows at the top of the rectangle as it is.
             if (NBRef<NBNode> node =
-                    RSNimbrel::createTextureNode(target->getHandle(), agent.getNimbrelRenderer(), origin, true))
+                    RSNimbrel::createTextureNode(target->getHandle(), agent.getNimbrelRenderer(), origin, false))
                 return node;
         }
     }
@@ -559,12 +561,14 @@ NBRef<NBNode> QVExtendaSharedBase::getGPURenderedOutput(const VxAgent& agent, co
     }
     if (!bitmap)
         return {};
-    return RSNimbrel::createBitmapNode(bitmap, origin, false);
+    // The failed-render picture's rows run top first; the graph's run up.
+    return RSNimbrel::createBitmapNode(bitmap, origin, !rendered);
 }
 
 NBRef<NBNode> QVExtendaSharedBase::getCPURenderedOutput(const VxAgent& agent, const KWRect<int>& rect, bool texture,
                                                         bool rendered, const std::shared_ptr<FxBitmap>& image,
-                                                        std::shared_ptr<QVExtendaFxTexture>* tex) const
+                                                        std::shared_ptr<QVExtendaFxTexture>* tex,
+                                                        bool exactRect) const
 {
     int w = rect.width;
     int h = rect.height;
@@ -584,9 +588,11 @@ NBRef<NBNode> QVExtendaSharedBase::getCPURenderedOutput(const VxAgent& agent, co
     }
     if (!bitmap)
         return {};
-    // Centred on the origin; an odd size keeps every column and row.
-    const KWRect<int> out = centred(bitmap->getWidth(), bitmap->getHeight(), 0.0, 0.0);
-    return RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(out.x, out.y), false);
+    // At the rectangle, as on the GPU; else centred on the origin, an odd
+    // size keeping every column and row.
+    const KWRect<int> out = exactRect ? rect : centred(bitmap->getWidth(), bitmap->getHeight(), 0.0, 0.0);
+    // The failed-render picture's rows run top first; the graph's run up.
+    return RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(out.x, out.y), !rendered);
 }
 
 // --- Engine calls passed on ----------------------------------------------------------------------

@@ -1260,25 +1260,23 @@ NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeede
 }
 
 NBRef<NBNode> QVFxFilter::rawMix(VxAgent& agent, const KWRect<int>& outputPixels, const NBRef<NBNode>& input,
-                                 float amount, bool gpu, bool succeeded, const FxImage* outputImage,
-                                 const QVRenderParams& params)
+                                 float amount, bool gpu, bool succeeded,
+                                 const std::shared_ptr<FxImage>& outputImage, const QVRenderParams& params)
 {
-    NBRef<NBNode> output;
-    if (succeeded && outputImage) {
-        std::shared_ptr<KWBitmap> bitmap;
-        if (gpu) {
-            if (const auto* texture = dynamic_cast<const FxTexture*>(outputImage))
-                bitmap = QVExtendaImageConverter::createKWBitmapFromFxTexture(*texture);
-        } else if (const auto* plugInBitmap = dynamic_cast<const FxBitmap*>(outputImage)) {
-            bitmap = QVExtendaImageConverter::createKWBitmapFromFxBitmap(*plugInBitmap);
-        }
-        if (bitmap) {
-            bitmap->setColorSpace(params.getWorkingColorSpace());
-            output = RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(outputPixels.x, outputPixels.y), false);
-        }
-    }
+    const CMTime& time = params.getTime();
+    const bool exactRect = isPixelIndependent(time) || getPixelTransformSupport(time) == 6;
+    std::shared_ptr<QVExtendaFxTexture> texture;
+    std::shared_ptr<FxBitmap> bitmap;
+    if (gpu)
+        texture = std::dynamic_pointer_cast<QVExtendaFxTexture>(outputImage);
+    else
+        bitmap = std::dynamic_pointer_cast<FxBitmap>(outputImage);
+    // The rendered output brings the failed-render picture itself; only an
+    // output that could not be made at all is replaced in the mix.
+    const NBRef<NBNode> output =
+        getRenderedOutput(agent, outputPixels, gpu, succeeded, bitmap, texture ? &texture : nullptr, exactRect);
     (void)amount;
-    return mix(agent, outputPixels, params.getTime(), input, succeeded, output);
+    return mix(agent, outputPixels, time, input, bool(output), output);
 }
 
 NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input, const CMTime& time,
@@ -1510,7 +1508,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const float amount = float(getMixAmount(time));
     NBRef<NBNode> result =
         nimbrel ? nimbrelMix(agent, amount, succeeded, inputImage.get(), outputImage.get(), time, outputPixels)
-                : rawMix(agent, outputPixels, preparedInput, amount, gpu, succeeded, outputImage.get(), params);
+                : rawMix(agent, outputPixels, preparedInput, amount, gpu, succeeded, outputImage, params);
     // 29. to 31.
     cleanup.now();
     return unOffset(result);

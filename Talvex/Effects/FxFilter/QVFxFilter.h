@@ -326,10 +326,14 @@ public:
     /// parameters needs it.
     NBRef<NBNode> nimbrelMix(VxAgent& agent, float amount, bool succeeded, const FxImage* inputImage,
                              const FxImage* outputImage, const CMTime& time, const KWRect<int>& outputPixels);
-    /// The bitmap or texture output as a node over `outputPixels`, over the
-    /// input node by the mix amount.
+    /// The bitmap or texture output as the shared base's rendered output
+    /// (the failed-render picture when the render failed): over
+    /// `outputPixels` when the plug-in is pixel independent or supports
+    /// pixel transforms fully (6), else centred as that operation centres
+    /// it; then over the input node by the mix amount.
     NBRef<NBNode> rawMix(VxAgent& agent, const KWRect<int>& outputPixels, const NBRef<NBNode>& input, float amount,
-                         bool gpu, bool succeeded, const FxImage* outputImage, const QVRenderParams& params);
+                         bool gpu, bool succeeded, const std::shared_ptr<FxImage>& outputImage,
+                         const QVRenderParams& params);
     /// The agent's pixel transform after the plug-in returned `returned` for
     /// the `handed` one (offset × pixel × image): `current` unless some
     /// element moved by more than 1e-7, then offset⁻¹ × returned × image⁻¹

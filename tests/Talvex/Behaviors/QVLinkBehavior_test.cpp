@@ -48,6 +48,9 @@ class LinkBehaviorTest : public SimulationFixture {
 protected:
     LinkBehaviorTest()
     {
+        // A document the user edits, which has finished loading: links in it
+        // are switched on and off as their sources allow.
+        _document->setIsReady(true);
         scene().getSettings().width = 1920;
         scene().getSettings().height = 1080;
         _source = makeLayer("Source");
@@ -745,6 +748,66 @@ TEST_F(LinkBehaviorTest, ASourceInsideTheCarryingGroupDisablesTheBehaviour)
     EXPECT_FALSE(b->isEnabled());
 }
 
+// Before its document has finished loading (its sources may not all be
+// read yet) a link is neither switched on nor off by validation; the mode
+// handlers run all the same. Once the document is ready, validation
+// switches it as its source allows.
+TEST_F(LinkBehaviorTest, OnlyADocumentThatHasFinishedLoadingSwitchesItsLinksOnAndOff)
+{
+    QVLinkBehavior* usable = link(positionX());
+    QVLinkBehavior* sourceless = link(&dynamic_cast<QVElement*>(layer())->getOpacityChannel());
+    sourceless->setSourceObject(nullptr);
+    ASSERT_TRUE(usable->isEnabled());
+    ASSERT_FALSE(sourceless->isEnabled());
+    usable->disable(true);
+    sourceless->enable(true);
+
+    const struct {
+        const char* what;
+        bool ready;
+        bool usableOn;
+        bool sourcelessOn;
+    } cases[] = {
+        {"still loading: left as they are", false, false, true},
+        {"finished loading: as their sources allow", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _document->setIsReady(c.ready);
+        usable->getMixModeChannel()->setValue(kCMTimeZero, 6);
+        usable->validateParamStates();
+        sourceless->validateParamStates();
+        EXPECT_EQ(usable->isEnabled(), c.usableOn);
+        EXPECT_EQ(sourceless->isEnabled(), c.sourcelessOn);
+        EXPECT_FALSE(usable->getCustomMixChannel()->testFlag(kQVChannelFlagHidden)) << "the handlers ran";
+        EXPECT_TRUE(usable->getEaseRangeChannel()->testFlag(kQVChannelFlagHidden));
+        usable->getMixModeChannel()->setValue(kCMTimeZero, 0);
+        usable->mixModeChanged();
+    }
+}
+
+// Validation remembers whether the link is enabled: an enable-state notice
+// recomputes the scene's locking only when that state changed since.
+TEST_F(LinkBehaviorTest, AnEnableNoticeRecomputesTheLockingOnlyWhenTheStateChangedSinceValidation)
+{
+    QVLinkBehavior* b = link(positionX());
+    b->setSourceAttribute(2);
+    b->validateParamStates();
+    ASSERT_TRUE(b->isEnabled());
+    auto groupOf = [&](std::uint32_t id) {
+        for (QVLockingGroup* group : scene().getLockingGroupList())
+            if (group->containsMember(id))
+                return group->getMembers();
+        return std::set<std::uint32_t>{};
+    };
+    scene().clearLockingGroups();
+    b->notify(0x8000);
+    EXPECT_TRUE(groupOf(b->getLockingID()).empty()) << "the state validation saw: nothing recomputed";
+    b->disable(true);
+    b->notify(0x8000);
+    EXPECT_EQ(groupOf(b->getLockingID()).count(b->getLockingID()), 1u) << "a changed state: recomputed";
+}
+
 TEST_F(LinkBehaviorTest, ModeHandlersShowTheChannelsEachModeUses)
 {
     QVLinkBehavior* b = link(&dynamic_cast<QVTransformNode*>(layer())->getPositionChannel());
@@ -853,6 +916,7 @@ class LinkAttributeTest : public SimulationFixture {
 protected:
     LinkAttributeTest()
     {
+        _document->setIsReady(true);
         scene().getSettings().width = 1920;
         scene().getSettings().height = 1080;
         _source = generator("Source", 200, 100);

@@ -59,6 +59,7 @@
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVKeyframe.h>
 #include <paramlink/QVChannelFactory.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder_Factory.h>
@@ -337,6 +338,107 @@ TEST_F(QVLayeredMaterialTest, AnOlderFilesRetiredPlacementMovesIntoTheMapTransfo
     EXPECT_DOUBLE_EQ(sx, 5.0);
     EXPECT_DOUBLE_EQ(sy, 5.0);
     EXPECT_EQ(write(*again), current);
+}
+
+// An older file's placement animated: each retired channel with three keys
+// (of several interpolations, one with a key flag and one with tangents)
+// reaches its map-transform channel with the same keys at the same times,
+// values, interpolations and flags, and the curve's own interpolation and
+// extrapolation; written and read twice more, nothing changes.
+TEST_F(QVLayeredMaterialTest, AnOlderFilesAnimatedPlacementKeepsEveryKeyInTheMapTransform)
+{
+    auto m = make("older animated");
+    m->deleteDefaultLayers();
+    QVChannelFolder* made = layer("wood", 10);
+    m->appendLayer(made);
+    auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(made);
+    ASSERT_NE(compound, nullptr);
+    auto& scale = dynamic_cast<QVChannelScale&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredScaleID));
+    auto& offset =
+        dynamic_cast<QVChannelPosition&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredTranslateID));
+    auto& angle = dynamic_cast<QVChannelAngle&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredRotateID));
+    auto& mode = dynamic_cast<QVChannelEnum&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredPlacementID));
+    for (QVChannelBase* c : {static_cast<QVChannelBase*>(&scale), static_cast<QVChannelBase*>(&offset),
+                             static_cast<QVChannelBase*>(&angle), static_cast<QVChannelBase*>(&mode)})
+        c->resetFlag(0x2);
+
+    struct Row {
+        const char* what;
+        QVChannel* retired;
+        QVChannel& (*mapped)(QVChannelMaterialMapTransform&);
+        double values[3];
+    };
+    const Row rows[] = {
+        {"scale x", &scale.getX(), [](QVChannelMaterialMapTransform& t) -> QVChannel& { return t.getScale().getX(); },
+         {1.0, 2.5, 4.0}},
+        {"scale y", &scale.getY(), [](QVChannelMaterialMapTransform& t) -> QVChannel& { return t.getScale().getY(); },
+         {3.0, 0.5, 1.5}},
+        {"offset x", &offset.getX(),
+         [](QVChannelMaterialMapTransform& t) -> QVChannel& { return t.getOffset().getX(); }, {-10.0, 20.0, 35.0}},
+        {"offset y", &offset.getY(),
+         [](QVChannelMaterialMapTransform& t) -> QVChannel& { return t.getOffset().getY(); }, {7.0, -7.0, 0.25}},
+        {"rotation", &angle,
+         [](QVChannelMaterialMapTransform& t) -> QVChannel& { return t.getRotation().getZ(); }, {0.0, 0.5, 1.25}},
+        {"placement mode", &mode, [](QVChannelMaterialMapTransform& t) -> QVChannel& { return t.getPlacement(); },
+         {0.0, 2.0, 1.0}},
+    };
+    const CMTime times[3] = {CMTimeMake(0, 600), CMTimeMake(300, 600), CMTimeMake(1200, 600)};
+    for (const Row& row : rows) {
+        std::vector<QVKeyframe> keys(3);
+        for (int i = 0; i < 3; ++i) {
+            keys[std::size_t(i)].time = times[i];
+            keys[std::size_t(i)].value = row.values[i];
+        }
+        keys[0].interpolation = kQVInterpolationConstant;
+        keys[1].interpolation = kQVInterpolationBezier;
+        keys[1].inTangentTime = -0.25;
+        keys[1].inTangentValue = 0.5;
+        keys[1].outTangentTime = 0.25;
+        keys[1].outTangentValue = -0.5;
+        keys[1].flags = 4;
+        keys[2].interpolation = kQVInterpolationEaseIn;
+        row.retired->getCurve()->setKeyframes(keys);
+        row.retired->getCurve()->setExtrapolation(2, 1);
+    }
+    const std::string older = write(*m);
+
+    // Each key's record, all but its handle (which the curve gives it).
+    auto keysOf = [](const QVChannel& c) {
+        std::vector<QVKeyframe> keys = c.getCurve()->getKeyframes();
+        for (QVKeyframe& k : keys)
+            k.handle = 0;
+        return keys;
+    };
+    auto check = [&](QVLayeredMaterial& read) {
+        auto* readLayer = dynamic_cast<QVMaterialCompoundLayer*>(read.getLayer(0));
+        ASSERT_NE(readLayer, nullptr);
+        QVChannelMaterialMapTransform* t = readLayer->getMapTransform();
+        ASSERT_NE(t, nullptr);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            const QVChannel& mapped = row.mapped(*t);
+            const std::vector<QVKeyframe> want = keysOf(*row.retired);
+            const std::vector<QVKeyframe> got = keysOf(mapped);
+            ASSERT_EQ(got.size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(CMTimeCompare(got[i].time, times[i]), 0) << i;
+                EXPECT_DOUBLE_EQ(got[i].value, row.values[i]) << i;
+                EXPECT_EQ(got[i].interpolation, want[i].interpolation) << i;
+                EXPECT_EQ(got[i].flags, want[i].flags) << i;
+                EXPECT_DOUBLE_EQ(got[i].outTangentValue, want[i].outTangentValue) << i;
+            }
+            EXPECT_EQ(mapped.getCurve()->getExtrapolation(1), 2u);
+            EXPECT_DOUBLE_EQ(mapped.getValueAsDouble(times[2]), row.values[2]);
+        }
+    };
+    auto first = readMaterial(older, *m);
+    ASSERT_EQ(first->getNumberOfLayers(), 1u);
+    check(*first);
+    const std::string once = write(*first);
+    auto second = readMaterial(once, *first);
+    check(*second);
+    const std::string twice = write(*second);
+    EXPECT_EQ(twice, once) << "a second read changes nothing";
 }
 
 TEST_F(QVLayeredMaterialTest, AMaterialReadFromAFileIsSetUpTheSameWayAndKeepsItsName)

@@ -12,7 +12,9 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVCIPluginEffect.h>
@@ -45,6 +47,8 @@
 
 #include <nimbrel/gl/NBGLRenderer.h>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -740,6 +744,139 @@ TEST_F(QVFxFilterRenderTest, AScreenSpacePlugInsInputIsMovedIntoFilmSpaceBeforeI
         EXPECT_EQ(rawBlend->GetInput(0), input.get()) << "the raw road's input as given";
     }
     _served.plugIn->properties.clear();
+}
+
+// Where the raw road puts a plug-in's bitmap: a pixel-independent plug-in,
+// or one that follows pixel transforms fully (6), has it over the output
+// pixel rectangle itself, here 5 x 3 from (10, 6); any other has it centred
+// as the shared rendered output centres an image, on the origin for the
+// processor: x0 = 0 - 5 / 2 = -2, y0 = 0 - 3 / 2 = -1. A failed render is
+// the failed-render picture in the same place.
+TEST_F(QVFxFilterRenderTest, TheRawRoadPutsThePlugInsImageWhereItsPixelPromiseSays)
+{
+    setMix(_filter, 1.0);
+    filtertest::CPUParameters cpu;
+    cpu.p.pixelFormat = KWPixelFormat::kRGBAFloat;
+    VxAgent agent(cpu.p, true);
+    FxImageInfo info;
+    info.width = 5;
+    info.height = 3;
+    info.depth = 32;
+    auto image = std::make_shared<QVExtendaFxBitmap>(info);
+    ASSERT_TRUE(QVExtendaImageConverter::allocateBitmap(*image));
+    for (int y = 0; y < 3; ++y) {
+        auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
+        for (int x = 0; x < 5; ++x) {
+            row[4 * x + 0] = 1.0f; // alpha first
+            row[4 * x + 1] = 0.25f;
+            row[4 * x + 2] = 0.5f;
+            row[4 * x + 3] = 0.75f;
+        }
+    }
+    const KWRect<int> output(10, 6, 5, 3);
+    const NBRect wide{-4, -3, 18, 12};
+    const struct {
+        const char* what;
+        std::map<std::string, int> properties;
+        bool succeeded;
+        int x0, y0;
+    } cases[] = {
+        {"pixel independent: over the output rectangle", {{"PixelIndependent", 1}}, true, 10, 6},
+        {"full pixel transforms: over the output rectangle", {{"PixelTransformSupport", 6}}, true, 10, 6},
+        {"neither: centred on the origin", {{"PixelTransformSupport", 2}}, true, -2, -1},
+        {"a failed render over the output rectangle", {{"PixelIndependent", 1}}, false, 10, 6},
+        {"a failed render centred on the origin", {}, false, -2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _served.plugIn->properties.clear();
+        for (const auto& [key, value] : c.properties)
+            _served.plugIn->properties[key] = value;
+        const NBRef<NBNode> node = _filter->rawMix(agent, output, NBRef<NBNode>(), 1.0f, false, c.succeeded,
+                                                   image, QVRenderParams());
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), wide);
+        for (int y = wide.y0; y < wide.y1; ++y)
+            for (int x = wide.x0; x < wide.x1; ++x) {
+                const NBVec4f& p = px[std::size_t((y - wide.y0) * wide.Width() + (x - wide.x0))];
+                const bool inside = x >= c.x0 && x < c.x0 + 5 && y >= c.y0 && y < c.y0 + 3;
+                ASSERT_NEAR(p.w, inside ? 1.0f : 0.0f, 1e-6) << x << ", " << y;
+                if (inside && c.succeeded) {
+                    ASSERT_NEAR(p.x, 0.25f, 1e-6) << x << ", " << y;
+                    ASSERT_NEAR(p.y, 0.5f, 1e-6) << x << ", " << y;
+                    ASSERT_NEAR(p.z, 0.75f, 1e-6) << x << ", " << y;
+                }
+            }
+    }
+    _served.plugIn->properties.clear();
+}
+
+// On the graphics renderer the same bitmap lands over the output rectangle
+// with either promise, and without one centred on the agent's transformed
+// origin: (10.5, 4) gives x0 = floor(10.5) - 5 / 2 = 8, y0 = 4 - 3 / 2 = 3.
+TEST_F(QVFxFilterRenderTest, OnTheGraphicsRendererTheRawRoadCentresOnTheTransformedOriginWithoutAPromise)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    {
+        setMix(_filter, 1.0);
+        filtertest::CPUParameters gpu;
+        NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+        gpu.renderer = gl;
+        gpu.p.setNimbrelRenderer(gl.get());
+        gpu.p.pixelFormat = KWPixelFormat::kRGBAFloat;
+        const KWMatrix44Tmpl<double> pixel(1, 0, 0, 10.5, 0, 1, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1);
+        VxAgent agent(gpu.p, &pixel, true);
+        FxImageInfo info;
+        info.width = 5;
+        info.height = 3;
+        info.depth = 32;
+        auto image = std::make_shared<QVExtendaFxBitmap>(info);
+        ASSERT_TRUE(QVExtendaImageConverter::allocateBitmap(*image));
+        for (int y = 0; y < 3; ++y) {
+            auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
+            for (int x = 0; x < 5; ++x) {
+                row[4 * x + 0] = 1.0f;
+                row[4 * x + 1] = 0.25f;
+                row[4 * x + 2] = 0.5f;
+                row[4 * x + 3] = 0.75f;
+            }
+        }
+        const KWRect<int> output(2, 1, 5, 3);
+        const NBRect wide{0, 0, 16, 8};
+        const struct {
+            const char* what;
+            const char* property;
+            int value;
+            int x0, y0;
+        } cases[] = {
+            {"pixel independent", "PixelIndependent", 1, 2, 1},
+            {"full pixel transforms", "PixelTransformSupport", 6, 2, 1},
+            {"neither", "PixelTransformSupport", 2, 8, 3},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            _served.plugIn->properties = {{c.property, double(c.value)}};
+            const NBRef<NBNode> node =
+                _filter->rawMix(agent, output, NBRef<NBNode>(), 1.0f, false, true, image, QVRenderParams());
+            ASSERT_TRUE(node);
+            const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), wide);
+            for (int y = wide.y0; y < wide.y1; ++y)
+                for (int x = wide.x0; x < wide.x1; ++x) {
+                    const NBVec4f& p = px[std::size_t(y * wide.Width() + x)];
+                    const bool inside = x >= c.x0 && x < c.x0 + 5 && y >= c.y0 && y < c.y0 + 3;
+                    ASSERT_NEAR(p.w, inside ? 1.0f : 0.0f, 1e-3) << x << ", " << y;
+                    if (inside) {
+                        ASSERT_NEAR(p.x, 0.25f, 2e-3) << x << ", " << y;
+                        ASSERT_NEAR(p.z, 0.75f, 2e-3) << x << ", " << y;
+                    }
+                }
+        }
+        _served.plugIn->properties.clear();
+    }
+    Rasterine::Context::clearCurrent();
 }
 
 TEST_F(QVFxFilterRenderTest, PullOnTheGraphicsRendererMixesAsOnTheProcessor)

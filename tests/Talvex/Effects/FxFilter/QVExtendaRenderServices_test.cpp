@@ -746,13 +746,15 @@ TEST_F(RenderServicesTest, OutputNodesOnTheGPU)
 
         // A failed render on GL is a texture of the rectangle holding the
         // failed-render picture: a new one, or the plug-in's own when it
-        // drew into one of that size; either reads as the picture does.
+        // drew into one of that size; either reads as the picture does, its
+        // top row at the top as the processor shows it (the picture's rows
+        // run top first, the graph's up).
         const KWRect<int> failedRect(1, 1, 7, 3);
         const std::shared_ptr<KWBitmap> picture =
             QVExtenda_GenerateFailedRenderBitmap(filter, 7, 3, 32, agent.getActualColorSpace());
         ASSERT_NE(picture, nullptr);
         const std::vector<NBVec4f> want = filtertest::pixelsOf(
-            gl.get(), RSNimbrel::createBitmapNode(picture, KWVector2<int>(1, 1), false).get(), wide);
+            gl.get(), RSNimbrel::createBitmapNode(picture, KWVector2<int>(1, 1), true).get(), wide);
         const std::shared_ptr<RSTextureRect> own =
             QVExtenda_CreateTexture(KWRect<int>(0, 0, 7, 3), int(KWPixelFormat::kRGBAFloat), KWColorSpaceHandle());
         ASSERT_NE(own, nullptr);

@@ -893,7 +893,9 @@ TEST_F(BundleRenderTest, TheEchoFilterOnEditorMediaShowsTheEditingApplicationsFr
         EXPECT_EQ(source.names, std::vector<std::string>{"FxTemporalAPI"});
         ASSERT_EQ(stream.imageTimes.size(), 1u);
         EXPECT_EQ(CMTimeCompare(stream.imageTimes[0], c.askedOfTheClip), 0);
-        const NBRect rect{0, 0, 6, 4};
+        // The echo states neither pixel independence nor full pixel
+        // transforms: its 6 x 4 picture is centred on the origin.
+        const NBRect rect{-3, -2, 3, 2};
         const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), result.get(), rect);
         for (const NBVec4f& p : px)
             expectNear(p, NBVec4f{c.grey, c.grey, c.grey, 1.0f}, 1e-5f, "the application's earlier frame");
