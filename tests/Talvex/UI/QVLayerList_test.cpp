@@ -448,8 +448,9 @@ TEST_F(LayerListTest, ARowsIconComesFromTheBundleItsFactoryNames)
     const std::string light = "M_LayersList_ObjectIconGrey-Light";
     const std::string camera = "M_LayersList_ObjectIconGrey-Camera";
     const std::string generator = "M_LayersList_ObjectIconGrey-Generator";
-    for (const std::string& name : {light, camera, generator})
+    for (const std::string& name : {light, camera, generator}) {
         ASSERT_FALSE(coreImage(name).isNull()) << name;
+    }
     ASSERT_FALSE(coreImage(light) == coreImage(camera));
     // The plug-in's own pictures: a new name, and the core's light name
     // with a picture of its own (the camera's).
