@@ -374,6 +374,11 @@ void QVPluginScan::loadBundleAtPath(QVApplication& application, const std::strin
         application.plugins.push_back(std::move(principal));
     loaded.insert(bundle->identifier());
     application.pluginBundleIdentifiers.push_back(bundle->identifier());
+    // The bundle's resources are found by its identifier (the icons and
+    // texts its factories name).
+    if (std::shared_ptr<rt::Bundle> resources = rt::Bundle::open(path);
+        resources && resources->identifier() == bundle->identifier())
+        rt::Bundle::registerBundle(resources);
 }
 
 void QVPluginScan::scanPluginsInDirectory(QVApplication& application, const std::string& folder,

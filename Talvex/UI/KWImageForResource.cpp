@@ -1,5 +1,6 @@
 #include <Talvex/UI/KWImageForResource.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 
 #include <imageio/KWImageIO.h>
@@ -95,6 +96,19 @@ ui::Image KWImageForResource(const std::string& name)
         logMissingOnce(name, e.what());
     }
     return placeholder();
+}
+
+ui::Image KWImageForResource(const std::string& name, const std::string& bundleIdentifier)
+{
+    const bool plain = !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+    if (plain && !bundleIdentifier.empty() && bundleIdentifier != QVTalvexBundleID())
+        if (std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(bundleIdentifier)) {
+            const std::string path = bundle->pathForResource(name, "png");
+            if (!path.empty())
+                if (ui::Image image = KWImageFromFile(path); !image.isNull())
+                    return image;
+        }
+    return KWImageForResource(name);
 }
 
 ui::Image KWImageFromFile(const std::string& path)

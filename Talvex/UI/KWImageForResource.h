@@ -14,6 +14,13 @@ class KWBitmap;
 /// name. Each call reads the file again. Any thread.
 QV_EXPORT ui::Image KWImageForResource(const std::string& name);
 
+/// An interface image by name from the bundle registered under
+/// `bundleIdentifier` (a plug-in's own resources); when that identifier is
+/// empty or unknown, or its bundle has no readable image of that name, the
+/// core framework's image of the name (`KWImageForResource`, so a
+/// placeholder when neither has it). Any thread.
+QV_EXPORT ui::Image KWImageForResource(const std::string& name, const std::string& bundleIdentifier);
+
 /// The PNG picture at a path; a null image when it cannot be read (nothing
 /// logged). Any thread.
 QV_EXPORT ui::Image KWImageFromFile(const std::string& path);

@@ -148,14 +148,16 @@ ui::Image QVLayerNodeWrapper::nodeIcon() const
     if (!o || !o->getFactory())
         return ui::Image();
     // The object's answer is its factory's unless its kind draws its own
-    // (groups by dimension, shapes by kind); every factory of the
-    // application answers the core framework's bundle. A factory that
-    // names no icon (the behaviours of the bundle's rows without one)
-    // leaves the row to its kind's.
+    // (groups by dimension, shapes by kind). The picture comes from the
+    // bundle the factory names (a plug-in's own resources), the core
+    // framework's resources standing in for a bundle that is not known or
+    // lacks it. A factory that names no icon (the behaviours of the
+    // bundle's rows without one) leaves the row to its kind's.
     std::string name = o->getIconNameBW().toUTF8();
     if (name.empty())
         name = defaultIconName(o);
-    return name.empty() ? ui::Image() : KWImageForResource(name);
+    const char* bundle = o->getFactory()->getBundleID();
+    return name.empty() ? ui::Image() : KWImageForResource(name, bundle ? bundle : "");
 }
 
 std::string QVLayerNodeWrapper::defaultIconName(QVObjectManipulator* o)

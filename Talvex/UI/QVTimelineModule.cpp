@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVTimelineModule.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
@@ -35,6 +36,7 @@
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
@@ -399,6 +401,8 @@ void QVTimelineModule::notify(std::uint32_t flags)
     }
     if (notificationDelivered)
         notificationDelivered(flags);
+    if (flags & kQVNotifySceneChange)
+        postFollowAudioLayer();
     if (_timingCoordinator)
         _timingCoordinator->notify(flags);
     if (_timingMarkers)
@@ -542,8 +546,13 @@ void QVTimelineModule::setTimeline(int index, bool displayed)
         else if (!displayed && _timelineViews[index])
             removeTimeline(index);
     }
+    placeHeaderOnUpperTimeline();
+}
+
+void QVTimelineModule::placeHeaderOnUpperTimeline()
+{
     // The header and the ruler's place go to the upper timeline shown.
-    const bool video = state.getDisplayVideo();
+    const bool video = timelineState().getDisplayVideo();
     for (int i = 0; i < 2; ++i) {
         const bool upper = i == 0 ? video : !video;
         if (_layerCoordinators[i])
@@ -555,6 +564,40 @@ void QVTimelineModule::setTimeline(int index, bool displayed)
         if (coordinator)
             coordinator->updateTimelineRect();
     updateVerticalZoomPopUp();
+}
+
+void QVTimelineModule::postFollowAudioLayer()
+{
+    if (_followAudioLayerPosted || !hasView() || !_timingCoordinator)
+        return;
+    _followAudioLayerPosted = true;
+    std::weak_ptr<int> alive = _alive;
+    const bool posted = rt::MainLoop::postToMain([this, alive] {
+        if (alive.expired())
+            return;
+        _followAudioLayerPosted = false;
+        followAudioLayer();
+    });
+    if (!posted) {
+        // Without a main loop (a tool run): at once.
+        _followAudioLayerPosted = false;
+        followAudioLayer();
+    }
+}
+
+void QVTimelineModule::followAudioLayer()
+{
+    if (!hasView() || !_timingCoordinator || !_timelineState || !timelineState().getDisplayAudio())
+        return;
+    QVDocument* document = qv_currentQVDocument();
+    const bool sound = QVLayerAudioIterator::firstAudioLayer(document ? document->getScene() : nullptr) != nullptr;
+    if (sound == (_timelineViews[1] != nullptr))
+        return;
+    if (sound)
+        addTimeline(1);
+    else
+        removeTimeline(1);
+    placeHeaderOnUpperTimeline();
 }
 
 void QVTimelineModule::addTimeline(int index)
@@ -664,6 +707,9 @@ void QVTimelineModule::removeTimeline(int index)
     _rightViews[i].reset();
     _scrollers[i].reset();
     _timelineViews[i].reset();
+    // The timeline that stays, and its list, take the room back.
+    _leftSplit->adjustSubviews();
+    _rightSplit->adjustSubviews();
 }
 
 QVTimelineViewMulti* QVTimelineModule::timelineView(int index) const

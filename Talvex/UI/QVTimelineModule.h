@@ -318,6 +318,19 @@ private:
     void scrubAudio();
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
+    /// The header and the ruler go to the upper timeline shown; the layer
+    /// lists take their rectangles again and the zoom pop-up follows.
+    void placeHeaderOnUpperTimeline();
+    /// The audio timeline stands only in a project with sound: while the
+    /// audio flag is on, the first audio layer brought into the scene
+    /// (imported, pasted, dropped, an undo) builds it and the last one
+    /// taken away removes it, the flag staying on. Run on the main loop
+    /// after a scene change, so that no view is taken down under the event
+    /// that changed the scene.
+    void followAudioLayer();
+    void postFollowAudioLayer();
+    bool _followAudioLayerPosted = false;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 
     /// The layer lists of the video (0) and audio (1) timelines, and their
     /// views in the left split.

@@ -227,6 +227,8 @@ bool QVTimelineView::getDropFollowingRoots(QVTimelineRootSet* roots) const
 
 ui::DragOperation QVTimelineView::draggingEntered(const ui::DraggingInfo& info)
 {
+    // The drop tip stands beside the pointer.
+    QVRovingTip::setPointerLocation(info.locationOnScreen);
     // A marker is let go where the view decides when its drag ends; over its
     // own view the drag moves it.
     if (timelineIsMarkerDrag(info))
@@ -246,6 +248,7 @@ ui::DragOperation QVTimelineView::draggingEntered(const ui::DraggingInfo& info)
 
 ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
 {
+    QVRovingTip::setPointerLocation(info.locationOnScreen);
     if (timelineIsMarkerDrag(info))
         return info.source == this ? ui::kDragOperationMove : ui::kDragOperationNone;
     // 1.

@@ -31,6 +31,15 @@
 
 namespace {
 
+/// Keeps the roving tips' idea of the pointer current from the view's own
+/// events: a tip placed by the pointer (or opened at it) stands beside it.
+void noteTimelinePointer(const ui::View& view, const ui::Event& e)
+{
+    if (const ui::Window* w = view.window())
+        QVRovingTip::setPointerLocation(
+            ui::Point{w->frame().minX() + e.locationInWindow.x, w->frame().minY() + e.locationInWindow.y});
+}
+
 bool hasShift(const ui::Event& e) { return (e.modifierFlags & ui::kShiftKeyMask) != 0; }
 bool hasCommand(const ui::Event& e) { return (e.modifierFlags & ui::kCommandKeyMask) != 0; }
 bool hasOption(const ui::Event& e) { return (e.modifierFlags & ui::kOptionKeyMask) != 0; }
@@ -69,6 +78,7 @@ void QVTimelineView::replaceSelection(const QVTimelineRootSet& roots)
 
 void QVTimelineView::mouseDown(const ui::Event& e)
 {
+    noteTimelinePointer(*this, e);
     _startingLocation = _currentLocation = convertFromWindow(e.locationInWindow);
 
     if (ui::Application* app = ui::Application::shared(); app && app->isSpaceDown()) {
@@ -328,6 +338,7 @@ bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& 
 
 void QVTimelineView::mouseDragged(const ui::Event& e)
 {
+    noteTimelinePointer(*this, e);
     // A marker dragged out of the view is the drag session's until it ends.
     if (_markerDragSession)
         return;

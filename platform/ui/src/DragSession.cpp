@@ -11,12 +11,22 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
 namespace {
 
 DragSession* gCurrent = nullptr;
+
+/// Every session alive, for forgetting views and windows that go away.
+/// Never destroyed: sessions and views held in static storage may go after
+/// it at exit.
+std::vector<DragSession*>& liveSessions()
+{
+    static auto* sessions = new std::vector<DragSession*>();
+    return *sessions;
+}
 
 } // namespace
 
@@ -68,6 +78,7 @@ DragSession::DragSession(rt::Pasteboard& board, View* source, DragOperation loca
     _info.session = this;
     _info.pasteboard = &_board;
     _info.source = source;
+    liveSessions().push_back(this);
 }
 
 DragSession::~DragSession()
@@ -76,6 +87,36 @@ DragSession::~DragSession()
         cancel();
     if (gCurrent == this)
         gCurrent = _previous;
+    std::vector<DragSession*>& live = liveSessions();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    // A session begun after this one and still under way must not fall back
+    // onto it.
+    for (DragSession* other : live)
+        if (other->_previous == this)
+            other->_previous = _previous;
+    if (gCurrent == this)
+        gCurrent = nullptr;
+}
+
+void DragSession::forgetView(const View* view)
+{
+    if (!view)
+        return;
+    for (DragSession* session : liveSessions())
+        if (session->_destinationView == view) {
+            session->_destination = nullptr;
+            session->_destinationView = nullptr;
+            session->_operation = kDragOperationNone;
+        }
+}
+
+void DragSession::forgetWindow(const Window* window)
+{
+    if (!window)
+        return;
+    for (DragSession* session : liveSessions())
+        if (session->_info.window == window)
+            session->_info.window = nullptr;
 }
 
 void DragSession::setImage(Image image, Point offset)

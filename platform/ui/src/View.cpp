@@ -1,3 +1,4 @@
+#include <ui/DragSession.h>
 #include <ui/MainThread.h>
 #include <ui/Painter.h>
 #include <ui/View.h>
@@ -14,6 +15,8 @@ View::View(const Rect& frame) : _frame(frame) { requireMainThread("View"); }
 
 View::~View()
 {
+    // A drag over the view must not call it once it is gone.
+    DragSession::forgetView(this);
     if (_previousKeyView && _previousKeyView->_nextKeyView == this)
         _previousKeyView->_nextKeyView = nullptr;
     if (_nextKeyView && _nextKeyView->_previousKeyView == this)

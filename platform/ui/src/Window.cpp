@@ -1,5 +1,6 @@
 #include <ui/Application.h>
 #include <ui/Backend.h>
+#include <ui/DragSession.h>
 #include <ui/MainThread.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
@@ -25,6 +26,7 @@ Window::Window(Application& app, const Rect& frame, WindowStyle style) : _app(ap
 
 Window::~Window()
 {
+    DragSession::forgetWindow(this);
     // A sheet and its window part without the completion: neither may
     // point at the other once one is gone.
     if (_sheet) {

@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVPluginScan.h>
 
 #include <paramlink/QVFactories.h>
+#include <runtime/Bundle.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,20 @@ TEST(QVPluginScanBundle, BundlesLoadOncePerIdentifierAndRegisterTheirFactories)
     EXPECT_EQ(application.plugins.size(), 2u);
     EXPECT_NE(QVFactories::getInstance().findFactory(KWUUID(0x7E57B0D1, 0x00010002, 0x00030004, 0x00050006)),
               nullptr);
+    // Each loaded bundle's resources are found by its identifier, from the
+    // folder it was loaded from.
+    const std::shared_ptr<rt::Bundle> first = rt::Bundle::bundleWithIdentifier("org.plexa.test.first");
+    EXPECT_NE(first, nullptr);
+    if (first) {
+        EXPECT_EQ(fs::path(first->path()), fs::canonical(builtIn / "First.qvb"));
+    }
+    const std::shared_ptr<rt::Bundle> second = rt::Bundle::bundleWithIdentifier("org.plexa.test.second");
+    EXPECT_NE(second, nullptr);
+    if (second) {
+        EXPECT_EQ(fs::path(second->path()), fs::canonical(environment / named));
+    }
+    rt::Bundle::unregisterBundle("org.plexa.test.first");
+    rt::Bundle::unregisterBundle("org.plexa.test.second");
 
     QVPluginScan::setConfiguration(saved);
     if (oldPath)

@@ -44,6 +44,9 @@
 #include <ui/Menu.h>
 #include <ui/Window.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <paramlink/QVFactory.h>
+#include <runtime/Bundle.h>
 #include <widgetry/WGImageView.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
@@ -367,6 +370,129 @@ TEST_F(LayerListTest, ARowWhoseObjectIsGoneAnswersNeutralValues)
     EXPECT_EQ(w->numberOfChildren(), 0);
     w->select(true); // does nothing
     delete l;
+}
+
+namespace {
+
+/// A plug-in's factory for a built-in kind: the plug-in names its own icon
+/// and bundle.
+class PlugInFactory : public QVFactory {
+public:
+    PlugInFactory(const QVFactory& kind, std::string icon, std::string bundle)
+        : QVFactory(kind.getClassID(), kind.getParentID(), 0)
+        , _icon(std::move(icon))
+        , _bundle(std::move(bundle))
+    {
+    }
+    KWString getIconNameBW() const override { return KWString(_icon); }
+    const char* getBundleID() const override { return _bundle.c_str(); }
+
+private:
+    std::string _icon, _bundle;
+};
+
+/// A plug-in bundle in a folder of its own, registered under its identifier
+/// while it lives; its resources are copies of the core framework's images
+/// under the names given.
+class PlugInBundle {
+public:
+    PlugInBundle(const std::string& identifier, const std::vector<std::pair<std::string, std::string>>& images)
+        : _identifier(identifier)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rowicons-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        _root = pattern;
+        const std::filesystem::path folder = _root / "RowIcons.qvb";
+        std::filesystem::create_directories(folder / "Resources");
+        std::ofstream(folder / "Info.json") << "{\"Identifier\": \"" << identifier << "\"}\n";
+        const std::shared_ptr<rt::Bundle> core = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
+        for (const auto& [name, copyOf] : images)
+            if (core)
+                std::filesystem::copy_file(core->pathForResource(copyOf, "png"),
+                                           folder / "Resources" / (name + ".png"));
+        if (std::shared_ptr<rt::Bundle> bundle = rt::Bundle::open(folder.string()))
+            rt::Bundle::registerBundle(bundle);
+    }
+    ~PlugInBundle()
+    {
+        rt::Bundle::unregisterBundle(_identifier);
+        std::error_code error;
+        if (!_root.empty())
+            std::filesystem::remove_all(_root, error);
+    }
+
+private:
+    std::string _identifier;
+    std::filesystem::path _root;
+};
+
+/// The core framework's picture of a name, read from its file (no
+/// placeholder).
+ui::Image coreImage(const std::string& name)
+{
+    const std::shared_ptr<rt::Bundle> core = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
+    return core ? KWImageFromFile(core->pathForResource(name, "png")) : ui::Image();
+}
+
+} // namespace
+
+// A row's icon is the picture its factory names, from the bundle the factory
+// names: a built-in layer's from the core framework, a plug-in's layer from
+// the plug-in's own resources (even under a name the core also has); the
+// core's picture of the name stands in when the plug-in's bundle lacks it
+// or is not known; a plug-in's filter that names no icon shows the filter
+// icon.
+TEST_F(LayerListTest, ARowsIconComesFromTheBundleItsFactoryNames)
+{
+    const std::string light = "M_LayersList_ObjectIconGrey-Light";
+    const std::string camera = "M_LayersList_ObjectIconGrey-Camera";
+    const std::string generator = "M_LayersList_ObjectIconGrey-Generator";
+    for (const std::string& name : {light, camera, generator}) {
+        ASSERT_FALSE(coreImage(name).isNull()) << name;
+    }
+    ASSERT_FALSE(coreImage(light) == coreImage(camera));
+    // The plug-in's own pictures: a new name, and the core's light name
+    // with a picture of its own (the camera's).
+    PlugInBundle plugIn("org.plexa.test.rowicons", {{"RowIconsLamp", camera}, {light, camera}});
+
+    auto* builtIn = make<QVLight>("QVLight_Factory", "Built-in");
+    place(builtIn, nullptr);
+    EXPECT_TRUE(list().wrapObject(builtIn)->nodeIcon() == coreImage(light)) << "a built-in layer: the core's picture";
+
+    struct Case {
+        const char* what;
+        std::string icon, bundle;
+        ui::Image expected;
+    };
+    const Case cases[] = {
+        {"its own picture under its own name", "RowIconsLamp", "org.plexa.test.rowicons", coreImage(camera)},
+        {"its own picture under a name the core has too", light, "org.plexa.test.rowicons", coreImage(camera)},
+        {"a picture its bundle lacks: the core's", generator, "org.plexa.test.rowicons", coreImage(generator)},
+        {"a bundle not known: the core's", light, "org.plexa.test.absent", coreImage(light)},
+        {"no bundle named: the core's", light, "", coreImage(light)},
+    };
+    for (const Case& c : cases) {
+        auto* node = make<QVLight>("QVLight_Factory", c.what);
+        place(node, nullptr);
+        QVFactory* kind = node->getFactory();
+        PlugInFactory factory(*kind, c.icon, c.bundle);
+        node->setFactory(&factory);
+        const ui::Image icon = list().wrapObject(node)->nodeIcon();
+        EXPECT_FALSE(KWImageIsPlaceholder(icon)) << c.what;
+        EXPECT_TRUE(icon == c.expected) << c.what;
+        EXPECT_TRUE(list().wrapObject(node)->nodeIconBW() == icon) << c.what;
+        node->setFactory(kind);
+    }
+
+    // A plug-in's filter that names no icon shows its kind's.
+    QVSceneNode* owner = layer("Owner");
+    QVEffect* filter = effect(owner, "Plug-in filter");
+    QVFactory* kind = filter->getFactory();
+    PlugInFactory factory(*kind, "", "org.plexa.test.rowicons");
+    filter->setFactory(&factory);
+    EXPECT_TRUE(list().wrapObject(filter)->nodeIcon() == coreImage("M_LayersList_ObjectIconGrey-Filter"));
+    filter->setFactory(kind);
 }
 
 // --- The module

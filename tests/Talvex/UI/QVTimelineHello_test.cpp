@@ -56,6 +56,8 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVRovingTip.h>
 
 #include <gtest/gtest.h>
 
@@ -1041,6 +1043,45 @@ TEST_F(TimelineHelloDropTest, BelowTheLastRowTheLastRowIsTargetedAndASheetRefuse
     EXPECT_FALSE(view->isDropping());
     again.cancel();
     window->endSheet(sheet);
+}
+
+// The drop tip (the drop time, sized to its text) stands left of and above
+// the pointer, wherever the window is on the screen, and follows the
+// pointer as the drag moves.
+TEST_F(TimelineHelloDropTest, TheDropTipStandsLeftOfAndAboveThePointer)
+{
+    window->setFrame(ui::Rect(140, 90, window->frame().width(), window->frame().height()));
+    loop.runUntilIdle();
+    // An earlier gesture left the pointer elsewhere.
+    QVRovingTip::setPointerLocation(ui::Point{3, 3});
+    ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+    session.begin(0);
+    for (const std::int32_t frame : {60, 135}) {
+        SCOPED_TRACE("over frame " + std::to_string(frame));
+        const ui::Point p = dropPoint(picture, frame);
+        if (frame == 60) {
+            EXPECT_NE(hover(session, p), ui::kDragOperationNone);
+        } else {
+            session.moveTo(*window, p, 0);
+        }
+        ASSERT_TRUE(view->dropRangeValid());
+        ASSERT_TRUE(QVHUDRovingTip::isTipUp()) << "the drop shows its tip";
+        EXPECT_EQ(QVHUDRovingTip::owner(), static_cast<const void*>(view));
+        EXPECT_EQ(QVHUDRovingTip::text(), std::to_string(frame)) << "the drop time in frames";
+        ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
+        const ui::Rect tip = QVHUDRovingTip::tip()->frame();
+        const ui::Size size = QVHUDRovingTip::tipSize(QVHUDRovingTip::text());
+        EXPECT_EQ(tip.width(), size.width);
+        EXPECT_EQ(tip.height(), size.height);
+        // The pointer on the screen (y down): the window's place plus the point.
+        const double px = 140 + p.x, py = 90 + p.y;
+        EXPECT_EQ(tip.maxX(), std::floor(px + 0.5 + 1e-7) - 10) << "10 points left of the pointer";
+        // Vertically the rule rounds in upward coordinates (the 800-point
+        // screen's bottom at 0).
+        EXPECT_EQ(800 - tip.maxY(), std::floor(800 - py + 0.5 + 1e-7) + 10) << "10 points above it";
+    }
+    session.cancel();
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp());
 }
 
 } // namespace qvtimelinehello_test

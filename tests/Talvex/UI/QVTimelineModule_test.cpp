@@ -25,6 +25,9 @@
 #include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/QVLayerAudioIterator.h>
+#include <runtime/UndoManager.h>
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <ui/Menu.h>
 #include <ui-offscreen/Offscreen.h>
@@ -453,6 +456,89 @@ TEST_F(QVTimelineModuleTest, TheHeaderAndRulerGoToTheUpperTimelineAndTheVideoTim
 
     timeline->setTimeline(1, false);
     EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0)) << "the video view is master again";
+}
+
+// With the audio flag on, a project without sound shows no audio timeline;
+// the first audio layer brought in builds it below the video timeline (which
+// keeps the header), an undo that takes the layer away removes it again, a
+// redo brings it back, and deleting the layer removes it; the flag stays on
+// throughout. With the flag off, sound brings no audio timeline.
+TEST_F(QVTimelineModuleTest, TheFirstAudioLayerBringsTheAudioTimelineAndTakingItAwayRemovesIt)
+{
+    ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "a new project has no sound";
+    timeline->setTimeline(1, true);
+    loop.runUntilIdle();
+    EXPECT_TRUE(timeline->timelineState().getDisplayAudio());
+    EXPECT_EQ(timeline->timelineView(1), nullptr) << "no sound: no audio timeline";
+    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
+
+    rt::UndoManager& undo = *doc->getUndoManager();
+    const auto addTrack = [&](const char* name) {
+        QVSceneNode* track = app.createSceneNode(elementtest::classOf("QVAudioTrack_Factory"), KWString(name), 0);
+        EXPECT_NE(track, nullptr);
+        scene->addNode(track, KWString("Add Track"), QVScene::kAddNodeRecordUndo, false, nullptr);
+        undo.closeEventGroup();
+        doc->postNotification(kQVNotifySceneChange);
+        loop.runUntilIdle();
+        return track;
+    };
+    const auto expectAudioTimeline = [&](bool shown) {
+        EXPECT_EQ(timeline->timelineView(1) != nullptr, shown);
+        EXPECT_EQ(timeline->layerCoordinator(1) != nullptr, shown);
+        EXPECT_TRUE(timeline->timelineState().getDisplayAudio()) << "the flag stays on";
+        ASSERT_NE(timeline->timelineView(0), nullptr);
+        EXPECT_TRUE(timeline->timelineView(0)->showTimeAxis()) << "the video timeline keeps the ruler";
+        EXPECT_TRUE(timeline->layerCoordinator(0)->containsHeaderView());
+        if (!shown) {
+            // The video timeline and its list have the whole height back.
+            EXPECT_EQ(timeline->timelineView(0)->superview()->frame().height(), timeline->rightSplit()->bounds().height());
+            EXPECT_EQ(timeline->layerCoordinator(0)->view()->frame().height(), timeline->leftSplit()->bounds().height());
+        }
+        if (QVTimelineViewMulti* audio = timeline->timelineView(1)) {
+            EXPECT_FALSE(audio->showTimeAxis());
+            EXPECT_FALSE(timeline->layerCoordinator(1)->containsHeaderView());
+            EXPECT_LT(timeline->timelineView(0)->superview()->frame().minY(), audio->superview()->frame().minY())
+                << "below the video timeline";
+        }
+    };
+    addTrack("Sound");
+    ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the track came with its audio layer";
+    expectAudioTimeline(true);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(1));
+
+    // A second track changes nothing.
+    QVTimelineViewMulti* shown = timeline->timelineView(1);
+    addTrack("More sound");
+    EXPECT_EQ(timeline->timelineView(1), shown) << "the same audio timeline";
+    undo.undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(timeline->timelineView(1), shown);
+
+    undo.undo();
+    loop.runUntilIdle();
+    ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the undo took the audio layer away";
+    expectAudioTimeline(false);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0));
+
+    undo.redo();
+    loop.runUntilIdle();
+    ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
+    expectAudioTimeline(true);
+
+    QVSceneNode* layer = QVLayerAudioIterator::firstAudioLayer(scene);
+    scene->deleteNodes({layer->getInstanceID()}, 0, KWString("Delete"), 0, false);
+    undo.closeEventGroup();
+    loop.runUntilIdle();
+    ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
+    expectAudioTimeline(false);
+
+    // With the flag off the sound stays out of the timeline.
+    timeline->setTimeline(1, false);
+    addTrack("Quiet");
+    ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
+    EXPECT_EQ(timeline->timelineView(1), nullptr) << "the audio timeline is off";
+    timeline->setTimeline(1, true);
+    EXPECT_NE(timeline->timelineView(1), nullptr) << "switched on, it shows the sound";
 }
 
 TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjectMenu)

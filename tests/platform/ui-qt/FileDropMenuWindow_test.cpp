@@ -18,7 +18,10 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDropMenuManager.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVRovingTip.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerAudioIterator.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
@@ -39,6 +42,8 @@
 #include <ui-qt/QtBackend.h>
 
 #include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenuBar>
 
@@ -319,6 +324,80 @@ TEST_F(FileDropMenuWindowTest, AStillDroppedOnATimelineRowThroughTheMenuIsAddedW
     }
 }
 
+// The drop tip shows the drop time left of and above the pointer, sized to
+// its text, and follows the pointer as the drag moves over the timeline.
+TEST_F(FileDropMenuWindowTest, TheDropTipStandsLeftOfAndAboveThePointerAndFollowsIt)
+{
+    // Somewhere else first: the tip must not stand where an earlier gesture
+    // left the pointer.
+    QVRovingTip::setPointerLocation(ui::Point{3, 3});
+    IncomingDrag drag;
+    drag.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(samplePath("media/frame.png")))});
+    for (const std::int64_t frame : {45, 75}) {
+        SCOPED_TRACE("over frame " + std::to_string(frame));
+        const QPoint p = titleRowPointFor(frames(frame));
+        if (frame == 45) {
+            ASSERT_TRUE(hoverUntilOffered(drag, p)) << "the timeline takes the file once it is read";
+        } else {
+            drag.move(widget, p);
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        ASSERT_TRUE(view->dropRangeValid());
+        ASSERT_TRUE(QVHUDRovingTip::isTipUp()) << "the drop shows its tip";
+        EXPECT_EQ(QVHUDRovingTip::owner(), static_cast<const void*>(view));
+        ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
+        EXPECT_FALSE(QVHUDRovingTip::text().empty());
+        const ui::Rect tip = QVHUDRovingTip::tip()->frame();
+        const ui::Size size = QVHUDRovingTip::tipSize(QVHUDRovingTip::text());
+        EXPECT_EQ(tip.width(), size.width) << "sized to its text";
+        EXPECT_EQ(tip.height(), size.height);
+        const QPoint pointer = widget->mapToGlobal(p);
+        EXPECT_NEAR(tip.maxX(), pointer.x() - QVRovingTip::kDefaultDistance, 1.5) << "left of the pointer";
+        EXPECT_NEAR(tip.maxY(), pointer.y() - QVRovingTip::kDefaultDistance, 1.5) << "above the pointer";
+        if (frame == 75) {
+            // The whole screen: the tip is a window of its own.
+            settle();
+            if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    QString::fromStdString(std::string(dir) + "/timeline-file-drop-tip.png"), "PNG");
+        }
+    }
+    drag.leave(widget);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+}
+
+// A timeline taken down while a file from another program is dragged over
+// it (its view freed: the timeline switched off, or the audio timeline gone
+// with the last sound): the drag goes on over what is left and a drop there
+// is taken, and nothing reaches the freed view.
+TEST_F(FileDropMenuWindowTest, ATimelineTakenDownUnderADragIsLeftAloneAndTheDragGoesOn)
+{
+    IncomingDrag drag;
+    drag.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(samplePath("media/frame.png")))});
+    const QPoint p = titleRowPointFor(frames(45));
+    ASSERT_TRUE(hoverUntilOffered(drag, p));
+    ASSERT_TRUE(view->isDropping());
+    timeline->setTimeline(0, false);
+    settle();
+    ASSERT_EQ(timeline->timelineView(0), nullptr) << "the video timeline is taken down";
+    view = nullptr;
+    // The pointer moves on over the canvas and the file is let go there.
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    const ui::Rect r = canvas->activeView()->convertRectToWindow(canvas->activeView()->bounds());
+    const QPoint q(static_cast<int>(r.minX() + r.width() * 0.4), static_cast<int>(r.minY() + r.height() * 0.5) + menuBar());
+    const std::set<std::uint32_t> before = objectIDs();
+    ASSERT_TRUE(uitest::untilConverted(loop, [&] { return drag.move(widget, q); })) << "the canvas takes the file";
+    ASSERT_TRUE(drag.drop(widget, q));
+    for (int i = 0; i < 100 && named(before, "frame.png").empty(); ++i)
+        settle();
+    EXPECT_EQ(named(before, "frame.png").size(), 1u) << "dropped on the canvas";
+    timeline->setTimeline(0, true);
+    settle();
+}
+
 TEST_F(FileDropMenuWindowTest, TwoFilesOnATimelineRowOfferTheTimingMenuAndSequentialPutsThemOneAfterTheOther)
 {
     rt::UndoManager& undo = *document->getDocument()->getUndoManager();
@@ -450,6 +529,70 @@ TEST_F(FileDropMenuWindowTest, AStillDroppedOnThePicturesRowThroughReplaceShowsO
     undoWithKeys();
     EXPECT_EQ(picture->getTimeExtent(), pictureBefore) << "Ctrl+Z puts the picture back whole";
     EXPECT_TRUE(added(before).empty()) << "and takes the piece away";
+}
+
+// Hello keeps the audio flag on but has no sound: no audio timeline. A sound
+// file dropped on the canvas brings the project's audio layer, and with it
+// the audio timeline below the video one; Ctrl+Z takes the sound and the
+// audio timeline away again.
+TEST_F(FileDropMenuWindowTest, ASoundDroppedOnTheCanvasBringsTheAudioTimelineAndCtrlZTakesItAway)
+{
+    ASSERT_TRUE(timeline->timelineState().getDisplayAudio()) << "hello is saved with the audio timeline on";
+    ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "hello has no sound";
+    EXPECT_EQ(timeline->timelineView(1), nullptr) << "no sound: no audio timeline";
+    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
+    const auto shot = [&](const char* name) {
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    };
+    settle();
+    shot("sound-drop-before.png");
+
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+    const QPoint p(static_cast<int>(r.minX() + r.width() * 0.4), static_cast<int>(r.minY() + r.height() * 0.5) + menuBar());
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    const std::size_t steps = undo.undoCount();
+    IncomingDrag drag;
+    drag.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(samplePath("media/tone.wav")))});
+    ASSERT_TRUE(hoverUntilOffered(drag, p)) << "the canvas takes the sound once it is read";
+    ASSERT_TRUE(drag.drop(widget, p));
+    for (int i = 0; i < 400 && !timeline->timelineView(1); ++i)
+        settle();
+    ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the sound went into the audio layer";
+    ASSERT_NE(timeline->timelineView(1), nullptr) << "the sound brings the audio timeline";
+    ASSERT_NE(timeline->layerCoordinator(1), nullptr);
+    settle();
+    shot("sound-drop-after.png");
+    // Below the video timeline, which keeps the header and the ruler, and
+    // its list below the video list; both visible in the window.
+    QVTimelineViewMulti* audio = timeline->timelineView(1);
+    EXPECT_TRUE(view->showTimeAxis());
+    EXPECT_FALSE(audio->showTimeAxis());
+    const ui::Rect videoArea = view->superview()->convertRectToWindow(view->superview()->bounds());
+    const ui::Rect audioArea = audio->superview()->convertRectToWindow(audio->superview()->bounds());
+    EXPECT_GT(audioArea.height(), 0);
+    EXPECT_LE(videoArea.maxY(), audioArea.minY() + 1) << "below the video timeline";
+    const ui::Rect audioList =
+        timeline->layerCoordinator(1)->view()->convertRectToWindow(timeline->layerCoordinator(1)->view()->bounds());
+    EXPECT_NEAR(audioList.minY(), audioArea.minY(), 1) << "the audio list beside its timeline";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+
+    undoWithKeys();
+    for (int i = 0; i < 20 && timeline->timelineView(1); ++i)
+        settle();
+    EXPECT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "Ctrl+Z takes the sound away";
+    EXPECT_EQ(timeline->timelineView(1), nullptr) << "and the audio timeline with it";
+    EXPECT_TRUE(timeline->timelineState().getDisplayAudio()) << "the flag stays on";
+    // The video timeline and its list take the room back.
+    EXPECT_EQ(view->superview()->frame().height(), timeline->rightSplit()->bounds().height());
+    EXPECT_EQ(timeline->layerCoordinator(0)->view()->frame().height(), timeline->leftSplit()->bounds().height());
+    settle();
+    shot("sound-drop-undone.png");
 }
 
 TEST_F(FileDropMenuWindowTest, ALayeredPictureDroppedOnTheCanvasThroughTheMenuBringsAllItsLayers)

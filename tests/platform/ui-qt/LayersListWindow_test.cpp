@@ -671,6 +671,47 @@ TEST_F(LayersListCanvasTest, ADoubleClickOnTheSelectedLayersPreviewIsolatesItAnd
     EXPECT_EQ(viewer->getIsolatedNode(), nullptr);
 }
 
+// A layer isolated in a viewer of the canvas other than the active one is in
+// a view but not in the active view; with nothing isolated it is in none;
+// once the layout closes that viewer it is in none again.
+TEST_F(LayersListCanvasTest, ALayerIsolatedInAnotherViewerIsInAViewUntilThatViewerCloses)
+{
+    QVElement* title = elementOfRow("hello.png");
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->canIsolateInViewer());
+    QVLayerNodeWrapper* row = list->wrapObject(title);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isInAnyView()) << "nothing isolated: in no view";
+    EXPECT_FALSE(row->isInActiveView());
+
+    canvas->setSubViewLayout(2);
+    ASSERT_TRUE(settleDrawn());
+    ASSERT_EQ(canvas->getSubViewLayout(), 2);
+    std::vector<QVGLViewer*> viewers;
+    for (const auto& sub : canvas->canvasView()->subviews())
+        if (auto* v = dynamic_cast<QVGLViewer*>(sub.get()))
+            viewers.push_back(v);
+    ASSERT_EQ(viewers.size(), 2u) << "the layout shows two viewers";
+    QVGLViewer* active = canvas->activeView();
+    QVGLViewer* other = viewers[0] == active ? viewers[1] : viewers[0];
+    ASSERT_NE(other, active);
+    other->isolateObject(title, false);
+    loop.runUntilIdle();
+    ASSERT_EQ(other->getIsolatedIncludeAnimating(), title);
+    EXPECT_TRUE(row->isInAnyView()) << "isolated in the second viewer";
+    EXPECT_FALSE(row->isInActiveView()) << "the active viewer shows the whole scene";
+    EXPECT_FALSE(list->wrapObject(elementOfRow("hello.png", rowNamed("hello.png") + 1))->isInAnyView())
+        << "another layer is in no view";
+
+    // One viewer again: the active one stays, the one that isolated the layer
+    // is gone.
+    canvas->setSubViewLayout(1);
+    ASSERT_TRUE(settleDrawn());
+    ASSERT_EQ(canvas->getSubViewLayout(), 1);
+    EXPECT_FALSE(row->isInAnyView()) << "the viewer that isolated the layer is closed";
+    EXPECT_FALSE(row->isInActiveView());
+}
+
 /// The pixels of the viewer's rectangle that differ between two grabs by
 /// more than a small tolerance.
 int changedCanvasPixels(const ui::Image& a, const ui::Image& b, const ui::Rect& v)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,36 @@ TEST_F(DragSessionTest, LeavingCancellingOrARefusedPerformEndWithNoOperation)
     }
     EXPECT_EQ(end, kDragOperationNone);
     EXPECT_EQ(DragSession::current(), nullptr);
+}
+
+// A window closed under a drag from another program, its destination freed
+// with it: the session forgets both and sends them nothing more; the pointer
+// coming over a window still there enters its destination, and the end
+// exits that one alone.
+TEST_F(DragSessionTest, ADestinationAndWindowDestroyedUnderADragAreForgotten)
+{
+    auto closing = std::make_unique<Window>(app, Rect(0, 0, 300, 200));
+    auto gone = std::make_shared<Well>(Rect(0, 0, 100, 200), "QVPasteListType", kDragOperationCopy);
+    closing->contentView()->addSubview(gone);
+    DragSession session(board, nullptr, kDragOperationNone, kDragOperationEvery);
+    session.begin(0);
+    EXPECT_EQ(session.moveTo(*closing, {50, 100}, 0), kDragOperationCopy);
+    ASSERT_EQ(session.destinationView(), gone.get());
+    ASSERT_EQ(session.info().window, closing.get());
+
+    const std::weak_ptr<Well> watch = gone;
+    closing.reset();
+    gone.reset();
+    ASSERT_TRUE(watch.expired()) << "the window and its destination are freed";
+    EXPECT_EQ(session.destination(), nullptr);
+    EXPECT_EQ(session.destinationView(), nullptr);
+    EXPECT_EQ(session.operation(), kDragOperationNone);
+    EXPECT_EQ(session.info().window, nullptr);
+    EXPECT_TRUE(session.isActive()) << "the drag goes on";
+
+    EXPECT_EQ(session.moveTo(window, {150, 100}, 0), kDragOperationMove | kDragOperationCopy);
+    session.cancel();
+    EXPECT_EQ(list->heard, (std::vector<std::string>{"entered", "exited"}));
 }
 
 TEST_F(DragSessionTest, ADragFromAnotherProgramOffersWhatItSaysAndHasNoSource)

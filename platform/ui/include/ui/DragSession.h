@@ -155,6 +155,13 @@ public:
     /// window (and its view), or null.
     static DragDestination* destinationAt(Window& window, Point p, const rt::Pasteboard& board, View** view);
 
+    /// A view or window being destroyed: every session still holding it as
+    /// its destination (or the window it is over) forgets it, sending it
+    /// nothing, so that the session's later moves, drop or end never reach
+    /// it. Main thread.
+    static void forgetView(const View* view);
+    static void forgetWindow(const Window* window);
+
 private:
     void finish(DragOperation operation);
     void leaveDestination();
