@@ -1864,6 +1864,7 @@ TEST_F(TextInspectorTest, TheHUDRowLightsItsFourParagraphSegmentsAndFillsItsWell
     for (double red : {0.9, 0.8, 0.7}) {
         panel.colorPanelDidChangeColor({red, 0.1, 0.2, 1});
         loop.runUntilIdle();
+        window.undoManager()->closeEventGroup(); // each colour in an event of its own
     }
     panel.colorPanelDidClose();
     EXPECT_NEAR(colour->getColor(kCMTimeZero).getRed(), 0.7, 1e-6);
