@@ -70,6 +70,9 @@ TXHUDColorController::TXHUDColorController(QVChannelBase* channel, YNBuildContex
     if (!_colorWell)
         return;
     _colorWell->setAction([this](WGColorWell& w) { setColorValue(static_cast<QVColorWell*>(&w)); });
+    // A drag in the colour panel is one undo step.
+    _colorWell->setTrackingActions([this](WGColorWell& w) { startColorChange(&w); },
+                                   [this](WGColorWell& w) { endColorChange(&w); });
     _colorWell->setShowsAlpha(dynamic_cast<QVChannelColor*>(channel) != nullptr);
     if (auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(channel))
         _colorWell->setColorSpaceID(colour->getColorSpaceID());
@@ -82,6 +85,7 @@ TXHUDColorController::~TXHUDColorController()
         if (_colorWell->isActive())
             _colorWell->deactivate();
         _colorWell->setAction(nullptr);
+        _colorWell->setTrackingActions(nullptr, nullptr);
     }
 }
 

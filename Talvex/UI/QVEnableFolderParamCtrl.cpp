@@ -179,6 +179,10 @@ QVEnableColorParamCtrl::QVEnableColorParamCtrl(QVChannelBase* folder, QVChannelC
                 _pColorWell->setColorSpaceID(_pColorChan->getColorSpaceID());
             _pColorWell->setShowsAlpha(dynamic_cast<QVChannelColor*>(_pColorChan) != nullptr);
             _pColorWell->setAction([this](WGColorWell& well) { setColorChannelValue(static_cast<QVColorWell&>(well)); });
+            // A drag in the colour panel is one undo step named for the
+            // colour: it edits a channel besides the row's own folder.
+            _pColorWell->setTrackingActions([this](WGColorWell& well) { startColorChange(well); },
+                                            [this](WGColorWell& well) { endColorChange(well); });
         }
     }
     update();
@@ -225,6 +229,28 @@ double QVEnableColorParamCtrl::suggestedMinParamWidth()
     const ui::Rect well = _pColorWell->frame();
     return static_cast<double>(static_cast<float>((box.minX() + titleWidth) + (well.minX() - box.maxX()) +
                                                   (view()->frame().width() - well.minX())));
+}
+
+void QVEnableColorParamCtrl::startColorChange(WGColorWell& well)
+{
+    if (_inColorChange)
+        return;
+    _inColorChange = true;
+    if (QVViewCtlrDelegate* d = delegate())
+        d->startCaptureModifiedChannels(undoNameForChannel(_pColorChan));
+    startSliderAction(&well);
+}
+
+void QVEnableColorParamCtrl::endColorChange(WGColorWell& well)
+{
+    if (!_inColorChange)
+        return;
+    _inColorChange = false;
+    endSliderAction(&well);
+    if (QVViewCtlrDelegate* d = delegate()) {
+        d->controllerPostNotification(this, 0x8);
+        d->endCaptureModifiedChannels();
+    }
 }
 
 void QVEnableColorParamCtrl::setColorChannelValue(QVColorWell& well)

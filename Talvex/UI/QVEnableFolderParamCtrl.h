@@ -8,6 +8,7 @@
 
 class QVChannelColorNoAlpha;
 class QVColorWell;
+class WGColorWell;
 class WGButton;
 
 /// A folder that is switched on and off as a whole (a drop shadow, an
@@ -61,9 +62,14 @@ public:
     /// The well's colour goes to the colour channel and to the channel of
     /// the same identifier in every associated folder.
     void setColorChannelValue(QVColorWell& well);
+    /// The colour panel's continuous change on the well: one capture,
+    /// named for the colour channel, from its first colour to its end.
+    void startColorChange(WGColorWell& well);
+    void endColorChange(WGColorWell& well);
 
 private:
     QVChannelColorNoAlpha* _pColorChan;
+    bool _inColorChange = false;
 };
 
 /// Registers the nibs "QVEnableFolderParamCtrl", "QVEnableFolderParamCtrlHUD"

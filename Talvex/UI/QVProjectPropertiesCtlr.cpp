@@ -668,8 +668,16 @@ void QVProjectPropertiesCtlr::addBackgroundColorRow(NibSection& general)
     _pBackgroundColorWell = std::make_shared<QVColorWell>(ui::Rect(kControlX, 2, 55, kRowHeight - 4));
     _pBackgroundColorWell->setShowsAlpha(false);
     _pBackgroundColorWell->setAction([this](WGColorWell& w) {
-        setBackgroundColor(w.color().red, w.color().green, w.color().blue);
+        setBackgroundColor(w.color().red, w.color().green, w.color().blue, w.isTracking());
     });
+    // A drag in the colour panel is one undo step: the settings are kept
+    // for undo at its first colour only, as for a slider's drag.
+    _pBackgroundColorWell->setTrackingActions(
+        [this](WGColorWell&) {
+            abortAndWait(true);
+            registerSnapshot("Undo Change Project Background Color");
+        },
+        [this](WGColorWell&) { postFlags(0x1000); });
     row->addSubview(_pBackgroundColorWell);
     addControl("Background Color", row, [this] {
         const KWColor& c = _pScene->getSettings().backgroundColor;
@@ -1171,12 +1179,13 @@ void QVProjectPropertiesCtlr::update360ProjectModeRelatedUI()
         _pFieldDominancePopUp->cell().setEnabled(normal);
 }
 
-void QVProjectPropertiesCtlr::setBackgroundColor(double red, double green, double blue)
+void QVProjectPropertiesCtlr::setBackgroundColor(double red, double green, double blue, bool continuing)
 {
     if (!_pScene)
         return;
     abortAndWait(true);
-    registerSnapshot("Undo Change Project Background Color");
+    if (!continuing)
+        registerSnapshot("Undo Change Project Background Color");
     _pScene->getSettings().setBGColor(KWColor(static_cast<float>(red), static_cast<float>(green),
                                               static_cast<float>(blue), 1.0f,
                                               KWGetUIColorSpace(_pScene->getWorkingGamut())));

@@ -83,7 +83,8 @@ public:
     void setProjectionMode(int index);
     void update360ProjectModeRelatedUI();
     /// The well's colour, taken in the interface space of the working gamut.
-    void setBackgroundColor(double red, double green, double blue);
+    /// `continuing`: a colour of a change whose undo state is kept already.
+    void setBackgroundColor(double red, double green, double blue, bool continuing = false);
     /// The gamut pop-up chose `gamut` (its item's tag).
     void setWorkingGamut(int gamut);
     void showGamutChangeAlert(int gamut);

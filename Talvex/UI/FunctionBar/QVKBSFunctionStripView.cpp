@@ -305,10 +305,18 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeView(const QVKBSItem& item
         QVKBSColorPickerController* picker = _color.get();
         well->setAction([picker](WGColorWell& w) {
             const ui::Color& u = w.color();
-            picker->onWillBeginContinuousTracking();
+            // Inside the well's bracket the colour is one of a continuous
+            // change; on its own it is a change by itself.
+            const bool single = !w.isTracking();
+            if (single)
+                picker->onWillBeginContinuousTracking();
             picker->onChangedColor(KWColor(float(u.red), float(u.green), float(u.blue), float(u.alpha), KWColorSpaceCache::sRGB()));
-            picker->onDidEndContinuousTracking();
+            if (single)
+                picker->onDidEndContinuousTracking();
         });
+        // A drag in the colour panel is one continuous change of the picker.
+        well->setTrackingActions([picker](WGColorWell&) { picker->onWillBeginContinuousTracking(); },
+                                 [picker](WGColorWell&) { picker->onDidEndContinuousTracking(); });
         width = double(QVKBS_MinButtonWidth);
         return well;
     }

@@ -131,6 +131,15 @@ void Interaction::detachColorPanel(const void* owner)
     _colorPanel.showsAlpha = alpha;
 }
 
+void Interaction::setColorPanelColor(const void* owner, const std::array<double, 4>& color)
+{
+    if (!_colorPanelShown || !owner || _colorPanel.owner != owner)
+        return;
+    _colorPanel.color = color;
+    if (!_colorPanel.showsAlpha)
+        _colorPanel.color[3] = 1;
+}
+
 void Interaction::closeColorPanel()
 {
     if (_colorPanelShown)

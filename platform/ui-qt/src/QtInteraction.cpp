@@ -470,6 +470,22 @@ void QtInteraction::showColorPanel(rt::ColorPanel panel)
     _colorDialog->raise();
 }
 
+void QtInteraction::setColorPanelColor(const void* owner, const std::array<double, 4>& color)
+{
+    if (!owner || owner != colorPanelOwner())
+        return;
+    rt::Interaction::setColorPanelColor(owner, color);
+    const QColor shown = qtinteraction::qColorOf(colorPanel().color);
+    // The colour a drag in the dialog just set comes back from the model:
+    // the dialog is left alone under the pointer.
+    if (!_colorDialog || _colorDialog->currentColor() == shown)
+        return;
+    // Set from the program: the dialog's change signal is not a user's.
+    _settingColor = true;
+    _colorDialog->setCurrentColor(shown);
+    _settingColor = false;
+}
+
 void QtInteraction::closeColorPanel()
 {
     // Hiding the dialog does not finish it: the target is told here.

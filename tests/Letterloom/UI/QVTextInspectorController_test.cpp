@@ -76,10 +76,12 @@
 
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
+#include <runtime/Interaction.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
+#include <ui/Event.h>
 
 #include <widgetry/WGSegmentedControl.h>
 
@@ -1844,6 +1846,33 @@ TEST_F(TextInspectorTest, TheHUDRowLightsItsFourParagraphSegmentsAndFillsItsWell
     EXPECT_NEAR(colour->getColor(kCMTimeZero).getGreen(), 0.5, 1e-6);
     EXPECT_NEAR(otherColour->getColor(kCMTimeZero).getBlue(), 0.75, 1e-6);
     EXPECT_EQ(undoSteps(), 1u);
+
+    // Clicked, the well opens the shared colour panel: three colours of a
+    // drag there and the panel closed are one step, and one Undo gives both
+    // layers the colour before the drag back.
+    rt::ScriptedInteraction panel;
+    rt::Interaction::install(&panel);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    ui::Event press;
+    press.type = ui::EventType::leftMouseDown;
+    press.clickCount = 1;
+    well->colorWell()->mouseDown(press);
+    ASSERT_EQ(panel.colorPanelOwner(), well->colorWell());
+    panel.colorPanelWillBeginChanges();
+    for (double red : {0.9, 0.8, 0.7}) {
+        panel.colorPanelDidChangeColor({red, 0.1, 0.2, 1});
+        loop.runUntilIdle();
+        window.undoManager()->closeEventGroup(); // each colour in an event of its own
+    }
+    panel.colorPanelDidClose();
+    EXPECT_NEAR(colour->getColor(kCMTimeZero).getRed(), 0.7, 1e-6);
+    EXPECT_NEAR(otherColour->getColor(kCMTimeZero).getRed(), 0.7, 1e-6);
+    EXPECT_EQ(undoSteps(), 2u) << "the drag is one step";
+    window.undoManager()->undo();
+    EXPECT_NEAR(colour->getColor(kCMTimeZero).getRed(), 0.25, 1e-6);
+    EXPECT_NEAR(otherColour->getColor(kCMTimeZero).getBlue(), 0.75, 1e-6);
 }
 
 TEST_F(TextInspectorTest, PathVertexRowsShowTheLayersOwnSpaceAndRoundTripTypedValues)

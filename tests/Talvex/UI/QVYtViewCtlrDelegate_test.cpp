@@ -20,7 +20,9 @@
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrRoot.h>
 #include <paneline/YNBuildContext.h>
 
@@ -29,6 +31,11 @@
 #include <paramlink/QVChannelPercent.h>
 
 #include <runtime/Pasteboard.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/DragSession.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
 #include <runtime/UndoManager.h>
 
 #include <widgetry/WGTextField.h>
@@ -341,4 +348,74 @@ TEST_F(DelegateWindowTest, ShowInCurveEditorPutsTheChannelInTheEditorAndShowsIt)
         EXPECT_EQ(std::count(shown.begin(), shown.end(), &opacity), 1) << "pass " << pass;
         EXPECT_TRUE(editor->isVisible()) << "pass " << pass;
     }
+}
+
+// A row of the inspector dragged by its label: the drag selects the row's
+// channel and carries it on the drag board as the paste entry of its layer
+// for that channel, with the operations the layer allows (copy and link
+// here, copy to other programs). Over another layer's row the drag manager
+// decides: a layer's own parameter is no drop onto another layer's
+// parameter, so nothing changes and no undo step is made.
+TEST_F(DelegateTest, ARowDraggedByItsLabelCarriesItsChannelToTheRowsUnderThePointer)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    opacity(a).setValue(kCMTimeZero, 0.25, true);
+    opacity(b).setValue(kCMTimeZero, 1.0, true);
+    // The fixture's interface application, or one of the test's own.
+    std::unique_ptr<ui::offscreen::Backend> backend;
+    std::unique_ptr<ui::Application> own;
+    if (!ui::Application::shared()) {
+        backend = std::make_unique<ui::offscreen::Backend>();
+        own = std::make_unique<ui::Application>(*backend, loop);
+    }
+    ui::Application& application = *ui::Application::shared();
+    YNBuildContext context(false, KWString("test"));
+    context.setDelegate(&delegate);
+    QVViewCtlrRoot root(nullptr, &context);
+    root.setDelegate(&delegate);
+    root.addController(std::make_unique<QVChanDoubleController>(&opacity(a), &context), true);
+    root.addController(std::make_unique<QVChanDoubleController>(&opacity(b), &context), true);
+    root.didBuildUI();
+    ui::Window window(application, ui::Rect(0, 0, 400, 300));
+    window.setContentView(root.sharedView());
+    auto labelOf = [&](QVSceneNode* node) -> QVLabelText* {
+        auto* row = dynamic_cast<QVChanDoubleController*>(root.getControllerForChan(&opacity(node)));
+        return row && row->labelController() ? row->labelController()->labelText() : nullptr;
+    };
+    QVLabelText* from = labelOf(a);
+    QVLabelText* to = labelOf(b);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    auto mouse = [](ui::EventType type, const ui::View& view, double dx) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = type == ui::EventType::leftMouseDown ? 1 : 0;
+        e.locationInWindow = view.convertToWindow(ui::Point{view.bounds().width() / 2 + dx, view.bounds().height() / 2});
+        return e;
+    };
+    endOfEvent();
+    const std::size_t steps = undo().undoCount();
+    from->mouseDown(mouse(ui::EventType::leftMouseDown, *from, 0));
+    from->mouseDragged(mouse(ui::EventType::leftMouseDragged, *from, 12));
+    ui::DragSession* session = from->controller()->dragSession();
+    ASSERT_NE(session, nullptr) << "the row's drag";
+    EXPECT_TRUE(opacity(a).testFlag(kQVChannelFlagSelected)) << "the drag carries the selection";
+    EXPECT_FALSE(opacity(b).testFlag(kQVChannelFlagSelected));
+    EXPECT_EQ(session->localOperationMask(), ui::kDragOperationCopy | ui::kDragOperationLink);
+    EXPECT_EQ(session->externalOperationMask(), ui::kDragOperationCopy);
+    std::unique_ptr<QVPasteList> carried = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+    ASSERT_NE(carried, nullptr);
+    ASSERT_EQ(carried->size(), 1u);
+    const QVPasteEntry& entry = *carried->getEntries().front();
+    EXPECT_EQ(entry.getInstance(), dynamic_cast<QVFactoryBase*>(a)) << "the layer's entry";
+    const ui::Point over = to->convertToWindow(ui::Point{to->bounds().width() / 2, to->bounds().height() / 2});
+    EXPECT_EQ(session->moveTo(window, over, 0), ui::kDragOperationNone) << "the drag manager refuses it there";
+    EXPECT_EQ(session->destinationView(), to) << "the row under the pointer is asked";
+    EXPECT_EQ(session->drop(), ui::kDragOperationNone);
+    loop.runUntilIdle();
+    EXPECT_EQ(from->controller()->dragSession(), nullptr) << "the drag ended";
+    EXPECT_DOUBLE_EQ(opacity(b).getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(undo().undoCount(), steps);
+    QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
 }

@@ -51,6 +51,9 @@
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/MainLoop.h>
+#include <kernwell/KWColor.h>
+#include <widgetry/WGColorWell.h>
+#include <runtime/Interaction.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
@@ -411,6 +414,65 @@ TEST_F(FunctionStripWindowTest, TheFontSizeSliderOnASelectedTextLayerChangesItsS
         QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(document->getDocument());
     ASSERT_NE(delegate, nullptr);
     EXPECT_DOUBLE_EQ(delegate->fontSizeForCurrent(kCMTimeZero), before);
+    QVKBSSetAbsoluteClock({});
+}
+
+// The strip's colour well on a text layer selected with the text tool,
+// clicked, opens the shared colour panel on the face colour: three colours
+// of a drag there and the panel closed are one undo step, and Ctrl+Z puts
+// the face colour before the drag back.
+TEST_F(FunctionStripWindowTest, TheStripsColourWellTakesAPanelDragAsOneUndoStep)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    scene->selectObject(layer, false, false);
+    controller->mainCanvasModule()->setCurrentToolID(TXTextTool::kClassID, nullptr, false);
+    double now = 50;
+    QVKBSSetAbsoluteClock([&now] { return now += 1; });
+    rt::ScriptedInteraction panel;
+    rt::Interaction::install(&panel);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+    settle();
+    QVKBSFunctionStripView* strip = showStrip();
+    ASSERT_NE(strip, nullptr);
+    auto* well = dynamic_cast<WGColorWell*>(strip->viewForShortIdentifier("text.Color"));
+    ASSERT_NE(well, nullptr) << "the strip shows the text's colour";
+    QVTextInfoDelegate* delegate =
+        QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(document->getDocument());
+    ASSERT_NE(delegate, nullptr);
+    KWColor before;
+    delegate->textGetColorForCurrent(kCMTimeZero, before);
+    click(*well);
+    ASSERT_EQ(panel.colorPanelOwner(), well) << "the click opened the panel on the well";
+    undoManager.closeEventGroup();
+    const std::size_t steps = undoManager.undoCount();
+    panel.colorPanelWillBeginChanges();
+    for (double red : {0.9, 0.8, 0.7}) {
+        panel.colorPanelDidChangeColor({red, 0.1, 0.2, 1});
+        settle();
+    }
+    panel.colorPanelDidClose();
+    settle();
+    undoManager.closeEventGroup();
+    shot("function-strip-colour.png");
+    delegate = QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(document->getDocument());
+    ASSERT_NE(delegate, nullptr);
+    KWColor after;
+    delegate->textGetColorForCurrent(kCMTimeZero, after);
+    EXPECT_NEAR(after.getRed(), 0.7, 0.01);
+    EXPECT_EQ(undoManager.undoCount(), steps + 1) << "the drag is one undo step";
+    undo();
+    delegate = QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(document->getDocument());
+    ASSERT_NE(delegate, nullptr);
+    KWColor undone;
+    delegate->textGetColorForCurrent(kCMTimeZero, undone);
+    EXPECT_NEAR(undone.getRed(), before.getRed(), 1e-5);
+    EXPECT_NEAR(undone.getBlue(), before.getBlue(), 1e-5);
     QVKBSSetAbsoluteClock({});
 }
 

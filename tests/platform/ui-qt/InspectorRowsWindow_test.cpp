@@ -49,6 +49,7 @@
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/Interaction.h>
@@ -364,6 +365,58 @@ TEST_F(RowDropWindowTest, AnOpacityDroppedOnTheOpacityRowSetsTheStillsOpacity)
     document->undoManager()->closeEventGroup();
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), was) << "Ctrl+Z takes the drop back";
+}
+
+// The drop shadow's Opacity row pressed by its label and moved until the
+// toolkit's drag begins: the drag is the row's, it selects the shadow's
+// Opacity and carries the still's entry for it; let go over the still's
+// own Opacity row, the drag manager refuses a layer's own parameter there,
+// so the still keeps its opacity and no undo step is made.
+TEST_F(RowDropWindowTest, ARowsLabelPressedAndMovedStartsTheRowsDragWithItsChannel)
+{
+    ASSERT_NE(openProperties(), nullptr);
+    ASSERT_NE(still, nullptr);
+    app.setCurrentDoc(document->getDocument());
+    QVChannelFolder* shadow = folderWithID(still->getPropertiesFolder(), QVElement::kDropShadowFolderID);
+    ASSERT_NE(shadow, nullptr);
+    if (auto* folder = rowFor<QVChanFolderController>(*shadow); folder && folder->isCollapsed())
+        folder->collapse(false);
+    settle();
+    const double was = still->getOpacityChannel().getValueAsDouble(kCMTimeZero);
+    auto* from = rowFor<QVChanDoubleController>(still->getDropShadowOpacityChannel());
+    auto* to = rowFor<QVChanDoubleController>(still->getOpacityChannel());
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    ASSERT_NE(from->labelController(), nullptr);
+    ASSERT_NE(to->labelController(), nullptr);
+    QVLabelText* fromLabel = from->labelController()->labelText();
+    QVLabelText* toLabel = to->labelController()->labelText();
+    ASSERT_NE(fromLabel, nullptr);
+    ASSERT_NE(toLabel, nullptr);
+    ASSERT_NE(fromLabel->window(), nullptr) << "the shadow's opacity row shows";
+    ASSERT_FALSE(fromLabel->isHiddenOrHasHiddenAncestor());
+    document->undoManager()->closeEventGroup();
+    const std::size_t steps = document->undoManager()->undoCount();
+    EXPECT_TRUE(scene->isAnyObjectSelected());
+    shot("inspector-row-before-drag.png");
+    bool carried = false;
+    const ToolkitDrag made = dragWithToolkit(widget, centre(*fromLabel), centre(*toLabel), [&] {
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+        carried = list && list->size() == 1 && list->getEntries().front()->getInstance() == dynamic_cast<QVFactoryBase*>(still);
+        shot("inspector-row-dragging.png");
+    });
+    settleToolkit(loop);
+    settle();
+    EXPECT_TRUE(made.started) << "the row's drag ran as the toolkit's drag";
+    EXPECT_TRUE(carried) << "the drag board holds the still's entry";
+    EXPECT_TRUE(still->getDropShadowOpacityChannel().testFlag(kQVChannelFlagSelected)) << "the drag took the row";
+    EXPECT_FALSE(made.entered) << "a layer's own parameter is no drop on its Opacity";
+    EXPECT_TRUE(scene->isAnyObjectSelected()) << "the still stays selected";
+    EXPECT_EQ(fromLabel->controller()->dragSession(), nullptr);
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), was);
+    document->undoManager()->closeEventGroup();
+    EXPECT_EQ(document->undoManager()->undoCount(), steps);
+    shot("inspector-row-dragged.png");
 }
 
 TEST_F(InspectorRowsWindowTest, ALayeredStillsLayerIsChosenFromItsPopUp)

@@ -45,6 +45,8 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paneline/QVAnimStatusCell.h>
 #include <paneline/QVChanParamControllers.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+#include <paneline/QVChanFolderController.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -906,6 +908,80 @@ TEST_F(UndoStepsWindowTest, TheProjectHUDsWellDraggedInTheColourDialogRecoloursT
     dialogs.closeColorPanel();
     EXPECT_FALSE(dialog->isVisible());
     hudWindow.orderOut();
+}
+
+// The still's drop-shadow colour row in the inspector, clicked, opens the
+// colour dialog on the shadow's colour. A colour chosen there is the row's;
+// Ctrl+Z in the project window puts the colour before it back, and the
+// dialog, still open on the row, shows that colour at once: no undo step
+// of its own, the redo kept, nothing sent back to the shadow.
+TEST_F(UndoStepsWindowTest, TheColourDialogOnAnInspectorRowShowsTheColourUndoPutsBack)
+{
+    ui::qt::QtInteraction dialogs;
+    rt::Interaction::install(&dialogs);
+    struct Restore {
+        rt::Interaction* scripted;
+        ~Restore() { rt::Interaction::install(scripted); }
+    } restore{&interaction};
+    QVChannelColorNoAlpha& shadow = still->getDropShadowColorChannel();
+    QVViewControllerGroup* pane = controller->mainInspectorModule()->currentTabController();
+    ASSERT_NE(pane, nullptr);
+    // The drop-shadow folder opened, so that its colour row shows.
+    if (auto* folder = dynamic_cast<QVChanFolderController*>(pane->getControllerForChan(&still->getDropShadowFolder()))) {
+        if (folder->isCollapsed())
+            folder->collapse(false);
+    }
+    settle();
+    auto* row = dynamic_cast<QVChanColorController*>(pane->getControllerForChan(&shadow));
+    ASSERT_NE(row, nullptr) << "the inspector shows the shadow's colour";
+    QVColorWell* well = row->colorWell();
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(well->window(), nullptr);
+    // A blue shadow first (a step of its own), the colour Ctrl+Z comes back to.
+    well->takeColor(ui::Color::rgb(0.2, 0.45, 0.8, 1));
+    settle();
+    const KWColor before = shadow.getColor(scene->getCurrentTime());
+    ASSERT_NEAR(before.getBlue(), 0.8, 1e-3);
+    document->undoManager()->closeEventGroup();
+    const ui::Rect w = well->convertRectToWindow(well->bounds());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(w.minX() + w.width() / 2),
+                             static_cast<int>(w.minY() + w.height() / 2) + menuBarHeight()));
+    settle();
+    ASSERT_TRUE(well->isActive()) << "the click reached the row's well";
+    QColorDialog* dialog = dialogs.colorDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_NEAR(dialog->currentColor().redF(), before.getRed(), 0.01);
+
+    // A colour chosen in the dialog (as typed into its fields).
+    dialog->setCurrentColor(QColor(230, 120, 20));
+    settle();
+    EXPECT_NEAR(shadow.getColor(scene->getCurrentTime()).getRed(), 230 / 255.0, 0.01);
+    document->undoManager()->closeEventGroup();
+    const std::size_t steps = document->undoManager()->undoCount();
+
+    window->makeKeyAndOrderFront();
+    settle();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    document->undoManager()->closeEventGroup();
+    EXPECT_NEAR(shadow.getColor(scene->getCurrentTime()).getRed(), before.getRed(), 1e-5);
+    EXPECT_TRUE(well->isActive()) << "the dialog stays on the row";
+    EXPECT_EQ(dialogs.colorPanelOwner(), well);
+    const QColor shown = dialog->currentColor();
+    EXPECT_NEAR(shown.redF(), before.getRed(), 0.01) << "the dialog shows the undone colour";
+    EXPECT_NEAR(shown.greenF(), before.getGreen(), 0.01);
+    EXPECT_NEAR(shown.blueF(), before.getBlue(), 0.01);
+    EXPECT_EQ(document->undoManager()->undoCount(), steps - 1) << "showing it is no step";
+    EXPECT_TRUE(document->undoManager()->canRedo()) << "nothing changed the shadow again";
+    EXPECT_NEAR(shadow.getColor(scene->getCurrentTime()).getRed(), before.getRed(), 1e-5);
+    shot("colour-dialog-row-undone.png");
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        dialog->grab().save(QString::fromStdString(std::string(dir) + "/colour-dialog-row-undone.png.dialog.png"));
+    dialogs.closeColorPanel();
+    EXPECT_FALSE(well->isActive());
 }
 
 } // namespace undostepswindow_test

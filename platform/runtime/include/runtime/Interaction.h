@@ -255,6 +255,10 @@ public:
     virtual void detachColorPanel(const void* owner);
     /// Closes the panel; its target, if any, is told (didClose).
     virtual void closeColorPanel();
+    /// The program set the colour of owner (undo, a keyframe reached, a
+    /// script): when owner is the panel's target the panel shows color.
+    /// Nobody is told: a colour set here is no change of the user's.
+    virtual void setColorPanelColor(const void* owner, const std::array<double, 4>& color);
     /// Whether the panel is shown (with or without a target).
     bool isColorPanelShown() const { return _colorPanelShown; }
     /// The target the panel edits; null when none.

@@ -46,6 +46,8 @@ public:
     /// brackets the changes of a drag, and closing it tells the target.
     void showColorPanel(rt::ColorPanel panel) override;
     void closeColorPanel() override;
+    /// The dialog shows the colour the program set, without telling it back.
+    void setColorPanelColor(const void* owner, const std::array<double, 4>& color) override;
     /// The dialog of the shared panel (null before it was first shown).
     QColorDialog* colorDialog() const { return _colorDialog; }
 

@@ -78,6 +78,7 @@ QVLabelText::QVLabelText(const ui::Rect& frame) : WGTextField(frame)
 void QVLabelText::mouseDown(const ui::Event& e)
 {
     _mayDrag = false;
+    _mayDragRow = false;
     if (e.clickCount == 2 && _doubleClick) {
         _doubleClick(*this);
         return;
@@ -87,24 +88,37 @@ void QVLabelText::mouseDown(const ui::Event& e)
         _mayDrag = true;
         return;
     }
+    // The label of any other row of an inspector: the press goes on as
+    // before, and a drag from it is the row's drag.
+    if (e.clickCount <= 1 && _controller && !_controller->isHUD() && _controller->associatedChannel() &&
+        _controller->delegate()) {
+        _mouseDownPoint = e.locationInWindow;
+        _mayDragRow = true;
+    }
     WGTextField::mouseDown(e);
 }
 
 void QVLabelText::mouseDragged(const ui::Event& e)
 {
-    if (!_mayDrag) {
+    if (!_mayDrag && !_mayDragRow) {
         WGTextField::mouseDragged(e);
         return;
     }
     if (std::abs(e.locationInWindow.x - _mouseDownPoint.x) < 4 && std::abs(e.locationInWindow.y - _mouseDownPoint.y) < 4)
         return;
+    const bool row = _mayDragRow;
     _mayDrag = false;
-    if (_controller)
-        _controller->beginDragFromLabel(*this, e);
+    _mayDragRow = false;
+    if (!_controller)
+        return;
+    if (row)
+        _controller->selectForDrag();
+    _controller->beginDragFromLabel(*this, e);
 }
 
 void QVLabelText::mouseUp(const ui::Event& e)
 {
+    _mayDragRow = false;
     if (_mayDrag) {
         _mayDrag = false;
         return;

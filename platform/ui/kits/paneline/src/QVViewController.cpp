@@ -542,7 +542,36 @@ bool QVViewController::clickSelect(unsigned modifierFlags)
     return true;
 }
 
-bool QVViewController::doDrag(std::vector<QVChannelBase*>&, std::vector<ui::View*>&) { return false; }
+bool QVViewController::doDrag(std::vector<QVChannelBase*>& channels, std::vector<ui::View*>& views)
+{
+    // The row carries its channels, main one first; the delegate says which
+    // may go (a selected channel; a folder without a selected part).
+    QVViewCtlrDelegate* d = delegate();
+    QVViewController* row = topChannelController();
+    if (!d || !row->pChan || !row->view() || row->view()->isHiddenOrHasHiddenAncestor())
+        return false;
+    const std::size_t before = channels.size();
+    for (QVChannelBase* channel : row->allChannels())
+        if (std::find(channels.begin(), channels.end(), channel) == channels.end() &&
+            d->controllerShouldDragChannel(this, channel))
+            channels.push_back(channel);
+    if (channels.size() == before)
+        return false;
+    views.push_back(row->view());
+    return true;
+}
+
+void QVViewController::selectForDrag()
+{
+    QVViewCtlrDelegate* d = delegate();
+    QVViewController* row = topChannelController();
+    if (!d || !row->pChan)
+        return;
+    for (QVChannelBase* channel : row->allChannels())
+        if (!channel->testFlag(kQVChannelFlagSelected))
+            d->select(true, channel);
+    row->showSelectionState();
+}
 
 bool QVViewController::beginDragFromLabel(ui::View& source, const ui::Event& e)
 {

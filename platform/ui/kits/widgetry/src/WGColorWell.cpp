@@ -29,6 +29,9 @@ void WGColorWell::setColor(const ui::Color& color)
         _color.alpha = 1;
     _mixed = false;
     setNeedsDisplay();
+    // The panel open on this well shows what the well shows, whoever set it.
+    if (_active && !_takingColor)
+        rt::Interaction::current().setColorPanelColor(this, {_color.red, _color.green, _color.blue, _color.alpha});
 }
 
 void WGColorWell::setShowsAlpha(bool on)
@@ -136,7 +139,9 @@ void WGColorWell::takeColor(const ui::Color& color)
 {
     if (!_enabled)
         return;
+    _takingColor = true;
     setColor(color);
+    _takingColor = false;
     if (_action)
         _action(*this);
 }

@@ -1,3 +1,5 @@
+#include "../../FakeBackend.h"
+
 #include <paneline/QVAnimStatusCell.h>
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
@@ -31,11 +33,16 @@
 #include <widgetry/WGTextField.h>
 
 #include <runtime/Interaction.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
 
+#include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Responder.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <gtest/gtest.h>
 
@@ -1439,5 +1446,163 @@ TEST_F(KitTest, ARowBoundByIdentifierAndPathFindsItsChannelsAgain)
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(row->channel(), first.own);
     EXPECT_EQ(row->associatedChannelList(), (std::vector<QVChannelBase*>{second.own}));
+    context.setDelegate(&delegate);
+}
+
+namespace kittest {
+
+/// A delegate that lets selected channels be dragged, writes their names on
+/// the board, and takes drops of its type on any row, writing each down.
+class DraggingDelegate : public RecordingDelegate {
+public:
+    std::vector<QVChannelBase*> written;
+    std::vector<std::pair<QVChannelBase*, std::uint32_t>> drops;
+    int selections = 0;
+
+    void select(bool on, QVChannelBase* channel) override
+    {
+        ++selections;
+        if (on)
+            channel->setFlag(kQVChannelFlagSelected);
+        else
+            channel->resetFlag(kQVChannelFlagSelected);
+    }
+    bool controllerShouldDragChannel(QVViewController*, QVChannelBase* channel) override
+    {
+        return channel && channel->testFlag(kQVChannelFlagSelected);
+    }
+    void controllerWriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>& channels,
+                                             const std::string& name) override
+    {
+        written = channels;
+        rt::Pasteboard& board = name == rt::Pasteboard::drag().name() ? rt::Pasteboard::drag() : rt::Pasteboard::general();
+        board.declareTypes({"QVPasteListType"});
+        std::string names;
+        for (QVChannelBase* c : channels)
+            names += c->getName().toUTF8() + ";";
+        board.setString(names, "QVPasteListType");
+    }
+    std::uint32_t controllerDraggingSourceOperationMask(QVViewController*, QVChannelBase*, bool) override
+    {
+        return ui::kDragOperationCopy;
+    }
+    std::vector<std::string> controllerDroppedTypes(QVViewController*) override { return {"QVPasteListType"}; }
+    std::uint32_t controllerValidateDrop(QVViewController*, const QVDraggingInfo& info, std::uint32_t) override
+    {
+        return info.sourceOperationMask & ui::kDragOperationCopy;
+    }
+    bool controllerPrepareForDragOperation(QVViewController*, const QVDraggingInfo&, std::uint32_t) override
+    {
+        return true;
+    }
+    bool controllerPerformDragOperation(QVViewController* controller, const QVDraggingInfo& info,
+                                        std::uint32_t location) override
+    {
+        if (!info.pasteboard || info.pasteboard->stringForType("QVPasteListType").value_or("").empty())
+            return false;
+        drops.emplace_back(controller->associatedChannel(), location);
+        return true;
+    }
+};
+
+ui::Event labelMouse(ui::EventType type, const ui::View& label, double dx = 0)
+{
+    ui::Event e;
+    e.type = type;
+    e.clickCount = type == ui::EventType::leftMouseDragged ? 0 : 1;
+    e.locationInWindow = label.convertToWindow(ui::Point{label.bounds().width() / 2 + dx, label.bounds().height() / 2});
+    return e;
+}
+
+} // namespace kittest
+
+// A drag from the label of a parameter row: a move of less than 4 points
+// drags nothing; further, the row's channels (its own, then those of the
+// other selected objects) are selected and put on the drag board, and the
+// drag, over another row's label, drops there: the delegate performs the
+// drop for that row onto it (location 1). A row of a heads-up display and
+// a row the delegate refuses drag nothing.
+TEST_F(KitTest, ARowsLabelDraggedCarriesTheRowsChannelsToTheRowItIsDroppedOn)
+{
+    DraggingDelegate dragging;
+    context.setDelegate(&dragging);
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    uitest::FakeBackend backend;
+    ui::Application application(backend, loop);
+    PaneObject a(1.0), b(0.5);
+    auto root = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
+    root->setDelegate(&dragging);
+    root->augmentUIWithFolder(&a.root, &context);
+    for (const auto& each : root->controllers())
+        if (each->channel()) {
+            EXPECT_TRUE(each->addAssociatedChannel(QVChannelRef(each->channel(), &a.root).getChannel(&b.root)));
+        }
+    root->didBuildUI();
+    ui::Window window(application, ui::Rect(0, 0, 400, 600));
+    window.setContentView(root->sharedView());
+    auto labelOf = [&](QVChannelBase* channel) -> QVLabelText* {
+        auto* r = dynamic_cast<QVLabeledParamController*>(root->getControllerForChan(channel));
+        return r && r->labelController() ? r->labelController()->labelText() : nullptr;
+    };
+    QVLabelText* opacity = labelOf(a.opacity);
+    QVLabelText* blend = labelOf(a.blend);
+    ASSERT_NE(opacity, nullptr);
+    ASSERT_NE(blend, nullptr);
+    QVViewController* source = opacity->controller();
+
+    opacity->mouseDown(labelMouse(ui::EventType::leftMouseDown, *opacity));
+    opacity->mouseDragged(labelMouse(ui::EventType::leftMouseDragged, *opacity, 3));
+    EXPECT_EQ(source->dragSession(), nullptr) << "3 points are a click";
+    EXPECT_FALSE(a.opacity->testFlag(kQVChannelFlagSelected)) << "a press selects nothing";
+    opacity->mouseDragged(labelMouse(ui::EventType::leftMouseDragged, *opacity, 10));
+    ui::DragSession* session = source->dragSession();
+    ASSERT_NE(session, nullptr) << "the row's drag";
+    EXPECT_TRUE(a.opacity->testFlag(kQVChannelFlagSelected));
+    EXPECT_TRUE(b.opacity->testFlag(kQVChannelFlagSelected));
+    EXPECT_EQ(dragging.written, (std::vector<QVChannelBase*>{a.opacity, b.opacity}));
+    EXPECT_EQ(session->pasteboard().stringForType("QVPasteListType").value_or(""), "Opacity;Opacity;");
+    const ui::Point over = blend->convertToWindow(ui::Point{blend->bounds().width() / 2, blend->bounds().height() / 2});
+    EXPECT_EQ(session->moveTo(window, over, 0), ui::kDragOperationCopy);
+    EXPECT_EQ(session->destinationView(), blend);
+    EXPECT_EQ(session->drop(), ui::kDragOperationCopy);
+    loop.runUntilIdle();
+    ASSERT_EQ(dragging.drops.size(), 1u);
+    EXPECT_EQ(dragging.drops[0].first, a.blend) << "dropped on the row under the pointer";
+    EXPECT_EQ(dragging.drops[0].second, 1u);
+    EXPECT_EQ(source->dragSession(), nullptr) << "the drag ended";
+
+    // The delegate refuses the channels: nothing is dragged.
+    struct Refusing : DraggingDelegate {
+        bool controllerShouldDragChannel(QVViewController*, QVChannelBase*) override { return false; }
+    } refusing;
+    root->setDelegate(&refusing);
+    opacity->mouseDown(labelMouse(ui::EventType::leftMouseDown, *opacity));
+    opacity->mouseDragged(labelMouse(ui::EventType::leftMouseDragged, *opacity, 10));
+    EXPECT_EQ(source->dragSession(), nullptr);
+    EXPECT_TRUE(refusing.written.empty());
+    root->setDelegate(&dragging);
+
+    // A heads-up display's row: a drag there is no row drag.
+    YNBuildContext hud(true, KWString("test"));
+    hud.setDelegate(&dragging);
+    auto hudRoot = std::make_unique<QVViewCtlrRoot>(nullptr, &hud);
+    hudRoot->setDelegate(&dragging);
+    hudRoot->augmentUIWithFolder(&a.root, &hud);
+    hudRoot->didBuildUI();
+    auto* hudRow = dynamic_cast<QVLabeledParamController*>(hudRoot->getControllerForChan(a.blend));
+    ASSERT_NE(hudRow, nullptr);
+    QVLabelText* hudLabel = hudRow->labelController() ? hudRow->labelController()->labelText() : nullptr;
+    if (hudLabel) {
+        ui::Window hudWindow(application, ui::Rect(0, 0, 300, 400));
+        hudWindow.setContentView(hudRoot->sharedView());
+        dragging.written.clear();
+        hudLabel->mouseDown(labelMouse(ui::EventType::leftMouseDown, *hudLabel));
+        hudLabel->mouseDragged(labelMouse(ui::EventType::leftMouseDragged, *hudLabel, 10));
+        EXPECT_EQ(hudLabel->controller()->dragSession(), nullptr);
+        EXPECT_TRUE(dragging.written.empty());
+    }
+    root.reset();
+    rt::MainLoop::install(nullptr);
     context.setDelegate(&delegate);
 }

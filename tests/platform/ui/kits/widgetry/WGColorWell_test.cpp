@@ -156,4 +156,33 @@ TEST_F(WGColorWellTest, AWellFreedWhileActiveLeavesThePanelWithoutATarget)
     EXPECT_FALSE(panel.isColorPanelShown());
 }
 
+// A colour the program gives the well the panel edits shows in the panel and
+// is no change: nothing is sent, no bracket opens, a drag under way goes
+// on. Another well's colour, or an inactive well's, leaves the panel alone.
+TEST_F(WGColorWellTest, TheProgramsColourOnTheActiveWellShowsInThePanelAndSendsNothing)
+{
+    LoggedWell a, b;
+    a.well.setShowsAlpha(false);
+    a.well.mouseDown(click(a.well));
+    a.well.setColor(ui::Color{0.2, 0.4, 0.6, 0.5});
+    EXPECT_EQ(panel.colorPanel().color, (std::array<double, 4>{0.2, 0.4, 0.6, 1})) << "no alpha shown: opaque";
+    EXPECT_TRUE(a.log.empty());
+    EXPECT_FALSE(a.well.isTracking());
+    b.well.setColor(ui::Color{1, 1, 1, 1});
+    EXPECT_EQ(panel.colorPanel().color[0], 0.2) << "not the panel's well";
+
+    panel.colorPanelWillBeginChanges();
+    panel.colorPanelDidChangeColor({0.5, 0, 0, 1});
+    a.well.setColor(ui::Color{0.75, 0, 0, 1}); // another row set the same channel
+    EXPECT_EQ(panel.colorPanel().color[0], 0.75);
+    EXPECT_TRUE(a.well.isTracking()) << "the drag goes on";
+    panel.colorPanelDidChangeColor({0.25, 0, 0, 1});
+    panel.colorPanelDidEndChanges();
+    EXPECT_EQ(a.log, (std::vector<std::string>{"begin", "set 0.500000", "set 0.250000", "end"}));
+
+    a.well.deactivate();
+    a.well.setColor(ui::Color{0, 1, 0, 1});
+    EXPECT_EQ(panel.colorPanel().color[1], 0) << "the panel edits no well now";
+}
+
 } // namespace wgcolorwell_test

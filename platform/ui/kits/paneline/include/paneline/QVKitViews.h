@@ -80,7 +80,10 @@ public:
     void setDoubleClickAction(DoubleClickAction action) { _doubleClick = std::move(action); }
     /// A single click selects the controller's row where it takes click
     /// selection (QVViewController::clickSelect); a drag of 4 points or
-    /// more from there is the row's drag (beginDragFromLabel).
+    /// more from there is the row's drag (beginDragFromLabel). On the label
+    /// of another row of an inspector (not a heads-up display's) the press
+    /// goes on as any other, and a drag of 4 points or more selects the
+    /// row's channels (selectForDrag) and is the row's drag.
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -98,6 +101,8 @@ private:
     /// Where a click that may become a drag went down (window coordinates).
     ui::Point _mouseDownPoint;
     bool _mayDrag = false;
+    /// A press on the label of a row that takes no click selection.
+    bool _mayDragRow = false;
 };
 
 /// The kit's colour well.

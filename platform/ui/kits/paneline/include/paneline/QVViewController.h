@@ -230,8 +230,15 @@ public:
     /// row).
     std::vector<QVViewController*> clickSelectedControllers();
     /// What a drag from the row's label carries: the row appends its
-    /// channels and their views; false (nothing dragged) by default.
+    /// channels and their views. Here: the channels of the row (its own,
+    /// then its associated ones) that the delegate lets be dragged, and the
+    /// row's view; false (nothing dragged) when none may go or the row is
+    /// not shown.
     virtual bool doDrag(std::vector<QVChannelBase*>& channels, std::vector<ui::View*>& views);
+    /// A drag from the label of a row that takes no click selection begins:
+    /// the row's channels are selected through the delegate (a drag carries
+    /// the selection).
+    void selectForDrag();
     /// The pointer dragged from the label `source` of this row: the channels
     /// doDrag gives are written to the drag pasteboard by the delegate and a
     /// drag session offers the delegate's operations for them; the delegate

@@ -26,7 +26,8 @@ public:
 
     const ui::Color& color() const { return _color; }
     /// Shows colour without sending the action (alpha dropped, as 1, when
-    /// the well shows none).
+    /// the well shows none). On an active well the shared panel shows it
+    /// too, as the program's colour: the panel tells nothing back.
     void setColor(const ui::Color& color);
     bool showsAlpha() const { return _alpha; }
     void setShowsAlpha(bool on);
@@ -72,6 +73,8 @@ private:
     bool _tracking = false;
     /// The panel reported a drag under way.
     bool _panelDrag = false;
+    /// The colour being set is the panel's own (takeColor).
+    bool _takingColor = false;
     Action _action;
     Action _beginTracking;
     Action _endTracking;
