@@ -310,6 +310,12 @@ TEST(QVNimbrelViewPainter, TheCheckerViewIsWhiteAndThreeQuarterGrey)
         EXPECT_NEAR(got[1], g, 1e-6f) << grey;
         EXPECT_NEAR(got[2], b, 1e-6f) << grey;
     }
+    // Entry 3 is sRGB and a new scene works in linear Rec. 709: white stays
+    // 1 and the grey comes off the sRGB curve, ((0.75 + 0.055) / 1.055)^2.4.
+    for (int lane = 0; lane < 3; ++lane) {
+        EXPECT_NEAR(c0[lane], 1.0f, 1e-5f) << lane;
+        EXPECT_NEAR(c1[lane], 0.5225216f, 1e-5f) << lane;
+    }
     EXPECT_EQ(bound[2], 8.0f);
     EXPECT_EQ(canvas->GetRect(), NBRectMake4i(0, 0, 8, 8));
     EXPECT_TRUE(NBRectIsInfinite(canvas->GetDOD(nullptr, 0, NBRectMake4i(0, 0, 1, 1))));

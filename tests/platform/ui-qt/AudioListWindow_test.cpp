@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace audiolistwindow_qt_test {
 
@@ -400,6 +401,52 @@ TEST_F(AudioListWindowTest, TheClipLightStaysLitAfterALoudLevelUntilTheMeterIsCl
     EXPECT_LT(lightRed(out, *left), 150) << "the click put the light out";
     const std::string cleared = shot("audio-list-clip-cleared.png");
     std::printf("audio list meter screenshots: %s, %s\n", lit.c_str(), cleared.c_str());
+}
+
+// The track and master items as the project panel places them, then the
+// list 30 points narrower: at both widths each item's pan field lies
+// between its dial and the output bus's separator, in the window as drawn.
+TEST_F(AudioListWindowTest, ThePanFieldsStayClearOfTheOutputBusAsTheListNarrows)
+{
+    QVLayerAudioContainerModule* tabs = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(tabs, nullptr);
+    tabs->showAudioListModule();
+    settle();
+    auto* list = dynamic_cast<QVAudioListModule*>(tabs->tabbedModuleAtIndex(2));
+    ASSERT_NE(list, nullptr);
+    QVAudioListCollectionView* tracks = list->collectionView();
+    QVAudioListCollectionView* master = list->masterCollectionView();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_NE(master, nullptr);
+    ASSERT_GE(tracks->numberOfItems(), 1u);
+    ASSERT_GE(master->numberOfItems(), 1u);
+    using Control = QVAudioListPrototypeView::Control;
+    const ui::Rect tracksFrame = tracks->frame(), masterFrame = master->frame();
+    for (const double change : {0.0, -30.0}) {
+        SCOPED_TRACE(change);
+        tracks->setFrame(ui::Rect(tracksFrame.minX(), tracksFrame.minY(), tracksFrame.width() + change,
+                                  tracksFrame.height()));
+        master->setFrame(ui::Rect(masterFrame.minX(), masterFrame.minY(), masterFrame.width() + change,
+                                  masterFrame.height()));
+        settle();
+        const std::pair<QVAudioListPrototypeView*, double> items[] = {
+            {tracks->itemAtIndex(0), tracksFrame.width() + change}, {master->itemAtIndex(0), masterFrame.width() + change}};
+        for (const auto& [item, width] : items) {
+            ASSERT_NE(item, nullptr);
+            EXPECT_DOUBLE_EQ(item->frame().width(), width);
+            const ui::Rect pan = item->convertRectToWindow(item->rectOfControl(Control::balanceScrubber));
+            const ui::Rect dial = item->convertRectToWindow(item->rectOfControl(Control::balanceDial));
+            const ui::Rect bus = item->convertRectToWindow(item->rectOfSeparator(2));
+            EXPECT_LE(dial.maxX(), pan.minX());
+            EXPECT_LE(pan.maxX(), bus.minX()) << "item " << item->frame().width() << " wide";
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "audio-list-width-%+d.png", static_cast<int>(change));
+        std::printf("audio list at %g / %g points: %s\n", tracks->frame().width(), master->frame().width(),
+                    shot(name).c_str());
+    }
+    tracks->setFrame(tracksFrame);
+    master->setFrame(masterFrame);
 }
 
 } // namespace audiolistwindow_qt_test
