@@ -110,10 +110,30 @@ struct TransformInfoProbe final : TXGlyphOSC {
     TXGlyphTransformInfo getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph, const QVRenderState& state) override
     {
         asked.push_back(glyph.get());
+        states.push_back(state);
+        if (namesViewer)
+            return TXGlyphTransformInfo(described ? described : std::move(glyph), eyeViewer, state, nullptr);
         return TXGlyphOSC::getGlyphTransformInfo(described ? described : std::move(glyph), state);
     }
     std::vector<const TXTextObject*> asked;
+    std::vector<QVRenderState> states;
     std::shared_ptr<TXTextObject> described;
+    /// When set, the information names eyeViewer (none when null).
+    bool namesViewer = false;
+    QVGLViewer* eyeViewer = nullptr;
+};
+
+/// A viewer whose camera stands at (500, 0, 0) looking down the world's -X
+/// (turned a quarter about Y): its right axis is the world's -Z, its up the
+/// world's Y, its backward axis the world's X.
+struct SideEyeViewer final : QVGLViewer {
+    using QVGLViewer::QVGLViewer;
+    void getWorldToEye(KWMatrix44Tmpl<double>& m) override
+    {
+        m.setIdentity();
+        m(0, 0) = 0, m(0, 2) = -1;
+        m(2, 0) = 1, m(2, 2) = 0, m(2, 3) = -500;
+    }
 };
 
 class TXGlyphOSCTest : public texttooltest::TextToolFixture {
@@ -1633,6 +1653,51 @@ TEST_F(TXGlyphOSCTest, TheRotateToolTurnsThroughTheTransformInformationHook)
     EXPECT_GT(fromFirst.z / kDeg, 5);
     EXPECT_LT(fromFirst.z / kDeg, 60) << "turned about the first glyph's pivot";
     preferences.setTransformScope(scopeBefore);
+}
+
+// The 3D tools' eye is the camera of the viewer that the glyph's
+// transform information names: asked for the focused glyph through to the
+// world with the flattening on, information naming a side viewer turns the
+// tools' eye axes to that viewer's camera; information naming no viewer
+// leaves the view's own eye.
+TEST_F(TXGlyphOSCTest, TheThreeDToolsSeeThroughTheEyeOfTheViewerTheTransformInformationNames)
+{
+    layer->didToggleIs3D(true, true);
+    layer->doLayout(hostState());
+    select({4}, 4);
+    TransformInfoProbe control(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    const auto expectAxis = [](const KWVector3<double>& a, const KWVector3<double>& b, const char* what) {
+        EXPECT_NEAR(a.x, b.x, 1e-9) << what;
+        EXPECT_NEAR(a.y, b.y, 1e-9) << what;
+        EXPECT_NEAR(a.z, b.z, 1e-9) << what;
+    };
+
+    const auto side = std::make_shared<SideEyeViewer>(ui::Rect(0, 0, 800, 600));
+    control.namesViewer = true;
+    control.eyeViewer = side.get();
+    HKTransformFrame seen;
+    ASSERT_TRUE(control.toolTransformInfo(seen));
+    ASSERT_EQ(control.asked.size(), 1u);
+    EXPECT_EQ(control.asked[0], glyph(4).get());
+    EXPECT_EQ(control.states[0].localTransformOnly, 0u) << "through to the world";
+    EXPECT_TRUE(control.states[0].getIncludeFlattenTransform());
+    expectAxis(seen.eyeAxes[0], {0, 0, -1}, "the side camera's right");
+    expectAxis(seen.eyeAxes[1], {0, 1, 0}, "the side camera's up");
+    expectAxis(seen.eyeAxes[2], {1, 0, 0}, "the side camera's backward axis");
+
+    // Information naming no viewer: the view's own camera.
+    control.eyeViewer = nullptr;
+    HKTransformFrame own;
+    ASSERT_TRUE(control.toolTransformInfo(own));
+    KWMatrix44Tmpl<double> eyeToWorld;
+    viewer->getEyeToWorld(eyeToWorld);
+    for (int k = 0; k < 3; ++k) {
+        KWVector3<double> c(eyeToWorld(0, k), eyeToWorld(1, k), eyeToWorld(2, k));
+        const double l = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+        ASSERT_GT(l, 0.0);
+        expectAxis(own.eyeAxes[k], {c.x / l, c.y / l, c.z / l}, "the view's own eye");
+    }
+    EXPECT_GT(own.eyeAxes[2].z, 0.99) << "the fixture's camera looks down the world's -Z";
 }
 
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
