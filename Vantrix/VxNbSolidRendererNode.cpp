@@ -975,10 +975,55 @@ KWHash128 shadowMapKeyFor(const KWHash128& casters, const VxLight& light, const 
     return stream.getHash();
 }
 
+/// The shadow camera of one map for the casters' untiled render, which sets
+/// up no tile of its own: the GL projection and model-view and the material
+/// uniforms. The GL matrices the page had are put back when it goes.
+class ShadowCamera {
+public:
+    explicit ShadowCamera(Rasterine::GL& gl) : _gl(gl)
+    {
+        gl.matrixMode(GLe::kProjection);
+        gl.pushMatrix();
+        gl.matrixMode(GLe::kModelview);
+        gl.pushMatrix();
+    }
+    ~ShadowCamera()
+    {
+        _gl.matrixMode(GLe::kProjection);
+        _gl.popMatrix();
+        _gl.matrixMode(GLe::kModelview);
+        _gl.popMatrix();
+    }
+    ShadowCamera(const ShadowCamera&) = delete;
+    ShadowCamera& operator=(const ShadowCamera&) = delete;
+
+    void load(VxSolidRenderer& casters, const KWMatrix44Tmpl<double>& projection, const KWMatrix44Tmpl<double>& view)
+    {
+        loadInto(GLe::kProjection, projection);
+        loadInto(GLe::kModelview, view);
+        ShadowUtility::setupProjectionModelView(projection, view);
+        casters.setModelViewMatrix(view);
+        casters.setInverseViewMatrix(inverseOf(view));
+    }
+
+private:
+    void loadInto(unsigned mode, const KWMatrix44Tmpl<double>& m)
+    {
+        double column[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                column[4 * c + r] = m(r, c);
+        _gl.matrixMode(mode);
+        _gl.loadMatrixd(column);
+    }
+    Rasterine::GL& _gl;
+};
+
 /// Draws one light's map: the casters with the shadow material, their depth
 /// in red (six cube faces for a point light that needs them), blurred for a
 /// directional light; the second texture is the softened copy a soft shadow
-/// reads, when it has one.
+/// reads, when it has one. The casters are drawn untiled, straight into the
+/// map's framebuffer, with the light's camera set up here.
 KeptShadowMaps::Maps drawShadowMap(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator,
                                    const VxLight& light, const LightShadowInfo& info, int size, std::int64_t isolated,
                                    bool cube, bool reflectionPass)
@@ -987,6 +1032,7 @@ KeptShadowMaps::Maps drawShadowMap(Rasterine::GL& gl, VxSceneObject* scene, VxTe
     casters.shadowGenerationPass = true;
     casters.passKind = 0;
     casters.setShouldTile(false);
+    casters.setUpTile = false;
     casters.reflectionPass = reflectionPass;
     casters.setMaxTransparencyLayers(0);
     casters.setIsolatedGroupToRender(isolated);
@@ -994,21 +1040,21 @@ KeptShadowMaps::Maps drawShadowMap(Rasterine::GL& gl, VxSceneObject* scene, VxTe
         c = 1.0;
     ShadowFBO fbo;
     Rasterine::TextureHandle shadowTexture;
+    ShadowCamera camera(gl);
     if (cube) {
         fbo.createCubeMap(gl, size);
+        // Each face is drawn into a 2-D map of its own and its depth written
+        // into the cube's face.
         ShadowFBO face;
         face.createDepth(gl, size);
-        casters.setOutputFbo(face.framebufferName());
-        casters.setOutputToFbo(true);
         casters.cullFrontFaces = true;
         const KWMatrix44Tmpl<double>& v = info.lightViewMatrix;
         const KWVector3<double> position(-v(0, 3), -v(1, 3), -v(2, 3));
         for (int f = 0; f < 6; ++f) {
-            const KWMatrix44Tmpl<double> view = ShadowUtility::cubeFaceView(position, f);
-            casters.setProjectionMatrix(info.lightProjectionMatrix);
-            casters.setModelViewMatrix(view);
-            casters.setInverseViewMatrix(inverseOf(view));
+            face.renderBegin(gl);
+            camera.load(casters, info.lightProjectionMatrix, ShadowUtility::cubeFaceView(position, f));
             casters.renderScene(gl, scene, coordinator, size, size);
+            face.renderEnd(gl);
             fbo.renderBeginCubeMap(gl, light, info, f);
             fbo.writeFaceDepth(gl, face.texture());
             fbo.renderEndCubeMap(gl);
@@ -1016,13 +1062,9 @@ KeptShadowMaps::Maps drawShadowMap(Rasterine::GL& gl, VxSceneObject* scene, VxTe
         shadowTexture = fbo.depthTexture();
     } else {
         fbo.createDepth(gl, size);
-        casters.setOutputFbo(fbo.framebufferName());
-        casters.setOutputToFbo(true);
         casters.cullFrontFaces = false;
-        casters.setProjectionMatrix(info.cameraProjection);
-        casters.setModelViewMatrix(info.cameraView);
-        casters.setInverseViewMatrix(inverseOf(info.cameraView));
         fbo.renderBegin(gl);
+        camera.load(casters, info.cameraProjection, info.cameraView);
         casters.renderScene(gl, scene, coordinator, size, size);
         fbo.renderEnd(gl);
         shadowTexture = fbo.texture();

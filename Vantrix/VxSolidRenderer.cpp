@@ -260,6 +260,7 @@ constexpr unsigned kBack = Rasterine::GLenums::kBack;
 constexpr unsigned kScissorTest = Rasterine::GLenums::kScissorTest;
 constexpr unsigned kMultisample = Rasterine::GLenums::kMultisample;
 constexpr unsigned kTextureCubeMapSeamless = 0x884F;
+constexpr unsigned kTextureRectangle = 0x84F5;
 
 /// The GL state renderScene changes, put back when it goes, however it goes.
 class RenderStateKeeper {
@@ -360,16 +361,6 @@ struct TileTarget {
     std::optional<Rasterine::Framebuffer> multisampled;
 };
 
-/// Copies a tile's texels as they are (one per pixel, no filtering).
-const Rasterine::ProgramHandle& tileCopyProgram()
-{
-    static const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(
-        "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n",
-        "uniform sampler2D tile;\n"
-        "void main() { gl_FragColor = texture2D(tile, gl_TexCoord[0].st); }\n");
-    return program;
-}
-
 } // namespace
 
 void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator,
@@ -380,41 +371,53 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     if (!scene || width < 1 || height < 1)
         return;
     RenderStateKeeper keeper(gl);
+    if (!shouldTile) {
+        // The scene once, as it stands, into the framebuffer bound now:
+        // no peeling, no lighting in passes, no depth of field, no
+        // multisampling and no metric sample.
+        depthPeel.count = 0;
+        gl.clearColor(float(clearColor[0]), float(clearColor[1]), float(clearColor[2]), float(clearColor[3]));
+        gl.depthMask(1);
+        gl.viewport(0, 0, width, height);
+        gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
+        stats.passes = 1;
+        if (!shouldStop()) {
+            renderTile(gl, scene, coordinator, 0, 0, width, height, width, height);
+            stats.tiles = 1;
+        }
+        return;
+    }
     const unsigned output = outputToFbo ? outputFbo : keeper.framebuffer();
-    std::uint32_t tileWidth = static_cast<std::uint32_t>(width), tileHeight = static_cast<std::uint32_t>(height);
-    // (An output within the tile edge is one tile.)
-    if (shouldTile)
-        getTileSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight);
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    getTileSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight);
     std::uint32_t columns = 0, rows = 0;
     tileCounts(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), tileWidth, tileHeight, columns,
                rows);
-    // Tiles of equal size that just cover the output: no tile draws pixels
-    // beyond it.
+    // The tile size is the largest a tile may have; the tiles are of equal
+    // size that just covers the output, so that a small output (a 128-pixel
+    // preview) does not draw, peel and multisample full-size tiles: at four
+    // samples with four peeled layers those take 92 MB where 128-pixel
+    // tiles take 1.4 MB. The last column and row may reach a few pixels
+    // beyond the output; drawTile places only what lies inside it.
     tileWidth = (static_cast<std::uint32_t>(width) + columns - 1) / columns;
     tileHeight = (static_cast<std::uint32_t>(height) + rows - 1) / rows;
     const int padding = static_cast<int>(tilePadding);
     std::uint32_t paddedWidth = 0, paddedHeight = 0;
     getFullSizePaddedTileSize(tileWidth + 2 * tilePadding, tileHeight + 2 * tilePadding, paddedWidth, paddedHeight);
     // Transparent texels peel the scene in layers, uniform transparency
-    // draws it back to front (painter's mode). An untiled render draws the
-    // scene once as it stands: no peeling, no lighting in passes, no depth
-    // of field and no multisampling.
-    if (shouldTile)
-        setupTransparency(gl, scene, coordinator);
-    else
-        depthPeel.count = 0;
-    const bool blur = shouldTile && dof.apply;
+    // draws it back to front (painter's mode).
+    setupTransparency(gl, scene, coordinator);
+    const bool blur = dof.apply;
     const bool peel = peeling();
     const int peelLayers = peel ? std::min<int>(depthPeel.count, kMaxPeelLayers) : 0;
     // Painter's mode outside the peel composites into single-sampled tiles:
     // its compositor takes the sample count instead.
-    const int samples =
-        shouldTile && sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
+    const int samples = sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
     // A multisampled tile draws with its renderbuffers' depth: the depth
     // texture is made only for what reads it (the peel, the depth of field).
     // Painter's order asked for with multisampling draws through its
     // compositor, whose buffers carry their own depth: its tile takes none.
-    const bool paintersMultisampled = shouldTile && painters.enabled && !peel && sampleCount > 1;
+    const bool paintersMultisampled = painters.enabled && !peel && sampleCount > 1;
     TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples,
                       peel || blur || (samples == 0 && !paintersMultisampled),
                       shadowGenerationPass ? kRGBA32F : kRGBA16F);
@@ -441,12 +444,11 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     // Scenes whose materials need more texture units than the GPU has are
     // lit in passes, added up in a composite of the tile's size.
     std::unique_ptr<Multipass> multipass;
-    if (shouldTile && !shadowGenerationPass && needsMultipass(scene, peel)) {
+    if (!shadowGenerationPass && needsMultipass(scene, peel)) {
         multipass = std::make_unique<Multipass>(&gl, tileWidth, tileHeight, scene, peel);
         multipass->verifyShaders();
     }
-    if (shouldTile)
-        addMetricSample("multipass", multipass ? 1.0 : 0.0);
+    addMetricSample("multipass", multipass ? 1.0 : 0.0);
     const int passes = multipass ? multipass->getNumPasses() : 1;
     Rasterine::TextureHandle lastPlaced;
     stats.passes = passes;
@@ -507,44 +509,9 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             if (stopped)
                 break;
             const Rasterine::TextureHandle& drawn = multipass ? multipass->getComposite() : lastPlaced;
-            // The tile's inner part goes into its place in the output.
-            const int x0 = static_cast<int>(column * tileWidth), y0 = static_cast<int>(row * tileHeight);
-            const int w = std::min(static_cast<int>(tileWidth), width - x0);
-            const int h = std::min(static_cast<int>(tileHeight), height - y0);
             gl.bindFramebuffer(kFramebuffer, output);
-            gl.viewport(outputX + x0, outputY + y0, w, h);
-            gl.disable(kDepthTest);
-            gl.disable(kBlend);
-            gl.disable(kCullFace);
-            const Rasterine::ProgramHandle& copy = tileCopyProgram();
-            copy.use(gl);
-            gl.uniform1i(copy.uniformLocation(gl, "tile"), 0);
-            gl.matrixMode(kProjection);
-            gl.loadIdentity();
-            gl.matrixMode(kModelview);
-            gl.loadIdentity();
-            gl.activeTexture(GLe::kTexture0);
-            gl.bindTexture(kTexture2D, drawn.getName());
-            gl.texParameteri(kTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
-            gl.texParameteri(kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
-            // The placed texture is the padded tile at the output's resolution.
-            const float placedWidth = float(tileWidth + 2 * tilePadding);
-            const float placedHeight = float(tileHeight + 2 * tilePadding);
-            const float s0 = float(padding) / placedWidth, t0 = float(padding) / placedHeight;
-            const float s1 = float(padding + w) / placedWidth, t1 = float(padding + h) / placedHeight;
-            gl.color4f(1, 1, 1, 1);
-            gl.begin(GLe::kQuads);
-            gl.texCoord2f(s0, t0);
-            gl.vertex2f(-1, -1);
-            gl.texCoord2f(s1, t0);
-            gl.vertex2f(1, -1);
-            gl.texCoord2f(s1, t1);
-            gl.vertex2f(1, 1);
-            gl.texCoord2f(s0, t1);
-            gl.vertex2f(-1, 1);
-            gl.end();
-            gl.useProgram(0);
-            gl.bindTexture(kTexture2D, 0);
+            drawTile(gl, width, height, x, y, static_cast<int>(tileWidth), static_cast<int>(tileHeight),
+                     drawn.getName());
             ++stats.tiles;
         }
     }
@@ -647,16 +614,22 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     // The drawn tile's padding and full size (a supersampling renderer
     // draws at a multiple of the output's resolution).
     const int drawnPadding = tileScale(padding);
+    KWMatrix44Tmpl<double> projection;
+    int viewport[4] = {0, 0, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding};
     if (setUpTile) {
         setupTile(gl, x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
+        projection =
+            tileProjection(x, y, tileWidth, tileHeight, tileScale(fullWidth), tileScale(fullHeight), drawnPadding);
     } else {
-        gl.viewport(0, 0, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
-        gl.clearColor(float(clearColor[0]), float(clearColor[1]), float(clearColor[2]), float(clearColor[3]));
-        gl.depthMask(1);
-        gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
+        // The caller has set the viewport and the projection: the drawer
+        // takes them as GL holds them.
+        gl.getIntegerv(kViewport, viewport);
+        double column[16] = {};
+        gl.getDoublev(GLe::kProjectionMatrix, column);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                projection(r, c) = column[4 * c + r];
     }
-    const KWMatrix44Tmpl<double> projection =
-        tileProjection(x, y, tileWidth, tileHeight, tileScale(fullWidth), tileScale(fullHeight), drawnPadding);
     gl.enable(kDepthTest);
     gl.depthFunc(GLe::kLess);
     gl.depthMask(1);
@@ -688,7 +661,7 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     const bool seamless = !shadowGenerationPass && seamlessCubeMaps;
     if (seamless)
         gl.enable(kTextureCubeMapSeamless);
-    drawTile(scene, coordinator, projection, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
+    drawScene(scene, coordinator, projection, viewport);
     if (seamless)
         gl.disable(kTextureCubeMapSeamless);
     gl.blendEquation(GLe::kFuncAdd);
@@ -766,8 +739,8 @@ void VxSolidRenderer::setupFilters()
     }
 }
 
-void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator,
-                               const KWMatrix44Tmpl<double>& projection, int viewportWidth, int viewportHeight)
+void VxSolidRenderer::drawScene(VxSceneObject* scene, VxTextureCoordinator* coordinator,
+                                const KWMatrix44Tmpl<double>& projection, const int viewport[4])
 {
     VxSceneDrawer drawer;
     drawer.passKind = passKind;
@@ -776,12 +749,45 @@ void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coord
     drawer.setIsolatedGroupToRender(isolatedGroup);
     drawer.viewMatrix = modelViewMatrix;
     drawer.projectionMatrix = projection;
-    drawer.viewport[2] = viewportWidth;
-    drawer.viewport[3] = viewportHeight;
+    for (int i = 0; i < 4; ++i)
+        drawer.viewport[i] = viewport[i];
     drawer.coordinator = coordinator;
     setupClipPlanes(scene, clipSet);
     setupFilters();
     drawer.beginRender(scene, clipSet, fadePlanes, depthPeel, painters, materialFilters);
     stats.drawn += drawer.counts().drawn;
     stats.skipped += drawer.counts().skipped;
+}
+
+void VxSolidRenderer::drawTile(Rasterine::GL& gl, int fullWidth, int fullHeight, int x, int y, int tileWidth,
+                               int tileHeight, unsigned texture)
+{
+    gl.disable(kBlend);
+    gl.disable(kDepthTest);
+    gl.disable(kTextureRectangle);
+    gl.disable(kCullFace);
+    gl.useProgram(0);
+    gl.viewport(outputX, outputY, fullWidth, fullHeight);
+    gl.matrixMode(kProjection);
+    gl.loadIdentity();
+    const double halfWidth = fullWidth / 2.0, halfHeight = fullHeight / 2.0;
+    gl.ortho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0, 1.0);
+    gl.matrixMode(kModelview);
+    gl.loadIdentity();
+    gl.activeTexture(GLe::kTexture0);
+    gl.bindTexture(kTexture2D, texture);
+    gl.enable(kTexture2D);
+    gl.texParameteri(kTexture2D, GLe::kTextureMinFilter, GLe::kLinear);
+    gl.texParameteri(kTexture2D, GLe::kTextureMagFilter, GLe::kLinear);
+    gl.texParameteri(kTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge);
+    gl.texParameteri(kTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
+    gl.color4f(1, 1, 1, 1);
+    // The padding is cut off: the quad shows the tile's own texels.
+    const int padding = static_cast<int>(tilePadding);
+    const double du = double(padding) / (tileWidth + 2 * padding);
+    const double dv = double(padding) / (tileHeight + 2 * padding);
+    VxSolidUtils::drawRect(gl, -halfWidth + double(x) * tileWidth, -halfHeight + double(y) * tileHeight, tileWidth,
+                           tileHeight, 0, du, dv);
+    gl.bindTexture(kTexture2D, 0);
+    gl.disable(kTexture2D);
 }

@@ -85,25 +85,33 @@ public:
     /// both into GL and into the context's material uniforms.
     virtual void setupTile(Rasterine::GL& gl, int x, int y, int tileWidth, int tileHeight, int fullWidth,
                            int fullHeight, int padding);
-    /// The tile edge for an output size: the process-wide tile edge.
+    /// The largest tile for an output size: the process-wide tile edge.
     virtual void getTileSize(std::uint32_t width, std::uint32_t height, std::uint32_t& outWidth,
                              std::uint32_t& outHeight) const;
 
-    /// Draws the scene into the output: the output framebuffer when output to
-    /// a framebuffer is on, else the framebuffer bound at the call, in its
-    /// rectangle from (outputX, outputY) of width × height pixels. With
-    /// tiling on and an output larger than a tile, the output is drawn tile
-    /// by tile (each tile with its padding, into a framebuffer of its own,
-    /// multisampled with a sample count above 1) and each tile's inner part
-    /// copied into place. With tiling off the output is one tile drawn as
-    /// the scene stands: no peeling, no lighting in passes, no depth of
-    /// field, no multisampling and no metric sample. Leaves the framebuffer
-    /// binding, viewport and the projection and model-view matrices as it
-    /// found them, also when the drawing throws: the exception then goes on
-    /// to the caller.
+    /// Draws the scene. With tiling on, into the output: the output
+    /// framebuffer when output to a framebuffer is on, else the framebuffer
+    /// bound at the call, in its rectangle from (outputX, outputY) of width ×
+    /// height pixels. The output is cut into as many columns and rows as
+    /// tiles of `getTileSize` need, the tiles of equal size that just cover
+    /// the output (what a last tile holds beyond it is not placed); each
+    /// tile is drawn with its padding into a framebuffer
+    /// of its own (multisampled with a sample count above 1) and placed by
+    /// `drawTile`. With tiling off the scene is drawn once, as it stands,
+    /// straight into the framebuffer bound at the call (its colour and depth
+    /// cleared first, the viewport over width × height): no peeling, no
+    /// lighting in passes, no depth of field, no multisampling and no metric
+    /// sample; that framebuffer needs a depth buffer for the depth test.
+    /// Leaves the framebuffer binding, viewport and the projection and
+    /// model-view matrices as it found them, also when the drawing throws:
+    /// the exception then goes on to the caller.
     void renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int width,
                      int height);
-    /// One tile of renderScene: set-up, the scene's passes, resolve.
+    /// One tile of renderScene into the bound framebuffer: `setupTile` while
+    /// `setUpTile` is on (else the caller has set the viewport, the GL
+    /// projection and model-view and the material uniforms), the blending of
+    /// the blend mode, the winding and culling, then the scene drawer with
+    /// the GL viewport and projection as they stand.
     virtual void renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x,
                             int y, int tileWidth, int tileHeight, int fullWidth, int fullHeight);
     /// Stores each plane i of the clip set in the current context's uniform
@@ -116,10 +124,15 @@ public:
     /// current context.
     /// @throws KWNullPointerException for a null filter.
     void setupFilters();
-    /// One pass of the scene drawer into the bound tile with the tile's
-    /// projection.
-    virtual void drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
-                          int viewportWidth, int viewportHeight);
+    /// Places a finished tile: the texture of tile (x, y) with its padding
+    /// (tileWidth + 2 × padding by tileHeight + 2 × padding texels) drawn,
+    /// linearly filtered and clamped to its edge, over the tile's place in
+    /// a fullWidth × fullHeight viewport at (outputX, outputY) of the bound
+    /// framebuffer, the padding cut off. Blending, depth test and culling
+    /// off, no program; leaves the projection and model-view matrices
+    /// identity and the texture unbound.
+    virtual void drawTile(Rasterine::GL& gl, int fullWidth, int fullHeight, int x, int y, int tileWidth,
+                          int tileHeight, unsigned texture);
     /// The texture of a drawn tile to place in the output: the padded tile
     /// (tileWidth + 2 × padding by tileHeight + 2 × padding) at the output's
     /// resolution. The base places what it drew.
@@ -284,6 +297,10 @@ public:
     int outputY = 0;
 
 protected:
+    /// The scene drawer's pass over the bound tile: its projection and
+    /// viewport are the tile's, as GL holds them.
+    void drawScene(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
+                   const int viewport[4]);
     void applyWinding(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& projection) const;
     /// Asks stopRequested (once it answered true, no more): the render is
     /// to stop.

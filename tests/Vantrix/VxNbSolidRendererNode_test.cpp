@@ -92,9 +92,13 @@ public:
         : _gl(gl), _width(width), _height(height),
           _texture(Rasterine::TextureHandle::create(
               gl, Rasterine::TextureDescription(GLe::kTexture2D, width, height, GLe::kRGBA32F))),
+          _depth(Rasterine::TextureHandle::create(
+              gl, Rasterine::TextureDescription(GLe::kTexture2D, width, height, GLe::kDepthComponent32F))),
           _framebuffer(gl)
     {
         _framebuffer.attachTexture(gl, GLe::kColorAttachment0, _texture);
+        _framebuffer.attachTexture(gl, GLe::kDepthAttachment, _depth);
+        Rasterine::Framebuffer::unbind(gl);
     }
     /// Points `renderer`'s output at the framebuffer.
     void attach(VxSolidRenderer& renderer) const
@@ -102,6 +106,9 @@ public:
         renderer.setOutputFbo(_framebuffer.name());
         renderer.setOutputToFbo(true);
     }
+    /// Binds the framebuffer, for an untiled render, which draws into the
+    /// framebuffer bound at the call.
+    void bind() const { _framebuffer.bind(_gl); }
     /// The pixels of (x, y)–(x + width, y + height) into `rgba`.
     void read(int x, int y, int width, int height, float* rgba) const
     {
@@ -122,6 +129,7 @@ private:
     int _width;
     int _height;
     Rasterine::TextureHandle _texture;
+    Rasterine::TextureHandle _depth;
     Rasterine::Framebuffer _framebuffer;
 };
 
@@ -678,8 +686,8 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
         renderer.setShouldTile(c.tiled);
         output.attach(renderer);
         renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
-        // The sphere of radius 40 eye units drawn 7 pixels a unit about the
-        // seam between the tiles (x 1024).
+        // The sphere of radius 40 eye units drawn 7 pixels a unit across
+        // the seam between the two tiles of 750 (x 750).
         Matrix view;
         view(2, 3) = -500.0;
         renderer.setModelViewMatrix(view);
@@ -694,7 +702,9 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
         ortho(1, 3) = -1.0;
         renderer.setProjectionMatrix(ortho * toPixels);
         const KWPtr<VxGroup> scene = sphereScene();
+        output.bind();
         renderWithPageUniforms(gl, renderer, scene.get(), width, height);
+        Rasterine::Framebuffer::unbind(gl);
         EXPECT_EQ(renderer.statistics().tiles, c.tiled ? 2 : 1);
         EXPECT_EQ(renderer.statistics().multisampled, c.samples > 1);
         results.push_back(output.pixels());
@@ -844,7 +854,9 @@ TEST_F(VxNbSolidRendererNodeGL, ASixSidedIrisBlursTheOutlineByItsCircleOfConfusi
         EXPECT_GT(half, 0.3f);
         EXPECT_LT(half, 0.95f);
         EXPECT_LT(alphaAt(rim - 1.0, direction), 0.75f);
-        EXPECT_EQ(alphaAt(rim + 1.5, direction), 0.0f) << "the background is left alone";
+        // (The finished tile is placed linearly filtered, texel for pixel:
+        // a neighbour's weight is float rounding, far below 1/255.)
+        EXPECT_NEAR(alphaAt(rim + 1.5, direction), 0.0f, 1e-5) << "the background is left alone";
     }
 }
 
@@ -1339,6 +1351,95 @@ TEST_F(VxNbSolidRendererNodeShadowGL, EveryKindOfShadowLightShadowsThePlane)
             EXPECT_GT(unshadowed[k], inShadow[k] + 0.1) << k;
             EXPECT_NEAR(farSide[k], farSideLit[k], 0.01) << k;
         }
+    }
+}
+
+/// Real GL calls with the names of the textures given storage in a format.
+struct TextureFormatWatch {
+    static inline int format = 0;
+    static inline std::vector<int> textures;
+    static void texImage2D(unsigned target, int level, int internalFormat, int w, int h, int border, unsigned fmt,
+                           unsigned type, const void* pixels)
+    {
+        const Rasterine::GL::Dispatch& gl = Rasterine::GL::defaultDispatch();
+        if (internalFormat == format) {
+            int name = 0;
+            gl.getIntegerv(GLe::kTextureBinding2D, &name);
+            if (std::find(textures.begin(), textures.end(), name) == textures.end())
+                textures.push_back(name);
+        }
+        gl.texImage2D(target, level, internalFormat, w, h, border, fmt, type, pixels);
+    }
+    static const Rasterine::GL::Dispatch& table()
+    {
+        static const Rasterine::GL::Dispatch t = [] {
+            Rasterine::GL::Dispatch d = Rasterine::GL::defaultDispatch();
+            d.texImage2D = &TextureFormatWatch::texImage2D;
+            return d;
+        }();
+        return t;
+    }
+};
+
+// The shadow casters are drawn untiled, straight into each map's own
+// framebuffer (a cube face into a face map of its own) with the light's
+// camera set up by the node: no tile texture of the casters' render (its
+// float colour, its 32-bit depth) is made, and the page's GL matrices are
+// as they were.
+TEST_F(VxNbSolidRendererNodeShadowGL, TheCastersAreDrawnStraightIntoEachMapWithTheLightsCamera)
+{
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        KWVector3<double> at;
+    } cases[] = {
+        {"spot", VxLight::kSpot, kSpotAt},
+        {"point, cube map", VxLight::kPoint, {25, 0, 38}},
+    };
+    Rasterine::GL gl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxNbSolidRendererNode::clearShadowMapCache();
+        NBRef<VxNbSolidRendererNode> node = shadowNode(spotShadowScene(true, c.type, c.at), 1);
+        std::vector<LightShadowInfo> infos;
+        VxNbSolidRendererNode::prepareAllLights(node->scene().get());
+        gl.matrixMode(GLe::kProjection);
+        gl.pushMatrix();
+        gl.loadIdentity();
+        gl.ortho(-3, 5, -2, 7, -1, 1);
+        gl.matrixMode(GLe::kModelview);
+        gl.pushMatrix();
+        const double moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+        gl.loadMatrixd(moved);
+        double before[2][16], after[2][16];
+        gl.getDoublev(GLe::kProjectionMatrix, before[0]);
+        gl.getDoublev(GLe::kModelviewMatrix, before[1]);
+        std::vector<int> tileTextures;
+        for (const int format : {static_cast<int>(GLe::kRGBA32F), static_cast<int>(GLe::kDepthComponent32)}) {
+            TextureFormatWatch::format = format;
+            TextureFormatWatch::textures.clear();
+            VxNbSolidRendererNode::clearShadowMapCache();
+            infos.clear();
+            {
+                Rasterine::GL::DispatchOverride watch(TextureFormatWatch::table());
+                Rasterine::GL watched;
+                node->gatherLightsAndShadowMapsForScene(watched, node->scene().get(), nullptr, infos);
+            }
+            tileTextures.push_back(static_cast<int>(TextureFormatWatch::textures.size()));
+        }
+        EXPECT_EQ(tileTextures, (std::vector<int>{0, 0}));
+        ASSERT_EQ(infos.size(), 1u);
+        EXPECT_FALSE(infos[0].shadowTextures[0].isNull());
+        gl.getDoublev(GLe::kProjectionMatrix, after[0]);
+        gl.getDoublev(GLe::kModelviewMatrix, after[1]);
+        for (int m = 0; m < 2; ++m)
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(after[m][k], before[m][k]) << m << " " << k;
+        gl.matrixMode(GLe::kProjection);
+        gl.popMatrix();
+        gl.matrixMode(GLe::kModelview);
+        gl.popMatrix();
+        EXPECT_EQ(gl.getError(), 0u);
     }
 }
 

@@ -338,10 +338,17 @@ Picture render(VxSolidRenderer& renderer, VxSceneObject* scene, VxTextureCoordin
     data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
     auto texture = Rasterine::TextureHandle::create(
         gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
+    // With a depth buffer of its own (float depth, which the depth-texture
+    // counts below leave out): an untiled render draws straight into the
+    // framebuffer bound at the call, this one.
+    const Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kDepthComponent32F));
     Rasterine::Framebuffer output(gl);
     output.attachTexture(gl, GLe::kColorAttachment0, texture);
+    output.attachTexture(gl, GLe::kDepthAttachment, depth);
     renderer.setOutputFbo(output.name());
     renderer.setOutputToFbo(true);
+    output.bind(gl);
     Matrix view;
     view(2, 3) = -500.0;
     renderer.setModelViewMatrix(view);
@@ -732,6 +739,247 @@ TEST_F(VxSolidRendererPeel, AnUntiledRenderDrawsTheSceneOnceAsItStands)
         EXPECT_EQ(KWMetric::metric("transp").sampleCount, transp + (tiled ? 1 : 0));
         EXPECT_EQ(KWMetric::metric("multipass").sampleCount, multipass + (tiled ? 1 : 0));
     }
+}
+
+/// The quads() squares made opaque.
+std::vector<Quad> opaqueQuads()
+{
+    std::vector<Quad> q = quads();
+    for (Quad& quad : q)
+        quad.alpha = 1.0;
+    return q;
+}
+
+/// A kSize × kSize float colour and float depth framebuffer, bound by the
+/// caller before an untiled render.
+struct BoundTarget {
+    explicit BoundTarget(Rasterine::GL& gl)
+        : colour(Rasterine::TextureHandle::create(
+              gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F))),
+          depth(Rasterine::TextureHandle::create(
+              gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kDepthComponent32F))),
+          framebuffer(gl)
+    {
+        framebuffer.attachTexture(gl, GLe::kColorAttachment0, colour);
+        framebuffer.attachTexture(gl, GLe::kDepthAttachment, depth);
+    }
+    float colourAt(Rasterine::GL& gl, int x, int y, int c) const
+    {
+        float rgba[4] = {};
+        framebuffer.bind(gl);
+        gl.readPixels(x, y, 1, 1, GLe::kRGBA, GLe::kFloat, rgba);
+        return rgba[c];
+    }
+    float depthAt(Rasterine::GL& gl, int x, int y) const
+    {
+        float d = -1;
+        framebuffer.bind(gl);
+        gl.readPixels(x, y, 1, 1, GLe::kDepthComponent, GLe::kFloat, &d);
+        return d;
+    }
+    Rasterine::TextureHandle colour, depth;
+    Rasterine::Framebuffer framebuffer;
+};
+
+/// The uniforms a page gives its render, and the view and projection of
+/// render(): eye x, y in −32 … 32 and depth −400 … −600 onto −1 … 1.
+void pageUniforms(VxSceneObject* scene, Matrix& view, Matrix& projection)
+{
+    VxNbSolidRendererNode::prepareAllLights(scene);
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::rootMatrix(), Matrix());
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    view = Matrix();
+    view(2, 3) = -500.0;
+    projection = Matrix();
+    projection(0, 0) = projection(1, 1) = 2.0 / kSize;
+    projection(2, 2) = -0.01;
+    projection(2, 3) = -5.0;
+}
+
+// An untiled render draws the scene straight into the framebuffer bound at
+// the call, its depth buffer too: cleared to 1 where nothing is, the nearest
+// square's window depth where it is; the output framebuffer is not asked.
+TEST_F(VxSolidRendererPeel, AnUntiledRenderDrawsStraightIntoTheBoundFramebufferAndItsDepth)
+{
+    KWPtr<VxGroup> scene = quadScene(opaqueQuads());
+    Rasterine::GL gl;
+    Matrix view, projection;
+    pageUniforms(scene.get(), view, projection);
+    BoundTarget target(gl);
+    target.framebuffer.bind(gl);
+    gl.clearDepth(0.5);
+    gl.clear(GLe::kDepthBufferBit);
+    gl.clearDepth(1.0);
+    VxSolidRenderer renderer;
+    renderer.setShouldTile(false);
+    renderer.setModelViewMatrix(view);
+    renderer.setProjectionMatrix(projection);
+    VxTextureCoordinator coordinator;
+    renderer.renderScene(gl, scene.get(), &coordinator, kSize, kSize);
+    int bound = -1;
+    gl.getIntegerv(GLe::kFramebufferBinding, &bound);
+    EXPECT_EQ(bound, static_cast<int>(target.framebuffer.name())) << "the binding is kept";
+    // Pixel (17, 17) is eye (−14.5, −14.5): the first square alone, at eye
+    // z −470, window depth (−0.01 × −470 − 5 + 1) / 2.
+    EXPECT_NEAR(target.depthAt(gl, 17, 17), (4.7 - 5.0 + 1.0) / 2.0, 1e-5);
+    EXPECT_EQ(target.depthAt(gl, 60, 2), 1.0f);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(target.colourAt(gl, 17, 17, c), quads()[0].color[static_cast<std::size_t>(c)], 3e-3) << c;
+    EXPECT_EQ(target.colourAt(gl, 60, 2, 3), 0.0f);
+    Rasterine::Framebuffer::unbind(gl);
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+// With set-up-tile off the caller has set the viewport, the GL projection
+// and model-view and the material uniforms: the render draws by them, its
+// winding read from the GL projection. A caller's mirrored projection
+// (x turned round) shows the squares mirrored and keeps their front faces,
+// though the renderer's own projection is not mirrored.
+TEST_F(VxSolidRendererPeel, WithSetUpTileOffTheRenderDrawsByTheCallersProjection)
+{
+    KWPtr<VxGroup> scene = quadScene(opaqueQuads());
+    Rasterine::GL gl;
+    Matrix view, projection;
+    pageUniforms(scene.get(), view, projection);
+    Matrix mirrored = projection;
+    mirrored(0, 0) = -mirrored(0, 0);
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::projectionMatrix(), mirrored);
+    data.set(VxMaterial::viewMatrix(), view);
+    data.set(VxMaterial::inverseViewMatrix(), Matrix());
+    const auto load = [&](unsigned mode, const Matrix& m) {
+        double column[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                column[4 * c + r] = m(r, c);
+        gl.matrixMode(mode);
+        gl.loadMatrixd(column);
+    };
+    gl.matrixMode(GLe::kProjection);
+    gl.pushMatrix();
+    gl.matrixMode(GLe::kModelview);
+    gl.pushMatrix();
+    load(GLe::kProjection, mirrored);
+    load(GLe::kModelview, view);
+    BoundTarget target(gl);
+    target.framebuffer.bind(gl);
+    VxSolidRenderer renderer;
+    renderer.setShouldTile(false);
+    renderer.setUpTile = false;
+    renderer.setModelViewMatrix(view);
+    renderer.setProjectionMatrix(projection);
+    VxTextureCoordinator coordinator;
+    renderer.renderScene(gl, scene.get(), &coordinator, kSize, kSize);
+    // The first square, at the left without the mirror, is at the right.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(target.colourAt(gl, kSize - 1 - 17, 17, c), quads()[0].color[static_cast<std::size_t>(c)], 3e-3)
+            << c;
+    EXPECT_EQ(target.colourAt(gl, 17, 17, 3), 0.0f);
+    EXPECT_EQ(renderer.statistics().tiles, 1);
+    gl.matrixMode(GLe::kProjection);
+    gl.popMatrix();
+    gl.matrixMode(GLe::kModelview);
+    gl.popMatrix();
+    Rasterine::Framebuffer::unbind(gl);
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+// drawTile places a finished tile: its texels without the padding, one a
+// pixel, over the tile's place in the output viewport (from outputX,
+// outputY); what lies beyond the output is cut; values above 1 and below 0
+// pass as they are; blending, depth test and culling end off and the
+// texture unbound.
+TEST_F(VxSolidRendererPeel, DrawTilePlacesATilesInnerTexelsAtItsPlaceInTheOutput)
+{
+    Rasterine::GL gl;
+    constexpr int kTile = 8, kPadding = 2, kPadded = kTile + 2 * kPadding;
+    std::vector<float> texels(static_cast<std::size_t>(kPadded) * kPadded * 4);
+    const auto texel = [](int i, int j, int c) { return c == 3 ? 1.0f : float(i) * 0.25f - float(j) * 0.125f + float(c); };
+    for (int j = 0; j < kPadded; ++j)
+        for (int i = 0; i < kPadded; ++i)
+            for (int c = 0; c < 4; ++c)
+                texels[static_cast<std::size_t>((j * kPadded + i) * 4 + c)] = texel(i, j, c);
+    const Rasterine::TextureHandle tile = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(GLe::kTexture2D, kPadded, kPadded, GLe::kRGBA32F));
+    gl.bindTexture(GLe::kTexture2D, tile.getName());
+    gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, kPadded, kPadded, GLe::kRGBA, GLe::kFloat, texels.data());
+    gl.bindTexture(GLe::kTexture2D, 0);
+    constexpr int kWidth = 30, kHeight = 12;
+    // Output 20 × 12 from (3, 0) of a 30 × 12 target; tile (2, 0) reaches
+    // 4 pixels beyond it.
+    struct Case {
+        int x, y, shown;
+    };
+    for (const Case& c : {Case{1, 0, kTile}, Case{2, 0, 4}}) {
+        SCOPED_TRACE(c.x);
+        plexa::test::OffscreenTarget target(gl, kWidth, kHeight, GLe::kRGBA32F);
+        target.bind(gl);
+        gl.clearColor(-7, -7, -7, -7);
+        gl.clear(GLe::kColorBufferBit);
+        gl.enable(GLe::kBlend);
+        gl.enable(GLe::kDepthTest);
+        VxSolidRenderer renderer;
+        renderer.tilePadding = kPadding;
+        renderer.outputX = 3;
+        renderer.drawTile(gl, 20, kHeight, c.x, c.y, kTile, kTile, tile.getName());
+        EXPECT_FALSE(gl.isEnabled(GLe::kBlend));
+        EXPECT_FALSE(gl.isEnabled(GLe::kDepthTest));
+        EXPECT_FALSE(gl.isEnabled(GLe::kCullFace));
+        int boundTexture = -1;
+        gl.getIntegerv(GLe::kTextureBinding2D, &boundTexture);
+        EXPECT_EQ(boundTexture, 0);
+        const std::vector<float> pixels = target.readRGBA(gl);
+        const int left = 3 + c.x * kTile;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const bool inTile = i >= left && i < left + c.shown && j < kTile;
+                for (int k = 0; k < 4; ++k) {
+                    const float want = inTile ? texel(i - left + kPadding, j + kPadding, k) : -7.0f;
+                    EXPECT_NEAR(pixels[static_cast<std::size_t>((j * kWidth + i) * 4 + k)], want, 1e-4)
+                        << i << ", " << j << ", " << k;
+                }
+            }
+        Rasterine::Framebuffer::unbind(gl);
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+/// A renderer of 40-pixel tiles that notes every tile it places.
+class FortyPixelTiles : public VxSolidRenderer {
+public:
+    void getTileSize(std::uint32_t, std::uint32_t, std::uint32_t& w, std::uint32_t& h) const override { w = h = 40; }
+    void drawTile(Rasterine::GL& gl, int fullWidth, int fullHeight, int x, int y, int tileWidth, int tileHeight,
+                  unsigned texture) override
+    {
+        placed.push_back({fullWidth, fullHeight, x, y, tileWidth, tileHeight});
+        VxSolidRenderer::drawTile(gl, fullWidth, fullHeight, x, y, tileWidth, tileHeight, texture);
+    }
+    std::vector<std::array<int, 6>> placed;
+};
+
+// The output is cut into as many tiles as tiles of the tile size need, of
+// equal size that just covers it: a 64-pixel output under a 40-pixel tile
+// size is 2 × 2 tiles of 32; each is placed through drawTile, and the tiles
+// meet without a seam: the picture is the one-tile render's.
+TEST_F(VxSolidRendererPeel, TilesOfEqualSizeCoverTheOutputAndArePlacedThroughDrawTile)
+{
+    KWPtr<VxGroup> scene = quadScene(quads());
+    VxTextureCoordinator coordinator;
+    VxSolidRenderer whole;
+    const Picture one = render(whole, scene.get(), &coordinator);
+    EXPECT_EQ(one.stats.tiles, 1);
+    FortyPixelTiles tiled;
+    tiled.tilePadding = 3;
+    const Picture four = render(tiled, scene.get(), &coordinator);
+    EXPECT_EQ(four.stats.tiles, 4);
+    const std::vector<std::array<int, 6>> expected{
+        {kSize, kSize, 0, 0, 32, 32}, {kSize, kSize, 1, 0, 32, 32}, {kSize, kSize, 0, 1, 32, 32}, {kSize, kSize, 1, 1, 32, 32}};
+    EXPECT_EQ(tiled.placed, expected);
+    double worst = 0;
+    for (std::size_t k = 0; k < one.rgba.size(); ++k)
+        worst = std::max(worst, double(std::fabs(one.rgba[k] - four.rgba[k])));
+    EXPECT_LT(worst, 1e-3);
 }
 
 // Both metrics are the process's, registered when the library loads with the

@@ -263,9 +263,10 @@ private:
     alignas(std::atomic_ref<bool>::required_alignment) bool _showLighting = true;
     alignas(std::atomic_ref<bool>::required_alignment) bool _showShadows = true;
     bool _showReflection = true;
-    // On, as before the canvas existed: renders that defer to the viewer (the
-    // export settings' "as in canvas") keep showing depth of field.
-    bool _showDepthOfField = true;
+    // Off until the user turns it on: renders that defer to the viewer (the
+    // export settings' "as in canvas") follow it. A file that stores the
+    // switch keeps what it stores.
+    bool _showDepthOfField = false;
     std::uint32_t _subviewIndex;
     alignas(std::atomic_ref<bool>::required_alignment) bool _renderFullView = false;
     bool _useDropZones = true;

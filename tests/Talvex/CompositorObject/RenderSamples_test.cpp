@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVPolyhedron.h>
 #include <Talvex/CompositorObject/QVSolid.h>
 #include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -152,6 +153,9 @@ struct Sample {
     float background[3] = {0, 0, 0};
     /// The export settings' render quality; negative keeps the default.
     int exportQuality = -1;
+    /// The canvas shows depth of field (off in a new project): saved in the
+    /// first viewer's state, which the export's "as in canvas" follows.
+    bool showsDepthOfField = false;
     /// The camera's iris: with sides above 0 its depth of field is shaped
     /// by a regular polygon of that many sides (0: the default filter).
     int apertureSides = 0;
@@ -226,6 +230,7 @@ Sample dof()
     sample.name = "dof";
     sample.aperture = 10.0;
     sample.focusOffset = 400.0;
+    sample.showsDepthOfField = true;
     return sample;
 }
 
@@ -393,6 +398,7 @@ Sample iris()
     sample.aperture = 10.0;
     sample.focusOffset = 576.0;
     sample.apertureSides = 6;
+    sample.showsDepthOfField = true;
     return sample;
 }
 
@@ -693,6 +699,12 @@ protected:
             scene->getExportSettings(settings);
             settings.setRenderQuality(sample.exportQuality);
             scene->setExportSettings(&settings);
+        }
+        if (sample.showsDepthOfField) {
+            QVViewerState* viewer = document.getViewerState(0);
+            ASSERT_NE(viewer, nullptr);
+            viewer->setShowDepthOfField(true);
+            viewer->setShownInViewer(true);
         }
         const std::string project = folder + "/" + sample.name + ".plxn";
         ASSERT_TRUE(document.save(KWURL(KWString(project)), KWURL(KWString(project))));

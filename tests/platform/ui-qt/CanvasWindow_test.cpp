@@ -168,6 +168,7 @@
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -807,6 +808,66 @@ TEST_F(ShapesCanvasWindowTest, TheQualityWindowOkdWithPresetZeroChangesTheCanvas
                 }
     EXPECT_GT(changed, 50) << "the draft canvas draws the shapes as the best one did";
     EXPECT_EQ(canvas->getRenderQuality(), 0u);
+}
+
+/// A new project in the window.
+class NewProjectCanvasWindowTest : public CanvasWindowTest {
+protected:
+    std::string projectFile() const override { return std::string(); }
+};
+
+// A new project's canvas shows depth of field off: its View pop-up, opened
+// with the pointer, shows Depth of Field enabled and unchecked (Lighting
+// and Shadows checked); chosen, the item turns the viewer's depth of field
+// on and the pop-up shows it checked.
+TEST_F(NewProjectCanvasWindowTest, TheViewPopUpOfANewProjectShowsDepthOfFieldUnchecked)
+{
+    QVViewerState* state = canvas->activeView()->getViewerState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->getShowDepthOfField());
+    WGPopUpButton* view = canvas->viewPopUpControl();
+    ASSERT_NE(view, nullptr);
+    struct Shown {
+        bool found = false, enabled = false, checked = false;
+    };
+    for (const bool chooseIt : {true, false}) {
+        SCOPED_TRACE(chooseIt ? "first opening" : "after choosing it");
+        std::map<QString, Shown> shown;
+        bool opened = false;
+        QTimer::singleShot(0, widget, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup)
+                return;
+            opened = true;
+            QAction* depthOfField = nullptr;
+            for (QAction* action : popup->actions()) {
+                const QString title = action->text().section('\t', 0, 0);
+                if (title == "Depth of Field" || title == "Lighting" || title == "Shadows")
+                    shown[title] = Shown{true, action->isEnabled(), action->isChecked()};
+                if (title == "Depth of Field")
+                    depthOfField = action;
+            }
+            const QString dir = std::getenv("PLEXA_TEST_OUTPUT_DIR") ? std::getenv("PLEXA_TEST_OUTPUT_DIR") : "/tmp";
+            popup->grab().save(dir + (chooseIt ? "/canvas-view-menu-new-project.png"
+                                               : "/canvas-view-menu-depth-of-field-on.png"));
+            if (chooseIt && depthOfField)
+                QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier,
+                                  popup->actionGeometry(depthOfField).center());
+            else
+                QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreInWindow(*view));
+        for (int i = 0; i < 20 && !opened; ++i)
+            settle();
+        settle();
+        ASSERT_TRUE(opened) << "the View pop-up did not open";
+        ASSERT_TRUE(shown["Depth of Field"].found);
+        EXPECT_TRUE(shown["Depth of Field"].enabled);
+        EXPECT_EQ(shown["Depth of Field"].checked, !chooseIt);
+        EXPECT_TRUE(shown["Lighting"].checked);
+        EXPECT_TRUE(shown["Shadows"].checked);
+        EXPECT_TRUE(state->getShowDepthOfField()) << "chosen on the first opening";
+    }
 }
 
 namespace {

@@ -50,11 +50,16 @@ protected:
         // program's start-up registers them.
         app.addUIComponents();
         beforeReading();
-        document = std::make_unique<QVObjCDocument>();
-        std::string why;
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + projectFile(),
-                                          kQVProjectTypeIdentifier, &why))
-            << why;
+        if (projectFile().empty()) {
+            document = QVObjCDocument::makeNew();
+            ASSERT_NE(document, nullptr);
+        } else {
+            document = std::make_unique<QVObjCDocument>();
+            std::string why;
+            ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + projectFile(),
+                                              kQVProjectTypeIdentifier, &why))
+                << why;
+        }
         backend = std::make_unique<ui::qt::QtBackend>();
         application = std::make_unique<ui::Application>(*backend, loop);
         window = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, windowSize.width, windowSize.height));
@@ -84,7 +89,8 @@ protected:
         theApp = previousApp;
         rt::MainLoop::install(nullptr);
     }
-    /// The project the window shows, below the checkout.
+    /// The project the window shows, below the checkout; empty: a new
+    /// project.
     virtual std::string projectFile() const { return "samples/hello/hello.plxn"; }
     /// Called once the application is made, before the project is read.
     virtual void beforeReading() {}

@@ -103,7 +103,7 @@ TEST_F(QVViewerStateTest, ANewStateTakesThePreferencesAndStartsOnThePerspectiveC
     EXPECT_FALSE(state.getShowToolInfo());
     EXPECT_FALSE(state.getCompensateAspectRatio());
     EXPECT_TRUE(state.getShowFrameBlending());
-    EXPECT_TRUE(state.getShowDepthOfField());
+    EXPECT_FALSE(state.getShowDepthOfField());
     EXPECT_TRUE(state.getUseDropZones());
     EXPECT_EQ(state.getCameraType(), 1u);
     EXPECT_EQ(state.getPreviousCameraType(), 1u);
@@ -404,6 +404,32 @@ TEST_F(QVViewerStateTest, ReadClampsValuesThatWouldBreakTheView)
     QVViewerState named;
     vsRead("<cameraType>3</cameraType><cameraName>Right</cameraName>", named);
     EXPECT_TRUE(named.getCameraTypeLoaded());
+}
+
+// Depth of field starts off; a file that stores the switch keeps what it
+// stores, one without it (an older file) reads it as off.
+TEST_F(QVViewerStateTest, DepthOfFieldIsOffUnlessTheFileStoresItOn)
+{
+    const struct {
+        const char* body;
+        bool on;
+    } rows[] = {
+        {"<showLighting>1</showLighting>", false},
+        {"<showDepthOfField>1</showDepthOfField>", true},
+        {"<showDepthOfField>0</showDepthOfField>", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.body);
+        QVViewerState state(1);
+        vsRead(r.body, state);
+        EXPECT_EQ(state.getShowDepthOfField(), r.on);
+        // Written back as read.
+        QVViewerState again(1);
+        vsRead(vsWrite(state), again);
+        EXPECT_EQ(again.getShowDepthOfField(), r.on);
+    }
+    QVViewerState fresh(2);
+    EXPECT_NE(vsWrite(fresh).find("<showDepthOfField>0</showDepthOfField>"), std::string::npos) << vsWrite(fresh);
 }
 
 TEST_F(QVViewerStateTest, CleanUpForgetsNodeCamerasThatAreGone)
