@@ -34,7 +34,7 @@ public:
     bool postRedisplayOnActivePartChange() override { return true; }
     std::string getCursorWithEvent(const ui::Event& e) override;
     /// "topleft", "top" … "left" for parts 1 to 8; empty for any other.
-    std::string accessibilityHandleName() const;
+    std::string accessibilityHandleName() const override;
 
     /// The eight handle points in view space from the bounds and the
     /// object-to-view matrix: corners mapped from rounded object corners,

@@ -369,6 +369,8 @@ void QVGLViewerOSC::addOverlayWithPriority(std::unique_ptr<QVOverlay> overlay, c
 {
     if (!overlay)
         return;
+    if (!overlay->viewerView())
+        overlay->setViewerView(this);
     const int order = overlay->getDrawingOrder();
     auto at = std::find_if(_pOverlays.begin(), _pOverlays.end(),
                            [&](const OverlayEntry& e) { return e.overlay->getDrawingOrder() > order; });
@@ -809,6 +811,9 @@ void QVGLViewerOSC::addOnScreenControl(std::unique_ptr<HKOnScreenControl> contro
 {
     if (!control)
         return;
+    // The viewer hosts it: the control's element has the viewer for parent.
+    if (!control->viewerView())
+        control->setViewerView(this);
     _pOnScreenControls.push_back(std::move(control));
     _oscClassIDs.push_back(classID);
 }
@@ -1493,4 +1498,42 @@ KWVector2<double> QVGLViewerOSC::centeringShift() const
     const unsigned location = prefs ? prefs->getRulerLocation() : 33u;
     return KWVector2<double>((location & QVPreferenceManager::kQVRulerVerticalLeft) ? r : -r,
                              (location & QVPreferenceManager::kQVRulerHorizontalBottom) ? r : -r);
+}
+
+WGSyntheticUIElement* QVGLViewerOSC::syntheticImageElement()
+{
+    if (!_syntheticImage)
+        _syntheticImage = std::make_unique<WGSyntheticUIElement>(ui::kAccessibilityRoleImage, this, nullptr);
+    return _syntheticImage.get();
+}
+
+ui::AccessibilityElement* QVGLViewerOSC::accessibilityHitTest(ui::Point screenPoint)
+{
+    if (_pHitControl)
+        if (ui::AccessibilityElement* element = ui::accessibilityUnignoredAncestor(_pHitControl))
+            return element;
+    return syntheticImageElement()->accessibilityHitTest(screenPoint);
+}
+
+ui::AccessibilityValue QVGLViewerOSC::accessibilityAttributeValue(ui::AccessibilityAttribute attribute)
+{
+    if (attribute != ui::AccessibilityAttribute::children)
+        return QVGLViewerBase::accessibilityAttributeValue(attribute);
+    std::vector<ui::AccessibilityElement*> children;
+    for (const std::unique_ptr<HKOnScreenControl>& control : _pOnScreenControls)
+        children.push_back(control.get());
+    children.push_back(syntheticImageElement());
+    return ui::accessibilityUnignoredChildren(children);
+}
+
+ui::AccessibilityValue QVGLViewerOSC::syntheticUIElementAttributeValue(WGSyntheticUIElement&,
+                                                                       ui::AccessibilityAttribute attribute)
+{
+    switch (attribute) {
+    case ui::AccessibilityAttribute::description: return std::string("video");
+    case ui::AccessibilityAttribute::position:
+    case ui::AccessibilityAttribute::size: return QVGLViewerBase::accessibilityAttributeValue(attribute);
+    case ui::AccessibilityAttribute::enabled: return true;
+    default: return {};
+    }
 }

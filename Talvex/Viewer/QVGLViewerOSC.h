@@ -5,6 +5,8 @@
 
 #include <ui/DragSession.h>
 
+#include <widgetry/WGSyntheticUIElement.h>
+
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
@@ -63,7 +65,9 @@ struct QVCanvasDragSender {
 /// The current tool, the onscreen-control class and the OSC state word
 /// belong to the canvas module; a viewer outside a canvas module keeps its
 /// own (tests, offscreen drawing).
-class QV_EXPORT QVGLViewerOSC : public QVGLViewerBase, public ui::DragDestination {
+class QV_EXPORT QVGLViewerOSC : public QVGLViewerBase,
+                                public ui::DragDestination,
+                                public WGSyntheticUIElementDelegate {
 public:
     explicit QVGLViewerOSC(const ui::Rect& frame = ui::Rect());
     ~QVGLViewerOSC() override;
@@ -393,6 +397,20 @@ public:
     std::unique_ptr<HKOnScreenControl> makeOnScreenControl(QVOnScreenControlComponent* component,
                                                            QVChannelBase* channel);
 
+    // ---- accessibility ----
+    /// The control under the mouse (its nearest unignored ancestor) when
+    /// there is one; otherwise the picture's synthetic element answers.
+    ui::AccessibilityElement* accessibilityHitTest(ui::Point screenPoint) override;
+    /// The children: every onscreen control, then the picture's synthetic
+    /// element, the unignored ones only. Other attributes are the view's.
+    ui::AccessibilityValue accessibilityAttributeValue(ui::AccessibilityAttribute attribute) override;
+    /// The picture's element: description "video", the viewer's position and
+    /// size, enabled; nothing else.
+    ui::AccessibilityValue syntheticUIElementAttributeValue(WGSyntheticUIElement& element,
+                                                            ui::AccessibilityAttribute attribute) override;
+    /// The picture's synthetic element (role image, parent this viewer, no context).
+    WGSyntheticUIElement* syntheticImageElement();
+
     // ---- cursors ----
     void resetCursorRects() override;
     void setCursorForOSC(HKOnScreenControl* control, const ui::Event& e);
@@ -479,6 +497,8 @@ protected:
     int _trackingArea = 0;
     /// The rulers' thickness (16 × the backing scale once rulers exist).
 
+
+    std::unique_ptr<WGSyntheticUIElement> _syntheticImage;
 
     // Outside a canvas module.
     std::shared_ptr<QVTool> _ownTool;

@@ -78,6 +78,8 @@ public:
     /// host control gives one, else the canvas's.
     CMTime previewTime() const;
     static std::string accessibilityHandleName(std::int32_t part);
+    /// The name of the active part.
+    std::string accessibilityHandleName() const override { return accessibilityHandleName(_activePart); }
     /// The position text of the info bar (the transform control's).
     static std::string infoBarTextWithPosition(double x, double y);
     /// The position text with its colours, as the transform control makes it.
@@ -178,7 +180,7 @@ public:
     /// The active handle's rectangle in view pixels (y up) for accessibility:
     /// a scale handle's image about its point, the rotation image about the
     /// rod's end, the pivot image about its start; empty for other parts.
-    KWRect<double> activeHandleRect();
+    KWRect<double> activeHandleRect() override;
     /// The handle points of the last draw in view pixels, and their visibility.
     const std::array<V2, 8>& viewCorners() const { return _corners; }
     const std::vector<bool>& visibleCorners() const { return _visible; }

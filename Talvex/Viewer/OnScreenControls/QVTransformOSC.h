@@ -86,6 +86,8 @@ public:
     bool viewPointOfPart(std::int32_t part, KWVector2<double>& out);
     /// The name of part for accessibility ("QVTransformOSC TopLeft" …), empty for none.
     static std::string accessibilityHandleName(std::int32_t part);
+    /// The name of the active part.
+    std::string accessibilityHandleName() const override { return accessibilityHandleName(_activePart); }
     bool isMoving() const { return _moving; }
 
     // The kit's handle images the control draws (null when the kit's bundle

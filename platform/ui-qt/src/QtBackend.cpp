@@ -5,6 +5,7 @@
 #include <ui-qt/QtBackend.h>
 #include <ui-qt/QtPasteboard.h>
 
+#include "QtAccessibility.h"
 #include "QtDrag.h"
 
 #include <ui-offscreen/QtPainter.h>
@@ -238,6 +239,7 @@ StartError startApplication(int& argc, char** argv)
     gStarted = true;
     installPasteboardBridge();
     installScreenWatch();
+    installAccessibilityBridge();
     installActivationWatch();
     return {};
 }
@@ -403,6 +405,7 @@ public:
     /// The menu bar over the content, or null; the content starts below it.
     QMenuBar* bar = nullptr;
     int barHeight() const { return bar ? bar->sizeHint().height() : 0; }
+    ui::Window& uiWindow() const { return _window; }
 
     /// The widget holds the content's frame and the bar above it: the
     /// frame is where the content stands on the screen, the bar just over it.
@@ -1740,6 +1743,18 @@ bool waitUntilActive(Window& window, int timeoutMs)
 }
 
 QWidget* widgetOf(const Window& window) { return peerOf(window).widget; }
+
+Window* windowOfWidget(QWidget* widget)
+{
+    auto* w = dynamic_cast<WindowWidget*>(widget);
+    return w ? &w->uiWindow() : nullptr;
+}
+
+QPoint contentOriginOnScreen(QWidget* widget)
+{
+    auto* w = dynamic_cast<WindowWidget*>(widget);
+    return widget ? widget->mapToGlobal(QPoint(0, w ? w->barHeight() : 0)) : QPoint();
+}
 
 Image grabWindow(Window& window)
 {

@@ -257,6 +257,59 @@ Rect View::convertRectFromWindow(const Rect& r) const
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
 }
 
+Rect View::convertRectToScreen(const Rect& r) const
+{
+    Rect w = convertRectToWindow(r);
+    if (_window) {
+        w.origin.x += _window->frame().minX();
+        w.origin.y += _window->frame().minY();
+    }
+    return w;
+}
+
+Point View::convertFromScreen(Point p) const
+{
+    if (_window)
+        p = {p.x - _window->frame().minX(), p.y - _window->frame().minY()};
+    return convertFromWindow(p);
+}
+
+AccessibilityValue View::accessibilityAttributeValue(AccessibilityAttribute attribute)
+{
+    switch (attribute) {
+    case AccessibilityAttribute::role:
+        return std::string(_window && _window->contentView() == this ? kAccessibilityRoleWindow
+                                                                       : kAccessibilityRoleGroup);
+    case AccessibilityAttribute::description: return _accessibilityDescription;
+    case AccessibilityAttribute::position: return convertRectToScreen(bounds()).origin;
+    case AccessibilityAttribute::size: return _frame.size;
+    case AccessibilityAttribute::enabled: return true;
+    case AccessibilityAttribute::parent: return static_cast<AccessibilityElement*>(_superview);
+    case AccessibilityAttribute::children: {
+        std::vector<AccessibilityElement*> all;
+        for (const std::shared_ptr<View>& v : _subviews)
+            all.push_back(v.get());
+        return accessibilityUnignoredChildren(all);
+    }
+    }
+    return {};
+}
+
+bool View::accessibilityIsIgnored() { return isHiddenOrHasHiddenAncestor(); }
+
+AccessibilityElement* View::accessibilityHitTest(Point screenPoint)
+{
+    const Point local = convertFromScreen(screenPoint);
+    for (auto it = _subviews.rbegin(); it != _subviews.rend(); ++it) {
+        View* v = it->get();
+        if (v->isHidden())
+            continue;
+        if (v->_frame.contains(local))
+            return v->accessibilityHitTest(screenPoint);
+    }
+    return accessibilityUnignoredAncestor(this);
+}
+
 double View::backingScale() const { return _window ? _window->backingScale() : 1; }
 
 Point View::backingAlignedPoint(Point p) const

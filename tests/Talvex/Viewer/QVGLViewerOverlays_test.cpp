@@ -619,6 +619,102 @@ TEST_F(ViewerEventTest, AMoveThatStaysOnTheSamePartSendsTheControlNoMessage)
     EXPECT_EQ(viewer->hitControl(), nullptr);
 }
 
+/// A control that names its active part for assistive technology, with the
+/// part's rectangle in the view's pixels (y up).
+class NamedControl : public FakeControl {
+public:
+    NamedControl(std::string handle, Log& log) : FakeControl(handle, log), _handle(std::move(handle)) {}
+    std::string accessibilityHandleName() const override { return _activePart != 0 ? _handle : std::string(); }
+    KWRect<double> activeHandleRect() override { return KWRect<double>(100, 200, 10, 20); }
+
+private:
+    std::string _handle;
+};
+
+// Over a control the hit is the control naming its part; over empty canvas
+// (or a control that names nothing, which readers skip) it is the picture's
+// synthetic element, or the viewer.
+TEST_F(ViewerEventTest, AccessibilityHitsTheControlUnderThePointerElseThePicture)
+{
+    useTool(true);
+    auto owned = std::make_unique<NamedControl>("QVTransformOSC Right", log);
+    NamedControl* control = owned.get();
+    control->part = 4;
+    viewer->addOnScreenControl(std::move(owned));
+    const ui::Point screen{500, 350}; // the window stands at (100, 50)
+
+    viewer->hitCheck(event(ui::EventType::mouseMoved));
+    ASSERT_EQ(viewer->hitControl(), control);
+    EXPECT_EQ(viewer->accessibilityHitTest(screen), control);
+    EXPECT_EQ(control->accessibilityRole(), ui::kAccessibilityRoleHandle);
+    EXPECT_EQ(control->accessibilityDescriptionValue(), "QVTransformOSC Right");
+    EXPECT_EQ(control->accessibilityParent(), viewer.get());
+    // Pixels (100, 200) to (110, 220) from the lower left of the 600-high view.
+    EXPECT_EQ(control->accessibilityFrame(), ui::Rect(200, 430, 10, 20));
+
+    // A hit control that names no part: its nearest unignored ancestor, the viewer.
+    control->setActivePart(0);
+    EXPECT_EQ(viewer->accessibilityHitTest(screen), viewer.get());
+
+    // Empty canvas: the picture's element answers.
+    control->part = 0;
+    viewer->hitCheck(event(ui::EventType::mouseMoved, 20, 20));
+    ASSERT_EQ(viewer->hitControl(), nullptr);
+    ui::AccessibilityElement* picture = viewer->accessibilityHitTest({120, 70});
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture, viewer->syntheticImageElement());
+    EXPECT_EQ(picture->accessibilityRole(), ui::kAccessibilityRoleImage);
+    EXPECT_EQ(picture->accessibilityParent(), viewer.get());
+    EXPECT_EQ(viewer->syntheticImageElement()->context(), nullptr);
+}
+
+// The children: every onscreen control in order, then the picture; a control
+// that names no part is skipped. Other attributes are the view's own.
+TEST_F(ViewerEventTest, AccessibilityChildrenAreTheNamingControlsInOrderThenThePicture)
+{
+    auto a = std::make_unique<NamedControl>("first", log);
+    auto b = std::make_unique<NamedControl>("second", log);
+    auto c = std::make_unique<NamedControl>("third", log);
+    NamedControl* first = a.get();
+    NamedControl* second = b.get();
+    NamedControl* third = c.get();
+    viewer->addOnScreenControl(std::move(a));
+    viewer->addOnScreenControl(std::move(b));
+    viewer->addOnScreenControl(std::move(c));
+    first->setActivePart(1);
+    third->setActivePart(9);
+    EXPECT_TRUE(second->accessibilityIsIgnored());
+    EXPECT_EQ(viewer->accessibilityChildren(), (std::vector<ui::AccessibilityElement*>{
+                                                   first, third, viewer->syntheticImageElement()}));
+    second->setActivePart(2);
+    EXPECT_EQ(viewer->accessibilityChildren(), (std::vector<ui::AccessibilityElement*>{
+                                                   first, second, third, viewer->syntheticImageElement()}));
+    viewer->removeAllOnScreenControls();
+    EXPECT_EQ(viewer->accessibilityChildren(),
+              (std::vector<ui::AccessibilityElement*>{viewer->syntheticImageElement()}));
+
+    EXPECT_EQ(viewer->accessibilityRole(), ui::kAccessibilityRoleGroup);
+    EXPECT_EQ(viewer->accessibilityParent(), window.contentView());
+    EXPECT_EQ(viewer->accessibilityFrame(), ui::Rect(100, 50, 800, 600));
+}
+
+// The picture's element: "video", the viewer's position and size, enabled;
+// nothing else.
+TEST_F(ViewerEventTest, ThePicturesElementIsVideoWithTheViewersPositionAndSizeAndEnabled)
+{
+    WGSyntheticUIElement* picture = viewer->syntheticImageElement();
+    EXPECT_EQ(picture->accessibilityDescriptionValue(), "video");
+    EXPECT_EQ(picture->accessibilityFrame(), ui::Rect(100, 50, 800, 600));
+    EXPECT_TRUE(picture->accessibilityIsEnabled());
+    viewer->setFrame(ui::Rect(40, 30, 400, 300));
+    EXPECT_EQ(picture->accessibilityFrame(), ui::Rect(140, 80, 400, 300));
+    for (ui::AccessibilityAttribute other : {ui::AccessibilityAttribute::role, ui::AccessibilityAttribute::parent,
+                                             ui::AccessibilityAttribute::children}) {
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(viewer->syntheticUIElementAttributeValue(*picture, other)))
+            << static_cast<int>(other);
+    }
+}
+
 TEST_F(ViewerEventTest, PressesGoToTheHitControlOrTheToolAndDoubleClicksOnPathsStayWithThePath)
 {
     useTool(true);

@@ -146,6 +146,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -1832,6 +1833,80 @@ TEST_F(TransformWindowTest, DraggingTheBodyMovesTheTitleInOneUndoStepAndUndoPuts
     EXPECT_NEAR(position(title).x, before.x, 1e-6);
     EXPECT_NEAR(position(copy).x - before.x, 40.0, 1e-3);
     EXPECT_NEAR(position(copy).y - before.y, -30.0, 1e-3);
+}
+
+// The toolkit's accessibility reads the canvas: hits from the window down
+// end on the transform control naming the handle under the pointer, the
+// viewer's children are that control and the picture ("video", the
+// viewer's rectangle), and over empty canvas the hit is the picture.
+TEST_F(TransformWindowTest, AccessibilityFindsTheHandleUnderThePointerAndThePictureOnEmptyCanvas)
+{
+    // As when a reader runs; off again after the test, whatever it ends in.
+    QAccessible::setActive(true);
+    struct Inactive {
+        ~Inactive() { QAccessible::setActive(false); }
+    } inactive;
+    auto hover = [&](const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        settle();
+    };
+    auto hitsDown = [&](const QPoint& at) {
+        const QPoint global = widget->mapToGlobal(at);
+        std::vector<QAccessibleInterface*> chain{QAccessible::queryAccessibleInterface(widget)};
+        while (chain.back() && chain.size() < 40)
+            if (QAccessibleInterface* next = chain.back()->childAt(global.x(), global.y()))
+                chain.push_back(next);
+            else
+                break;
+        return chain;
+    };
+    const QPoint at = partInWindow(QVTransformOSC::kRight);
+    hover(at);
+    ASSERT_EQ(viewer->hitControl(), control);
+    const std::vector<QAccessibleInterface*> chain = hitsDown(at);
+    ASSERT_NE(chain.front(), nullptr) << "the window widget has an interface";
+    EXPECT_EQ(chain.front()->role(), QAccessible::Window);
+    ASSERT_GE(chain.size(), 4u);
+    QAccessibleInterface* handle = chain.back();
+    EXPECT_EQ(handle->role(), QAccessible::Grip);
+    EXPECT_EQ(handle->text(QAccessible::Name).toStdString(), "QVTransformOSC Right");
+    QAccessibleInterface* canvasView = chain[chain.size() - 2];
+    EXPECT_EQ(handle->parent(), canvasView);
+    const ui::Rect vr = viewer->convertRectToWindow(viewer->bounds());
+    EXPECT_EQ(canvasView->rect().size(), QSize(static_cast<int>(vr.width()), static_cast<int>(vr.height())));
+    EXPECT_TRUE(canvasView->rect().contains(widget->mapToGlobal(at)));
+    ASSERT_EQ(canvasView->childCount(), 2);
+    EXPECT_EQ(canvasView->child(0), handle);
+    EXPECT_EQ(canvasView->indexOfChild(handle), 0);
+    QAccessibleInterface* picture = canvasView->child(1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name).toStdString(), "video");
+    EXPECT_EQ(picture->rect(), canvasView->rect());
+    EXPECT_FALSE(picture->state().disabled);
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/canvas-accessibility-handle.png");
+
+    // Empty canvas, off the title and clear of the overlays along the edges
+    // (the camera strip, the compass): the picture, and the control names nothing.
+    const double s = viewer->backingScale();
+    const KWVector2<double> t = viewCentreOf(*viewer, *title);
+    QPoint empty;
+    for (const KWVector2<double>& p : {KWVector2<double>(t.x, t.y - 150 * s), KWVector2<double>(t.x, t.y + 150 * s),
+                                       KWVector2<double>(t.x - 300 * s, t.y), KWVector2<double>(t.x + 300 * s, t.y)}) {
+        empty = windowPointOf(*viewer, p.x, p.y);
+        hover(empty);
+        if (!viewer->hitControl())
+            break;
+    }
+    ASSERT_EQ(viewer->hitControl(), nullptr) << "a point on the picture with nothing over it";
+    const std::vector<QAccessibleInterface*> emptyChain = hitsDown(empty);
+    ASSERT_GE(emptyChain.size(), 4u);
+    EXPECT_EQ(emptyChain.back(), picture);
+    EXPECT_EQ(canvasView->childCount(), 1) << "a control naming no handle is skipped";
 }
 
 // While a handle is dragged the info bar along the foot of the canvas shows

@@ -456,3 +456,71 @@ TEST(ViewOrientation, EveryViewMeasuresYItsOwnWayWhateverItsSuperviews)
     EXPECT_EQ(root->hitTest({155, 240}), unflipped.get());
     EXPECT_EQ(root->hitTest({155, 160}), outer.get()) << "above the inner views";
 }
+
+// A view's accessibility answers: its frame on the screen, its shown
+// subviews as children (a hidden one left out), the deepest shown view as
+// the hit, and an ignored element's children standing in its place.
+TEST_F(ViewTest, AccessibilityAnswersTheFrameOnTheScreenTheShownChildrenAndTheDeepestHit)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(100, 50, 400, 300));
+    auto outer = std::make_shared<View>(Rect(10, 20, 200, 100));
+    auto inner = std::make_shared<Unflipped>(Rect(5, 10, 50, 40));
+    auto hidden = std::make_shared<View>(Rect(0, 0, 400, 300));
+    w.contentView()->addSubview(outer);
+    outer->addSubview(inner);
+    w.contentView()->addSubview(hidden);
+    hidden->setHidden(true);
+    outer->setAccessibilityDescription("outer");
+
+    EXPECT_EQ(w.contentView()->accessibilityRole(), kAccessibilityRoleWindow);
+    EXPECT_EQ(outer->accessibilityRole(), kAccessibilityRoleGroup);
+    EXPECT_EQ(outer->accessibilityDescriptionValue(), "outer");
+    EXPECT_EQ(outer->accessibilityFrame(), Rect(110, 70, 200, 100));
+    EXPECT_EQ(inner->accessibilityFrame(), Rect(115, 80, 50, 40));
+    EXPECT_TRUE(outer->accessibilityIsEnabled());
+    EXPECT_EQ(inner->accessibilityParent(), outer.get());
+    EXPECT_EQ(w.contentView()->accessibilityParent(), nullptr);
+    EXPECT_EQ(w.contentView()->accessibilityChildren(), (std::vector<AccessibilityElement*>{outer.get()}))
+        << "the hidden view is ignored";
+    EXPECT_TRUE(hidden->accessibilityIsIgnored());
+
+    EXPECT_EQ(w.contentView()->accessibilityHitTest({120, 90}), inner.get());
+    EXPECT_EQ(w.contentView()->accessibilityHitTest({300, 160}), outer.get());
+    EXPECT_EQ(w.contentView()->accessibilityHitTest({450, 300}), w.contentView())
+        << "the hidden view on top takes no hit";
+
+    // Hiding the outer view puts nothing in its place (its subview is hidden with it).
+    outer->setHidden(true);
+    EXPECT_TRUE(w.contentView()->accessibilityChildren().empty());
+    EXPECT_EQ(accessibilityUnignoredAncestor(inner.get()), w.contentView());
+}
+
+TEST(AccessibilityElementTest, AnIgnoredElementIsReplacedByItsUnignoredChildrenAndSerialsOutliveNoElement)
+{
+    struct Element : AccessibilityElement {
+        bool ignored = false;
+        std::vector<AccessibilityElement*> children;
+        AccessibilityValue accessibilityAttributeValue(AccessibilityAttribute a) override
+        {
+            if (a == AccessibilityAttribute::children)
+                return children;
+            return {};
+        }
+        bool accessibilityIsIgnored() override { return ignored; }
+    };
+    Element a, b, c, d;
+    b.ignored = true;
+    b.children = {&c, &d};
+    d.ignored = true; // without children of its own: nothing stands for it
+    EXPECT_EQ(accessibilityUnignoredChildren({&a, &b, nullptr}), (std::vector<AccessibilityElement*>{&a, &c}));
+
+    std::uint64_t serial = 0;
+    {
+        Element gone;
+        serial = gone.accessibilitySerial();
+        EXPECT_EQ(AccessibilityElement::elementWithSerial(serial), &gone);
+        EXPECT_NE(serial, a.accessibilitySerial());
+    }
+    EXPECT_EQ(AccessibilityElement::elementWithSerial(serial), nullptr);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ui/Accessibility.h>
 #include <ui/Geometry.h>
 #include <ui/Responder.h>
 #include <ui/UiExport.h>
@@ -39,7 +40,7 @@ struct TrackingArea {
 /// it. The frame is in the superview's coordinates; the bounds are the view's
 /// own, of the frame's size, with an origin that can move (scrolling). Views
 /// are flipped by default: y grows downwards from the top edge.
-class UI_EXPORT View : public Responder {
+class UI_EXPORT View : public Responder, public AccessibilityElement {
 public:
     explicit View(const Rect& frame = Rect());
     ~View() override;
@@ -167,6 +168,23 @@ public:
     const std::string& accessibilityHelp() const { return _accessibilityHelp; }
     void setAccessibilityDescription(std::string text) { _accessibilityDescription = std::move(text); }
     const std::string& accessibilityDescription() const { return _accessibilityDescription; }
+    /// The view as an accessibility element. The view's answers: role
+    /// "window" for a window's content view, else "group"; description its
+    /// accessibility description; position and size its frame on the screen;
+    /// enabled; parent its superview (the content view has none); children
+    /// its unignored shown subviews in stacking order. A view with parts of
+    /// its own answers them by overriding these and falls back to these.
+    AccessibilityValue accessibilityAttributeValue(AccessibilityAttribute attribute) override;
+    /// Ignored while hidden or under a hidden superview.
+    bool accessibilityIsIgnored() override;
+    /// The deepest unignored shown view under the point, this one when no
+    /// subview holds it.
+    AccessibilityElement* accessibilityHitTest(Point screenPoint) override;
+    /// Maps between the screen (points, y down) and the view's bounds
+    /// coordinates, through its window's frame (a view outside a window
+    /// takes the window's coordinates for the screen's).
+    Rect convertRectToScreen(const Rect& r) const;
+    Point convertFromScreen(Point p) const;
 
     /// Called when the view moves into or out of a window.
     virtual void viewDidMoveToWindow() {}

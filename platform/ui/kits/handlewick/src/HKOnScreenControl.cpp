@@ -8,6 +8,7 @@
 
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/View.h>
 
 #include <atomic>
 
@@ -180,3 +181,38 @@ void HKSetContextAttributes()
 }
 
 int HKOnScreenControl::getDrawingOrder() { return 0; }
+
+std::string HKOnScreenControl::accessibilityHandleName() const { return {}; }
+
+KWRect<double> HKOnScreenControl::activeHandleRect() { return KWRect<double>(); }
+
+ui::AccessibilityValue HKOnScreenControl::accessibilityAttributeValue(ui::AccessibilityAttribute attribute)
+{
+    using A = ui::AccessibilityAttribute;
+    switch (attribute) {
+    case A::role: return std::string(ui::kAccessibilityRoleHandle);
+    case A::description: return accessibilityHandleName();
+    case A::position:
+    case A::size: {
+        // The rectangle is in the view's pixels, y up from the bottom edge.
+        const KWRect<double> r = activeHandleRect();
+        ui::Rect screen;
+        if (_viewer && !r.isEmpty()) {
+            const double s = _viewer->backingScale() > 0 ? _viewer->backingScale() : 1.0;
+            const ui::Rect b = _viewer->bounds();
+            const double w = r.width / s, h = r.height / s;
+            const double y = _viewer->isFlipped() ? b.maxY() - (r.y / s + h) : b.minY() + r.y / s;
+            screen = _viewer->convertRectToScreen(ui::Rect(b.minX() + r.x / s, y, w, h));
+        }
+        if (attribute == A::position)
+            return screen.origin;
+        return screen.size;
+    }
+    case A::enabled: return true;
+    case A::parent: return static_cast<ui::AccessibilityElement*>(_viewer);
+    case A::children: return std::vector<ui::AccessibilityElement*>();
+    }
+    return {};
+}
+
+bool HKOnScreenControl::accessibilityIsIgnored() { return accessibilityHandleName().empty(); }

@@ -20,6 +20,10 @@
 
 #include <paneline/QVUIObject.h>
 
+#include <ui/Accessibility.h>
+
+#include <kernwell/KWRect.h>
+
 #include <cmtime/CMTime.h>
 
 #include <cstdint>
@@ -77,7 +81,7 @@ HK_EXPORT HKPickMode HKGetPickMode();
 /// GL_SELECT, on GL or under the CPU recorder).
 HK_EXPORT bool HKIsSelecting();
 
-class HK_EXPORT HKOnScreenControl : public QVUIObject {
+class HK_EXPORT HKOnScreenControl : public QVUIObject, public ui::AccessibilityElement {
 public:
     /// Stores the three delegates and the channel (none for overlays).
     HKOnScreenControl(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
@@ -177,6 +181,18 @@ public:
     virtual bool selectNoneInOSC();
     virtual bool deleteInOSC();
     virtual bool updateSelectionInOSC(void* object, double x, double y, double width, double height);
+
+    /// What assistive technology reads for the part under the pointer: its
+    /// name (empty: the control names no part there, the base names none)
+    /// and its rectangle in the view's pixels (y up; empty for none).
+    virtual std::string accessibilityHandleName() const;
+    virtual KWRect<double> activeHandleRect();
+    /// The control as an accessibility element: role "handle", description
+    /// the name of the active part, position and size the active part's
+    /// rectangle on the screen, enabled, parent the viewer, no children.
+    /// Ignored while it names no part.
+    ui::AccessibilityValue accessibilityAttributeValue(ui::AccessibilityAttribute attribute) override;
+    bool accessibilityIsIgnored() override;
 
     /// The control's place among the canvas's overlays and controls (0 in
     /// the base; larger draws later).
