@@ -870,6 +870,53 @@ TEST_F(TXSequenceBehaviorTest, UndoingAChangeRestoresEachControlAssignmentLeaves
     EXPECT_FALSE(subselectionFolder(b)->testFlag(0x400000));
 }
 
+// Undoing a switch of Position Options brings back the positions as they
+// were with the mode, and the behaviour knows the mode it is in again: a
+// later notice about Position Options converts nothing (at a font size of 50,
+// 100 became 200 and is 100 again, not 50), and redoing gives 200 back.
+TEST_F(TXSequenceBehaviorTest, UndoingAPositionOptionsSwitchLeavesThePositionsInTheModeItRestores)
+{
+    TXTextLayout* layer = makeLayer(u"ABC");
+    layer->getStyleList().front()->setSize(50.0);
+    SB* b = attach(layer);
+    auto* position = dynamic_cast<QVChannelFolder*>(b->getSequenceChannels().findChannel(Seq::kPositionID, 0, 0));
+    ASSERT_NE(position, nullptr);
+    auto* x = dynamic_cast<QVChannel*>(position->getChild(0));
+    ASSERT_NE(x, nullptr);
+    x->setValue(kCMTimeZero, 100.0);
+    QVDocument* document = window.getDocument();
+    QVNotificationManager* notices = document->getNotificationManager();
+    rt::UndoManager& undo = *document->getUndoManager();
+    QVChannel* options = b->getParameter(SB::kPositionOptionsID);
+    auto noticeOfOptions = [&] {
+        notices->willModifyChannel(options, 1);
+        b->notify(0x8);
+        notices->clearLastModifiedChannels();
+    };
+
+    undo.removeAllActions();
+    b->addToUndo(KWString("Position Options"), kQVUndoState);
+    options->setValue(kCMTimeZero, 1);
+    noticeOfOptions();
+    undo.closeEventGroup();
+    ASSERT_NEAR(x->getValueAsDouble(kCMTimeZero), 200.0, 1e-9) << "switched to percent";
+
+    undo.undo();
+    x = dynamic_cast<QVChannel*>(dynamic_cast<QVChannelFolder*>(
+                                     b->getSequenceChannels().findChannel(Seq::kPositionID, 0, 0))
+                                     ->getChild(0));
+    EXPECT_DOUBLE_EQ(options->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_NEAR(x->getValueAsDouble(kCMTimeZero), 100.0, 1e-9) << "undone";
+    noticeOfOptions();
+    EXPECT_NEAR(x->getValueAsDouble(kCMTimeZero), 100.0, 1e-9) << "a notice after the undo converts nothing";
+
+    undo.redo();
+    EXPECT_DOUBLE_EQ(options->getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_NEAR(x->getValueAsDouble(kCMTimeZero), 200.0, 1e-9) << "redone";
+    noticeOfOptions();
+    EXPECT_NEAR(x->getValueAsDouble(kCMTimeZero), 200.0, 1e-9) << "a notice after the redo converts nothing";
+}
+
 // The behaviour's place in the locking walk: reached from its dependant, it
 // leads to its text layer, and a walk already through it stops there.
 TEST_F(TXSequenceBehaviorTest, TheLockingWalkLeadsFromTheBehaviourToItsLayerOnce)
