@@ -706,6 +706,11 @@ TEST_F(LayersListCanvasTest, ALayerIsolatedInAnotherViewerIsInAViewUntilThatView
     // One viewer again: the active one stays, the one that isolated the layer
     // is gone.
     canvas->setSubViewLayout(1);
+    // The layouts make their viewers anew: the fixture follows the one shown
+    // now, the one it first hooked may be gone.
+    viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
     ASSERT_TRUE(settleDrawn());
     ASSERT_EQ(canvas->getSubViewLayout(), 1);
     EXPECT_FALSE(row->isInAnyView()) << "the viewer that isolated the layer is closed";
