@@ -156,7 +156,11 @@ void smoothJoint(QVQuadraticSegment& previous, QVQuadraticSegment& q)
 // Rounds half up, as pixel positions of glyph images are rounded.
 int rnd(double v)
 {
-    return static_cast<int>(std::floor(v + 0.5 + 1e-7));
+    const double r = std::floor(v + 0.5 + 1e-7);
+    // Far outside any image: held at the ends of int (and 0 for NaN).
+    if (!(r == r))
+        return 0;
+    return static_cast<int>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
 struct FontNameLess {
@@ -383,31 +387,30 @@ KWHash128 TXCoreTextGlyph::getCacheHashKey(const TXGlyphRequest& request) const
 
 TXTextureGlyphRep* TXCoreTextGlyph::makeTextureGlyphRep(const TXGlyphRequest& request) const
 {
+    // Metrics are the rasteriser's sizing alone, always with the margin; a
+    // scale too large for a texture is reduced in the request's matrix, and
+    // the rep keeps the reduced one.
+    KWRect<double> bounds;
+    double pivotX = 0.0;
+    TXDrawGlyphToBitmap(this, font, font ? font->getFontID() : 0, request.size, request.outline,
+                        request.outlineWidth, KWColorSpaceHandle(), nullptr, bounds, pivotX, request.transform, false,
+                        true);
+    return makeRep(request, bounds, pivotX);
+}
+
+TXTextureGlyphRep* TXCoreTextGlyph::makeRep(const TXGlyphRequest& request, const KWRect<double>& bounds,
+                                            double pivotX) const
+{
     auto* rep = new TXTextureGlyphRep;
+    rep->bounds = bounds;
+    rep->pivotX = pivotX;
+    rep->pivotY = 0.0;
     rep->size = request.size;
     rep->outline = request.outline;
     rep->outlineWidth = request.outlineWidth;
     rep->faceID = request.faceID;
     if (request.transform)
         rep->transform = *request.transform;
-    if (!font || !std::isfinite(request.size))
-        return rep;
-    const TXGlyphMetrics metrics = font->getMetricsForGlyph(glyphID, request.size, request.transform);
-    double x0 = metrics.boundsX, y0 = metrics.boundsY;
-    double x1 = x0 + metrics.boundsWidth, y1 = y0 + metrics.boundsHeight;
-    if (request.outline && request.outlineWidth > 0.0) {
-        const double scale = request.transform
-                                 ? std::max(std::abs((*request.transform)(0, 0)), std::abs((*request.transform)(1, 1)))
-                                 : 1.0;
-        const double grow = 0.5 * request.outlineWidth * scale;
-        x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
-    }
-    const double margin = request.pad ? 2.0 : 0.0;
-    x0 = std::floor(x0) - margin, y0 = std::floor(y0) - margin;
-    x1 = std::ceil(x1) + margin, y1 = std::ceil(y1) + margin;
-    if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))
-        rep->bounds = KWRect<double>(x0, y0, x1 - x0, y1 - y0);
-    rep->pivotX = -rep->bounds.x;
     return rep;
 }
 
@@ -461,33 +464,21 @@ std::pair<double, double> TXCoreTextGlyph::getStratifiedTextureScale(const TXGly
 
 TXCGRenderParams TXCoreTextGlyph::getBitmapRenderParams(const TXGlyphRequest& request, KWRect<double>* rect)
 {
-    // Images larger than the largest texture come back smaller: the scale
-    // shrinks by steps of 0.9 until the image fits (never below 1e-6).
-    std::shared_ptr<const TXTextureGlyphRep> rep = getGlyphRep(request);
-    while (request.transform && std::max(rep->bounds.width, rep->bounds.height) > kMaxImageSide &&
-           std::abs((*request.transform)(0, 0)) > 1e-6 && std::abs((*request.transform)(1, 1)) > 1e-6) {
-        (*request.transform)(0, 0) *= 0.9;
-        (*request.transform)(1, 1) *= 0.9;
-        rep = getGlyphRep(request);
-    }
     TXCGRenderParams out;
+    TXGetGlyphBitmapInfo(this, font, request.size, request.outline, request.outlineWidth, out.bitmapRect, out.pivotX,
+                         request.transform, out.metrics, out.margin, out.glyph, request.pad);
     out.request = request;
     out.fontID = font ? font->getFontID() : 0;
     out.size = request.size;
     out.outline = request.outline;
     out.lineWidth = request.outlineWidth;
-    out.bitmapRect = rep->bounds;
-    out.pivotX = rep->pivotX;
-    out.margin = request.pad ? 2.0 : 0.0;
-    out.glyph = glyphID;
-    out.transform = rep->transform;
-    if (font)
-        out.metrics = font->getMetricsForGlyph(glyphID, request.size, request.transform);
+    if (request.transform)
+        out.transform = *request.transform;
     out.rgba = request.rgba;
     if (font)
         out.fontName = font->getFontName();
     if (rect)
-        *rect = rep->bounds;
+        *rect = out.bitmapRect;
     return out;
 }
 
@@ -499,7 +490,6 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     const TXCGRenderParams drawing = getBitmapRenderParams(request, &bounds);
     if (rect)
         *rect = bounds;
-    (void)useMetricsCache; // sizing always goes through the metrics cache
     const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
     // Glyph images live in the render cache under their request's key (a
     // colour strike's image has a box of its own and is drawn each time).
@@ -541,6 +531,10 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     std::free(pixels);
     if (cache)
         cache->addImage(bitmap, key, 100.0, kCMTimeZero);
+    // The drawing's sizing is the metrics of its key when it had the margin
+    // the metrics always have (an unpadded image is smaller than they are).
+    if (useMetricsCache && request.pad && bounds == drawing.bitmapRect && !getCachedMetrics(key))
+        cacheMetrics(key, makeRep(request, bounds, drawing.pivotX));
     return bitmap;
 }
 
@@ -618,6 +612,14 @@ void TXGetGlyphBitmapInfo(const TXGlyph* glyph, const TXCoreTextFont* font, doub
         metrics = font ? font->getMetricsForGlyph(glyph16, size, transform) : TXGlyphMetrics();
         const double mx = metrics.boundsX, my = metrics.boundsY;
         const double mw = metrics.boundsWidth, mh = metrics.boundsHeight;
+        if (!std::isfinite(size) || !std::isfinite(mx) || !std::isfinite(my) || !std::isfinite(mw) ||
+            !std::isfinite(mh)) {
+            // A size that cannot be measured has no image: a rectangle of
+            // negative size, which nothing draws into.
+            rect = KWRect<double>(0, 0, -1, -1);
+            pivotX = 0.0;
+            return;
+        }
         rect.width = std::ceil(std::fabs(mx) + mw + 2.0 * margin);
         rect.height = std::ceil(mh + 2.0 * margin);
         rect.x = (mx < 0.0 ? rnd(mx) : 0) - margin;

@@ -87,9 +87,8 @@ TX_EXPORT bool TXDrawGlyphToBitmap(const TXGlyph* glyph, const TXCoreTextFont* f
 
 /// The glyph object of one glyph of a TXCoreTextFont: the glyph ID, the
 /// character it was made for and its font. Its metrics per request are
-/// sized from the font's glyph box at the request's size and scale, whole
-/// pixels, grown by half the stroke for an outline and by the 2-pixel
-/// margin when the request pads.
+/// TXGetGlyphBitmapInfo's sizing with the 2-pixel margin: the image
+/// rectangle, the pivot and the (possibly reduced) scale.
 ///
 /// The vector shape base holds the glyph's outline at the path size (1000
 /// points, y up) as closed quadratic paths and, after `init`, their
@@ -114,7 +113,8 @@ public:
     bool isOutlineShape() const { return outlineShape; }
 
     void getBounds(KWRect<double>* out, const TXGlyphRequest& request) override;
-    /// x: the glyph origin's distance from the image's left edge; y: 0.
+    /// x: the middle of the glyph's box from the origin (half its width
+    /// for a box reaching left of the origin), as the sizing gives it; y: 0.
     void getPivot(double* x, double* y, const TXGlyphRequest& request) override;
     double getAdvanceWidth(const TXGlyphRequest& request) override;
     KWMatrix33Tmpl<double> getTransform(const TXGlyphRequest& request) override;
@@ -186,6 +186,8 @@ public:
     TXTextureGlyphRep* makeTextureGlyphRep(const TXGlyphRequest& request) const;
 
 private:
+    // A rep of the request's values with the sized rectangle and pivot.
+    TXTextureGlyphRep* makeRep(const TXGlyphRequest& request, const KWRect<double>& bounds, double pivotX) const;
     // The outline through the glyph outline builder (under _outlineMutex).
     void buildOutline();
     // The direct builder's steps (under _outlineMutex): a new path at a

@@ -462,4 +462,117 @@ TEST(TXGlyphBitmap, TheCallersBufferIsDrawnIntoAndFailuresLeaveNoBuffer)
     EXPECT_FALSE(TXDrawGlyphToBitmap(params, KWColorSpaceHandle(), nullptr));
 }
 
+// The glyph's metrics and the rectangle its images are drawn over are the
+// sizing's: the metrics always with the margin, the drawing with the
+// request's own.
+TEST(TXGlyphBitmap, MetricsAndImageRectanglesAreTheSizingsOwn)
+{
+    TXCoreTextFont font(17, "DejaVuSans");
+    struct Case {
+        const char* what;
+        char32_t character;
+        bool outline;
+        double outlineWidth;
+        double scale; // 0: no transform
+        bool pad;
+    } cases[] = {
+        {"O, right of the origin", U'O', false, 1, 0, true},
+        {"j, reaching left of the origin", U'j', false, 1, 0, true},
+        {"j unpadded", U'j', false, 1, 0, false},
+        {"space", U' ', false, 1, 0, true},
+        {"O stroked 3 at twice the size", U'O', true, 3, 2, true},
+        {"H stroked 1.5 at 1.25, unpadded", U'H', true, 1.5, 1.25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t id = font.getGlyphForCharacter(c.character);
+        auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(id, static_cast<std::uint16_t>(c.character)));
+        ASSERT_NE(glyph, nullptr);
+        auto sizing = [&](bool pad, KWRect<double>& rect, double& pivotX, double& margin, TXGlyphMetrics& metrics) {
+            KWMatrix33Tmpl<double> m(c.scale, 0, 0, 0, c.scale, 0, 0, 0, 1);
+            unsigned short glyph16 = 0;
+            TXGetGlyphBitmapInfo(glyph, &font, 24, c.outline, c.outlineWidth, rect, pivotX,
+                                 c.scale != 0 ? &m : nullptr, metrics, margin, glyph16, pad);
+        };
+        KWRect<double> padded, own;
+        double paddedPivot = 0, ownPivot = 0, paddedMargin = 0, ownMargin = 0;
+        TXGlyphMetrics paddedMetrics, ownMetrics;
+        sizing(true, padded, paddedPivot, paddedMargin, paddedMetrics);
+        sizing(c.pad, own, ownPivot, ownMargin, ownMetrics);
+
+        KWMatrix33Tmpl<double> m(c.scale, 0, 0, 0, c.scale, 0, 0, 0, 1);
+        TXGlyphRequest request;
+        request.size = 24;
+        request.outline = c.outline;
+        request.outlineWidth = c.outlineWidth;
+        request.pad = c.pad;
+        if (c.scale != 0)
+            request.setBorrowedTransform(&m);
+        KWRect<double> bounds;
+        glyph->getBounds(&bounds, request);
+        EXPECT_EQ(bounds, padded);
+        double px = -1, py = -1;
+        glyph->getPivot(&px, &py, request);
+        EXPECT_DOUBLE_EQ(px, paddedPivot);
+        EXPECT_EQ(py, 0.0);
+        EXPECT_DOUBLE_EQ(glyph->getAdvanceWidth(request), padded.width);
+
+        KWRect<double> rect;
+        const TXCGRenderParams params = glyph->getBitmapRenderParams(request, &rect);
+        EXPECT_EQ(rect, own);
+        EXPECT_EQ(params.bitmapRect, own);
+        EXPECT_DOUBLE_EQ(params.pivotX, ownPivot);
+        EXPECT_EQ(params.margin, ownMargin);
+        EXPECT_EQ(params.glyph, id);
+        EXPECT_DOUBLE_EQ(params.metrics.boundsX, ownMetrics.boundsX);
+        EXPECT_DOUBLE_EQ(params.metrics.boundsWidth, ownMetrics.boundsWidth);
+        EXPECT_EQ(params.lineWidth, c.outlineWidth);
+        EXPECT_EQ(params.fontID, 17u);
+        if (c.scale != 0) {
+            EXPECT_EQ(params.transform(0, 0), c.scale);
+        }
+    }
+}
+
+// Too large for the largest texture: the metrics keep the reduced scale,
+// hand it back to a request that asks for it, and the drawing is sized at it.
+TEST(TXGlyphBitmap, MetricsOfAGlyphTooLargeForATextureKeepTheReducedScale)
+{
+    const QVMaxTextureSizeQuery saved = QVSetMaxTextureSizeQuery([](int) { return 100.0; });
+    TXCoreTextFont font(18, "DejaVuSans");
+    auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(font.getGlyphForCharacter(U'O'), u'O'));
+    ASSERT_NE(glyph, nullptr);
+    KWMatrix33Tmpl<double> reference(10, 0, 0, 0, 10, 0, 0, 0, 1);
+    KWRect<double> sized;
+    double pivotX = 0, margin = 0;
+    TXGlyphMetrics metrics;
+    unsigned short glyph16 = 0;
+    TXGetGlyphBitmapInfo(glyph, &font, 24, false, 1, sized, pivotX, &reference, metrics, margin, glyph16, true);
+    ASSERT_LT(reference(0, 0), 10.0);
+
+    KWMatrix33Tmpl<double> m(10, 0, 0, 0, 10, 0, 0, 0, 1);
+    TXGlyphRequest request;
+    request.size = 24;
+    request.setBorrowedTransform(&m);
+    KWRect<double> bounds;
+    glyph->getBounds(&bounds, request);
+    EXPECT_EQ(bounds, sized);
+    EXPECT_DOUBLE_EQ(m(0, 0), reference(0, 0)) << "the request's matrix is reduced in place";
+    const KWMatrix33Tmpl<double> kept = glyph->getTransform(request);
+    EXPECT_DOUBLE_EQ(kept(0, 0), reference(0, 0));
+    EXPECT_DOUBLE_EQ(kept(1, 1), reference(1, 1));
+    // A request at the original scale that asks for the scale back gets it.
+    KWMatrix33Tmpl<double> again(10, 0, 0, 0, 10, 0, 0, 0, 1);
+    TXGlyphRequest asking;
+    asking.size = 24;
+    asking.returnTransform = true;
+    asking.setBorrowedTransform(&again);
+    glyph->getBounds(&bounds, asking);
+    EXPECT_DOUBLE_EQ(again(0, 0), reference(0, 0));
+    KWRect<double> rect;
+    glyph->getBitmapRenderParams(asking, &rect);
+    EXPECT_EQ(rect, sized);
+    QVSetMaxTextureSizeQuery(saved);
+}
+
 } // namespace txcoretextfonttest

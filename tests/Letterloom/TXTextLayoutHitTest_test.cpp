@@ -456,7 +456,9 @@ TEST_F(TXTextLayoutHitTestTest, AWordOrALineIsSelectedUnderAPoint)
     };
     const Row rows[] = {
         {"a word: on its first letter", 0, 0.25, false, 0, 2},
-        {"a word: on its last letter", 4, 0.5, false, 3, 5},
+        // (the left half of its image: the image starts at its margin left
+        // of the origin, so the middle of the advance is past its middle)
+        {"a word: on its last letter", 4, 0.25, false, 3, 5},
         {"a line: on its first word", 1, 0.5, true, 0, 5},
         {"a line: the second", 7, 0.25, true, 6, 8},
     };

@@ -128,7 +128,8 @@ TEST_F(TXTextLayoutSolidSceneSpacesTest, VerticalTextMovesEachGlyphByItsTextureA
             expected[glyph->getID()] = m;
         }
         if (c.direction != 0) {
-            ASSERT_GT(largestShift, 2.0);
+            // The boxes differ enough for a glyph left where it was to show.
+            ASSERT_GT(largestShift, 0.5);
         }
 
         VxGraphBuilder::reserveAutomaticCompositeOrders();

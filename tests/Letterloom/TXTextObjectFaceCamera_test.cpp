@@ -167,6 +167,7 @@ TEST_F(TXTextObjectFaceCameraTest, MetricsComeFromTheStylesOwnFont)
     ASSERT_EQ(FT_Load_Char(ft, 'H', FT_LOAD_NO_SCALE), 0);
     const double capHeight = ft->glyph->metrics.height * 48.0 / em;
     const double inkWidth = ft->glyph->metrics.width * 48.0 / em;
+    const double bearing = ft->glyph->metrics.horiBearingX * 48.0 / em;
     FT_Done_Face(ft);
     FT_Done_FreeType(library);
 
@@ -177,10 +178,12 @@ TEST_F(TXTextObjectFaceCameraTest, MetricsComeFromTheStylesOwnFont)
     const KWRect<double> box = glyph.getBoundingRectForGlyph(48.0);
     EXPECT_NEAR(box.height, capHeight, 0.05);
     EXPECT_NEAR(box.width, inkWidth, 0.05);
-    // The font glyph's advance is its image's width, margins included.
+    // The font glyph's advance is its image's width, margins included: from
+    // the margin left of the origin to the margin right of the ink.
     const double advance = glyph.getAdvanceWidth(kCMTimeZero);
-    EXPECT_GE(advance, inkWidth);
-    EXPECT_LE(advance, inkWidth + 8.0);
+    ASSERT_GT(bearing, 0.0);
+    EXPECT_GE(advance, bearing + inkWidth + 4.0 - 0.05);
+    EXPECT_LE(advance, bearing + inkWidth + 5.0 + 0.05);
     double px = -9, py = -9, pz = -9, front = 0, back = 0;
     glyph.getUnscaledPivot(&px, &py, &pz, kCMTimeZero);
     glyph.getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);

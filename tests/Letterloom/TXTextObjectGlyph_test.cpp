@@ -527,20 +527,23 @@ TEST_F(TXTextObjectGlyphTest, GlyphMetricsAndTheirCache)
     KWRect<double> r;
     font->getBounds(&r, request);
     // The bitmap rectangle is the glyph box at 40 points in whole pixels
-    // with 2 pixels of margin.
-    const KWRect<double> box = font->getFont()->getBoundingRectForGlyph(g.glyphID, 40.0);
-    EXPECT_DOUBLE_EQ(r.x, std::floor(box.x) - 2.0);
-    EXPECT_DOUBLE_EQ(r.width, std::ceil(box.x + box.width) + 2.0 - (std::floor(box.x) - 2.0));
+    // with 2 pixels of margin; a box right of the origin starts at the
+    // margin left of the origin, and the pivot is the box's middle.
+    const TXGlyphMetrics box = font->getFont()->getMetricsForGlyph(g.glyphID, 40.0, nullptr);
+    ASSERT_GT(box.boundsX, 0.0);
+    EXPECT_DOUBLE_EQ(r.x, -2.0);
+    EXPECT_DOUBLE_EQ(r.width, std::ceil(box.boundsX + box.boundsWidth + 4.0));
     EXPECT_DOUBLE_EQ(font->getAdvanceWidth(request), r.width);
     double px = 0, py = 1;
     font->getPivot(&px, &py, request);
-    EXPECT_DOUBLE_EQ(px, -r.x);
+    EXPECT_DOUBLE_EQ(px, box.boundsX + box.boundsWidth / 2.0);
     EXPECT_DOUBLE_EQ(py, 0.0);
     request.outline = true;
     request.outlineWidth = 6.0;
     KWRect<double> stroked;
     font->getBounds(&stroked, request);
-    EXPECT_GE(stroked.width, r.width + 5.0) << "half the stroke on each side";
+    EXPECT_EQ(stroked.width, r.width + 12.0) << "the stroke width on each side";
+    EXPECT_EQ(stroked.x, r.x - 6.0);
 
     // The 65th request drops the oldest 32 by insertion.
     TXCoreTextGlyph fresh(g.glyphID, u'H', font->getFont());
@@ -898,7 +901,10 @@ TEST_F(TXTextLayerBoundsTest, AParagraphLayerReportsItsBox)
     state.setUseParagraphBox(false);
     layer->getOriginalBounds(bounds, state);
     EXPECT_NE(bounds, box) << "the glyphs, when asked";
-    EXPECT_LT(bounds.width, box.width);
+    // The first glyph's image starts at its margin left of its origin; the
+    // last one's ends inside the box.
+    EXPECT_EQ(bounds.x, box.x - 2.0);
+    EXPECT_LT(bounds.x + bounds.width, box.x + box.width);
 }
 
 TEST_F(TXTextLayerBoundsTest, LayerCachesAnswerUntilTheLayoutChangesExceptOnAPath)

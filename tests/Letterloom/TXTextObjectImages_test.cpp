@@ -300,13 +300,14 @@ TEST_F(TXTextObjectImagesTest, AnOutlineTooLargeForTheTextureFitsTheRendersLarge
     const int side = RSInfo::getMaxTextureSize(params.getVirtualScreen(), params.getDepth());
     ASSERT_GT(side, 0) << "the GL context gave no texture limits";
     ASSERT_LT(side, TXCoreTextGlyph::kMaxImageSide) << "the case needs a depth whose texture side is the smaller";
-    // Past the glyph object's own limit; the box scales with the transform.
+    // Past the largest texture: the glyph's sizing reduces the scale until
+    // its image fits, and hands the reduced scale back.
     KWMatrix44Tmpl<double> huge;
     huge(0, 0) = huge(1, 1) = 1024.0;
     KWMatrix44Tmpl<double> copy = huge;
     const KWRect<double> box = g.getTextureBounds(params, false, 0.0, copy, true, true);
-    ASSERT_GT(std::max(box.width, box.height), TXCoreTextGlyph::kMaxImageSide);
-    const double perUnit = std::max(box.width, box.height) / 1024.0;
+    ASSERT_LT(copy(0, 0), 1024.0);
+    const double perUnit = std::max(box.width, box.height) / copy(0, 0);
     double sx = 0, sy = 0;
     KWRect<int> rect;
     g.getScaleAndHashForPixelTransform(params, sx, sy, &huge, 1, rect);

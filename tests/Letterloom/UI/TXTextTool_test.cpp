@@ -413,9 +413,10 @@ TEST_F(TXTextToolTest, AClickScrollsTheCharacterIntoViewOnlyWhenTheBoxCanHoldIt)
     struct Case {
         double boxHeight;
         bool scrolls;
-    } cases[] = {{200, true}, {12, false}};
+        double left; // away from the boxes before: a drag there would select their text
+    } cases[] = {{200, true, -200}, {12, false, 150}};
     for (const Case& c : cases) {
-        drag(-200, 200, 100, 200 - c.boxHeight);
+        drag(c.left, 200, c.left + 300, 200 - c.boxHeight);
         TXTextInput* layer = tool->text();
         ASSERT_NE(layer, nullptr);
         ASSERT_EQ(layer->getLayoutMethod(), 1);
@@ -425,6 +426,7 @@ TEST_F(TXTextToolTest, AClickScrollsTheCharacterIntoViewOnlyWhenTheBoxCanHoldIt)
         }
         type("End");
         endEvent();
+        ASSERT_EQ(layer->getLength(), 63u) << "a box of its own";
         // Ten seconds long: a click finds characters only in an active layer.
         layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
         layer->setScrollPosition(0.0, true);
