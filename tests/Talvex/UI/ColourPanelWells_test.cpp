@@ -6,6 +6,7 @@
 
 #include "ProjectWindowFixture.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/UI/QVEnableFolderParamCtrl.h>
@@ -61,6 +62,8 @@ struct Well {
     std::function<std::array<float, 3>()> colour;
     /// What the owner does when the document tells it of a change.
     std::function<void()> refresh;
+    /// The name of the undo step a change on the well makes.
+    std::string undoName;
 };
 
 class ColourPanelWellsTest : public projectwindowfixture::ProjectWindowFixture {
@@ -99,26 +102,43 @@ protected:
     }
 
     /// Every well of the interface that edits the document, by name.
+    /// A row's undo step is named for the channel its colour goes to.
+    std::string channelStep() const
+    {
+        std::string format = QVLocalizedString("Undo Description Text").toUTF8();
+        const std::string name = element->getDropShadowColorChannel().getName().toUTF8();
+        if (const std::size_t at = format.find("%@"); at != std::string::npos)
+            format.replace(at, 2, name);
+        return format;
+    }
+    std::string backgroundStep() const
+    {
+        return QVLocalizedString("Undo Change Project Background Color").toUTF8();
+    }
+
     std::vector<std::pair<std::string, std::function<Well()>>> wells()
     {
         return {
             {"inspector colour row",
              [this] {
                  auto row = std::make_shared<QVYtChanColorController>(&element->getDropShadowColorChannel(), &inspector);
-                 return Well{row, row->colorWell(), [this] { return shadow(); }, [row] { row->update(); }};
+                 return Well{row, row->colorWell(), [this] { return shadow(); }, [row] { row->update(); },
+                             channelStep()};
              }},
             {"switch and colour row",
              [this] {
                  auto row = std::make_shared<QVEnableColorParamCtrl>(&element->getDropShadowFolder(),
                                                                      &element->getDropShadowColorChannel(), &inspector);
-                 return Well{row, row->colorWell(), [this] { return shadow(); }, [row] { row->update(); }};
+                 return Well{row, row->colorWell(), [this] { return shadow(); }, [row] { row->update(); },
+                             channelStep()};
              }},
             {"project pane",
              [this] {
                  std::shared_ptr<QVProjectPropertiesCtlr> pane =
                      QVAutoInspectorController::makeWithSceneNodes<QVProjectPropertiesCtlr>({project});
                  WGColorWell* well = pane ? pane->_pBackgroundColorWell.get() : nullptr;
-                 return Well{pane, well, [this] { return background(); }, [pane] { pane->notify(0x1000); }};
+                 return Well{pane, well, [this] { return background(); }, [pane] { pane->notify(0x1000); },
+                             backgroundStep()};
              }},
             {"project HUD",
              [this] {
@@ -126,7 +146,7 @@ protected:
                  if (hud)
                      hud->view();
                  return Well{hud, hud ? hud->colorWell() : nullptr, [this] { return background(); },
-                             [hud] { hud->notify(0x1000); }};
+                             [hud] { hud->notify(0x1000); }, backgroundStep()};
              }},
         };
     }
@@ -166,6 +186,7 @@ TEST_F(ColourPanelWellsTest, ThreeColoursAndAClosedPanelAreOneUndoStepOnEveryWel
         EXPECT_NEAR(w.well->color().red, 0.7, 1e-6) << name;
         EXPECT_EQ(undo().undoCount(), steps + 1) << name << ": the drag is one step";
         EXPECT_EQ(undo().groupingLevel(), 0) << name;
+        EXPECT_EQ(undo().undoActionName(), w.undoName) << name << ": the step's name";
         undo().undo();
         loop.runUntilIdle();
         EXPECT_EQ(w.colour(), before) << name << ": one Undo puts the colour before the drag back";
