@@ -10,6 +10,8 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -135,5 +138,26 @@ protected:
         QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<FakePlugIn>(uuid, className, version));
     }
 };
+
+/// A plug-in's float image of width × height pixels, each `pixel` (four
+/// floats, alpha first); null when it cannot be allocated.
+inline std::shared_ptr<QVExtendaFxBitmap> uniformFloatImage(std::uint32_t width, std::uint32_t height,
+                                                            const std::array<float, 4>& pixel)
+{
+    FxImageInfo info;
+    info.width = width;
+    info.height = height;
+    info.depth = 32;
+    auto image = std::make_shared<QVExtendaFxBitmap>(info);
+    if (!QVExtendaImageConverter::allocateBitmap(*image))
+        return nullptr;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                row[4 * x + c] = pixel[c];
+    }
+    return image;
+}
 
 } // namespace fxtest

@@ -758,21 +758,9 @@ TEST_F(QVFxFilterRenderTest, TheRawRoadPutsThePlugInsImageWhereItsPixelPromiseSa
     filtertest::CPUParameters cpu;
     cpu.p.pixelFormat = KWPixelFormat::kRGBAFloat;
     VxAgent agent(cpu.p, true);
-    FxImageInfo info;
-    info.width = 5;
-    info.height = 3;
-    info.depth = 32;
-    auto image = std::make_shared<QVExtendaFxBitmap>(info);
-    ASSERT_TRUE(QVExtendaImageConverter::allocateBitmap(*image));
-    for (int y = 0; y < 3; ++y) {
-        auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
-        for (int x = 0; x < 5; ++x) {
-            row[4 * x + 0] = 1.0f; // alpha first
-            row[4 * x + 1] = 0.25f;
-            row[4 * x + 2] = 0.5f;
-            row[4 * x + 3] = 0.75f;
-        }
-    }
+    // 5 × 3 float pixels, alpha first.
+    auto image = fxtest::uniformFloatImage(5, 3, {1.0f, 0.25f, 0.5f, 0.75f});
+    ASSERT_NE(image, nullptr);
     const KWRect<int> output(10, 6, 5, 3);
     const NBRect wide{-4, -3, 18, 12};
     const struct {
@@ -829,21 +817,9 @@ TEST_F(QVFxFilterRenderTest, OnTheGraphicsRendererTheRawRoadCentresOnTheTransfor
         gpu.p.pixelFormat = KWPixelFormat::kRGBAFloat;
         const KWMatrix44Tmpl<double> pixel(1, 0, 0, 10.5, 0, 1, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1);
         VxAgent agent(gpu.p, &pixel, true);
-        FxImageInfo info;
-        info.width = 5;
-        info.height = 3;
-        info.depth = 32;
-        auto image = std::make_shared<QVExtendaFxBitmap>(info);
-        ASSERT_TRUE(QVExtendaImageConverter::allocateBitmap(*image));
-        for (int y = 0; y < 3; ++y) {
-            auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
-            for (int x = 0; x < 5; ++x) {
-                row[4 * x + 0] = 1.0f;
-                row[4 * x + 1] = 0.25f;
-                row[4 * x + 2] = 0.5f;
-                row[4 * x + 3] = 0.75f;
-            }
-        }
+        // 5 × 3 float pixels, alpha first.
+        auto image = fxtest::uniformFloatImage(5, 3, {1.0f, 0.25f, 0.5f, 0.75f});
+        ASSERT_NE(image, nullptr);
         const KWRect<int> output(2, 1, 5, 3);
         const NBRect wide{0, 0, 16, 8};
         const struct {

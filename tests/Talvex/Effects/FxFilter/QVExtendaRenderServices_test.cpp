@@ -608,21 +608,9 @@ TEST_F(RenderServicesTest, OutputNodesOnTheProcessor)
     const NBRect wide{-4, 0, 5, 1};
 
     // A 5 × 3 float image of a uniform colour, alpha first.
-    FxImageInfo info;
-    info.width = 5;
-    info.height = 3;
-    info.depth = 32;
-    auto image = std::make_shared<QVExtendaFxBitmap>(info);
-    ASSERT_TRUE(QVExtendaImageConverter::allocateBitmap(*image));
-    for (int y = 0; y < 3; ++y) {
-        auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
-        for (int x = 0; x < 5; ++x) {
-            row[4 * x + 0] = 1.0f;  // alpha
-            row[4 * x + 1] = 0.25f; // red
-            row[4 * x + 2] = 0.5f;
-            row[4 * x + 3] = 0.75f;
-        }
-    }
+    // 5 × 3 float pixels, alpha first.
+    auto image = fxtest::uniformFloatImage(5, 3, {1.0f, 0.25f, 0.5f, 0.75f});
+    ASSERT_NE(image, nullptr);
     const struct {
         const char* what;
         bool rendered;
@@ -680,21 +668,9 @@ TEST_F(RenderServicesTest, OutputNodesOnTheGPU)
         const Matrix pixel(1, 0, 0, 10.5, 0, 1, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1);
         VxAgent agent(gpu.p, &pixel, true);
 
-        FxImageInfo info;
-        info.width = 5;
-        info.height = 2;
-        info.depth = 32;
-        auto image = std::make_shared<QVExtendaFxBitmap>(info);
-        ASSERT_TRUE(QVExtendaImageConverter::allocateBitmap(*image));
-        for (int y = 0; y < 2; ++y) {
-            auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(image->data) + y * image->rowBytes);
-            for (int x = 0; x < 5; ++x) {
-                row[4 * x + 0] = 1.0f;
-                row[4 * x + 1] = 0.5f;
-                row[4 * x + 2] = 0.25f;
-                row[4 * x + 3] = 0.125f;
-            }
-        }
+        // 5 × 2 float pixels, alpha first.
+        auto image = fxtest::uniformFloatImage(5, 2, {1.0f, 0.5f, 0.25f, 0.125f});
+        ASSERT_NE(image, nullptr);
         // The engine's texture of the bitmap: its size, a rectangle texture,
         // findable by its name, the bitmap unchanged.
         const std::shared_ptr<RSTexture> engine = QVExtendaImageConverter::createRSTextureFromFxBitmap(*image);
