@@ -522,6 +522,25 @@ int QVLayerNodeWrapper::blendMode() const
     return 0;
 }
 
+namespace {
+
+/// Whether a viewer shows the node alone: its isolated node (one still
+/// animating into isolation counts), or the node its state's camera type
+/// names (8, and 11 and above, are the identifiers of scene nodes looked
+/// through), which holds before the viewer has made that camera.
+bool isolatesNode(QVGLViewer& viewer, const QVSceneNode& node, std::uint32_t nodeID)
+{
+    if (viewer.getIsolatedIncludeAnimating() == &node)
+        return true;
+    const QVViewerState* state = viewer.getViewerState();
+    if (!state)
+        return false;
+    const QVViewCameraType type = state->getCameraType();
+    return (type == 8 || type >= 11) && type == nodeID;
+}
+
+} // namespace
+
 bool QVLayerNodeWrapper::isInActiveView() const
 {
     QVCanvasModule* canvas = _list ? _list->canvasModule() : nullptr;
@@ -529,7 +548,7 @@ bool QVLayerNodeWrapper::isInActiveView() const
     QVSceneNode* node = sceneNode();
     if (!viewer || !node)
         return false;
-    return viewer->getIsolatedIncludeAnimating() == node;
+    return isolatesNode(*viewer, *node, _id);
 }
 
 bool QVLayerNodeWrapper::isInAnyView() const
@@ -539,7 +558,7 @@ bool QVLayerNodeWrapper::isInAnyView() const
     if (!canvas || !node || !canvas->canvasView())
         return false;
     for (const auto& sub : canvas->canvasView()->subviews())
-        if (auto* viewer = dynamic_cast<QVGLViewer*>(sub.get()); viewer && viewer->getIsolatedIncludeAnimating() == node)
+        if (auto* viewer = dynamic_cast<QVGLViewer*>(sub.get()); viewer && isolatesNode(*viewer, *node, _id))
             return true;
     return false;
 }

@@ -22,7 +22,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVDropMenuManager.h>
-#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVRovingTip.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimelineBar.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -301,13 +301,13 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
             reloadData();
             setNeedsDisplay();
         }
-        if (QVHUDRovingTip::owner() != this)
-            QVHUDRovingTip::startTip(0x111, this);
+        if (QVRovingTip::tipOwner() != this)
+            QVRovingTip::startTip(0x111, this);
         QVTimecodeFormatter formatter;
         const double frames = KW_CMTimeDivideToFloat64(_dropRange.start, sceneFrameDuration());
-        QVHUDRovingTip::updateTip(formatter.stringForObjectValue(frames).value_or(std::string()));
+        QVRovingTip::updateTip(formatter.stringForObjectValue(frames).value_or(std::string()));
     } else {
-        QVHUDRovingTip::endTip(this);
+        QVRovingTip::endTip(this);
     }
     // 7. The menu.
     if (_dropWithMenu) {
@@ -408,7 +408,7 @@ void QVTimelineView::draggingExited(const ui::DraggingInfo& info)
     if (timelineIsMarkerDrag(info) || windowHasSheet())
         return;
     clearDrop();
-    QVHUDRovingTip::endTip(this);
+    QVRovingTip::endTip(this);
     QVDragManager::dragManager().draggingExited();
 }
 
@@ -417,7 +417,7 @@ bool QVTimelineView::prepareForDragOperation(const ui::DraggingInfo& info)
     if (timelineIsMarkerDrag(info))
         return info.source == this;
     const TimelineDropCurrentDocument current(currentQVDocument());
-    QVHUDRovingTip::endTip(this);
+    QVRovingTip::endTip(this);
     clearDrop();
     QVDropTargetInfo record;
     createDropInfo(record, info, _dropOnTargetOk);

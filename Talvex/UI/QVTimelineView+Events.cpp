@@ -9,10 +9,10 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVRovingTip.h>
 #include <Talvex/UI/QVTimelineRow.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -170,8 +170,8 @@ void QVTimelineView::mouseDown(const ui::Event& e)
         else if (_moving == kQVTimelineSqueezeKeyframes)
             _captureName = "Timeline Undo Squeezing Keyframes";
         if (_moving & kQVTimelineBarDragBits) {
-            QVHUDRovingTip::endTip();
-            QVHUDRovingTip::startTip(0, this);
+            QVRovingTip::endTip();
+            QVRovingTip::startTip(0, this);
             updateDragTip(e);
         }
     }
@@ -439,7 +439,7 @@ void QVTimelineView::finishGesture(const ui::Event& e)
     _lastLocation = _currentLocation;
     _currentLocation = convertFromWindow(e.locationInWindow);
     _currentRow = rowAtPoint(_currentLocation);
-    QVHUDRovingTip::endTip(this);
+    QVRovingTip::endTip(this);
 
     if (_moving & kQVTimelineBarDragBits) {
         dragRoots(_currentLocation, 0x1000);
@@ -766,20 +766,22 @@ void QVTimelineView::updateDragTip(const ui::Event& e)
 {
     if (!(_moving & (kQVTimelineBarDragBits | kQVTimelineMoveLoop)))
         return;
-    if (QVHUDRovingTip::owner() != this)
+    if (QVRovingTip::tipOwner() != this)
         return;
     const std::string text = dragTipText();
     if (text.empty())
         return;
     ui::Window* w = window();
     if (!w || _startingRow < 0) {
-        QVHUDRovingTip::updateTip(text);
+        QVRovingTip::updateTip(text);
         return;
     }
-    // Above the row the drag started on, centred on the pointer.
-    const ui::Size size = QVHUDRovingTip::tipSize(text);
+    // Above the row the drag started on, centred on the pointer; the tip
+    // takes its frame in upward screen coordinates.
+    const ui::Size size = QVRovingTip::tipSize(text);
     const ui::Point rowTop = convertToWindow(rectOfRow(_startingRow).origin);
     const ui::Point origin = w->frame().origin;
-    QVHUDRovingTip::updateTip(text, ui::Rect{origin.x + e.locationInWindow.x - size.width / 2,
-                                             origin.y + rowTop.y - size.height, size.width, size.height});
+    QVRovingTip::updateTipWithFrame(
+        text, QVRovingTip::toUpward(ui::Rect{origin.x + e.locationInWindow.x - size.width / 2,
+                                             origin.y + rowTop.y - size.height, size.width, size.height}));
 }

@@ -6,7 +6,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
-#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVRovingTip.h>
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVViewRectCache.h>
 
@@ -57,7 +57,7 @@ QVTimelineView::~QVTimelineView()
     rt::NotificationCenter::defaultCenter().removeObserver(_flagsObserver);
     if (_verticalAutoscrollTimer)
         _verticalAutoscrollTimer->invalidate();
-    QVHUDRovingTip::endTip(this);
+    QVRovingTip::endTip(this);
     // A drag of a marker still under way ends without calling back.
     if (_markerDragSession) {
         _markerDragSession->ended = nullptr;

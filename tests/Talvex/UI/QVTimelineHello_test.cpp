@@ -1065,23 +1065,28 @@ TEST_F(TimelineHelloDropTest, TheDropTipStandsLeftOfAndAboveThePointer)
             session.moveTo(*window, p, 0);
         }
         ASSERT_TRUE(view->dropRangeValid());
-        ASSERT_TRUE(QVHUDRovingTip::isTipUp()) << "the drop shows its tip";
-        EXPECT_EQ(QVHUDRovingTip::owner(), static_cast<const void*>(view));
-        EXPECT_EQ(QVHUDRovingTip::text(), std::to_string(frame)) << "the drop time in frames";
-        ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
-        const ui::Rect tip = QVHUDRovingTip::tip()->frame();
-        const ui::Size size = QVHUDRovingTip::tipSize(QVHUDRovingTip::text());
-        EXPECT_EQ(tip.width(), size.width);
+        ASSERT_TRUE(QVRovingTip::isTipUp()) << "the drop shows its tip";
+        EXPECT_FALSE(QVHUDRovingTip::isTipUp()) << "the plain tip, not the canvas's";
+        EXPECT_EQ(QVRovingTip::tipOwner(), static_cast<const void*>(view));
+        QVRovingTip* shown = QVRovingTip::sharedTip();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->move(), 0x111);
+        EXPECT_EQ(shown->text(), std::to_string(frame)) << "the drop time in frames";
+        EXPECT_EQ(shown->textBackground(), (ui::Color{1, 0.96, 0.77, 1})) << "the pale yellow label";
+        EXPECT_DOUBLE_EQ(shown->opacity(), 0.8);
+        EXPECT_DOUBLE_EQ(shown->textSize(), 12);
+        // In upward screen coordinates (the 800-point screen's bottom at 0).
+        const ui::Rect tip = shown->frame();
+        const ui::Size size = QVRovingTip::tipSize(shown->text());
+        EXPECT_EQ(tip.width(), size.width) << "sized to the text";
         EXPECT_EQ(tip.height(), size.height);
         // The pointer on the screen (y down): the window's place plus the point.
         const double px = 140 + p.x, py = 90 + p.y;
         EXPECT_EQ(tip.maxX(), std::floor(px + 0.5 + 1e-7) - 10) << "10 points left of the pointer";
-        // Vertically the rule rounds in upward coordinates (the 800-point
-        // screen's bottom at 0).
-        EXPECT_EQ(800 - tip.maxY(), std::floor(800 - py + 0.5 + 1e-7) + 10) << "10 points above it";
+        EXPECT_EQ(tip.minY(), std::floor(800 - py + 0.5 + 1e-7) + 10) << "10 points above it";
     }
     session.cancel();
-    EXPECT_FALSE(QVHUDRovingTip::isTipUp());
+    EXPECT_FALSE(QVRovingTip::isTipUp());
 }
 
 } // namespace qvtimelinehello_test

@@ -344,12 +344,17 @@ TEST_F(FileDropMenuWindowTest, TheDropTipStandsLeftOfAndAboveThePointerAndFollow
             ui::qt::processEvents();
         }
         ASSERT_TRUE(view->dropRangeValid());
-        ASSERT_TRUE(QVHUDRovingTip::isTipUp()) << "the drop shows its tip";
-        EXPECT_EQ(QVHUDRovingTip::owner(), static_cast<const void*>(view));
-        ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
-        EXPECT_FALSE(QVHUDRovingTip::text().empty());
-        const ui::Rect tip = QVHUDRovingTip::tip()->frame();
-        const ui::Size size = QVHUDRovingTip::tipSize(QVHUDRovingTip::text());
+        ASSERT_TRUE(QVRovingTip::isTipUp()) << "the drop shows its tip";
+        EXPECT_FALSE(QVHUDRovingTip::isTipUp()) << "the plain tip, not the canvas's";
+        EXPECT_EQ(QVRovingTip::tipOwner(), static_cast<const void*>(view));
+        QVRovingTip* shown = QVRovingTip::sharedTip();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->window(), nullptr);
+        EXPECT_FALSE(shown->text().empty());
+        EXPECT_EQ(shown->textBackground(), (ui::Color{1, 0.96, 0.77, 1})) << "the pale yellow label";
+        // The tip's window on the screen (y down).
+        const ui::Rect tip = shown->window()->frame();
+        const ui::Size size = QVRovingTip::tipSize(shown->text());
         EXPECT_EQ(tip.width(), size.width) << "sized to its text";
         EXPECT_EQ(tip.height(), size.height);
         const QPoint pointer = widget->mapToGlobal(p);

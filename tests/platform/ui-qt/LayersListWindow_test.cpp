@@ -717,6 +717,39 @@ TEST_F(LayersListCanvasTest, ALayerIsolatedInAnotherViewerIsInAViewUntilThatView
     EXPECT_FALSE(row->isInActiveView());
 }
 
+// A viewer whose state names a layer as the camera it looks through (as a
+// project read from a file does before the viewer has made that camera)
+// shows that layer alone: the layer is in the active view and in a view;
+// another layer is not, and a viewer camera type (the perspective camera)
+// names no layer.
+TEST_F(LayersListCanvasTest, ALayerTheActiveViewersStateLooksThroughIsInTheActiveView)
+{
+    QVElement* title = elementOfRow("hello.png");
+    ASSERT_NE(title, nullptr);
+    QVLayerNodeWrapper* row = list->wrapObject(title);
+    ASSERT_NE(row, nullptr);
+    QVLayerNodeWrapper* another = list->wrapObject(elementOfRow("hello.png", rowNamed("hello.png") + 1));
+    ASSERT_NE(another, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    QVViewerState* state = viewer->getViewerState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(viewer->getIsolatedIncludeAnimating(), nullptr) << "the viewer has not isolated anything";
+    ASSERT_GE(row->nodeID(), 11u) << "a layer's identifier names it as a camera type";
+    const QVViewCameraType before = state->getCameraType();
+
+    state->setCameraType(row->nodeID());
+    EXPECT_TRUE(row->isInActiveView()) << "the state looks through the layer";
+    EXPECT_TRUE(row->isInAnyView());
+    EXPECT_FALSE(another->isInActiveView());
+    EXPECT_FALSE(another->isInAnyView());
+
+    state->setCameraType(1);
+    EXPECT_FALSE(row->isInActiveView()) << "the perspective camera names no layer";
+    EXPECT_FALSE(row->isInAnyView());
+    state->setCameraType(before);
+}
+
 /// The pixels of the viewer's rectangle that differ between two grabs by
 /// more than a small tolerance.
 int changedCanvasPixels(const ui::Image& a, const ui::Image& b, const ui::Rect& v)

@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVRovingTip.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineLayerList.h>
@@ -310,10 +311,21 @@ TEST_F(TimelineWindowTest, ABarsDragTipStandsOnItsRowAtThePointerBelowTheMenuBar
     const QPoint to = from + QPoint(40, 0);
     moveTo(from + QPoint(20, 0));
     moveTo(to);
-    ASSERT_TRUE(QVHUDRovingTip::isTipUp()) << "the drag shows its tip";
-    ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
-    EXPECT_FALSE(QVHUDRovingTip::text().empty());
-    const ui::Rect tip = QVHUDRovingTip::tip()->frame();
+    ASSERT_TRUE(QVRovingTip::isTipUp()) << "the drag shows its tip";
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp()) << "the plain tip, not the canvas's";
+    EXPECT_EQ(QVRovingTip::tipOwner(), static_cast<const void*>(static_cast<QVTimelineView*>(&view)));
+    QVRovingTip* shown = QVRovingTip::sharedTip();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->window(), nullptr);
+    EXPECT_EQ(shown->move(), 0) << "placed by the drag, not by the pointer";
+    EXPECT_FALSE(shown->text().empty());
+    EXPECT_EQ(shown->textBackground(), (ui::Color{1, 0.96, 0.77, 1})) << "the pale yellow label";
+    // The tip's window on the screen (y down).
+    const ui::Rect tip = shown->window()->frame();
+    const ui::Size size = QVRovingTip::tipSize(shown->text());
+    // The tip's window is made integral around the text's size.
+    EXPECT_NEAR(tip.width(), size.width, 1) << "sized to its text";
+    EXPECT_NEAR(tip.height(), size.height, 1);
     EXPECT_NEAR(tip.minX() + tip.width() / 2, widget->mapToGlobal(to).x(), 1.5) << "centred on the pointer";
     EXPECT_NEAR(tip.maxY(), widget->mapToGlobal(QPoint(to.x(), static_cast<int>(std::lround(rowTop)))).y(), 1.5)
         << "standing on the row's top";
