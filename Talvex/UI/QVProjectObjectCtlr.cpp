@@ -107,7 +107,8 @@ bool QVProjectDARCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNode*>& no
     context->setShouldDisplayAnimIndicator(false);
     context->setShouldDisplayParameterMenu(false);
     auto heading = std::make_unique<QVProjectPaneHeadingRow>(root, context,
-                                                             QVLocalizedString("Inspector DAR Snapshots Brick"));
+                                                             QVLocalizedString("Inspector DAR Snapshots Brick"),
+                                                             QVProjectPaneHeadingRow::Form::boldFolderLabel);
     heading->setIsBrick(true);
     addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context), true);
     context->setShouldDisplayAnimIndicator(anim);
