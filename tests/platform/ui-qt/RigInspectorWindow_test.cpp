@@ -374,13 +374,19 @@ TEST_F(RigInspectorWindowTest, TheProjectPanesBricksShowTheirHeadingsWholeAndInB
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     QMenuBar* bar = ui::qt::menuBarOf(*window);
     const QPoint top(0, bar ? bar->sizeHint().height() : 0);
-    const struct {
+    struct Case {
         int segment;
         const char* key;
         const char* shotName;
-    } cases[] = {{QVProjectObjectCtlr::kSnapshotsPane, "Inspector DAR Snapshots Brick", "project-pane-snapshots-heading.png"},
-                 {0, "Inspector Published Parameters Heading", "project-pane-published-heading.png"}};
-    for (const auto& c : cases) {
+    };
+    const Case snapshots{QVProjectObjectCtlr::kSnapshotsPane, "Inspector DAR Snapshots Brick",
+                         "project-pane-snapshots-heading.png"};
+    const Case published{0, "Inspector Published Parameters Heading", "project-pane-published-heading.png"};
+    // Each click goes to the segment not chosen (the pane opens on the one
+    // chosen last in the process), and the pane ends on the one it opened on.
+    const bool onSnapshots = QVProjectObjectCtlr::inspectorPaneIndex() == QVProjectObjectCtlr::kSnapshotsPane;
+    const Case cases[] = {onSnapshots ? published : snapshots, onSnapshots ? snapshots : published};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         int index = -1;
         for (int i = 0; i < segments.segmentCount(); ++i)
@@ -390,6 +396,8 @@ TEST_F(RigInspectorWindowTest, TheProjectPanesBricksShowTheirHeadingsWholeAndInB
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(segments, segments.rectForSegment(index)) + top);
         settle();
         ASSERT_EQ(QVProjectObjectCtlr::inspectorPaneIndex(), c.segment) << "the click chose the segment";
+        for (int i = 0; i < segments.segmentCount(); ++i)
+            EXPECT_EQ(segments.isSelectedForSegment(i), i == index) << "the clicked segment alone is selected";
         ASSERT_NE(pane->currentController(), nullptr);
         QVProjectPaneHeadingRow* heading = find<QVProjectPaneHeadingRow>(*pane->currentController());
         ASSERT_NE(heading, nullptr);
@@ -426,6 +434,13 @@ TEST_F(RigInspectorWindowTest, TheProjectPanesBricksShowTheirHeadingsWholeAndInB
             }
         EXPECT_GT(drawn, 10) << "the name goes on past the label column";
     }
+    // A click on the chosen segment keeps it chosen.
+    const int chosen = segments.selectedSegment();
+    ASSERT_GE(chosen, 0);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(segments, segments.rectForSegment(chosen)) + top);
+    settle();
+    EXPECT_TRUE(segments.isSelectedForSegment(chosen));
+    EXPECT_EQ(QVProjectObjectCtlr::inspectorPaneIndex(), segments.segment(chosen).tag);
 }
 
 TEST_F(RigInspectorWindowTest, TheCustomItemOpensTheRatioDialogWhoseDoneAddsTheRatioAndCancelLeaves)
