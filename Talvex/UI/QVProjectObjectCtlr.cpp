@@ -64,6 +64,9 @@ void registerProjectObjectNib()
     ui::NibRegistry::registerBuilder<QVProjectObjectCtlr>(kProjectObjectNib, [](QVProjectObjectCtlr& owner) {
         owner._pMainView = std::make_shared<ProjectObjectMainView>(ui::Rect(0, 0, 250, 400), owner);
         owner._pSegmentedControl = std::make_shared<WGSegmentedControl>(2, ui::Rect(35, 6, 180, 22));
+        // One sub-pane at a time: a click chooses its segment alone, and a
+        // click on the chosen one keeps it.
+        owner._pSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
         const char* labels[] = {"Inspector Project Object Published", "Inspector Project Object Snapshots"};
         for (int i = 0; i < 2; ++i) {
             owner._pSegmentedControl->segment(i).tag = i;
@@ -107,7 +110,8 @@ bool QVProjectDARCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNode*>& no
     context->setShouldDisplayAnimIndicator(false);
     context->setShouldDisplayParameterMenu(false);
     auto heading = std::make_unique<QVProjectPaneHeadingRow>(root, context,
-                                                             QVLocalizedString("Inspector DAR Snapshots Brick"));
+                                                             QVLocalizedString("Inspector DAR Snapshots Brick"),
+                                                             QVProjectPaneHeadingRow::Form::boldFolderLabel);
     heading->setIsBrick(true);
     addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context), true);
     context->setShouldDisplayAnimIndicator(anim);

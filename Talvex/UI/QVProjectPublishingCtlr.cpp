@@ -21,6 +21,7 @@
 
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVFolderGroupController.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
 #include <paneline/YNParamPulldownCtlr.h>
@@ -35,6 +36,7 @@
 
 #include <runtime/NotificationCenter.h>
 
+#include <ui/TextStyle.h>
 #include <ui/View.h>
 
 #include <algorithm>
@@ -144,13 +146,41 @@ bool isPublishedUnitTarget(QVChannelBase* target)
 } // namespace
 
 QVProjectPaneHeadingRow::QVProjectPaneHeadingRow(QVChannelBase* channel, YNBuildContext* context,
-                                                 const KWString& label)
+                                                 const KWString& label, Form form)
     : QVLabeledParamController(channel, context)
 {
-    buildRow(context, true, false);
+    if (form == Form::rowLabel) {
+        buildRow(context, true, false);
+        if (!label.empty())
+            if (QVChanLabelController* text = labelController())
+                text->setCustomLabelString(label);
+        return;
+    }
+    // A brick's heading: the folder label takes the whole row, its name in
+    // bold; the brick does not fold and has no switch of its own.
+    buildRow(context, false, false);
+    auto heading = std::make_unique<QVFolderLabelController>(channel, context, false, true);
+    if (QVLabelText* text = heading->labelText()) {
+        ui::Font font = text->font();
+        font.weight = 700;
+        text->setFont(font);
+    }
     if (!label.empty())
-        if (QVChanLabelController* text = labelController())
-            text->setCustomLabelString(label);
+        heading->setCustomLabelString(label);
+    _folderLabel = heading.get();
+    view()->addSubview(heading->sharedView());
+    addController(std::move(heading), false);
+    layOutValue();
+}
+
+void QVProjectPaneHeadingRow::layOutValue()
+{
+    if (!_folderLabel || !_folderLabel->view() || !view())
+        return;
+    const ui::Rect row = view()->frame();
+    const ui::Rect f = _folderLabel->view()->frame();
+    _folderLabel->view()->setFrame(ui::Rect(0, f.minY(), row.width(), f.height()));
+    _folderLabel->fitLabelText(row.width());
 }
 
 bool QVProjectPaneHeadingRow::isKindOfClass(const std::string& name) const
@@ -310,7 +340,8 @@ bool QVProjectPublishingCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNod
     }
     if (_isIncludingHeader) {
         auto heading = std::make_unique<QVProjectPaneHeadingRow>(
-            _pProjectNode->getRootChannel(), context, QVLocalizedString("Inspector Published Parameters Heading"));
+            _pProjectNode->getRootChannel(), context, QVLocalizedString("Inspector Published Parameters Heading"),
+            QVProjectPaneHeadingRow::Form::boldFolderLabel);
         group->indent();
         heading->setIsBrick(true);
         _content->addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context),

@@ -15,17 +15,32 @@
 #include <utility>
 #include <vector>
 
+class QVFolderLabelController;
 class QVProjectNode;
 class QVPublishSettings;
 class QVScene;
 class QVStyle;
 
-/// The heading of a brick or folder of the project panes: the channel's
-/// label (or the text given in its place), no value, no animation control.
+/// The heading of a brick or folder of the project panes, with no value and
+/// no animation control. As a row label it is the channel's label (or the
+/// text given in its place) in the label column: the properties pane's
+/// sections and the folders of the published set. As a brick's heading (the
+/// published parameters', the snapshots') it is a folder label in bold
+/// across the whole row, without disclosure triangle or enable box.
 class QV_EXPORT QVProjectPaneHeadingRow final : public QVLabeledParamController {
 public:
-    QVProjectPaneHeadingRow(QVChannelBase* channel, YNBuildContext* context, const KWString& label = KWString());
+    enum class Form { rowLabel, boldFolderLabel };
+    QVProjectPaneHeadingRow(QVChannelBase* channel, YNBuildContext* context, const KWString& label = KWString(),
+                            Form form = Form::rowLabel);
     bool isKindOfClass(const std::string& name) const override;
+    /// The brick heading's folder label (null for a row label).
+    QVFolderLabelController* folderLabel() const { return _folderLabel; }
+
+protected:
+    void layOutValue() override;
+
+private:
+    QVFolderLabelController* _folderLabel = nullptr;
 };
 
 /// The delegate of the published-parameters pane: the controls show the

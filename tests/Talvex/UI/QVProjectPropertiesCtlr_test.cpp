@@ -783,6 +783,83 @@ TEST_F(ProjectObjectPaneTest, ThePaneAndItsRowsTakeTheWidthTheyArePlacedIn)
     }
 }
 
+/// The brick headings among controller's subcontrollers, depth first.
+void collectBrickHeadings(QVViewController& controller, std::vector<QVProjectPaneHeadingRow*>& out)
+{
+    for (const auto& child : controller.controllers()) {
+        if (auto* heading = dynamic_cast<QVProjectPaneHeadingRow*>(child.get()); heading && heading->isBrick())
+            out.push_back(heading);
+        collectBrickHeadings(*child, out);
+    }
+}
+
+// The published parameters' and the snapshots' bricks are headed by a folder
+// label in bold that takes the whole row: the heading's text is whole, not
+// cut to the label column. The properties pane's sections keep their row
+// labels in the label column, in the labels' weight.
+TEST_F(ProjectObjectPaneTest, TheBricksAreHeadedByABoldFolderLabelAcrossTheRow)
+{
+    const ui::Font rowFont = QVLabelText().font();
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(pane, nullptr);
+    pane->mainView()->setFrame(ui::Rect(0, 0, 300, 500));
+    const struct {
+        int segment;
+        const char* key;
+    } cases[] = {{QVProjectObjectCtlr::kSnapshotsPane, "Inspector DAR Snapshots Brick"},
+                 {0, "Inspector Published Parameters Heading"}};
+    // The sub-pane chosen is the process's: the published one is chosen
+    // last, as new panes open.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        WGSegmentedControl& segments = *pane->_pSegmentedControl;
+        for (int i = 0; i < segments.segmentCount(); ++i)
+            segments.setSelected(segments.segment(i).tag == c.segment, i);
+        pane->switchPane(&segments);
+        ASSERT_NE(pane->currentController(), nullptr);
+        std::vector<QVProjectPaneHeadingRow*> headings;
+        collectBrickHeadings(*pane->currentController(), headings);
+        ASSERT_EQ(headings.size(), 1u) << "one brick";
+        QVProjectPaneHeadingRow& heading = *headings.front();
+        EXPECT_EQ(heading.labelController(), nullptr) << "no row label";
+        QVFolderLabelController* folder = heading.folderLabel();
+        ASSERT_NE(folder, nullptr);
+        ASSERT_EQ(heading.controllers().size(), 1u) << "the label alone: no value, no animation control";
+        EXPECT_EQ(dynamic_cast<QVFolderLabelController*>(heading.controllers().front().get()), folder);
+        EXPECT_EQ(folder->disclosureButton(), nullptr);
+        EXPECT_EQ(folder->enableButton(), nullptr);
+        ASSERT_NE(folder->labelText(), nullptr);
+        const QVLabelText& text = *folder->labelText();
+        EXPECT_EQ(text.font().weight, 700) << "bold";
+        EXPECT_EQ(text.font().size, rowFont.size);
+        EXPECT_EQ(text.font().family, rowFont.family);
+        const std::string whole = QVLocalizedString(KWString(c.key)).toUTF8();
+        EXPECT_EQ(text.stringValue(), whole);
+        // Across the row: the label spans the heading, and its text has the
+        // room its bold name needs, beyond the label column.
+        ASSERT_NE(heading.view(), nullptr);
+        EXPECT_EQ(folder->view()->frame().width(), heading.view()->frame().width());
+        EXPECT_GT(text.fittingSize(1e9).width, YNBuildContext::kLabelWidth - 22) << "a name the label column would cut";
+        EXPECT_GE(text.frame().width() + 0.5, text.fittingSize(1e9).width) << "shown whole";
+        EXPECT_TRUE(text.toolTip().empty()) << "not cut";
+        // It stays so when the brick updates.
+        pane->currentController()->update();
+        EXPECT_EQ(text.stringValue(), whole);
+    }
+
+    // The properties pane's section headings are row labels.
+    QVProjectPropertiesCtlr& properties = build();
+    std::vector<QVProjectPaneHeadingRow*> sections;
+    collectBrickHeadings(properties, sections);
+    ASSERT_EQ(sections.size(), 5u);
+    for (QVProjectPaneHeadingRow* section : sections) {
+        EXPECT_EQ(section->folderLabel(), nullptr);
+        ASSERT_NE(section->labelController(), nullptr);
+        ASSERT_NE(section->labelController()->labelText(), nullptr);
+        EXPECT_EQ(section->labelController()->labelText()->font().weight, rowFont.weight);
+    }
+}
+
 TEST_F(ProjectObjectPaneTest, OutsideTheApplicationNamesGoOnTheLabelsAndALockedProjectIsDisabled)
 {
     YNBuildContext host(false, KWString("org.example.Host"));

@@ -25,6 +25,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectObjectCtlr.h>
+#include <Talvex/UI/QVProjectPublishingCtlr.h>
 #include <Talvex/UI/QVRigAspectRatioListCtlr.h>
 #include <Talvex/UI/QVRigAspectRatioTableView.h>
 #include <Talvex/UI/QVRigNewAspectRatioWindowCtlr.h>
@@ -34,6 +35,9 @@
 #include <widgetry/WGTextField.h>
 #include <Talvex/UI/state/QVPixelAspectRatios.h>
 #include <paneline/QVFolderGroupController.h>
+#include <paneline/YNBuildContext.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVChanLabelController.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
@@ -343,6 +347,100 @@ TEST_F(RigInspectorWindowTest, AClickOnTheFourByThreeRowMakesTheProjectAndTheCan
                 ++changed;
         }
     EXPECT_GT(changed, 1000) << "the canvas follows the project's new shape";
+}
+
+// Clicking the project pane's segments shows each sub-pane under its brick
+// heading: a bold folder label across the row, whose name is drawn whole,
+// past the label column.
+TEST_F(RigInspectorWindowTest, TheProjectPanesBricksShowTheirHeadingsWholeAndInBold)
+{
+    QVProjectNode* project = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* p = dynamic_cast<QVProjectNode*>(node))
+            project = p;
+    ASSERT_NE(project, nullptr);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(project, false, false);
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    settle();
+    ASSERT_NE(inspector->currentTabController(), nullptr);
+    QVProjectObjectCtlr* pane = find<QVProjectObjectCtlr>(*inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    WGSegmentedControl& segments = *pane->_pSegmentedControl;
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint top(0, bar ? bar->sizeHint().height() : 0);
+    struct Case {
+        int segment;
+        const char* key;
+        const char* shotName;
+    };
+    const Case snapshots{QVProjectObjectCtlr::kSnapshotsPane, "Inspector DAR Snapshots Brick",
+                         "project-pane-snapshots-heading.png"};
+    const Case published{0, "Inspector Published Parameters Heading", "project-pane-published-heading.png"};
+    // Each click goes to the segment not chosen (the pane opens on the one
+    // chosen last in the process), and the pane ends on the one it opened on.
+    const bool onSnapshots = QVProjectObjectCtlr::inspectorPaneIndex() == QVProjectObjectCtlr::kSnapshotsPane;
+    const Case cases[] = {onSnapshots ? published : snapshots, onSnapshots ? snapshots : published};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        int index = -1;
+        for (int i = 0; i < segments.segmentCount(); ++i)
+            if (segments.segment(i).tag == c.segment)
+                index = i;
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(segments, segments.rectForSegment(index)) + top);
+        settle();
+        ASSERT_EQ(QVProjectObjectCtlr::inspectorPaneIndex(), c.segment) << "the click chose the segment";
+        for (int i = 0; i < segments.segmentCount(); ++i)
+            EXPECT_EQ(segments.isSelectedForSegment(i), i == index) << "the clicked segment alone is selected";
+        ASSERT_NE(pane->currentController(), nullptr);
+        QVProjectPaneHeadingRow* heading = find<QVProjectPaneHeadingRow>(*pane->currentController());
+        ASSERT_NE(heading, nullptr);
+        QVFolderLabelController* label = heading->folderLabel();
+        ASSERT_NE(label, nullptr) << "a folder label heads the brick";
+        ASSERT_NE(label->labelText(), nullptr);
+        const QVLabelText& text = *label->labelText();
+        ASSERT_NE(text.window(), nullptr) << "in the window";
+        EXPECT_EQ(text.font().weight, 700);
+        EXPECT_EQ(text.stringValue(), QVLocalizedString(KWString(c.key)).toUTF8());
+        EXPECT_TRUE(text.toolTip().empty()) << "not cut";
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        settle();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image grabbed = ui::qt::grabWindow(*window);
+        shot(*window, c.shotName);
+        // The name is drawn past the label column: in the heading's text
+        // line, right of where the label column ends, some pixels are the
+        // text's (far from the ground at the heading's right end).
+        const ui::Rect t = text.convertRectToWindow(text.bounds());
+        const ui::Rect row = heading->view()->convertRectToWindow(heading->view()->bounds());
+        const ui::Rect column = heading->view()->convertRectToWindow(ui::Rect(0, 0, YNBuildContext::kLabelWidth, 1));
+        const double scale = grabbed.pixelWidth() / double(windowSize.width);
+        const int y0 = static_cast<int>(std::ceil(t.minY() * scale));
+        const int y1 = static_cast<int>(std::floor(t.maxY() * scale));
+        const std::uint8_t* ground = grabbed.row((y0 + y1) / 2) + 4 * static_cast<int>(row.maxX() * scale - 3);
+        int drawn = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = static_cast<int>(column.maxX() * scale); x < static_cast<int>(t.maxX() * scale); ++x) {
+                const std::uint8_t* px = grabbed.row(y) + 4 * x;
+                if (std::abs(int(px[0]) - int(ground[0])) + std::abs(int(px[1]) - int(ground[1])) +
+                        std::abs(int(px[2]) - int(ground[2])) > 120)
+                    ++drawn;
+            }
+        EXPECT_GT(drawn, 10) << "the name goes on past the label column";
+    }
+    // A click on the chosen segment keeps it chosen.
+    const int chosen = segments.selectedSegment();
+    ASSERT_GE(chosen, 0);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(segments, segments.rectForSegment(chosen)) + top);
+    settle();
+    EXPECT_TRUE(segments.isSelectedForSegment(chosen));
+    EXPECT_EQ(QVProjectObjectCtlr::inspectorPaneIndex(), segments.segment(chosen).tag);
 }
 
 TEST_F(RigInspectorWindowTest, TheCustomItemOpensTheRatioDialogWhoseDoneAddsTheRatioAndCancelLeaves)
