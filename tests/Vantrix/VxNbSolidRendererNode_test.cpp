@@ -1432,9 +1432,11 @@ TEST_F(VxNbSolidRendererNodeShadowGL, TheCastersAreDrawnStraightIntoEachMapWithT
         EXPECT_FALSE(infos[0].shadowTextures[0].isNull());
         gl.getDoublev(GLe::kProjectionMatrix, after[0]);
         gl.getDoublev(GLe::kModelviewMatrix, after[1]);
-        for (int m = 0; m < 2; ++m)
-            for (int k = 0; k < 16; ++k)
+        for (int m = 0; m < 2; ++m) {
+            for (int k = 0; k < 16; ++k) {
                 EXPECT_EQ(after[m][k], before[m][k]) << m << " " << k;
+            }
+        }
         gl.matrixMode(GLe::kProjection);
         gl.popMatrix();
         gl.matrixMode(GLe::kModelview);

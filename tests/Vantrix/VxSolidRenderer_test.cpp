@@ -824,8 +824,9 @@ TEST_F(VxSolidRendererPeel, AnUntiledRenderDrawsStraightIntoTheBoundFramebufferA
     // z −470, window depth (−0.01 × −470 − 5 + 1) / 2.
     EXPECT_NEAR(target.depthAt(gl, 17, 17), (4.7 - 5.0 + 1.0) / 2.0, 1e-5);
     EXPECT_EQ(target.depthAt(gl, 60, 2), 1.0f);
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(target.colourAt(gl, 17, 17, c), quads()[0].color[static_cast<std::size_t>(c)], 3e-3) << c;
+    }
     EXPECT_EQ(target.colourAt(gl, 60, 2, 3), 0.0f);
     Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u);
@@ -872,9 +873,10 @@ TEST_F(VxSolidRendererPeel, WithSetUpTileOffTheRenderDrawsByTheCallersProjection
     VxTextureCoordinator coordinator;
     renderer.renderScene(gl, scene.get(), &coordinator, kSize, kSize);
     // The first square, at the left without the mirror, is at the right.
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(target.colourAt(gl, kSize - 1 - 17, 17, c), quads()[0].color[static_cast<std::size_t>(c)], 3e-3)
             << c;
+    }
     EXPECT_EQ(target.colourAt(gl, 17, 17, 3), 0.0f);
     EXPECT_EQ(renderer.statistics().tiles, 1);
     gl.matrixMode(GLe::kProjection);
