@@ -40,16 +40,13 @@ public:
     explicit PlainTipView(const ui::Rect& frame, QVRovingTip& tip) : ui::View(frame), _tip(tip) {}
     void draw(ui::Painter& p, const ui::Rect&) override
     {
-        const double a = _tip.opacity();
-        ui::Color ground = _tip.textBackground();
-        ground.alpha *= a;
-        p.setFillColor(ground);
+        // The window itself is translucent (its opacity); the label is
+        // painted solid inside it.
+        p.setFillColor(_tip.textBackground());
         p.fill(ui::Path::rect(bounds()));
-        p.setStrokeColor(ui::Color{0.5, 0.5, 0.5, a});
+        p.setStrokeColor(ui::Color{0.5, 0.5, 0.5, 1});
         p.stroke(ui::Path::rect(bounds().insetBy(0.5, 0.5)));
-        ui::Color ink = _tip.textColor();
-        ink.alpha *= a;
-        const ui::TextAttributes attrs = QVRovingTip::textAttributes(_tip.shownTextSize(), ink);
+        const ui::TextAttributes attrs = QVRovingTip::textAttributes(_tip.shownTextSize(), _tip.textColor());
         const ui::TextMetrics m = p.measureText(_tip.text(), attrs);
         const ui::Rect b = bounds();
         p.drawText(_tip.text(), ui::Point{(b.width() - m.width) / 2, (b.height() - m.height()) / 2 + m.ascent}, attrs);
@@ -160,6 +157,7 @@ void QVRovingTip::init()
     _window = std::make_unique<ui::Window>(*app, toDownward(first), ui::kBorderlessWindowMask);
     _window->setBackgroundColor(ui::Color{0, 0, 0, 0});
     initializeContents(ui::Rect(0, 0, 1, 1));
+    _window->setAlphaValue(_opacity);
 }
 
 void QVRovingTip::setContent(std::shared_ptr<ui::View> content)

@@ -79,6 +79,7 @@ TEST(QVRovingTip, BothTipsAreUpTogetherEachWithItsOwnerAndLook)
         EXPECT_TRUE(plain->window()->isVisible());
         EXPECT_EQ(plain->window()->style(), ui::kBorderlessWindowMask);
         EXPECT_DOUBLE_EQ(plain->opacity(), 0.8);
+        EXPECT_DOUBLE_EQ(plain->window()->alphaValue(), 0.8) << "the tip's window is translucent";
         EXPECT_DOUBLE_EQ(plain->textBackground().green, 0.96);
         EXPECT_DOUBLE_EQ(plain->textBackground().blue, 0.77);
         EXPECT_EQ(plain->windowLevel(), 1000);
@@ -87,6 +88,7 @@ TEST(QVRovingTip, BothTipsAreUpTogetherEachWithItsOwnerAndLook)
         EXPECT_DOUBLE_EQ(hud->textSize(), 17);
         EXPECT_DOUBLE_EQ(hud->shownTextSize(), 14);
         EXPECT_DOUBLE_EQ(hud->opacity(), 1);
+        EXPECT_DOUBLE_EQ(hud->window()->alphaValue(), 1);
         EXPECT_DOUBLE_EQ(hud->textColor().alpha, 0.9);
         const ui::Size hudSize = QVHUDRovingTip::tipSize("x");
         EXPECT_GT(hudSize.width, QVRovingTip::tipSize("x").width) << "the larger measuring font";

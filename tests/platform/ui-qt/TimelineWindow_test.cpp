@@ -320,6 +320,9 @@ TEST_F(TimelineWindowTest, ABarsDragTipStandsOnItsRowAtThePointerBelowTheMenuBar
     EXPECT_EQ(shown->move(), 0) << "placed by the drag, not by the pointer";
     EXPECT_FALSE(shown->text().empty());
     EXPECT_EQ(shown->textBackground(), (ui::Color{1, 0.96, 0.77, 1})) << "the pale yellow label";
+    QWidget* tipWidget = ui::qt::widgetOf(*shown->window());
+    ASSERT_NE(tipWidget, nullptr);
+    EXPECT_NEAR(tipWidget->windowOpacity(), 0.8, 1e-2) << "the tip's window is translucent";
     // The tip's window on the screen (y down).
     const ui::Rect tip = shown->window()->frame();
     const ui::Size size = QVRovingTip::tipSize(shown->text());
@@ -329,8 +332,15 @@ TEST_F(TimelineWindowTest, ABarsDragTipStandsOnItsRowAtThePointerBelowTheMenuBar
     EXPECT_NEAR(tip.minX() + tip.width() / 2, widget->mapToGlobal(to).x(), 1.5) << "centred on the pointer";
     EXPECT_NEAR(tip.maxY(), widget->mapToGlobal(QPoint(to.x(), static_cast<int>(std::lround(rowTop)))).y(), 1.5)
         << "standing on the row's top";
-    // The whole screen: the tip is a window of its own.
+    // The whole screen: the tip is a window of its own. The label inside it
+    // is the solid pale yellow (the window's opacity is the window
+    // system's to apply; this one has no compositor).
     settle();
+    const QImage label = tipWidget->grab().toImage();
+    const QColor ground = label.pixelColor(3, label.height() / 2);
+    EXPECT_NEAR(ground.red(), 255, 2);
+    EXPECT_NEAR(ground.green(), 245, 2);
+    EXPECT_NEAR(ground.blue(), 196, 2);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         QString::fromStdString((std::filesystem::temp_directory_path() / "timeline-drag-tip-window.png").string()),
         "PNG");
