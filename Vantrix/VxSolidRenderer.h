@@ -73,22 +73,6 @@ public:
     VxSolidRenderer(const VxSolidRenderer&) = delete;
     VxSolidRenderer& operator=(const VxSolidRenderer&) = delete;
 
-    /// Parameter 0 (a uint32) sets the sample count, lowered to the largest
-    /// working count; a null value is reported on standard error and changes
-    /// nothing; other parameters are left to subclasses.
-    virtual void setRenderingParameter(SolidRendererParams params, const void* value);
-    /// The size of the depth textures of a padded tile: the padded size.
-    virtual void getFullSizePaddedTileSize(std::uint32_t paddedWidth, std::uint32_t paddedHeight,
-                                           std::uint32_t& outWidth, std::uint32_t& outHeight) const;
-    /// Clears the tile, sets the viewport to the padded tile and loads the
-    /// tile's projection (see `tileProjection`) and the model-view matrix,
-    /// both into GL and into the context's material uniforms.
-    virtual void setupTile(Rasterine::GL& gl, int x, int y, int tileWidth, int tileHeight, int fullWidth,
-                           int fullHeight, int padding);
-    /// The largest tile for an output size: the process-wide tile edge.
-    virtual void getTileSize(std::uint32_t width, std::uint32_t height, std::uint32_t& outWidth,
-                             std::uint32_t& outHeight) const;
-
     /// Draws the scene. With tiling on, into the output: the output
     /// framebuffer when output to a framebuffer is on, else the framebuffer
     /// bound at the call, in its rectangle from (outputX, outputY) of width ×
@@ -105,8 +89,21 @@ public:
     /// Leaves the framebuffer binding, viewport and the projection and
     /// model-view matrices as it found them, also when the drawing throws:
     /// the exception then goes on to the caller.
-    void renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int width,
-                     int height);
+    virtual void renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int width,
+                             int height);
+    /// Parameter 0 (a uint32) sets the sample count, lowered to the largest
+    /// working count; a null value is reported on standard error and changes
+    /// nothing; other parameters are left to subclasses.
+    virtual void setRenderingParameter(SolidRendererParams params, const void* value);
+    /// The size of the depth textures of a padded tile: the padded size.
+    virtual void getFullSizePaddedTileSize(std::uint32_t paddedWidth, std::uint32_t paddedHeight,
+                                           std::uint32_t& outWidth, std::uint32_t& outHeight) const;
+    /// Clears the tile, sets the viewport to the padded tile and loads the
+    /// tile's projection (see `tileProjection`) and the model-view matrix,
+    /// both into GL and into the context's material uniforms.
+    virtual void setupTile(Rasterine::GL& gl, int x, int y, int tileWidth, int tileHeight, int fullWidth,
+                           int fullHeight, int padding);
+
     /// One tile of renderScene into the bound framebuffer: `setupTile` while
     /// `setUpTile` is on (else the caller has set the viewport, the GL
     /// projection and model-view and the material uniforms), the blending of
@@ -133,6 +130,9 @@ public:
     /// identity and the texture unbound.
     virtual void drawTile(Rasterine::GL& gl, int fullWidth, int fullHeight, int x, int y, int tileWidth,
                           int tileHeight, unsigned texture);
+    /// The largest tile for an output size: the process-wide tile edge.
+    virtual void getTileSize(std::uint32_t width, std::uint32_t height, std::uint32_t& outWidth,
+                             std::uint32_t& outHeight) const;
     /// The texture of a drawn tile to place in the output: the padded tile
     /// (tileWidth + 2 × padding by tileHeight + 2 × padding) at the output's
     /// resolution. The base places what it drew.

@@ -166,7 +166,7 @@ TEST_F(TXTextLayoutCursorQueriesTest, SelectionBoundsJoinTheSelectedGlyphs)
     const KWRect<double> ab = selectionBounds(*layer, 2, 0);
     EXPECT_GT(b.width, 0.0);
     // (a glyph's image starts at its 2-pixel margin left of its origin)
-    EXPECT_GE(b.x, glyphs[1]->basePosition.x - 2.0 - 1.0);
+    EXPECT_NEAR(b.x, glyphs[1]->basePosition.x - 2.0, 1e-9);
     EXPECT_LE(b.x + b.width, glyphs[2]->basePosition.x + 1.0);
     EXPECT_LE(ab.x, b.x);
     EXPECT_GE(ab.x + ab.width, b.x + b.width);

@@ -205,6 +205,33 @@ TEST_F(VxSolidRendererTiles, SampleCountIsLoweredToTheWorkingCountAndNullIsRefus
     EXPECT_EQ(renderer.sampleCount, 2u);
 }
 
+// A renderer that replaces how the whole scene is drawn: a caller holding
+// the base draws through it.
+class CountingSceneRenderer : public VxSolidRenderer {
+public:
+    void renderScene(Rasterine::GL&, VxSceneObject* scene, VxTextureCoordinator*, int width, int height) override
+    {
+        ++calls;
+        lastScene = scene;
+        lastWidth = width;
+        lastHeight = height;
+    }
+    int calls = 0;
+    VxSceneObject* lastScene = nullptr;
+    int lastWidth = 0, lastHeight = 0;
+};
+
+TEST_F(VxSolidRendererTiles, ASubclassDrawsTheWholeSceneInPlaceOfTheBase)
+{
+    CountingSceneRenderer counting;
+    VxSolidRenderer& renderer = counting;
+    Rasterine::GL gl;
+    renderer.renderScene(gl, nullptr, nullptr, 64, 32);
+    EXPECT_EQ(counting.calls, 1);
+    EXPECT_EQ(counting.lastWidth, 64);
+    EXPECT_EQ(counting.lastHeight, 32);
+}
+
 TEST_F(VxSolidRendererTiles, MaxTransparencyLayersStayWithinTheLayerArray)
 {
     VxSolidRenderer renderer;
