@@ -107,6 +107,35 @@ protected:
         made->setName(KWString(name));
         return made;
     }
+    /// The retired placement channels of a layer as a file from before the
+    /// map transform has them: m's only layer, its four retired channels
+    /// without their hidden flag.
+    struct RetiredPlacement {
+        QVMaterialCompoundLayer* compound = nullptr;
+        QVChannelScale* scale = nullptr;
+        QVChannelPosition* offset = nullptr;
+        QVChannelAngle* angle = nullptr;
+        QVChannelEnum* mode = nullptr;
+    };
+    static RetiredPlacement olderLayer(QVLayeredMaterial& m)
+    {
+        m.deleteDefaultLayers();
+        QVChannelFolder* made = layer("wood", 10);
+        m.appendLayer(made);
+        RetiredPlacement older;
+        older.compound = dynamic_cast<QVMaterialCompoundLayer*>(made);
+        if (!older.compound)
+            return older;
+        auto retired = [&](std::uint32_t id) { return older.compound->getChildWithID(id); };
+        older.scale = &dynamic_cast<QVChannelScale&>(*retired(QVMaterialCompoundLayer::kRetiredScaleID));
+        older.offset = &dynamic_cast<QVChannelPosition&>(*retired(QVMaterialCompoundLayer::kRetiredTranslateID));
+        older.angle = &dynamic_cast<QVChannelAngle&>(*retired(QVMaterialCompoundLayer::kRetiredRotateID));
+        older.mode = &dynamic_cast<QVChannelEnum&>(*retired(QVMaterialCompoundLayer::kRetiredPlacementID));
+        for (QVChannelBase* c : {static_cast<QVChannelBase*>(older.scale), static_cast<QVChannelBase*>(older.offset),
+                                 static_cast<QVChannelBase*>(older.angle), static_cast<QVChannelBase*>(older.mode)})
+            c->resetFlag(0x2);
+        return older;
+    }
     /// Reads xml into a new material made as the style makes the ones it reads
     /// (with its default layer until the file's layers come).
     static std::unique_ptr<QVLayeredMaterial> readMaterial(const std::string& xml, const QVLayeredMaterial& written)
@@ -285,19 +314,12 @@ TEST_F(QVLayeredMaterialTest, LayersReadFromAFileAreKeptAsRead)
 TEST_F(QVLayeredMaterialTest, AnOlderFilesRetiredPlacementMovesIntoTheMapTransformOnceOnReading)
 {
     auto m = make("older");
-    m->deleteDefaultLayers();
-    QVChannelFolder* made = layer("wood", 10);
-    m->appendLayer(made);
-    auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(made);
-    ASSERT_NE(compound, nullptr);
-    auto& scale = dynamic_cast<QVChannelScale&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredScaleID));
-    auto& offset =
-        dynamic_cast<QVChannelPosition&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredTranslateID));
-    auto& angle = dynamic_cast<QVChannelAngle&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredRotateID));
-    auto& mode = dynamic_cast<QVChannelEnum&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredPlacementID));
-    for (QVChannelBase* c : {static_cast<QVChannelBase*>(&scale), static_cast<QVChannelBase*>(&offset),
-                             static_cast<QVChannelBase*>(&angle), static_cast<QVChannelBase*>(&mode)})
-        c->resetFlag(0x2);
+    const RetiredPlacement retired = olderLayer(*m);
+    ASSERT_NE(retired.compound, nullptr);
+    QVChannelScale& scale = *retired.scale;
+    QVChannelPosition& offset = *retired.offset;
+    QVChannelAngle& angle = *retired.angle;
+    QVChannelEnum& mode = *retired.mode;
     scale.setValue(kCMTimeZero, 2.0, 3.0);
     offset.setValue(kCMTimeZero, 12.0, -7.0);
     angle.setValue(kCMTimeZero, 0.5);
@@ -348,19 +370,12 @@ TEST_F(QVLayeredMaterialTest, AnOlderFilesRetiredPlacementMovesIntoTheMapTransfo
 TEST_F(QVLayeredMaterialTest, AnOlderFilesAnimatedPlacementKeepsEveryKeyInTheMapTransform)
 {
     auto m = make("older animated");
-    m->deleteDefaultLayers();
-    QVChannelFolder* made = layer("wood", 10);
-    m->appendLayer(made);
-    auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(made);
-    ASSERT_NE(compound, nullptr);
-    auto& scale = dynamic_cast<QVChannelScale&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredScaleID));
-    auto& offset =
-        dynamic_cast<QVChannelPosition&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredTranslateID));
-    auto& angle = dynamic_cast<QVChannelAngle&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredRotateID));
-    auto& mode = dynamic_cast<QVChannelEnum&>(*compound->getChildWithID(QVMaterialCompoundLayer::kRetiredPlacementID));
-    for (QVChannelBase* c : {static_cast<QVChannelBase*>(&scale), static_cast<QVChannelBase*>(&offset),
-                             static_cast<QVChannelBase*>(&angle), static_cast<QVChannelBase*>(&mode)})
-        c->resetFlag(0x2);
+    const RetiredPlacement retired = olderLayer(*m);
+    ASSERT_NE(retired.compound, nullptr);
+    QVChannelScale& scale = *retired.scale;
+    QVChannelPosition& offset = *retired.offset;
+    QVChannelAngle& angle = *retired.angle;
+    QVChannelEnum& mode = *retired.mode;
 
     struct Row {
         const char* what;
