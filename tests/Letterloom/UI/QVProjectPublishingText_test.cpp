@@ -6,9 +6,7 @@
 // notification) they edit every style or paragraph of that layer; a
 // material control whose material no longer covers its facets leaves the
 // pane.
-#include "../TextLayerFixture.h"
-
-#include <Letterloom/UI/TXUIComponentRegistration.h>
+#include "TextInspectorFixture.h"
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
@@ -63,16 +61,10 @@ public:
     QVChannelDouble* amount;
 };
 
-class PublishedTextTest : public txtest::TextLayerFixture {
+class PublishedTextTest : public txtest::TextInspectorFixture {
 protected:
     PublishedTextTest()
     {
-        _app.noUI = true;
-        _app.setCurrentDoc(window.getDocument());
-        rt::MainLoop::install(&loop);
-        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        scene = window.getDocument()->getScene();
-        TXRegisterTextInspectorComponents();
         for (auto it = scene->begin_t<QVProjectNode>(); it != scene->end_t<QVProjectNode>() && !project; ++it)
             project = *it;
         layer = TXTextInput::create(KWString("Title"), 0);
@@ -83,12 +75,7 @@ protected:
     ~PublishedTextTest() override
     {
         pane.reset();
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        window.undoManager()->removeAllActions();
-        rt::Log::setSink(sink);
-        rt::MainLoop::install(nullptr);
-        _app.setCurrentDoc(nullptr);
+        settle();
     }
     QVPublishSettings& publish() { return *scene->getPublishSettings(); }
     QVProjectPublishingCtlr* published() { return pane ? pane->publishingController() : nullptr; }
@@ -129,10 +116,6 @@ protected:
         return layer->getStyleList().size() > 1 ? layer->getStyleList().back() : nullptr;
     }
 
-    QVObjCDocument window;
-    rt::ManualLoop loop;
-    rt::Log::Sink sink;
-    QVScene* scene = nullptr;
     QVProjectNode* project = nullptr;
     TXTextInput* layer = nullptr;
     std::unique_ptr<QVProjectObjectCtlr> pane;

@@ -6,7 +6,7 @@
 // hide/show rules, the layout pane's method and path-shape tables, and the
 // edit capture closed at the end of the loop pass that opened it.
 
-#include "../TextLayerFixture.h"
+#include "TextInspectorFixture.h"
 
 #include <Letterloom/UI/QVAutoTextFormatController.h>
 #include <Letterloom/UI/QVAutoTextLayoutController.h>
@@ -141,28 +141,17 @@ private:
     using QVTextInspectorController::QVTextInspectorController;
 };
 
-class TextInspectorTest : public txtest::TextLayerFixture {
+class TextInspectorTest : public txtest::TextInspectorFixture {
 protected:
     TextInspectorTest()
     {
-        _app.noUI = true;
-        _app.setCurrentDoc(window.getDocument());
-        rt::MainLoop::install(&loop);
-        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        scene = window.getDocument()->getScene();
-        TXRegisterTextInspectorComponents();
         QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
     }
     ~TextInspectorTest() override
     {
         inspector.reset();
         // The style preview rows' renders end before the loop goes.
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        window.undoManager()->removeAllActions();
-        rt::Log::setSink(sink);
-        rt::MainLoop::install(nullptr);
-        _app.setCurrentDoc(nullptr);
+        settle();
     }
 
     TXTextInput* addLayer(const char* name, const char* text)
@@ -196,10 +185,6 @@ protected:
         return QVTextInspectorController::initWithSceneNodes(nodes, &delegate);
     }
 
-    QVObjCDocument window;
-    rt::ManualLoop loop;
-    rt::Log::Sink sink;
-    QVScene* scene = nullptr;
     ToolDelegate delegate{window.getDocument()->getScene()};
     std::vector<TXTextInput*> layers;
     std::unique_ptr<QVTextInspectorController> inspector;
