@@ -9,7 +9,7 @@
 #include <mutex>
 
 QVFlashFrameRetimeBehavior::QVFlashFrameRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _randomFrames = BHRetime::makeDouble(root, "Flash Frame Retime Random Frames", kRandomFramesID, 10, 0, 100, 0, 100);
@@ -24,7 +24,7 @@ QVFlashFrameRetimeBehavior::QVFlashFrameRetimeBehavior(QVFactory* factory, const
 
 QVFlashFrameRetimeBehavior::QVFlashFrameRetimeBehavior(const QVFlashFrameRetimeBehavior& source,
                                                        std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
     _lock = std::make_unique<KWMutex>();
@@ -81,36 +81,6 @@ void QVFlashFrameRetimeBehavior::rebuildFlashEffect()
 }
 
 void QVFlashFrameRetimeBehavior::rebuild() { rebuildFlashEffect(); }
-
-void QVFlashFrameRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuild();
-    BHRetime::neededRange(*this, param, [this](double l) { return (*_functor)(l); });
-}
-
-void QVFlashFrameRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuild();
-    BHRetime::solve(*this, param, enabled, [this](double l) { return (*_functor)(l); });
-}
-
-CMTime QVFlashFrameRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuild();
-    return BHRetime::neededTime(*this, t, [this](double l) { return (*_functor)(l); });
-}
-
-bool QVFlashFrameRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVFlashFrameRetimeBehavior::isRemappingTime() { return true; }
 
 void QVFlashFrameRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
                                                  Chronalg::IntervalSet<double>& out)

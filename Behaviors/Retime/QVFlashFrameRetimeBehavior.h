@@ -2,13 +2,14 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/RetimeFunctors.h>
 #include <kernwell/KWMutex.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QVChannelDouble;
 class QVChannelSeed;
@@ -18,7 +19,7 @@ class QVChannelSeed;
 /// frames percentage. Equal seeds and settings give equal frames. The
 /// functor is rebuilt at the start of every operation under the
 /// behaviour's lock.
-class BH_EXPORT QVFlashFrameRetimeBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVFlashFrameRetimeBehavior : public BHMappedRetimeBehavior<QVFlashFrameRetimeBehavior> {
 public:
     static constexpr std::uint32_t kRandomFramesID = 200;
     static constexpr std::uint32_t kFrameRangeID = 201;
@@ -32,11 +33,6 @@ public:
     ~QVFlashFrameRetimeBehavior() override;
 
     QVFlashFrameRetimeBehavior& operator=(const QVBehavior& other) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
-    CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
@@ -53,6 +49,15 @@ public:
     QVChannelDouble* getDurationChannel() const { return _duration; }
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        std::lock_guard<KWMutex> hold(*_lock);
+        rebuild();
+        return use([this](double l) { return (*_functor)(l); });
+    }
     void bindChannels();
     void rebuild();
 

@@ -10,7 +10,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 
 QVHoldFrameBehavior::QVHoldFrameBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _holdOffset = BHRetime::makeDouble(root, "Hold Frame Offset", kHoldOffsetID, 0, -BHRetime::kUnbounded,
@@ -18,7 +18,7 @@ QVHoldFrameBehavior::QVHoldFrameBehavior(QVFactory* factory, const KWString& nam
 }
 
 QVHoldFrameBehavior::QVHoldFrameBehavior(const QVHoldFrameBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -57,25 +57,6 @@ bool QVHoldFrameBehavior::clippedFrames(double& o, double& e) const
     return e > o;
 }
 
-void QVHoldFrameBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double holdOffset = getOffsetValue();
-    BHRetime::neededRange(*this, param, Chronalg::HoldFunctor(o, e, holdOffset));
-}
-
-void QVHoldFrameBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double holdOffset = getOffsetValue();
-    BHRetime::solve(*this, param, enabled, Chronalg::HoldFunctor(o, e, holdOffset));
-}
-
 CMTime QVHoldFrameBehavior::getNeededTime(const CMTime& t)
 {
     if (!isRetimeEnabled())
@@ -86,10 +67,6 @@ CMTime QVHoldFrameBehavior::getNeededTime(const CMTime& t)
     const double holdOffset = getOffsetValue();
     return BHRetime::neededTime(*this, t, Chronalg::HoldFunctor(o, e, holdOffset));
 }
-
-bool QVHoldFrameBehavior::isPointToPoint() { return true; }
-
-bool QVHoldFrameBehavior::isRemappingTime() { return true; }
 
 void QVHoldFrameBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
 {

@@ -2,7 +2,7 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/Chronalg.h>
 
@@ -11,7 +11,7 @@ class QVChannelDouble;
 /// Holds one frame, at an offset from its first frame, over its span.
 /// Frames are local frames of the object's retime frame; o and e are the
 /// behaviour's first and last frame.
-class BH_EXPORT QVHoldFrameBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVHoldFrameBehavior : public BHMappedRetimeBehavior<QVHoldFrameBehavior> {
 public:
     static constexpr std::uint32_t kHoldOffsetID = 200;
 
@@ -25,12 +25,7 @@ public:
     bool defaultDropAtSpecifiedTime() override;
     /// The incoming value (as the base).
     double solveNode(unsigned index, const CMTime& t, double evalArg, double value) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
     CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    /// True.
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
@@ -38,6 +33,16 @@ public:
     QVChannelDouble* getHoldOffsetChannel() const { return _holdOffset; }
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        const double o = getOffsetFrames();
+        const double e = getEndFrames();
+        const double holdOffset = getOffsetValue();
+        return use(Chronalg::HoldFunctor(o, e, holdOffset));
+    }
     void bindChannels();
     bool clippedFrames(double& o, double& e) const;
 

@@ -10,7 +10,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 
 QVLoopRetimeBehavior::QVLoopRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _duration =
@@ -18,7 +18,7 @@ QVLoopRetimeBehavior::QVLoopRetimeBehavior(QVFactory* factory, const KWString& n
 }
 
 QVLoopRetimeBehavior::QVLoopRetimeBehavior(const QVLoopRetimeBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -38,39 +38,6 @@ QVLoopRetimeBehavior& QVLoopRetimeBehavior::operator=(const QVBehavior& other)
     _duration->assign(source._duration);
     return *this;
 }
-
-void QVLoopRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double loopDuration = getLoopDurationValue();
-    BHRetime::neededRange(*this, param, Chronalg::LoopFunctor(o, e, loopDuration));
-}
-
-void QVLoopRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double loopDuration = getLoopDurationValue();
-    BHRetime::solve(*this, param, enabled, Chronalg::LoopFunctor(o, e, loopDuration));
-}
-
-CMTime QVLoopRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double loopDuration = getLoopDurationValue();
-    return BHRetime::neededTime(*this, t, Chronalg::LoopFunctor(o, e, loopDuration));
-}
-
-bool QVLoopRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVLoopRetimeBehavior::isRemappingTime() { return true; }
 
 void QVLoopRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
 {

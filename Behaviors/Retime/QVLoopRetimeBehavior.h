@@ -2,7 +2,7 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/Chronalg.h>
 
@@ -11,7 +11,7 @@ class QVChannelDouble;
 /// Plays the first loop-duration frames of its span over and over.
 /// Frames are local frames of the object's retime frame; o and e are the
 /// behaviour's first and last frame.
-class BH_EXPORT QVLoopRetimeBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVLoopRetimeBehavior : public BHMappedRetimeBehavior<QVLoopRetimeBehavior> {
 public:
     static constexpr std::uint32_t kLoopDurationID = 200;
 
@@ -21,12 +21,6 @@ public:
 
     /// From another behaviour of this class.
     QVLoopRetimeBehavior& operator=(const QVBehavior& other) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
-    CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    /// True.
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
@@ -34,6 +28,16 @@ public:
     QVChannelDouble* getLoopDurationChannel() const { return _duration; }
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        const double o = getOffsetFrames();
+        const double e = getEndFrames();
+        const double loopDuration = getLoopDurationValue();
+        return use(Chronalg::LoopFunctor(o, e, loopDuration));
+    }
     void bindChannels();
 
     QVChannelDouble* _duration = nullptr;

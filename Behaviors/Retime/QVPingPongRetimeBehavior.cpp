@@ -10,7 +10,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 
 QVPingPongRetimeBehavior::QVPingPongRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _duration =
@@ -18,7 +18,7 @@ QVPingPongRetimeBehavior::QVPingPongRetimeBehavior(QVFactory* factory, const KWS
 }
 
 QVPingPongRetimeBehavior::QVPingPongRetimeBehavior(const QVPingPongRetimeBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -38,39 +38,6 @@ QVPingPongRetimeBehavior& QVPingPongRetimeBehavior::operator=(const QVBehavior& 
     _duration->assign(source._duration);
     return *this;
 }
-
-void QVPingPongRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double duration = getDurationValue();
-    BHRetime::neededRange(*this, param, Chronalg::PingPongFunctor(o, e, duration));
-}
-
-void QVPingPongRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double duration = getDurationValue();
-    BHRetime::solve(*this, param, enabled, Chronalg::PingPongFunctor(o, e, duration));
-}
-
-CMTime QVPingPongRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double duration = getDurationValue();
-    return BHRetime::neededTime(*this, t, Chronalg::PingPongFunctor(o, e, duration));
-}
-
-bool QVPingPongRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVPingPongRetimeBehavior::isRemappingTime() { return true; }
 
 void QVPingPongRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
                                                Chronalg::IntervalSet<double>& out)

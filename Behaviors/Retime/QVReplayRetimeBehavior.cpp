@@ -10,7 +10,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 
 QVReplayRetimeBehavior::QVReplayRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _startFrom = BHRetime::makeEnum(root, "Replay Retime Start From", "Replay Retime Start From Enum", kStartFromID);
@@ -19,7 +19,7 @@ QVReplayRetimeBehavior::QVReplayRetimeBehavior(QVFactory* factory, const KWStrin
 }
 
 QVReplayRetimeBehavior::QVReplayRetimeBehavior(const QVReplayRetimeBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -41,39 +41,6 @@ QVReplayRetimeBehavior& QVReplayRetimeBehavior::operator=(const QVBehavior& othe
     _startTime->assign(source._startTime);
     return *this;
 }
-
-void QVReplayRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    const double o = getOffsetFrames();
-    const auto startFrom = getStartFromValue();
-    const double startTime = getStartTimeValue();
-    BHRetime::neededRange(*this, param, Chronalg::ReplayFunctor(o, startFrom, startTime));
-}
-
-void QVReplayRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    const double o = getOffsetFrames();
-    const auto startFrom = getStartFromValue();
-    const double startTime = getStartTimeValue();
-    BHRetime::solve(*this, param, enabled, Chronalg::ReplayFunctor(o, startFrom, startTime));
-}
-
-CMTime QVReplayRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    const double o = getOffsetFrames();
-    const auto startFrom = getStartFromValue();
-    const double startTime = getStartTimeValue();
-    return BHRetime::neededTime(*this, t, Chronalg::ReplayFunctor(o, startFrom, startTime));
-}
-
-bool QVReplayRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVReplayRetimeBehavior::isRemappingTime() { return true; }
 
 void QVReplayRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
                                              Chronalg::IntervalSet<double>& out)

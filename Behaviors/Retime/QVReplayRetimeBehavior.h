@@ -2,7 +2,7 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/Chronalg.h>
 
@@ -12,7 +12,7 @@ class QVChannelEnum;
 /// From its start on, plays the media again from the start time (item 1 of the mode: the start time before the current frame).
 /// Frames are local frames of the object's retime frame; o and e are the
 /// behaviour's first and last frame.
-class BH_EXPORT QVReplayRetimeBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVReplayRetimeBehavior : public BHMappedRetimeBehavior<QVReplayRetimeBehavior> {
 public:
     static constexpr std::uint32_t kStartFromID = 200;
     static constexpr std::uint32_t kStartTimeID = 201;
@@ -23,12 +23,6 @@ public:
 
     /// From another behaviour of this class.
     QVReplayRetimeBehavior& operator=(const QVBehavior& other) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
-    CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    /// True.
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
@@ -39,6 +33,16 @@ public:
     QVChannelDouble* getStartTimeChannel() const { return _startTime; }
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        const double o = getOffsetFrames();
+        const auto startFrom = getStartFromValue();
+        const double startTime = getStartTimeValue();
+        return use(Chronalg::ReplayFunctor(o, startFrom, startTime));
+    }
     void bindChannels();
 
     QVChannelEnum* _startFrom = nullptr;

@@ -11,7 +11,7 @@
 
 QVReverseLoopRetimeBehavior::QVReverseLoopRetimeBehavior(QVFactory* factory, const KWString& name,
                                                          std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _duration = BHRetime::makeDouble(root, "Reverse Loop Retime Loop Duration", kLoopDurationID, 30, 1,
@@ -20,7 +20,7 @@ QVReverseLoopRetimeBehavior::QVReverseLoopRetimeBehavior(QVFactory* factory, con
 
 QVReverseLoopRetimeBehavior::QVReverseLoopRetimeBehavior(const QVReverseLoopRetimeBehavior& source,
                                                          std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -40,39 +40,6 @@ QVReverseLoopRetimeBehavior& QVReverseLoopRetimeBehavior::operator=(const QVBeha
     _duration->assign(source._duration);
     return *this;
 }
-
-void QVReverseLoopRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double loopDuration = getLoopDurationValue();
-    BHRetime::neededRange(*this, param, Chronalg::ReverseLoopFunctor(o, e, loopDuration));
-}
-
-void QVReverseLoopRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double loopDuration = getLoopDurationValue();
-    BHRetime::solve(*this, param, enabled, Chronalg::ReverseLoopFunctor(o, e, loopDuration));
-}
-
-CMTime QVReverseLoopRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double loopDuration = getLoopDurationValue();
-    return BHRetime::neededTime(*this, t, Chronalg::ReverseLoopFunctor(o, e, loopDuration));
-}
-
-bool QVReverseLoopRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVReverseLoopRetimeBehavior::isRemappingTime() { return true; }
 
 void QVReverseLoopRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
                                                   Chronalg::IntervalSet<double>& out)

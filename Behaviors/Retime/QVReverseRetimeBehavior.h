@@ -2,14 +2,14 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/Chronalg.h>
 
 /// Plays its span backwards.
 /// Frames are local frames of the object's retime frame; o and e are the
 /// behaviour's first and last frame.
-class BH_EXPORT QVReverseRetimeBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVReverseRetimeBehavior : public BHMappedRetimeBehavior<QVReverseRetimeBehavior> {
 public:
     QVReverseRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     QVReverseRetimeBehavior(const QVReverseRetimeBehavior& source, std::uint32_t copyFlags);
@@ -17,15 +17,18 @@ public:
 
     /// From another behaviour of this class.
     QVReverseRetimeBehavior& operator=(const QVBehavior& other) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
-    CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    /// True.
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        const double o = getOffsetFrames();
+        const double e = getEndFrames();
+        return use(Chronalg::ReverseFunctor(o, e));
+    }
     void bindChannels();
 };

@@ -10,7 +10,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 
 QVScrubRetimeBehavior::QVScrubRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _offset = BHRetime::makeDouble(root, "Scrub Retime Frame Offset", kOffsetID, 0, -BHRetime::kUnbounded,
@@ -21,7 +21,7 @@ QVScrubRetimeBehavior::QVScrubRetimeBehavior(QVFactory* factory, const KWString&
 }
 
 QVScrubRetimeBehavior::QVScrubRetimeBehavior(const QVScrubRetimeBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -43,39 +43,6 @@ QVScrubRetimeBehavior& QVScrubRetimeBehavior::operator=(const QVBehavior& other)
     _offsetFrom->assign(source._offsetFrom);
     return *this;
 }
-
-void QVScrubRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const auto offsetFrom = getOffsetFromValue();
-    BHRetime::neededRange(*this, param, Chronalg::ScrubFunctor(o, e, _offset, offsetFrom, getFrameDuration()));
-}
-
-void QVScrubRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const auto offsetFrom = getOffsetFromValue();
-    BHRetime::solve(*this, param, enabled, Chronalg::ScrubFunctor(o, e, _offset, offsetFrom, getFrameDuration()));
-}
-
-CMTime QVScrubRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const auto offsetFrom = getOffsetFromValue();
-    return BHRetime::neededTime(*this, t, Chronalg::ScrubFunctor(o, e, _offset, offsetFrom, getFrameDuration()));
-}
-
-bool QVScrubRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVScrubRetimeBehavior::isRemappingTime() { return true; }
 
 void QVScrubRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out)
 {

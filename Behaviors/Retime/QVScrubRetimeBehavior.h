@@ -2,7 +2,7 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/Chronalg.h>
 
@@ -12,7 +12,7 @@ class QVChannelEnum;
 /// Shows the frame at an animatable offset from its first frame (item 1 of the mode: from the current frame).
 /// Frames are local frames of the object's retime frame; o and e are the
 /// behaviour's first and last frame.
-class BH_EXPORT QVScrubRetimeBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVScrubRetimeBehavior : public BHMappedRetimeBehavior<QVScrubRetimeBehavior> {
 public:
     static constexpr std::uint32_t kOffsetID = 200;
     static constexpr std::uint32_t kOffsetFromID = 201;
@@ -23,12 +23,6 @@ public:
 
     /// From another behaviour of this class.
     QVScrubRetimeBehavior& operator=(const QVBehavior& other) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
-    CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    /// True.
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
@@ -39,6 +33,16 @@ public:
     QVChannelEnum* getOffsetFromChannel() const { return _offsetFrom; }
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        const double o = getOffsetFrames();
+        const double e = getEndFrames();
+        const auto offsetFrom = getOffsetFromValue();
+        return use(Chronalg::ScrubFunctor(o, e, _offset, offsetFrom, getFrameDuration()));
+    }
     void bindChannels();
 
     QVChannelDouble* _offset = nullptr;

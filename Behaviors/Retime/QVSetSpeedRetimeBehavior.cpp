@@ -19,7 +19,7 @@ constexpr std::uint64_t kSpeedFlag = 0x10000;
 } // namespace
 
 QVSetSpeedRetimeBehavior::QVSetSpeedRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _speed = new QVChannelDouble(50.0, QVLocalizedString("Set Speed Retime Speed"), root, kSpeedID, 0);
@@ -48,7 +48,7 @@ QVSetSpeedRetimeBehavior::QVSetSpeedRetimeBehavior(QVFactory* factory, const KWS
 }
 
 QVSetSpeedRetimeBehavior::QVSetSpeedRetimeBehavior(const QVSetSpeedRetimeBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
     _lock = std::make_unique<KWMutex>();
@@ -132,36 +132,6 @@ void QVSetSpeedRetimeBehavior::rebuildSpeedCache()
     _functor->setBegin(KW_CMTimeSaferSubtract(extent.start, offset));
     _functor->rebuild();
 }
-
-void QVSetSpeedRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuildSpeedCache();
-    BHRetime::neededRange(*this, param, [this](double l) { return (*_functor)(l); });
-}
-
-void QVSetSpeedRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuildSpeedCache();
-    BHRetime::solve(*this, param, enabled, [this](double l) { return (*_functor)(l); });
-}
-
-CMTime QVSetSpeedRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuildSpeedCache();
-    return BHRetime::neededTime(*this, t, [this](double l) { return (*_functor)(l); });
-}
-
-bool QVSetSpeedRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVSetSpeedRetimeBehavior::isRemappingTime() { return true; }
 
 void QVSetSpeedRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
                                                Chronalg::IntervalSet<double>& out)

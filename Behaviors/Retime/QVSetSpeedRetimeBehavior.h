@@ -2,12 +2,13 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/RetimeFunctors.h>
 #include <kernwell/KWMutex.h>
 
 #include <memory>
+#include <mutex>
 
 class QVChannelDouble;
 
@@ -16,7 +17,7 @@ class QVChannelDouble;
 /// the behaviour's place in the object's time at the start of every
 /// operation, under the behaviour's lock, which is held for every use of
 /// the functor and released on every path.
-class BH_EXPORT QVSetSpeedRetimeBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVSetSpeedRetimeBehavior : public BHMappedRetimeBehavior<QVSetSpeedRetimeBehavior> {
 public:
     static constexpr std::uint32_t kSpeedID = 200;
     static constexpr std::uint32_t kEaseInTimeID = 201;
@@ -30,11 +31,6 @@ public:
     ~QVSetSpeedRetimeBehavior() override;
 
     QVSetSpeedRetimeBehavior& operator=(const QVBehavior& other) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
-    CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
@@ -58,6 +54,15 @@ public:
     QVChannelDouble* getEaseOutCurveChannel() const { return _easeOutCurve; }
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        std::lock_guard<KWMutex> hold(*_lock);
+        rebuildSpeedCache();
+        return use([this](double l) { return (*_functor)(l); });
+    }
     void bindChannels();
     void setUpChannels();
 

@@ -10,7 +10,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 
 QVStrobeRetimeBehavior::QVStrobeRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _duration =
@@ -18,7 +18,7 @@ QVStrobeRetimeBehavior::QVStrobeRetimeBehavior(QVFactory* factory, const KWStrin
 }
 
 QVStrobeRetimeBehavior::QVStrobeRetimeBehavior(const QVStrobeRetimeBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
 }
@@ -38,39 +38,6 @@ QVStrobeRetimeBehavior& QVStrobeRetimeBehavior::operator=(const QVBehavior& othe
     _duration->assign(source._duration);
     return *this;
 }
-
-void QVStrobeRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double duration = getDurationValue();
-    BHRetime::neededRange(*this, param, Chronalg::StrobeFunctor(o, e, duration));
-}
-
-void QVStrobeRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double duration = getDurationValue();
-    BHRetime::solve(*this, param, enabled, Chronalg::StrobeFunctor(o, e, duration));
-}
-
-CMTime QVStrobeRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    const double o = getOffsetFrames();
-    const double e = getEndFrames();
-    const double duration = getDurationValue();
-    return BHRetime::neededTime(*this, t, Chronalg::StrobeFunctor(o, e, duration));
-}
-
-bool QVStrobeRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVStrobeRetimeBehavior::isRemappingTime() { return true; }
 
 void QVStrobeRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
                                              Chronalg::IntervalSet<double>& out)

@@ -14,7 +14,7 @@
 #include <mutex>
 
 QVStutterRetimeBehavior::QVStutterRetimeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
-    : QVRetimingBehavior(factory, name, objectID)
+    : BHMappedRetimeBehavior(factory, name, objectID)
 {
     QVChannelFolder* root = getRootChannel();
     _amount = BHRetime::makeDouble(root, "Stutter Retime Stutter Amount", kStutterAmountID, 10, 0, 100, 0, 100);
@@ -26,7 +26,7 @@ QVStutterRetimeBehavior::QVStutterRetimeBehavior(QVFactory* factory, const KWStr
 }
 
 QVStutterRetimeBehavior::QVStutterRetimeBehavior(const QVStutterRetimeBehavior& source, std::uint32_t copyFlags)
-    : QVRetimingBehavior(source, copyFlags)
+    : BHMappedRetimeBehavior(source, copyFlags)
 {
     bindChannels();
     _lock = std::make_unique<KWMutex>();
@@ -84,36 +84,6 @@ void QVStutterRetimeBehavior::rebuildStutterEffect()
 void QVStutterRetimeBehavior::rebuild() { rebuildStutterEffect(); }
 
 double QVStutterRetimeBehavior::stutter(double l) { return (*_functor)(l); }
-
-void QVStutterRetimeBehavior::getNeededRange(unsigned, QVCurveNodeParam* param)
-{
-    if (!isRetimeEnabled())
-        return QVSingleChanBehaviorIF::setInPlaceRange(param);
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuild();
-    BHRetime::neededRange(*this, param, [this](double l) { return (*_functor)(l); });
-}
-
-void QVStutterRetimeBehavior::solveNode(unsigned, QVCurveNodeParam& param)
-{
-    const bool enabled = isRetimeEnabled();
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuild();
-    BHRetime::solve(*this, param, enabled, [this](double l) { return (*_functor)(l); });
-}
-
-CMTime QVStutterRetimeBehavior::getNeededTime(const CMTime& t)
-{
-    if (!isRetimeEnabled())
-        return t;
-    std::lock_guard<KWMutex> hold(*_lock);
-    rebuild();
-    return BHRetime::neededTime(*this, t, [this](double l) { return (*_functor)(l); });
-}
-
-bool QVStutterRetimeBehavior::isPointToPoint() { return true; }
-
-bool QVStutterRetimeBehavior::isRemappingTime() { return true; }
 
 void QVStutterRetimeBehavior::getOutputValues(const Chronalg::IntervalSet<double>& in,
                                               Chronalg::IntervalSet<double>& out)

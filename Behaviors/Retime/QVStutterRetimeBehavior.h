@@ -2,13 +2,14 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <Talvex/Behaviors/QVRetimingBehavior.h>
+#include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/RetimeFunctors.h>
 #include <kernwell/KWMutex.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QVChannelDouble;
 class QVChannelSeed;
@@ -18,7 +19,7 @@ class QVChannelSeed;
 /// the stutter amount. Equal seeds and settings give equal frames. The
 /// functor is rebuilt at the start of every operation under the
 /// behaviour's lock.
-class BH_EXPORT QVStutterRetimeBehavior : public QVRetimingBehavior {
+class BH_EXPORT QVStutterRetimeBehavior : public BHMappedRetimeBehavior<QVStutterRetimeBehavior> {
 public:
     static constexpr std::uint32_t kStutterAmountID = 200;
     static constexpr std::uint32_t kDurationRangeID = 201;
@@ -31,11 +32,6 @@ public:
     ~QVStutterRetimeBehavior() override;
 
     QVStutterRetimeBehavior& operator=(const QVBehavior& other) override;
-    void solveNode(unsigned index, QVCurveNodeParam& param) override;
-    void getNeededRange(unsigned index, QVCurveNodeParam* param) override;
-    CMTime getNeededTime(const CMTime& t) override;
-    bool isPointToPoint() override;
-    bool isRemappingTime() override;
     void getOutputValues(const Chronalg::IntervalSet<double>& in, Chronalg::IntervalSet<double>& out) override;
     using QVRetimingBehavior::solveNode;
 
@@ -53,6 +49,15 @@ public:
     QVChannelDouble* getDurationRangeChannel() const { return _range; }
 
 private:
+    friend BHMappedRetimeBehavior;
+    /// Calls use with the mapping from local to media frames of the
+    /// current settings.
+    template <class Use> auto withMapping(Use&& use)
+    {
+        std::lock_guard<KWMutex> hold(*_lock);
+        rebuild();
+        return use([this](double l) { return (*_functor)(l); });
+    }
     void bindChannels();
     void rebuild();
 
