@@ -5,8 +5,8 @@
 #include <Behaviors/Retime/BHMappedRetimeBehavior.h>
 
 #include <chronalg/Chronalg.h>
+#include <paramlink/QVChannelDouble.h>
 
-class QVChannelDouble;
 class QVChannelEnum;
 
 /// Shows the frame at an animatable offset from its first frame (item 1 of the mode: from the current frame).
