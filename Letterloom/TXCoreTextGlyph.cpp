@@ -568,9 +568,12 @@ std::shared_ptr<RSTexture> TXCoreTextGlyph::getTexture(KWRect<double>* rect, con
     if (!Rasterine::currentContext())
         return nullptr;
     // The kind of pixels is the caller's; it names the texture with the rest
-    // of the request.
+    // of the request. A texture always has the 2-pixel margin, whatever
+    // margin the request asks for (its sampler reads a clear rim around the
+    // glyph), so requests that differ only in their margin share it.
     TXGlyphRequest drawn(request);
     drawn.rgba = rgba;
+    drawn.pad = true;
     const KWHash128 key = getCacheHashKey(drawn);
     const std::shared_ptr<TSFontData>& data = font ? font->getFontData() : nullptr;
     QVCacheManager* cache = data && !data->hasColor() ? QVCacheManager::Instance() : nullptr;

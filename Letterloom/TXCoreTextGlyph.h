@@ -141,10 +141,13 @@ public:
     /// side.
     NBRef<NBBitmap> getNBBitmap(const TXGlyphRequest& request, KWRect<double>* rect);
     /// The glyph drawn for the request with the given kind of pixels (one
-    /// alpha byte a texel, or RGBA) as a rectangle texture of the calling
-    /// thread's GL context, kept in the render cache's textures under
-    /// (virtualScreen, the request's key): a glyph seen again is neither
-    /// drawn nor uploaded again. rect receives the image rectangle; flag is
+    /// alpha byte a texel, or RGBA) and always the 2-pixel margin (the
+    /// request's own margin is not read) as a rectangle texture of the
+    /// calling thread's GL context, kept in the render cache's textures
+    /// under (virtualScreen, the key of the request with the margin): a
+    /// glyph seen again is neither drawn nor uploaded again. rect receives
+    /// the image rectangle (the metrics rectangle of getBounds but for a
+    /// colour strike, which has a box of its own); flag is
     /// set to false; matrix and context are not read. Empty without a
     /// context or when the glyph has nothing to draw (nothing is cached
     /// then). A colour strike's texture is made afresh each time, as its

@@ -6,11 +6,16 @@
 #include <Letterloom/TXCoreTextTypeface.h>
 #include <Letterloom/TXFontManager.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUtilities.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 
 #include <typeset/TSFontData.h>
 #include <kernwell/KWBitmap.h>
 #include <nimbrel/core/NBBitmap.h>
+#include <rasterine/Context.h>
+#include <rasterine/RSTexture.h>
 
 #include "support/FontFileFixture.h"
 
@@ -30,6 +35,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace txcoretextfonttest {
@@ -573,6 +579,216 @@ TEST(TXGlyphBitmap, MetricsOfAGlyphTooLargeForATextureKeepTheReducedScale)
     glyph->getBitmapRenderParams(asking, &rect);
     EXPECT_EQ(rect, sized);
     QVSetMaxTextureSizeQuery(saved);
+}
+
+// The clamp of the size to the largest texture: without a transform the
+// rectangle keeps its origin and takes the limit as its size, and the
+// warning names the object by the localised "Text Name". A scale that
+// shrinks the image until it fits warns of nothing; an image whose margin
+// alone passes the limit stops shrinking its scale and is clamped.
+TEST(TXGlyphBitmap, TheClampToTheLargestTextureWarnsUnderTheTextsName)
+{
+    struct Alert {
+        std::string name, message;
+        int bits;
+        double limit;
+    };
+    std::vector<Alert> alerts;
+    double limit = 1000;
+    QVApplication* const savedApp = std::exchange(theApp, nullptr);
+    const QVMaxTextureSizeQuery savedQuery = QVSetMaxTextureSizeQuery([&](int) { return limit; });
+    const QVTooLargeAlert savedAlert =
+        QVSetTooLargeAlert([&](const KWString& name, const KWString& message, bool, int bits, double at) {
+            alerts.push_back({name.toUTF8(), message.toUTF8(), bits, at});
+        });
+    TXCoreTextFont font(21, "DejaVuSans");
+    const std::uint16_t o = font.getGlyphForCharacter(U'O');
+    TXGlyph* glyph = font.getGlyph(o, u'O');
+    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
+    struct Case {
+        const char* what;
+        double limit;
+        double scale; // 0: no transform
+        bool clamped; // the size is the limit, with one warning
+    } cases[] = {
+        {"no transform, larger than the limit", 20, 0, true},
+        {"no transform, within the limit", 1000, 0, false},
+        {"a scale that shrinks until the image fits", 100, 10, false},
+        {"a limit below the margin itself", 3, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        limit = c.limit;
+        KWMatrix33Tmpl<double> m(c.scale, 0, 0, 0, c.scale, 0, 0, 0, 1);
+        KWRect<double> rect;
+        double pivotX = 0, margin = 0;
+        TXGlyphMetrics metrics;
+        unsigned short glyph16 = 0;
+        TXGetGlyphBitmapInfo(glyph, &font, 240, false, 1, rect, pivotX, c.scale != 0 ? &m : nullptr, metrics, margin,
+                             glyph16, true);
+        // The origin is the sizing's, whatever the clamp did to the size.
+        EXPECT_EQ(rect.x, -2);
+        EXPECT_EQ(rect.y, rnd(metrics.boundsY) - 2);
+        if (c.clamped) {
+            EXPECT_EQ(rect.width, c.limit);
+            EXPECT_EQ(rect.height, c.limit);
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].name, QVLocalizedString("Text Name").toUTF8());
+            EXPECT_EQ(alerts[0].name, "Text");
+            EXPECT_EQ(alerts[0].message, QVLocalizedString("Object is too big message").toUTF8());
+            EXPECT_EQ(alerts[0].bits, 8);
+            EXPECT_EQ(alerts[0].limit, c.limit);
+        } else {
+            EXPECT_EQ(rect.width, std::ceil(metrics.boundsX + metrics.boundsWidth + 4));
+            EXPECT_EQ(rect.height, std::ceil(metrics.boundsHeight + 4));
+            EXPECT_LE(std::max(rect.width, rect.height), c.limit);
+            EXPECT_TRUE(alerts.empty());
+        }
+    }
+    QVSetTooLargeAlert(savedAlert);
+    QVSetMaxTextureSizeQuery(savedQuery);
+    theApp = savedApp;
+}
+
+// An image found in the render cache comes back with the rectangle of the
+// drawing that made it: the request's own margin, the stroke, and the
+// scale the sizing reduced, which a fresh request at the first scale is
+// reduced to again.
+TEST(TXGlyphBitmap, ACachedImageComesBackWithTheRectangleItWasDrawnOver)
+{
+    const QVMaxTextureSizeQuery saved = QVSetMaxTextureSizeQuery([](int) { return 100.0; });
+    QVCacheManager::Instance()->clearImageCache();
+    TXCoreTextFont font(20, "DejaVuSans");
+    const std::uint16_t id = font.getGlyphForCharacter(U'j');
+    auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(id, u'j'));
+    ASSERT_NE(glyph, nullptr);
+    const TXGlyphMetrics mj = font.getMetricsForGlyph(id, 24, nullptr);
+    ASSERT_LT(mj.boundsX, 0);
+    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
+    const double w = -mj.boundsX + mj.boundsWidth, h = mj.boundsHeight;
+    struct Case {
+        const char* what;
+        bool pad;
+        double outlineWidth; // 0: filled
+        double scale;        // 0: no transform
+        KWRect<double> rect; // (NaN: the sizing's at the reduced scale)
+    } cases[] = {
+        {"padded", true, 0, 0, KWRect<double>(rnd(mj.boundsX) - 2, rnd(mj.boundsY) - 2, std::ceil(w + 4), std::ceil(h + 4))},
+        {"unpadded", false, 0, 0, KWRect<double>(rnd(mj.boundsX), rnd(mj.boundsY), std::ceil(w), std::ceil(h))},
+        {"stroked 2, padded", true, 2, 0,
+         KWRect<double>(rnd(mj.boundsX) - 4, rnd(mj.boundsY) - 4, std::ceil(w + 4) + 4, std::ceil(h + 4) + 4)},
+        {"at a scale too large for a texture", true, 0, 10, KWRect<double>(0, 0, std::nan(""), 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto request = [&](KWMatrix33Tmpl<double>& m) {
+            TXGlyphRequest r;
+            r.size = 24;
+            r.pad = c.pad;
+            r.outline = c.outlineWidth > 0;
+            r.outlineWidth = c.outlineWidth > 0 ? c.outlineWidth : 1;
+            if (c.scale != 0)
+                r.setBorrowedTransform(&m);
+            return r;
+        };
+        KWMatrix33Tmpl<double> m(c.scale, 0, 0, 0, c.scale, 0, 0, 0, 1);
+        KWRect<double> first(0, 0, -1, -1);
+        const std::shared_ptr<KWBitmap> drawn = glyph->getBitmap(&first, request(m), true, true);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->getWidth(), static_cast<int>(first.width));
+        EXPECT_EQ(drawn->getHeight(), static_cast<int>(first.height));
+        if (std::isnan(c.rect.width)) {
+            ASSERT_LT(m(0, 0), 10.0);
+            const TXGlyphMetrics reduced = font.getMetricsForGlyph(id, 24, &m);
+            EXPECT_EQ(first, KWRect<double>(rnd(reduced.boundsX) - 2, rnd(reduced.boundsY) - 2,
+                                            std::ceil(-reduced.boundsX + reduced.boundsWidth + 4),
+                                            std::ceil(reduced.boundsHeight + 4)));
+            EXPECT_LE(std::max(first.width, first.height), 100);
+        } else {
+            EXPECT_EQ(first, c.rect);
+        }
+        KWMatrix33Tmpl<double> again(c.scale, 0, 0, 0, c.scale, 0, 0, 0, 1);
+        KWRect<double> hitRect(0, 0, -1, -1);
+        const std::shared_ptr<KWBitmap> hit = glyph->getBitmap(&hitRect, request(again), true, true);
+        EXPECT_EQ(hit, drawn) << "from the render cache";
+        EXPECT_EQ(hitRect, first);
+        if (c.scale != 0) {
+            EXPECT_DOUBLE_EQ(again(0, 0), m(0, 0));
+            EXPECT_DOUBLE_EQ(again(1, 1), m(1, 1));
+        }
+    }
+    QVSetMaxTextureSizeQuery(saved);
+}
+
+// A glyph texture always has the 2-pixel margin: a request without one
+// gets the padded image over the glyph's metrics rectangle, and requests
+// that differ only in their margin share one upload.
+TEST(TXGlyphTexture, ATextureHasTheMarginWhateverMarginTheRequestAsks)
+{
+    Rasterine::PerThreadContextSentry current;
+    ASSERT_TRUE(Rasterine::currentContext()) << "a GL context of this thread (EGL surfaceless on llvmpipe)";
+    QVCacheManager::Instance()->clearTextureCache();
+    TXCoreTextFont font(22, "DejaVuSans");
+    const std::uint16_t id = font.getGlyphForCharacter(U'j');
+    auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(id, u'j'));
+    ASSERT_NE(glyph, nullptr);
+    const TXGlyphMetrics mj = font.getMetricsForGlyph(id, 24, nullptr);
+    ASSERT_LT(mj.boundsX, 0);
+    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
+    const KWRect<double> padded(rnd(mj.boundsX) - 2, rnd(mj.boundsY) - 2,
+                                std::ceil(-mj.boundsX + mj.boundsWidth + 4), std::ceil(mj.boundsHeight + 4));
+
+    TXGlyphRequest unpadded;
+    unpadded.size = 24;
+    unpadded.pad = false;
+    bool flag = true;
+    KWMatrix44Tmpl<double> unused;
+    KWRect<double> rect(0, 0, -1, -1);
+    const unsigned before = TXCoreTextGlyph::textureUploads();
+    const std::shared_ptr<RSTexture> first = glyph->getTexture(&rect, unpadded, flag, unused, 0, false, nullptr);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1);
+    EXPECT_EQ(rect, padded);
+    EXPECT_EQ(first->getWidth(), static_cast<int>(padded.width));
+    EXPECT_EQ(first->getHeight(), static_cast<int>(padded.height));
+    KWRect<double> bounds;
+    glyph->getBounds(&bounds, unpadded);
+    EXPECT_EQ(bounds, rect) << "the texture's rectangle is the glyph's metrics";
+
+    // Its texels are the padded image's: the glyph's box lies at least 1.5
+    // pixels inside each edge, so the outermost ring is clear.
+    TXGlyphRequest withMargin = unpadded;
+    withMargin.pad = true;
+    KWRect<double> bitmapRect;
+    const std::shared_ptr<KWBitmap> image = glyph->getBitmap(&bitmapRect, withMargin, false, false);
+    const auto* backed = dynamic_cast<const RSTextureRect*>(first.get());
+    ASSERT_TRUE(image && backed && backed->getBitmapRef());
+    const KWBitmap& texels = *backed->getBitmapRef();
+    ASSERT_EQ(bitmapRect, padded);
+    ASSERT_EQ(texels.getWidth(), image->getWidth());
+    ASSERT_EQ(texels.getHeight(), image->getHeight());
+    int rim = 0;
+    for (int row = 0; row < image->getHeight(); ++row) {
+        const auto* a = static_cast<const std::uint8_t*>(texels.getData()) + row * texels.getBytesPerRow();
+        const auto* b = static_cast<const std::uint8_t*>(image->getData()) + row * image->getBytesPerRow();
+        EXPECT_EQ(std::memcmp(a, b, static_cast<std::size_t>(image->getWidth())), 0) << "row " << row;
+        for (int x = 0; x < image->getWidth(); ++x)
+            if (row == 0 || row == image->getHeight() - 1 || x == 0 || x == image->getWidth() - 1)
+                rim += a[x];
+    }
+    EXPECT_EQ(rim, 0);
+
+    // The same texture for the padded request and the unpadded one again.
+    for (const bool pad : {true, false}) {
+        TXGlyphRequest request = unpadded;
+        request.pad = pad;
+        KWRect<double> r(0, 0, -1, -1);
+        EXPECT_EQ(glyph->getTexture(&r, request, flag, unused, 0, false, nullptr), first) << pad;
+        EXPECT_EQ(r, padded) << pad;
+    }
+    EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1) << "uploaded once";
 }
 
 } // namespace txcoretextfonttest

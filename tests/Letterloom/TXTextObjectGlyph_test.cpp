@@ -562,6 +562,33 @@ TEST_F(TXTextObjectGlyphTest, GlyphMetricsAndTheirCache)
     EXPECT_NE(fresh.getCachedMetrics(fresh.getCacheHashKey(sized)), nullptr) << "the newest stayed";
 }
 
+// A glyph whose box reaches left of its origin ("j") pivots on the middle
+// of its box from the box's own left edge: half the box width, not half
+// the width plus the (negative) box x, whatever margin the request asks
+// for. The glyph object's unscaled pivot reads it as it stands.
+TEST_F(TXTextObjectGlyphTest, AGlyphReachingLeftOfItsOriginPivotsOnHalfItsBox)
+{
+    auto layer = makeLayer(u"j");
+    TXTextObject& g = glyph(*layer);
+    auto* font = g.getSystemGlyph(kCMTimeZero, nullptr);
+    ASSERT_NE(font, nullptr);
+    const TXGlyphMetrics box = font->getFont()->getMetricsForGlyph(g.glyphID, 40.0, nullptr);
+    ASSERT_LT(box.boundsX, 0.0) << "j's box starts left of the origin";
+    for (const bool pad : {true, false}) {
+        TXGlyphRequest request;
+        request.size = 40.0;
+        request.pad = pad;
+        double px = -1, py = -1;
+        font->getPivot(&px, &py, request);
+        EXPECT_DOUBLE_EQ(px, box.boundsWidth / 2.0) << (pad ? "padded" : "unpadded");
+        EXPECT_EQ(py, 0.0);
+    }
+    double px = 0, py = 1, pz = 0;
+    g.getUnscaledPivot(&px, &py, &pz, kCMTimeZero);
+    EXPECT_DOUBLE_EQ(px, box.boundsWidth / 2.0);
+    EXPECT_EQ(py, 0.0);
+}
+
 TEST_F(TXTextObjectGlyphTest, TheKindOfPixelsAndTheirColourSpaceChangeTheGlyphKey)
 {
     auto layer = makeLayer(u"H");
