@@ -6,6 +6,8 @@
 #include <Letterloom/TXCoreTextTypeface.h>
 #include <Letterloom/TXFontManager.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUtilities.h>
 
 #include <typeset/TSFontData.h>
@@ -339,15 +341,41 @@ TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUnt
     QVSetMaxTextureSizeQuery([](int) { return 1e9; });
     const KWRect<double> larger = sized(shrunk(0, 0) / 0.9, nullptr);
     EXPECT_GT(std::max(larger.width, larger.height), 100);
-    // Without a transform the size is clamped to the limit instead.
-    QVSetMaxTextureSizeQuery([](int) { return 20.0; });
+    // Without a transform the size is clamped to the limit instead, and the
+    // too-large alert names the object a text layer's glyph, for 8 bits a
+    // channel.
+    std::vector<int> queried;
+    QVSetMaxTextureSizeQuery([&](int bits) {
+        queried.push_back(bits);
+        return 20.0;
+    });
+    struct Alert {
+        std::string name;
+        int bits;
+        double limit;
+    };
+    std::vector<Alert> alerts;
+    QVApplication* const savedApp = theApp;
+    theApp = nullptr;
+    const QVTooLargeAlert savedAlert =
+        QVSetTooLargeAlert([&](const KWString& name, const KWString&, bool, int bits, double limit) {
+            alerts.push_back({name.toUTF8(), bits, limit});
+        });
     KWRect<double> clamped;
     double pivotX = 0, margin = 0;
     TXGlyphMetrics metrics;
     unsigned short glyph16 = 0;
     TXGetGlyphBitmapInfo(glyph, &font, 240, false, 1, clamped, pivotX, nullptr, metrics, margin, glyph16, true);
+    QVSetTooLargeAlert(savedAlert);
+    theApp = savedApp;
     EXPECT_EQ(clamped.width, 20);
     EXPECT_EQ(clamped.height, 20);
+    ASSERT_FALSE(queried.empty());
+    EXPECT_TRUE(std::all_of(queried.begin(), queried.end(), [](int bits) { return bits == 8; }));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].name, QVLocalizedString("Text Name").toUTF8());
+    EXPECT_EQ(alerts[0].bits, 8);
+    EXPECT_EQ(alerts[0].limit, 20.0);
     QVSetMaxTextureSizeQuery(saved);
 }
 
