@@ -376,6 +376,16 @@ TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUnt
     EXPECT_EQ(alerts[0].name, QVLocalizedString("Text Name").toUTF8());
     EXPECT_EQ(alerts[0].bits, 8);
     EXPECT_EQ(alerts[0].limit, 20.0);
+    // A limit below the padded box's own 4 pixels no scale can meet: the
+    // shrinking stops at a millionth and the rectangle is clamped instead.
+    QVSetMaxTextureSizeQuery([](int) { return 3.0; });
+    KWMatrix33Tmpl<double> tiny;
+    const KWRect<double> unreachable = sized(1, &tiny);
+    EXPECT_GT(tiny(0, 0), 0.0);
+    EXPECT_LE(tiny(0, 0), 1e-6);
+    EXPECT_DOUBLE_EQ(tiny(1, 1), tiny(0, 0));
+    EXPECT_EQ(unreachable.width, 3);
+    EXPECT_EQ(unreachable.height, 3);
     QVSetMaxTextureSizeQuery(saved);
 }
 
