@@ -355,19 +355,27 @@ TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUnt
         double limit;
     };
     std::vector<Alert> alerts;
-    QVApplication* const savedApp = theApp;
+    // The hooks see this test's locals: put back however the test ends.
+    struct Restore {
+        QVApplication* app;
+        QVTooLargeAlert alert;
+        QVMaxTextureSizeQuery query;
+        ~Restore()
+        {
+            QVSetTooLargeAlert(alert);
+            QVSetMaxTextureSizeQuery(query);
+            theApp = app;
+        }
+    } restore{theApp, QVSetTooLargeAlert([&](const KWString& name, const KWString&, bool, int bits, double limit) {
+                  alerts.push_back({name.toUTF8(), bits, limit});
+              }),
+              saved};
     theApp = nullptr;
-    const QVTooLargeAlert savedAlert =
-        QVSetTooLargeAlert([&](const KWString& name, const KWString&, bool, int bits, double limit) {
-            alerts.push_back({name.toUTF8(), bits, limit});
-        });
     KWRect<double> clamped;
     double pivotX = 0, margin = 0;
     TXGlyphMetrics metrics;
     unsigned short glyph16 = 0;
     TXGetGlyphBitmapInfo(glyph, &font, 240, false, 1, clamped, pivotX, nullptr, metrics, margin, glyph16, true);
-    QVSetTooLargeAlert(savedAlert);
-    theApp = savedApp;
     EXPECT_EQ(clamped.width, 20);
     EXPECT_EQ(clamped.height, 20);
     ASSERT_FALSE(queried.empty());
@@ -386,7 +394,7 @@ TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUnt
     EXPECT_DOUBLE_EQ(tiny(1, 1), tiny(0, 0));
     EXPECT_EQ(unreachable.width, 3);
     EXPECT_EQ(unreachable.height, 3);
-    QVSetMaxTextureSizeQuery(saved);
+    EXPECT_EQ(alerts.size(), 2u);
 }
 
 TEST(TXGlyphBitmap, ADrawnBarCoversItsColumnsByTheFractionItCovers)
