@@ -133,6 +133,12 @@ public:
     /// The largest tile for an output size: the process-wide tile edge.
     virtual void getTileSize(std::uint32_t width, std::uint32_t height, std::uint32_t& outWidth,
                              std::uint32_t& outHeight) const;
+    /// Blurs a placed tile (its colour at the output's resolution, `width` ×
+    /// `height` with the padding) by the depth of field and the drawn tile's
+    /// depth texture; renderScene calls it for every tile while `dof.apply`
+    /// is set (for each layer of a peeled pass, at the drawn size).
+    virtual void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
+                           int width, int height);
     /// The texture of a drawn tile to place in the output: the padded tile
     /// (tileWidth + 2 × padding by tileHeight + 2 × padding) at the output's
     /// resolution. The base places what it drew.
@@ -143,12 +149,6 @@ public:
     /// Whether the scene must be lit in passes (the texture units or the
     /// programs' limits decide).
     virtual bool needsMultipass(VxSceneObject* scene, bool peeling);
-    /// Blurs a placed tile (its colour at the output's resolution, `width` ×
-    /// `height` with the padding) by the depth of field and the drawn tile's
-    /// depth texture; renderScene calls it for every tile while `dof.apply`
-    /// is set (for each layer of a peeled pass, at the drawn size).
-    virtual void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
-                           int width, int height);
 
     /// What the last renderScene did.
     struct Statistics {

@@ -345,8 +345,36 @@ TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUnt
     QVSetMaxTextureSizeQuery([](int) { return 1e9; });
     const KWRect<double> larger = sized(shrunk(0, 0) / 0.9, nullptr);
     EXPECT_GT(std::max(larger.width, larger.height), 100);
-    // Without a transform the size is clamped to the limit instead.
-    QVSetMaxTextureSizeQuery([](int) { return 20.0; });
+    // Without a transform the size is clamped to the limit instead, and the
+    // too-large alert names the object a text layer's glyph, for 8 bits a
+    // channel.
+    std::vector<int> queried;
+    QVSetMaxTextureSizeQuery([&](int bits) {
+        queried.push_back(bits);
+        return 20.0;
+    });
+    struct Alert {
+        std::string name;
+        int bits;
+        double limit;
+    };
+    std::vector<Alert> alerts;
+    // The hooks see this test's locals: put back however the test ends.
+    struct Restore {
+        QVApplication* app;
+        QVTooLargeAlert alert;
+        QVMaxTextureSizeQuery query;
+        ~Restore()
+        {
+            QVSetTooLargeAlert(alert);
+            QVSetMaxTextureSizeQuery(query);
+            theApp = app;
+        }
+    } restore{theApp, QVSetTooLargeAlert([&](const KWString& name, const KWString&, bool, int bits, double limit) {
+                  alerts.push_back({name.toUTF8(), bits, limit});
+              }),
+              saved};
+    theApp = nullptr;
     KWRect<double> clamped;
     double pivotX = 0, margin = 0;
     TXGlyphMetrics metrics;
@@ -354,7 +382,23 @@ TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUnt
     TXGetGlyphBitmapInfo(glyph, &font, 240, false, 1, clamped, pivotX, nullptr, metrics, margin, glyph16, true);
     EXPECT_EQ(clamped.width, 20);
     EXPECT_EQ(clamped.height, 20);
-    QVSetMaxTextureSizeQuery(saved);
+    ASSERT_FALSE(queried.empty());
+    EXPECT_TRUE(std::all_of(queried.begin(), queried.end(), [](int bits) { return bits == 8; }));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].name, QVLocalizedString("Text Name").toUTF8());
+    EXPECT_EQ(alerts[0].bits, 8);
+    EXPECT_EQ(alerts[0].limit, 20.0);
+    // A limit below the padded box's own 4 pixels no scale can meet: the
+    // shrinking stops at a millionth and the rectangle is clamped instead.
+    QVSetMaxTextureSizeQuery([](int) { return 3.0; });
+    KWMatrix33Tmpl<double> tiny;
+    const KWRect<double> unreachable = sized(1, &tiny);
+    EXPECT_GT(tiny(0, 0), 0.0);
+    EXPECT_LE(tiny(0, 0), 1e-6);
+    EXPECT_DOUBLE_EQ(tiny(1, 1), tiny(0, 0));
+    EXPECT_EQ(unreachable.width, 3);
+    EXPECT_EQ(unreachable.height, 3);
+    EXPECT_EQ(alerts.size(), 2u);
 }
 
 TEST(TXGlyphBitmap, ADrawnBarCoversItsColumnsByTheFractionItCovers)

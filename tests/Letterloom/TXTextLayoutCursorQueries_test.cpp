@@ -165,7 +165,8 @@ TEST_F(TXTextLayoutCursorQueriesTest, SelectionBoundsJoinTheSelectedGlyphs)
     const KWRect<double> b = selectionBounds(*layer, 1, 2);
     const KWRect<double> ab = selectionBounds(*layer, 2, 0);
     EXPECT_GT(b.width, 0.0);
-    // (a glyph's image starts at its 2-pixel margin left of its origin)
+    // (B's box lies right of its origin: its image starts at its 2-pixel
+    // margin left of the origin)
     EXPECT_NEAR(b.x, glyphs[1]->basePosition.x - 2.0, 1e-9);
     EXPECT_LE(b.x + b.width, glyphs[2]->basePosition.x + 1.0);
     EXPECT_LE(ab.x, b.x);

@@ -27,6 +27,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
+#include <Vantrix/VxSolidUtils.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
@@ -1397,6 +1398,9 @@ TEST_F(VxNbSolidRendererNodeShadowGL, TheCastersAreDrawnStraightIntoEachMapWithT
         {"point, cube map", VxLight::kPoint, {25, 0, 38}},
     };
     Rasterine::GL gl;
+    // The lights' jitter texture (float RGBA) is the context's, made once
+    // by whichever draw needs it first: made here, it is no tile texture.
+    VxSolidUtils::getJitterTexture(gl);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VxNbSolidRendererNode::clearShadowMapCache();

@@ -43,9 +43,11 @@
 #include <set>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +232,43 @@ TEST_F(VxSolidRendererTiles, ASubclassDrawsTheWholeSceneInPlaceOfTheBase)
     EXPECT_EQ(counting.calls, 1);
     EXPECT_EQ(counting.lastWidth, 64);
     EXPECT_EQ(counting.lastHeight, 32);
+}
+
+/// The vtable slot of a virtual member function (the Itanium C++ ABI keeps
+/// a virtual's pointer-to-member as 1 + its byte offset in the vtable).
+template <typename F>
+long vtableSlot(F f)
+{
+    struct Representation {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adjustment;
+    };
+    static_assert(sizeof(F) == sizeof(Representation));
+    Representation r{};
+    std::memcpy(&r, &f, sizeof r);
+    if ((r.ptr & 1u) == 0)
+        return -1; // not a virtual
+    return static_cast<long>((r.ptr - 1) / sizeof(void*));
+}
+
+// Subclasses built against the renderer (the supersampling renderer among
+// them) rely on the order of its virtual operations: after the destructor's
+// two slots, the whole-scene draw, the rendering parameters, the padded tile
+// size, the tile set-up, the tile pass, the tile placement, the tile size
+// and the depth-of-field blur, the renderer's own hooks after those.
+TEST(VxSolidRenderer, TheVirtualOperationsKeepTheirSlotOrder)
+{
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::renderScene), 2);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::setRenderingParameter), 3);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::getFullSizePaddedTileSize), 4);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::setupTile), 5);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::renderTile), 6);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::drawTile), 7);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::getTileSize), 8);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::depthBlur), 9);
+    EXPECT_GT(vtableSlot(&VxSolidRenderer::downsampleTile), 9);
+    EXPECT_GT(vtableSlot(&VxSolidRenderer::tileScale), 9);
+    EXPECT_GT(vtableSlot(&VxSolidRenderer::needsMultipass), 9);
 }
 
 TEST_F(VxSolidRendererTiles, MaxTransparencyLayersStayWithinTheLayerArray)
