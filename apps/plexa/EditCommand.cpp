@@ -22,6 +22,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
@@ -61,6 +62,32 @@
 namespace plexa {
 
 namespace {
+
+/// What the window's main loop does once an event has been handled: the
+/// document's pending notifications are delivered, and what observers post
+/// while taking them at the passes that follow, until none is pending.
+/// Behaviours that follow the scene take their notices there (a link whose
+/// source an edit moved inside the group that carries it switches itself
+/// off), so each edit is followed by this before the next edit and before
+/// the project is saved. A few passes at most: an observer that posts at
+/// every delivery would keep the window's loop busy too.
+void deliverPendingNotifications(QVDocument& document)
+{
+    QVNotificationManager* notifications = document.getNotificationManager();
+    for (int pass = 0; notifications && notifications->getPendingFlags() != 0 && pass < 8; ++pass)
+        notifications->processNotifications();
+}
+
+/// The window's first pass after it opened the project: the notices of the
+/// reading are delivered while the document is still loading (behaviours
+/// keep the states the file gave them), then the document counts as
+/// finished loading, as the window's canvas marks it during that pass.
+/// From then on links switch themselves on or off as their sources allow.
+void finishOpening(QVDocument& document)
+{
+    deliverPendingNotifications(document);
+    document.setIsReady(true);
+}
 
 enum class Edit { speed, reverse, remap, duration, endCondition, loopDuration };
 
@@ -480,6 +507,7 @@ int structuralEditCommand(const char* file, const char* out, bool overwrite, boo
     }
     if (theApp)
         theApp->setCurrentDoc(document);
+    finishOpening(*document);
     QVScene& scene = *document->getScene();
     // Every object is found before anything changes.
     for (const StructuralEdit& edit : edits)
@@ -524,6 +552,7 @@ int structuralEditCommand(const char* file, const char* out, bool overwrite, boo
             if (!scene.getObject(gone.id))
                 removed.push_back(gone);
         }
+        deliverPendingNotifications(*document);
     }
     if (theApp)
         theApp->setCurrentDoc(nullptr);
@@ -692,6 +721,7 @@ int timeEditCommand(const char* file, const char* out, bool overwrite, bool json
                 theApp->setCurrentDoc(nullptr);
         }
     } current;
+    finishOpening(*document);
     QVScene& scene = *document->getScene();
     const CMTime fd = scene.getFrameDuration();
     auto frames = [&](std::int64_t n) { return CMTimeMultiply(fd, static_cast<std::int32_t>(n)); };
@@ -781,6 +811,7 @@ int timeEditCommand(const char* file, const char* out, bool overwrite, bool json
             break;
         }
         window.undoManager()->closeEventGroup();
+        deliverPendingNotifications(*document);
     }
 
     if (const int failed = saveProjectTo(*document, out))
@@ -1066,9 +1097,12 @@ int editCommand(int argc, char** argv)
         return refused;
 
     HeadlessSession session(HeadlessSession::Application::headless);
-    QVDocument document(false);
+    // With the notifications of a window's document, so that behaviours
+    // follow each change as they do there.
+    QVDocument document(true);
     if (!openHeadlessProject(document, session, file))
         return 3;
+    finishOpening(document);
     QVScene& scene = *document.getScene();
     std::vector<QVChannelObjectRoot*> roots;
     for (const Request& r : requests) {
@@ -1084,6 +1118,7 @@ int editCommand(int argc, char** argv)
         document.beginUndoGroup(KWString(undoName(requests[i].option->edit)));
         apply(roots[i], requests[i].option->edit, values[i]);
         document.endUndoGroup();
+        deliverPendingNotifications(document);
     }
 
     if (const int failed = saveProjectTo(document, out))

@@ -5,7 +5,9 @@
 // added Opacity is keyed from 0 to −0.5 over the 60 frames.
 // PLEXA_UPDATE_SAMPLES=1 writes it; otherwise the committed file is read
 // back and the driven channels checked at frames 0, 5, 30 and 59, and a
-// frame read alone against the same frame of a batch over 0 to 59.
+// frame read alone against the same frame of a batch over 0 to 59. Edits of
+// the structure, as the window makes them, reach the link at the
+// notification pass that follows them.
 
 #include "ParameterTestKit.h"
 
@@ -15,6 +17,14 @@
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPercent.h>
@@ -96,6 +106,93 @@ TEST_F(LinkCustomSampleTest, TheLinkedAndCustomChannelsFollowTheirBehaviours)
         channel->getSamples(&outside, frame(40), frame(1), 1, nullptr, alone.data());
         EXPECT_EQ(alone[0], run[40]);
         EXPECT_EQ(alone[0], channel->getValueAsDouble(frame(40)));
+    }
+}
+
+/// The layers list's drop of `object`'s row into the group `into`, as the
+/// window makes it: false when the list refuses it.
+bool dropRowInto(QVScene& scene, QVObjectManipulator* object, QVObjectManipulator* into)
+{
+    const QVLayerListModule::DropPosition drop = QVLayerListModule::dropPosition(&scene, into, -1, true);
+    if (!drop.allowed)
+        return false;
+    rt::Pasteboard board("link edit test");
+    scene.clearSelection();
+    if (!QVLayerListModule::writeObjects(scene, {object}, board, false))
+        return false;
+    QVDropTargetInfo info;
+    QVLayerListModule::fillDropInfo(info, &scene, into, drop.afterNode, drop.kind, std::string(),
+                                    ui::kDragOperationMove | ui::kDragOperationGeneric, false, false);
+    QVDragManager& manager = QVDragManager::dragManager();
+    const bool done = manager.validateDrop(board, &info) != 0 && manager.prepareForDragOperation(board, &info) &&
+                      manager.performDrop(board, &info);
+    QVPasteList::SetForPasteboard(board, nullptr);
+    return done;
+}
+
+// In a document with the notifications of a window that has finished
+// loading the sample, a link follows each edit of the structure. A drop
+// registers the rows it moves, and the scene then tells every behaviour at
+// once; a deletion only posts the scene change, which reaches the link at
+// the notification pass after it. Either way the link ends off when its
+// source is gone or lies inside the group that carries it, and on otherwise.
+TEST_F(LinkCustomSampleTest, AnEditReachesTheLinkAtTheNotificationPassAfterIt)
+{
+    std::ifstream in(std::string(PLEXA_TEST_DATA_DIR "/../../samples/behaviours/links.plxn"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    enum class Edit { moveIntoFollower, moveIntoCustom, deleteLeader };
+    const struct {
+        const char* what;
+        Edit edit;
+        bool onBeforeThePass;
+        bool on;
+        double x30;
+    } cases[] = {
+        {"the source dropped into the carrying group", Edit::moveIntoFollower, false, false, 0},
+        {"the source dropped into another group", Edit::moveIntoCustom, true, true, 300},
+        {"the source deleted", Edit::deleteLeader, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(true);
+        ASSERT_TRUE(doctest::readXML(document, text.str())) << document.getReadError().toUTF8();
+        QVNotificationManager* notifications = document.getNotificationManager();
+        ASSERT_NE(notifications, nullptr);
+        _app.setCurrentDoc(&document);
+        // The window's first pass delivers the reading's notices; the
+        // document has finished loading after it.
+        notifications->processNotifications();
+        document.setIsReady(true);
+        QVScene& scene = *document.getScene();
+        QVLayer* leader = sampleLayerNamed(scene, "Leader");
+        QVLayer* follower = sampleLayerNamed(scene, "Follower");
+        QVLayer* custom = sampleLayerNamed(scene, "Custom");
+        ASSERT_TRUE(leader && follower && custom);
+        QVLinkBehavior* link = nullptr;
+        for (QVBehavior* b : follower->getBehaviors())
+            if (auto* l = dynamic_cast<QVLinkBehavior*>(b))
+                link = l;
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(link->isEnabled());
+
+        switch (c.edit) {
+        case Edit::moveIntoFollower:
+            ASSERT_TRUE(dropRowInto(scene, leader, follower));
+            break;
+        case Edit::moveIntoCustom:
+            ASSERT_TRUE(dropRowInto(scene, leader, custom));
+            break;
+        case Edit::deleteLeader:
+            scene.deleteNodes({leader->getInstanceID()}, 0, KWString("Delete"), 0, false);
+            break;
+        }
+        EXPECT_EQ(link->isEnabled(), c.onBeforeThePass) << "before the pass";
+        EXPECT_NE(notifications->getPendingFlags() & 0x10, 0u) << "the edit posted a scene change";
+        notifications->processNotifications();
+        EXPECT_EQ(link->isEnabled(), c.on);
+        EXPECT_NEAR(positionX(follower)->getValueAsDouble(frame(30)), c.x30, 1e-9);
+        _app.setCurrentDoc(nullptr);
     }
 }
 

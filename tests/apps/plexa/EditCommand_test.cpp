@@ -1,6 +1,7 @@
 // plexa edit: timing edits of objects written to a new project, the timing
-// `plexa info --json` reports, and a project written before the retime-frame
-// channel had a class of its own.
+// `plexa info --json` reports, a project written before the retime-frame
+// channel had a class of its own, and links switched on or off after each
+// edit as in the window.
 
 #include "PlexaTestRun.h"
 
@@ -232,6 +233,77 @@ TEST_F(EditCommandTest, TheListEditsRenameSetMoveAndRefuseAsTheListDoes)
         EXPECT_EQ(runPlexa("edit " + quoted(hello) + " " + r.arguments + " -o " + quoted(refused)).exitCode, 2) << r.why;
         EXPECT_FALSE(std::filesystem::exists(refused)) << r.why;
     }
+}
+
+/// The value `plexa values` reports for frame f of OBJECT's CHANNEL in
+/// file; NaN when there is none.
+double valueAt(const std::string& file, const char* object, const char* channel, int f)
+{
+    const plexatest::PlexaRun run = runPlexa("values '" + file + "' " + object + " " + channel + " --from " +
+                                             std::to_string(f) + " --to " + std::to_string(f) + " --json");
+    const std::regex pattern("\"keyframed\": [^,]*, \"value\": (-?[0-9.eE+-]+)");
+    std::smatch match;
+    return run.exitCode == 0 && std::regex_search(run.output, match, pattern) ? std::stod(match[1]) : std::nan("");
+}
+
+/// The body of the first behaviour element named name in a project file.
+std::string behaviourElement(const std::string& project, const char* name)
+{
+    const std::size_t start = project.find(std::string("<behavior name=\"") + name + "\"");
+    if (start == std::string::npos)
+        return std::string();
+    return project.substr(start, project.find("</behavior>", start) - start);
+}
+
+// In links.plxn the Follower's Position X follows the Leader's, which
+// reaches 300 at frame 30. The link switches itself on or off after each
+// edit, as the window's notification pass does after each event: off while
+// its source is gone or lies inside the Follower (the group that carries
+// it), on again once the source is back outside; saved so, and read so by
+// `plexa values` and by the renderer.
+TEST_F(EditCommandTest, ALinkIsSwitchedOnOrOffAfterEachEditAsItsSourceAllows)
+{
+    const std::string links = sourceFile("samples/behaviours/links.plxn");
+    ASSERT_EQ(valueAt(links, "Follower", "Properties/Transform/Position/X", 30), 300.0);
+    const struct {
+        const char* edits;
+        bool on;
+        double x30;
+    } cases[] = {
+        {"--move Leader --into Follower", false, 0},
+        {"--move Leader --into Custom", true, 300},
+        {"--move Leader --into Follower --move Leader --before Follower", true, 300},
+        {"--delete Leader", false, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edits);
+        const std::string out = _folder + "/link" + std::to_string(n++) + ".plxn";
+        const plexatest::PlexaRun edit = runPlexa("edit " + quoted(links) + " " + c.edits + " -o " + quoted(out));
+        ASSERT_EQ(edit.exitCode, 0) << edit.output;
+        const std::string link = behaviourElement(contents(out), "Link");
+        ASSERT_FALSE(link.empty());
+        EXPECT_EQ(link.find("<enabled>0</enabled>") == std::string::npos, c.on) << link;
+        EXPECT_EQ(valueAt(out, "Follower", "Properties/Transform/Position/X", 30), c.x30);
+    }
+
+    // The renderer places the Follower where the window shows it: at X 0
+    // once its link is off, where the link put it (the Leader's X) before.
+    const std::string shapes = sourceFile("samples/behaviours/links-audio-shapes.plxn");
+    const std::string out = _folder + "/shapes.plxn";
+    ASSERT_EQ(runPlexa("edit " + quoted(shapes) + " --move Leader --into Follower -o " + quoted(out)).exitCode, 0);
+    const std::regex follower("id=10007[^\n]*\n *transform \\[1 0 0 (-?[0-9.e+-]+) ");
+    std::smatch match;
+    const std::string edited = runPlexa("render " + quoted(out) + " --frames 30 --graph").output;
+    ASSERT_TRUE(std::regex_search(edited, match, follower)) << edited;
+    EXPECT_EQ(std::stod(match[1]), 0.0) << edited;
+    EXPECT_EQ(valueAt(out, "Follower", "Properties/Transform/Position/X", 30), 0.0);
+    const std::string original = runPlexa("render " + quoted(shapes) + " --frames 30 --graph").output;
+    ASSERT_TRUE(std::regex_search(original, match, follower)) << original;
+    // (The graph prints six significant digits.)
+    EXPECT_NEAR(std::stod(match[1]), valueAt(shapes, "Follower", "Properties/Transform/Position/X", 30), 1e-4)
+        << original;
+    EXPECT_NE(std::stod(match[1]), 0.0) << original;
 }
 
 } // namespace editcommandtest
