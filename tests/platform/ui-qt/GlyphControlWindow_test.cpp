@@ -1035,6 +1035,87 @@ TEST_F(GlyphControlWindowTest, InTheGlowModeDraggingAGlyphMovesItsGlow)
 // the path's second key in the window offers the path's seven actions, and
 // choosing Lock Point locks that key on the glyph's own offset (its run
 // split off first); Edit > Undo takes the split and the lock back at once.
+// The focused glyph's motion path on the screen: the kit's path grey at
+// 0.9 over the canvas, not the solid grey. Its line lies over its wider
+// stroke, so the path's middle pixels take the grey twice and its edge
+// pixels once: an edge pixel is 0.9 of the grey over the canvas under it.
+// The grabs are written to PLEXA_UI_SCREENSHOTS as
+// glyph-motion-path-idle.png and glyph-motion-path-shown.png.
+TEST_F(GlyphControlWindowTest, TheFocusedGlyphsPathIsSeeThroughOverTheCanvas)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    QVChannelPosition3D& shared = layer->getStyleList().front()->getOffsetChannel();
+    const CMTime two = CMTimeMake(2, 1);
+    shared.getX().addKeypointAt(kCMTimeZero);
+    shared.getY().addKeypointAt(kCMTimeZero);
+    shared.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+    shared.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    ASSERT_NE(viewer->getViewerState(), nullptr);
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(2);
+    layer->setFocusedGlyphSelection(2);
+    const std::uint32_t options = viewer->getViewerState()->getOSCOptions() & ~8u;
+    const auto show = [&](bool paths, const char* name) {
+        // View ▸ Show Animation Path, as the canvas's options set it.
+        viewer->getViewerState()->setOSCOptions(paths ? options | 8u : options);
+        viewer->updateOnScreenControls();
+        settle();
+        viewer->postRedisplay(false);
+        settle();
+        widget->repaint();
+        ui::qt::processEvents();
+        return shot(name);
+    };
+    const ui::Image idle = show(false, "glyph-motion-path-idle.png");
+    const ui::Image shown = show(true, "glyph-motion-path-shown.png");
+    TXGlyphMotionPathOnScreenControl* paths = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXGlyphMotionPathOnScreenControl*>(c))
+            paths = p;
+    ASSERT_NE(paths, nullptr) << "the glyph mode shows the selected glyph's motion path";
+    ASSERT_EQ(paths->paths().size(), 1u);
+    const std::vector<KWVector3<double>>& keys = paths->paths()[0]->keyframePoints();
+    ASSERT_EQ(keys.size(), 2u);
+    // Three quarters of the way to the second key: over the canvas, clear of
+    // the glyph and its control.
+    const KWVector3<double> film = keys[0] + (keys[1] - keys[0]) * 0.75;
+    const QPoint on = windowPointOf(
+        *viewer, viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(film.x), static_cast<float>(film.y))));
+    const double scale = static_cast<double>(shown.pixelWidth()) / window->frame().width();
+    const auto pixel = [&](const ui::Image& image, const QPoint& p) {
+        const int x = static_cast<int>(std::lround(p.x() * scale)), y = static_cast<int>(std::lround(p.y() * scale));
+        const std::uint8_t* q = image.row(y) + 4 * x;
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+    const int grey = static_cast<int>(std::lround(0.85 * 255));
+    int covered = 0, once = 0;
+    for (int dy = -5; dy <= 5; ++dy) {
+        const QPoint at = on + QPoint(0, dy);
+        const std::array<int, 3> d = pixel(shown, at), under = pixel(idle, at);
+        if (std::abs(d[0] - under[0]) + std::abs(d[1] - under[1]) + std::abs(d[2] - under[2]) <= 12)
+            continue;
+        ++covered;
+        bool mixed = true;
+        for (int c = 0; c < 3; ++c)
+            mixed = mixed && std::abs(d[c] - (0.9 * grey + 0.1 * under[c])) <= 6;
+        once += mixed && d[0] < grey - 10;
+    }
+    EXPECT_GE(covered, 1) << "the path crosses the column at " << on.x() << ", " << on.y();
+    EXPECT_GE(once, 1) << "a path pixel that is 0.9 of the grey over the canvas, not the solid grey";
+}
+
 TEST_F(GlyphControlWindowTest, ARightClickOnAGlyphsPathKeyOffersThePathActionsAndLockPointLocksIt)
 {
     TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
