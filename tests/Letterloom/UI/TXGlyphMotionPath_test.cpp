@@ -274,8 +274,9 @@ TEST_F(TXGlyphMotionPathTest, TheFocusedPathBlendsAndTheControlGivesTheCanvasIts
     ASSERT_FALSE(pushes.empty());
     const unsigned outer = static_cast<unsigned>(pushes.front().args[0]);
     namespace GLe = Rasterine::GLenums;
-    for (const unsigned bit : {GLe::kCurrentBit, GLe::kEnableBit, GLe::kTextureBit, GLe::kColorBufferBit})
+    for (const unsigned bit : {GLe::kCurrentBit, GLe::kEnableBit, GLe::kTextureBit, GLe::kColorBufferBit}) {
         EXPECT_NE(outer & bit, 0u) << std::hex << bit;
+    }
     EXPECT_EQ(pushes.size(), recorder.named("popAttrib").size());
     // Both matrices pushed first and popped last.
     std::vector<double> modes;

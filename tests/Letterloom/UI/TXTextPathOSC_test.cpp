@@ -296,12 +296,13 @@ TEST_F(TXTextPathOSCTest, TheWavesDottedLineIsTwoPixelsOnAndTwoOff)
     ASSERT_EQ(replay.primitives.size(), drawn.size());
     const plexa::test::GLRecorder::Primitive* dots = nullptr;
     std::size_t dotsIndex = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i)
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
         if (drawn[i].mode == Rasterine::GLenums::kLines && std::abs(replay.primitives[i].alpha - 0.9) < 1e-6) {
             EXPECT_TRUE(replay.primitives[i].blend);
             dots = &drawn[i];
             dotsIndex = i;
         }
+    }
     ASSERT_NE(dots, nullptr) << "the dotted line in the kit's stroke colour (alpha 0.9)";
     const std::vector<plexa::test::GLRecorder::Call>& v = dots->vertices;
     ASSERT_GE(v.size(), 8u);

@@ -665,9 +665,10 @@ TEST_F(TransformOSCTest, TheMarqueeBlendsAndTheEditToolLeavesBlendingOff)
         const std::vector<plexa::test::GLRecorder::Call> colours = recorder.named("color4f");
         ASSERT_EQ(colours.size(), 2u);
         for (const auto& [call, colour] : {std::pair{colours[0], ContextSpecificAdditions::qvEditToolColor()},
-                                           std::pair{colours[1], ContextSpecificAdditions::qvEditToolOutlineColor()}})
+                                           std::pair{colours[1], ContextSpecificAdditions::qvEditToolOutlineColor()}}) {
             EXPECT_EQ(call.args, (std::vector<double>{float(colour.red), float(colour.green), float(colour.blue),
                                                       float(colour.alpha)}));
+        }
         // Both through the press's and the pointer's film points, each
         // coordinate rounded as floor(v + 0.5 + 1e-7).
         const auto round = [](double v) { return std::floor(v + 0.5 + 1e-7); };

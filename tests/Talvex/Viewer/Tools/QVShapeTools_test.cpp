@@ -2541,11 +2541,12 @@ TEST_F(ShapeToolTest, TheEllipseRubberBandIsItsBoxThenItsFillThenItsOutline)
             EXPECT_GT(std::abs(br.x - tl.x), 1.0);
             EXPECT_GT(std::abs(br.y - tl.y), 1.0);
             const V edges[4][2] = {{tl, V(br.x, tl.y)}, {V(br.x, tl.y), br}, {br, V(tl.x, br.y)}, {V(tl.x, br.y), tl}};
-            for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t i = 0; i < 4; ++i) {
                 for (std::size_t k = 0; k < 2; ++k) {
                     EXPECT_DOUBLE_EQ(xy(drawn[i].vertices[k]).x, edges[i][k].x) << i << " " << k;
                     EXPECT_DOUBLE_EQ(xy(drawn[i].vertices[k]).y, edges[i][k].y) << i << " " << k;
                 }
+            }
             const V centre(tl.x + (br.x - tl.x) * 0.5, tl.y + (br.y - tl.y) * 0.5);
             const auto points = QVShapeToolDrawing::ellipseBandPoints(centre, (br.x - tl.x) * 0.5, (br.y - tl.y) * 0.5, 1.0);
             ASSERT_EQ(points.size(), 361u);
@@ -2569,8 +2570,9 @@ TEST_F(ShapeToolTest, TheEllipseRubberBandIsItsBoxThenItsFillThenItsOutline)
             // fill opaque.
             const plexa::test::BlendReplay replay = plexa::test::replayBlend(gl);
             ASSERT_EQ(replay.primitives.size(), drawn.size());
-            for (std::size_t i = 0; i < replay.primitives.size(); ++i)
+            for (std::size_t i = 0; i < replay.primitives.size(); ++i) {
                 EXPECT_EQ(replay.primitives[i].alpha, fill && i == 4 ? 1.0 : 0.75) << i;
+            }
             EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(gl), 5u);
             std::size_t greens = 0;
             for (const plexa::test::GLRecorder::Call& c : gl.named("color4f"))
