@@ -891,6 +891,20 @@ void TXGlyphMotionPathOnScreenControl::draw()
     KWMatrix44Tmpl<double> worldToFilm;
     if (_viewDelegate)
         _viewDelegate->getWorldToFilm(worldToFilm);
+    // The paths' colours are see-through: they blend over the canvas, which
+    // draws its controls with blending off. The saved groups give the
+    // canvas its current colour, switches, texture state, line width and
+    // both matrices back.
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    gl.pushAttrib(GLenums::kCurrentBit | GLenums::kEnableBit | GLenums::kTextureBit | GLenums::kColorBufferBit |
+                  GLenums::kLineBit);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
+    gl.matrixMode(GLenums::kTexture);
+    gl.pushMatrix();
+    gl.matrixMode(GLenums::kModelview);
+    gl.pushMatrix();
     for (const auto& p : _paths) {
         if (isFocusedPath(*p)) {
             p->setPathBrush(&TXGlyphMotionPathOSCBrushes::gTextPathOutlineBrush);
@@ -904,6 +918,11 @@ void TXGlyphMotionPathOnScreenControl::draw()
     }
     if (_selecting && !_selectedPaths.empty())
         _selectedPaths.front()->drawSelectionRect(_pressX, _pressY, _sweepX, _sweepY);
+    gl.matrixMode(GLenums::kTexture);
+    gl.popMatrix();
+    gl.matrixMode(GLenums::kModelview);
+    gl.popMatrix();
+    gl.popAttrib();
 }
 
 void TXGlyphMotionPathOnScreenControl::clearSelectedPaths()

@@ -247,6 +247,48 @@ TEST_F(TXGlyphMotionPathTest, TheCurvesKeyPointsAndSweepRectangleBlendAndLeaveTh
     plexa::test::expectBlendedInSavedColourState(recorder);
 }
 
+// The whole control: the focused glyph's path (the kit's see-through path
+// grey and its shadow) blends over the canvas like the other glyphs'
+// curves, and the drawing keeps the current, enable and texture state and
+// both matrices in saved groups, so blending is off again after it.
+TEST_F(TXGlyphMotionPathTest, TheFocusedPathBlendsAndTheControlGivesTheCanvasItsStateBack)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({3, 1}, 1);
+    make();
+    ASSERT_EQ(control->paths().size(), 2u);
+    Path* focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    plexa::test::GLRecorder recorder;
+    control->draw();
+    ASSERT_GE(focused->pathPoints().size(), 2u) << "the focused path was drawn";
+    // The focused path's strips (its shadow and its line) and the other
+    // glyph's curve, each see-through.
+    std::size_t strips = 0;
+    for (const plexa::test::BlendReplay::Primitive& p : plexa::test::replayBlend(recorder).seeThrough())
+        strips += p.mode == Rasterine::GLenums::kLineStrip || p.mode == Rasterine::GLenums::kLineLoop;
+    EXPECT_EQ(strips, 2u) << "the focused path's shadow and line";
+    EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 3u);
+    const std::vector<plexa::test::GLRecorder::Call> pushes = recorder.named("pushAttrib");
+    ASSERT_FALSE(pushes.empty());
+    const unsigned outer = static_cast<unsigned>(pushes.front().args[0]);
+    namespace GLe = Rasterine::GLenums;
+    for (const unsigned bit : {GLe::kCurrentBit, GLe::kEnableBit, GLe::kTextureBit, GLe::kColorBufferBit}) {
+        EXPECT_NE(outer & bit, 0u) << std::hex << bit;
+    }
+    EXPECT_EQ(pushes.size(), recorder.named("popAttrib").size());
+    // Both matrices pushed first and popped last.
+    std::vector<double> modes;
+    for (const plexa::test::GLRecorder::Call& c : recorder.calls())
+        if (c.name == "matrixMode")
+            modes.push_back(c.args[0]);
+    ASSERT_GE(modes.size(), 2u);
+    EXPECT_EQ(modes.front(), double(GLe::kTexture));
+    EXPECT_EQ(modes.back(), double(GLe::kModelview));
+    EXPECT_TRUE(recorder.balanced());
+}
+
 // The canvas makes the glyphs' own paths for a text layer from their
 // component, under the glyph control's rule (one selected object), and
 // they show the glyphs' offset paths outside any sequence.

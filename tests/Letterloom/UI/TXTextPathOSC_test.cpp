@@ -273,6 +273,65 @@ TEST_F(TXTextPathOSCTest, ThePathsSeeThroughLinesBlendAndTheControlLeavesBlendin
     }
 }
 
+// The wave's ends are joined by a dotted line one backing pixel wide:
+// dashes of two pixels on and two off along the line from the start to the
+// end, in the kit's stroke colour, blended.
+TEST_F(TXTextPathOSCTest, TheWavesDottedLineIsTwoPixelsOnAndTwoOff)
+{
+    make(4);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 300, 0);
+    real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, 40);
+    HKDrawingSpace* space = HKDrawingSpaceOf(viewer.get());
+    ASSERT_NE(space, nullptr);
+    double m[16];
+    space->filmToViewGLMatrix(m);
+    const double pixels = std::hypot(m[0], m[1]);
+    ASSERT_GT(pixels, 0.0);
+    const double backing = HKGetBackingScaleFactor();
+    plexa::test::GLRecorder recorder;
+    control->draw();
+    const std::vector<plexa::test::GLRecorder::Primitive> drawn = recorder.primitives();
+    const plexa::test::BlendReplay replay = plexa::test::replayBlend(recorder);
+    ASSERT_EQ(replay.primitives.size(), drawn.size());
+    const plexa::test::GLRecorder::Primitive* dots = nullptr;
+    std::size_t dotsIndex = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i].mode == Rasterine::GLenums::kLines && std::abs(replay.primitives[i].alpha - 0.9) < 1e-6) {
+            EXPECT_TRUE(replay.primitives[i].blend);
+            dots = &drawn[i];
+            dotsIndex = i;
+        }
+    }
+    ASSERT_NE(dots, nullptr) << "the dotted line in the kit's stroke colour (alpha 0.9)";
+    const std::vector<plexa::test::GLRecorder::Call>& v = dots->vertices;
+    ASSERT_GE(v.size(), 8u);
+    ASSERT_EQ(v.size() % 2, 0u);
+    // In view pixels: every dash but the last two long, each starting four
+    // after the one before, all on one line.
+    const auto at = [&](std::size_t i) { return KWVector2<double>(v[i].args[0], v[i].args[1]); };
+    const KWVector2<double> first = at(0), direction = at(v.size() - 1) - first;
+    const double length = std::hypot(direction.x, direction.y);
+    ASSERT_GT(length, 0.0);
+    for (std::size_t i = 0; i + 2 < v.size(); i += 2) {
+        const KWVector2<double> a = at(i), b = at(i + 1), next = at(i + 2);
+        EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y) * pixels, 2.0 * backing, 1e-6) << i / 2;
+        EXPECT_NEAR(std::hypot(next.x - a.x, next.y - a.y) * pixels, 4.0 * backing, 1e-6) << i / 2;
+        const double across = ((a.x - first.x) * direction.y - (a.y - first.y) * direction.x) / length;
+        EXPECT_NEAR(across, 0.0, 1e-6) << i / 2;
+    }
+    // The line width the dashes are drawn with: one backing pixel.
+    double width = -1;
+    std::size_t begins = 0;
+    for (const plexa::test::GLRecorder::Call& c : recorder.calls()) {
+        if (c.name == "lineWidth")
+            width = c.args[0];
+        if (c.name == "begin" && begins++ == dotsIndex)
+            break;
+    }
+    EXPECT_EQ(width, backing);
+}
+
 TEST_F(TXTextPathOSCTest, AWavePointIsPickedByItsIndexAndDraggedWithThePixelAspectRatio)
 {
     make(4);

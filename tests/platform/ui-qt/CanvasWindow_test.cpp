@@ -17,6 +17,7 @@
 #include <Behaviors/Camera/QVFramingBehavior.h>
 #include <Behaviors/Camera/UI/QVFramingOSC.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>
@@ -81,6 +82,7 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -1575,6 +1577,76 @@ TEST_F(CanvasToolsWindowTest, TheZoomRectangleIsHalfWhiteOverTheCanvas)
         expectMixed(pixelOf(drawn, *window, at), pixelOf(idle, *window, at), white, 0.5, 8, "the rectangle's line");
     }
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, to);
+    settle();
+}
+
+// The edit tool's selection rectangle, dragged from empty canvas in the
+// real window, is filled and outlined in its see-through colours: on the
+// screen its inside is the fill colour at its alpha over the canvas and
+// its outline the outline colour at its alpha, not the solid colours (the
+// grab mid-drag is written to PLEXA_UI_SCREENSHOTS as
+// edit-marquee-window.png).
+TEST_F(CanvasToolsWindowTest, TheSelectionRectangleIsSeeThroughOverTheCanvas)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    scene->clearSelection();
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image idle = ui::qt::grabWindow(*window);
+    // Over the scene's own background, above the sample's two pictures and
+    // clear of its lines.
+    const QPoint from = windowPointOf(*viewer, 180, 375), to = windowPointOf(*viewer, 480, 305);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    settle();
+    ASSERT_NE(tool->moving() & 2, 0) << "a press on empty canvas draws the selection rectangle";
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image drawn = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(drawn, std::string(dir) + "/edit-marquee-window.png");
+    const auto grabbed = [](const ui::Color& c) {
+        return GrabbedPixel{static_cast<int>(std::lround(c.red * 255)), static_cast<int>(std::lround(c.green * 255)),
+                            static_cast<int>(std::lround(c.blue * 255))};
+    };
+    const ui::Color fill = ContextSpecificAdditions::qvEditToolColor();
+    const ui::Color outline = ContextSpecificAdditions::qvEditToolOutlineColor();
+    // Inside, away from the edges: the fill over the canvas.
+    const QPoint inside = from + (to - from) / 4;
+    expectMixed(pixelOf(drawn, *window, inside), pixelOf(idle, *window, inside), grabbed(fill), fill.alpha, 8,
+                "the rectangle's inside");
+    // The middles of the bottom and the right edge: the outline over the
+    // canvas, or over the fill where the fill reaches the edge's pixels.
+    const GrabbedPixel o = grabbed(outline), f = grabbed(fill);
+    const GrabbedPixel towards{o.r - 128, o.g - 128, o.b - 128};
+    const auto over = [](const GrabbedPixel& c, double alpha, const GrabbedPixel& u) {
+        const auto mix = [&](int a, int b) { return static_cast<int>(std::lround(alpha * a + (1 - alpha) * b)); };
+        return GrabbedPixel{mix(c.r, u.r), mix(c.g, u.g), mix(c.b, u.b)};
+    };
+    const auto distance = [](const GrabbedPixel& a, const GrabbedPixel& b) {
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    };
+    for (const QPoint& edge : {QPoint((from.x() + to.x()) / 2, to.y()), QPoint(to.x(), (from.y() + to.y()) / 2)}) {
+        const QPoint at = lineNear(drawn, idle, *window, edge, towards);
+        const GrabbedPixel d = pixelOf(drawn, *window, at), canvasUnder = pixelOf(idle, *window, at);
+        const GrabbedPixel fillUnder = over(f, fill.alpha, canvasUnder);
+        const GrabbedPixel under =
+            distance(d, over(o, outline.alpha, fillUnder)) < distance(d, over(o, outline.alpha, canvasUnder)) ? fillUnder
+                                                                                                               : canvasUnder;
+        expectMixed(d, under, o, outline.alpha, 3, "the rectangle's outline");
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
     settle();
 }
 

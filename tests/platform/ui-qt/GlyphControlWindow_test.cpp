@@ -20,6 +20,7 @@
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXOldSequenceOSC.h>
 #include <Letterloom/UI/TXSequenceOSC.h>
+#include <Letterloom/UI/TXTextPathOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -36,6 +37,8 @@
 #include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
@@ -58,6 +61,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <string>
 
 namespace glyphcontrolwindow_test {
@@ -1035,6 +1039,171 @@ TEST_F(GlyphControlWindowTest, InTheGlowModeDraggingAGlyphMovesItsGlow)
 // the path's second key in the window offers the path's seven actions, and
 // choosing Lock Point locks that key on the glyph's own offset (its run
 // split off first); Edit > Undo takes the split and the lock back at once.
+// The focused glyph's motion path on the screen: the kit's path grey at
+// 0.9 over the canvas, not the solid grey. Its line lies over its wider
+// stroke, so the path's middle pixels take the grey twice and its edge
+// pixels once: an edge pixel is 0.9 of the grey over the canvas under it.
+// The grabs are written to PLEXA_UI_SCREENSHOTS as
+// glyph-motion-path-idle.png and glyph-motion-path-shown.png.
+TEST_F(GlyphControlWindowTest, TheFocusedGlyphsPathIsSeeThroughOverTheCanvas)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    QVChannelPosition3D& shared = layer->getStyleList().front()->getOffsetChannel();
+    const CMTime two = CMTimeMake(2, 1);
+    shared.getX().addKeypointAt(kCMTimeZero);
+    shared.getY().addKeypointAt(kCMTimeZero);
+    shared.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+    shared.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    ASSERT_NE(viewer->getViewerState(), nullptr);
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(2);
+    layer->setFocusedGlyphSelection(2);
+    const std::uint32_t options = viewer->getViewerState()->getOSCOptions() & ~8u;
+    const auto show = [&](bool paths, const char* name) {
+        // View ▸ Show Animation Path, as the canvas's options set it.
+        viewer->getViewerState()->setOSCOptions(paths ? options | 8u : options);
+        viewer->updateOnScreenControls();
+        settle();
+        viewer->postRedisplay(false);
+        settle();
+        widget->repaint();
+        ui::qt::processEvents();
+        return shot(name);
+    };
+    const ui::Image idle = show(false, "glyph-motion-path-idle.png");
+    const ui::Image shown = show(true, "glyph-motion-path-shown.png");
+    TXGlyphMotionPathOnScreenControl* paths = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXGlyphMotionPathOnScreenControl*>(c))
+            paths = p;
+    ASSERT_NE(paths, nullptr) << "the glyph mode shows the selected glyph's motion path";
+    ASSERT_EQ(paths->paths().size(), 1u);
+    const std::vector<KWVector3<double>>& keys = paths->paths()[0]->keyframePoints();
+    ASSERT_EQ(keys.size(), 2u);
+    // Three quarters of the way to the second key: over the canvas, clear of
+    // the glyph and its control.
+    const KWVector3<double> film = keys[0] + (keys[1] - keys[0]) * 0.75;
+    const QPoint on = windowPointOf(
+        *viewer, viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(film.x), static_cast<float>(film.y))));
+    const double scale = static_cast<double>(shown.pixelWidth()) / window->frame().width();
+    const auto pixel = [&](const ui::Image& image, const QPoint& p) {
+        const int x = static_cast<int>(std::lround(p.x() * scale)), y = static_cast<int>(std::lround(p.y() * scale));
+        const std::uint8_t* q = image.row(y) + 4 * x;
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+    const int grey = static_cast<int>(std::lround(0.85 * 255));
+    int covered = 0, once = 0;
+    for (int dy = -5; dy <= 5; ++dy) {
+        const QPoint at = on + QPoint(0, dy);
+        const std::array<int, 3> d = pixel(shown, at), under = pixel(idle, at);
+        if (std::abs(d[0] - under[0]) + std::abs(d[1] - under[1]) + std::abs(d[2] - under[2]) <= 12)
+            continue;
+        ++covered;
+        bool mixed = true;
+        for (int c = 0; c < 3; ++c)
+            mixed = mixed && std::abs(d[c] - (0.9 * grey + 0.1 * under[c])) <= 6;
+        once += mixed && d[0] < grey - 10;
+    }
+    EXPECT_GE(covered, 1) << "the path crosses the column at " << on.x() << ", " << on.y();
+    EXPECT_GE(once, 1) << "a path pixel that is 0.9 of the grey over the canvas, not the solid grey";
+}
+
+// Text on a wave, edited with the text tool in the real window: the path
+// control joins the wave's two ends with a dotted line in the kit's stroke
+// colour at 0.9, which shows on the screen mixed with the canvas under it,
+// not in the solid colour. The grabs are written to PLEXA_UI_SCREENSHOTS as
+// text-path-wave-idle.png and text-path-wave-window.png.
+TEST_F(GlyphControlWindowTest, TheTextPathControlsDottedLineIsSeeThroughOverTheCanvas)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Wave"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("Hello"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(40);
+    layer->setLayoutMethod(2);
+    layer->setPathShape(4);
+    // Above the sample's pictures, over the scene's own background.
+    const double y = 120;
+    for (const auto& [id, x] : {std::pair{TXTextLayout::kWaveStartID, -200.0}, std::pair{TXTextLayout::kWaveEndID, 200.0}}) {
+        auto* end = dynamic_cast<QVChannel2D*>(layer->getObjectFolder().getDescendant(id));
+        ASSERT_NE(end, nullptr);
+        end->setValue(kCMTimeZero, x, y);
+    }
+    auto* amplitude = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kWaveAmplitudeID));
+    ASSERT_NE(amplitude, nullptr);
+    amplitude->setValue(kCMTimeZero, 15.0);
+    layer->invalidateLayout();
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    const auto grab = [&](const char* name) {
+        viewer->postRedisplay(false);
+        settle();
+        widget->repaint();
+        ui::qt::processEvents();
+        return shot(name);
+    };
+    const ui::Image idle = grab("text-path-wave-idle.png");
+    controller->mainCanvasModule()->setCurrentToolID(TXTextTool::kClassID, nullptr, true);
+    auto* tool = dynamic_cast<TXTextTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    tool->doubleClick(layer);
+    viewer->updateOnScreenControls();
+    settle();
+    TXTextPathOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXTextPathOSC*>(c))
+            control = p;
+    ASSERT_NE(control, nullptr) << "the text tool shows the path control of text on a path";
+    const ui::Image shown = grab("text-path-wave-window.png");
+
+    const double scale = static_cast<double>(shown.pixelWidth()) / window->frame().width();
+    const auto pixel = [&](const ui::Image& image, const QPoint& p) {
+        const int px = static_cast<int>(std::lround(p.x() * scale)), py = static_cast<int>(std::lround(p.y() * scale));
+        const std::uint8_t* q = image.row(py) + 4 * px;
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+    const std::array<int, 3> stroke{static_cast<int>(std::lround(0.55 * 255)), static_cast<int>(std::lround(0.7 * 255)),
+                                    static_cast<int>(std::lround(0.95 * 255))};
+    // Along the line's right half (the glyphs sit on its left), on the
+    // rows about it: pixels the control changed.
+    const auto windowAt = [&](double fx, double fy) {
+        return windowPointOf(*viewer,
+                             viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(fx), static_cast<float>(fy))));
+    };
+    int mixed = 0, solid = 0;
+    for (double fx = 20; fx <= 190; fx += 1)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QPoint at = windowAt(fx, y) + QPoint(0, dy);
+            const std::array<int, 3> d = pixel(shown, at), under = pixel(idle, at);
+            if (std::abs(d[0] - under[0]) + std::abs(d[1] - under[1]) + std::abs(d[2] - under[2]) <= 12)
+                continue;
+            bool mix = true, same = true;
+            for (int c = 0; c < 3; ++c) {
+                mix = mix && std::abs(d[c] - (0.9 * stroke[c] + 0.1 * under[c])) <= 6;
+                same = same && std::abs(d[c] - stroke[c]) <= 3;
+            }
+            mixed += mix;
+            solid += same;
+        }
+    EXPECT_GE(mixed, 20) << "the dashes are 0.9 of the stroke colour over the canvas";
+    EXPECT_EQ(solid, 0) << "no dash pixel in the solid stroke colour";
+}
+
 TEST_F(GlyphControlWindowTest, ARightClickOnAGlyphsPathKeyOffersThePathActionsAndLockPointLocksIt)
 {
     TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);

@@ -21,6 +21,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -75,6 +76,7 @@
 #include <numbers>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 
 namespace qvtransformosc_test {
 
@@ -641,10 +643,14 @@ TEST_F(TransformOSCTest, TheMarqueeBlendsAndTheEditToolLeavesBlendingOff)
     ASSERT_NE(tool, nullptr);
     scene().clearSelection();
     viewer->onScreenControlsSelectionChanged();
-    const KWVector2<double> from = viewOf(-300, 250), to = viewOf(-200, 200);
+    // Off the pixel grid, so the corners' rounding shows.
+    const KWVector2<double> from = viewOf(-300.3, 250.6), to = viewOf(-199.6, 200.2);
     viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
-    viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
-    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y));
+    const ui::Event down = at(ui::EventType::leftMouseDown, from.x, from.y);
+    const ui::Event dragged = at(ui::EventType::leftMouseDragged, to.x, to.y);
+    const KWVector2<float> a = viewer->filmCoords2DForEvent(&down), b = viewer->filmCoords2DForEvent(&dragged);
+    viewer->mouseDown(down);
+    viewer->mouseDragged(dragged);
     ASSERT_NE(tool->moving() & 2, 0);
     {
         plexa::test::GLRecorder recorder;
@@ -655,6 +661,27 @@ TEST_F(TransformOSCTest, TheMarqueeBlendsAndTheEditToolLeavesBlendingOff)
         EXPECT_EQ(drawn[1].mode, Rasterine::GLenums::kLineLoop);
         EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 2u);
         plexa::test::expectBlendedInSavedColourState(recorder);
+        // Filled in the edit-tool colour, outlined in its outline colour.
+        const std::vector<plexa::test::GLRecorder::Call> colours = recorder.named("color4f");
+        ASSERT_EQ(colours.size(), 2u);
+        for (const auto& [call, colour] : {std::pair{colours[0], ContextSpecificAdditions::qvEditToolColor()},
+                                           std::pair{colours[1], ContextSpecificAdditions::qvEditToolOutlineColor()}}) {
+            EXPECT_EQ(call.args, (std::vector<double>{float(colour.red), float(colour.green), float(colour.blue),
+                                                      float(colour.alpha)}));
+        }
+        // Both through the press's and the pointer's film points, each
+        // coordinate rounded as floor(v + 0.5 + 1e-7).
+        const auto round = [](double v) { return std::floor(v + 0.5 + 1e-7); };
+        const double x1 = round(a.x), y1 = round(a.y), x2 = round(b.x), y2 = round(b.y);
+        EXPECT_NE(x1, double(a.x));
+        const std::vector<std::array<double, 2>> corners{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+        for (const plexa::test::GLRecorder::Primitive& p : drawn) {
+            ASSERT_EQ(p.vertices.size(), 4u);
+            for (std::size_t i = 0; i < 4; ++i) {
+                EXPECT_EQ(p.vertices[i].args[0], corners[i][0]) << i;
+                EXPECT_EQ(p.vertices[i].args[1], corners[i][1]) << i;
+            }
+        }
     }
     viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y));
 }

@@ -2507,6 +2507,84 @@ TEST_F(ShapeToolTest, TheEllipseRubberBandBlendsItsOutlineAndLeavesBlendingOff)
     }
 }
 
+// The circle tool's rubber band in its order: the box's four edges (top,
+// right, bottom, left) in the outline green at 0.75, the opaque fill as a
+// fan from the centre when fills are on, then the outline as one strip
+// through the degree points and the closing point at 2π, blended.
+TEST_F(ShapeToolTest, TheEllipseRubberBandIsItsBoxThenItsFillThenItsOutline)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool fills = preferences->getIsRotoshapeFillEnabled();
+    for (const bool fill : {true, false}) {
+        SCOPED_TRACE(fill ? "filled" : "unfilled");
+        preferences->setIsRotoshapeFillEnabled(fill);
+        QVShapeTool* tool = use<QVShapeTool>("QVCircleTool");
+        ASSERT_NE(tool, nullptr);
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, 300, 250));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 350, 280));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 420, 330));
+        const Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+        ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+        {
+            plexa::test::GLRecorder gl;
+            tool->draw();
+            const std::vector<plexa::test::GLRecorder::Primitive> drawn = gl.primitives();
+            ASSERT_EQ(drawn.size(), fill ? 6u : 5u);
+            for (std::size_t i = 0; i < 4; ++i) {
+                ASSERT_EQ(drawn[i].mode, Rasterine::GLenums::kLines) << i;
+                ASSERT_EQ(drawn[i].vertices.size(), 2u) << i;
+            }
+            const auto xy = [](const plexa::test::GLRecorder::Call& c) { return V(c.args[0], c.args[1]); };
+            const V tl = xy(drawn[0].vertices[0]), br = xy(drawn[1].vertices[1]);
+            EXPECT_GT(std::abs(br.x - tl.x), 1.0);
+            EXPECT_GT(std::abs(br.y - tl.y), 1.0);
+            const V edges[4][2] = {{tl, V(br.x, tl.y)}, {V(br.x, tl.y), br}, {br, V(tl.x, br.y)}, {V(tl.x, br.y), tl}};
+            for (std::size_t i = 0; i < 4; ++i) {
+                for (std::size_t k = 0; k < 2; ++k) {
+                    EXPECT_DOUBLE_EQ(xy(drawn[i].vertices[k]).x, edges[i][k].x) << i << " " << k;
+                    EXPECT_DOUBLE_EQ(xy(drawn[i].vertices[k]).y, edges[i][k].y) << i << " " << k;
+                }
+            }
+            const V centre(tl.x + (br.x - tl.x) * 0.5, tl.y + (br.y - tl.y) * 0.5);
+            const auto points = QVShapeToolDrawing::ellipseBandPoints(centre, (br.x - tl.x) * 0.5, (br.y - tl.y) * 0.5, 1.0);
+            ASSERT_EQ(points.size(), 361u);
+            const plexa::test::GLRecorder::Primitive& strip = drawn.back();
+            EXPECT_EQ(strip.mode, Rasterine::GLenums::kLineStrip);
+            ASSERT_EQ(strip.vertices.size(), 362u) << "the degree points and the closing point";
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                EXPECT_FLOAT_EQ(float(strip.vertices[i].args[0]), points[i].x) << i;
+                EXPECT_FLOAT_EQ(float(strip.vertices[i].args[1]), points[i].y) << i;
+            }
+            EXPECT_FLOAT_EQ(float(strip.vertices.back().args[0]), points.front().x) << "closing at 2π";
+            EXPECT_NEAR(strip.vertices.back().args[1], points.front().y, 1e-4);
+            if (fill) {
+                const plexa::test::GLRecorder::Primitive& fan = drawn[4];
+                EXPECT_EQ(fan.mode, Rasterine::GLenums::kTriangleFan);
+                ASSERT_EQ(fan.vertices.size(), 363u) << "the centre, the degree points, the closing point";
+                EXPECT_FLOAT_EQ(float(fan.vertices[0].args[0]), float(centre.x));
+                EXPECT_FLOAT_EQ(float(fan.vertices[0].args[1]), float(centre.y));
+            }
+            // Every outline part in the outline green at 0.75, blended; the
+            // fill opaque.
+            const plexa::test::BlendReplay replay = plexa::test::replayBlend(gl);
+            ASSERT_EQ(replay.primitives.size(), drawn.size());
+            for (std::size_t i = 0; i < replay.primitives.size(); ++i) {
+                EXPECT_EQ(replay.primitives[i].alpha, fill && i == 4 ? 1.0 : 0.75) << i;
+            }
+            EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(gl), 5u);
+            std::size_t greens = 0;
+            for (const plexa::test::GLRecorder::Call& c : gl.named("color4f"))
+                greens += c.args == std::vector<double>{0.0, 1.0, 0.0, 0.75};
+            EXPECT_EQ(greens, 5u);
+        }
+        Rasterine::Context::clearCurrent();
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, 420, 330));
+    }
+    preferences->setIsRotoshapeFillEnabled(fills);
+}
+
 // The width indicator is drawn in view pixels around the pointer, w / 2
 // from it: on the canvas and in a layer's plane alike.
 TEST_F(ShapeToolTest, TheWidthIndicatorIsDrawnAroundThePointer)

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -210,9 +211,17 @@ TEST_F(ToolTest, MagnifyCrossAndRectangleBlendAndLeaveBlendingOff)
     for (const ui::ModifierFlags flags : {ui::ModifierFlags(0), ui::ModifierFlags(ui::kCommandKeyMask)}) {
         SCOPED_TRACE(flags ? "rectangle" : "cross");
         viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
-        viewer->mouseDown(at(ui::EventType::leftMouseDown, 300, 300, flags));
+        const ui::Event down = at(ui::EventType::leftMouseDown, 300, 300, flags);
+        const KWVector2<float> d = viewer->filmCoords2DForEvent(&down);
+        viewer->mouseDown(down);
         viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 340, 330, flags));
         ASSERT_TRUE(flags ? tool->showsBoundingBox() : tool->showsCrosshairs());
+        // The drag that started the rectangle only started it: the next
+        // one sets its far corner.
+        const ui::Event further = at(ui::EventType::leftMouseDragged, 380, 350, flags);
+        const KWVector2<float> c = viewer->filmCoords2DForEvent(&further);
+        if (flags)
+            viewer->mouseDragged(further);
         {
             plexa::test::GLRecorder gl;
             tool->draw();
@@ -221,8 +230,27 @@ TEST_F(ToolTest, MagnifyCrossAndRectangleBlendAndLeaveBlendingOff)
             EXPECT_EQ(drawn[0].mode, flags ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kLines);
             EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(gl), 1u) << "the colour's alpha is 0.5";
             plexa::test::expectBlendedInSavedColourState(gl);
+            // In the overlay colour, white at half alpha.
+            const std::vector<plexa::test::GLRecorder::Call> colours = gl.named("color4f");
+            ASSERT_EQ(colours.size(), 1u);
+            EXPECT_EQ(colours[0].args, (std::vector<double>{1.0, 1.0, 1.0, 0.5}));
+            // In film units: the cross 10 to each side of the press along x
+            // and along y; the rectangle through the press, the far corner
+            // and the two corners between, in that order.
+            const std::vector<std::array<double, 2>> expected =
+                flags ? std::vector<std::array<double, 2>>{{d.x, d.y}, {c.x, d.y}, {c.x, c.y}, {d.x, c.y}}
+                      : std::vector<std::array<double, 2>>{{d.x - 10, d.y}, {d.x + 10, d.y}, {d.x, d.y - 10}, {d.x, d.y + 10}};
+            ASSERT_EQ(drawn[0].vertices.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_NEAR(drawn[0].vertices[i].args[0], expected[i][0], 1e-4) << i;
+                EXPECT_NEAR(drawn[0].vertices[i].args[1], expected[i][1], 1e-4) << i;
+            }
+            if (flags) {
+                EXPECT_GT(std::abs(c.x - d.x), 1.0f) << "a rectangle with width";
+                EXPECT_GT(std::abs(c.y - d.y), 1.0f) << "and height";
+            }
         }
-        viewer->mouseUp(at(ui::EventType::leftMouseUp, 340, 330, flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, 380, 350, flags));
     }
 }
 
