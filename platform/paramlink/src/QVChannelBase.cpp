@@ -142,18 +142,18 @@ bool QVChannelBase::isDescendantOf(const QVChannelBase* ancestor) const
 QVChannelObjectRootBase* QVChannelBase::getChannelRoot() const
 {
     for (const QVChannelBase* c = this; c != nullptr; c = c->getParent())
-        if (auto* root = dynamic_cast<const QVChannelObjectRootBase*>(c))
-            return const_cast<QVChannelObjectRootBase*>(root);
+        if (c->_objectRoot)
+            return const_cast<QVChannelObjectRootBase*>(static_cast<const QVChannelObjectRootBase*>(c));
     return nullptr;
 }
 
 KWString QVChannelBase::getFullDisplayName() const
 {
     std::string full = getName().toUTF8();
-    if (dynamic_cast<const QVChannelObjectRootBase*>(this) != nullptr)
+    if (_objectRoot)
         return KWString(full);
     for (const QVChannelBase* c = getParent(); c != nullptr; c = c->getParent()) {
-        if (dynamic_cast<const QVChannelObjectRootBase*>(c) != nullptr)
+        if (c->_objectRoot)
             break;
         full = c->getName().toUTF8() + ": " + full;
     }
@@ -243,7 +243,7 @@ std::uint64_t QVChannelBase::getWrittenFlags(bool hashing) const
     // once; files, freeze keys and cache names hold it on every root. It is
     // written the same on every root so that those stay valid, and reading
     // leaves it to the root's class (readAttributes).
-    if (dynamic_cast<const QVChannelObjectRootBase*>(this))
+    if (_objectRoot)
         word |= kQVChannelFlagObjectRootMarker;
     return word;
 }
@@ -361,7 +361,8 @@ void QVChannelBase::noteTreeChanged() const
     for (const QVChannelBase* c = this; c != nullptr; c = c->getParent()) {
         if (!c->testFlag(kQVChannelFlagObjectRoot))
             continue;
-        if (const auto* root = dynamic_cast<const QVChannelObjectRootBase*>(c)) {
+        if (c->_objectRoot) {
+            const auto* root = static_cast<const QVChannelObjectRootBase*>(c);
             if (count == 0)
                 count = QVChannelObjectRootBase::nextChangeCount();
             root->_changeCount.store(count, std::memory_order_release);
@@ -609,7 +610,7 @@ void QVChannelBase::readAttributes(KWSerializerReadStream& stream, const KWStrea
         // written: see getWrittenFlags), and so is an object root's
         // never-dragged mark (every root writes it: see getWrittenFlags).
         constexpr std::uint64_t kOwnBits = kQVChannelFlagFolder | kQVChannelFlagNotSaved | kQVChannelFlagInHUD;
-        const bool root = dynamic_cast<const QVChannelObjectRootBase*>(this) != nullptr;
+        const bool root = _objectRoot;
         const std::uint64_t own = kOwnBits | (root ? kQVChannelFlagObjectRootMarker : 0);
         setFlags((flags & ~own) | (getFlags() & own));
     }

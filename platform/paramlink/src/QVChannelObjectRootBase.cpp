@@ -49,6 +49,7 @@ QVChannelObjectRootBase::QVChannelObjectRootBase(QVFactory* factory, const KWStr
                                                  std::uint32_t id, std::uint64_t flags)
     : QVChannelFolder(factory, name, parent, id, flags | kRootFlags)
 {
+    _objectRoot = true;
     storeTiming(std::make_shared<const Timing>());
 }
 
@@ -66,10 +67,16 @@ QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& 
                                                  bool copyChildren)
     : QVChannelFolder(other, parent, copyChildren), _internalName(other._internalName)
 {
+    _objectRoot = true;
     storeTiming(other._timing.load());
 }
 
-QVChannelObjectRootBase::~QVChannelObjectRootBase() = default;
+QVChannelObjectRootBase::~QVChannelObjectRootBase()
+{
+    // The folder's destructor frees the children after this: they no longer
+    // find a root here, as they would not while the folder was being made.
+    _objectRoot = false;
+}
 
 std::uint64_t QVChannelObjectRootBase::nextChangeCount()
 {

@@ -65,6 +65,40 @@ TEST(QVChannelObjectRootBase, TimeConversionUsesTheNearestRoot)
     EXPECT_EQ(orphan.getObjectManipulator(), nullptr);
 }
 
+// Being a root is the class's: a folder that carries the root flag (as a
+// file may give it) is no root, a copy of a root is one, and while a root is
+// taken apart its children no longer find it.
+TEST(QVChannelObjectRootBase, OnlyARootsClassMakesAChannelARoot)
+{
+    QVChannelObjectRootBase scene(nullptr, "scene", 1);
+    auto* flagged = new QVChannelFolder(nullptr, "flagged", &scene, 2, kQVChannelFlagObjectRoot);
+    auto* leaf = new RootLeaf(flagged, 3);
+    ASSERT_TRUE(flagged->testFlag(kQVChannelFlagObjectRoot));
+    EXPECT_EQ(leaf->getChannelRoot(), &scene);
+    EXPECT_EQ(leaf->getFullDisplayName().toUTF8(), "flagged: leaf");
+    EXPECT_FALSE(flagged->getWrittenFlags(false) & kQVChannelFlagObjectRootMarker);
+    EXPECT_TRUE(scene.getWrittenFlags(false) & kQVChannelFlagObjectRootMarker);
+
+    QVChannelObjectRootBase copy(scene, nullptr);
+    EXPECT_EQ(copy.getChannelRoot(), &copy);
+    EXPECT_EQ(copy.getFullDisplayName().toUTF8(), "scene");
+
+    struct Watcher : QVChannelBase {
+        Watcher(QVChannelFolder* parent, const QVChannelObjectRootBase** seen)
+            : QVChannelBase(nullptr, "watcher", parent, 9, 0), seen(seen)
+        {}
+        ~Watcher() override { *seen = getChannelRoot(); }
+        QVChannelBase* clone() const override { return nullptr; }
+        const QVChannelObjectRootBase** seen;
+    };
+    const QVChannelObjectRootBase* seen = &scene;
+    {
+        QVChannelObjectRootBase dying(nullptr, "dying", 4);
+        new Watcher(&dying, &seen);
+    }
+    EXPECT_EQ(seen, nullptr);
+}
+
 TEST(QVChannelObjectRootBase, OffsetAndExtentChangesAreAnnouncedUnlessAskedNot)
 {
     CountingRoot root(nullptr, 1);

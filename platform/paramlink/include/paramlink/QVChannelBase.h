@@ -293,10 +293,15 @@ protected:
 
 private:
     friend class QVChannelFolder;
+    friend class QVChannelObjectRootBase;
 
     void setParentLink(QVChannelFolder* parent) { _parent.store(parent, std::memory_order_release); }
 
     std::uint32_t _id;
+    // The channel is an object's root (set by the root's constructors): a
+    // flag of the class, not of the file, read on the paths that write and
+    // hash every channel.
+    bool _objectRoot = false;
     // Shared with the channel's copies until one of them is renamed.
     QVSharedText _name;
     std::atomic<QVChannelFolder*> _parent{nullptr};
