@@ -8,6 +8,8 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVColorConversion.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -276,9 +278,10 @@ void TXSearchOverlay::draw()
         gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
-        gl.color4f(1.0f, 1.0f, 0.4f, 0.5f);
+        const ui::Color found = ContextSpecificAdditions::qvTXSearchOverlayColor();
+        SetGLColorFromNSColor(found);
         drawQuads(plain);
-        gl.color4f(1.0f, 1.0f, 0.4f, std::min(1.0f, 0.5f * animation().alpha * 1.3f));
+        SetGLColorFromNSColor(MultiplyByExternalAlpha(found, animation().alpha * 1.3));
         drawQuads(current);
         gl.popAttrib();
     }

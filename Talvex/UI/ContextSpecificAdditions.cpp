@@ -325,7 +325,7 @@ ui::Color ContextSpecificAdditions::qvCompassOverlayViewColor() { return srgbWhi
 ui::Color ContextSpecificAdditions::qvExposeOverlaySelectionColor() { return srgb(182.0 / 255.0, 214.0 / 255.0, 1.0, 0.5); }
 ui::Color ContextSpecificAdditions::qvExpose3DOverlaySelectionColor() { return srgb(0.898, 0.898, 0.404, 0.35); }
 ui::Color ContextSpecificAdditions::qvExpose3DOverlaySelectionOutlineColor() { return srgb(0.898, 0.898, 0.404, 1.0); }
-ui::Color ContextSpecificAdditions::qvTXSearchOverlayColor() { return srgb(1.0, 0.85, 0.2, 0.45); }
+ui::Color ContextSpecificAdditions::qvTXSearchOverlayColor() { return srgb(1.0, 1.0, 0.4, 0.5); }
 ui::Color ContextSpecificAdditions::qvInsetViewCameraShadowColor() { return calibratedWhite(0.0, 0.75); }
 ui::Color ContextSpecificAdditions::qvCompassOverlayTextShadowColor() { return calibratedWhite(0.0, 0.65); }
 ui::Color ContextSpecificAdditions::qvObjectHighlightOverlayTextShadowColor() { return calibratedWhite(0.0, 0.65); }

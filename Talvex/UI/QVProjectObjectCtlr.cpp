@@ -113,7 +113,10 @@ bool QVProjectDARCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNode*>& no
                                                              QVLocalizedString("Inspector DAR Snapshots Brick"),
                                                              QVProjectPaneHeadingRow::Form::boldFolderLabel);
     heading->setIsBrick(true);
-    addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context), true);
+    // The brick's own edits address the list's channels.
+    auto brick = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context);
+    brick->setIsTargetingSubctlrChans(true, true);
+    addController(std::move(brick), true);
     context->setShouldDisplayAnimIndicator(anim);
     context->setShouldDisplayParameterMenu(menu);
     return true;

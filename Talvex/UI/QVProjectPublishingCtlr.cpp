@@ -344,8 +344,11 @@ bool QVProjectPublishingCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNod
             QVProjectPaneHeadingRow::Form::boldFolderLabel);
         group->indent();
         heading->setIsBrick(true);
-        _content->addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context),
-                                true);
+        // The brick's own edits address the published rows' channels, in
+        // the folders of the published set too.
+        auto brick = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context);
+        brick->setIsTargetingSubctlrChans(true, true);
+        _content->addController(std::move(brick), true);
     }
 
     // Rows added to (or removed from) the group change its height without

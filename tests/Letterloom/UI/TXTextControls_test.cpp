@@ -926,6 +926,39 @@ TEST_F(TXTextControlsTest, AfterAnUndoOfTypingTheInspectorAndTheFindHighlightRea
         highlight->draw();
         EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 1u);
     }
+    {
+        // The match's other glyphs in the search colour (1, 1, 0.4, 0.5),
+        // the current match's in it with the alpha times the highlight's
+        // opacity times 1.3: at frame 34 the opacity is 0.5.
+        layer->setSelection(0, 2);
+        TXSearchOverlay::selectionDidChange();
+        for (int i = 0; i < 34; ++i)
+            TXSearchOverlay::animate();
+        plexa::test::GLRecorder recorder;
+        highlight->draw();
+        TXSearchOverlay::stopAnimating();
+        EXPECT_NEAR(TXSearchOverlay::highlightAlpha(), 0.5f, 1e-6);
+        std::vector<std::vector<double>> colours; // the colour each primitive with vertices is drawn in
+        std::vector<double> colour;
+        std::size_t vertices = 0;
+        for (const plexa::test::GLRecorder::Call& c : recorder.calls()) {
+            if (c.name == "color4f")
+                colour = c.args;
+            else if (c.name == "begin")
+                vertices = 0;
+            else if (c.name.rfind("vertex", 0) == 0)
+                ++vertices;
+            else if (c.name == "end" && vertices > 0)
+                colours.push_back(colour);
+        }
+        ASSERT_EQ(colours.size(), 2u) << "the plain boxes, then the current match";
+        const double expected[2][4] = {{1, 1, 0.4, 0.5}, {1, 1, 0.4, 0.5 * 0.5 * 1.3}};
+        for (std::size_t i = 0; i < 2; ++i) {
+            ASSERT_EQ(colours[i].size(), 4u);
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(colours[i][k], expected[i][k], 1e-6) << i << " " << k;
+        }
+    }
     TXSearchDelegate::setCurrent(nullptr);
     Rasterine::Context::clearCurrent();
 }

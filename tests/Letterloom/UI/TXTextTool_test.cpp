@@ -27,6 +27,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -303,9 +304,26 @@ TEST_F(TXTextToolTest, TheHighlightAndTheBaselinesBlendAndLeaveBlendingOff)
     ASSERT_NE(input, nullptr);
     input->setSelection(1, 5);
     {
+        // The highlight's colour is the selection colour with its alpha
+        // times the tool's own.
+        tool->setAlpha(0.5f);
         plexa::test::GLRecorder recorder;
         tool->draw();
+        tool->setAlpha(1.0f);
         EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 1u) << "the highlight";
+        std::vector<double> colour, quadColour;
+        for (const plexa::test::GLRecorder::Call& c : recorder.calls()) {
+            if (c.name == "color4f")
+                colour = c.args;
+            else if (c.name == "begin" && c.args.at(0) == Rasterine::GLenums::kQuads && quadColour.empty())
+                quadColour = colour;
+        }
+        const ui::Color selection = ContextSpecificAdditions::qvTextToolSelectionColor();
+        ASSERT_EQ(quadColour.size(), 4u) << "the highlight's quads";
+        EXPECT_NEAR(quadColour[0], selection.red, 1e-6);
+        EXPECT_NEAR(quadColour[1], selection.green, 1e-6);
+        EXPECT_NEAR(quadColour[2], selection.blue, 1e-6);
+        EXPECT_NEAR(quadColour[3], selection.alpha * 0.5, 1e-6);
         // The control colour comes back after the highlight.
         const std::vector<plexa::test::GLRecorder::Call> colours = recorder.named("color4f");
         ASSERT_FALSE(colours.empty());
@@ -336,6 +354,15 @@ TEST_F(TXTextToolTest, TheHighlightAndTheBaselinesBlendAndLeaveBlendingOff)
     EXPECT_EQ(recorder.primitives()[0].mode, Rasterine::GLenums::kLines);
     EXPECT_EQ(plexa::test::expectSeeThroughBlendedAndRestored(recorder), recorder.primitives().size())
         << "the guides' white is 0.8 opaque";
+    const std::vector<plexa::test::GLRecorder::Call> colours = recorder.named("color4f");
+    ASSERT_FALSE(colours.empty());
+    for (const plexa::test::GLRecorder::Call& c : colours) {
+        ASSERT_EQ(c.args.size(), 4u);
+        EXPECT_EQ(c.args[0], 1);
+        EXPECT_EQ(c.args[1], 1);
+        EXPECT_EQ(c.args[2], 1);
+        EXPECT_NEAR(c.args[3], 0.8, 1e-6);
+    }
 }
 
 // A click on a generated layer moves editing to it, also while a text

@@ -860,6 +860,49 @@ TEST_F(ProjectObjectPaneTest, TheBricksAreHeadedByABoldFolderLabelAcrossTheRow)
     }
 }
 
+/// The folder controllers among controller's subcontrollers, depth first.
+void collectFolderGroups(QVViewController& controller, std::vector<QVFolderGroupController*>& out)
+{
+    for (const auto& child : controller.controllers()) {
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(child.get()))
+            out.push_back(folder);
+        collectFolderGroups(*child, out);
+    }
+}
+
+// Each sub-pane's brick edits its rows' channels, and so do the folders of
+// the published set inside the published parameters' brick.
+TEST_F(ProjectObjectPaneTest, TheBricksAndTheFoldersInsideThemTargetTheirRowsChannels)
+{
+    QVPublishSettings& ps = *scene().getPublishSettings();
+    ASSERT_NE(ps.createFolder(), nullptr) << "a folder of the published set";
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(pane, nullptr);
+    const struct {
+        int segment;
+        std::size_t folders; ///< the brick and the folders of the published set in it
+    } cases[] = {{QVProjectObjectCtlr::kSnapshotsPane, 1}, {0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment);
+        WGSegmentedControl& segments = *pane->_pSegmentedControl;
+        for (int i = 0; i < segments.segmentCount(); ++i)
+            segments.setSelected(segments.segment(i).tag == c.segment, i);
+        pane->switchPane(&segments);
+        ASSERT_NE(pane->currentController(), nullptr);
+        std::vector<QVProjectPaneHeadingRow*> headings;
+        collectBrickHeadings(*pane->currentController(), headings);
+        ASSERT_EQ(headings.size(), 1u);
+        auto* brick = dynamic_cast<QVFolderGroupController*>(headings.front()->parentController());
+        ASSERT_NE(brick, nullptr) << "the heading heads a folder controller";
+        std::vector<QVFolderGroupController*> folders;
+        collectFolderGroups(*pane->currentController(), folders);
+        ASSERT_EQ(folders.size(), c.folders);
+        EXPECT_EQ(folders.front(), brick);
+        for (QVFolderGroupController* folder : folders)
+            EXPECT_TRUE(folder->isTargetingSubctlrChans());
+    }
+}
+
 TEST_F(ProjectObjectPaneTest, OutsideTheApplicationNamesGoOnTheLabelsAndALockedProjectIsDisabled)
 {
     YNBuildContext host(false, KWString("org.example.Host"));

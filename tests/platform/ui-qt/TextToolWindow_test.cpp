@@ -9,12 +9,14 @@
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVTextSearchLayers.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -302,6 +304,82 @@ TEST_F(TextToolWindowTest, ShiftArrowsSelectDeleteRemovesAndAClipboardPasteInser
     EXPECT_EQ(layer->getSelectionStart(), 5u);
     EXPECT_EQ(layer->getSelectionEnd(), 5u);
     shot("text-tool-pasted.png");
+}
+
+// A paragraph layer dragged out in the real window shows its box, and with
+// the find window's search on, every match's glyphs are covered in the
+// half-transparent search yellow mixed with what lies under them: nowhere
+// in the canvas is the yellow painted solid.
+TEST_F(TextToolWindowTest, TheParagraphBoxShowsAndTheFoundWordsAreTintedThroughTheSearchYellow)
+{
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("TXTextTool"), nullptr, false);
+    settleRounds();
+    auto* tool = dynamic_cast<TXTextTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    // Above the two pictures, on the project's plain background, clear of
+    // the guide at x = 0.
+    const QPoint from = windowPointOf(*viewer, KWVector2<float>(-300.0f, 175.0f));
+    const QPoint to = windowPointOf(*viewer, KWVector2<float>(-10.0f, 100.0f));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    settleRounds();
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        settleRounds(1);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settleRounds();
+    ASSERT_EQ(textLayers().size(), 1u);
+    TXTextInput* layer = textLayers().front();
+    EXPECT_EQ(layer->getLayoutMethod(), 1) << "the drag made a paragraph layer";
+    QTest::keyClicks(widget, "Hello Hello");
+    settleRounds();
+    ASSERT_EQ(layer->getString().toUTF8(), "Hello Hello");
+    bool box = false;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        box = box || dynamic_cast<TXParagraphOSC*>(c) != nullptr;
+    EXPECT_TRUE(box) << "the paragraph box is among the canvas's controls";
+    const ui::Image before = shot("text-tool-paragraph-box.png");
+
+    QVTextSearchDelegate* search = QVTextSearchDelegate::getInstance();
+    search->setDocument(document->getDocument());
+    search->setString(KWString("Hello"));
+    search->setActive(true);
+    search->performSearch();
+    viewer->postRedisplay(false);
+    settleRounds();
+    const std::size_t found = search->results().size();
+    const ui::Image after = shot("text-tool-paragraph-found.png");
+    search->setActive(false);
+    search->setDocument(nullptr);
+    ASSERT_EQ(found, 2u) << "both words";
+
+    // The canvas's pixels that the search changed.
+    ASSERT_EQ(before.pixelWidth(), after.pixelWidth());
+    const double scale = after.pixelWidth() / double(windowSize.width);
+    const ui::Rect area = viewer->convertRectToWindow(viewer->bounds());
+    int changed = 0, yellowish = 0, solid = 0;
+    for (int y = int(area.minY() * scale); y < int(area.maxY() * scale) && y < after.pixelHeight(); ++y)
+        for (int x = int(area.minX() * scale); x < int(area.maxX() * scale) && x < after.pixelWidth(); ++x) {
+            const std::uint8_t* a = before.row(y) + 4 * x;
+            const std::uint8_t* b = after.row(y) + 4 * x;
+            if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) <= 30)
+                continue;
+            ++changed;
+            if (int(b[0]) > int(b[2]) + 20 && int(b[1]) > int(b[2]) + 20)
+                ++yellowish;
+            if (std::abs(int(b[0]) - 255) <= 3 && std::abs(int(b[1]) - 255) <= 3 && std::abs(int(b[2]) - 102) <= 3)
+                ++solid;
+        }
+    EXPECT_GT(changed, 1000) << "the two words' boxes";
+    // (The rest: the frame's cyan guide under the boxes, mixed too, and the
+    // caret's blink.)
+    EXPECT_GT(yellowish, changed * 4 / 5) << "tinted yellow";
+    EXPECT_LT(solid, changed / 20) << "the yellow mixes with the canvas under it";
 }
 
 // Typing in a new layer in the real window, the layer selected: with only

@@ -46,6 +46,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -323,6 +324,8 @@ TEST_F(TimelineWindowTest, ABarsDragTipStandsOnItsRowAtThePointerBelowTheMenuBar
     QWidget* tipWidget = ui::qt::widgetOf(*shown->window());
     ASSERT_NE(tipWidget, nullptr);
     EXPECT_NEAR(tipWidget->windowOpacity(), 0.8, 1e-2) << "the tip's window is translucent";
+    ASSERT_NE(tipWidget->windowHandle(), nullptr) << "a window of its own on the screen";
+    EXPECT_NEAR(tipWidget->windowHandle()->opacity(), 0.8, 1e-2) << "the window system is given the opacity";
     // The tip's window on the screen (y down).
     const ui::Rect tip = shown->window()->frame();
     const ui::Size size = QVRovingTip::tipSize(shown->text());
