@@ -1565,9 +1565,12 @@ public:
     /// generator does; a plain text layer does not).
     virtual bool showBackgroundRect() const { return false; }
 
-    /// Completes a layer after creation, copy or load: the paths are
-    /// measured again and get Z keys where X has keys.
-    virtual void didFinishInitializing(bool flag);
+    /// Completes a layer after creation, copy or load: every style's root
+    /// and its materials' roots take the layer's time extent and offset
+    /// (the styles' with `noAnnounce` passed on, the materials' announced),
+    /// the paths are reported as edited and measured again, and get Z keys
+    /// where X has keys.
+    virtual void didFinishInitializing(bool noAnnounce);
     /// Completes a layer after its scene is loaded: indices, paragraphs from
     /// the string when the file had none, runs reaching the paragraphs'
     /// total, soft line breaks, every paragraph dirty, the whole string

@@ -18,10 +18,12 @@
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -661,8 +663,24 @@ void TXTextLayout::initializeNormalsForPath(QVChannelPosition3D& path)
 
 // --- Completion ------------------------------------------------------------------------------------------
 
-void TXTextLayout::didFinishInitializing(bool)
+void TXTextLayout::didFinishInitializing(bool noAnnounce)
 {
+    // The styles and their materials live in the layer's time: a style read
+    // from a file was attached before the layer's own timing was read.
+    const KWTimeRange extent = getTimeExtent();
+    const CMTime offset = getRootChannel()->getTimeOffset();
+    for (const auto& style : _styleList) {
+        QVChannelObjectRoot* root = style->getRootChannel();
+        root->setTimeExtent(extent, noAnnounce);
+        root->setTimeOffset(offset, noAnnounce);
+        for (QVMaterialBase* material : style->getMaterials()) {
+            QVChannelObjectRoot* materialRoot = material->getRootChannel();
+            materialRoot->setTimeExtent(extent, false);
+            materialRoot->setTimeOffset(offset, false);
+        }
+    }
+    for (QVChannelPosition3D* path : {_loopPath, _linePath})
+        path->willBeModified(1);
     for (QVChannelPosition3D* path : {_loopPath, _linePath})
         path->reparametrizeChannel();
     // A path whose Z has no keys gets one at the time of every X key.

@@ -15,11 +15,16 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <kernwell/KWSerializerWriteStream.h>
@@ -496,6 +501,81 @@ TEST_F(TXTextLayoutFileTest, CompletingALayerSpansTheMarginSlidersOverItsBox)
     EXPECT_DOUBLE_EQ(layer->getRightMarginChannel().getMin(), -150.0);
     EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getMax(), 60.0);
     EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getMin(), -40.0);
+}
+
+// A style attached before its layer took its timing (a read style is
+// attached before the layer's own timing is read) lives in the layer's time
+// once the layer is completed, and so do its materials.
+TEST_F(TXTextLayoutFileTest, ReadStylesAndTheirMaterialsTakeTheLayersTimeExtentAndOffset)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput& layer = layerWith(document, "abcdef");
+    setStyles(layer, {"A", "B"}, {{0, 3, 0}, {3, 3, 1}});
+    const KWTimeRange extent(CMTimeMake(1, 1), CMTimeMake(3, 1));
+    const CMTime offset = CMTimeMake(1, 2);
+    layer.setTimeExtent(extent, false);
+    layer.setTimeOffset(offset, false);
+    // The styles kept the timing they were attached with, and the file holds it.
+    for (const auto& style : layer.getStyleList()) {
+        ASSERT_NE(style->getRootChannel()->getTimeExtent(), extent);
+    }
+    QVDocument& reread = read(save(document));
+    ASSERT_EQ(textLayers(reread).size(), 1u);
+    const TXTextInput& back = *textLayers(reread)[0];
+    ASSERT_EQ(back.getTimeExtent(), extent);
+    ASSERT_EQ(back.getRootChannel()->getTimeOffset(), offset);
+    ASSERT_EQ(back.getStyleList().size(), 2u);
+    for (const auto& style : back.getStyleList()) {
+        SCOPED_TRACE(style->getName().toUTF8());
+        EXPECT_EQ(style->getRootChannel()->getTimeExtent(), extent);
+        EXPECT_EQ(style->getRootChannel()->getTimeOffset(), offset);
+        ASSERT_FALSE(style->getMaterials().empty());
+        for (QVMaterialBase* material : style->getMaterials()) {
+            EXPECT_EQ(material->getRootChannel()->getTimeExtent(), extent);
+            EXPECT_EQ(material->getRootChannel()->getTimeOffset(), offset);
+        }
+    }
+}
+
+// Completing a layer in a live scene reports both path positions as edited
+// by the user, the style roots' new timing as a change unless told not to,
+// and the material roots' always.
+TEST_F(TXTextLayoutFileTest, CompletingALayerReportsItsPathsAndItsRootsTiming)
+{
+    for (const bool noAnnounce : {false, true}) {
+        SCOPED_TRACE(noAnnounce);
+        _owned.push_back(std::make_unique<QVDocument>(true));
+        QVDocument& document = *_owned.back();
+        _current = &document;
+        _app.setCurrentDoc(&document);
+        TXTextInput& layer = layerWith(document, "abc");
+        layer.setTimeExtent(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(4, 1)), false);
+        QVNotificationManager& notices = *document.getNotificationManager();
+        const auto kindsOf = [&](const QVChannelBase* channel) {
+            std::vector<std::uint32_t> kinds;
+            for (const QVNotificationManager::ModifiedChannel& entry : notices.getModifiedChannelSet())
+                if (entry.first == QVChannelRef(channel, nullptr))
+                    kinds.push_back(entry.second);
+            return kinds;
+        };
+        const std::shared_ptr<TXTextStyle> style = layer.getStyleList().front();
+        ASSERT_FALSE(style->getMaterials().empty());
+        QVChannelBase* materialRoot = style->getMaterials().front()->getRootChannel();
+        // A delivery empties the record of what changed.
+        notices.postNotification(kQVNotifyObjectChange);
+        notices.processNotifications();
+        ASSERT_TRUE(notices.getModifiedChannelSet().empty());
+
+        layer.didFinishInitializing(noAnnounce);
+        for (const std::uint32_t id : {TXTextLayout::kLinePathID, TXTextLayout::kLoopPathID}) {
+            EXPECT_EQ(kindsOf(layer.getPathFolder().getChildWithID(id)), std::vector<std::uint32_t>{1}) << id;
+        }
+        EXPECT_EQ(kindsOf(style->getRootChannel()), noAnnounce ? std::vector<std::uint32_t>{}
+                                                               : std::vector<std::uint32_t>{0});
+        EXPECT_EQ(kindsOf(materialRoot), std::vector<std::uint32_t>{0});
+        EXPECT_EQ(style->getRootChannel()->getTimeExtent(), layer.getTimeExtent());
+        EXPECT_EQ(style->getMaterials().front()->getRootChannel()->getTimeExtent(), layer.getTimeExtent());
+    }
 }
 
 namespace {
