@@ -458,34 +458,19 @@ TEST_F(QVTimelineModuleTest, TheHeaderAndRulerGoToTheUpperTimelineAndTheVideoTim
     EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0)) << "the video view is master again";
 }
 
-// With the audio flag on, a project without sound shows no audio timeline;
-// the first audio layer brought in builds it below the video timeline (which
-// keeps the header), an undo that takes the layer away removes it again, a
-// redo brings it back, and deleting the layer removes it; the flag stays on
-// throughout. With the flag off, sound brings no audio timeline.
-TEST_F(QVTimelineModuleTest, TheFirstAudioLayerBringsTheAudioTimelineAndTakingItAwayRemovesIt)
+// The audio timeline follows the audio flag alone: switched on in a project
+// without sound it stands (empty) below the video timeline, which keeps the
+// header; sound brought in and taken away again (an undo, a redo, a delete)
+// leaves it standing; switched off it goes and the video timeline has the
+// whole height back. A flag set on the state behind the module's back is
+// followed at the next scene change.
+TEST_F(QVTimelineModuleTest, TheAudioTimelineFollowsTheAudioFlagWithOrWithoutSound)
 {
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "a new project has no sound";
-    timeline->setTimeline(1, true);
-    loop.runUntilIdle();
-    EXPECT_TRUE(timeline->timelineState().getDisplayAudio());
-    EXPECT_EQ(timeline->timelineView(1), nullptr) << "no sound: no audio timeline";
-    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
-
-    rt::UndoManager& undo = *doc->getUndoManager();
-    const auto addTrack = [&](const char* name) {
-        QVSceneNode* track = app.createSceneNode(elementtest::classOf("QVAudioTrack_Factory"), KWString(name), 0);
-        EXPECT_NE(track, nullptr);
-        scene->addNode(track, KWString("Add Track"), QVScene::kAddNodeRecordUndo, false, nullptr);
-        undo.closeEventGroup();
-        doc->postNotification(kQVNotifySceneChange);
-        loop.runUntilIdle();
-        return track;
-    };
     const auto expectAudioTimeline = [&](bool shown) {
         EXPECT_EQ(timeline->timelineView(1) != nullptr, shown);
         EXPECT_EQ(timeline->layerCoordinator(1) != nullptr, shown);
-        EXPECT_TRUE(timeline->timelineState().getDisplayAudio()) << "the flag stays on";
+        EXPECT_EQ(timeline->timelineState().getDisplayAudio(), shown);
         ASSERT_NE(timeline->timelineView(0), nullptr);
         EXPECT_TRUE(timeline->timelineView(0)->showTimeAxis()) << "the video timeline keeps the ruler";
         EXPECT_TRUE(timeline->layerCoordinator(0)->containsHeaderView());
@@ -497,48 +482,64 @@ TEST_F(QVTimelineModuleTest, TheFirstAudioLayerBringsTheAudioTimelineAndTakingIt
         if (QVTimelineViewMulti* audio = timeline->timelineView(1)) {
             EXPECT_FALSE(audio->showTimeAxis());
             EXPECT_FALSE(timeline->layerCoordinator(1)->containsHeaderView());
+            EXPECT_GT(audio->superview()->frame().height(), 0) << "it takes room";
             EXPECT_LT(timeline->timelineView(0)->superview()->frame().minY(), audio->superview()->frame().minY())
                 << "below the video timeline";
         }
     };
+    timeline->setTimeline(1, true);
+    loop.runUntilIdle();
+    expectAudioTimeline(true);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(1));
+    QVTimelineViewMulti* shown = timeline->timelineView(1);
+
+    rt::UndoManager& undo = *doc->getUndoManager();
+    const auto addTrack = [&](const char* name) {
+        QVSceneNode* track = app.createSceneNode(elementtest::classOf("QVAudioTrack_Factory"), KWString(name), 0);
+        EXPECT_NE(track, nullptr);
+        scene->addNode(track, KWString("Add Track"), QVScene::kAddNodeRecordUndo, false, nullptr);
+        undo.closeEventGroup();
+        doc->postNotification(kQVNotifySceneChange);
+        loop.runUntilIdle();
+        return track;
+    };
     addTrack("Sound");
     ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the track came with its audio layer";
     expectAudioTimeline(true);
-    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(1));
-
-    // A second track changes nothing.
-    QVTimelineViewMulti* shown = timeline->timelineView(1);
-    addTrack("More sound");
-    EXPECT_EQ(timeline->timelineView(1), shown) << "the same audio timeline";
-    undo.undo();
-    loop.runUntilIdle();
-    EXPECT_EQ(timeline->timelineView(1), shown);
+    EXPECT_EQ(timeline->timelineView(1), shown) << "the same audio timeline shows the sound";
 
     undo.undo();
     loop.runUntilIdle();
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the undo took the audio layer away";
-    expectAudioTimeline(false);
-    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0));
+    expectAudioTimeline(true);
+    EXPECT_EQ(timeline->timelineView(1), shown) << "the sound goes, the audio timeline stays";
 
     undo.redo();
     loop.runUntilIdle();
     ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
-    expectAudioTimeline(true);
-
     QVSceneNode* layer = QVLayerAudioIterator::firstAudioLayer(scene);
     scene->deleteNodes({layer->getInstanceID()}, 0, KWString("Delete"), 0, false);
     undo.closeEventGroup();
     loop.runUntilIdle();
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
-    expectAudioTimeline(false);
+    expectAudioTimeline(true);
+    EXPECT_EQ(timeline->timelineView(1), shown);
 
-    // With the flag off the sound stays out of the timeline.
     timeline->setTimeline(1, false);
-    addTrack("Quiet");
-    ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
-    EXPECT_EQ(timeline->timelineView(1), nullptr) << "the audio timeline is off";
-    timeline->setTimeline(1, true);
-    EXPECT_NE(timeline->timelineView(1), nullptr) << "switched on, it shows the sound";
+    loop.runUntilIdle();
+    expectAudioTimeline(false);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0));
+
+    // The flag set on the state directly: the next scene change builds the
+    // audio timeline, and clearing it there takes it down again.
+    timeline->timelineState().setDisplayAudio(true);
+    doc->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    expectAudioTimeline(true);
+    timeline->timelineState().setDisplayAudio(false);
+    doc->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    expectAudioTimeline(false);
 }
 
 TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjectMenu)
