@@ -31,6 +31,7 @@
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <paneline/QVUIComponents.h>
 
@@ -38,6 +39,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 
@@ -535,18 +537,30 @@ TEST_F(FileDropMenuWindowTest, AStillDroppedOnThePicturesRowThroughReplaceShowsO
     EXPECT_TRUE(added(before).empty()) << "and takes the piece away";
 }
 
-// Hello keeps the audio flag on but has no sound: the audio timeline stands,
-// empty, below the video one, its list beside it. A sound file dropped on the
-// canvas goes into that timeline; Ctrl+Z takes the sound away and leaves the
-// timeline; switching the audio flag off takes it away and the video
+// Hello is saved with the audio flag off and has no sound: no audio
+// timeline. The toolbar's audio button turns the flag on and the audio
+// timeline stands, empty, below the video one, its list beside it. A sound
+// file dropped on the canvas goes into that timeline; Ctrl+Z takes the sound
+// away and leaves the timeline; the button again takes it away and the video
 // timeline and its list take the room back.
 TEST_F(FileDropMenuWindowTest, TheAudioTimelineStandsWithTheFlagOnWithOrWithoutSound)
 {
-    ASSERT_TRUE(timeline->timelineState().getDisplayAudio()) << "hello is saved with the audio timeline on";
+    ASSERT_FALSE(timeline->timelineState().getDisplayAudio()) << "hello is saved with the audio timeline off";
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "hello has no sound";
+    EXPECT_EQ(timeline->timelineView(1), nullptr) << "the flag off: no audio timeline";
     const auto shot = [&](const char* name) {
         if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
             ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    };
+    QVToolbarModule* toolbar = controller->mainToolbarModule();
+    ASSERT_NE(toolbar, nullptr);
+    WGSegmentedControl& buttons = *toolbar->timelineControls();
+    const auto clickAudioButton = [&] {
+        const ui::Rect b = buttons.rectForSegment(1);
+        const ui::Point w = buttons.convertToWindow({b.minX() + b.width() / 2, b.minY() + b.height() / 2});
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + menuBar()));
+        settle();
     };
     const auto expectBelowVideo = [&](QVTimelineViewMulti* audio) {
         ASSERT_NE(audio, nullptr);
@@ -562,6 +576,10 @@ TEST_F(FileDropMenuWindowTest, TheAudioTimelineStandsWithTheFlagOnWithOrWithoutS
         EXPECT_NEAR(audioList.minY(), audioArea.minY(), 1) << "the audio list beside its timeline";
     };
     settle();
+    ASSERT_FALSE(buttons.isSelectedForSegment(1));
+    clickAudioButton();
+    EXPECT_TRUE(buttons.isSelectedForSegment(1));
+    EXPECT_TRUE(timeline->timelineState().getDisplayAudio()) << "the audio button turns the flag on";
     QVTimelineViewMulti* audio = timeline->timelineView(1);
     ASSERT_NE(audio, nullptr) << "the flag on: the audio timeline, empty";
     expectBelowVideo(audio);
@@ -598,8 +616,9 @@ TEST_F(FileDropMenuWindowTest, TheAudioTimelineStandsWithTheFlagOnWithOrWithoutS
     settle();
     shot("sound-drop-undone.png");
 
-    timeline->setTimeline(1, false);
-    settle();
+    clickAudioButton();
+    EXPECT_FALSE(buttons.isSelectedForSegment(1));
+    EXPECT_FALSE(timeline->timelineState().getDisplayAudio());
     EXPECT_EQ(timeline->timelineView(1), nullptr) << "the flag off takes the audio timeline away";
     EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
     // The video timeline and its list take the room back.
