@@ -19,6 +19,7 @@
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimelineState.h>
 #include <ui/Event.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -344,7 +346,7 @@ std::vector<std::string> commandsOf(const ui::Menu* menu)
 
 TEST_F(QVTimelineModuleTest, EachTimelineAndItsLayerListShowTheModulesContextMenus)
 {
-    // A sound in the project, so that the audio timeline is built.
+    // A sound in the project, so that the audio list has a row.
     QVSceneNode* sound = app.createSceneNode(elementtest::classOf("QVAudioLayer_Factory"), KWString("Sound"), 0);
     ASSERT_NE(sound, nullptr);
     scene->addRootNodeAfter(sound, nullptr);
@@ -540,6 +542,61 @@ TEST_F(QVTimelineModuleTest, TheAudioTimelineFollowsTheAudioFlagWithOrWithoutSou
     doc->postNotification(kQVNotifySceneChange);
     loop.runUntilIdle();
     expectAudioTimeline(false);
+}
+
+// A window opened on a project without sound builds the timelines its flags
+// name: neither flag set turns the video timeline on; the audio flag alone
+// builds the audio timeline alone, empty, with the header and the ruler; both
+// stack the video timeline above the audio one.
+TEST_F(QVTimelineModuleTest, InstallingBuildsTheTimelinesTheFlagsNameWithOrWithoutSound)
+{
+    struct Case {
+        bool video, audio;     // the document's flags when its window opens
+        bool wantVideo, wantAudio;
+    };
+    const Case cases[] = {
+        {false, false, true, false},
+        {false, true, false, true},
+        {true, true, true, true},
+        {true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.video) + std::to_string(c.audio));
+        auto other = std::make_unique<QVObjCDocument>();
+        QVTimelineState& state = *other->getDocument()->getTimelineState();
+        state.setDisplayVideo(c.video);
+        state.setDisplayAudio(c.audio);
+        ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(other->getDocument()->getScene()), nullptr) << "no sound";
+        auto window = std::make_unique<QVProjectWindowController>(other.get());
+        loop.runUntilIdle();
+        auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
+        window->install(*content);
+        loop.runUntilIdle();
+        QVTimelineModule* module = window->mainTimelineModule();
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(state.getDisplayVideo(), c.wantVideo);
+        EXPECT_EQ(state.getDisplayAudio(), c.wantAudio);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const bool want = i == 0 ? c.wantVideo : c.wantAudio;
+            QVTimelineViewMulti* view = module->timelineView(i);
+            ASSERT_EQ(view != nullptr, want);
+            ASSERT_EQ(module->layerCoordinator(i) != nullptr, want);
+            if (!view)
+                continue;
+            const bool upper = i == 0 || !c.wantVideo;
+            EXPECT_EQ(view->showTimeAxis(), upper);
+            EXPECT_EQ(module->layerCoordinator(i)->containsHeaderView(), upper);
+            EXPECT_GT(view->superview()->frame().height(), 0) << "it takes room";
+        }
+        if (c.wantVideo && c.wantAudio) {
+            EXPECT_LT(module->timelineView(0)->superview()->frame().minY(),
+                      module->timelineView(1)->superview()->frame().minY());
+        }
+        window.reset();
+        other.reset();
+        loop.runUntilIdle();
+    }
 }
 
 TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjectMenu)
