@@ -23,7 +23,6 @@
 #include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineLayerScroll.h>
-#include <Talvex/UI/QVLayerAudioIterator.h>
 #include <Talvex/UI/QVTimelineAudioLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineViewAudio.h>
 #include <Talvex/UI/QVTimelineViewImage.h>
@@ -587,13 +586,12 @@ void QVTimelineModule::postFollowAudioLayer()
 
 void QVTimelineModule::followAudioLayer()
 {
-    if (!hasView() || !_timingCoordinator || !_timelineState || !timelineState().getDisplayAudio())
+    if (!hasView() || !_timingCoordinator || !_timelineState)
         return;
-    QVDocument* document = qv_currentQVDocument();
-    const bool sound = QVLayerAudioIterator::firstAudioLayer(document ? document->getScene() : nullptr) != nullptr;
-    if (sound == (_timelineViews[1] != nullptr))
+    const bool shown = timelineState().getDisplayAudio();
+    if (shown == (_timelineViews[1] != nullptr))
         return;
-    if (sound)
+    if (shown)
         addTimeline(1);
     else
         removeTimeline(1);
@@ -606,13 +604,6 @@ void QVTimelineModule::addTimeline(int index)
     if (index < 0 || index > 1 || _timelineViews[static_cast<std::size_t>(index)] || !hasView() ||
         !_timingCoordinator)
         return;
-    // The audio timeline takes room only in a project with sound (an audio
-    // layer): a project without has nothing to show there.
-    if (index == 1) {
-        QVDocument* document = qv_currentQVDocument();
-        if (!QVLayerAudioIterator::firstAudioLayer(document ? document->getScene() : nullptr))
-            return;
-    }
     const auto i = static_cast<std::size_t>(index);
     std::shared_ptr<QVTimelineViewMulti>& timeline = _timelineViews[i];
     std::shared_ptr<QVTimelineLayerCoordinator>& coordinator = _layerCoordinators[i];

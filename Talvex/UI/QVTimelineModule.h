@@ -321,12 +321,12 @@ private:
     /// The header and the ruler go to the upper timeline shown; the layer
     /// lists take their rectangles again and the zoom pop-up follows.
     void placeHeaderOnUpperTimeline();
-    /// The audio timeline stands only in a project with sound: while the
-    /// audio flag is on, the first audio layer brought into the scene
-    /// (imported, pasted, dropped, an undo) builds it and the last one
-    /// taken away removes it, the flag staying on. Run on the main loop
-    /// after a scene change, so that no view is taken down under the event
-    /// that changed the scene.
+    /// The audio timeline stands while the state's audio flag is on, with or
+    /// without sound in the project (empty then): a scene change that finds
+    /// the flag and the timeline apart (a state read again, a flag set
+    /// behind the module's back) builds or removes it. Run on the main loop
+    /// after the change, so that no view is taken down under the event that
+    /// changed the scene.
     void followAudioLayer();
     void postFollowAudioLayer();
     bool _followAudioLayerPosted = false;

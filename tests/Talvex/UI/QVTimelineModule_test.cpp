@@ -19,6 +19,7 @@
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimelineState.h>
 #include <ui/Event.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -344,7 +346,7 @@ std::vector<std::string> commandsOf(const ui::Menu* menu)
 
 TEST_F(QVTimelineModuleTest, EachTimelineAndItsLayerListShowTheModulesContextMenus)
 {
-    // A sound in the project, so that the audio timeline is built.
+    // A sound in the project, so that the audio list has a row.
     QVSceneNode* sound = app.createSceneNode(elementtest::classOf("QVAudioLayer_Factory"), KWString("Sound"), 0);
     ASSERT_NE(sound, nullptr);
     scene->addRootNodeAfter(sound, nullptr);
@@ -458,34 +460,19 @@ TEST_F(QVTimelineModuleTest, TheHeaderAndRulerGoToTheUpperTimelineAndTheVideoTim
     EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0)) << "the video view is master again";
 }
 
-// With the audio flag on, a project without sound shows no audio timeline;
-// the first audio layer brought in builds it below the video timeline (which
-// keeps the header), an undo that takes the layer away removes it again, a
-// redo brings it back, and deleting the layer removes it; the flag stays on
-// throughout. With the flag off, sound brings no audio timeline.
-TEST_F(QVTimelineModuleTest, TheFirstAudioLayerBringsTheAudioTimelineAndTakingItAwayRemovesIt)
+// The audio timeline follows the audio flag alone: switched on in a project
+// without sound it stands (empty) below the video timeline, which keeps the
+// header; sound brought in and taken away again (an undo, a redo, a delete)
+// leaves it standing; switched off it goes and the video timeline has the
+// whole height back. A flag set on the state behind the module's back is
+// followed at the next scene change.
+TEST_F(QVTimelineModuleTest, TheAudioTimelineFollowsTheAudioFlagWithOrWithoutSound)
 {
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "a new project has no sound";
-    timeline->setTimeline(1, true);
-    loop.runUntilIdle();
-    EXPECT_TRUE(timeline->timelineState().getDisplayAudio());
-    EXPECT_EQ(timeline->timelineView(1), nullptr) << "no sound: no audio timeline";
-    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
-
-    rt::UndoManager& undo = *doc->getUndoManager();
-    const auto addTrack = [&](const char* name) {
-        QVSceneNode* track = app.createSceneNode(elementtest::classOf("QVAudioTrack_Factory"), KWString(name), 0);
-        EXPECT_NE(track, nullptr);
-        scene->addNode(track, KWString("Add Track"), QVScene::kAddNodeRecordUndo, false, nullptr);
-        undo.closeEventGroup();
-        doc->postNotification(kQVNotifySceneChange);
-        loop.runUntilIdle();
-        return track;
-    };
     const auto expectAudioTimeline = [&](bool shown) {
         EXPECT_EQ(timeline->timelineView(1) != nullptr, shown);
         EXPECT_EQ(timeline->layerCoordinator(1) != nullptr, shown);
-        EXPECT_TRUE(timeline->timelineState().getDisplayAudio()) << "the flag stays on";
+        EXPECT_EQ(timeline->timelineState().getDisplayAudio(), shown);
         ASSERT_NE(timeline->timelineView(0), nullptr);
         EXPECT_TRUE(timeline->timelineView(0)->showTimeAxis()) << "the video timeline keeps the ruler";
         EXPECT_TRUE(timeline->layerCoordinator(0)->containsHeaderView());
@@ -497,48 +484,119 @@ TEST_F(QVTimelineModuleTest, TheFirstAudioLayerBringsTheAudioTimelineAndTakingIt
         if (QVTimelineViewMulti* audio = timeline->timelineView(1)) {
             EXPECT_FALSE(audio->showTimeAxis());
             EXPECT_FALSE(timeline->layerCoordinator(1)->containsHeaderView());
+            EXPECT_GT(audio->superview()->frame().height(), 0) << "it takes room";
             EXPECT_LT(timeline->timelineView(0)->superview()->frame().minY(), audio->superview()->frame().minY())
                 << "below the video timeline";
         }
     };
+    timeline->setTimeline(1, true);
+    loop.runUntilIdle();
+    expectAudioTimeline(true);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(1));
+    QVTimelineViewMulti* shown = timeline->timelineView(1);
+
+    rt::UndoManager& undo = *doc->getUndoManager();
+    const auto addTrack = [&](const char* name) {
+        QVSceneNode* track = app.createSceneNode(elementtest::classOf("QVAudioTrack_Factory"), KWString(name), 0);
+        EXPECT_NE(track, nullptr);
+        scene->addNode(track, KWString("Add Track"), QVScene::kAddNodeRecordUndo, false, nullptr);
+        undo.closeEventGroup();
+        doc->postNotification(kQVNotifySceneChange);
+        loop.runUntilIdle();
+        return track;
+    };
     addTrack("Sound");
     ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the track came with its audio layer";
     expectAudioTimeline(true);
-    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(1));
-
-    // A second track changes nothing.
-    QVTimelineViewMulti* shown = timeline->timelineView(1);
-    addTrack("More sound");
-    EXPECT_EQ(timeline->timelineView(1), shown) << "the same audio timeline";
-    undo.undo();
-    loop.runUntilIdle();
-    EXPECT_EQ(timeline->timelineView(1), shown);
+    EXPECT_EQ(timeline->timelineView(1), shown) << "the same audio timeline shows the sound";
 
     undo.undo();
     loop.runUntilIdle();
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the undo took the audio layer away";
-    expectAudioTimeline(false);
-    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0));
+    expectAudioTimeline(true);
+    EXPECT_EQ(timeline->timelineView(1), shown) << "the sound goes, the audio timeline stays";
 
     undo.redo();
     loop.runUntilIdle();
     ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
-    expectAudioTimeline(true);
-
     QVSceneNode* layer = QVLayerAudioIterator::firstAudioLayer(scene);
     scene->deleteNodes({layer->getInstanceID()}, 0, KWString("Delete"), 0, false);
     undo.closeEventGroup();
     loop.runUntilIdle();
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
-    expectAudioTimeline(false);
+    expectAudioTimeline(true);
+    EXPECT_EQ(timeline->timelineView(1), shown);
 
-    // With the flag off the sound stays out of the timeline.
     timeline->setTimeline(1, false);
-    addTrack("Quiet");
-    ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr);
-    EXPECT_EQ(timeline->timelineView(1), nullptr) << "the audio timeline is off";
-    timeline->setTimeline(1, true);
-    EXPECT_NE(timeline->timelineView(1), nullptr) << "switched on, it shows the sound";
+    loop.runUntilIdle();
+    expectAudioTimeline(false);
+    EXPECT_EQ(timeline->timingCoordinator()->masterView(), timeline->timelineView(0));
+
+    // The flag set on the state directly: the next scene change builds the
+    // audio timeline, and clearing it there takes it down again.
+    timeline->timelineState().setDisplayAudio(true);
+    doc->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    expectAudioTimeline(true);
+    timeline->timelineState().setDisplayAudio(false);
+    doc->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    expectAudioTimeline(false);
+}
+
+// A window opened on a project without sound builds the timelines its flags
+// name: neither flag set turns the video timeline on; the audio flag alone
+// builds the audio timeline alone, empty, with the header and the ruler; both
+// stack the video timeline above the audio one.
+TEST_F(QVTimelineModuleTest, InstallingBuildsTheTimelinesTheFlagsNameWithOrWithoutSound)
+{
+    struct Case {
+        bool video, audio;     // the document's flags when its window opens
+        bool wantVideo, wantAudio;
+    };
+    const Case cases[] = {
+        {false, false, true, false},
+        {false, true, false, true},
+        {true, true, true, true},
+        {true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.video) + std::to_string(c.audio));
+        auto other = std::make_unique<QVObjCDocument>();
+        QVTimelineState& state = *other->getDocument()->getTimelineState();
+        state.setDisplayVideo(c.video);
+        state.setDisplayAudio(c.audio);
+        ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(other->getDocument()->getScene()), nullptr) << "no sound";
+        auto window = std::make_unique<QVProjectWindowController>(other.get());
+        loop.runUntilIdle();
+        auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
+        window->install(*content);
+        loop.runUntilIdle();
+        QVTimelineModule* module = window->mainTimelineModule();
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(state.getDisplayVideo(), c.wantVideo);
+        EXPECT_EQ(state.getDisplayAudio(), c.wantAudio);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const bool want = i == 0 ? c.wantVideo : c.wantAudio;
+            QVTimelineViewMulti* view = module->timelineView(i);
+            ASSERT_EQ(view != nullptr, want);
+            ASSERT_EQ(module->layerCoordinator(i) != nullptr, want);
+            if (!view)
+                continue;
+            const bool upper = i == 0 || !c.wantVideo;
+            EXPECT_EQ(view->showTimeAxis(), upper);
+            EXPECT_EQ(module->layerCoordinator(i)->containsHeaderView(), upper);
+            EXPECT_GT(view->superview()->frame().height(), 0) << "it takes room";
+        }
+        if (c.wantVideo && c.wantAudio) {
+            EXPECT_LT(module->timelineView(0)->superview()->frame().minY(),
+                      module->timelineView(1)->superview()->frame().minY());
+        }
+        window.reset();
+        other.reset();
+        loop.runUntilIdle();
+    }
 }
 
 TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjectMenu)

@@ -31,6 +31,7 @@
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <paneline/QVUIComponents.h>
 
@@ -38,6 +39,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 
@@ -374,8 +376,7 @@ TEST_F(FileDropMenuWindowTest, TheDropTipStandsLeftOfAndAboveThePointerAndFollow
 }
 
 // A timeline taken down while a file from another program is dragged over
-// it (its view freed: the timeline switched off, or the audio timeline gone
-// with the last sound): the drag goes on over what is left and a drop there
+// it (its view freed: the timeline switched off): the drag goes on over what is left and a drop there
 // is taken, and nothing reaches the freed view.
 TEST_F(FileDropMenuWindowTest, ATimelineTakenDownUnderADragIsLeftAloneAndTheDragGoesOn)
 {
@@ -536,21 +537,52 @@ TEST_F(FileDropMenuWindowTest, AStillDroppedOnThePicturesRowThroughReplaceShowsO
     EXPECT_TRUE(added(before).empty()) << "and takes the piece away";
 }
 
-// Hello keeps the audio flag on but has no sound: no audio timeline. A sound
-// file dropped on the canvas brings the project's audio layer, and with it
-// the audio timeline below the video one; Ctrl+Z takes the sound and the
-// audio timeline away again.
-TEST_F(FileDropMenuWindowTest, ASoundDroppedOnTheCanvasBringsTheAudioTimelineAndCtrlZTakesItAway)
+// Hello is saved with the audio flag off and has no sound: no audio
+// timeline. The toolbar's audio button turns the flag on and the audio
+// timeline stands, empty, below the video one, its list beside it. A sound
+// file dropped on the canvas goes into that timeline; Ctrl+Z takes the sound
+// away and leaves the timeline; the button again takes it away and the video
+// timeline and its list take the room back.
+TEST_F(FileDropMenuWindowTest, TheAudioTimelineStandsWithTheFlagOnWithOrWithoutSound)
 {
-    ASSERT_TRUE(timeline->timelineState().getDisplayAudio()) << "hello is saved with the audio timeline on";
+    ASSERT_FALSE(timeline->timelineState().getDisplayAudio()) << "hello is saved with the audio timeline off";
     ASSERT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "hello has no sound";
-    EXPECT_EQ(timeline->timelineView(1), nullptr) << "no sound: no audio timeline";
-    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
+    EXPECT_EQ(timeline->timelineView(1), nullptr) << "the flag off: no audio timeline";
     const auto shot = [&](const char* name) {
         if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
             ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
     };
+    QVToolbarModule* toolbar = controller->mainToolbarModule();
+    ASSERT_NE(toolbar, nullptr);
+    WGSegmentedControl& buttons = *toolbar->timelineControls();
+    const auto clickAudioButton = [&] {
+        const ui::Rect b = buttons.rectForSegment(1);
+        const ui::Point w = buttons.convertToWindow({b.minX() + b.width() / 2, b.minY() + b.height() / 2});
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + menuBar()));
+        settle();
+    };
+    const auto expectBelowVideo = [&](QVTimelineViewMulti* audio) {
+        ASSERT_NE(audio, nullptr);
+        ASSERT_NE(timeline->layerCoordinator(1), nullptr);
+        EXPECT_TRUE(view->showTimeAxis());
+        EXPECT_FALSE(audio->showTimeAxis());
+        const ui::Rect videoArea = view->superview()->convertRectToWindow(view->superview()->bounds());
+        const ui::Rect audioArea = audio->superview()->convertRectToWindow(audio->superview()->bounds());
+        EXPECT_GT(audioArea.height(), 0);
+        EXPECT_LE(videoArea.maxY(), audioArea.minY() + 1) << "below the video timeline";
+        const ui::Rect audioList =
+            timeline->layerCoordinator(1)->view()->convertRectToWindow(timeline->layerCoordinator(1)->view()->bounds());
+        EXPECT_NEAR(audioList.minY(), audioArea.minY(), 1) << "the audio list beside its timeline";
+    };
     settle();
+    ASSERT_FALSE(buttons.isSelectedForSegment(1));
+    clickAudioButton();
+    EXPECT_TRUE(buttons.isSelectedForSegment(1));
+    EXPECT_TRUE(timeline->timelineState().getDisplayAudio()) << "the audio button turns the flag on";
+    QVTimelineViewMulti* audio = timeline->timelineView(1);
+    ASSERT_NE(audio, nullptr) << "the flag on: the audio timeline, empty";
+    expectBelowVideo(audio);
     shot("sound-drop-before.png");
 
     QVCanvasModule* canvas = controller->mainCanvasModule();
@@ -565,39 +597,34 @@ TEST_F(FileDropMenuWindowTest, ASoundDroppedOnTheCanvasBringsTheAudioTimelineAnd
     drag.mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(samplePath("media/tone.wav")))});
     ASSERT_TRUE(hoverUntilOffered(drag, p)) << "the canvas takes the sound once it is read";
     ASSERT_TRUE(drag.drop(widget, p));
-    for (int i = 0; i < 400 && !timeline->timelineView(1); ++i)
+    for (int i = 0; i < 400 && !QVLayerAudioIterator::firstAudioLayer(scene); ++i)
         settle();
     ASSERT_NE(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "the sound went into the audio layer";
-    ASSERT_NE(timeline->timelineView(1), nullptr) << "the sound brings the audio timeline";
-    ASSERT_NE(timeline->layerCoordinator(1), nullptr);
     settle();
+    EXPECT_EQ(timeline->timelineView(1), audio) << "into the same audio timeline";
+    expectBelowVideo(timeline->timelineView(1));
     shot("sound-drop-after.png");
-    // Below the video timeline, which keeps the header and the ruler, and
-    // its list below the video list; both visible in the window.
-    QVTimelineViewMulti* audio = timeline->timelineView(1);
-    EXPECT_TRUE(view->showTimeAxis());
-    EXPECT_FALSE(audio->showTimeAxis());
-    const ui::Rect videoArea = view->superview()->convertRectToWindow(view->superview()->bounds());
-    const ui::Rect audioArea = audio->superview()->convertRectToWindow(audio->superview()->bounds());
-    EXPECT_GT(audioArea.height(), 0);
-    EXPECT_LE(videoArea.maxY(), audioArea.minY() + 1) << "below the video timeline";
-    const ui::Rect audioList =
-        timeline->layerCoordinator(1)->view()->convertRectToWindow(timeline->layerCoordinator(1)->view()->bounds());
-    EXPECT_NEAR(audioList.minY(), audioArea.minY(), 1) << "the audio list beside its timeline";
     undo.closeEventGroup();
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
 
     undoWithKeys();
-    for (int i = 0; i < 20 && timeline->timelineView(1); ++i)
+    for (int i = 0; i < 20 && QVLayerAudioIterator::firstAudioLayer(scene); ++i)
         settle();
     EXPECT_EQ(QVLayerAudioIterator::firstAudioLayer(scene), nullptr) << "Ctrl+Z takes the sound away";
-    EXPECT_EQ(timeline->timelineView(1), nullptr) << "and the audio timeline with it";
+    EXPECT_EQ(timeline->timelineView(1), audio) << "the audio timeline stays";
     EXPECT_TRUE(timeline->timelineState().getDisplayAudio()) << "the flag stays on";
+    settle();
+    shot("sound-drop-undone.png");
+
+    clickAudioButton();
+    EXPECT_FALSE(buttons.isSelectedForSegment(1));
+    EXPECT_FALSE(timeline->timelineState().getDisplayAudio());
+    EXPECT_EQ(timeline->timelineView(1), nullptr) << "the flag off takes the audio timeline away";
+    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
     // The video timeline and its list take the room back.
     EXPECT_EQ(view->superview()->frame().height(), timeline->rightSplit()->bounds().height());
     EXPECT_EQ(timeline->layerCoordinator(0)->view()->frame().height(), timeline->leftSplit()->bounds().height());
-    settle();
-    shot("sound-drop-undone.png");
+    shot("sound-drop-audio-off.png");
 }
 
 TEST_F(FileDropMenuWindowTest, ALayeredPictureDroppedOnTheCanvasThroughTheMenuBringsAllItsLayers)
