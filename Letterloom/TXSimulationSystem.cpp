@@ -138,10 +138,10 @@ bool TXSimulationSystem::simDoesDependOnSceneNodes(std::set<std::uint32_t>& ids)
 {
     if (!_layer || ids.empty())
         return false;
-    // 1. The layer or one of its ancestors.
+    // The layer or one of its ancestors.
     if (txInSet(_layer, ids))
         return true;
-    // 2. The source of a link behaviour on the layer or an ancestor.
+    // The source of a link behaviour on the layer or an ancestor.
     for (QVSceneNode* node = _layer; node; node = node->getParent())
         for (QVBehavior* behavior : node->getBehaviors())
             if (auto* link = dynamic_cast<QVLinkBehavior*>(behavior))

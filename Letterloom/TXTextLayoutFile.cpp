@@ -479,7 +479,7 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
 {
     const int major = stream.getMajorVersion();
     const int minor = stream.getMinorVersion();
-    // 1. The string came in through its channel (or the legacy element).
+    // The string came in through its channel (or the legacy element).
     didChangeString();
     _readIndexedString = getString();
     _readIndexed = true;
@@ -487,13 +487,13 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     if (is3D())
         if (QVScene* scene = getScene())
             scene->incNum3DTextObjects();
-    // 3. The material channel sets follow the first style's materials.
+    // The material channel sets follow the first style's materials.
     rebuildMaterialSequenceFolders();
     // 4.
     QVLockingElement::parseEnd(stream);
-    // 5. Runs cover the string.
+    // Runs cover the string.
     repairStyleRuns();
-    // 6. Before version 3 a kerning stood one character later.
+    // Before version 3 a kerning stood one character later.
     if (major <= 2)
         shiftKerningsToLeft();
     // 7.
@@ -514,14 +514,14 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     // 9.
     if (hasEnabledMasks() && !hasStencilMask())
         _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
-    // 10. The path components are continuous whatever the file said.
+    // The path components are continuous whatever the file said.
     for (QVChannelPosition3D* path : {_linePath, _loopPath})
         for (QVChannelDouble* component : {&path->getX(), &path->getY(), &path->getZ()})
             component->setDiscrete(false);
-    // 11. Path keys before 3.2 had no normals; normals are not kept in files.
+    // Path keys before 3.2 had no normals; normals are not kept in files.
     if (major < 3 || (major == 3 && minor < 2) || !isPathNormalInitialized())
         initializeNormals();
-    // 12. Line spacing moved from the layer to its paragraphs in 5.2.
+    // Line spacing moved from the layer to its paragraphs in 5.2.
     if (major < 5 || (major == 5 && minor <= 1)) {
         if (auto* spacing = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kLineSpacingID))) {
             for (const auto& paragraph : _paragraphStyles) {
@@ -534,7 +534,7 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
             spacing->setFlag(kQVChannelFlagNotSaved);
         }
     }
-    // 13. An older file kept the environment's reflectivity on the style:
+    // An older file kept the environment's reflectivity on the style:
     // while it shows, the layers of the style's layered material take it
     // over (the specular layer's environment shininess); then it is reset
     // and hidden, so only the first material can take it.
@@ -562,13 +562,13 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
             }
         }
     }
-    // 14. The first style always has a selected material.
+    // The first style always has a selected material.
     if (!_styleList.empty()) {
         const std::shared_ptr<TXTextStyle>& first = _styleList.front();
         if (first->getNumberOfMaterials() == 0 || first->selectedMaterials().empty())
             first->selectMaterialAtIndex(0);
     }
-    // 15. The lighting switches show for extruded text only.
+    // The lighting switches show for extruded text only.
     for (const char* key : {"Channel Material Specularity Toggle", "Channel Material Shininess Index"})
         if (QVChannelBase* channel = txFindByName(getLightingFolder(), QVLocalizedString(key)))
             channel->setFlag(0x400000, extruded);

@@ -48,7 +48,7 @@ NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, con
                             bool edgeFlag, const NBRef<NBNode>& background, int blendMode, float blendingGamma,
                             double opacity, bool, bool preserveOpacity, bool readWithinBox)
 {
-    // 1. A polygon that is exactly its whole-pixel rectangle: a plain crop.
+    // A polygon that is exactly its whole-pixel rectangle: a plain crop.
     if (blendMode == 0 && opacity == 1.0 && cropIsAxisRectangle(polygon)) {
         const auto& v = polygon.pos();
         const double x = std::min(v[0].x, v[2].x), y = std::min(v[0].y, v[2].y);
@@ -60,14 +60,14 @@ NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, con
             return crop;
         }
     }
-    // 2. Nothing can be preserved over nothing.
+    // Nothing can be preserved over nothing.
     const double effective = !background && preserveOpacity ? 0.0 : opacity;
     const int mode = background ? blendMode : 0;
-    // 3. The anti-aliased outline.
+    // The anti-aliased outline.
     VxFilteredPolygon filtered(polygon);
     filtered.pixelSpace = true;
     filtered.filter = edgeFlag;
-    // 4. A renderer that renders the edge nodes cuts with them.
+    // A renderer that renders the edge nodes cuts with them.
     if (!renderer || renderer->SupportsEdgeNodes()) {
         NBRef<NBNode> cut;
         bool blendAfter = false;
@@ -92,7 +92,7 @@ NBRef<NBNode> cropToPolygon(NBRenderer* renderer, const NBRef<NBNode>& node, con
                               effective, false, preserveOpacity);
         return cut;
     }
-    // 5. Otherwise the band geometry is rasterised with the edge texture. The
+    // Otherwise the band geometry is rasterised with the edge texture. The
     //    background is not an input here (no caller passes one).
     NBRef<NBGLNode> r = filtered.makeRasterizer(nullptr, renderer);
     r->SetInput(1, VxEdgeTexture::getNimbrelNode(renderer, VxEdgeTexture::erfc_filter).get());

@@ -129,13 +129,13 @@ void QFBackgroundLoadStylePreviewRequest::executeRequestOnTask(RBBackgroundTask&
     }
     ui::Image image;
     if (block) {
-        // 1. The block's bitmap at scale 2.
+        // The block's bitmap at scale 2.
         for (QVSceneNode* dependent : dependents)
             delete dependent;
         if (std::shared_ptr<KWBitmap> bitmap = block(node))
             image = TXLibraryPresetsSavePanel::previewImageFromBitmap(*bitmap);
     } else if (style) {
-        // 2. The name in the style at resolution 0.5.
+        // The name in the style at resolution 0.5.
         unsigned width = 0, height = 0;
         const ui::Image rendered =
             TXLibraryPresetsSavePanel::getPreviewImage(text, 0.5, &width, &height, style, &dependents);
@@ -148,7 +148,7 @@ void QFBackgroundLoadStylePreviewRequest::executeRequestOnTask(RBBackgroundTask&
     if (image.isNull())
         return;
     setPreviewImage(image);
-    // 3. The client hears of it on the main loop.
+    // The client hears of it on the main loop.
     std::shared_ptr<QFBackgroundLoadPreviewClient> listener = client();
     if (!listener)
         return;

@@ -146,7 +146,7 @@ void TXLibraryPresetsCell::menuWillPopUp()
     // 2.
     long tag = 1;
     std::shared_ptr<ui::Menu> menu = buildMenu(*_presets, true, tag);
-    // 3. The extra items first, then a separator.
+    // The extra items first, then a separator.
     std::size_t at = 0;
     for (std::size_t i = 0; i < _pMenuItems.size(); ++i) {
         auto item = std::make_shared<ui::MenuItem>(_pMenuItems[i].title, "extra:" + std::to_string(i));

@@ -156,7 +156,7 @@ std::string TXLibraryPresetsSavePanel::menuPreviewPath(const std::string& folder
 TXLibraryPresetsSavePanel::SaveOutcome TXLibraryPresetsSavePanel::saveNotify(const std::string& typedName)
 {
     SaveOutcome outcome;
-    // 1. The name as the folder can hold it, then as the library stores it.
+    // The name as the folder can hold it, then as the library stores it.
     const std::optional<std::string> safe = safePresetName(typedName);
     const std::optional<std::string> allowed = QVLibraryModule::canSavePreset(_presetType, safe.value_or(typedName));
     if (!safe || !allowed || *allowed != typedName) {
@@ -170,7 +170,7 @@ TXLibraryPresetsSavePanel::SaveOutcome TXLibraryPresetsSavePanel::saveNotify(con
     QVFactoryBase* item = _pSaveItem;
     if (!item)
         return outcome;
-    // 3. A style whose owner is gone cannot be saved.
+    // A style whose owner is gone cannot be saved.
     std::shared_ptr<TXTextStyle> style = TXTextStyle::fromObjectManipulator(dynamic_cast<QVObjectManipulator*>(item));
     if (!style)
         return outcome;
@@ -178,7 +178,7 @@ TXLibraryPresetsSavePanel::SaveOutcome TXLibraryPresetsSavePanel::saveNotify(con
     // 4.
     std::vector<QVSceneNode*> iconObjects, menuObjects;
     copyDependentObjects(*style, iconObjects, menuObjects);
-    // 5. The icon: "Ag" on a square as wide as its larger side.
+    // The icon: "Ag" on a square as wide as its larger side.
     auto iconStyle = std::make_shared<TXTextStyle>(*copy, nullptr, 2);
     unsigned width = 0, height = 0;
     std::shared_ptr<KWBitmap> icon;
@@ -303,7 +303,7 @@ std::shared_ptr<KWBitmap> TXLibraryPresetsSavePanel::getPreviewBitmap(const KWSt
     if (!layer)
         return nullptr;
     QVScene* scene = holder.document->getScene();
-    // 5. A layer without a positive size gives nothing (no division by 0).
+    // A layer without a positive size gives nothing (no division by 0).
     QVRenderState state;
     KWRect<double> bounds(0, 0, -1, -1);
     layer->getImageBounds(&bounds, state);
@@ -329,7 +329,7 @@ std::shared_ptr<KWBitmap> TXLibraryPresetsSavePanel::getPreviewBitmap(const KWSt
     if (!(r > 0))
         return nullptr;
     setPreviewFrame(params, bounds, r);
-    // 7. No host video context exists here: the render runs without one.
+    // No host video context exists here: the render runs without one.
     // 9.
     GLRenderer renderer;
     if (renderer.render(layer, params) != GLRenderer::kSucceeded)

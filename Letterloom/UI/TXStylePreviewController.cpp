@@ -295,7 +295,7 @@ void TXStylePreviewController::runHideShowPassShowingRow(QVViewController* row, 
 
 void TXStylePreviewController::renderPreviewImage()
 {
-    // 1. A selection that mixes styles shows no preview.
+    // A selection that mixes styles shows no preview.
     if (!areAllChannelsEqual()) {
         if (_pPresets) {
             _pPresets->presetsCell().setPreviewImage(ui::Image(), ui::Size());
@@ -339,7 +339,7 @@ void TXStylePreviewController::renderPreviewImage()
             _renderJobID = 0;
         }
     }
-    // 6. Making the copy neither aborts the user's renders nor recomputes
+    // Making the copy neither aborts the user's renders nor recomputes
     // the scene's locking.
     QVDocument* userDocument = scene->getDocument();
     const bool undisturbed = userDocument && userDocument->getRendersUndisturbed();
@@ -347,7 +347,7 @@ void TXStylePreviewController::renderPreviewImage()
     if (userDocument)
         userDocument->setRendersUndisturbed(true);
     scene->setLockDependenciesEnabled(false);
-    // 7. The copy, cut loose from the user's scene.
+    // The copy, cut loose from the user's scene.
     auto copy = std::make_shared<TXTextStyle>(*style, nullptr, 2);
     copy->setTextLayer(nullptr);
     scene->removeAllDependencies(copy->getInstanceID());
@@ -372,7 +372,7 @@ void TXStylePreviewController::renderPreviewImage()
             dependents.push_back(duplicate);
     }
     if (hosted) {
-        // 9. A request to the shared preview manager, replacing the last.
+        // A request to the shared preview manager, replacing the last.
         std::lock_guard lock(_requestLock);
         if (_lastRequest) {
             _lastRequest->setCanceled(true);
@@ -443,7 +443,7 @@ TXTextLayout* TXStylePreviewController::makeStylePreviewText(const std::shared_p
     // 6.
     for (QVSceneNode* node : dependentObjects)
         scene->addNode(node, KWString(""), 0, false, nullptr);
-    // 7. A layer without a positive size is not rendered (the document
+    // A layer without a positive size is not rendered (the document
     // goes at once).
     KWRect<double> bounds(0, 0, -1, -1);
     layer->getImageBounds(&bounds, QVRenderState());
@@ -619,7 +619,7 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         if (name)
             style.setPresetName(presetName);
     };
-    // 1. The preset's styles carry them already, so that each layer's drop
+    // The preset's styles carry them already, so that each layer's drop
     // is its whole change (one undo step) and nothing is left to record
     // after it.
     for (std::size_t i = 0; i < presets.size(); ++i)
@@ -635,7 +635,7 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
     TXTextLayout* own = txspLayerOf(_style);
     QVScene* scene = own ? own->getScene() : nullptr;
     QVDocument* document = scene ? scene->getDocument() : nullptr;
-    // 3. Inside the host the edit goes through the effect showing the
+    // Inside the host the edit goes through the effect showing the
     // layers, as one undo group of the application; hosted without one,
     // nothing is done.
     const std::shared_ptr<RBPlexaEffect> effect = TXPlexaEffectOfScene(scene);
@@ -690,7 +690,7 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
             continue;
         apply(layer, false);
     }
-    // 7. A style left without a selected material selects again the
+    // A style left without a selected material selects again the
     // material of its facet selection, and so does every associated style.
     if (_style && _style->selectedMaterials().empty()) {
         std::vector<TXTextStyle*> styles{_style.get()};

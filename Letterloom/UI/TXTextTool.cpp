@@ -401,7 +401,7 @@ void TXTextTool::mouseDown(const ui::Event& e)
     if (!state)
         return;
 
-    // 1. The text input under the point (the current one first).
+    // The text input under the point (the current one first).
     TXTextInput* candidate = text();
     std::uint32_t offset = 0;
     bool leading = true;
@@ -440,7 +440,7 @@ void TXTextTool::mouseDown(const ui::Event& e)
             }
         }
     }
-    // 2. The generator under the point.
+    // The generator under the point.
     TXTextGenerator* generator = textGenerator();
     if (!hitGlyph) {
         for (auto it = scene->begin(); it != scene->end(); ++it) {
@@ -454,7 +454,7 @@ void TXTextTool::mouseDown(const ui::Event& e)
             }
         }
     }
-    // 3. Editing moves to the candidate.
+    // Editing moves to the candidate.
     auto takeOver = [&](TXTextLayout& layer) {
         // The typing run in the layer left ends with it.
         if (TXTextInput* left = text())

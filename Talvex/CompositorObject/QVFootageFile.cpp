@@ -349,10 +349,10 @@ bool QVFootage::parseEnd(KWSerializerReadStream& stream)
 
 void QVFootage::repairAfterReading(const KWSerializerReadStream& stream)
 {
-    // 1. The identifier of the media found.
+    // The identifier of the media found.
     if (hasMedia())
         _mediaID = KWString(_clip->getMediaID());
-    // 2. Gamma: files before version 3 were all made at 1.8; a file that
+    // Gamma: files before version 3 were all made at 1.8; a file that
     // gave none takes the media's.
     if (streamHasVersion(stream) && stream.getMajorVersion() < 3) {
         _gamma->setDefaultValue(1.8);
@@ -366,17 +366,17 @@ void QVFootage::repairAfterReading(const KWSerializerReadStream& stream)
         _gamma->setDefaultValue(gamma);
         _gamma->setValue(kCMTimeZero, gamma);
     }
-    // 3. An alpha type that asks to be guessed.
+    // An alpha type that asks to be guessed.
     if (getAlphaType() == 4)
         guessAlphaFormat(false);
-    // 4. A duration adjusted to a frame rate follows the rate now known.
+    // A duration adjusted to a frame rate follows the rate now known.
     QVScene* scene = getScene();
     if (!scene)
         if (QVDocument* current = theApp ? theApp->getCurrentDoc() : nullptr; current)
             scene = current->getScene();
     if (scene && !scene->isLoading() && _frameRateApplied)
         adjustDurationForChangedFrameRate(false);
-    // 5. The OpenEXR adjustments are never animated: each keeps its value
+    // The OpenEXR adjustments are never animated: each keeps its value
     // at time zero.
     for (QVChannelDouble* channel : {_exrExposure, _exrDefog, _exrKneeLow, _exrKneeHigh}) {
         if (channel->getNumberOfKeyframes() == 0)
@@ -387,7 +387,7 @@ void QVFootage::repairAfterReading(const KWSerializerReadStream& stream)
         channel->setKeyframable(false);
         channel->setValue(kCMTimeZero, value);
     }
-    // 6. A remembered duration of 0: the sequence's length, else 100 frames
+    // A remembered duration of 0: the sequence's length, else 100 frames
     // of a movie (or of media no reader takes), 1 of a still. A range whose
     // end is below its start is no sequence. Readers go by the file's
     // content, so media that is away is taken for a still when the item

@@ -204,7 +204,7 @@ void QVFootage::show(QVChannelBase* channel, bool visible, bool)
 
 void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gammaFromFile, bool changeFlag)
 {
-    // 1. The new clip replaces the old one.
+    // The new clip replaces the old one.
     const bool wasMissing = _fileMissing;
     _clip = std::move(clip);
     _textureCache.clear();
@@ -215,7 +215,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
     }
     _url = _clip->getURL();
     _missingFileURL = _clip->getURL().getPath();
-    // 2. What the item remembers for when the file goes missing.
+    // What the item remembers for when the file goes missing.
     _missingWidth = ftClampSide(_clip->getWidth());
     _missingHeight = ftClampSide(_clip->getHeight());
     const double seconds = _clip->getSeconds();
@@ -228,14 +228,14 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
     // 3.
     if (getScene())
         _mediaID = KWString(_clip->getMediaID());
-    // 4. A sequence's files carry no rate: it takes the project's.
+    // A sequence's files carry no rate: it takes the project's.
     double mediaRate = _clip->getFrameRate();
     if (_clip->isImageSequence()) {
         const double rate = ftProjectRateForSize(getScene(), _missingWidth, _missingHeight, 0.0);
         if (ftUsableRate(rate) && _clip->setFrameRate(rate))
             mediaRate = _clip->getFrameRate();
     }
-    // 5. The media's interpretation, unless the user's is kept.
+    // The media's interpretation, unless the user's is kept.
     if (!(wasMissing && _initialised)) {
         _fieldDominance->setValue(kFtZero, static_cast<double>(_clip->getFieldDominance()), changeFlag);
         if (std::fabs(_frameRate->getValueAsDouble(kFtZero) - mediaRate) < 1e-7) {
@@ -254,7 +254,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
         if (guessAlpha)
             guessAlphaFormat(changeFlag);
     }
-    // 6. What the inspector shows.
+    // What the inspector shows.
     for (QVChannelBase* channel :
          {static_cast<QVChannelBase*>(_alphaFolder), static_cast<QVChannelBase*>(_alphaType),
           static_cast<QVChannelBase*>(_alphaColor), static_cast<QVChannelBase*>(_invertAlpha),
@@ -269,7 +269,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
           static_cast<QVChannelBase*>(_missingIsStill)})
         show(channel, false, changeFlag);
     _missingIsStill->setValue(kFtZero, isStill() ? 1.0 : 0.0, changeFlag);
-    // 7. Sound alone: nothing of the picture applies.
+    // Sound alone: nothing of the picture applies.
     const bool hasVideo = _clip->hasVideo();
     if (!hasVideo) {
         for (QVChannelBase* channel :
@@ -287,7 +287,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
         _fieldDominance->setValue(kFtZero, 0.0, changeFlag);
         _gamma->setValue(kFtZero, kWorkingGamma, changeFlag);
     }
-    // 8. Vector media is drawn at a size the user sets.
+    // Vector media is drawn at a size the user sets.
     if (!_fileMissing && _clip->isResolutionIndependent()) {
         for (QVChannelBase* channel :
              {static_cast<QVChannelBase*>(_alphaFolder), static_cast<QVChannelBase*>(_alphaType),
@@ -305,7 +305,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
     // 9.
     if (!_colorSpaceOverride->testFlag(kQVChannelFlagHidden))
         rebuildColorSpaceOverrideItems();
-    // 10. The fixed size of stills.
+    // The fixed size of stills.
     if (_clip->getFrameCount() == 1)
         show(_fixedWidth, true, changeFlag), show(_fixedHeight, true, changeFlag);
     if (hasVideo && (_fileMissing || !(_clip->isResolutionIndependent() || _clip->isOpenEXR())) &&
@@ -632,7 +632,7 @@ void QVFootage::getFootageTime(const CMTime& sceneTime, CMTime& mediaTime) const
 void QVFootage::didAddToScene(QVScene* scene)
 {
     QVSceneNode::didAddToScene(scene);
-    // 1. Sequences (and stills of many frames) take the project's rate.
+    // Sequences (and stills of many frames) take the project's rate.
     if (hasMedia() && (_clip->isImageSequence() || (isStill() && getFrames() > 1))) {
         const double rate = scene ? ftProjectRateForSize(scene, _missingWidth, _missingHeight, _clip->getFrameRate())
                                   : _clip->getFrameRate();
@@ -644,7 +644,7 @@ void QVFootage::didAddToScene(QVScene* scene)
             setUserFrameRate(rate, false);
         }
     }
-    // 2. A clip whose rate follows the project's plays at the scene's.
+    // A clip whose rate follows the project's plays at the scene's.
     if (scene && hasMedia() && _clip->frameRateFollowsProject()) {
         const double rate = ftSceneRate(scene);
         if (_clip->getFrameRate() != rate)
@@ -657,7 +657,7 @@ void QVFootage::didAddToScene(QVScene* scene)
     // 4.
     if (hasMedia())
         _mediaID = KWString(_clip->getMediaID());
-    // 5. A natural duration stored as a frame count.
+    // A natural duration stored as a frame count.
     if (QVScene* own = getScene(); own && _naturalDuration.timescale == 1)
         _naturalDuration = creationDurationAtFrameDuration(_naturalDuration.value, own->getFrameDuration());
     // An item bound before it joined a scene has no extent yet: it takes

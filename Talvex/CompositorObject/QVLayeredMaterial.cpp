@@ -718,7 +718,7 @@ void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams&
         throw KWNullPointerException();
     VxLayeredMaterial& vx = *material;
 
-    // 1. The six samplers' attributes, the in-use flag aside, come back at
+    // The six samplers' attributes, the in-use flag aside, come back at
     // the end.
     std::array<SamplerAttributes, kQvEnvSamplers> kept;
     for (int s = 0; s < kQvEnvSamplers; ++s)
@@ -735,7 +735,7 @@ void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams&
         }
     };
 
-    // 2. Off until the style's environment says otherwise.
+    // Off until the style's environment says otherwise.
     vx.setUseEnvironmentMap(false);
     auto* style = dynamic_cast<QVStyle*>(getOwner());
     QV3DExtrusionProperties* extrusion = style ? style->getQV3DExtrusionProperties() : nullptr;
@@ -835,7 +835,7 @@ void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams&
         return;
     }
 
-    // 7. The environment's values.
+    // The environment's values.
     vx.addUniformValue(VxLayeredMaterial::environmentQuality(), quality == 0 ? 0.01 : quality == 2 ? 0.1 : 1.0);
     vx.addUniformValue(VxLayeredMaterial::environmentNormalization(), normalization);
     vx.addUniformValue(VxLayeredMaterial::environmentIntensity(),
@@ -853,7 +853,7 @@ void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams&
     auto* anisotropy = dynamic_cast<QVChannel*>(extrusion->getChildWithID(QV3DExtrusionProperties::kAnisotropyEnableID));
     vx.environmentAnisotropy = anisotropy && anisotropy->getValueAsDouble(time) != 0.0;
 
-    // 8. The samplers' attributes back, in use as their kind is.
+    // The samplers' attributes back, in use as their kind is.
     restore();
 }
 

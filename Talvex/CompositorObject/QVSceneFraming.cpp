@@ -351,7 +351,7 @@ bool QVScene::computeFraming(VxCamera* camera, QVTransformNode* cameraNode, QVTr
         return false;
     const CMTime& time = state.getTime();
 
-    // 1. The pose's focal distance and pixel aspect ratio (its translation
+    // The pose's focal distance and pixel aspect ratio (its translation
     // and rotation give way to the framing's).
     double focal = frDefaultFocalDistance;
     double pixelAspect = 1;
@@ -378,14 +378,14 @@ bool QVScene::computeFraming(VxCamera* camera, QVTransformNode* cameraNode, QVTr
             centre.z += adaptor->getFocalDistance();
     }
 
-    // 5. Look at the target's front along its local z axis.
+    // Look at the target's front along its local z axis.
     KWMatrix44Tmpl<double> m;
     target->getTransformMatrix(&m, flat);
     KWVector3<double> lookAt = frTransformPoint(m, centre);
     KWVector3<double> up = frTransformVector(m, KWVector3<double>(0, 1, 0));
     KWVector3<double> eye = frTransformPoint(m, KWVector3<double>(centre.x, centre.y, distance + d0));
 
-    // 6. Into the space of the pose's parent.
+    // Into the space of the pose's parent.
     KWMatrix44Tmpl<double> parent;
     auto* parentNode = cameraNode ? dynamic_cast<QVTransformNode*>(cameraNode->getParent()) : nullptr;
     if (parentNode)

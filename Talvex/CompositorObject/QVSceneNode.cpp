@@ -1155,11 +1155,11 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
     const std::uint32_t location = op2;
     const std::uint32_t count = op3;
     QVDocument* document = _scene ? _scene->getDocument() : nullptr;
-    // 1. Nothing dropped.
+    // Nothing dropped.
     if (!source)
         return QVObjectManipulator::performDragOperation(source, target, op1, op2, op3, flags, t);
 
-    // 2. A node onto the node: a node reference of this node points at it.
+    // A node onto the node: a node reference of this node points at it.
     if (auto* node = dynamic_cast<QVSceneNode*>(source); node && location == 1) {
         if (target != &_rootChannel || count != 1 || !_scene || node->getScene() != _scene)
             return false;
@@ -1173,7 +1173,7 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         return true;
     }
 
-    // 3. A filter: added, or moved here or within the list.
+    // A filter: added, or moved here or within the list.
     if (auto* effect = dynamic_cast<QVEffect*>(source); effect && location >= 1 && location <= 3) {
         QVSceneNode* owner = effect->getOwner();
         QVEffect* ownerBefore = nullptr;
@@ -1235,7 +1235,7 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         return true;
     }
 
-    // 4. A behaviour: added, or moved here or within the list.
+    // A behaviour: added, or moved here or within the list.
     if (auto* behavior = dynamic_cast<QVBehavior*>(source); behavior && location >= 1 && location <= 3) {
         // A shape behaviour onto a rectangle or circle: the shape becomes a
         // Bézier shape first, when the user agrees. Asked before anything
@@ -1312,7 +1312,7 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         return true;
     }
 
-    // 5. A style.
+    // A style.
     if (auto* style = dynamic_cast<QVStyle*>(source); style && (op1 == 1 || (location >= 1 && location <= 3))) {
         addToUndo(QVLocalizedString("Undo Drop"), kQVUndoState);
         addStyle(style);
@@ -1321,7 +1321,7 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         return true;
     }
 
-    // 6. A parameter from elsewhere onto the node: the node's parameter of
+    // A parameter from elsewhere onto the node: the node's parameter of
     // the same kind and ID takes it over.
     if (auto* channel = dynamic_cast<QVChannelBase*>(source)) {
         if (target == &_rootChannel && !channel->isDescendantOf(&_rootChannel)) {

@@ -166,7 +166,7 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
     const CMTime time = params->getTime();
     QVRenderState& renderState = params->getRenderState();
 
-    // 1. The request's camera, frozen at the render time: the render no
+    // The request's camera, frozen at the render time: the render no
     // longer depends on later changes of the camera node.
     if (!params->getCamera())
         params->setCamera(KWPtr<VxCamera>(new QVSceneCamera(this, getActiveCamera(time))));
@@ -184,7 +184,7 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
         }
     }
 
-    // 2. A 360 request looks from the scene's centre in every direction; the
+    // A 360 request looks from the scene's centre in every direction; the
     // active camera turns the view.
     const bool render360 = renderState.fullViewRender;
     if (render360) {
@@ -211,7 +211,7 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
     QVRenderGraphState graphState;
     graphState.graphBuilder = &builder;
 
-    // 5. Root lights.
+    // Root lights.
     for (QVSceneNode* node : _rootNodes) {
         auto* light = dynamic_cast<QVLight*>(node);
         if (!light)
@@ -222,7 +222,7 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
         graphState.shadowLights.add(built);
     }
 
-    // 6. Group lights and the grid anchor: the last active 3D root group.
+    // Group lights and the grid anchor: the last active 3D root group.
     QVGroup* gridAnchor = nullptr;
     for (QVSceneNode* node : _rootNodes) {
         auto* group = dynamic_cast<QVGroup*>(node);
@@ -233,18 +233,18 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
             gridAnchor = group;
     }
 
-    // 7. An application without its interface (the quiet flag) draws no grid.
+    // An application without its interface (the quiet flag) draws no grid.
     const bool grid = params->getDisplay3DGrid() && !(theApp && theApp->noUI) && !_renderedImageRequested;
 
-    // 8. Every rigged channel of this build reads the snapshot of its time
+    // Every rigged channel of this build reads the snapshot of its time
     // until the build ends.
     RigSnapshotScope rigSnapshots(_rootNodes, time);
 
-    // 9. The shadow-casting lights join the request's shared lights.
+    // The shadow-casting lights join the request's shared lights.
     if (params->getSharedInfo())
         buildShadowLights(&params->getSharedInfo()->lights, graphState);
 
-    // 10. The root layers.
+    // The root layers.
     KWPtr<VxGroup> collecting;
     for (QVSceneNode* node : _rootNodes) {
         auto* element = dynamic_cast<QVElement*>(node);
@@ -280,7 +280,7 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
             collecting = builder.getCurrentInsertionGroup();
     }
 
-    // 11. Without an active 3D root group the grid stands in a group of its
+    // Without an active 3D root group the grid stands in a group of its
     // own after every layer (an empty one when the grid is off).
     if (!gridAnchor) {
         KWPtr<VxGroup> own(new VxGroup());
@@ -291,7 +291,7 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
         builder.endInsertingIntoGroup();
     }
 
-    // 13. A collecting group still open stays open: the builder goes with
+    // A collecting group still open stays open: the builder goes with
     // the build's temporary state.
     return builder.worldRoot();
 }

@@ -49,7 +49,7 @@ std::string pasteLowerExtension(const std::string& path)
 
 bool QVFileSystemLibEntry::getPasteEntries(QVPasteList& list)
 {
-    // 1. A library object file: the objects stored in it.
+    // A library object file: the objects stored in it.
     if (isXML()) {
         const std::optional<std::string> resolved = getAbsolutePath(true);
         // Only a plain file is read: a pipe would block the read for ever.
@@ -77,7 +77,7 @@ bool QVFileSystemLibEntry::getPasteEntries(QVPasteList& list)
             return true;
         // Nothing in it: the file itself, as any other file.
     }
-    // 2. Folders and volumes stand for nothing.
+    // Folders and volumes stand for nothing.
     if (!isLeaf())
         return false;
     const std::optional<std::string> resolved = getAbsolutePath(true);
@@ -85,7 +85,7 @@ bool QVFileSystemLibEntry::getPasteEntries(QVPasteList& list)
         return false;
     const KWString path(*resolved);
     const KWString libraryPath(getAbsolutePath(false, 0).value_or(std::string()));
-    // 3. A text file: a text layer of its text, two seconds from time zero.
+    // A text file: a text layer of its text, two seconds from time zero.
     const std::string extension = pasteLowerExtension(*resolved);
     if (extension == "txt" || extension == "rtf") {
         const QVDocumentImportHooks& hooks = QVDocument::getImportHooks();
@@ -104,7 +104,7 @@ bool QVFileSystemLibEntry::getPasteEntries(QVPasteList& list)
         list.append(new QVPasteEntry(layer, layer->getSerializer(), nullptr, path, libraryPath, 1));
         return true;
     }
-    // 4. Any other file: a footage item of it.
+    // Any other file: a footage item of it.
     QVSceneNode* footage = theApp->createSceneNode(kPasteFootageID, path, QVChannelBase::nextID());
     if (!footage)
         return false;

@@ -90,7 +90,7 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
         return std::make_shared<QVGeneratorLibEntry>(into, plugIn.className, factory);
     };
     addPlugInGroups(*folder, walk);
-    // 3. The solids.
+    // The solids.
     if (solidsEnabled()) {
         QVLibraryEntry* solids = childNamed(*folder, "Solids");
         if (!solids) {
@@ -116,7 +116,7 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
             solids->addDescendant(entry);
         }
     }
-    // 4. The gradient environment, unless its factory is hidden.
+    // The gradient environment, unless its factory is hidden.
     QVFactory* environment = QVGradientEnvironment_Factory::_instance;
     if (!environment || environment->isHidden())
         return;

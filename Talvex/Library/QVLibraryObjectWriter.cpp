@@ -210,7 +210,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
                                                                       const std::string& fileName,
                                                                       const std::string& theme, const KWBitmap* icon)
 {
-    // 1. and 2. The parent and the written entries.
+    // The parent and the written entries.
     if (!parent)
         return std::nullopt;
     std::vector<QVPasteEntry*> written;
@@ -228,7 +228,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
     if (written.empty())
         return std::nullopt;
 
-    // 3. The folder, made when missing.
+    // The folder, made when missing.
     const std::optional<std::string> folderPath = parent->getAbsolutePath(true);
     if (!folderPath)
         return std::nullopt;
@@ -237,7 +237,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
     const std::string folder = *folderPath;
     const std::string displayFolder = parent->getDisplayPath();
 
-    // 4. and 5. The file's base name.
+    // The file's base name.
     // A file name given wins (a preset saves all its entries under the name
     // typed); else several objects make "Untitled" and one names the file.
     std::string name;
@@ -268,7 +268,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
         KWFileWriteStream bytes{KWURL(KWString(temporary.path))};
         KWXMLWriteStream stream(bytes, 5, 10);
 
-        // 6. The factories of the objects and of the referenced nodes they own.
+        // The factories of the objects and of the referenced nodes they own.
         QVFactories::getInstance().clearNeedsSaving();
         for (QVPasteEntry* entry : written) {
             entry->getSerializer()->markFactoriesForSerialization(stream, true);
@@ -277,14 +277,14 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
                 node->markFactoriesForSerialization(stream, true);
             }
         }
-        // 7. The factory table.
+        // The factory table.
         stream.pushScope(QVDocumentScope);
         if (theApp)
             theApp->saveFactories(stream);
         else
             QVFactories::getInstance().saveFactories(stream);
         stream.popScope();
-        // 8. and 9. The theme, a blank line.
+        // The theme, a blank line.
         if (!theme.empty()) {
             stream.pushScope(QVXMLRootScope);
             stream.startElement(kTheme);
@@ -293,7 +293,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
             stream.popScope();
         }
         stream.writeBlankLine();
-        // 10. The scene settings of the first object in a scene.
+        // The scene settings of the first object in a scene.
         for (QVPasteEntry* entry : written) {
             auto* manipulator = dynamic_cast<QVObjectManipulator*>(entry->getInstance());
             QVSceneNode* node = manipulator ? manipulator->getSceneNode() : nullptr;
@@ -307,7 +307,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
             stream.writeBlankLine();
             break;
         }
-        // 11. The enabled filter of the two tables.
+        // The enabled filter of the two tables.
         bool anyEnabled = false;
         for (QVPasteEntry* entry : written)
             if (auto* node = dynamic_cast<QVSceneNode*>(entry->getInstance()))
@@ -319,7 +319,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
                 continue;
             primary.push_back(entry);
         }
-        // 12. The primary objects.
+        // The primary objects.
         stream.pushScope(QVScopePrimaryObjectsScope);
         stream.startElement(kPrimaryObjects);
         for (QVPasteEntry* entry : primary) {
@@ -330,7 +330,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
         stream.endElement();
         stream.popScope();
         stream.writeBlankLine();
-        // 13. The primary factories.
+        // The primary factories.
         stream.pushScope(QVScopePrimaryFactoriesScope);
         stream.startElement(kPrimaryFactories);
         if (substituteType && !substituteType->isNull()) {
@@ -353,7 +353,7 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
         stream.endElement();
         stream.popScope();
         stream.writeBlankLine();
-        // 14. The objects; a channel of a compound channel under its full name.
+        // The objects; a channel of a compound channel under its full name.
         for (QVPasteEntry* entry : written) {
             auto* channel = dynamic_cast<QVChannelBase*>(entry->getInstance());
             if (channel && compoundParent(channel)) {
@@ -364,14 +364,14 @@ std::optional<std::string> QVLibraryObjectWriter::writePasteEntryToXML(QVPasteLi
                 writeSerializer(*entry->getSerializer(), stream);
             }
         }
-        // 15. The referenced nodes not written inside the objects.
+        // The referenced nodes not written inside the objects.
         for (QVPasteEntry* entry : written)
             for (QVSceneNode* node : ownedReferencedNodes(list, entry->getInstance()->getInstanceID()))
                 if (!(node->getFlags() & kQVSceneNodeWritten))
                     writeSerializer(*node, stream);
         if (gWriteHook)
             gWriteHook();
-        // 16. Closed.
+        // Closed.
         stream.close();
         bytes.close();
     } catch (const KWException& error) {

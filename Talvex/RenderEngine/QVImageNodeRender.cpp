@@ -145,7 +145,7 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
     if (!_node)
         return NBRef<NBNode>(); // a source made without a node draws nothing
 
-    // 1. The node's bounds.
+    // The node's bounds.
     QVImageElement* const imageElement = _imageElement;
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
     if (imageElement)
@@ -189,7 +189,7 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
     agent.setActualColorSpace(std::move(space));
     borrowed.restore();
 
-    // 11. Non-square pixels of an image element widen its horizontal axis.
+    // Non-square pixels of an image element widen its horizontal axis.
     if (imageElement) {
         const double aspect = imageElement->getPixelAspectRatio();
         if (aspect != 1.0) {
@@ -199,7 +199,7 @@ NBRef<NBNode> QVImageNodeRender::getNimbrel(VxAgent& agent)
         }
     }
 
-    // 12. A transform the node left exactly as it was given needs no call:
+    // A transform the node left exactly as it was given needs no call:
     //     the agent keeps its own when the two are nearly equal.
     if (!agent.pixelTransform || std::memcmp(pixel.data(), agent.pixelTransform->data(), sizeof(double) * 16) != 0)
         agent.setPixelTransform(pixel);

@@ -174,7 +174,7 @@ void QVVectorShape::appendStraightEdge(const KWVector2<float>& s, const KWVector
 
 bool QVVectorShape::collectConstraints()
 {
-    // 1. The working path: straight records and non-overlapping curves.
+    // The working path: straight records and non-overlapping curves.
     WorkingPaths working;
     auto* workingPath = new QVQuadraticPath();
     working.push_back(workingPath);
@@ -200,7 +200,7 @@ bool QVVectorShape::collectConstraints()
         }
     }
 
-    // 3. Constraints, in the working path's order.
+    // Constraints, in the working path's order.
     std::uint32_t n = 0;
     bool firstCurve = true;
     KWVector2<float> P, Q; // the previous curve's control and end points
@@ -246,12 +246,12 @@ bool QVVectorShape::collectConstraints()
         Q = E;
         firstCurve = false;
     }
-    // 4. The working path goes with the cleanup.
+    // The working path goes with the cleanup.
 
     if (_boxEmpty)
         return false;
 
-    // 5. The bounds frame, 5 % beyond the box on every side.
+    // The bounds frame, 5 % beyond the box on every side.
     const double mx = static_cast<double>(_maxX - _minX) * 0.05;
     const double my = static_cast<double>(_maxY - _minY) * 0.05;
     const float x0 = static_cast<float>(_minX - mx), x1 = static_cast<float>(_maxX + mx);

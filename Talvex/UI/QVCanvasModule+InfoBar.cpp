@@ -157,7 +157,7 @@ void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* vi
     QVGLViewer* active = activeView();
     const bool playing = active && active->isPlaying();
 
-    // 1. Layout.
+    // Layout.
     bool changed = false;
     if (infoHasPart(_infoBarParts, InfoBarPart::objectStatus)) {
         _infoBarParts.erase(std::remove_if(_infoBarParts.begin(), _infoBarParts.end(),
@@ -175,7 +175,7 @@ void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* vi
     if (changed)
         ++_infoBar.redraws;
 
-    // 2. Position.
+    // Position.
     const int ix = infoBarCoordinate(point[0]), iy = infoBarCoordinate(point[1]);
     const bool moved = ix != _infoLastMouseX || iy != _infoLastMouseY;
     if (showPosition && moved) {
@@ -183,7 +183,7 @@ void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* vi
         _infoBar.y = std::to_string(iy);
     }
 
-    // 3. Colour.
+    // Colour.
     if (color && moved && viewer) {
         const KWColorSpaceHandle sRGB = KWColorSpaceCache::getColorSpaceByID(0);
         KWColor sample(0.0f, 0.0f, 0.0f, 0.0f, sRGB);
@@ -252,7 +252,7 @@ void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* vi
     _infoLastMouseX = ix;
     _infoLastMouseY = iy;
 
-    // 5. Frame rate, at most every 0.3 s.
+    // Frame rate, at most every 0.3 s.
     if (infoHasPart(_infoBarParts, InfoBarPart::fps) && active) {
         const double now = _infoBarClock ? _infoBarClock()
                                          : std::chrono::duration<double>(

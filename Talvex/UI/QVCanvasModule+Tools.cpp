@@ -426,7 +426,7 @@ void QVCanvasModule::updateToolbarState()
     if (!_viewSegmentedControl || !_shapeSegmentedControl)
         buildToolControls();
     const KWUUID toolID = _pCurrentTool->getClassID();
-    // 1. The mode wanted.
+    // The mode wanted.
     std::int64_t wanted = 0;
     if (toolID == editToolID())
         wanted = (_OSCState & 4) ? modeOfOSCClass(_pCurrentOSCClass) : 8;
@@ -451,7 +451,7 @@ void QVCanvasModule::updateToolbarState()
                 c->setSelected(true, segment);
             }
     }
-    // 4. With nothing selected everything is offered.
+    // With nothing selected everything is offered.
     std::vector<QVOnScreenControlComponent*> common;
     if (_activeView)
         _activeView->commonOnScreenControls(common);
@@ -465,7 +465,7 @@ void QVCanvasModule::updateToolbarState()
     ui::MenuItem* shapeItem = menuItemForSegment(_viewSegmentedControl.get(), 0, 6);
     if (shapeItem)
         shapeItem->setTitle(QVLocalizedString(KWString("On Screen Control Shape")).toUTF8());
-    // 5. The classes the selection offers.
+    // The classes the selection offers.
     bool other = false;
     for (QVOnScreenControlComponent* c : common) {
         const KWUUID& id = c->getClassID();
@@ -493,20 +493,20 @@ void QVCanvasModule::updateToolbarState()
                 }
         _viewSegmentedControl->setEnabled(true, 0);
     }
-    // 6. Another control, or effect controls: the adjust entry.
+    // Another control, or effect controls: the adjust entry.
     if (other || (_OSCState & 2)) {
         if (ui::MenuItem* adjust = menuItemForSegment(_viewSegmentedControl.get(), 0, 8))
             adjust->setEnabled(true);
         _viewSegmentedControl->setEnabled(true, 0);
     }
-    // 7. The shape and mask segments.
+    // The shape and mask segments.
     if (QVScene* s = scene()) {
         _shapeSegmentedControl->setEnabled(s->canMaskCurrentSelection(), 4);
         const bool shapes = canUseShapeTool();
         for (int i = 0; i < 4; ++i)
             _shapeSegmentedControl->setEnabled(shapes, i);
     }
-    // 8. Walking needs a 3-D view; the walk tool gives way to the edit tool.
+    // Walking needs a 3-D view; the walk tool gives way to the edit tool.
     if (_activeView) {
         const bool walk = canWalk3D();
         if (ui::MenuItem* item = menuItemForSegment(_viewSegmentedControl.get(), 2, 2))

@@ -199,7 +199,7 @@ void QVFileSummaryController::update()
     const bool video = f->getLayers() != 0 && !missing;
     const bool audio = f->getAudioTracks() != 0 && !missing;
 
-    // 2. The name: the file's, or that of the package holding it.
+    // The name: the file's, or that of the package holding it.
     const std::string path = f->getAsFileSystemString().toUTF8();
     const std::string folder = summaryFolderOf(path);
     const bool inPackage = !path.empty() && !folder.empty() && QVFootageNodeWrapper::isFilePackageAtPath(folder);
@@ -220,7 +220,7 @@ void QVFileSummaryController::update()
     summaryShow(_depthTextField, video ? summaryOrDash(f->getDepthName()) : summaryDash());
     summaryShow(_colorSpaceTextField, video ? summaryOrDash(f->getColorSpaceDescription()) : summaryDash());
 
-    // 5. The duration: a timecode on the footage's own frame grid, or the
+    // The duration: a timecode on the footage's own frame grid, or the
     // sound's length.
     std::string duration = summaryDash();
     if (video) {
@@ -287,6 +287,6 @@ void QVFileSummaryController::update()
         summaryShow(_modifiedTextField, summaryDash());
     }
 
-    // 11. The plain path (there are no display names of path components).
+    // The plain path (there are no display names of path components).
     summaryShow(_filePathTextField, location);
 }

@@ -233,7 +233,7 @@ void QVImagePreview::display(QVRenderNode* node, const CMTime* time)
     }
     const CMTime t = time ? *time : kCMTimeZero;
 
-    // 2. The target in backing pixels, less the frame on each side.
+    // The target in backing pixels, less the frame on each side.
     const double scale = backingScale();
     const int inset = static_cast<int>(getInset());
     const ui::Rect b = bounds();
@@ -278,7 +278,7 @@ void QVImagePreview::display(QVRenderNode* node, const CMTime* time)
         if (QVScene* scene = sceneNode->getScene())
             params.setGamutClipColorSpace(KWGetGamutColorSpace(scene->getSanitizedViewGamut()));
 
-    // 7. A well too small to hold a picture inside its frame shows none,
+    // A well too small to hold a picture inside its frame shows none,
     // as a node without bounds does.
     if (width < 1 || height < 1 || !params.layoutElementAtSize(node, KWVector2<int>(width, height))) {
         delete completion;
@@ -378,12 +378,12 @@ void QVImagePreview::draw(ui::Painter& painter, const ui::Rect&)
     const ui::Rect b = bounds();
     const double inset = getInset();
 
-    // 1. The frame.
+    // The frame.
     const ui::Image& frame = _customFrameImage.isNull() ? standardFrame(_selected) : _customFrameImage;
     if (!frame.isNull())
         painter.drawImage(frame, b);
 
-    // 2. The background inside the frame (the grey bezel has its own).
+    // The background inside the frame (the grey bezel has its own).
     if (_frameStyle != FrameStyle::grayBezel && _shouldDrawBackground) {
         const ui::Rect inside(b.minX() + inset, b.minY() + inset, b.width() - 2 * inset, b.height() - 2 * inset);
         if (inside.width() > 0 && inside.height() > 0) {
@@ -392,7 +392,7 @@ void QVImagePreview::draw(ui::Painter& painter, const ui::Rect&)
         }
     }
 
-    // 3. The picture, centred at its own size (scaled down to fit when it
+    // The picture, centred at its own size (scaled down to fit when it
     // is larger than the well).
     ui::Image picture;
     ui::Size size;

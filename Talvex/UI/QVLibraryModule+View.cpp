@@ -513,17 +513,17 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
     QVLibraryBrowserMatrix* m1 = _browserView ? _browserView->matrixInColumn(1) : nullptr;
     if (!m0 || !m1)
         return nullptr;
-    // 2. Onto a category: into its folder.
+    // Onto a category: into its folder.
     if (m0->targetRow() >= 0) {
         QVLibraryTopPaneEntry* row = m0->representedObject(m0->targetRow());
         if (!switchToBestLocation || !row)
             return nullptr;
         return topPane().switchToCategory(*row, _browserView.get());
     }
-    // 3. Onto a folder of the category: the drop parent stands.
+    // Onto a folder of the category: the drop parent stands.
     if (m1->targetRow() >= 0)
         return nullptr;
-    // 4. A category that takes one kind sends objects where they belong.
+    // A category that takes one kind sends objects where they belong.
     QVLibraryTopPaneEntry* category = m0->representedObject(m0->selectedRow());
     if (!category)
         return nullptr;
@@ -534,7 +534,7 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
             if (QVLibraryEntry* folder = topPane().switchToCategory(*best, _browserView.get()))
                 return folder;
         }
-    // 5. The all-items view holds no folder of its own.
+    // The all-items view holds no folder of its own.
     QVLibraryTopPaneEntry* row1 = m1->representedObject(m1->selectedRow());
     if (_dropParent == _topEntry && row1 && row1->getIsAllItem())
         return category->getLibraryEntryFromRoot(getRootEntry());
@@ -555,7 +555,7 @@ std::uint32_t QVLibraryModule::validateDrag(const ui::DraggingInfo& info)
     // 2.
     if (m0->targetRow() >= 0 || m1->targetRow() >= 0)
         return QVLibraryModuleBase::validateDrag(info);
-    // 3. Entries are not moved within the flattened all-items view.
+    // Entries are not moved within the flattened all-items view.
     if (isOwnView(info.source) && info.sourceOperationMask != ui::kDragOperationCopy && allItemsShown)
         return 0;
     return QVLibraryModuleBase::validateDrag(info);
@@ -665,7 +665,7 @@ bool QVLibraryModule::performFavoriteMenuItem(const ui::MenuItem& item)
         rt::Interaction::current().beep();
         return false;
     }
-    // 1. A project file's objects, 2. else the file as media.
+    // A project file's objects, 2. else the file as media.
     auto list = std::make_unique<QVPasteList>();
     bool parsed = false;
     if (std::ifstream in{*path, std::ios::binary}) {
@@ -688,7 +688,7 @@ bool QVLibraryModule::performFavoriteMenuItem(const ui::MenuItem& item)
             return false;
         list->append(new QVPasteEntry(media, media->getSerializer(), nullptr, KWString(*path), KWString(), 1));
     }
-    // 3. Pasted as a drop onto the scene, no drop point.
+    // Pasted as a drop onto the scene, no drop point.
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!list->writeToPasteboard(board))
         return false;

@@ -85,7 +85,7 @@ std::uint32_t QVLibraryModuleBase::validateDrag(const ui::DraggingInfo& info)
     // 1.
     if (_dropParent && _dropParent->isReadOnly())
         return 0;
-    // 2. The topmost ancestor that prefers links names the link folder.
+    // The topmost ancestor that prefers links names the link folder.
     std::optional<std::string> aliasFolder;
     for (QVLibraryEntry* up = _dropParent; up; up = up->getParent())
         if (auto* folder = dynamic_cast<QVFileSystemLibEntry*>(up); folder && folder->prefersAlias())
@@ -108,7 +108,7 @@ std::uint32_t QVLibraryModuleBase::validateDrag(const ui::DraggingInfo& info)
         }
     }
     const bool own = isOwnView(info.source);
-    // 5. Back into the folder they lie in: nothing to do.
+    // Back into the folder they lie in: nothing to do.
     if (own && list) {
         QVLibraryEntry* target = _dropParent ? _dropParent : _topEntry;
         if (info.pasteboard)

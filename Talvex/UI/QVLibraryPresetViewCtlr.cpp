@@ -25,7 +25,7 @@ bool presetLoadIntoChannel(rt::Pasteboard& board, QVChannelBase* channel, bool n
     QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr;
     if (!object)
         return false;
-    // 1. Onto the parameter itself: no drop point, drop kind 1, flag 1.
+    // Onto the parameter itself: no drop point, drop kind 1, flag 1.
     QVDropTargetInfo info;
     info.scene = dynamic_cast<QVScene*>(object->getScene());
     QVSceneNode* node = object->getSceneNode();

@@ -63,7 +63,7 @@ std::shared_ptr<ui::Menu> QVLibraryPresetsCell::buildMenu(const QVLibraryPresets
 
 void QVLibraryPresetsCell::menuWillPopUp()
 {
-    // 1. The items point into the map: it is replaced with the menu.
+    // The items point into the map: it is replaced with the menu.
     _pPresets = getPresetsMap();
     // 2.
     if (!_pPresets && !_pSaveItemText) {

@@ -186,7 +186,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> contentPreviewController(QVLibraryEntry& e
         for (std::size_t i = first; i < list->size() && !preview; ++i)
             if (QVObjectManipulator* later = previewEnabledManipulator(list->at(i)))
                 preview = later->getPreviewSceneNode();
-    // 4. A sample node that shows the item.
+    // A sample node that shows the item.
     if (preview && preview != own) {
         auto* element = dynamic_cast<QVElement*>(preview);
         if (!preview->getScene()) {
@@ -246,7 +246,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> contentPreviewController(QVLibraryEntry& e
             parent->setTimeExtent(scene->getTimeRange());
         return QVLibraryPreviewControllerStep(*scene, nullptr, registry);
     }
-    // 5. The item's own scene nodes.
+    // The item's own scene nodes.
     if (own) {
         scene->setTimeRange(own->getTimeExtent());
         scene->setIsLoading(true);
@@ -337,7 +337,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeGeneratorPreviewController(QVLibrary
     if (!document)
         return nullptr;
     QVScene* scene = document->getScene();
-    // 2. A plug-in shown by its display name is made by its class name.
+    // A plug-in shown by its display name is made by its class name.
     const std::string& name = entry.getName();
     const std::size_t slash = name.rfind('/');
     std::string plainName = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -349,7 +349,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeGeneratorPreviewController(QVLibrary
                 break;
             }
     const KWString nodeName(plainName);
-    // 3. Sixty frames from zero.
+    // Sixty frames from zero.
     const CMTime frame = scene->getFrameDuration();
     scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(frame.value * 60, frame.timescale)));
     // 4.
@@ -367,7 +367,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeGeneratorPreviewController(QVLibrary
         return nullptr;
     }
     scene->addNode(node, KWString(), 0, false, nullptr);
-    // 5. The step also deletes the document when no component answers.
+    // The step also deletes the document when no component answers.
     return QVLibraryPreviewControllerStep(*scene, node, registry ? *registry : QVUIComponents::getInstance());
 }
 

@@ -122,7 +122,7 @@ ui::Point QVLibraryThumbnailCell::getIconOffsetInCell(const ui::Rect& cellFrame)
 
 void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
 {
-    // 1. An empty position shows the window's background alone.
+    // An empty position shows the window's background alone.
     if (!_entry) {
         painter.setFillColor(ui::SystemColor::windowBackgroundColor());
         painter.fillRect(cellFrame);
@@ -130,7 +130,7 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
     }
     auto* matrix = dynamic_cast<QVLibraryThumbnailMatrix*>(&controlView);
     const ui::Rect square = getIconSquare(cellFrame);
-    // 3. The selection background: the grid's badge over the whole cell
+    // The selection background: the grid's badge over the whole cell
     // (inactive while the grid is not first responder), else a shade.
     if (isHighlighted()) {
         const bool active = !matrix || matrix->isFirstResponderOfWindow();
@@ -161,7 +161,7 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
                                 : std::make_shared<const ui::Image>(KWImageFromBitmap(*icon->bitmap));
         }
         painter.drawImage(*_iconImage, to, ui::Rect(), opacity);
-        // 5. User content (only in the user's folders) wears the badge.
+        // User content (only in the user's folders) wears the badge.
         const std::uint32_t flags = _entry->getFlags();
         if ((flags & (QVLibraryEntry::kInUserDir | QVLibraryEntry::kInOlderUserDir)) &&
             !(flags & (QVLibraryEntry::kInGlobalDir | QVLibraryEntry::kInAppBundle)))
@@ -173,14 +173,14 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
                 painter.drawImage(_badgeImage, to, ui::Rect(), opacity);
             }
     }
-    // 6. The name being edited is ringed.
+    // The name being edited is ringed.
     if (matrix && matrix->getEditingEntry() == _entry.get()) {
         painter.setStrokeColor(ui::Color::bytes(90, 150, 230));
         painter.setLineWidth(2);
         painter.strokeRect(getTextFrame(cellFrame));
         painter.setLineWidth(1);
     }
-    // 7. The name, centred and shortened in the middle.
+    // The name, centred and shortened in the middle.
     ui::TextAttributes attributes;
     attributes.font = font();
     attributes.alignment = ui::TextAlignment::centre;

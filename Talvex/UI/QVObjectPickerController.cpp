@@ -193,7 +193,7 @@ std::shared_ptr<ui::Menu> QVObjectPickerController::buildObjectMenu(std::shared_
     QVScene* scene = doc ? doc->getScene() : thisScene();
     if (!scene)
         return menu;
-    // 1. Top-level groups.
+    // Top-level groups.
     for (auto it = scene->begin(); it != scene->end(); ++it) {
         auto* group = dynamic_cast<QVGroup*>(*it);
         if (!group || group->getParent())
@@ -201,7 +201,7 @@ std::shared_ptr<ui::Menu> QVObjectPickerController::buildObjectMenu(std::shared_
         if (objectTypeIncluded(kGroups) || groupContainsIncludedObjects(group))
             addGroupToMenu(group, menu.get());
     }
-    // 2. Audio: the first audio container's tracks.
+    // Audio: the first audio container's tracks.
     if (objectTypeIncluded(kAudioTracks)) {
         for (auto it = scene->begin(); it != scene->end(); ++it) {
             auto* audio = dynamic_cast<QVAudioLayer*>(*it);

@@ -237,7 +237,7 @@ void QVLoopDurationController::setChannelValue(double value) { setChannelValueFr
 
 void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, int actionType)
 {
-    // 1. Nothing without a channel, for a committed field value while an
+    // Nothing without a channel, for a committed field value while an
     //    inspector rebuilds, or for a channel that holds no number.
     if (!channel())
         return;
@@ -246,20 +246,20 @@ void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, 
     auto* plain = dynamic_cast<QVChannel*>(channel());
     if (!plain)
         return;
-    // 2. A narrow slider moves in steps of the shown digits.
+    // A narrow slider moves in steps of the shown digits.
     double v = value;
     if (sender == Sender::kSlider && slider() && slider()->frame().width() < 200) {
         const int digits = formatter() ? formatter()->digits() : 0;
         const double scale = std::pow(10.0, digits);
         v = double(static_cast<std::int32_t>(std::floor(v * scale + 0.5 + 1e-7))) / scale;
     }
-    // 3. Whole numbers for an integral channel; model units.
+    // Whole numbers for an integral channel; model units.
     if (dynamic_cast<QVChannelUint32*>(plain) || plain->isDiscrete())
         v = std::trunc(v);
     const double displayScale = plain->getDisplayScale();
     if (displayScale != 0)
         v /= displayScale;
-    // 4. The target.
+    // The target.
     double target = v;
     if (_offsetting)
         target = _mouseDownValue + v;
@@ -274,7 +274,7 @@ void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, 
     QVChannelObjectRoot* own = retimingParamRootOf(channel());
     const CMTime frameDuration = own ? QVRetimingUtil::GetSceneFrameDuration(own) : CMTimeMake(1, 30);
     const CMTime fd = CMTimeCompare(frameDuration, kCMTimeZero) > 0 ? frameDuration : CMTimeMake(1, 30);
-    // 6. Each root alone, from its own value when offsetting.
+    // Each root alone, from its own value when offsetting.
     if (_pRoots->empty())
         collectRoots();
     for (const auto& [root, info] : *_pRoots) {
@@ -283,7 +283,7 @@ void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, 
         QVRetimingUtil::RootSet one{{root, info}};
         QVRetimingUtil::SetLoopDuration(one, loop, actionType != 2);
     }
-    // 7. Show what was stored.
+    // Show what was stored.
     const double frames = own ? Chronalg::timeToFrames(QVRetimingUtil::GetLoopDuration(own), fd) : 0.0;
     abort();
     if (sender == Sender::kTextField) {
@@ -493,7 +493,7 @@ void PrivateLabeledParamController::resetChannel(QVViewController*)
     QVViewCtlrDelegate* d = delegate();
     QVDocument* document = QVRetimingRowDocument(this);
     const KWString name = QVLocalizedString(KWString("Undo Folder Reset"));
-    // 1. One undo step.
+    // One undo step.
     if (d)
         d->startCaptureModifiedChannels(name);
     else if (document)
@@ -502,7 +502,7 @@ void PrivateLabeledParamController::resetChannel(QVViewController*)
     // 2.
     if (d)
         d->controllerWillResetChannelFolder(this, folder, true);
-    // 3. The controller's own object, then every other selected one.
+    // The controller's own object, then every other selected one.
     resetOneChannel(channel());
     for (QVChannelBase* c : associatedChannelList())
         resetOneChannel(c);
@@ -529,14 +529,14 @@ void PrivateLabeledParamController::resetOneChannel(QVChannelBase* channel)
     auto* scene = object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
     const bool full = QVRetimingUtil::CanRetimeFull(root);
     const std::vector<QVChannelObjectRoot*> roots{root};
-    // 1. No remap, no reverse, the retime-frame curve hidden.
+    // No remap, no reverse, the retime-frame curve hidden.
     if (full) {
         QVRetimingUtil::SetTimeRemap(root, 0);
         QVRetimingUtil::SetReverse(root, false);
         if (QVChannel* frame = QVRetimingUtil::GetRetimeFrameChannel(root))
             frame->setFlag(2, true);
     }
-    // 2. Normal speed, no end condition, no loop.
+    // Normal speed, no end condition, no loop.
     if (QVRetimingUtil::CanRetimeSimple(root)) {
         QVRetimingUtil::RootSet speed;
         QVRetimingUtil::GetRootSetForSetTimeScale(roots, speed);
@@ -546,7 +546,7 @@ void PrivateLabeledParamController::resetOneChannel(QVChannelBase* channel)
         QVRetimingUtil::GetRootSetForSetLoopDuration(roots, loop);
         QVRetimingUtil::SetLoopDuration(loop, kCMTimeZero, false);
     }
-    // 3. The earliest allowed start and the longest allowed duration.
+    // The earliest allowed start and the longest allowed duration.
     const CMTime minOffset = QVRetimingUtil::GetMinOffset(root);
     const CMTime maxDuration = QVRetimingUtil::GetMaxDuration(root);
     if (!CMTIME_IS_NEGATIVE_INFINITY(minOffset) && !CMTIME_IS_POSITIVE_INFINITY(maxDuration) &&
@@ -559,11 +559,11 @@ void PrivateLabeledParamController::resetOneChannel(QVChannelBase* channel)
         QVRetimingUtil::GetRootSetForSetDuration(roots, duration, false);
         QVRetimingUtil::SetDuration(duration, maxDuration, true);
     }
-    // 4. The cached curve is the current one.
+    // The cached curve is the current one.
     if (full)
         QVRetimingUtil::CopyChannelKeyframes(QVRetimingUtil::GetRetimeFrameChannel(root),
                                              QVRetimingUtil::GetRetimeFrameCacheChannel(root));
-    // 5. Frame blending off.
+    // Frame blending off.
     if (auto* element = dynamic_cast<QVImageElement*>(object))
         element->setRetimeSamplingValue(0);
     // 6.

@@ -504,12 +504,12 @@ bool QVSaveAsTemplateController::didEndSheet(int returnCode)
         return false;
     QVDocument* core = _doc->getDocument();
     const int projectType = core ? static_cast<int>(core->getDocumentType()) : 0;
-    // 1. The movie switch goes into the scene; extension and type by kind.
+    // The movie switch goes into the scene; extension and type by kind.
     if (QVScene* scene = satScene(_doc))
         scene->getSettings().savePreviewMovie = _savePreviewMovieButton->state() == WGButton::kOnState;
     const std::string extension = satKindForProjectType(projectType).extension;
     const std::string type = QVObjCDocument::typeIdentifierForDocumentType(static_cast<std::uint32_t>(projectType));
-    // 2. The folder: the collection's (a system one's user mirror), then the theme.
+    // The folder: the collection's (a system one's user mirror), then the theme.
     std::string folder = _category->isSystemCollection() ? _category->userPathFromSystemPath()
                                                          : _category->resolvedPath();
     std::string themeName;
@@ -521,7 +521,7 @@ bool QVSaveAsTemplateController::didEndSheet(int returnCode)
             return false;
         folder = rt::FileSystem::join(folder, themeName);
     }
-    // 3. to 5. The name, the room, the name check. The name itself becomes
+    // to 5. The name, the room, the name check. The name itself becomes
     // the template's folder, so it is checked alone (".." would name the
     // collection's parent).
     const std::string name = _nameTextField->stringValue();
@@ -529,11 +529,11 @@ bool QVSaveAsTemplateController::didEndSheet(int returnCode)
         return false;
     if (!isValidFilenameForPath(name) || !isValidFilenameForPath(name + "." + extension))
         return false;
-    // 6. The template folder and file.
+    // The template folder and file.
     const std::string templateFolder = rt::FileSystem::join(folder, name);
     const std::string templateFile = rt::FileSystem::join(templateFolder, name + "." + extension);
     const std::string base = rt::FileSystem::join(templateFolder, name);
-    // 7. An existing template is replaced only when asked; its posters and
+    // An existing template is replaced only when asked; its posters and
     // project file are moved aside until the new one is written.
     std::vector<std::pair<std::string, std::string>> aside;
     if (rt::FileSystem::exists(templateFolder)) {
@@ -559,12 +559,12 @@ bool QVSaveAsTemplateController::didEndSheet(int returnCode)
             std::rename(moved.c_str(), old.c_str());
         }
     };
-    // 8. A composition published for the host becomes a generator.
+    // A composition published for the host becomes a generator.
     const bool madeGenerator = core && projectType == kQVDocumentTypeComposition &&
                                _publishRLTGeneratorButton->state() == WGButton::kOnState;
     if (madeGenerator)
         core->setDocumentType(kQVDocumentTypeGenerator);
-    // 9. The media.
+    // The media.
     _sManager->setIncludeUnused(_includeUnusedButton->state() == WGButton::kOnState);
     if (!_sManager->collectForTemplate(templateFile)) {
         if (madeGenerator)
@@ -572,7 +572,7 @@ bool QVSaveAsTemplateController::didEndSheet(int returnCode)
         putBack();
         return false;
     }
-    // 10. and 11. The document remembers the save and is written.
+    // The document remembers the save and is written.
     _doc->setSaveTemplateRan(true, _sManager->saveTemplateMethod());
     _doc->setTemplateTheme(KWString(themeName));
     bool saved = false;
@@ -586,9 +586,9 @@ bool QVSaveAsTemplateController::didEndSheet(int returnCode)
     }
     for (const auto& entry : aside)
         std::remove(entry.second.c_str());
-    // 12. Posters and movie.
+    // Posters and movie.
     generatePosterFramesAndQTPreviewForDocument(_doc, base, false);
-    // 13. The collection hears of the template: a known one is refreshed; a
+    // The collection hears of the template: a known one is refreshed; a
     // new one is added (a system collection's rescan finds it in the user
     // folder that mirrors it).
     const std::string root = _category->resolvedPath();

@@ -380,9 +380,9 @@ void QVTemplateBrowserController::discardWindow()
 void QVTemplateBrowserController::windowDidLoad()
 {
     QVTemplateBrowserController* self = this;
-    // 1. The background.
+    // The background.
     _window->setBackgroundColor(ContextSpecificAdditions::qvTemplateBrowserBackgroundColor());
-    // 2. Duration display, frame rate and the duration formatter.
+    // Duration display, frame rate and the duration formatter.
     _durationTypePopUp->removeAllItems();
     for (const char* key : {"Frames", "Timecode", "Seconds"})
         _durationTypePopUp->addItemWithTitle(tbwText(key));
@@ -407,7 +407,7 @@ void QVTemplateBrowserController::windowDidLoad()
         const double frames = preferences ? preferences->getDefaultProjectDurInFrames(rate) : 300;
         setDurationFieldFrames(std::int64_t(std::clamp(frames, 0.0, double(kTBWMaxDuration))));
     }
-    // 3. The outline: one column of header cells.
+    // The outline: one column of header cells.
     auto column = std::make_shared<WGTableColumn>("Collection");
     column->setEditable(false);
     column->setDataCell(std::make_shared<TMHeaderCell>());
@@ -417,7 +417,7 @@ void QVTemplateBrowserController::windowDidLoad()
     collectionTableView->setDataSource(this);
     collectionTableView->setDelegate(this);
     collectionTableView->setIndentationPerLevel(0);
-    // 4. The grid in its scroll view.
+    // The grid in its scroll view.
     TMMatrix& grid = templateMatrix();
     grid.setPrototype(std::make_shared<TMCell>());
     resizeTemplateIcons();
@@ -429,7 +429,7 @@ void QVTemplateBrowserController::windowDidLoad()
     // 5 and 6. The split and the custom pane.
     splitView->setDelegate(this);
     documentCustomOptionsStackView->setHidden(true);
-    // 8. Presets, text fields and delegates.
+    // Presets, text fields and delegates.
     buildPresetsMenu();
     _aspectRatioPopUp->removeAllItems();
     const QVPixelAspectRatios& ratios = QVPixelAspectRatios::sharedInstance();
@@ -462,7 +462,7 @@ void QVTemplateBrowserController::windowDidLoad()
         const std::string name = command;
         _window->addCommand(name, [self, name](void*) { self->performBrowserCommand(name); });
     }
-    // 7. The selection.
+    // The selection.
     refreshCollectionList();
     refreshTemplateList(false);
     reloadOutline();
@@ -577,11 +577,11 @@ void QVTemplateBrowserController::close()
 
 void QVTemplateBrowserController::windowWillClose()
 {
-    // 1. The selection.
+    // The selection.
     storeSelection();
     if (!_window)
         return;
-    // 2. The custom settings.
+    // The custom settings.
     if (isCustomPresetSelected()) {
         rt::PropertyList::Array options;
         options.emplace_back(std::int64_t(std::atoll(templateWidthTextField->stringValue().c_str())));
@@ -591,7 +591,7 @@ void QVTemplateBrowserController::windowWillClose()
         options.emplace_back(std::int64_t(_360ProjectModePopUpButton->indexOfSelectedItem()));
         _defaults.setObject(kTBWCustomOptionsKey, rt::PropertyList(std::move(options)));
     }
-    // 3. Frame rate and duration.
+    // Frame rate and duration.
     if (QVPreferenceManager* preferences = QVPreferenceManager::Instance()) {
         preferences->setDefaultProjectFrameRateIndex(_frameRatePopUp->indexOfSelectedItem());
         _defaults.synchronize();
@@ -1104,10 +1104,10 @@ void QVTemplateBrowserController::updateUIAndAnimate(bool, int force)
         return;
     if (!openTemplateButton)
         return;
-    // 2. The Open button's title.
+    // The Open button's title.
     openTemplateButton->setTitle(openButtonTitle());
     updateKBSProjectBrowserButtons();
-    // 3. The settings follow a blank document.
+    // The settings follow a blank document.
     const std::shared_ptr<TMDocument> document = selectedDocument();
     const bool blank = document && !document->isDocumentOnDisk();
     tbwEnable(*_presetPopUp, blank);
@@ -1119,7 +1119,7 @@ void QVTemplateBrowserController::updateUIAndAnimate(bool, int force)
     tbwEnable(*_360ProjectModePopUpButton, blank);
     templateDurationTextField->setEnabled(blank);
     tbwEnable(*_durationTypePopUp, blank);
-    // 4. The custom pane.
+    // The custom pane.
     const bool before = _customOptionsAreVisible;
     const bool after = customPaneVisibleAfterUpdate(force, isCustomPresetSelected(), blank,
                                                     document && document->isDocumentOnDisk(), before);
@@ -1129,7 +1129,7 @@ void QVTemplateBrowserController::updateUIAndAnimate(bool, int force)
             _durationTypePopUp->setHidden(false);
         startPaneExchange();
     }
-    // 5. The collection control.
+    // The collection control.
     const TMCollection* item = selectedCollection();
     collectionSegmentedControl->setEnabled(item != nullptr && item->canAddToItem(), 0);
     collectionSegmentedControl->setEnabled(item != nullptr && item->canRemoveItem(), 1);

@@ -24,7 +24,7 @@ QVTimelineRowAudio::~QVTimelineRowAudio() = default;
 void QVTimelineRowAudio::drawMidground(ui::Painter& painter, const QVTimelineBar& bar, const ui::Rect& clipRect,
                                        const ui::Rect& B, double pixelsPerSecond, CMTime /*secondsPerPixel*/)
 {
-    // 1. Audio bars show no name in this timeline.
+    // Audio bars show no name in this timeline.
     auto* view = dynamic_cast<QVTimelineViewAudio*>(_timeline);
     QVScene* s = scene();
     if (!view || !_timeline->showImages() || bar.objectID == 0 || !s || B.height() < kMinWaveformBarHeight)
@@ -45,7 +45,7 @@ void QVTimelineRowAudio::drawMidground(ui::Painter& painter, const QVTimelineBar
     const CMTime start = KW_CMTimeSaferSubtract(bar.timeRange.start, o);
     const CMTime end = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(bar.timeRange.start, bar.timeRange.duration), o);
     const double P = view->audioChunkPixels();
-    // 3. The first chunk starts at or before the bar, and not before 0.
+    // The first chunk starts at or before the bar, and not before 0.
     CMTime chunkStart = KW_CMTimeFloorToSampleDuration(start, chunk);
     if (CMTimeCompare(chunkStart, kCMTimeZero) < 0)
         chunkStart = CMTimeConvertScale(kCMTimeZero, chunk.timescale, kCMTimeRoundingMethod_Default);
@@ -54,7 +54,7 @@ void QVTimelineRowAudio::drawMidground(ui::Painter& painter, const QVTimelineBar
         return;
     painter.save();
     painter.clipRect(ui::Rect(B.minX() + 1, B.minY() + 3, B.width() - 2, H));
-    // 5. Chunks are laid from their true start: x is not rounded again.
+    // Chunks are laid from their true start: x is not rounded again.
     double x = audioRowRound(CMTimeGetSeconds(CMTimeMultiplyByFloat64(KW_CMTimeSaferAdd(chunkStart, o), pixelsPerSecond)));
     const double w = CMTimeGetSeconds(chunk) * pixelsPerSecond;
     // 6.

@@ -16,20 +16,20 @@ QVTimelineViewForViewer* QVTimelineRowForViewer::viewer() const
 
 void QVTimelineRowForViewer::buildout()
 {
-    // 1. Ghosts only during a trim or a slip, not a whole move.
+    // Ghosts only during a trim or a slip, not a whole move.
     _built = true;
     _bars.clear();
     const std::uint32_t moving = _timeline->moving() & kQVTimelineBarDragBits;
     const bool ghosts = moving != 0 && moving != kQVTimelineBarDragBits;
     std::vector<QVTimelineBar> ghostBars;
 
-    // 2. Each selected object as one bar (a group too).
+    // Each selected object as one bar (a group too).
     std::vector<QVTimelineBar> bars;
     std::vector<QVTimelineBar> selectedBars;
     for (QVChannelObjectRoot* root : viewer()->selectedObjectRoots())
         addRootNoRecursion(root, &bars, &selectedBars, ghosts ? &ghostBars : nullptr, nullptr, nullptr);
 
-    // 3. Selected and unselected bars merge apart: no overlap between them.
+    // Selected and unselected bars merge apart: no overlap between them.
     std::vector<QVTimelineOverlap> overlaps;
     std::vector<QVTimelineBar> mergedSelected;
     mergeBars(mergedSelected, &overlaps, selectedBars);

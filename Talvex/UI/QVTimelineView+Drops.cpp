@@ -141,7 +141,7 @@ bool QVTimelineView::windowHasSheet() const
 
 void QVTimelineView::setDropInfoNodes(QVDropTargetInfo& info, const ui::DraggingInfo& sender, bool doOn)
 {
-    // 1. The row under the pointer; below the rows, the last one.
+    // The row under the pointer; below the rows, the last one.
     const ui::Point p = convertFromWindow(sender.locationInWindow);
     int row = rowAtPoint(p);
     if (row < 0) {
@@ -152,7 +152,7 @@ void QVTimelineView::setDropInfoNodes(QVDropTargetInfo& info, const ui::Dragging
     // 2.
     _dropRow = row;
     _dropOnLayer = false;
-    // 3. A group's row receives the items; another row's object goes into
+    // A group's row receives the items; another row's object goes into
     // its parent group, if it has one.
     QVChannelObjectRoot* root = row >= 0 ? rootAtRow(row) : nullptr;
     auto* node = root ? dynamic_cast<QVSceneNode*>(root->getManipulator()) : nullptr;
@@ -179,15 +179,15 @@ void QVTimelineView::setDropInfoNodes(QVDropTargetInfo& info, const ui::Dragging
 void QVTimelineView::createDropInfo(QVDropTargetInfo& info, const ui::DraggingInfo& sender, bool doOn)
 {
     const ui::Point p = convertFromWindow(sender.locationInWindow);
-    // 1. The frame at the items' start.
+    // The frame at the items' start.
     CMTime t = timeForX(p.x - kTimelineDropPointerOffset);
-    // 2. Drops always snap, as a start.
+    // Drops always snap, as a start.
     CMTime nearest = kCMTimePositiveInfinity;
     CMTime nearestDelta = kCMTimeZero;
     const bool snapped = checkSnap(t, kCMTimeZero, 1, &nearest, &nearestDelta);
     t = KW_CMTimeSaferAdd(t, nearestDelta);
     setSnapped(snapped, t);
-    // 3. The scene and the media the view takes, then the target's nodes.
+    // The scene and the media the view takes, then the target's nodes.
     createDropInfo(info, p);
     setDropInfoNodes(info, sender, doOn);
     // 4.
@@ -257,7 +257,7 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
     const TimelineDropCurrentDocument current(currentQVDocument());
     QVDragManager& manager = QVDragManager::dragManager();
     rt::Pasteboard& board = timelineDropBoard(info);
-    // 2. Both candidates, validated.
+    // Both candidates, validated.
     _dropCanReplace = false;
     if (!_dropOnTargetInfo)
         _dropOnTargetInfo = std::make_shared<QVDropTargetInfo>();
@@ -279,7 +279,7 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
         _dropCanReplace = true;
     _dropRow = onRow;
     _dropOnLayer = onLayer;
-    // 3. The on-target first.
+    // The on-target first.
     QVDropTargetInfo chosen;
     std::uint32_t operation = 0;
     if (_dropOnTargetOk) {
@@ -289,12 +289,12 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
         chosen = *_dropAfterTargetInfo;
         operation = afterOperation;
     }
-    // 4. Overwriting needs objects after the drop point.
+    // Overwriting needs objects after the drop point.
     _dropCanOverwrite = operation != 0 && getDropFollowingRoots(nullptr);
     // 5.
     if (operation != 0 && !_dropRangeValid)
         updateDropData(board, chosen);
-    // 6. The bar follows the pointer; the tip shows where it starts.
+    // The bar follows the pointer; the tip shows where it starts.
     if (_dropRangeValid) {
         if (CMTimeCompare(_dropRange.start, chosen.dropTime) != 0 && operation != 0) {
             _dropRange.start = chosen.dropTime;
@@ -309,7 +309,7 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
     } else {
         QVRovingTip::endTip(this);
     }
-    // 7. The menu.
+    // The menu.
     if (_dropWithMenu) {
         manager.clearDropMenu();
         std::weak_ptr<int> alive = _alive;
@@ -340,7 +340,7 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
                      &QVTimelineView::dropMenuReplace);
         }
     }
-    // 8. The menu window opens once the pointer has rested.
+    // The menu window opens once the pointer has rested.
     double x = info.locationInWindow.x, y = info.locationInWindow.y;
     if (const ui::Window* w = window()) {
         x += w->frame().minX();
@@ -351,7 +351,7 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
 
 void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInfo& info)
 {
-    // 1. The lengths validation found, by the drag manager's rules (a still
+    // The lengths validation found, by the drag manager's rules (a still
     // from a file lasts the still duration; the objects' own extents say
     // nothing for footage).
     _dropCompositeDuration = info.compositeDuration;
@@ -360,7 +360,7 @@ void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInf
     // 2.
     _dropWithMenu = (info.targetKinds & kTimelineDropMediaBits) != 0;
     _dropWithMultiItemMenu = false;
-    // 3. The bar's colour by what is dropped.
+    // The bar's colour by what is dropped.
     const std::uint32_t contents = info.contents;
     if (contents & kQVDropContentsVisual)
         _dropColor = 1;
@@ -368,7 +368,7 @@ void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInf
         _dropColor = 3;
     else if (contents & (kQVDropContentsBehaviors | kQVDropContentsFilters))
         _dropColor = 0;
-    // 4. Filters and behaviours onto an object take its length; no menu.
+    // Filters and behaviours onto an object take its length; no menu.
     if ((contents & (kQVDropContentsBehaviors | kQVDropContentsFilters)) && !(contents & kQVDropContentsVisual)) {
         _dropWithMenu = false;
         if (info.target)
@@ -377,7 +377,7 @@ void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInf
     } else if ((contents & kQVDropContentsAudio) && !(contents & kQVDropContentsVisual) && info.target) {
         _dropWithMenu = false;
     }
-    // 5. Several files: the timing menu.
+    // Several files: the timing menu.
     if (_dropWithMenu) {
         if (contents & kQVDropContentsSceneObjects) {
             if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board)) {
@@ -596,7 +596,7 @@ void QVTimelineView::performDropMenuChoice(bool replace, bool sequential, int ar
         // 1., 2. The roots after the drop point, with their linked video.
         QVTimelineRootSet roots;
         getDropFollowingRoots(&roots);
-        // 3. A locked one refuses the drop.
+        // A locked one refuses the drop.
         if (anyRootsInSetLocked(roots, false)) {
             rt::Alert alert;
             alert.style = rt::Alert::Style::warning;
@@ -647,7 +647,7 @@ void QVTimelineView::dropMenuReplace() { performDropMenuChoice(true, false, kTim
 
 void QVTimelineView::drawDropBar(ui::Painter& painter, const ui::Rect& /*rect*/)
 {
-    // 1. The row's rect and the line's offset from its top.
+    // The row's rect and the line's offset from its top.
     ui::Rect r;
     double h = 5;
     if (_dropRow >= 0) {
@@ -670,10 +670,10 @@ void QVTimelineView::drawDropBar(ui::Painter& painter, const ui::Rect& /*rect*/)
     painter.setLineWidth(2);
     painter.setStrokeColor(ContextSpecificAdditions::qvTimelineDropBarColor());
     if (_dropOnLayer) {
-        // 4. Into the group: the whole row.
+        // Into the group: the whole row.
         painter.strokeLine(ui::Point{r.minX(), y}, ui::Point{r.maxX(), y});
     } else {
-        // 5. A small bar of the items' length, the line on either side.
+        // A small bar of the items' length, the line on either side.
         const double a = pixelLine(x1), b = pixelLine(x2);
         if (a > r.minX())
             painter.strokeLine(ui::Point{r.minX(), y}, ui::Point{a, y});

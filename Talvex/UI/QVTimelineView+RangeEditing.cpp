@@ -607,7 +607,7 @@ void QVTimelineView::editingCopyRange(const KWTimeRange& range, const QVTimeline
         list.append(entry);
         remember(objectOf(root));
     };
-    // 2. Each outermost root the range touches, trimmed to it, with its
+    // Each outermost root the range touches, trimmed to it, with its
     // linked objects.
     for (QVChannelObjectRoot* root : *roots) {
         if (!root || isParentRangeSelected(root, *roots) || !extentTouchesRange(root->getTimeExtent(), range))
@@ -627,7 +627,7 @@ void QVTimelineView::editingCopyRange(const KWTimeRange& range, const QVTimeline
                 copyTrimmed(partnerRoot);
         }
     }
-    // 3. What the scene nodes reference comes along, once.
+    // What the scene nodes reference comes along, once.
     if (scene)
         for (QVChannelObjectRoot* root : *roots)
             if (auto* node = dynamic_cast<QVSceneNode*>(objectOf(root)))

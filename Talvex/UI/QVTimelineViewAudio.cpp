@@ -302,7 +302,7 @@ std::optional<QVTimelineViewAudio::ChunkRequest> QVTimelineViewAudio::requestFor
                                                                                   const CMTime& end,
                                                                                   std::uint32_t width)
 {
-    // 3. A rate below one sample a second has no samples to read.
+    // A rate below one sample a second has no samples to read.
     if (!track || !(r >= 1) || !std::isfinite(r))
         return std::nullopt;
     double s = QVRetimingUtil::GetEffectiveTimeScale(track->getRootChannel());
@@ -315,12 +315,12 @@ std::optional<QVTimelineViewAudio::ChunkRequest> QVTimelineViewAudio::requestFor
     request.startSample.value = audioSamplesTo4(request.startSample.value);
     request.endSample.value = audioSamplesTo4(request.endSample.value);
     request.count = request.endSample.value - request.startSample.value;
-    // 5. Chunks are clipped at the end of the mixed audio.
+    // Chunks are clipped at the end of the mixed audio.
     CMTime mixed = QVAudioSampleTimeFromFrameTime(track->getMixedDuration(r, true), static_cast<float>(r));
     mixed.value = audioSamplesTo4(mixed.value);
     if (CMTimeCompare(request.endSample, mixed) >= 0)
         request.endSample = mixed;
-    // 6. A chunk wholly past the end (or of no length once clipped) has
+    // A chunk wholly past the end (or of no length once clipped) has
     // nothing to draw.
     if (request.endSample.value <= request.startSample.value)
         return std::nullopt;
@@ -390,10 +390,10 @@ void QVTimelineViewAudio::rasterisePeaks(const std::uint8_t* peaks, std::size_t 
 
 void QVTimelineViewAudio::audioReady(QVTimelineAudioImageCompletion& completion)
 {
-    // 1. The timeline was removed from its module.
+    // The timeline was removed from its module.
     if (!layerCoordinator())
         return;
-    // 2. A completion whose entry was swept meanwhile leaves the cache as it is.
+    // A completion whose entry was swept meanwhile leaves the cache as it is.
     auto it = _images.find(QVTimelineAudioImageTag{completion.audioTrackID, completion.time});
     if (it != _images.end()) {
         // 3.

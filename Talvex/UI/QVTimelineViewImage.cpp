@@ -159,7 +159,7 @@ std::shared_ptr<const QVTimelinePicture> QVTimelineViewImage::imageFor(QVElement
     const QVTimelineImageTag key{id, KW_CMTimeSaferSubtract(time, root ? root->getTimeOffset() : kCMTimeZero)};
     // 4.
     auto L = _images.lower_bound(key);
-    // 5. The decision table.
+    // The decision table.
     std::shared_ptr<const QVTimelinePicture> R;
     bool S = false;
     bool F = true;
@@ -188,7 +188,7 @@ std::shared_ptr<const QVTimelinePicture> QVTimelineViewImage::imageFor(QVElement
         insertNew();
     }
 
-    // 6. A fresher neighbour stands in: forward first, then backward.
+    // A fresher neighbour stands in: forward first, then backward.
     if (F) {
         bool found = false;
         if (entry != _images.end())
@@ -343,11 +343,11 @@ void QVTimelineViewImage::sweepImages()
 
 void QVTimelineViewImage::imageReady(QVTimelineImageCompletion& completion)
 {
-    // 1. The timeline was removed from its module.
+    // The timeline was removed from its module.
     if (!layerCoordinator())
         return;
     const std::uint32_t id = completion.elementID();
-    // 2. A completion whose entry was swept meanwhile changes nothing but
+    // A completion whose entry was swept meanwhile changes nothing but
     // the in-flight set.
     auto it = _images.find(QVTimelineImageTag{id, completion.nodeRelativeTime()});
     if (it != _images.end()) {

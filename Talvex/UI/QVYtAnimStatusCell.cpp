@@ -139,13 +139,13 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
 {
     if (!_pChan)
         return;
-    // 1. Animation on or off.
+    // Animation on or off.
     if (allChansKeyframable() == 1 && allChansKeyframed() == 1)
         menu.addItem(QVLocalizedUTF8("Anim Menu Disable Animation"), "disableAnimationForCell:");
     else
         menu.addItem(QVLocalizedUTF8("Anim Menu Enable Animation"), "enableAnimationForCell:");
     menu.addItem(ui::MenuItem::separator());
-    // 2. The project's own parameters: the published-parameter items only.
+    // The project's own parameters: the published-parameter items only.
     QVScene* s = scene();
     if (s)
         for (QVSceneNode* root : s->getRootNodes())
@@ -153,7 +153,7 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
                 addPublishedChanMenuItems(menu);
                 return;
             }
-    // 3. The behaviours that drive the channel, the last first.
+    // The behaviours that drive the channel, the last first.
     QVBehaviorPtrList behaviors;
     QVBehavior::GetBehaviorsAffectingChannel(_pChan, behaviors, true);
     QVSceneNode* own = nodeOf(_pChan);
@@ -179,13 +179,13 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
     }
     if (listed)
         menu.addItem(ui::MenuItem::separator());
-    // 4. Parameter behaviours to apply.
+    // Parameter behaviours to apply.
     if (!dynamic_cast<QVChannelShape*>(_pChan))
         addApplyBehaviorMenu(menu);
-    // 5. Rig widgets.
+    // Rig widgets.
     if (!rigDrives)
         addAddToRigMenu(menu);
-    // 6. Publishing.
+    // Publishing.
     QVChannelBase* target = publishChannelForChannel(_pChan);
     const bool all = areAllSubchannelsPublished();
     bool add = true;
@@ -354,13 +354,13 @@ void QVYtAnimStatusCell::applyBehavior(const ui::MenuItem* item)
     QVSingleChannelBehavior* behavior = QVCopyParameterBehaviorPreset(datum);
     if (!behavior)
         return;
-    // 3. One undo step.
+    // One undo step.
     node->addToUndo(QVLocalizedString("Undo Drop"), 0);
-    // 4. A 3D compound whose components are excluded by default.
+    // A 3D compound whose components are excluded by default.
     auto* folder = dynamic_cast<QVChannelFolder*>(_pChan);
     if (folder && QVSingleChannelBehavior::Is3DCompoundChannel(_pChan) && folder->testFoldFlag(0x4))
         behavior->setExcludeFlags(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(_pChan));
-    // 5. The row hears of the change; the behaviour goes on.
+    // The row hears of the change; the behaviour goes on.
     const CMTime now = s->getCurrentTime();
     if (_pViewCtlr) {
         _pViewCtlr->aboutToChangeController();
@@ -368,9 +368,9 @@ void QVYtAnimStatusCell::applyBehavior(const ui::MenuItem* item)
         updateState(_pViewCtlr);
     }
     behavior->addToChannel(_pChan);
-    // 6. A Stop starts now and keeps its end.
+    // A Stop starts now and keeps its end.
     QVStartStopBehaviorNow(behavior, now);
-    // 7. Selected and shown.
+    // Selected and shown.
     s->selectObject(behavior, false, false);
     s->postNotification(0x30);
     if (_pViewCtlr) {
@@ -395,13 +395,13 @@ void QVYtAnimStatusCell::addAddToRigMenu(ui::Menu& menu)
             into.addItem(QVLocalizedUTF8(entry[0]), entry[1]).setRepresentedObject(rig);
     };
     auto rigs = std::make_shared<ui::Menu>();
-    // 1. A new rig.
+    // A new rig.
     auto fresh = std::make_shared<ui::Menu>();
     newWidgetItems(*fresh, nullptr);
     auto freshItem = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Inspector Create New Rig"), std::string());
     freshItem->setSubmenu(fresh);
     rigs->addItem(freshItem);
-    // 2. Each rig of the scene, in scene order.
+    // Each rig of the scene, in scene order.
     if (QVScene* s = scene())
         for (auto it = s->begin_all(); it != s->end_all(); ++it) {
             auto* rig = dynamic_cast<QVRig*>(*it);
@@ -425,7 +425,7 @@ void QVYtAnimStatusCell::addAddToRigMenu(ui::Menu& menu)
             rigItem->setSubmenu(sub);
             rigs->addItem(rigItem);
         }
-    // 3. All under one item.
+    // All under one item.
     auto item = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Inspector Add To Rig"), std::string());
     item->setSubmenu(rigs);
     menu.addItem(item);

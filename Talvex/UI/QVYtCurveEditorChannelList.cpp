@@ -166,16 +166,16 @@ void QVYtCurveEditorChannelList::applyBehavior(ui::MenuItem* item)
         QVCopyParameterBehaviorPreset(static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()));
     if (!behavior)
         return;
-    // 3. One undo step on the channel's object.
+    // One undo step on the channel's object.
     if (QVObjectManipulator* owner = _pCurrentChan->getObjectManipulator())
         owner->addToUndo(QVLocalizedString("Undo Drop"), 0);
-    // 4. Onto the channel.
+    // Onto the channel.
     behavior->addToChannel(_pCurrentChan);
     QVScene* scene = behavior->getOwnerScene();
-    // 5. A Stop starts at the current time and keeps its end.
+    // A Stop starts at the current time and keeps its end.
     if (scene)
         QVStartStopBehaviorNow(behavior, scene->getCurrentTime());
-    // 6. The behaviours tab shows it.
+    // The behaviours tab shows it.
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     if (document && document->getObjCDocument()) {
         for (QVProjectWindowController* window :

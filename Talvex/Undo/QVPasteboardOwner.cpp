@@ -97,7 +97,7 @@ void QVPasteboardOwner::pasteboardChangedOwner(rt::Pasteboard&) {}
 
 void QVPasteboardOwner::WriteXML(const QVPasteList& list, KWSerializerWriteStream& stream)
 {
-    // 1. The factory table, after every object marked its factories.
+    // The factory table, after every object marked its factories.
     QVFactories::getInstance().clearNeedsSaving();
     for (const QVPasteList::Entries* entries : {&list.getEntries(), &list.linkedEntries()})
         for (const auto& entry : *entries)
@@ -110,7 +110,7 @@ void QVPasteboardOwner::WriteXML(const QVPasteList& list, KWSerializerWriteStrea
         QVFactories::getInstance().saveFactories(stream);
     stream.popScope();
 
-    // 2. The scene settings of the first scene node in a scene.
+    // The scene settings of the first scene node in a scene.
     for (const auto& entry : list.getEntries()) {
         QVSceneNode* node = entry ? pasteOwnerSceneNode(*entry) : nullptr;
         if (!node || !node->getScene())
@@ -123,7 +123,7 @@ void QVPasteboardOwner::WriteXML(const QVPasteList& list, KWSerializerWriteStrea
         break;
     }
 
-    // 3. and 4. The primary objects' IDs and factories.
+    // The primary objects' IDs and factories.
     const std::vector<const QVPasteEntry*> selected = pasteOwnerSelectedEntries(list);
     stream.pushScope(QVScopePrimaryObjectsScope);
     stream.startElement(kPoPrimaryObjects);
@@ -153,7 +153,7 @@ void QVPasteboardOwner::WriteXML(const QVPasteList& list, KWSerializerWriteStrea
     stream.popScope();
     stream.writeBlankLine();
 
-    // 5. The objects, primary then linked.
+    // The objects, primary then linked.
     for (const QVPasteList::Entries* entries : {&list.getEntries(), &list.linkedEntries()})
         for (const auto& entry : *entries)
             if (entry)

@@ -225,7 +225,7 @@ bool QVGLViewerOSC::checkEffectAndBehaviorOnScreenControls(QVSceneNode* node, bo
 
 void QVGLViewerOSC::updateOnScreenControls()
 {
-    // 1. The hit control: an overlay stays hit while the button is down.
+    // The hit control: an overlay stays hit while the button is down.
     if (!_isMouseDown) {
         _pHitControl = nullptr;
         _hitActivePart = 0;
@@ -330,7 +330,7 @@ void QVGLViewerOSC::updateOnScreenControls()
                 checkOnScreenControl(P, true, node);
         }
     }
-    // 9. A fresh hit check on the new controls.
+    // A fresh hit check on the new controls.
     auto* canvas = dynamic_cast<QVCanvasView*>(superview());
     if (!_pHitControl && !(canvas && canvas->isRebuilding()) && window()) {
         if (auto* viewer = dynamic_cast<QVGLViewer*>(this)) {

@@ -117,7 +117,7 @@ QVDragManager::ConversionStart QVDragManager::conversionStart(rt::Pasteboard& bo
 
 void QVDragManager::convertPasteboard(rt::Pasteboard& board, bool createClips)
 {
-    // 1. One conversion at a time.
+    // One conversion at a time.
     if (isConvertingPasteboard())
         return;
     // A conversion that ended (or was given up) is joined first; a joinable
@@ -126,7 +126,7 @@ void QVDragManager::convertPasteboard(rt::Pasteboard& board, bool createClips)
         _convertThread.join();
     applyConvertedFootage(board);
     _convertCancelled.store(false);
-    // 2. and 3.
+    // What the paste holds is found below: it starts as only audio, only lights or cameras and only footage.
     _convertingFilenames = false;
     _pastingOnlyAudioTracks = _pastingOnlyLightsOrCameras = _pastingOnlyFootage = true;
     bool start = false;
@@ -137,7 +137,7 @@ void QVDragManager::convertPasteboard(rt::Pasteboard& board, bool createClips)
             start = true;
         }
     } else {
-        // 4. Footage without a clip that was not tried yet needs the thread.
+        // Footage without a clip that was not tried yet needs the thread.
         for (const auto& entry : list->getEntries()) {
             QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
             if (!object)
@@ -187,7 +187,7 @@ void QVDragManager::doConvertPasteboard(const ConversionStart& start)
 {
     rt::Pasteboard& board = *start.board;
     _convertOnMainThread.store(false);
-    // 2. Footage of a paste list.
+    // Footage of a paste list.
     if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board)) {
         for (const auto& entry : list->getEntries()) {
             if (_convertCancelled.load())
@@ -209,7 +209,7 @@ void QVDragManager::doConvertPasteboard(const ConversionStart& start)
             }
         }
     }
-    // 3. File names become footage.
+    // File names become footage.
     if (!board.hasType(rt::Pasteboard::kTypeFileNames))
         return;
     QVPasteList made;
@@ -315,7 +315,7 @@ void QVDragManager::applyConvertedFootage(rt::Pasteboard& board)
 
 void QVDragManager::waitForConversionToComplete(rt::Pasteboard& board, bool createClips)
 {
-    // 1. Poll the running conversion, up to the wait limit.
+    // Poll the running conversion, up to the wait limit.
     for (int waited = 0; isConvertingPasteboard(); ++waited) {
         if (waited >= _waitLimitMilliseconds) {
             // Given up: the thread is told to stop and its fields are left
@@ -328,7 +328,7 @@ void QVDragManager::waitForConversionToComplete(rt::Pasteboard& board, bool crea
     }
     if (_convertThread.joinable())
         _convertThread.join();
-    // 2. Clips the media library wants opened on the main thread.
+    // Clips the media library wants opened on the main thread.
     if (_convertOnMainThread.load()) {
         std::vector<std::uint32_t> saved;
         {
@@ -340,7 +340,7 @@ void QVDragManager::waitForConversionToComplete(rt::Pasteboard& board, bool crea
         *_convertedClips = saved;
     }
     applyConvertedFootage(board);
-    // 3. What the list holds now; the alpha of the converted footage.
+    // What the list holds now; the alpha of the converted footage.
     std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
     if (!list)
         return;

@@ -160,9 +160,9 @@ void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, co
                                    double center[3])
 {
     QVScene* scene = info.scene;
-    // 1. The still duration; 2. all footage?
+    // The still duration; 2. all footage?
     const DropTimes times = dropTimesOf(list, scene);
-    // 3. Per entry.
+    // Per entry.
     std::vector<KWString> order;
     bool haveBox = false;
     double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
@@ -203,7 +203,7 @@ void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, co
                 it->second.second = extent.duration;
         }
     }
-    // 4. Sequential: one after another, in order of first appearance.
+    // Sequential: one after another, in order of first appearance.
     if (info.sequential && !offsets.empty()) {
         CMTime running = kCMTimeZero;
         for (const KWString& key : order) {
@@ -212,7 +212,7 @@ void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, co
             running = KW_CMTimeSaferAdd(running, times.second);
         }
     }
-    // 5. The centre.
+    // The centre.
     if (center)
         for (int k = 0; k < 3; ++k)
             center[k] = haveBox ? (low[k] + high[k]) * 0.5 : 0.0;

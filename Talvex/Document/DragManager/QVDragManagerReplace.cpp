@@ -118,17 +118,17 @@ QVSceneNode* QVDragManager::performSplit(QVFootage* footage, KWTimeRange footage
     (void)footage;
     const CMTime fd = scene->getFrameDuration();
     const KWString undoName = QVLocalizedString("Undo Footage Replace");
-    // 1. The new media's range in the target's time.
+    // The new media's range in the target's time.
     KWTimeRange f = footageExtent;
     f.start = dropTime;
     if (CMTimeCompare(dropDuration, kCMTimeZero) >= 0 && !(dropDuration.flags & kCMTimeFlags_NegativeInfinity) &&
         CMTimeCompare(f.duration, dropDuration) > 0)
         f.duration = dropDuration;
     const KWTimeRange n = target->getRootChannel()->getTimeExtent();
-    // 2. The whole object.
+    // The whole object.
     if (CMTimeCompare(f.start, n.start) == 0 && CMTimeCompare(f.duration, n.duration) == 0)
         return target;
-    // 3. Overlap.
+    // Overlap.
     const bool overlaps = CMTimeCompare(f.start, n.getEnd()) < 0 && CMTimeCompare(f.getEnd(), n.start) > 0;
     if (!overlaps)
         return nullptr;
@@ -168,7 +168,7 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
         return;
     QVScene* scene = info->scene;
     QVDocument* document = scene->getDocument();
-    // 1. The element and the audio track.
+    // The element and the audio track.
     auto* element = dynamic_cast<QVImageElement*>(info->target);
     auto* track = dynamic_cast<QVAudioTrack*>(info->target);
     if (element)
@@ -177,12 +177,12 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
         element = dynamic_cast<QVImageElement*>(replaceLinkedPartner(track, scene));
     if (!element && !track)
         return;
-    // 2. What the new footage carries.
+    // What the new footage carries.
     const bool hasVideo = footage->getLayers() > 0;
     const std::int32_t audioTracks = footage->getAudioTracks();
     if (audioTracks > 1 || footage->getAllAudioChannels() > 2)
         info->layerChoice = -1;
-    // 3. A linked pair keeps both kinds of media.
+    // A linked pair keeps both kinds of media.
     if (element && track && (hasVideo != (audioTracks > 0))) {
         rt::Alert alert;
         alert.style = rt::Alert::Style::informational;
@@ -190,7 +190,7 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
         rt::Interaction::runAlertOnMainThread(alert);
         return;
     }
-    // 4. One capture.
+    // One capture.
     const KWString undoName = QVLocalizedString("Undo Footage Replace");
     scene->setFlag(QVScene::kFlagDependenciesSuspended);
     scene->abortRenders(true);
@@ -202,7 +202,7 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
         track->addToUndo(undoName, kQVUndoState);
     if (!footage->getScene())
         scene->addNode(footage, undoName, QVScene::kAddNodeRecordUndo, false, nullptr);
-    // 5. The new media's extent; a still lasts as stills do.
+    // The new media's extent; a still lasts as stills do.
     const CMTime fd = scene->getFrameDuration();
     KWTimeRange extent = footage->getRootChannel()->getTimeExtent();
     if (CMTimeCompare(extent.duration, fd) == 0 && (footage->getNaturalDurationFlags() & 0x6)) {
@@ -212,15 +212,15 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
         else
             extent.duration = preferences ? preferences->getDefaultStillDuration(fd) : fd;
     }
-    // 6. The media the target showed, for the clean-up.
+    // The media the target showed, for the clean-up.
     QVFootage* oldFootage = element ? element->getFootage() : (track ? track->getFootage() : nullptr);
     const std::uint32_t oldFootageID = oldFootage && oldFootage != footage ? oldFootage->getInstanceID() : 0;
-    // 7. A timeline drop splits the target at the drop range.
+    // A timeline drop splits the target at the drop range.
     QVSceneNode* target = element ? static_cast<QVSceneNode*>(element) : track;
     const bool split = (info->targetKinds & kQVDropSplitsOnReplace) != 0;
     if (split)
         target = performSplit(footage, extent, info->dropTime, info->dropDuration, target, document);
-    // 8. The element takes the new media.
+    // The element takes the new media.
     if (auto* replaced = dynamic_cast<QVImageElement*>(target)) {
         QVFootage* shown = replaced->getFootage();
         if (shown && !replaced->isDropZone() && replaced->getName() == shown->getURL().getFilename())
@@ -242,7 +242,7 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
                 parentRoot->recomputeTimeRangeFromChildren(true, true, true, true, false);
         if (endCondition != 0 && (oldWasStill || loopAtMaximum))
             QVRetimingUtil::SetLoopOffset(root, QVRetimingUtil::GetMaxLoopOffset(root));
-        // 9. Sound that no linked track plays yet gets tracks of its own,
+        // Sound that no linked track plays yet gets tracks of its own,
         // timed like the element and linked with it. (A track is named after
         // its file, which is also its media's display name here: there are
         // no file packages to name it after.)
@@ -262,7 +262,7 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
     } else if (auto* audio = dynamic_cast<QVAudioTrack*>(target); audio && !element) {
         audio->setFootage(footage, fd);
     }
-    // 11. The end: media nobody shows any more go when the user wants so.
+    // The end: media nobody shows any more go when the user wants so.
     scene->resetFlag(QVScene::kFlagDependenciesSuspended);
     scene->recalcDependencies();
     if (const QVPreferenceManager* preferences = QVPreferenceManager::Instance();

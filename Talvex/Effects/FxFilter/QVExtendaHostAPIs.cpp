@@ -603,7 +603,7 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
     *image = nullptr;
     if (!_plugin)
         return false;
-    // 2. The GL state the retrieval may touch is our context's own; the
+    // The GL state the retrieval may touch is our context's own; the
     // processor road leaves it alone.
     // 3.
     QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
@@ -616,7 +616,7 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
         return false;
     // A context the call pushes for itself (outside a render) goes with it.
     const PopUnlessRendering pop{_threadContextManager};
-    // 5. The thread's parameters are copied: what a retrieval sets up for
+    // The thread's parameters are copied: what a retrieval sets up for
     // itself (its time, its process control) must not stay in the context
     // for the plug-in's later calls.
     VxAgent* contextAgent = _threadContextManager.getAgent(*_plugin);
@@ -656,7 +656,7 @@ bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRe
         return false;
     // The picture is the render's input; the object gives its bounds.
     QVSceneNode* node = _plugin->getPlugInSceneNode();
-    // 3. The nodes to append to are the plug-in's image's (kept alive by it
+    // The nodes to append to are the plug-in's image's (kept alive by it
     // for the call).
     NBRef<NBNode> graph(appendTo ? static_cast<NBNode*>(appendTo->node) : nullptr);
     const KWRect<int> region = roi ? KWRect<int>(roi->left, roi->bottom, roi->right - roi->left, roi->top - roi->bottom)
@@ -699,7 +699,7 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
         input = dynamic_cast<QVImageNode*>(node);
     if (!input)
         return false;
-    // 12. Whatever happens from here, a context the call pushed goes, and
+    // Whatever happens from here, a context the call pushed goes, and
     // so does the process control it made.
     struct Cleanup {
         QVExtendaRenderContextManager& contexts;
@@ -723,7 +723,7 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     const std::int64_t fieldOrder = getFootageFieldOrder(params);
     params.setProcessControl(new QVProcessControl);
     cleanup.params = &params;
-    // 6. The unfiltered source is the object's own picture; the input is
+    // The unfiltered source is the object's own picture; the input is
     // what the effects before this one make of it.
     KWRect<double> bounds(0, 0, -1, -1);
     if (source) {

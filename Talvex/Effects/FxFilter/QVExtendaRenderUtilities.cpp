@@ -861,7 +861,7 @@ NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnch
 {
     if (!object)
         return NBRef<NBNode>();
-    // 1. Into the object's media; its end is the last sample's start.
+    // Into the object's media; its end is the last sample's start.
     CMTime t = time;
     const KWTimeRange range = object->unclippedRange();
     const CMTime end = range.getEnd();
@@ -877,7 +877,7 @@ NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnch
                 t = KW_CMTimeSaferSubtract(t, own->sampleDuration);
         }
     }
-    // 2. A drop zone's own stream.
+    // A drop zone's own stream.
     RBStreamVideo* dropStream = nullptr;
     std::shared_ptr<RBStreamVideo> stream;
     RBMediaRefChannel* media = nullptr;
@@ -892,7 +892,7 @@ NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnch
             media = element->getMediaRefChannel();
         }
     }
-    // 3. The request's properties and the stream.
+    // The request's properties and the stream.
     RBVideoProperties properties;
     if (hostContext && hostContext->videoProperties)
         properties = *hostContext->videoProperties;
@@ -960,7 +960,7 @@ bool reelbaseInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, c
     bool transitionB = false;
     const RBAnchoredObject* object = QVExtenda_ReelbaseObjectForSceneNode(sceneNode, effect, &transitionB, temporal);
     const RBAnchoredObject* own = effect ? effect->effectStackAnchoredObject() : nullptr;
-    // 2. The host's time, re-based onto the chosen object.
+    // The host's time, re-based onto the chosen object.
     CMTime t = effect ? effect->componentTimeFromPlexaTime(time) : kCMTimeZero;
     if (object && object != own) {
         if (effect)
@@ -992,7 +992,7 @@ bool reelbaseInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, c
     }
     if (!node)
         return false;
-    // 4. The inverse of the request's placement in the plane (x, y, w).
+    // The inverse of the request's placement in the plane (x, y, w).
     const double a = pt[0][0], b = pt[0][1], c = pt[0][3];
     const double d = pt[1][0], e = pt[1][1], f = pt[1][3];
     const double g = pt[3][0], h = pt[3][1], k = pt[3][3];
@@ -1082,7 +1082,7 @@ bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const
                                          const KWPtr<VxImageSource>& source, RBPlexaEffect* effect,
                                          QVExtendaSharedBase* base)
 {
-    // 6. Whatever happens, the parameters' temporary render state goes.
+    // Whatever happens, the parameters' temporary render state goes.
     struct Cleanup {
         QVRenderParams& params;
         ~Cleanup() { QVExtendaSharedBase::cleanupRenderParams(&params); }
@@ -1091,7 +1091,7 @@ bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const
         *out = nullptr;
     if (!out || !node)
         return false;
-    // 1. Media of the editing application.
+    // Media of the editing application.
     const bool host = QVExtenda_IsSceneNodeReelbaseMedia(node);
     // 2.
     const KWRect<double> bounds = QVExtenda_GetBoundsFromSceneNode(node, params, host, effect, temporal);
@@ -1105,7 +1105,7 @@ bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const
         return false;
     if (!graph || rect.width < 1 || rect.height < 1)
         return false;
-    // 4. The processor renders the picture (floats, red first); the plug-in
+    // The processor renders the picture (floats, red first); the plug-in
     // gets it alpha first at the depth asked for, a texture made of it when
     // one is wanted.
     NBRenderer* renderer = QVExtenda_RetrieveNBRenderer(nullptr, &agent);

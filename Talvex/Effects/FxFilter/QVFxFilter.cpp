@@ -1042,7 +1042,7 @@ void QVFxFilter::setOutputImageDOD(const KWRect<int>& pixels, FxImage& image)
 void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRenderInfo& info,
                                const QVRenderParams& params, const CMTime& time) const
 {
-    // 1. and 2. The colour the plug-in works in.
+    // The colour the plug-in works in.
     image.setColorInfo(std::uint64_t(getDesiredColorInfo(time)));
     KWColorSpaceHandle space = params.getWorkingColorSpace();
     if (FxColorPrimariesForPlugIn(time) != 0 && space)
@@ -1054,7 +1054,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     const KWVector2<double> scale = getRenderScale(agent, params);
     image.setScaleX(scale.x);
     image.setScaleY(scale.y);
-    // 4. The field order of the source.
+    // The field order of the source.
     std::int64_t order = std::int64_t(info.field);
     if (const auto* element = dynamic_cast<const QVImageElement*>(getSceneNodeConst())) {
         const CMTime at = getParameterHandler().fxTimeToMediaTime(info.time);
@@ -1155,7 +1155,7 @@ std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent,
     stamped.pixelAspect = inputInfo.pixelAspect;
     bitmap->setInfo(stamped);
     std::shared_ptr<FxImage> image = bitmap;
-    // 4. A texture of the same pixels for a plug-in that draws on GL.
+    // A texture of the same pixels for a plug-in that draws on GL.
     if (gpu) {
         std::shared_ptr<QVExtendaFxTexture> texture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*bitmap);
         if (!texture)
@@ -1291,7 +1291,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
                                     getStoredPluginName().toUTF8());
         return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
     }
-    // 1. Plug-ins that cannot render thread-safely render one at a time in
+    // Plug-ins that cannot render thread-safely render one at a time in
     // the whole process: one lock, which a nested render on the same thread
     // takes again, so two such filters whose renders pull each other cannot
     // deadlock.
@@ -1300,7 +1300,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         lock.lock();
     // 2.
     QVExtendaRenderContextSentinel context(*this, params);
-    // 3. The temporal image handler learns the render's input first.
+    // The temporal image handler learns the render's input first.
     QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
     QVExtendaRenderContextManager* managers[] = {getParameterHandler().contextManager(),
                                                  temporal ? temporal->contextManager() : nullptr};
@@ -1317,13 +1317,13 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const int depth = getCurrentBitDepth(agent);
     FxRenderInfo info =
         CalculateRenderInfo(fxTime, getRenderScale(agent, params), depth, int(params.getFieldRenderingMode()));
-    // 6. Film space is square already; every other space loses the node's
+    // Film space is square already; every other space loses the node's
     // pixel aspect ratio.
     KWMatrix44Tmpl<double> imageMatrix;
     KWMatrix44Tmpl<double> offsetMatrix;
     if (agent.imageSpace != VxImageSource::kImageSpaceFilm)
         adjustImageMatrix(&imageMatrix);
-    // 7. (The pull below clears the agent's source-pixel-space switch.)
+    // (The pull below clears the agent's source-pixel-space switch.)
     adjustAgent(agent, info);
     const bool sourcePixelSpace = agent.useSourcePixelSpace;
     // 8.
@@ -1368,7 +1368,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     // 15.
     const FxImageInfo inputInfo = QVExtenda_CalculateImageInfo(
         this, getOwner(), bounds.inputPixels.width, bounds.inputPixels.height, depth, true, time);
-    // 16. A special layer whose input cannot follow pixel transforms is
+    // A special layer whose input cannot follow pixel transforms is
     // handed over centred on the origin, and the result moved back.
     KWVector2<int> offset(0, 0);
     const bool centred = centringOffset(getOwner(), agent.pixelTransformSupport, bounds.inputPixels, offset);
@@ -1433,7 +1433,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     // A plug-in process that cannot be started again fails the frame.
     if (!restartPluginXPCIfNecessary())
         return failed(inputNode);
-    // 20. An out-of-process plug-in's images are bitmaps in shared memory:
+    // An out-of-process plug-in's images are bitmaps in shared memory:
     // it renders on the processor whatever it asked for.
     bool hardware = false;
     bool software = true;
@@ -1489,7 +1489,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
             FxRect{outputPixels.x, outputPixels.y, outputPixels.x + outputPixels.width,
                    outputPixels.y + outputPixels.height});
     }
-    // 25. and 26.
+    // The plug-in renders with the host's GL state saved around it.
     bool succeeded = false;
     {
         Rasterine::SavedContext saved;
@@ -1509,7 +1509,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     NBRef<NBNode> result =
         nimbrel ? nimbrelMix(agent, amount, succeeded, inputImage.get(), outputImage.get(), time, outputPixels)
                 : rawMix(agent, outputPixels, preparedInput, amount, gpu, succeeded, outputImage, params);
-    // 29. to 31.
+    // Free what the render borrowed; a centred plug-in's result moves back from its drawing offset.
     cleanup.now();
     return unOffset(result);
 }

@@ -355,7 +355,7 @@ void QVOSCObjectDelegate::_doDelayedPresetLoad(ui::MenuItem* item)
             choice = c.get();
     if (!choice || !choice->gradient || !_scene)
         return;
-    // 1. The preset as a paste list, and the gradient as it stands now.
+    // The preset as a paste list, and the gradient as it stands now.
     std::unique_ptr<QVPasteList> list = QVLibraryModule::getObjectForPreset(choice->datum);
     if (!list)
         return;
@@ -378,7 +378,7 @@ void QVOSCObjectDelegate::_doDelayedPresetLoad(ui::MenuItem* item)
     info.dragOperation = 1;
     // Onto the gradient itself: a channel takes a dropped value only there.
     info.dropLocation = 1;
-    // 4. A drop refused, or whose preparation fails, opens no undo step.
+    // A drop refused, or whose preparation fails, opens no undo step.
     QVDragManager& manager = QVDragManager::dragManager();
     if (manager.validateDrop(board, &info) && manager.prepareForDragOperation(board, &info)) {
         QVDocument* document = _scene->getDocument();
@@ -393,7 +393,7 @@ void QVOSCObjectDelegate::_doDelayedPresetLoad(ui::MenuItem* item)
         if (document)
             document->endUndoGroup();
     }
-    // 5. The board's copy goes with the list.
+    // The board's copy goes with the list.
     QVPasteList::SetForPasteboard(board, nullptr);
 }
 

@@ -7,10 +7,10 @@
 // edits all 20, with its format, style and layout panes made. Each
 // iteration:
 //
-// 1. Inspector: setAssociatedStyles with the 200 styles, forced (under the
+// - Inspector: setAssociatedStyles with the 200 styles, forced (under the
 //    layer's lock, each pane re-pointing its style rows: the first style
 //    resets, the others are added).
-// 2. Bare: for the same rows, repointChannel with the first style's channel
+// - Bare: for the same rows, repointChannel with the first style's channel
 //    and addOrResetAssociatedChannel with each other style's, looked up
 //    once beforehand.
 //

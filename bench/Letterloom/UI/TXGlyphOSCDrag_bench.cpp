@@ -5,10 +5,10 @@
 // selected; the control's start snapshot has given each glyph a style of
 // its own. Each iteration:
 //
-// 1. Control: scale with factors (f, 1, 1) for handle 4 (the right middle),
+// - Control: scale with factors (f, 1, 1) for handle 4 (the right middle),
 //    f alternating between 1.25 and 1.5: every glyph's start scale times
 //    the factors and its offset moved so that its left side stays put.
-// 2. Direct: the 200 styles' Scale and Offset channels set to values of
+// - Direct: the 200 styles' Scale and Offset channels set to values of
 //    the same kind, the channels looked up once beforehand.
 //
 // Goal: (1) within 2x of (2).

@@ -6,11 +6,11 @@
 // render cache under the swatch's key beforehand. Each iteration takes the
 // next material in a shuffled order:
 //
-// 1. Swatch: TXMaterialImagePreview::display with the material's node (the
+// - Swatch: TXMaterialImagePreview::display with the material's node (the
 //    state key of the material at the scene's time, the cache hit, the
 //    picture handed to the view as the interface image made once for that
 //    cached bitmap).
-// 2. Bare: QVCacheManager::getImageForKey with the key computed beforehand.
+// - Bare: QVCacheManager::getImageForKey with the key computed beforehand.
 //
 // Goal: (1) within 1.2x of (2).
 //

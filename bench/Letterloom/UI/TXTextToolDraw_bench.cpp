@@ -7,9 +7,9 @@
 // rulers on. Each iteration draws, into the viewer's framebuffer and up to
 // glFinish:
 //
-// 1. Tool: the tool (the selection's highlight and the caret) and the rulers
+// - Tool: the tool (the selection's highlight and the caret) and the rulers
 //    overlay, each through the kit's drawing entry as the canvas calls it.
-// 2. Bare: the 2,000 glyph boxes as one immediate-mode quad list in view
+// - Bare: the 2,000 glyph boxes as one immediate-mode quad list in view
 //    pixels, computed once beforehand.
 //
 // Goal: (1) within 1.5x of (2).

@@ -1,10 +1,10 @@
 // The canvas view painter and two of its nodes, each against a bare
 // baseline in the same program.
 //
-// 1. The painter's graph for a 1080p frame (placement, view mode, canvas,
+// - The painter's graph for a 1080p frame (placement, view mode, canvas,
 //    gamut clip, display conversion, dither) rendered on GL and read back,
 //    against rendering the bare frame node the same way. Goal: within 1.3×.
-// 2. The processor paths of the canvas and the repeat-wrap nodes over a
+// - The processor paths of the canvas and the repeat-wrap nodes over a
 //    1080p float picture on the processor renderer, against a bare loop
 //    with the same arithmetic over the same pixels. Goal: within 1.5×.
 //

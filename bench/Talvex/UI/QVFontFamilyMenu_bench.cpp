@@ -1,11 +1,11 @@
 // The family pop-up's menu against a bare baseline in the same program.
 //
-// 1. Warm: the menu of 300 families (each one of the installed faces, in a
+// - Warm: the menu of 300 families (each one of the installed faces, in a
 //    shuffled order) built with a ready image cache (`updatePopUpMenu`:
 //    each family's first face checked, its image looked up and put on the
 //    item, the item tagged) against building 300 text-only items into the
 //    same pop-up. Goal: within 1.5x.
-// 2. Cold: the same menu when the cache is new each time (its images turned
+// - Cold: the same menu when the cache is new each time (its images turned
 //    into interface images again), against the warm build. Reported.
 //
 // Run with --benchmark_counters_tabular=true; the ratio of the means is the

@@ -2,9 +2,9 @@
 //
 // A 4096 x 2304 render in floats (red, green, blue, alpha), every sample
 // random in 0..1, so that neither the bins nor the branches can be learnt.
-// 1. Histogram: QVHistogramView::countSamples of the three colour channels
+// - Histogram: QVHistogramView::countSamples of the three colour channels
 //    into 256 bins (the filter's "all channels" view).
-// 2. Bare: the same rows read sample by sample, each scaled to 0..255 and
+// - Bare: the same rows read sample by sample, each scaled to 0..255 and
 //    added to a running sum, with no binning.
 // Goal: the histogram within 1.5x of the bare loop; the ratio of the means
 // is the figure.

@@ -2,10 +2,10 @@
 //
 // A folder of 5,000 entries with random names, each with a 64 x 64 icon (a
 // few hundred different bitmaps, so that caches see more than one).
-// 1. Grid: the icon view laid out for 800 points (10 columns), every cell
+// - Grid: the icon view laid out for 800 points (10 columns), every cell
 //    given its entry, then every cell drawn (icon fitted into its square,
 //    name centred under it) through one painter.
-// 2. Bare: the same number of images and names drawn at the same places
+// - Bare: the same number of images and names drawn at the same places
 //    with plain drawImage and drawText calls.
 // Both draw into the same 800 x 600 image through one paintIntoImage call
 // per pass, with the whole grid's area as the dirty rectangle, so the

@@ -3,11 +3,11 @@
 // The generated scene of the timeline benchmarks (200 image layers at random
 // spans, each with a channel of 10 keys; every seventh layer selected, 29 in
 // all), at 50 pixels per second, rows built once beforehand.
-// 1. Drag step: the selected layers' drag set is gathered once; each pass
+// - Drag step: the selected layers' drag set is gathered once; each pass
 //    moves them by the next delta (alternating +1 and -1 frames from the
 //    press, so that every pass writes new timing) and draws the rows of the
 //    moved layers into an image, as the window does after a step.
-// 2. Redraw: the same rows drawn into the same image, nothing moved.
+// - Redraw: the same rows drawn into the same image, nothing moved.
 // Goal: the drag step within 1.5x of the redraw. Run with
 // --benchmark_counters_tabular=true; the ratio of the means is the figure.
 

@@ -4,10 +4,10 @@
 // channel of 10 keys at random times), one per 40-point row of a timeline
 // 1,200 points wide at 50 pixels per second, keyframes shown, rows built
 // once beforehand.
-// 1. Timeline: the view's background (scene span, ticks) and every row
+// - Timeline: the view's background (scene span, ticks) and every row
 //    (bar image, name, keyframe strip and marks) drawn into a 1,200 x 8,000
 //    image.
-// 2. Bare: the same image filled with the row backgrounds, each row's bar
+// - Bare: the same image filled with the row backgrounds, each row's bar
 //    image stretched over its span, its name, the keyframe strip and ten
 //    keyframe marks drawn as images, with plain painter calls.
 // Both draw through one paintIntoImage call per pass (its copies in and out

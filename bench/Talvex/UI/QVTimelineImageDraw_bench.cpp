@@ -4,10 +4,10 @@
 // 50 image layers at random spans (the same for every run) on 40-point rows
 // at 50 pixels per second, 1200 points wide; each bar's first-frame picture
 // (56 × 32 pixels, random content) is in the view's cache before timing.
-// 1. Pictures: the rows drawn in the one-picture mode (the picture at the
+// - Pictures: the rows drawn in the one-picture mode (the picture at the
 //    start of each bar and the name beside it), every lookup answered from
 //    the cache, no render asked for.
-// 2. Names: the same rows drawn names only.
+// - Names: the same rows drawn names only.
 // Goal: pictures within 2x of names. Run with
 // --benchmark_counters_tabular=true; the ratio of the means is the figure.
 

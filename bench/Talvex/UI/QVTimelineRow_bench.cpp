@@ -2,9 +2,9 @@
 //
 // A generated scene of 200 image layers at random times (each with a
 // channel of 10 keys at random times), shown one per row with keyframes on.
-// 1. Rows: every row discards and rebuilds its bars (object bar, keyframe
+// - Rows: every row discards and rebuilds its bars (object bar, keyframe
 //    strip with its key map, overlap counts).
-// 2. Bare: the same 200 roots walked directly: each root's extent and name
+// - Bare: the same 200 roots walked directly: each root's extent and name
 //    read into a plain record and the key times of its whole channel tree,
 //    in scene time, gathered into a sorted vector.
 // Goal: the rows within 2x of the bare walk. Run with

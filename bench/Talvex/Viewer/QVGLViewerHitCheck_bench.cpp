@@ -6,10 +6,10 @@
 // named 1. Each iteration checks one of 1,000 random pointer positions
 // (most hit nothing, so every control is tested):
 //
-// 1. Viewer: `hitCheck` with the current tool letting controls take the
+// - Viewer: `hitCheck` with the current tool letting controls take the
 //    mouse: the controls from the last, each through the kit's selection
 //    pass (pick matrix, its draw, the 512-word buffer read back).
-// 2. Bare: the same 100 quads, each in its own selection pass set up by
+// - Bare: the same 100 quads, each in its own selection pass set up by
 //    hand (pick matrix, ortho, select buffer, render mode, load name, quad,
 //    render mode), stopping at the first hit as the viewer does.
 //

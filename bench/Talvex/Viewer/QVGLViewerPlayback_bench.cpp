@@ -4,11 +4,11 @@
 // are shown as fast as they render), the image cache emptied before each
 // pass so that every frame renders:
 //
-// 1. Window: a 640 x 360 canvas viewer of an offscreen window plays the range
+// - Window: a 640 x 360 canvas viewer of an offscreen window plays the range
 //    once (`startPlayback`): scheduler, frame queue, builder jobs with the
 //    viewer's render parameters, the display timer and the viewer's draw of
 //    each frame.
-// 2. Headless: the playback session `plexa play --headless` uses, with the
+// - Headless: the playback session `plexa play --headless` uses, with the
 //    export's render parameters, on the same loop.
 //
 // The main loop is a manual loop moved on by the time that really passed,

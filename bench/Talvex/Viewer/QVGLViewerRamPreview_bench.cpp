@@ -9,13 +9,13 @@
 // Mark menu's Render Play Range and `plexa play --headless --ram-preview`
 // do, then plays it from memory:
 //
-// 1. Window: a canvas viewer of the default window's canvas size (980 x 498)
+// - Window: a canvas viewer of the default window's canvas size (980 x 498)
 //    in an offscreen window: the playback session's display timer hands each
 //    cached frame to the viewer, which draws it (the view painter's graph
 //    on GL, then the overlays).
-// 2. Headless: the playback session with the export's parameters, as
+// - Headless: the playback session with the export's parameters, as
 //    `plexa play --headless --ram-preview` plays.
-// 3. The application's own window (BM_AppWindowRamPreview): the program
+// - The application's own window (BM_AppWindowRamPreview): the program
 //    itself, `plexa open PROJECT --play --frames 0-89 --ram-preview` on an X
 //    server (DISPLAY, or an Xvfb of the benchmark's own when none is set),
 //    against `plexa play PROJECT --headless --frames 0-89 --ram-preview`,

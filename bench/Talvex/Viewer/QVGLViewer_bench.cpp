@@ -5,11 +5,11 @@
 // the image cache inhibited, each iteration on another frame (frames 0 to
 // 299 in a shuffled order, so no cache or predictor learns the sequence):
 //
-// 1. Notification: the scene moves to the frame, the viewer gets the time
+// - Notification: the scene moves to the frame, the viewer gets the time
 //    notification (0x2), posts its evaluation and render jobs to the render
 //    queue; the result comes back through the mailbox and the main loop's
 //    post and is displayed.
-// 2. Bare: the same frame rendered through the render manager's GLRenderer
+// - Bare: the same frame rendered through the render manager's GLRenderer
 //    on the calling thread and its texture drawn at once
 //    (`updateDisplayAtCurrentFrame`).
 //

@@ -5,10 +5,10 @@
 // with 100 guides at random positions (fixed seed), over the viewer's own
 // GL context and framebuffer (llvmpipe):
 //
-// 1. Overlays: grid, film zones, safe zones, guides and rulers with labels
+// - Overlays: grid, film zones, safe zones, guides and rulers with labels
 //    (their label textures cached, as between two redraws without a pan),
 //    each through renderWithDrawProperties, then glFinish.
-// 2. Bare: the same segments, rectangles, ticks, dashed guide marks and two
+// - Bare: the same segments, rectangles, ticks, dashed guide marks and two
 //    label textures of the same sizes, drawn with glBegin/glEnd, then
 //    glFinish.
 //

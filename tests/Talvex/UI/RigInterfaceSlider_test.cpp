@@ -597,7 +597,7 @@ TEST_F(RigInterfaceTest, TheAspectRatioListAddsChoosesAndDeletesRatios)
     const std::string four = QVLocalizedString("Rig Aspect Ratio 4:3").toUTF8();
     auto menuItem = [&](const std::string& title) -> ui::MenuItem* { return list.addMenu()->itemWithTitle(title); };
 
-    // 1. An empty widget on a 16:9 project: one row, the default 16:9; its
+    // An empty widget on a 16:9 project: one row, the default 16:9; its
     //    menu item is disabled.
     EXPECT_EQ(list.snapshotNames(), (std::vector<std::string>{sixteen + " (Default)"}));
     ASSERT_NE(menuItem(sixteen), nullptr);
@@ -605,7 +605,7 @@ TEST_F(RigInterfaceTest, TheAspectRatioListAddsChoosesAndDeletesRatios)
     EXPECT_TRUE(list.validateMenuItem(*menuItem(four)));
     EXPECT_FALSE(list.canDeleteCurrentSnapshot());
 
-    // 2. Adding 4:3 from the menu: 16:9 first (the current ratio), then
+    // Adding 4:3 from the menu: 16:9 first (the current ratio), then
     //    4:3, one step; the project keeps its ratio.
     long before = static_cast<long>(undo()->undoCount());
     list.addPredefinedDAR(*menuItem(four));
@@ -616,7 +616,7 @@ TEST_F(RigInterfaceTest, TheAspectRatioListAddsChoosesAndDeletesRatios)
     EXPECT_EQ(scene->getSettings().width, 1920);
     EXPECT_FALSE(list.addDARSnapshot(4.0 / 3.0)) << "a ratio held already";
 
-    // 3. Choosing the 4:3 row, then the 16:9 row: the base width comes back
+    // Choosing the 4:3 row, then the 16:9 row: the base width comes back
     //    and its snapshot is active, one step each.
     list._pSnapshotsTableView->chooseRow(0);
     EXPECT_EQ(scene->getSettings().width, 1440);
@@ -628,7 +628,7 @@ TEST_F(RigInterfaceTest, TheAspectRatioListAddsChoosesAndDeletesRatios)
     EXPECT_EQ(stepsSince(before), 1);
     EXPECT_EQ(undo()->undoActionName(), QVLocalizedString("Rig Set Aspect Ratio").toUTF8());
 
-    // 4. Deleting 4:3 while it is current: 16:9 stays and the project goes
+    // Deleting 4:3 while it is current: 16:9 stays and the project goes
     //    back to it. The base ratio's snapshot cannot be deleted.
     list._pSnapshotsTableView->chooseRow(0);
     list.update();

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     }
     const int W = 320, H = 240;
 
-    // 1. A source: a 128 x 128 bitmap of float pixels (premultiplied RGBA),
+    // A source: a 128 x 128 bitmap of float pixels (premultiplied RGBA),
     //    a disc in a checkerboard, placed at (0, 0).
     const NBRect srcRect{0, 0, 128, 128};
     NBRef<NBBitmap> pixels = NBMakeRef<NBBitmap>(srcRect, kNBFormatRGBAFloat);
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     }
     NBRef<NBNode> source = NBMakeRef<NBBitmapLoader>(pixels.get());
 
-    // 2. A transform: turn by 20 degrees about the source's centre, scale
+    // A transform: turn by 20 degrees about the source's centre, scale
     //    by 1.2 and move to the middle of the frame. Maps take a pixel
     //    position (x, y, 1) to the output, row by row.
     const double a = 20.0 * 3.14159265358979 / 180.0, s = 1.2;
@@ -59,11 +59,11 @@ int main(int argc, char** argv)
     xform->SetTransform(turn.get());
     xform->SetInput(0, source);
 
-    // 3. A blur: the radius is the Gaussian's sigma in pixels.
+    // A blur: the radius is the Gaussian's sigma in pixels.
     NBRef<NBBlur> blur = NBMakeRef<NBBlur>(2.0f, 2.0f);
     blur->SetInput(0, xform);
 
-    // 4. A background: a linear gradient from dark blue to light blue
+    // A background: a linear gradient from dark blue to light blue
     //    through a two-pixel lookup row.
     const NBRect lutRect{0, 0, 2, 1};
     NBRef<NBBitmap> lut = NBMakeRef<NBBitmap>(lutRect, kNBFormatRGBAFloat);
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     background->SetParameter(2, 0, H, 0, 0);      // end
     background->SetInput(0, NBMakeRef<NBBitmapLoader>(lut.get()));
 
-    // 5. The blend: input 0 the background, input 1 the foreground;
+    // The blend: input 0 the background, input 1 the foreground;
     //    parameter 0 the operator (9 = over), parameter 1 the opacity.
     NBRef<NBGLBlend> blend = NBMakeRef<NBGLBlend>();
     blend->SetParameter(0, 9, 0, 0, 0);
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     blend->SetInput(0, background);
     blend->SetInput(1, blur);
 
-    // 6. Render on the CPU into 8-bit RGBA rows of a bitmap.
+    // Render on the CPU into 8-bit RGBA rows of a bitmap.
     auto bitmap = std::make_shared<KWBitmap>(W, H, KWPixelFormat::kRGBA8, KWColorSpaceHandle());
     NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
     renderer->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
