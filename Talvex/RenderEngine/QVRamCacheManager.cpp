@@ -45,15 +45,85 @@ void ramOnMainThread(std::function<void()> work)
 
 } // namespace
 
-QVRamCacheManager::QVRamCacheManager(ParamsFiller filler, QVRamCacheProgressView* view,
-                                     QVPlaybackScheduler::JobSink sink)
-    : _filler(std::move(filler)), _sink(std::move(sink)), _controller(view), _clock(&ramSteadySeconds)
+QVRamCacheManager::QVRamCacheManager() : _controller(nullptr), _clock(&ramSteadySeconds) { setJobSink({}); }
+
+QVRamCacheManager::~QVRamCacheManager() { stopRamPreview(); }
+
+QVRamCacheManager& QVRamCacheManager::sharedInstance()
 {
+    // Never freed: jobs of the last preview, and their answers on the way to
+    // the main loop, may still hold it when the program ends.
+    static KWPtr<QVRamCacheManager>* shared = new KWPtr<QVRamCacheManager>(new QVRamCacheManager());
+    return **shared;
+}
+
+void QVRamCacheManager::setParamsFiller(ParamsFiller filler)
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    _filler = std::move(filler);
+}
+
+void QVRamCacheManager::setJobSink(QVPlaybackScheduler::JobSink sink)
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    _sink = std::move(sink);
     if (!_sink.enqueueRenderJob)
         _sink.enqueueRenderJob = [](NBRenderJob* job) { RSNBRenderQueue::EnqueueRenderJob(job); };
 }
 
-QVRamCacheManager::~QVRamCacheManager() { stopRamPreview(); }
+void QVRamCacheManager::setTimeStrategy(std::shared_ptr<QVTimeStrategy> strategy)
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    _timeStrategy = std::move(strategy);
+}
+
+std::shared_ptr<QVTimeStrategy> QVRamCacheManager::getTimeStrategy()
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    return _timeStrategy;
+}
+
+std::shared_ptr<QVFootageScheduler> QVRamCacheManager::getFootageScheduler()
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    return _footageScheduler;
+}
+
+std::shared_ptr<QVEveryFramePlaybackClock> QVRamCacheManager::getPlaybackClock()
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    return _playbackClock;
+}
+
+void QVRamCacheManager::setDocument(QVObjCDocument* document)
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    _document = document;
+}
+
+void QVRamCacheManager::setFrameCached(FrameCached cached)
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    _frameCached = std::move(cached);
+}
+
+void QVRamCacheManager::setClock(std::function<double()> clock)
+{
+    KWLockGuard<KWMutex> guard(_dialogMutex);
+    _clock = clock ? std::move(clock) : std::function<double()>(&ramSteadySeconds);
+}
+
+bool QVRamCacheManager::answersPending() const
+{
+    // One reference is the shared one.
+    const KW_Sp_counted_base* block = countBlock();
+    return block && block->useCount() > 1;
+}
+
+void* QVRamCacheManager::previewTag() const
+{
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(_preview));
+}
 
 CMTime QVRamCacheManager::fitEndTime(const CMTime& start, const CMTime& end, QVScene* scene,
                                      std::uint64_t cacheBytes, std::uint64_t imageBytes)
@@ -93,23 +163,46 @@ bool QVRamCacheManager::renderScene(QVScene* scene, const CMTime& start, const C
 bool QVRamCacheManager::renderScene(QVScene* scene, QVCacheDisplayManager* displays, const CMTime& start,
                                     const CMTime& end)
 {
-    _displays = displays;
-    _scene = scene;
-    _startTime = start;
-    _endTime = end;
+    {
+        // A new preview: what an earlier one still has in flight is no
+        // longer the current preview's (it schedules, shows and marks
+        // nothing more).
+        KWLockGuard<KWMutex> guard(_playbackMutex);
+        ++_preview;
+        _isRendering = false;
+        // A footage scheduler whose preview was never stopped goes without
+        // a stop: its scene may be gone by now.
+        _footageStarted = false;
+        _footageScheduler.reset();
+        _playbackClock.reset();
+        _displays = displays;
+        _scene = scene;
+        _startTime = start;
+        _endTime = end;
+        // The dialog's box shows it from the opening on.
+        _closeProgressWhenDone.store(true);
+        // The time strategy stays from one preview to the next.
+        if (_scene && !_timeStrategy)
+            _timeStrategy = std::make_shared<QVIdentityTimeStrategy>();
+    }
     _failed.store(false);
+    // A close the last dialog missed (its render ended as its window
+    // closed) is not this one's.
+    _controller.discardPendingClose();
     CMTime frameDuration = CMTimeMake(7680, 256);
     if (_scene) {
-        if (!_timeStrategy)
-            _timeStrategy = std::make_shared<QVIdentityTimeStrategy>();
-        _endTime = fitEndTime(_startTime, _endTime, _scene, QVCacheManager::Instance()->getImageCacheSize(),
-                              getImageSize());
+        const CMTime fitted = fitEndTime(_startTime, _endTime, _scene,
+                                         QVCacheManager::Instance()->getImageCacheSize(), getImageSize());
         if (_document) {
             _document->setIsProcessing(true);
             _document->resetAnticipateROI();
         }
-        _footageScheduler = std::make_shared<QVFootageScheduler>(_timeStrategy, this);
-        _playbackClock = std::make_shared<QVEveryFramePlaybackClock>(_scene, _startTime, true);
+        auto footage = std::make_shared<QVFootageScheduler>(_timeStrategy, this);
+        auto clock = std::make_shared<QVEveryFramePlaybackClock>(_scene, _startTime, true);
+        KWLockGuard<KWMutex> guard(_playbackMutex);
+        _endTime = fitted;
+        _footageScheduler = std::move(footage);
+        _playbackClock = std::move(clock);
         frameDuration = _scene->getSettings().getFrameDuration();
     }
     if (_displays)
@@ -176,6 +269,12 @@ void QVRamCacheManager::stopRamPreview()
     _isRendering = false;
 }
 
+bool QVRamCacheManager::isCurrentPreview(void* tag)
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    return tag == previewTag();
+}
+
 bool QVRamCacheManager::isRendering()
 {
     KWLockGuard<KWMutex> guard(_playbackMutex);
@@ -207,6 +306,8 @@ void QVRamCacheManager::scheduleNextBuilderJob()
     const unsigned tag = _scene->getRenderManager() ? _scene->getRenderManager()->getJobTag() : 0;
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, _scene, t, QVNBBuilderJob::kDontCare, tag, key, false,
                                                  KWPtr<QVRenderClient>(this)));
+    // The answer names its preview.
+    job->userData = previewTag();
     _sink.enqueueRenderJob(job.get());
 }
 
@@ -243,10 +344,27 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     const QVRenderResult& r = **result;
     auto bitmap = std::dynamic_pointer_cast<KWBitmap>(r.image);
     const KWNSRef lock = QVCacheManager::Instance()->addImage(bitmap, r.cacheKey, 200, r.time);
-    if (_displays)
-        _displays->addBitmapLock(r.time, r.cacheKey, lock);
-    if (_frameCached)
-        _frameCached(r.time, r.cacheKey, lock);
+    // A frame of an earlier preview stays in the image cache (the time bars'
+    // polling finds it) and goes no further: the dialog, the time bars, the
+    // footage scheduler and the scheduling are the current preview's.
+    void* const tag = r.userData;
+    QVCacheDisplayManager* displays = nullptr;
+    CMTime endTime;
+    bool marks = false;
+    FrameCached frameCached;
+    {
+        KWLockGuard<KWMutex> guard(_playbackMutex);
+        if (tag != previewTag())
+            return;
+        displays = _displays;
+        endTime = _endTime;
+        marks = _displays && _scene;
+        frameCached = _frameCached;
+    }
+    if (displays)
+        displays->addBitmapLock(r.time, r.cacheKey, lock);
+    if (frameCached)
+        frameCached(r.time, r.cacheKey, lock);
     // The dialog at most every tenth of a second, the time bars for every
     // frame; both on the main thread.
     bool updateDialog = false;
@@ -255,7 +373,7 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         const double now = _clock();
         // The last frame always: it stays as the dialog's picture.
         if (_lastDialogUpdate < 0.0 || now - _lastDialogUpdate > kDialogInterval ||
-            CMTimeCompare(r.time, _endTime) >= 0) {
+            CMTimeCompare(r.time, endTime) >= 0) {
             updateDialog = true;
             _lastDialogUpdate = now;
         }
@@ -268,17 +386,24 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         completion->setImage(bitmap);
         completion->setTime(time);
         completion->setRenderTime(0);
-        ramOnMainThread([completion] {
+        ramOnMainThread([completion, tag] {
             if (KWPtr<QVRamCacheManager> manager = completion->getRamCacheManager())
-                manager->updateProgressDialog(completion);
+                if (manager->isCurrentPreview(tag))
+                    manager->updateProgressDialog(completion);
             completion->setRamCacheManager(KWPtr<QVRamCacheManager>());
         });
     }
-    if (_displays && _scene) {
+    if (marks) {
         // This frame alone: the end is the start of the last cached frame.
-        ramOnMainThread([self, time] { self->updateCacheDisplayManager(time); });
+        ramOnMainThread([self, time, tag] {
+            if (self->isCurrentPreview(tag))
+                self->updateCacheDisplayManager(time);
+        });
     }
     KWLockGuard<KWMutex> guard(_playbackMutex);
+    // A preview that started meanwhile schedules its own frames.
+    if (tag != previewTag())
+        return;
     if (_footageScheduler)
         _footageScheduler->unschedule(r.time);
     scheduleNextBuilderJob();
@@ -315,14 +440,16 @@ void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRen
     _controller.updateVideoInfo(completion->getTime(), completion->getRenderTime(), elapsed);
 }
 
-void QVRamCacheManager::renderNodeCancelled(const CMTime* time, void*)
+void QVRamCacheManager::renderNodeCancelled(const CMTime* time, void* userData)
 {
     // A frame that fails while the preview runs ends it: its successor is
     // never scheduled, so waiting on would never finish.
     bool report = false;
     {
         KWLockGuard<KWMutex> guard(_playbackMutex);
-        if (_isRendering && !_aborted.load()) {
+        // An earlier preview's job (its render manager's abort cancelling
+        // it late) fails nothing of this one.
+        if (_isRendering && !_aborted.load() && userData == previewTag()) {
             _isRendering = false;
             report = true;
         }

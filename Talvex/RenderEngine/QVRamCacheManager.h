@@ -38,14 +38,42 @@ class QVTimeStrategy;
 /// A failed frame ends the preview: the dialog shows the failure and, when
 /// it closes by itself when done, closes. Results arrive on render-queue
 /// threads; the dialog and `renderScene` run on the main loop.
+///
+/// There is one manager (`sharedInstance`), made on first use and never
+/// freed. What differs from one preview to the next -- who fills the render
+/// parameters, what shows the dialog, where jobs go, the document -- is
+/// handed to it before each start. The time strategy stays from one preview
+/// to the next; the footage scheduler and the clock are made anew by each
+/// start. Every job carries the number of its preview: a frame (or a
+/// cancellation) of an earlier preview that still arrives is only stored in
+/// the image cache, and schedules, shows and marks nothing.
 class QV_EXPORT QVRamCacheManager : public QVRenderClient, public QVRamCacheProgressClient {
 public:
     using ParamsFiller = std::function<bool(QVRenderParams* params, const CMTime& time)>;
     /// A stored frame: its time and the lock that keeps it cached.
     using FrameCached = std::function<void(const CMTime& time, const KWHash128& key, const KWNSRef& lock)>;
 
-    QVRamCacheManager(ParamsFiller filler, QVRamCacheProgressView* view, QVPlaybackScheduler::JobSink sink = {});
+    /// The one manager (main thread).
+    static QVRamCacheManager& sharedInstance();
     ~QVRamCacheManager() override;
+
+    /// Fills the render parameters of the coming previews (the canvas's
+    /// requests in the window; null: none, an empty region of interest).
+    void setParamsFiller(ParamsFiller filler);
+    /// What shows the dialog of the coming previews (null: nothing).
+    void setProgressView(QVRamCacheProgressView* view) { _controller.setView(view); }
+    /// Where the coming previews' jobs go (empty: the render queue).
+    void setJobSink(QVPlaybackScheduler::JobSink sink);
+    /// Maps clock times to render times; null makes an identity strategy at
+    /// the next start.
+    void setTimeStrategy(std::shared_ptr<QVTimeStrategy> strategy);
+    std::shared_ptr<QVTimeStrategy> getTimeStrategy();
+    /// The last start's footage scheduler and clock (null before the first).
+    std::shared_ptr<QVFootageScheduler> getFootageScheduler();
+    std::shared_ptr<QVEveryFramePlaybackClock> getPlaybackClock();
+    /// True while a job, or a result on its way to the main loop, still
+    /// holds the manager.
+    bool answersPending() const;
 
     /// The last frame that fits the image cache: with `frames` frames in the
     /// range and `fit` = cache size / image size, start + frame `fit` when
@@ -61,16 +89,16 @@ public:
     bool renderScene(QVScene* scene, QVCacheDisplayManager* displays, const CMTime& start, const CMTime& end);
     /// The window's document, told that it is processing while frames render
     /// (null: none).
-    void setDocument(QVObjCDocument* document) { _document = document; }
+    void setDocument(QVObjCDocument* document);
     /// Dialog updates are sent at most once per this many seconds.
     static constexpr double kDialogInterval = 0.1;
     /// The frame rate of the last preview (its range's frames over the
     /// dialog's seconds), as the performance report gives it.
     double getLastFrameRate() const { return _lastFrameRate; }
-    /// The seconds the dialog's throttle and elapsed time are read from (by
-    /// default the steady clock).
-    void setClock(std::function<double()> clock) { _clock = std::move(clock); }
-    void setFrameCached(FrameCached cached) { _frameCached = std::move(cached); }
+    /// The seconds the dialog's throttle and elapsed time are read from
+    /// (empty: the steady clock).
+    void setClock(std::function<double()> clock);
+    void setFrameCached(FrameCached cached);
 
     void startRamPreview();
     void stopRamPreview();
@@ -102,6 +130,11 @@ public:
     bool getRenderRequestRenderParams(QVRenderParams* params, CMTime time) override;
 
 private:
+    QVRamCacheManager();
+    /// The tag of the current preview's jobs (under the playback mutex).
+    void* previewTag() const;
+    /// Whether an answer's tag is the current preview's.
+    bool isCurrentPreview(void* tag);
     void scheduleNextBuilderJob();
     void cleanupRender();
     void renderFailed(const CMTime& time);
@@ -124,6 +157,8 @@ private:
     /// does a stop reach the scene (the destructor's stop may come from the
     /// last frame's answer after the scene is gone).
     bool _footageStarted = false;
+    /// Counts the starts; the current preview's jobs carry it as their tag.
+    std::uint64_t _preview = 0;
     FrameCached _frameCached;
     QVCacheDisplayManager* _displays = nullptr;
     QVObjCDocument* _document = nullptr;

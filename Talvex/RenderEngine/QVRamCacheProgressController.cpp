@@ -44,6 +44,32 @@ QVRamCacheProgressClient::~QVRamCacheProgressClient() = default;
 
 QVRamCacheProgressController::QVRamCacheProgressController(QVRamCacheProgressView* view) : _view(view) {}
 
+namespace {
+
+/// Shows nothing: what the dialog draws on while no view is set.
+class RamProgressNoView final : public QVRamCacheProgressView {
+public:
+    void setWindowTitle(const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    void setFrameText(const std::string&) override {}
+    void setProgress(double) override {}
+    void setElapsedText(const std::string&) override {}
+    void setRemainingText(const std::string&, bool) override {}
+    void setButtonTitle(const std::string&) override {}
+    void setCloseWhenDone(bool) override {}
+    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
+    int pictureWidth() const override { return 0; }
+    int pictureHeight() const override { return 0; }
+};
+
+} // namespace
+
+QVRamCacheProgressView& QVRamCacheProgressController::view()
+{
+    static RamProgressNoView none;
+    return _view ? *_view : none;
+}
+
 std::uint32_t QVRamCacheProgressController::tenths(double seconds)
 {
     const double t = std::floor(seconds * 10.0 + 0.5 + 1e-7);
@@ -113,7 +139,7 @@ double QVRamCacheProgressController::progressOf(const CMTime& time) const
 
 void QVRamCacheProgressController::setFrameCounter(const CMTime& time)
 {
-    _view->setFrameText(QVProgressTimeFormatter::fill(
+    view().setFrameText(QVProgressTimeFormatter::fill(
         QVLocalizedUTF8("Export Progress Frame"),
         {ramProgressNumber(frameNumber(time)), ramProgressNumber(frameNumber(_endTime))}));
 }
@@ -137,11 +163,11 @@ void QVRamCacheProgressController::prepareDialog(QVRamCacheProgressClient* clien
     _endTime = end;
     _frameDuration = frameDuration;
     _finishedMsg = doneMessage;
-    _view->setWindowTitle(windowTitle);
-    _view->setCloseWhenDone(client && client->closeProgressWhenDone());
-    _view->setButtonTitle(QVLocalizedUTF8("Export Progress Cancel"));
-    _view->setPictureBackground(background);
-    _view->setTitle(title);
+    view().setWindowTitle(windowTitle);
+    view().setCloseWhenDone(client && client->closeProgressWhenDone());
+    view().setButtonTitle(QVLocalizedUTF8("Export Progress Cancel"));
+    view().setPictureBackground(background);
+    view().setTitle(title);
     updateVideoInfo(start, 0, 0.0);
     updatePreview(nullptr);
 }
@@ -182,6 +208,13 @@ void QVRamCacheProgressController::closeDialog()
             loop->abortModal();
 }
 
+void QVRamCacheProgressController::discardPendingClose()
+{
+    KWLockGuard<KWMutex> guard(_stateMutex);
+    if (!_modalRunning)
+        _closeRequested = false;
+}
+
 bool QVRamCacheProgressController::isOpen()
 {
     KWLockGuard<KWMutex> guard(_stateMutex);
@@ -191,27 +224,27 @@ bool QVRamCacheProgressController::isOpen()
 void QVRamCacheProgressController::updateVideoInfo(const CMTime& time, unsigned, double elapsed)
 {
     setFrameCounter(time);
-    _view->setProgress(progressOf(time));
-    _view->setElapsedText(durationText(tenths(elapsed), false));
+    view().setProgress(progressOf(time));
+    view().setElapsedText(durationText(tenths(elapsed), false));
     const double done = CMTimeGetSeconds(KW_CMTimeSaferSubtract(time, _startTime));
     if (CMTimeCompare(time, _startTime) > 0 && done > 0.0) {
         const double rate = tenths(elapsed) / done;
         const double left = CMTimeGetSeconds(KW_CMTimeSaferSubtract(_endTime, time));
         const std::uint32_t remaining = tenths(left * rate / 10.0);
         if (remaining != 0) {
-            _view->setRemainingText(durationText(remaining, true), false);
+            view().setRemainingText(durationText(remaining, true), false);
             return;
         }
     }
-    _view->setRemainingText("", false);
+    view().setRemainingText("", false);
 }
 
 void QVRamCacheProgressController::updateAudioInfo(double sample, double lastSample, double elapsed)
 {
-    _view->setFrameText(QVLocalizedUTF8("Export Progress Mixing Audio"));
-    _view->setRemainingText(QVLocalizedUTF8("Export Progress Unknown"), false);
-    _view->setProgress(lastSample > 0.0 ? sample / lastSample * 100.0 : 100.0);
-    _view->setElapsedText(durationText(tenths(elapsed), false));
+    view().setFrameText(QVLocalizedUTF8("Export Progress Mixing Audio"));
+    view().setRemainingText(QVLocalizedUTF8("Export Progress Unknown"), false);
+    view().setProgress(lastSample > 0.0 ? sample / lastSample * 100.0 : 100.0);
+    view().setElapsedText(durationText(tenths(elapsed), false));
 }
 
 void QVRamCacheProgressController::updatePreview(const std::shared_ptr<KWBitmap>& frame)
@@ -233,13 +266,13 @@ void QVRamCacheProgressController::updatePreview(const std::shared_ptr<KWBitmap>
         }
     }
     if (!bitmap) {
-        _view->setPicture(nullptr);
+        view().setPicture(nullptr);
         return;
     }
-    const PictureSize size = fitPicture(bitmap->getWidth(), bitmap->getHeight(), _view->pictureWidth(),
-                                        _view->pictureHeight());
+    const PictureSize size = fitPicture(bitmap->getWidth(), bitmap->getHeight(), view().pictureWidth(),
+                                        view().pictureHeight());
     if (size.storedWidth <= 0 || size.height <= 0) {
-        _view->setPicture(nullptr);
+        view().setPicture(nullptr);
         return;
     }
     auto picture = std::make_shared<KWBitmap>(size.storedWidth, size.height, KWPixelFormat::kARGB8,
@@ -266,26 +299,26 @@ void QVRamCacheProgressController::updatePreview(const std::shared_ptr<KWBitmap>
             px[3] = src[channels[2]];
         }
     }
-    _view->setPicture(picture);
+    view().setPicture(picture);
 }
 
 void QVRamCacheProgressController::updateRenderDone()
 {
     const std::string last = ramProgressNumber(frameNumber(_endTime));
-    _view->setFrameText(QVProgressTimeFormatter::fill(QVLocalizedUTF8("Export Progress Frame"), {last, last}));
-    _view->setProgress(100.0);
-    _view->setRemainingText("", false);
-    _view->setRemainingText(_finishedMsg, false);
-    _view->setButtonTitle(QVLocalizedUTF8("Export Progress Close"));
+    view().setFrameText(QVProgressTimeFormatter::fill(QVLocalizedUTF8("Export Progress Frame"), {last, last}));
+    view().setProgress(100.0);
+    view().setRemainingText("", false);
+    view().setRemainingText(_finishedMsg, false);
+    view().setButtonTitle(QVLocalizedUTF8("Export Progress Close"));
 }
 
 void QVRamCacheProgressController::updateRenderFailed(const CMTime& time)
 {
     setFrameCounter(time);
-    _view->setProgress(progressOf(time));
-    _view->setRemainingText("", false);
-    _view->setRemainingText(QVLocalizedUTF8("Ram Cache Progress Failed"), true);
-    _view->setButtonTitle(QVLocalizedUTF8("Export Progress Close"));
+    view().setProgress(progressOf(time));
+    view().setRemainingText("", false);
+    view().setRemainingText(QVLocalizedUTF8("Ram Cache Progress Failed"), true);
+    view().setButtonTitle(QVLocalizedUTF8("Export Progress Close"));
 }
 
 void QVRamCacheProgressController::closeProgressWhenDoneChanged(bool on)

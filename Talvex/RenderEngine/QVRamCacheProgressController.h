@@ -70,6 +70,10 @@ public:
 
     explicit QVRamCacheProgressController(QVRamCacheProgressView* view);
 
+    /// What draws the dialog from now on (null: nothing shows it).
+    void setView(QVRamCacheProgressView* view) { _view = view; }
+    QVRamCacheProgressView* getView() const { return _view; }
+
     /// Tenths of a second, rounded.
     static std::uint32_t tenths(double seconds);
     static Duration duration(std::uint32_t tenths, bool remaining);
@@ -91,6 +95,9 @@ public:
     bool runDialog();
     /// Any thread: ends the dialog, or makes its coming opening return at once.
     void closeDialog();
+    /// Forgets a close that came after the last dialog had ended (a render
+    /// finishing as the window closed), so that it does not end the next.
+    void discardPendingClose();
 
     void updateVideoInfo(const CMTime& time, unsigned renderTime, double elapsed);
     void updateAudioInfo(double sample, double lastSample, double elapsed);
@@ -108,6 +115,8 @@ private:
     double frameNumber(const CMTime& time) const;
     double progressOf(const CMTime& time) const;
     void setFrameCounter(const CMTime& time);
+    /// The view, or one that shows nothing when none is set.
+    QVRamCacheProgressView& view();
 
     QVRamCacheProgressView* _view;
     QVRamCacheProgressClient* _exportManager = nullptr;

@@ -231,12 +231,21 @@ void QVDocumentKeyResponder::renderRamPreview(const CMTime& start, const CMTime&
     ui::Window* previous = app ? app->keyWindow() : nullptr;
     if (!_ramPreviewPanel)
         _ramPreviewPanel = std::make_unique<QVRamCacheProgressPanel>();
-    KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler, _ramPreviewPanel.get()));
-    manager->setDocument(_controller.document());
-    _ramPreviewPanel->setController(&manager->getController());
+    // The one manager, given this window's filler, panel and document for
+    // this preview. Once it is over the manager keeps only the panel (frames
+    // still arriving are stored and marked, ask for no parameters, and the
+    // last one stays as the panel's picture) until this window goes.
+    QVRamCacheManager& manager = QVRamCacheManager::sharedInstance();
+    manager.setParamsFiller(filler);
+    manager.setProgressView(_ramPreviewPanel.get());
+    manager.setJobSink({});
+    manager.setDocument(_controller.document());
+    _ramPreviewPanel->setController(&manager.getController());
     _ramPreviewPanel->show();
-    manager->renderScene(s, module->cacheDisplayManager(), start, last);
-    manager->stopRamPreview();
+    manager.renderScene(s, module->cacheDisplayManager(), start, last);
+    manager.stopRamPreview();
+    manager.setParamsFiller({});
+    manager.setDocument(nullptr);
     _ramPreviewPanel->hide();
     _ramPreviewPanel->setController(nullptr);
     if (app && previous)

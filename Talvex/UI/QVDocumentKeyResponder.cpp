@@ -12,6 +12,7 @@
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVRamCacheProgressPanel.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
@@ -146,6 +147,13 @@ QVDocumentKeyResponder::~QVDocumentKeyResponder()
 {
     std::vector<QVDocumentKeyResponder*>& open = openResponders();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    // The RAM preview's dialog showed last on this window's panel, which
+    // goes with it: a frame of that preview still arriving shows nowhere.
+    if (_ramPreviewPanel) {
+        QVRamCacheManager& ram = QVRamCacheManager::sharedInstance();
+        if (ram.getController().getView() == _ramPreviewPanel.get())
+            ram.setProgressView(nullptr);
+    }
 }
 
 QVCanvasModule* QVDocumentKeyResponder::canvas() const { return _controller.mainCanvasModule(); }

@@ -370,18 +370,24 @@ public:
     void ramPreview()
     {
         ProgressLine line(progress_);
-        KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler_, &line));
+        // The one manager, as the window's preview uses it.
+        QVRamCacheManager& manager = QVRamCacheManager::sharedInstance();
+        manager.setParamsFiller(filler_);
+        manager.setProgressView(&line);
+        manager.setJobSink({});
         const auto began = std::chrono::steady_clock::now();
-        manager->renderScene(&scene_, &displays_, frames_.startTime, frames_.lastTime);
+        manager.renderScene(&scene_, &displays_, frames_.startTime, frames_.lastTime);
         previewSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        previewLast_ = frameAt(scene_, manager->getEndTime());
-        previewFailed_ = manager->failed();
-        manager->stopRamPreview();
+        previewLast_ = frameAt(scene_, manager.getEndTime());
+        previewFailed_ = manager.failed();
+        manager.stopRamPreview();
         // Results still under way let the manager go on this loop.
         const auto settle = std::chrono::steady_clock::now();
-        while (manager.useCount() > 1 &&
+        while (manager.answersPending() &&
                std::chrono::duration<double>(std::chrono::steady_clock::now() - settle).count() < kSettleSeconds)
             loop_.runFor(0.005);
+        manager.setParamsFiller({});
+        manager.setProgressView(nullptr);
         if (previewFailed_) {
             std::fprintf(stderr, "plexa: %s: RAM preview: %s\n", o_.file,
                          line.failure().empty() ? "a frame failed" : line.failure().c_str());

@@ -171,11 +171,15 @@ struct RamPreviewCanvas : canvasbench::PlaybackCanvas {
     bool cache(QVRamCacheManager::ParamsFiller filler)
     {
         QVCacheManager::Instance()->clearImageCache();
-        KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(std::move(filler), &progress));
-        manager->renderScene(scene, scene->getTimeForFrame(0), scene->getTimeForFrame(kPlayFrames - 1));
-        const bool whole = !manager->failed() && manager->ramCacheDone(scene->getTimeForFrame(kPlayFrames - 1));
-        manager->stopRamPreview();
-        pumpUntil([&] { return manager.useCount() <= 1; });
+        QVRamCacheManager& manager = QVRamCacheManager::sharedInstance();
+        manager.setParamsFiller(std::move(filler));
+        manager.setProgressView(&progress);
+        manager.renderScene(scene, scene->getTimeForFrame(0), scene->getTimeForFrame(kPlayFrames - 1));
+        const bool whole = !manager.failed() && manager.ramCacheDone(scene->getTimeForFrame(kPlayFrames - 1));
+        manager.stopRamPreview();
+        pumpUntil([&] { return !manager.answersPending(); });
+        manager.setParamsFiller({});
+        manager.setProgressView(nullptr);
         return whole;
     }
 };

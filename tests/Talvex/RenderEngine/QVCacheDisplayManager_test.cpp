@@ -263,7 +263,9 @@ TEST_F(CacheDisplayManagerTest, TheRamPreviewLendsItsLocksAndMarksEveryFrame)
     std::vector<NBRef<NBRenderJob>> jobs;
     QVPlaybackScheduler::JobSink sink{[&jobs](NBRenderJob* job) { jobs.emplace_back(job); }, {}};
     SilentView view;
-    KWPtr<QVRamCacheManager> ram(new QVRamCacheManager(nullptr, &view, sink));
+    QVRamCacheManager* ram = &QVRamCacheManager::sharedInstance();
+    ram->setProgressView(&view);
+    ram->setJobSink(sink);
     cacheFrame(displayFrame(8)).reset();
     EXPECT_TRUE(manager->isCached(displayFrame(8)));
     bool grabbing = true;
@@ -275,6 +277,7 @@ TEST_F(CacheDisplayManagerTest, TheRamPreviewLendsItsLocksAndMarksEveryFrame)
             result->time = static_cast<QVNBBuilderJob*>(jobs.at(0).get())->getTime();
             result->image = std::make_shared<KWBitmap>(4, 4, KWPixelFormat::kGray8, KWColorSpaceHandle());
             result->cacheKey = KWHash128(7, 7, 7, 7);
+            result->userData = static_cast<QVNBBuilderJob*>(jobs.at(0).get())->userData;
             ram->renderNodeFinished(nullptr, &result);
             EXPECT_EQ(manager->getBitmapLockCount(), 1u);
             ram->abortRender();
@@ -291,7 +294,9 @@ TEST_F(CacheDisplayManagerTest, TheRamPreviewLendsItsLocksAndMarksEveryFrame)
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(CMTimeCompare(ranges[0].start, displayFrame(0)), 0);
     EXPECT_EQ(CMTimeCompare(ranges[0].duration, displayFrame(1)), 0);
+    ram->stopRamPreview();
+    ram->setProgressView(nullptr);
+    ram->setJobSink({});
     jobs.clear();
-    ram = nullptr;
     loop.runUntilIdle();
 }

@@ -2,11 +2,15 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVEveryFramePlaybackClock.h>
+#include <Talvex/RenderEngine/QVFootageScheduler.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRamCacheManager.h>
 #include <Talvex/RenderEngine/QVRamCacheRenderCompletion.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/RenderEngine/QVTimeStrategy.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWPtr.h>
@@ -38,7 +42,7 @@ public:
         failed = isFailure;
     }
     void setButtonTitle(const std::string&) override {}
-    void setCloseWhenDone(bool) override {}
+    void setCloseWhenDone(bool on) override { closeWhenDone = on; }
     void setPicture(const std::shared_ptr<KWBitmap>&) override {}
     int pictureWidth() const override { return 320; }
     int pictureHeight() const override { return 240; }
@@ -46,10 +50,12 @@ public:
     std::string remaining;
     KWColor background;
     bool failed = false;
+    bool closeWhenDone = false;
     std::vector<std::string> frameTexts;
 };
 
-/// A 300-frame scene at one frame per second; builder jobs are kept here.
+/// A 300-frame scene at one frame per second; the shared manager's builder
+/// jobs are kept here.
 class RamCacheManagerTest : public ::testing::Test {
 protected:
     RamCacheManagerTest()
@@ -59,20 +65,39 @@ protected:
         scene.setTimeRange(KWTimeRange(ramFrame(0), ramFrame(300)));
         scene.setPlayRange(KWTimeRange(ramFrame(0), ramFrame(300)));
         QVPlaybackScheduler::JobSink sink{[this](NBRenderJob* job) { jobs.emplace_back(job); }, {}};
-        manager = KWPtr<QVRamCacheManager>(new QVRamCacheManager(nullptr, &view, sink));
+        manager->setProgressView(&view);
+        manager->setJobSink(sink);
     }
     ~RamCacheManagerTest() override
     {
+        // What this test handed the shared manager goes with it.
+        manager->stopRamPreview();
+        manager->setProgressView(nullptr);
+        manager->setJobSink({});
+        manager->setDocument(nullptr);
+        manager->setClock({});
+        manager->setParamsFiller({});
         jobs.clear();
-        manager = nullptr;
         loop.runUntilIdle();
         rt::MainLoop::install(nullptr);
     }
-    CMTime jobTime(std::size_t i) { return static_cast<QVNBBuilderJob*>(jobs.at(i).get())->getTime(); }
+    QVNBBuilderJob& job(std::size_t i) { return *static_cast<QVNBBuilderJob*>(jobs.at(i).get()); }
+    CMTime jobTime(std::size_t i) { return job(i).getTime(); }
+    /// The answer of job i, as its render node sends it.
+    std::shared_ptr<QVRenderResult> resultOf(std::size_t i)
+    {
+        auto result = std::make_shared<QVRenderResult>();
+        result->time = job(i).getTime();
+        result->cacheKey = job(i).getCacheKey();
+        result->userData = job(i).userData;
+        return result;
+    }
+    /// The frame at time answered, from a job of the current preview.
     void finish(const CMTime& time)
     {
         auto result = std::make_shared<QVRenderResult>();
         result->time = time;
+        result->userData = job(jobs.size() - 1).userData;
         manager->renderNodeFinished(nullptr, &result);
     }
 
@@ -80,7 +105,7 @@ protected:
     QVScene scene{nullptr};
     SilentProgressView view;
     std::vector<NBRef<NBRenderJob>> jobs;
-    KWPtr<QVRamCacheManager> manager;
+    QVRamCacheManager* manager = &QVRamCacheManager::sharedInstance();
 };
 
 } // namespace
@@ -147,17 +172,15 @@ TEST_F(RamCacheManagerTest, EachFinishedFrameSchedulesOneMoreAndAFailureEndsTheP
 {
     loop.post([this] {
         ASSERT_EQ(jobs.size(), 2u);
-        auto result = std::make_shared<QVRenderResult>();
-        result->time = jobTime(0);
+        auto result = resultOf(0);
         manager->renderNodeFinished(nullptr, &result);
         ASSERT_EQ(jobs.size(), 3u);
         EXPECT_EQ(jobTime(2), ramFrame(2));
         const CMTime failed = jobTime(1);
-        manager->renderNodeCancelled(&failed, nullptr);
+        manager->renderNodeCancelled(&failed, job(1).userData);
         EXPECT_FALSE(manager->isRendering());
         // A frame still arriving schedules nothing more.
-        result = std::make_shared<QVRenderResult>();
-        result->time = jobTime(2);
+        result = resultOf(2);
         manager->renderNodeFinished(nullptr, &result);
         EXPECT_EQ(jobs.size(), 3u);
     }, rt::kModalPanelMode);
@@ -209,7 +232,7 @@ TEST_F(RamCacheManagerTest, TheTimeBarsMarkOnlyTheFramesThatFinished)
         ASSERT_EQ(jobs.size(), 2u);
         finish(jobTime(0)); // frame 0; frame 2 is scheduled
         const CMTime failed = jobTime(1);
-        manager->renderNodeCancelled(&failed, nullptr);
+        manager->renderNodeCancelled(&failed, job(1).userData);
         finish(jobTime(2)); // frame 2 arrives after the failure
     }, rt::kModalPanelMode);
     EXPECT_FALSE(manager->renderScene(&scene, &displays, ramFrame(0), ramFrame(9)));
@@ -286,4 +309,194 @@ TEST_F(RamCacheManagerTest, TheWindowsDocumentIsProcessingUntilAFrameFinishes)
     EXPECT_TRUE(processing);
     // The frames' rate of the whole preview is kept for the report.
     EXPECT_GT(manager->getLastFrameRate(), 0.0);
+}
+
+TEST_F(RamCacheManagerTest, RamCacheDoneFromTheEndOn)
+{
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(7), ramFrame(7)));
+    const struct {
+        CMTime time;
+        bool done;
+    } cases[] = {{ramFrame(0), false}, {ramFrame(6), false}, {ramFrame(7), true},
+                 {ramFrame(8), true},  {ramFrame(300), true}, {CMTimeMake(15, 2), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CMTimeGetSeconds(c.time));
+        EXPECT_EQ(manager->ramCacheDone(c.time), c.done);
+    }
+}
+
+// The one manager serves every preview: the time strategy stays (an
+// identity one made at the first start when none is set), the clock and
+// the footage scheduler are the new start's.
+TEST_F(RamCacheManagerTest, ASecondPreviewKeepsTheTimeStrategyAndMakesANewClockAndFootageScheduler)
+{
+    EXPECT_EQ(&QVRamCacheManager::sharedInstance(), manager) << "one manager";
+    manager->setTimeStrategy(nullptr);
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(5), ramFrame(5)));
+    EXPECT_EQ(view.remaining, "Finished");
+    const std::shared_ptr<QVTimeStrategy> strategy = manager->getTimeStrategy();
+    const std::shared_ptr<QVEveryFramePlaybackClock> clock = manager->getPlaybackClock();
+    const std::shared_ptr<QVFootageScheduler> footage = manager->getFootageScheduler();
+    ASSERT_NE(strategy, nullptr);
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(footage, nullptr);
+    EXPECT_EQ((*strategy)(ramFrame(12)), ramFrame(12)) << "an identity strategy";
+    manager->stopRamPreview();
+    jobs.clear();
+    view.remaining.clear();
+
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(20), ramFrame(20)));
+    EXPECT_EQ(view.remaining, "Finished");
+    EXPECT_EQ(manager->getTimeStrategy(), strategy);
+    // The first ones are still held here, so a new one cannot share an address.
+    EXPECT_NE(manager->getPlaybackClock(), clock);
+    EXPECT_NE(manager->getFootageScheduler(), footage);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobTime(0), ramFrame(20)) << "the new clock starts at the new range";
+}
+
+// A preview whose close-when-done was turned off, and whose dialog was
+// asked to close once more after it had ended (its render finishing as its
+// window closed): the next one shows the box checked, stays open while it
+// renders and closes itself when done.
+TEST_F(RamCacheManagerTest, EachStartClosesWhenDoneAndForgetsTheLastDialogsLateClose)
+{
+    loop.post([this] {
+        manager->setCloseProgressWhenDone(false);
+        ASSERT_EQ(jobs.size(), 2u);
+        finish(jobTime(0));
+        finish(jobTime(1));
+        EXPECT_EQ(view.remaining, "Finished");
+        loop.post([this] { manager->getController().abortRenderPressed(); }, rt::kModalPanelMode);
+    }, rt::kModalPanelMode);
+    manager->renderScene(&scene, ramFrame(0), ramFrame(1));
+    manager->stopRamPreview();
+    manager->getController().closeDialog();
+    jobs.clear();
+    view.closeWhenDone = false;
+
+    bool ran = false;
+    bool openWhileRendering = false;
+    // Once the dialog's loop runs (after what the opening posts).
+    loop.post([&] {
+        loop.post([&] {
+            ran = true;
+            openWhileRendering = manager->getController().isOpen();
+            EXPECT_TRUE(manager->closeProgressWhenDone());
+            ASSERT_EQ(jobs.size(), 2u);
+            finish(jobTime(0));
+            finish(jobTime(1));
+        }, rt::kModalPanelMode);
+    }, rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, ramFrame(10), ramFrame(11)));
+    EXPECT_TRUE(view.closeWhenDone) << "the box is checked from the opening on";
+    EXPECT_TRUE(ran) << "the dialog ran";
+    EXPECT_TRUE(openWhileRendering);
+    EXPECT_EQ(view.remaining, "Finished");
+    EXPECT_FALSE(manager->getController().isOpen()) << "closed by itself when done";
+}
+
+namespace {
+
+std::shared_ptr<KWBitmap> ramTestBitmap()
+{
+    return std::make_shared<KWBitmap>(4, 4, KWPixelFormat::kGray8, KWColorSpaceHandle());
+}
+
+} // namespace
+
+// A frame of an earlier preview that arrives while the next one renders is
+// stored in the image cache, and schedules, shows and marks nothing; that
+// preview's late cancellation fails nothing of the next one.
+TEST_F(RamCacheManagerTest, AnEarlierPreviewsFrameIsOnlyStoredAndItsCancellationFailsNothing)
+{
+    const std::uint64_t cacheBefore = QVCacheManager::Instance()->getImageCacheLimit();
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(64) << 20);
+    SceneCanvas canvas(&scene);
+    QVCacheDisplayManager displays(&canvas);
+    displays.setWorkClock([] { return 0.0; });
+    // The first preview is cancelled with both its jobs still rendering.
+    loop.post([this] {
+        ASSERT_EQ(jobs.size(), 2u);
+        manager->getController().abortRenderPressed();
+    }, rt::kModalPanelMode);
+    manager->renderScene(&scene, &displays, ramFrame(0), ramFrame(9));
+    manager->stopRamPreview();
+    loop.runUntilIdle();
+    ASSERT_EQ(jobs.size(), 2u);
+    std::shared_ptr<QVRenderResult> late = resultOf(0);
+    late->image = ramTestBitmap();
+    late->cacheKey = KWHash128(0x5a11, 1, 2, 3);
+    const CMTime cancelledTime = jobTime(1);
+    void* const cancelledTag = job(1).userData;
+    jobs.clear();
+
+    loop.post([&] {
+        ASSERT_EQ(jobs.size(), 2u);
+        EXPECT_EQ(jobTime(0), ramFrame(20));
+        view.frameTexts.clear();
+        manager->renderNodeFinished(nullptr, &late);
+        EXPECT_EQ(jobs.size(), 2u) << "the earlier frame schedules nothing";
+        EXPECT_TRUE(QVCacheManager::Instance()->isImageCachedForKey(late->cacheKey)) << "it is stored";
+        manager->renderNodeCancelled(&cancelledTime, cancelledTag);
+        EXPECT_TRUE(manager->isRendering()) << "the earlier cancellation ends nothing";
+        EXPECT_FALSE(manager->failed());
+        // The current preview's own frame goes on as ever.
+        finish(jobTime(0));
+        ASSERT_EQ(jobs.size(), 3u);
+        EXPECT_EQ(jobTime(2), ramFrame(22));
+        loop.post([this] {
+            EXPECT_EQ(view.frameTexts.size(), 1u) << "only the current frame reached the dialog";
+            manager->getController().abortRenderPressed();
+        }, rt::kModalPanelMode);
+    }, rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, &displays, ramFrame(20), ramFrame(29)));
+    EXPECT_FALSE(manager->failed());
+    EXPECT_FALSE(view.failed);
+    loop.runUntilIdle();
+    ASSERT_NE(displays.getFrames(), nullptr);
+    const std::vector<KWTimeRange> ranges = displays.getFrames()->getRanges();
+    ASSERT_EQ(ranges.size(), 1u) << "frame 0 of the earlier preview is not marked";
+    EXPECT_EQ(ranges[0], KWTimeRange(ramFrame(20), ramFrame(1)));
+    displays.clearCached();
+    QVCacheManager::Instance()->clearImageCache();
+    QVCacheManager::Instance()->setImageCache(cacheBefore);
+}
+
+// Cancel in the dialog: no job is scheduled after it, and a frame whose job
+// was already rendering still arrives, is cached and is marked.
+TEST_F(RamCacheManagerTest, CancellingStopsSchedulingAtOnceAndRunningFramesAreStillCached)
+{
+    const std::uint64_t cacheBefore = QVCacheManager::Instance()->getImageCacheLimit();
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(64) << 20);
+    SceneCanvas canvas(&scene);
+    QVCacheDisplayManager displays(&canvas);
+    displays.setWorkClock([] { return 0.0; });
+    const KWHash128 key(0xca7c, 4, 5, 6);
+    loop.post([&] {
+        ASSERT_EQ(jobs.size(), 2u);
+        manager->getController().abortRenderPressed();
+        EXPECT_TRUE(manager->aborted());
+        EXPECT_FALSE(manager->isRendering());
+        std::shared_ptr<QVRenderResult> running = resultOf(1);
+        running->image = ramTestBitmap();
+        running->cacheKey = key;
+        manager->renderNodeFinished(nullptr, &running);
+        EXPECT_EQ(jobs.size(), 2u) << "nothing scheduled after the cancel";
+        EXPECT_TRUE(QVCacheManager::Instance()->isImageCachedForKey(key));
+        // The other one is cancelled by the abort: nothing is reported.
+        const CMTime cancelled = jobTime(0);
+        manager->renderNodeCancelled(&cancelled, job(0).userData);
+    }, rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, &displays, ramFrame(0), ramFrame(9)));
+    EXPECT_FALSE(manager->failed());
+    EXPECT_FALSE(view.failed);
+    loop.runUntilIdle();
+    ASSERT_NE(displays.getFrames(), nullptr);
+    const std::vector<KWTimeRange> ranges = displays.getFrames()->getRanges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0], KWTimeRange(ramFrame(1), ramFrame(1)));
+    displays.clearCached();
+    QVCacheManager::Instance()->clearImageCache();
+    QVCacheManager::Instance()->setImageCache(cacheBefore);
 }

@@ -188,3 +188,46 @@ TEST_F(RamProgressDialogTest, ProgressEstimatesTheRemainingTimeAndShowsFailures)
     EXPECT_EQ(client.aborts, 1);
     EXPECT_TRUE(view.closeWhenDone);
 }
+
+// A close that came after the last dialog had ended is forgotten, so the
+// next opening runs; a close for the running dialog is not.
+TEST_F(RamProgressDialogTest, ALateCloseIsForgottenButNotOneForTheRunningDialog)
+{
+    controller.closeDialog();
+    controller.discardPendingClose();
+    bool ran = false;
+    // Once the dialog's loop runs (after what the opening posts).
+    loop.post([&] {
+        loop.post([&] {
+            ran = true;
+            EXPECT_TRUE(controller.isOpen());
+            controller.closeDialog();
+            controller.discardPendingClose();
+        }, rt::kModalPanelMode);
+    }, rt::kModalPanelMode);
+    EXPECT_FALSE(open(progressFrame(10)));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(controller.isOpen());
+}
+
+// The view is handed over between dialogs; without one the updates show
+// nothing and the previous view keeps what it showed.
+TEST_F(RamProgressDialogTest, TheViewCanChangeAndWithoutOneNothingShows)
+{
+    controller.closeDialog();
+    open(progressFrame(10));
+    EXPECT_EQ(view.frame, "Frame 1 of 11");
+    controller.setView(nullptr);
+    EXPECT_EQ(controller.getView(), nullptr);
+    controller.updateVideoInfo(progressFrame(5), 0, 1.0);
+    controller.updatePreview(std::make_shared<KWBitmap>(16, 9, KWPixelFormat::kRGBA8, KWColorSpaceHandle()));
+    controller.updateRenderDone();
+    EXPECT_EQ(view.frame, "Frame 1 of 11");
+    EXPECT_EQ(view.picture, nullptr);
+    RecordedProgressView next;
+    controller.setView(&next);
+    controller.closeDialog();
+    open(progressFrame(4));
+    EXPECT_EQ(next.frame, "Frame 1 of 5");
+    EXPECT_EQ(next.windowTitle, "RAM Preview");
+}

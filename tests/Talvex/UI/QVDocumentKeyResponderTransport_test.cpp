@@ -25,6 +25,7 @@
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
@@ -88,7 +89,8 @@ protected:
     }
     ~TransportCommandsTest() override
     {
-        canvas->pause(nullptr);
+        if (canvas)
+            canvas->pause(nullptr);
         app.setCurrentDoc(nullptr);
     }
     bool run(const char* command, void* sender = nullptr)
@@ -730,6 +732,31 @@ TEST_F(TransportCommandsTest, RamPreviewOfThePlayRangeMarksItsFramesCached)
     EXPECT_GE(CMTimeCompare(CMTimeAdd(ranges[0].start, ranges[0].duration), frames(6)), 0) << "to the last frame";
     ASSERT_TRUE(run("clearCache:"));
     EXPECT_TRUE(!canvas->cacheDisplayManager()->getFrames() || canvas->cacheDisplayManager()->getFrames()->empty());
+}
+
+// The window's RAM preview goes through the one shared manager: while the
+// window is open its panel stays the dialog's view (the last frame to arrive
+// is its picture) and the manager keeps no parameter filler of the window;
+// once the window is gone the manager shows on nothing.
+TEST_F(TransportCommandsTest, TheWindowsRamPreviewUsesTheSharedManagerAndLetsGoOfThePanel)
+{
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
+    scene->setPlayRange(KWTimeRange(frames(4), frames(2)));
+    QVRamCacheManager& ram = QVRamCacheManager::sharedInstance();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(run("renderPlayRange:"));
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        EXPECT_EQ(ram.getEndTime(), frames(5)) << "the shared manager ran this window's preview";
+        ASSERT_NE(responder->ramPreviewPanel(), nullptr);
+        EXPECT_EQ(ram.getController().getView(), responder->ramPreviewPanel());
+        const KWRect<int> roi = ram.getRenderROI();
+        EXPECT_TRUE(roi.width <= 0 || roi.height <= 0) << "no filler of the window is kept";
+    }
+    controller.reset();
+    canvas = nullptr;
+    EXPECT_EQ(ram.getController().getView(), nullptr);
 }
 
 // Expose from the View menu: each command opens the active view's expose

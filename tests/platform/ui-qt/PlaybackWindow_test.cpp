@@ -6,7 +6,8 @@
 // a selection (the opened menus against their goldens); F9 and Shift+F10
 // open and close expose on the canvas; the RAM preview of the play range
 // shows its last frame in the progress window and marks its frames in the
-// timeline's ruler, and playing afterwards shows the cached frames as they
+// timeline's ruler, two previews one after the other both render and mark
+// their ranges, and playing afterwards shows the cached frames as they
 // were rendered; a favourite of the menu bar reaches the window and, clicked
 // in the window's own menu bar, goes into the project.
 // The display timer ticks on the test's manual loop, one frame a tick.
@@ -24,7 +25,10 @@
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVEveryFramePlaybackClock.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVTimeStrategy.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVDropMenuManager.h>
@@ -484,6 +488,95 @@ TEST_F(PlaybackWindowTest, ARamPreviewShowsItsLastFrameAndMarksTheRuler)
     EXPECT_GT(dialog.pixelWidth(), 400);
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(dialog, std::string(dir) + "/ram-preview-progress.png");
+    panel->hide();
+    settle();
+}
+
+// Render Play Range twice in a row from the Mark menu, the play range moved
+// on between them: both previews run on the one shared manager (the time
+// strategy stays, the clock is the second start's), the second renders its
+// own frames, the ruler marks both ranges as one band, and the progress
+// window's picture is the second range's last frame.
+TEST_F(PlaybackWindowTest, TwoRamPreviewsOneAfterTheOtherRenderBothRanges)
+{
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
+    ui::MenuItem* render = menuItem("Mark", "renderPlayRange:");
+    ASSERT_NE(render, nullptr);
+    QVRamCacheManager& manager = QVRamCacheManager::sharedInstance();
+    std::shared_ptr<QVTimeStrategy> strategy;
+    std::shared_ptr<QVEveryFramePlaybackClock> firstClock;
+    std::vector<std::uint32_t> firstPicture;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        scene->setPlayRange(KWTimeRange(frames(30 * pass), frames(30)));
+        application->updateMenus();
+        ASSERT_TRUE(render->isEnabled());
+        ASSERT_TRUE(application->sendAction(render->command(), render->target(), render));
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        settle();
+        EXPECT_EQ(CMTimeCompare(manager.getEndTime(), frames(30 * pass + 29)), 0) << "the whole range fits";
+        EXPECT_FALSE(manager.failed());
+        QVRamCacheProgressPanel* panel = controller->keyResponder()->ramPreviewPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(manager.getController().getView(), panel);
+        EXPECT_TRUE(panel->closeWhenDone());
+        EXPECT_EQ(panel->remainingText(), "Finished") << "it ran to the end";
+        const ui::Image& picture = panel->picture();
+        ASSERT_FALSE(picture.isNull());
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < picture.pixelHeight(); ++y)
+            for (int x = 0; x < picture.pixelWidth(); ++x)
+                pixels.push_back(picture.pixel(x, y));
+        if (pass == 0) {
+            strategy = manager.getTimeStrategy();
+            firstClock = manager.getPlaybackClock();
+            firstPicture = pixels;
+            ASSERT_NE(strategy, nullptr);
+            ASSERT_NE(firstClock, nullptr);
+        } else {
+            EXPECT_EQ(manager.getTimeStrategy(), strategy) << "the time strategy stays";
+            EXPECT_NE(manager.getPlaybackClock(), firstClock) << "a new clock";
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < std::min(pixels.size(), firstPicture.size()); ++i)
+                differing += pixels[i] != firstPicture[i];
+            EXPECT_GT(differing, 100u) << "frame 59 is shown, not frame 29";
+        }
+        EXPECT_EQ(application->keyWindow(), window.get()) << "the project window is key again";
+    }
+    QVFrameSet* cached = canvas->cacheDisplayManager()->getFrames();
+    ASSERT_NE(cached, nullptr);
+    ASSERT_EQ(cached->getRanges().size(), 1u);
+    EXPECT_EQ(CMTimeCompare(cached->getRanges()[0].start, kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(cached->getRanges()[0].duration, frames(60)), 0) << "both ranges, not one frame more";
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    // The ruler's band (the strip image's lower rows): 60 of its 300 frames,
+    // some 175 points wide, where one range of 30 is some 87. Outside the
+    // play range (the first preview's frames now) the ruler draws it dimmed.
+    const auto near = [](const std::uint8_t* p, int r, int g, int b) {
+        return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
+    };
+    std::size_t band = 0;
+    int left = std::numeric_limits<int>::max(), right = -1;
+    for (int y = 0; y < shot.pixelHeight(); ++y)
+        for (int x = 0; x < shot.pixelWidth(); ++x) {
+            const std::uint8_t* p = shot.row(y) + 4 * x;
+            if (near(p, 56, 168, 72) || near(p, 38, 94, 46)) {
+                ++band;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_GT(band, 100u);
+    EXPECT_GT(right - left, 150) << "the ruler marks both ranges";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/ram-preview-twice-ruler.png");
+    QVRamCacheProgressPanel* panel = controller->keyResponder()->ramPreviewPanel();
+    panel->show();
+    ASSERT_NE(panel->window(), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel->window()));
+    settle();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*panel->window()), std::string(dir) + "/ram-preview-twice-progress.png");
     panel->hide();
     settle();
 }
