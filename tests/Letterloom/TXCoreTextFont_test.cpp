@@ -15,6 +15,8 @@
 #include <kernwell/KWBitmap.h>
 #include <nimbrel/core/NBBitmap.h>
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <rasterine/RSTexture.h>
 
 #include "support/FontFileFixture.h"
@@ -833,6 +835,43 @@ TEST(TXGlyphTexture, ATextureHasTheMarginWhateverMarginTheRequestAsks)
         EXPECT_EQ(r, padded) << pad;
     }
     EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1) << "uploaded once";
+}
+
+// A glyph's upload reads its rows tightly packed and leaves the unpack
+// alignment the caller had, for alpha and for RGBA texels.
+TEST(TXGlyphTexture, TheUploadPutsBackTheCallersUnpackAlignment)
+{
+    Rasterine::PerThreadContextSentry current;
+    ASSERT_TRUE(Rasterine::currentContext()) << "a GL context of this thread (EGL surfaceless on llvmpipe)";
+    TXCoreTextFont font(23, "DejaVuSans");
+    const std::uint16_t id = font.getGlyphForCharacter(U'g');
+    auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(id, u'g'));
+    ASSERT_NE(glyph, nullptr);
+    Rasterine::GL gl;
+    const unsigned alignment = Rasterine::GLenums::kUnpackAlignment;
+    int saved = 0;
+    gl.getIntegerv(alignment, &saved);
+    const struct {
+        bool rgba;
+        int alignment;
+    } cases[] = {{false, 8}, {true, 2}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rgba ? "rgba" : "alpha");
+        QVCacheManager::Instance()->clearTextureCache();
+        gl.pixelStorei(alignment, c.alignment);
+        TXGlyphRequest request;
+        request.size = 17;
+        bool flag = true;
+        KWMatrix44Tmpl<double> unused;
+        KWRect<double> rect;
+        const unsigned before = TXCoreTextGlyph::textureUploads();
+        ASSERT_TRUE(glyph->getTexture(&rect, request, flag, unused, 0, c.rgba, nullptr));
+        EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1);
+        int after = 0;
+        gl.getIntegerv(alignment, &after);
+        EXPECT_EQ(after, c.alignment);
+    }
+    gl.pixelStorei(alignment, saved);
 }
 
 } // namespace txcoretextfonttest
