@@ -838,7 +838,8 @@ TEST(TXGlyphTexture, ATextureHasTheMarginWhateverMarginTheRequestAsks)
 }
 
 // A glyph's upload reads its rows tightly packed and leaves the unpack
-// alignment the caller had, for alpha and for RGBA texels.
+// alignment the caller had, for alpha and for RGBA texels; a texture drawn
+// afresh leaves the metrics of its request cached, over its rectangle.
 TEST(TXGlyphTexture, TheUploadPutsBackTheCallersUnpackAlignment)
 {
     Rasterine::PerThreadContextSentry current;
@@ -849,12 +850,19 @@ TEST(TXGlyphTexture, TheUploadPutsBackTheCallersUnpackAlignment)
     ASSERT_NE(glyph, nullptr);
     Rasterine::GL gl;
     const unsigned alignment = Rasterine::GLenums::kUnpackAlignment;
-    int saved = 0;
-    gl.getIntegerv(alignment, &saved);
+    // The context's alignment is put back however the test ends.
+    struct Restore {
+        Rasterine::GL& gl;
+        unsigned name;
+        int value = 4;
+        ~Restore() { gl.pixelStorei(name, value); }
+    } restore{gl, alignment};
+    gl.getIntegerv(alignment, &restore.value);
     const struct {
         bool rgba;
         int alignment;
-    } cases[] = {{false, 8}, {true, 2}, {false, 1}};
+        bool firstOfItsKind; // no metrics cached under its key yet
+    } cases[] = {{false, 8, true}, {true, 2, true}, {false, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rgba ? "rgba" : "alpha");
         QVCacheManager::Instance()->clearTextureCache();
@@ -865,13 +873,19 @@ TEST(TXGlyphTexture, TheUploadPutsBackTheCallersUnpackAlignment)
         KWMatrix44Tmpl<double> unused;
         KWRect<double> rect;
         const unsigned before = TXCoreTextGlyph::textureUploads();
+        TXGlyphRequest drawn = request;
+        drawn.rgba = c.rgba;
+        const KWHash128 key = glyph->getCacheHashKey(drawn);
+        EXPECT_EQ(glyph->getCachedMetrics(key) == nullptr, c.firstOfItsKind);
         ASSERT_TRUE(glyph->getTexture(&rect, request, flag, unused, 0, c.rgba, nullptr));
         EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1);
+        const std::shared_ptr<const TXTextureGlyphRep> rep = glyph->getCachedMetrics(key);
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(rep->bounds, rect);
         int after = 0;
         gl.getIntegerv(alignment, &after);
         EXPECT_EQ(after, c.alignment);
     }
-    gl.pixelStorei(alignment, saved);
 }
 
 } // namespace txcoretextfonttest
