@@ -641,12 +641,21 @@ TEST(TXGlyphBitmap, TheClampToTheLargestTextureWarnsUnderTheTextsName)
     };
     std::vector<Alert> alerts;
     double limit = 1000;
-    QVApplication* const savedApp = std::exchange(theApp, nullptr);
-    const QVMaxTextureSizeQuery savedQuery = QVSetMaxTextureSizeQuery([&](int) { return limit; });
-    const QVTooLargeAlert savedAlert =
-        QVSetTooLargeAlert([&](const KWString& name, const KWString& message, bool, int bits, double at) {
-            alerts.push_back({name.toUTF8(), message.toUTF8(), bits, at});
-        });
+    // The hooks see this test's locals: put back however the test ends.
+    struct Restore {
+        QVApplication* app;
+        QVMaxTextureSizeQuery query;
+        QVTooLargeAlert alert;
+        ~Restore()
+        {
+            QVSetTooLargeAlert(alert);
+            QVSetMaxTextureSizeQuery(query);
+            theApp = app;
+        }
+    } restore{std::exchange(theApp, nullptr), QVSetMaxTextureSizeQuery([&](int) { return limit; }),
+              QVSetTooLargeAlert([&](const KWString& name, const KWString& message, bool, int bits, double at) {
+                  alerts.push_back({name.toUTF8(), message.toUTF8(), bits, at});
+              })};
     TXCoreTextFont font(21, "DejaVuSans");
     const std::uint16_t o = font.getGlyphForCharacter(U'O');
     TXGlyph* glyph = font.getGlyph(o, u'O');
@@ -692,9 +701,6 @@ TEST(TXGlyphBitmap, TheClampToTheLargestTextureWarnsUnderTheTextsName)
             EXPECT_TRUE(alerts.empty());
         }
     }
-    QVSetTooLargeAlert(savedAlert);
-    QVSetMaxTextureSizeQuery(savedQuery);
-    theApp = savedApp;
 }
 
 // An image found in the render cache comes back with the rectangle of the
