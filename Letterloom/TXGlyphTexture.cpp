@@ -31,10 +31,13 @@ std::shared_ptr<RSTexture> TXMakeGlyphTexture(const std::shared_ptr<KWBitmap>& i
     Rasterine::TextureHandle handle = Rasterine::TextureHandle::create(gl, description);
     if (handle.isNull())
         return nullptr;
-    // Rows are tightly packed: one byte a pixel needs an alignment of 1.
+    // Rows are tightly packed: one byte a pixel needs an alignment of 1. The
+    // caller's unpack alignment is put back afterwards.
+    int savedAlignment = 4;
+    gl.getIntegerv(kGlyphUnpackAlignment, &savedAlignment);
     gl.pixelStorei(kGlyphUnpackAlignment, 1);
     handle.texImage2D(gl, 0, alpha ? kGlyphAlpha : kGlyphRGBA, kGlyphUnsignedByte, image->getData());
-    gl.pixelStorei(kGlyphUnpackAlignment, 4);
+    gl.pixelStorei(kGlyphUnpackAlignment, savedAlignment);
     std::shared_ptr<RSTextureRect> texture = RSTextureRect::make(handle);
     texture->setBitmapRef(image);
     return texture;

@@ -92,7 +92,11 @@ public:
     Rasterine::TextureHandle filterDepthTexture(Rasterine::GL& gl, unsigned source, int srcWidth, int srcHeight,
                                                 int dstWidth, int dstHeight);
 
-    std::uint32_t getSuperSampledTilePadding() const { return static_cast<std::uint32_t>(tilePadding * factor); }
+    /// The tile padding at the supersampled size.
+    virtual std::uint32_t getSuperSampledTilePadding() const
+    {
+        return static_cast<std::uint32_t>(tilePadding * factor);
+    }
     /// The cached colour texture of exactly that size, made on first use.
     Rasterine::TextureHandle getColorTexture(Rasterine::GL& gl, int width, int height);
     /// The taps of a pass for the filter and factor; `fixedAllowed` false

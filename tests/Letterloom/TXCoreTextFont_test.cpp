@@ -15,6 +15,8 @@
 #include <kernwell/KWBitmap.h>
 #include <nimbrel/core/NBBitmap.h>
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <rasterine/RSTexture.h>
 
 #include "support/FontFileFixture.h"
@@ -639,12 +641,21 @@ TEST(TXGlyphBitmap, TheClampToTheLargestTextureWarnsUnderTheTextsName)
     };
     std::vector<Alert> alerts;
     double limit = 1000;
-    QVApplication* const savedApp = std::exchange(theApp, nullptr);
-    const QVMaxTextureSizeQuery savedQuery = QVSetMaxTextureSizeQuery([&](int) { return limit; });
-    const QVTooLargeAlert savedAlert =
-        QVSetTooLargeAlert([&](const KWString& name, const KWString& message, bool, int bits, double at) {
-            alerts.push_back({name.toUTF8(), message.toUTF8(), bits, at});
-        });
+    // The hooks see this test's locals: put back however the test ends.
+    struct Restore {
+        QVApplication* app;
+        QVMaxTextureSizeQuery query;
+        QVTooLargeAlert alert;
+        ~Restore()
+        {
+            QVSetTooLargeAlert(alert);
+            QVSetMaxTextureSizeQuery(query);
+            theApp = app;
+        }
+    } restore{std::exchange(theApp, nullptr), QVSetMaxTextureSizeQuery([&](int) { return limit; }),
+              QVSetTooLargeAlert([&](const KWString& name, const KWString& message, bool, int bits, double at) {
+                  alerts.push_back({name.toUTF8(), message.toUTF8(), bits, at});
+              })};
     TXCoreTextFont font(21, "DejaVuSans");
     const std::uint16_t o = font.getGlyphForCharacter(U'O');
     TXGlyph* glyph = font.getGlyph(o, u'O');
@@ -690,9 +701,6 @@ TEST(TXGlyphBitmap, TheClampToTheLargestTextureWarnsUnderTheTextsName)
             EXPECT_TRUE(alerts.empty());
         }
     }
-    QVSetTooLargeAlert(savedAlert);
-    QVSetMaxTextureSizeQuery(savedQuery);
-    theApp = savedApp;
 }
 
 // An image found in the render cache comes back with the rectangle of the
@@ -833,6 +841,57 @@ TEST(TXGlyphTexture, ATextureHasTheMarginWhateverMarginTheRequestAsks)
         EXPECT_EQ(r, padded) << pad;
     }
     EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1) << "uploaded once";
+}
+
+// A glyph's upload reads its rows tightly packed and leaves the unpack
+// alignment the caller had, for alpha and for RGBA texels; a texture drawn
+// afresh leaves the metrics of its request cached, over its rectangle.
+TEST(TXGlyphTexture, TheUploadPutsBackTheCallersUnpackAlignment)
+{
+    Rasterine::PerThreadContextSentry current;
+    ASSERT_TRUE(Rasterine::currentContext()) << "a GL context of this thread (EGL surfaceless on llvmpipe)";
+    TXCoreTextFont font(23, "DejaVuSans");
+    const std::uint16_t id = font.getGlyphForCharacter(U'g');
+    auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(id, u'g'));
+    ASSERT_NE(glyph, nullptr);
+    Rasterine::GL gl;
+    const unsigned alignment = Rasterine::GLenums::kUnpackAlignment;
+    // The context's alignment is put back however the test ends.
+    struct Restore {
+        Rasterine::GL& gl;
+        unsigned name;
+        int value = 4;
+        ~Restore() { gl.pixelStorei(name, value); }
+    } restore{gl, alignment};
+    gl.getIntegerv(alignment, &restore.value);
+    const struct {
+        bool rgba;
+        int alignment;
+        bool firstOfItsKind; // no metrics cached under its key yet
+    } cases[] = {{false, 8, true}, {true, 2, true}, {false, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rgba ? "rgba" : "alpha");
+        QVCacheManager::Instance()->clearTextureCache();
+        gl.pixelStorei(alignment, c.alignment);
+        TXGlyphRequest request;
+        request.size = 17;
+        bool flag = true;
+        KWMatrix44Tmpl<double> unused;
+        KWRect<double> rect;
+        const unsigned before = TXCoreTextGlyph::textureUploads();
+        TXGlyphRequest drawn = request;
+        drawn.rgba = c.rgba;
+        const KWHash128 key = glyph->getCacheHashKey(drawn);
+        EXPECT_EQ(glyph->getCachedMetrics(key) == nullptr, c.firstOfItsKind);
+        ASSERT_TRUE(glyph->getTexture(&rect, request, flag, unused, 0, c.rgba, nullptr));
+        EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1);
+        const std::shared_ptr<const TXTextureGlyphRep> rep = glyph->getCachedMetrics(key);
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(rep->bounds, rect);
+        int after = 0;
+        gl.getIntegerv(alignment, &after);
+        EXPECT_EQ(after, c.alignment);
+    }
 }
 
 } // namespace txcoretextfonttest

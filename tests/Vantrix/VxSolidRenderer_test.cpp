@@ -19,6 +19,7 @@
 #include <Vantrix/VxMaterialFilter.h>
 #include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxPolyMesh.h>
+#include <Vantrix/VxSSAASolidRenderer.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
 #include <Vantrix/VxTextureCoordinator.h>
@@ -234,8 +235,10 @@ TEST_F(VxSolidRendererTiles, ASubclassDrawsTheWholeSceneInPlaceOfTheBase)
     EXPECT_EQ(counting.lastHeight, 32);
 }
 
-/// The vtable slot of a virtual member function (the Itanium C++ ABI keeps
-/// a virtual's pointer-to-member as 1 + its byte offset in the vtable).
+/// The vtable slot of a virtual member function; -1 for a non-virtual one.
+/// The Itanium C++ ABI keeps a virtual's pointer-to-member as 1 + its byte
+/// offset in the vtable; its ARM form (32- and 64-bit ARM) keeps the plain
+/// offset and marks a virtual by the low bit of the adjustment instead.
 template <typename F>
 long vtableSlot(F f)
 {
@@ -246,9 +249,15 @@ long vtableSlot(F f)
     static_assert(sizeof(F) == sizeof(Representation));
     Representation r{};
     std::memcpy(&r, &f, sizeof r);
+#if defined(__arm__) || defined(__aarch64__)
+    if ((r.adjustment & 1) == 0)
+        return -1;
+    return static_cast<long>(r.ptr / sizeof(void*));
+#else
     if ((r.ptr & 1u) == 0)
-        return -1; // not a virtual
+        return -1;
     return static_cast<long>((r.ptr - 1) / sizeof(void*));
+#endif
 }
 
 // Subclasses built against the renderer (the supersampling renderer among
@@ -269,6 +278,21 @@ TEST(VxSolidRenderer, TheVirtualOperationsKeepTheirSlotOrder)
     EXPECT_GT(vtableSlot(&VxSolidRenderer::downsampleTile), 9);
     EXPECT_GT(vtableSlot(&VxSolidRenderer::tileScale), 9);
     EXPECT_GT(vtableSlot(&VxSolidRenderer::needsMultipass), 9);
+    EXPECT_EQ(vtableSlot(&VxSolidRenderer::setupClipPlanes), -1) << "not a virtual";
+}
+
+// The supersampling renderer keeps the renderer's order and adds its
+// padded tile padding as its own first virtual operation after them.
+TEST(VxSolidRenderer, TheSupersamplingRendererAddsItsPaddingAfterTheRenderersOperations)
+{
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::setRenderingParameter), 3);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::getFullSizePaddedTileSize), 4);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::setupTile), 5);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::renderTile), 6);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::getTileSize), 8);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::depthBlur), 9);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::getSuperSampledTilePadding),
+              vtableSlot(&VxSolidRenderer::needsMultipass) + 1);
 }
 
 TEST_F(VxSolidRendererTiles, MaxTransparencyLayersStayWithinTheLayerArray)
