@@ -212,6 +212,8 @@ void WGOutlineView::rebuildRows()
 
     // Expanded items that are no longer shown are forgotten.
     std::erase_if(_expanded, [this](const WGOutlineItem* item) { return !_rowOfItem.count(item); });
+    // So are the accessibility elements of their rows.
+    std::erase_if(_rowElements, [this](const auto& entry) { return !_rowOfItem.count(entry.first); });
     _selected.clear();
     for (const WGOutlineItem* item : selectedItems)
         if (long r = rowForItem(item); r >= 0)
@@ -732,8 +734,6 @@ ui::AccessibilityElement* WGOutlineView::accessibilityElementForRow(long row)
 {
     if (row < 0 || row >= numberOfRows())
         return nullptr;
-    // Rows whose items are no longer shown lose their elements.
-    std::erase_if(_rowElements, [this](const auto& entry) { return !_rowOfItem.count(entry.first); });
     const WGOutlineItem* item = _rows[row].item;
     std::unique_ptr<RowElement>& e = _rowElements[item];
     if (!e)
