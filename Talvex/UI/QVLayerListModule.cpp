@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -52,6 +53,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -154,7 +156,6 @@ void QVLayerListModule::initOutlineView()
     _showColumn = add("Show", 20, std::make_shared<QVLayerEnableCell>());
     WGTableColumn* ordered = add("LayerOrdered", 20, std::make_shared<QVLayerEnableCell>());
     ordered->setMaxWidth(24);
-    ordered->setHidden(true); // 3-D groups only; shown with the editing of groups
     // The preview: framed, with the preference's background (colour or
     // checkerboard) behind the thumbnail.
     auto preview = std::make_shared<QVLayerFramedImageCell>(true);
@@ -975,6 +976,21 @@ bool QVLayerListModule::soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsi
 
 // --- Outline delegate
 
+namespace {
+
+/// The rows other than scene nodes whose cells readers hear by name:
+/// effects, behaviours and masks.
+bool isAccessibleRowObject(QVObjectManipulator* object)
+{
+    if (dynamic_cast<QVEffect*>(object) || dynamic_cast<QVBehavior*>(object) || dynamic_cast<QVImageMask*>(object) ||
+        dynamic_cast<QVRotoMask*>(object))
+        return true;
+    auto* shape = dynamic_cast<QVRotoshape*>(object);
+    return shape && shape->isMask();
+}
+
+} // namespace
+
 void QVLayerListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableColumn* column, WGOutlineItem* item)
 {
     auto* w = static_cast<QVLayerNodeWrapper*>(item);
@@ -983,6 +999,18 @@ void QVLayerListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableCol
     if (!w || !column || !scene)
         return;
     QVObjectManipulator* object = w->objectManipulator();
+    // Readers of the list hear the row's object by name, as a text with
+    // nothing selected.
+    if (object && (w->sceneNode() || isAccessibleRowObject(object))) {
+        const KWString name = object->getName();
+        const auto length = static_cast<std::int64_t>(name.size());
+        using A = ui::AccessibilityAttribute;
+        cell.setAccessibilityOverrideValue(A::description, name.toUTF8());
+        cell.setAccessibilityOverrideValue(A::numberOfCharacters, length);
+        cell.setAccessibilityOverrideValue(A::visibleCharacterRange, ui::AccessibilityRange{0, length});
+        cell.setAccessibilityOverrideValue(A::selectedText, std::string());
+        cell.setAccessibilityOverrideValue(A::selectedTextRange, ui::AccessibilityRange{0, 0});
+    }
     const std::string& id = column->identifier();
     if (id == "Show") {
         auto& c = static_cast<QVLayerEnableCell&>(cell);

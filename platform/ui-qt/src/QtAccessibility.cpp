@@ -10,6 +10,7 @@
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -53,12 +54,18 @@ QAccessible::Role roleOf(const std::string& role)
         return QAccessible::StaticText;
     if (role == kAccessibilityRoleButton)
         return QAccessible::Button;
+    if (role == kAccessibilityRoleOutline)
+        return QAccessible::Tree;
+    if (role == kAccessibilityRoleCell)
+        return QAccessible::Cell;
     return QAccessible::NoRole;
 }
 
 /// One element of a window's tree. It keeps the element's serial, so that
 /// an element that went is seen as gone, never read.
-class ElementAccessible final : public QAccessibleInterface {
+/// An element that answers a number of characters also reads as a text:
+/// its description is the text, its selected range the one selection.
+class ElementAccessible final : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     ElementAccessible(std::uint64_t serial, QWidget* widget) : _serial(serial), _widget(widget) {}
 
@@ -136,6 +143,60 @@ public:
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        AccessibilityElement* e = element();
+        if (type == QAccessible::TextInterface && e && e->accessibilityNumberOfCharacters() >= 0)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
+    }
+
+    // --- Text
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = fullText();
+        if (startOffset < 0 || endOffset < startOffset)
+            return {};
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override
+    {
+        AccessibilityElement* e = element();
+        return e ? static_cast<int>(std::max<std::int64_t>(0, e->accessibilityNumberOfCharacters())) : 0;
+    }
+    int selectionCount() const override
+    {
+        AccessibilityElement* e = element();
+        return e && e->accessibilitySelectedTextRange().length > 0 ? 1 : 0;
+    }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        AccessibilityElement* e = element();
+        if (!e || selectionIndex != 0)
+            return;
+        const AccessibilityRange r = e->accessibilitySelectedTextRange();
+        *startOffset = static_cast<int>(r.location);
+        *endOffset = static_cast<int>(r.location + r.length);
+    }
+    int cursorPosition() const override
+    {
+        AccessibilityElement* e = element();
+        return e ? static_cast<int>(e->accessibilitySelectedTextRange().location) : 0;
+    }
+    // The texts are read only.
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
     QRect rect() const override
     {
         AccessibilityElement* e = element();
@@ -165,6 +226,12 @@ public:
     }
 
 private:
+    QString fullText() const
+    {
+        AccessibilityElement* e = element();
+        return e ? QString::fromStdString(e->accessibilityDescriptionValue()) : QString();
+    }
+
     std::uint64_t _serial;
     QPointer<QWidget> _widget;
 };

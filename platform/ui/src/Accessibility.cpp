@@ -92,6 +92,28 @@ std::vector<AccessibilityElement*> AccessibilityElement::accessibilityChildren()
     return valueAs<std::vector<AccessibilityElement*>>(*this, AccessibilityAttribute::children);
 }
 
+std::int64_t AccessibilityElement::accessibilityNumberOfCharacters()
+{
+    AccessibilityValue v = accessibilityAttributeValue(AccessibilityAttribute::numberOfCharacters);
+    const std::int64_t* n = std::get_if<std::int64_t>(&v);
+    return n ? *n : -1;
+}
+
+AccessibilityRange AccessibilityElement::accessibilityVisibleCharacterRange()
+{
+    return valueAs<AccessibilityRange>(*this, AccessibilityAttribute::visibleCharacterRange);
+}
+
+std::string AccessibilityElement::accessibilitySelectedText()
+{
+    return valueAs<std::string>(*this, AccessibilityAttribute::selectedText);
+}
+
+AccessibilityRange AccessibilityElement::accessibilitySelectedTextRange()
+{
+    return valueAs<AccessibilityRange>(*this, AccessibilityAttribute::selectedTextRange);
+}
+
 std::vector<AccessibilityElement*> accessibilityUnignoredChildren(const std::vector<AccessibilityElement*>& elements)
 {
     std::vector<AccessibilityElement*> out;

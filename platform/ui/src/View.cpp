@@ -291,6 +291,7 @@ AccessibilityValue View::accessibilityAttributeValue(AccessibilityAttribute attr
             all.push_back(v.get());
         return accessibilityUnignoredChildren(all);
     }
+    default: break;
     }
     return {};
 }

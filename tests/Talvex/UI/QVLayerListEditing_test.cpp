@@ -29,12 +29,14 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UndoManager.h>
+#include <ui/Accessibility.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <support/RecordingPainter.h>
 #include <widgetry/WGCommandsController.h>
@@ -45,12 +47,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
@@ -184,6 +188,92 @@ TEST_F(LayerListEditingTest, EveryColumnEditIsOneUndoStepThatRestoresTheProjectE
         EXPECT_TRUE(k.changed());
         EXPECT_EQ(xml(), after);
         undo().undo();
+    }
+}
+
+TEST_F(LayerListEditingTest, TheOrderedBoxOfAGroupTurnsIt3DAsOneStepNamedForItAndLayersHaveNone)
+{
+    QVLayerListOutlineView& o = outline();
+    WGTableColumn* ordered = column("LayerOrdered");
+    ASSERT_NE(ordered, nullptr);
+    EXPECT_FALSE(ordered->isHidden());
+    EXPECT_LE(ordered->width(), 24);
+    auto* cell = dynamic_cast<QVLayerEnableCell*>(ordered->dataCell());
+    ASSERT_NE(cell, nullptr);
+    // A box on the group's row only; 1 while the group is not 3D.
+    module->willDisplayCell(o, *cell, ordered, rowOf(g));
+    EXPECT_TRUE(cell->showValue());
+    EXPECT_TRUE(cell->isEnabled());
+    EXPECT_EQ(wgDoubleValue(module->objectValueForTableColumn(o, ordered, rowOf(g))), 1.0);
+    module->willDisplayCell(o, *cell, ordered, rowOf(a));
+    EXPECT_FALSE(cell->showValue());
+    EXPECT_FALSE(cell->isEnabled());
+
+    // The click selects the group's row (selections are not undone): the
+    // project is compared from the selection on.
+    o.selectRowIndexes({o.rowForItem(rowOf(g))}, false);
+    const std::string before = xml();
+    click("LayerOrdered", g);
+    undo().closeEventGroup();
+    EXPECT_EQ(g->getDimensionType(), 1);
+    EXPECT_EQ(wgDoubleValue(module->objectValueForTableColumn(o, ordered, rowOf(g))), 0.0);
+    EXPECT_EQ(undo().undoActionName(), QVLocalizedString("Undo 3D Group State Change").toUTF8());
+    // A second click makes it 2D again; undo walks back one click at a time.
+    click("LayerOrdered", g);
+    undo().closeEventGroup();
+    EXPECT_EQ(g->getDimensionType(), 0);
+    undo().undo();
+    EXPECT_EQ(g->getDimensionType(), 1);
+    undo().undo();
+    EXPECT_EQ(g->getDimensionType(), 0);
+    EXPECT_EQ(xml(), before);
+
+    // A layer's empty box and a locked group's box take no click.
+    const std::size_t steps = undo().undoCount();
+    click("LayerOrdered", a);
+    rowOf(g)->lock(true);
+    undo().closeEventGroup();
+    click("LayerOrdered", g);
+    undo().closeEventGroup();
+    EXPECT_EQ(g->getDimensionType(), 0);
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "only the lock";
+}
+
+TEST_F(LayerListEditingTest, EveryRowsCellsReadAsItsObjectsNameWithNothingSelected)
+{
+    QVEffect* blur = effect(a, "Blur");
+    QVBehavior* spin = behavior(b, "Spin");
+    QVSceneNode* matte = mask(c, "Matte");
+    c->setName(KWString("Ünïcode"));
+    module->updateLayerList();
+    QVLayerListOutlineView& o = outline();
+    struct Case {
+        QVObjectManipulator* object;
+        std::string name;
+        std::int64_t length; // in UTF-16 units
+    };
+    const Case cases[] = {{a, "A", 1}, {g, "G", 1}, {c, "Ünïcode", 7}, {blur, "Blur", 4}, {spin, "Spin", 4}, {matte, "Matte", 5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        long row = -1;
+        for (long r = 0; r < o.numberOfRows(); ++r)
+            if (static_cast<QVLayerNodeWrapper*>(o.itemAtRow(r))->objectManipulator() == k.object)
+                row = r;
+        ASSERT_GE(row, 0);
+        ui::AccessibilityElement* element = o.accessibilityElementForRow(row);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->accessibilityDescriptionValue(), k.name);
+        const std::vector<ui::AccessibilityElement*> cells = element->accessibilityChildren();
+        ASSERT_FALSE(cells.empty());
+        for (ui::AccessibilityElement* cell : cells) {
+            EXPECT_EQ(cell->accessibilityDescriptionValue(), k.name);
+            EXPECT_EQ(cell->accessibilityNumberOfCharacters(), k.length);
+            EXPECT_EQ(cell->accessibilityVisibleCharacterRange(), (ui::AccessibilityRange{0, k.length}));
+            EXPECT_EQ(cell->accessibilitySelectedTextRange(), (ui::AccessibilityRange{0, 0}));
+            EXPECT_TRUE(std::holds_alternative<std::string>(
+                cell->accessibilityAttributeValue(ui::AccessibilityAttribute::selectedText)));
+            EXPECT_EQ(cell->accessibilitySelectedText(), "");
+        }
     }
 }
 

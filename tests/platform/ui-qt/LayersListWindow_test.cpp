@@ -13,6 +13,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -58,6 +59,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
@@ -332,6 +334,70 @@ TEST_F(LayersListWindowTest, AltClicksSoloEachClickedLayerAndAHeaderClickEndsANa
     EXPECT_EQ(rowNamed("Title"), -1);
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     ui::offscreen::writePNG(ui::qt::grabWindow(*window), shotPath("layers-name-after-header-click.png"));
+}
+
+TEST_F(LayersListWindowTest, AClickOnAGroupsOrderedBoxMakesIt3DCtrlZMakesIt2DAndReadersHearItsRowsByName)
+{
+    // The menu bar (Edit ▸ Undo for Ctrl+Z) sits above the content.
+    application->setMainMenu(QVMakeMainMenu());
+    ui::qt::processEvents();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    long group = -1;
+    for (long r = 0; r < outline->numberOfRows() && group < 0; ++r)
+        if (row(r)->has3DFlag())
+            group = r;
+    ASSERT_GE(group, 0) << "the sample has a group";
+    const std::string name = row(group)->nodeName().toUTF8();
+    ASSERT_FALSE(row(group)->is3DEnabled());
+    const long orderedColumn = outline->columnWithIdentifier("LayerOrdered");
+    ASSERT_GE(orderedColumn, 0);
+    const QPoint box = centreOf(*outline, outline->frameOfCellAtColumn(orderedColumn, group)) + QPoint(0, top);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, box);
+    settleToolkit(loop);
+    EXPECT_TRUE(row(group)->is3DEnabled()) << name;
+    EXPECT_EQ(document->undoManager()->undoActionName(), QVLocalizedString("Undo 3D Group State Change").toUTF8());
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const char* dir = std::getenv("PLEXA_WINDOW_SHOTS");
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window),
+                            std::string(dir ? dir : "/tmp") + "/layers-ordered-box-3d.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    EXPECT_FALSE(row(group)->is3DEnabled()) << "Ctrl+Z undoes the click";
+
+    // As when a reader runs: the point of the box reaches the group's row
+    // and its cell there, which reads as the group's name, nothing selected.
+    QAccessible::setActive(true);
+    struct Inactive {
+        ~Inactive() { QAccessible::setActive(false); }
+    } inactive;
+    const QPoint global = widget->mapToGlobal(box);
+    std::vector<QAccessibleInterface*> chain{QAccessible::queryAccessibleInterface(widget)};
+    while (chain.back() && chain.size() < 40)
+        if (QAccessibleInterface* next = chain.back()->childAt(global.x(), global.y()))
+            chain.push_back(next);
+        else
+            break;
+    ASSERT_GE(chain.size(), 4u);
+    QAccessibleInterface* cell = chain.back();
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), name);
+    QAccessibleInterface* rowElement = chain[chain.size() - 2];
+    EXPECT_EQ(rowElement->role(), QAccessible::Row);
+    EXPECT_EQ(rowElement->text(QAccessible::Name).toStdString(), name);
+    EXPECT_EQ(cell->parent(), rowElement);
+    EXPECT_EQ(chain[chain.size() - 3]->role(), QAccessible::Tree);
+    EXPECT_EQ(chain[chain.size() - 3]->indexOfChild(rowElement), group);
+    const ui::Rect r = outline->convertRectToWindow(outline->frameOfCellAtColumn(orderedColumn, group));
+    EXPECT_EQ(cell->rect().size(), QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height()))));
+    EXPECT_TRUE(cell->rect().contains(global));
+    QAccessibleTextInterface* text = cell->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), static_cast<int>(QString::fromStdString(name).size()));
+    EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), name);
+    EXPECT_EQ(text->selectionCount(), 0);
 }
 
 TEST_F(LayersListWindowTest, TheZoomSliderAndItsLargestRowControlMakeTheRowsTaller)

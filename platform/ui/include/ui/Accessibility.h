@@ -27,11 +27,23 @@ enum class AccessibilityAttribute {
     enabled,     // bool
     parent,      // AccessibilityElement* (null for none)
     children,    // std::vector<AccessibilityElement*>
+    // The text attributes of an element that shows a text:
+    numberOfCharacters,    // std::int64_t
+    visibleCharacterRange, // AccessibilityRange: the characters shown
+    selectedText,          // string
+    selectedTextRange,     // AccessibilityRange
+};
+
+/// A range of characters of an element's text.
+struct AccessibilityRange {
+    std::int64_t location = 0;
+    std::int64_t length = 0;
+    bool operator==(const AccessibilityRange&) const = default;
 };
 
 /// An attribute's value; std::monostate for none.
 using AccessibilityValue = std::variant<std::monostate, std::string, Point, Size, bool, AccessibilityElement*,
-                                        std::vector<AccessibilityElement*>>;
+                                        std::vector<AccessibilityElement*>, std::int64_t, AccessibilityRange>;
 
 inline constexpr const char* kAccessibilityRoleGroup = "group";
 inline constexpr const char* kAccessibilityRoleWindow = "window";
@@ -40,6 +52,8 @@ inline constexpr const char* kAccessibilityRoleHandle = "handle";
 inline constexpr const char* kAccessibilityRoleRow = "row";
 inline constexpr const char* kAccessibilityRoleText = "text";
 inline constexpr const char* kAccessibilityRoleButton = "button";
+inline constexpr const char* kAccessibilityRoleOutline = "outline";
+inline constexpr const char* kAccessibilityRoleCell = "cell";
 inline constexpr const char* kAccessibilityRoleUnknown = "unknown";
 
 class UI_EXPORT AccessibilityElement {
@@ -73,6 +87,11 @@ public:
     bool accessibilityIsEnabled();
     AccessibilityElement* accessibilityParent();
     std::vector<AccessibilityElement*> accessibilityChildren();
+    /// The text attributes; −1 and an empty range read as none.
+    std::int64_t accessibilityNumberOfCharacters();
+    AccessibilityRange accessibilityVisibleCharacterRange();
+    std::string accessibilitySelectedText();
+    AccessibilityRange accessibilitySelectedTextRange();
 
 private:
     std::uint64_t _serial;

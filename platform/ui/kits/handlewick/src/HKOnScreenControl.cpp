@@ -211,6 +211,7 @@ ui::AccessibilityValue HKOnScreenControl::accessibilityAttributeValue(ui::Access
     case A::enabled: return true;
     case A::parent: return static_cast<ui::AccessibilityElement*>(_viewer);
     case A::children: return std::vector<ui::AccessibilityElement*>();
+    default: break;
     }
     return {};
 }

@@ -66,6 +66,24 @@ WGCellHitResult WGCell::hitTestForEvent(const ui::Event& event, const ui::Rect& 
 
 ui::Size WGCell::cellSizeForBounds(const ui::Rect& bounds) const { return bounds.size; }
 
+void WGCell::setAccessibilityOverrideValue(ui::AccessibilityAttribute attribute, ui::AccessibilityValue value)
+{
+    _accessibilityOverrides[attribute] = std::move(value);
+}
+
+ui::AccessibilityValue WGCell::accessibilityAttributeValue(ui::AccessibilityAttribute attribute) const
+{
+    const auto it = _accessibilityOverrides.find(attribute);
+    return it != _accessibilityOverrides.end() ? it->second : accessibilityOwnValue(attribute);
+}
+
+ui::AccessibilityValue WGCell::accessibilityOwnValue(ui::AccessibilityAttribute attribute) const
+{
+    if (attribute == ui::AccessibilityAttribute::enabled)
+        return isEnabled();
+    return {};
+}
+
 // --- Text
 
 WGTextFieldCell::WGTextFieldCell()

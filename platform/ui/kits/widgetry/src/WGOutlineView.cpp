@@ -1,5 +1,6 @@
 #include <widgetry/WGOutlineView.h>
 #include <widgetry/WGScrollView.h>
+#include <widgetry/WGSyntheticUIElement.h>
 
 #include <ui/Application.h>
 #include <ui/Backend.h>
@@ -46,6 +47,121 @@ WGOutlineView::CurrentEventScope::CurrentEventScope(WGOutlineView& view, const u
 }
 
 WGOutlineView::CurrentEventScope::~CurrentEventScope() { _view._currentEvent = _previous; }
+
+// The elements of the rows (accessibility).
+/// A row: its item tells it apart and finds its row again on every
+/// question, so the element answers for the row the item is at now. It
+/// answers the attributes of its cells' elements.
+class WGOutlineView::RowElement final : public WGSyntheticUIElement, public WGSyntheticUIElementDelegate {
+public:
+    RowElement(WGOutlineView& view, const WGOutlineItem* item)
+        : WGSyntheticUIElement(ui::kAccessibilityRoleRow, &view, item), _view(view), _item(item)
+    {
+    }
+
+    long row() const { return _view.rowForItem(_item); }
+
+    ui::AccessibilityValue accessibilityAttributeValue(ui::AccessibilityAttribute attribute) override
+    {
+        using A = ui::AccessibilityAttribute;
+        const long r = row();
+        switch (attribute) {
+        case A::role:
+        case A::parent: return WGSyntheticUIElement::accessibilityAttributeValue(attribute);
+        case A::position:
+        case A::size: {
+            if (r < 0)
+                return {};
+            const ui::Rect screen = _view.convertRectToScreen(_view.rectOfRow(r));
+            if (attribute == A::position)
+                return screen.origin;
+            return screen.size;
+        }
+        case A::enabled: return r >= 0;
+        case A::description: {
+            // The row reads as its outline column's cell.
+            const long c = outlineColumn();
+            if (r < 0 || c < 0)
+                return {};
+            return cellValue(c, attribute);
+        }
+        case A::children: {
+            std::vector<ui::AccessibilityElement*> cells;
+            if (r < 0)
+                return cells;
+            for (const std::shared_ptr<WGTableColumn>& column : _view._columns) {
+                if (column->isHidden())
+                    continue;
+                std::unique_ptr<WGSyntheticUIElement>& e = _cells[column.get()];
+                if (!e)
+                    e = std::make_unique<WGSyntheticUIElement>(ui::kAccessibilityRoleCell, this, column.get());
+                cells.push_back(e.get());
+            }
+            return cells;
+        }
+        default: return {};
+        }
+    }
+
+    ui::AccessibilityElement* accessibilityHitTest(ui::Point screenPoint) override
+    {
+        const long r = row();
+        if (r < 0)
+            return this;
+        const ui::Point p = _view.convertFromScreen(screenPoint);
+        for (ui::AccessibilityElement* e : accessibilityChildren()) {
+            auto* cell = static_cast<WGSyntheticUIElement*>(e);
+            const long c = columnIndex(cell);
+            if (c >= 0 && _view.frameOfCellAtColumn(c, r).contains(p))
+                return cell;
+        }
+        return this;
+    }
+
+    ui::AccessibilityValue syntheticUIElementAttributeValue(WGSyntheticUIElement& element,
+                                                            ui::AccessibilityAttribute attribute) override
+    {
+        using A = ui::AccessibilityAttribute;
+        const long r = row();
+        const long c = columnIndex(&element);
+        if (r < 0 || c < 0)
+            return {};
+        if (attribute == A::position || attribute == A::size) {
+            const ui::Rect screen = _view.convertRectToScreen(_view.frameOfCellAtColumn(c, r));
+            if (attribute == A::position)
+                return screen.origin;
+            return screen.size;
+        }
+        return cellValue(c, attribute);
+    }
+
+private:
+    long outlineColumn() const
+    {
+        for (long c = 0; c < _view.numberOfColumns(); ++c)
+            if (_view._columns[c].get() == _view._outlineColumn)
+                return _view._columns[c]->isHidden() ? -1 : c;
+        return -1;
+    }
+
+    long columnIndex(const WGSyntheticUIElement* cell) const
+    {
+        for (long c = 0; c < _view.numberOfColumns(); ++c)
+            if (_view._columns[c].get() == cell->context())
+                return _view._columns[c]->isHidden() ? -1 : c;
+        return -1;
+    }
+
+    ui::AccessibilityValue cellValue(long column, ui::AccessibilityAttribute attribute)
+    {
+        WGCell* cell = _view.preparedCellAtColumn(column, row());
+        return cell ? cell->accessibilityAttributeValue(attribute) : ui::AccessibilityValue();
+    }
+
+    WGOutlineView& _view;
+    const WGOutlineItem* _item;
+    std::map<const WGTableColumn*, std::unique_ptr<WGSyntheticUIElement>> _cells;
+};
 
 WGOutlineView::WGOutlineView(const ui::Rect& frame) : ui::View(frame) {}
 
@@ -96,6 +212,8 @@ void WGOutlineView::rebuildRows()
 
     // Expanded items that are no longer shown are forgotten.
     std::erase_if(_expanded, [this](const WGOutlineItem* item) { return !_rowOfItem.count(item); });
+    // So are the accessibility elements of their rows.
+    std::erase_if(_rowElements, [this](const auto& entry) { return !_rowOfItem.count(entry.first); });
     _selected.clear();
     for (const WGOutlineItem* item : selectedItems)
         if (long r = rowForItem(item); r >= 0)
@@ -603,9 +721,50 @@ WGCell* WGOutlineView::preparedCellAtColumn(long column, long row)
         cell->setObjectValue(_dataSource->objectValueForTableColumn(*this, c, item));
     cell->setHighlighted(isRowSelected(row));
     cell->setControlView(this);
+    // The cell serves every row: what it answers is this row's alone.
+    cell->clearAccessibilityOverrides();
     if (_delegate)
         _delegate->willDisplayCell(*this, *cell, c, item);
     return cell;
+}
+
+// --- Accessibility
+
+ui::AccessibilityElement* WGOutlineView::accessibilityElementForRow(long row)
+{
+    if (row < 0 || row >= numberOfRows())
+        return nullptr;
+    const WGOutlineItem* item = _rows[row].item;
+    std::unique_ptr<RowElement>& e = _rowElements[item];
+    if (!e)
+        e = std::make_unique<RowElement>(*this, item);
+    return e.get();
+}
+
+ui::AccessibilityValue WGOutlineView::accessibilityAttributeValue(ui::AccessibilityAttribute attribute)
+{
+    if (attribute == ui::AccessibilityAttribute::role)
+        return std::string(ui::kAccessibilityRoleOutline);
+    if (attribute != ui::AccessibilityAttribute::children)
+        return ui::View::accessibilityAttributeValue(attribute);
+    // The subviews (an editor, while a cell is edited) and then the rows.
+    ui::AccessibilityValue subviews = ui::View::accessibilityAttributeValue(attribute);
+    std::vector<ui::AccessibilityElement*> children;
+    if (auto* v = std::get_if<std::vector<ui::AccessibilityElement*>>(&subviews))
+        children = std::move(*v);
+    for (long r = 0; r < numberOfRows(); ++r)
+        children.push_back(accessibilityElementForRow(r));
+    return children;
+}
+
+ui::AccessibilityElement* WGOutlineView::accessibilityHitTest(ui::Point screenPoint)
+{
+    ui::AccessibilityElement* hit = ui::View::accessibilityHitTest(screenPoint);
+    if (hit != this)
+        return hit;
+    const long r = rowAtPoint(convertFromScreen(screenPoint));
+    ui::AccessibilityElement* row = accessibilityElementForRow(r);
+    return row ? row->accessibilityHitTest(screenPoint) : hit;
 }
 
 // --- Drawing

@@ -2,12 +2,14 @@
 
 #include <widgetry/WidgetryExport.h>
 
+#include <ui/Accessibility.h>
 #include <ui/Color.h>
 #include <ui/Event.h>
 #include <ui/Geometry.h>
 #include <ui/Image.h>
 #include <ui/TextStyle.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -90,7 +92,21 @@ public:
     /// The size the cell wants inside `bounds`: the bounds' size by default.
     virtual ui::Size cellSizeForBounds(const ui::Rect& bounds) const;
 
+    // --- Accessibility
+    /// What the cell answers for an attribute in place of its own answer
+    /// (a list gives each row's cell the name of the row's object). A view
+    /// that hands one cell to many rows clears them before it sets the cell
+    /// up for a row.
+    void setAccessibilityOverrideValue(ui::AccessibilityAttribute attribute, ui::AccessibilityValue value);
+    void clearAccessibilityOverrides() { _accessibilityOverrides.clear(); }
+    /// The cell's answer for an attribute: its override when it has one,
+    /// else its own (`accessibilityOwnValue`).
+    ui::AccessibilityValue accessibilityAttributeValue(ui::AccessibilityAttribute attribute) const;
+    /// The cell's own answers: enabled its enabled state; none for the rest.
+    virtual ui::AccessibilityValue accessibilityOwnValue(ui::AccessibilityAttribute attribute) const;
+
 private:
+    std::map<ui::AccessibilityAttribute, ui::AccessibilityValue> _accessibilityOverrides;
     WGObjectValue _value;
     bool _enabled = true;
     bool _editable = false;

@@ -251,6 +251,18 @@ public:
     /// set-up, ready to draw or track; null out of range.
     WGCell* preparedCellAtColumn(long column, long row);
 
+    // --- Accessibility
+    /// The view answers role "outline" and its shown rows as its children;
+    /// a row answers role "row", its frame on the screen and one child per
+    /// shown column; a cell element answers role "cell", the cell's frame
+    /// and whatever the column's cell, set up for its row, answers (its
+    /// accessibility overrides first). A row keeps its element while its
+    /// item is shown.
+    ui::AccessibilityValue accessibilityAttributeValue(ui::AccessibilityAttribute attribute) override;
+    ui::AccessibilityElement* accessibilityHitTest(ui::Point screenPoint) override;
+    /// The element of a shown row, or null.
+    ui::AccessibilityElement* accessibilityElementForRow(long row);
+
     // --- Drawing
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     /// The background of the rows in the clip rectangle.
@@ -333,6 +345,8 @@ protected:
     };
 
 private:
+    class RowElement;
+    friend class RowElement;
     struct RowRecord {
         WGOutlineItem* item = nullptr;
         WGOutlineItem* parent = nullptr;
@@ -374,6 +388,8 @@ private:
     std::uint64_t _hoverPerform = 0;
     std::vector<WGOutlineItem*> _autoExpanded;
     std::shared_ptr<int> _hoverAlive = std::make_shared<int>(0);
+    // The elements of the rows handed out to accessibility, by item.
+    std::map<const WGOutlineItem*, std::unique_ptr<RowElement>> _rowElements;
 };
 
 /// The header above a table or outline: the shown columns' titles in a row.
