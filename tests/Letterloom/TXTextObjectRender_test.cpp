@@ -199,6 +199,53 @@ TEST_F(TXTextObjectRenderTest, PixelTransformSupportByQuality)
     }
 }
 
+// A source that takes the scale of the pixel transform keeps the fraction
+// of a pixel where the glyph lands (in 64ths): the glyph is drawn there and
+// the agent has only whole pixels left to move it by. A projective transform
+// keeps none.
+TEST_F(TXTextObjectRenderTest, TheScaleASourceTakesKeepsTheFractionOfAPixelTheGlyphLandsAt)
+{
+    KWMatrix44Tmpl<double> P = scale(3.0, 2.0);
+    P(0, 3) = 40.25;
+    P(1, 3) = 60.5;
+    KWMatrix44Tmpl<double> projective = P;
+    projective(3, 0) = 0.001;
+    struct Case {
+        int quality;
+        const KWMatrix44Tmpl<double>* m;
+        double sx, sy, tx, ty;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, &P, 1.0, 1.0, 0.25, 0.5, "normal quality: the layer's scale and the fraction"},
+        {6, &P, 3.0, 2.0, 0.25, 0.5, "best quality without sharp text: the texture's scale and the fraction"},
+        {2, &projective, 1.0, 1.0, 0.0, 0.0, "a projective transform keeps no fraction"},
+    };
+    VxRenderParameters parameters;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxAgent agent(parameters, c.m, true);
+        TXTextObjectRender render(glyph, paramsFor(c.quality, false, false));
+        KWMatrix44Tmpl<double> m = *c.m;
+        render.fixPixelTransform(agent, &m, parameters);
+        EXPECT_NEAR(m(0, 0), c.sx, 1e-9);
+        EXPECT_NEAR(m(1, 1), c.sy, 1e-9);
+        EXPECT_EQ(m(0, 3), c.tx);
+        EXPECT_EQ(m(1, 3), c.ty);
+        EXPECT_EQ(m(0, 1), 0.0);
+        EXPECT_EQ(m(1, 0), 0.0);
+        EXPECT_EQ(m(3, 0), 0.0);
+    }
+    const KWVector2<double> fraction = TXTextObjectRender::subpixelPhase(P);
+    EXPECT_EQ(fraction.x, 0.25);
+    EXPECT_EQ(fraction.y, 0.5);
+    KWMatrix44Tmpl<double> nearlyWhole = P;
+    nearlyWhole(0, 3) = 40.999;
+    nearlyWhole(1, 3) = -3.6;
+    EXPECT_EQ(TXTextObjectRender::subpixelPhase(nearlyWhole).x, 0.0) << "a 64th from the next pixel is on it";
+    EXPECT_EQ(TXTextObjectRender::subpixelPhase(nearlyWhole).y, 26.0 / 64.0);
+}
+
 // At normal quality a source renders the glyph at the layer's scale, and the
 // drop shadow's at its shadow scale besides: the agent then has nothing left
 // to enlarge. The face source does not take the shadow's scale.
