@@ -95,7 +95,7 @@ std::shared_ptr<KWBitmap> TXCachedMipmapLevel::getImage()
         unsigned char* out = image->getRowAddress(y);
         const float* in = filtered.data() + static_cast<std::size_t>(y) * got.width;
         for (int x = 0; x < cols; ++x) {
-            const auto v = static_cast<unsigned char>(std::clamp(in[x], 0.0f, 1.0f) * 255.0f);
+            const auto v = static_cast<unsigned char>(std::lround(std::clamp(in[x], 0.0f, 1.0f) * 255.0f));
             for (int c = 0; c < channels; ++c)
                 out[x * channels + c] = v;
         }

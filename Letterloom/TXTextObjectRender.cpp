@@ -133,6 +133,32 @@ bool TXTextObjectRender::isUprightAtOneScale(const KWMatrix44Tmpl<double>& m)
            std::abs(m(3, 3) - 1.0) < 1e-9;
 }
 
+KWMatrix44Tmpl<double> TXTextObjectRender::levelToLevelZero(const TXCachedMipmap& mipmap, int level,
+                                                            const KWRect<double>& levelZero)
+{
+    KWMatrix44Tmpl<double> L;
+    if (level <= 0 || level >= mipmap.getNumMips() || !mipmap.levels[0] || !mipmap.levels[level])
+        return L;
+    // Each level is the glyph drawn at half the scale of the one before over
+    // its own rectangle, rounded outward to whole pixels: its pixels meet
+    // level 0's by the ratio of the two scales and the two rectangles'
+    // corners. The ratio of the rounded sizes instead shrinks the glyph
+    // towards its image's corner by up to a pixel of the level.
+    const TXCachedMipmapLevel& zero = *mipmap.levels[0];
+    const TXCachedMipmapLevel& here = *mipmap.levels[level];
+    const double s0x = zero.request.transform(0, 0), s0y = zero.request.transform(1, 1);
+    const double snx = here.request.transform(0, 0), sny = here.request.transform(1, 1);
+    const KWRect<int>& r = here.getSrcRect();
+    const double ex = snx > 0.0 && s0x > 0.0 ? s0x / snx : mipmap.getScale(level).first;
+    const double ey = sny > 0.0 && s0y > 0.0 ? s0y / sny : mipmap.getScale(level).second;
+    // Pixels (u, v), v down from the rectangle's top, in both images.
+    L(0, 0) = ex;
+    L(1, 1) = ey;
+    L(0, 3) = r.x * ex - levelZero.x;
+    L(1, 3) = (levelZero.y + levelZero.height) - (r.y + r.height) * ey;
+    return L;
+}
+
 unsigned TXTextObjectRender::mipmapBuilds()
 {
     return gMipmapBuilds.load();
@@ -390,10 +416,7 @@ NBRef<NBNode> TXTextObjectRender::getNimbrelBestMode(VxAgent& agent)
     NBRef<NBNode> source = chain->GetLevelOfDetail(agent.getNimbrelRenderer(), level);
     if (!source)
         return NBRef<NBNode>();
-    const float lx = mipmap->getScale(level).first, ly = mipmap->getScale(level).second;
-    KWMatrix44Tmpl<double> L; // the level's pixels to level 0's
-    L(0, 0) = lx;
-    L(1, 1) = ly;
+    const KWMatrix44Tmpl<double> L = levelToLevelZero(*mipmap, level, b);
     NBRef<NBAnisotropicXForm> sampler = NBMakeRef<NBAnisotropicXForm>();
     sampler->SetInput(0, source.get());
     sampler->SetTransform(RSNimbrel::convertKWMatrix44(X * L).get());

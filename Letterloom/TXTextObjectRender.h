@@ -101,6 +101,12 @@ public:
     /// mipmap road would take it.
     static bool isUprightAtOneScale(const KWMatrix44Tmpl<double>& m);
 
+    /// The map from a pixel (u, v), v down, of the chain's level to level
+    /// 0's, level 0 standing over levelZero (its rectangle at its scale);
+    /// the identity for level 0.
+    static KWMatrix44Tmpl<double> levelToLevelZero(const TXCachedMipmap& mipmap, int level,
+                                                   const KWRect<double>& levelZero);
+
     /// How many chains the mipmap path built in this process (for tests).
     static unsigned mipmapBuilds();
 

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -211,6 +212,42 @@ protected:
     std::shared_ptr<TXTextObject> glyph;
     Requests requests;
 };
+
+// A level's byte is its filtered coverage rounded to the nearest of 255
+// steps: cut down instead, every edge pixel loses half a step on average
+// and a small glyph drawn from the chain comes out lighter than its
+// outline.
+TEST_F(TXCachedMipmapGlyphTest, ALevelImageRoundsItsFilteredCoverageToTheNearestStep)
+{
+    ASSERT_GE(requests.size(), 3u);
+    auto chain = MakeNewTXCachedMipmap(glyph, requests, false, keyOf(0x70d));
+    for (const std::size_t i : {std::size_t{0}, requests.size() - 1}) {
+        SCOPED_TRACE(i);
+        TXCachedMipmapLevel& level = *chain->levels[i];
+        std::shared_ptr<KWBitmap> source = level.getSrcBitmap();
+        std::shared_ptr<KWBitmap> image = level.getImage();
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(image);
+        const int w = source->getWidth(), h = source->getHeight();
+        std::vector<float> coverage;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                coverage.push_back(source->getRowAddress(y)[x] / 255.0f);
+        std::vector<float> filtered;
+        level.filter->apply(coverage.data(), w, h, filtered);
+        const KWRect<int> domain = level.getOutDOD();
+        int rounded = 0, mismatched = 0;
+        for (int y = 0; y < domain.height; ++y)
+            for (int x = 0; x < domain.width; ++x) {
+                const float v = std::clamp(filtered[static_cast<std::size_t>(y) * domain.width + x], 0.0f, 1.0f);
+                const long want = std::lround(v * 255.0f);
+                mismatched += image->getRowAddress(y)[x] != want;
+                rounded += want != static_cast<long>(v * 255.0f);
+            }
+        EXPECT_GT(rounded, 0) << "pixels that rounding takes up a step";
+        EXPECT_EQ(mismatched, 0);
+    }
+}
 
 TEST_F(TXCachedMipmapGlyphTest, LevelImagesAreTheFilteredGlyphDrawnOnceForEveryChainOfTheirKey)
 {

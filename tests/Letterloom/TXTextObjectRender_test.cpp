@@ -9,6 +9,7 @@
 
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXCachedMipmap.h>
+#include <Letterloom/TXCachedMipmapLevel.h>
 #include <Letterloom/TXMipmapCache.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
@@ -198,6 +199,53 @@ TEST_F(TXTextObjectRenderTest, PixelTransformSupportByQuality)
     }
 }
 
+// A source that takes the scale of the pixel transform keeps the fraction
+// of a pixel where the glyph lands (in 64ths): the glyph is drawn there and
+// the agent has only whole pixels left to move it by. A projective transform
+// keeps none.
+TEST_F(TXTextObjectRenderTest, TheScaleASourceTakesKeepsTheFractionOfAPixelTheGlyphLandsAt)
+{
+    KWMatrix44Tmpl<double> P = scale(3.0, 2.0);
+    P(0, 3) = 40.25;
+    P(1, 3) = 60.5;
+    KWMatrix44Tmpl<double> projective = P;
+    projective(3, 0) = 0.001;
+    struct Case {
+        int quality;
+        const KWMatrix44Tmpl<double>* m;
+        double sx, sy, tx, ty;
+        const char* what;
+    };
+    const Case cases[] = {
+        {2, &P, 1.0, 1.0, 0.25, 0.5, "normal quality: the layer's scale and the fraction"},
+        {6, &P, 3.0, 2.0, 0.25, 0.5, "best quality without sharp text: the texture's scale and the fraction"},
+        {2, &projective, 1.0, 1.0, 0.0, 0.0, "a projective transform keeps no fraction"},
+    };
+    VxRenderParameters parameters;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxAgent agent(parameters, c.m, true);
+        TXTextObjectRender render(glyph, paramsFor(c.quality, false, false));
+        KWMatrix44Tmpl<double> m = *c.m;
+        render.fixPixelTransform(agent, &m, parameters);
+        EXPECT_NEAR(m(0, 0), c.sx, 1e-9);
+        EXPECT_NEAR(m(1, 1), c.sy, 1e-9);
+        EXPECT_EQ(m(0, 3), c.tx);
+        EXPECT_EQ(m(1, 3), c.ty);
+        EXPECT_EQ(m(0, 1), 0.0);
+        EXPECT_EQ(m(1, 0), 0.0);
+        EXPECT_EQ(m(3, 0), 0.0);
+    }
+    const KWVector2<double> fraction = TXTextObjectRender::subpixelPhase(P);
+    EXPECT_EQ(fraction.x, 0.25);
+    EXPECT_EQ(fraction.y, 0.5);
+    KWMatrix44Tmpl<double> nearlyWhole = P;
+    nearlyWhole(0, 3) = 40.999;
+    nearlyWhole(1, 3) = -3.6;
+    EXPECT_EQ(TXTextObjectRender::subpixelPhase(nearlyWhole).x, 0.0) << "a 64th from the next pixel is on it";
+    EXPECT_EQ(TXTextObjectRender::subpixelPhase(nearlyWhole).y, 26.0 / 64.0);
+}
+
 // At normal quality a source renders the glyph at the layer's scale, and the
 // drop shadow's at its shadow scale besides: the agent then has nothing left
 // to enlarge. The face source does not take the shadow's scale.
@@ -349,6 +397,75 @@ TEST_F(TXTextObjectRenderTest, BestQualityBuildsOneMipmapAndSamplesIt)
     NBRef<NBNode> again2 = pull(render, m);
     const Alpha gl = renderAlpha(again2.get(), rect, false);
     EXPECT_LE(maxDifference(gl, got), 2.0 / 255.0) << "GL and the processor sample one chain alike";
+}
+
+// Each level of a chain is the glyph drawn at half the scale of the level
+// before, over its own rectangle rounded outward to whole pixels. A level's
+// pixels meet level 0's by the ratio of the two scales (a power of two) and
+// the two rectangles' corners: the glyph sampled from the chain keeps its
+// ink and stands where its outline does, turned or upright, on the
+// processor and GL. Mapped by the ratio of the rounded sizes instead, the
+// glyph shrank towards its image's corner (1.5 % of its ink and a fifth of
+// a pixel off).
+TEST_F(TXTextObjectRenderTest, TheMipmapLevelsMeetLevelZeroByTheirScalesAndCorners)
+{
+    TXMipmapCache::shared().clear();
+    const QVRenderParams params = paramsFor(6, true, true);
+    TXTextObjectRender render(glyph, params);
+    ASSERT_TRUE(pull(render, turned(1.0)));
+    TXMipmapCache::Info info;
+    std::shared_ptr<TXCachedMipmap> chain =
+        TXMipmapCache::shared().find(glyph->getMipmapCacheHash(params, false, 1.0), &info);
+    ASSERT_TRUE(chain);
+    ASSERT_GT(chain->getNumMips(), 9);
+    const KWRect<int> zero = chain->levels[0]->getSrcRect();
+    EXPECT_TRUE(TXTextObjectRender::levelToLevelZero(*chain, 0, info.rect).isIdentity());
+    for (const int n : {1, 4, 8, 9}) {
+        SCOPED_TRACE(testing::Message() << "level " << n);
+        const KWRect<int> r = chain->levels[static_cast<std::size_t>(n)]->getSrcRect();
+        const KWMatrix44Tmpl<double> L = TXTextObjectRender::levelToLevelZero(*chain, n, info.rect);
+        EXPECT_DOUBLE_EQ(L(0, 0), std::ldexp(1.0, n));
+        EXPECT_DOUBLE_EQ(L(1, 1), std::ldexp(1.0, n));
+        EXPECT_DOUBLE_EQ(L(0, 3), r.x * std::ldexp(1.0, n) - zero.x);
+        EXPECT_DOUBLE_EQ(L(1, 3), (zero.y + zero.height) - (r.y + r.height) * std::ldexp(1.0, n));
+        EXPECT_EQ(L(0, 1), 0.0);
+        EXPECT_EQ(L(1, 0), 0.0);
+    }
+    EXPECT_NE(chain->getScale(8).first, 256.0f) << "the rounded sizes are no power of two apart";
+
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for the mipmap levels: " << why;
+    KWMatrix44Tmpl<double> upright;
+    upright(0, 3) = 40.25;
+    upright(1, 3) = 60.5;
+    KWMatrix44Tmpl<double> turnedAndMoved = turned(1.0);
+    turnedAndMoved(0, 3) = 40.0;
+    turnedAndMoved(1, 3) = 60.0;
+    const NBRect rect = NBRectMake4i(0, 10, 110, 120);
+    for (const KWMatrix44Tmpl<double>& m : {upright, turnedAndMoved}) {
+        const Alpha want = renderAlpha(reference(m).get(), rect, true);
+        ASSERT_GT(want.sum(), 200.0);
+        const auto centroid = [&](const Alpha& a) {
+            double cx = 0.0, cy = 0.0, s = 0.0;
+            for (int y = rect.y0; y < rect.y1; ++y)
+                for (int x = rect.x0; x < rect.x1; ++x) {
+                    const double v =
+                        a.a[static_cast<std::size_t>((y - rect.y0) * (rect.x1 - rect.x0) + (x - rect.x0))];
+                    cx += v * x, cy += v * y, s += v;
+                }
+            return std::pair(cx / s, cy / s);
+        };
+        for (const bool cpu : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (cpu ? "processor" : "GL") << (m(0, 1) != 0.0 ? ", turned" : ""));
+            VxRenderParameters parameters;
+            VxAgent agent(parameters, &m, true);
+            const Alpha got = renderAlpha(render.getNimbrelBestMode(agent).get(), rect, cpu);
+            ASSERT_EQ(got.a.size(), want.a.size());
+            EXPECT_NEAR(got.sum() / want.sum(), 1.0, 0.005) << "the glyph's ink";
+            EXPECT_NEAR(centroid(got).first, centroid(want).first, 0.08) << "where the outline puts it";
+            EXPECT_NEAR(centroid(got).second, centroid(want).second, 0.08) << "where the outline puts it";
+        }
+    }
 }
 
 TEST_F(TXTextObjectRenderTest, AnUprightGlyphAtBestQualityIsDrawnAtItsPixels)
