@@ -1034,11 +1034,6 @@ TEST_F(GlyphControlWindowTest, InTheGlowModeDraggingAGlyphMovesItsGlow)
     scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
 }
 
-// In the glyph mode with the third glyph selected and its offset keyed at
-// 0 s and 2 s, the canvas shows that glyph's motion path; a right click on
-// the path's second key in the window offers the path's seven actions, and
-// choosing Lock Point locks that key on the glyph's own offset (its run
-// split off first); Edit > Undo takes the split and the lock back at once.
 // The focused glyph's motion path on the screen: the kit's path grey at
 // 0.9 over the canvas, not the solid grey. Its line lies over its wider
 // stroke, so the path's middle pixels take the grey twice and its edge
@@ -1204,6 +1199,11 @@ TEST_F(GlyphControlWindowTest, TheTextPathControlsDottedLineIsSeeThroughOverTheC
     EXPECT_EQ(solid, 0) << "no dash pixel in the solid stroke colour";
 }
 
+// In the glyph mode with the third glyph selected and its offset keyed at
+// 0 s and 2 s, the canvas shows that glyph's motion path; a right click on
+// the path's second key in the window offers the path's seven actions, and
+// choosing Lock Point locks that key on the glyph's own offset (its run
+// split off first); Edit > Undo takes the split and the lock back at once.
 TEST_F(GlyphControlWindowTest, ARightClickOnAGlyphsPathKeyOffersThePathActionsAndLockPointLocksIt)
 {
     TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);

@@ -362,7 +362,10 @@ TEST_F(TextToolWindowTest, TheParagraphBoxShowsAndTheFoundWordsAreTintedThroughT
     ASSERT_EQ(before.pixelWidth(), after.pixelWidth());
     const double scale = after.pixelWidth() / double(windowSize.width);
     const ui::Rect area = viewer->convertRectToWindow(viewer->bounds());
-    int changed = 0, yellowish = 0, solid = 0;
+    // The search colour is (1, 1, 0.4) at alpha 0.5: a covered pixel is half
+    // that yellow and half what lay there.
+    const int searchColour[3] = {255, 255, 102};
+    int changed = 0, yellowish = 0, solid = 0, half = 0;
     for (int y = int(area.minY() * scale); y < int(area.maxY() * scale) && y < after.pixelHeight(); ++y)
         for (int x = int(area.minX() * scale); x < int(area.maxX() * scale) && x < after.pixelWidth(); ++x) {
             const std::uint8_t* a = before.row(y) + 4 * x;
@@ -374,12 +377,19 @@ TEST_F(TextToolWindowTest, TheParagraphBoxShowsAndTheFoundWordsAreTintedThroughT
                 ++yellowish;
             if (std::abs(int(b[0]) - 255) <= 3 && std::abs(int(b[1]) - 255) <= 3 && std::abs(int(b[2]) - 102) <= 3)
                 ++solid;
+            bool halfMix = true;
+            for (int c = 0; c < 3; ++c)
+                halfMix = halfMix && std::abs(int(b[c]) - (searchColour[c] + int(a[c])) / 2) <= 3;
+            half += halfMix;
         }
     EXPECT_GT(changed, 1000) << "the two words' boxes";
     // (The rest: the frame's cyan guide under the boxes, mixed too, and the
     // caret's blink.)
     EXPECT_GT(yellowish, changed * 4 / 5) << "tinted yellow";
     EXPECT_LT(solid, changed / 20) << "the yellow mixes with the canvas under it";
+    // No match is current (the search only finds; the caret stays after the
+    // text): every box is in the plain search colour.
+    EXPECT_GT(half, changed * 4 / 5) << "the search yellow at 0.5 over the canvas";
 }
 
 // Typing in a new layer in the real window, the layer selected: with only
