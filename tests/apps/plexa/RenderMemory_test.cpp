@@ -41,10 +41,15 @@ protected:
     };
 
     /// The peak resident memory of one plexa render (its own process, so
-    /// nothing of another run counts).
+    /// nothing of another run counts). The allocator keeps one arena for the
+    /// render's threads and the software rasteriser two threads, so that how
+    /// the threads happen to interleave on a loaded machine (each new arena
+    /// keeping pages of its own) does not count as growth.
     static Peak render(const std::string& arguments)
     {
-        const std::string command = std::string("exec '" PLEXA_PROGRAM "' ").append(arguments).append(" >/dev/null 2>&1");
+        const std::string command = std::string("MALLOC_ARENA_MAX=1 LP_NUM_THREADS=2 exec '" PLEXA_PROGRAM "' ")
+                                        .append(arguments)
+                                        .append(" >/dev/null 2>&1");
         Peak peak;
         const pid_t child = fork();
         if (child == 0) {
