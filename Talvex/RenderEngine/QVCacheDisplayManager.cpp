@@ -4,6 +4,7 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/RenderEngine/QVRAMCacheKey.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -35,6 +36,8 @@ QVCacheDisplayManager::QVCacheDisplayManager(QVCacheDisplayCanvas* canvas) : _pC
 
 QVCacheDisplayManager::~QVCacheDisplayManager()
 {
+    // The RAM preview's frames still rendering mark nothing more here.
+    QVRamCacheManager::cacheDisplaysGone(this);
     stopTimer();
     _pFrames.reset();
     // Each display leaves by itself.

@@ -29,6 +29,9 @@
 
 namespace {
 
+/// The shared manager once it is made.
+std::atomic<QVRamCacheManager*> g_ramShared{nullptr};
+
 double ramSteadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -53,8 +56,28 @@ QVRamCacheManager& QVRamCacheManager::sharedInstance()
 {
     // Never freed: jobs of the last preview, and their answers on the way to
     // the main loop, may still hold it when the program ends.
-    static KWPtr<QVRamCacheManager>* shared = new KWPtr<QVRamCacheManager>(new QVRamCacheManager());
+    static KWPtr<QVRamCacheManager>* shared = [] {
+        auto* made = new KWPtr<QVRamCacheManager>(new QVRamCacheManager());
+        g_ramShared.store(made->get());
+        return made;
+    }();
     return **shared;
+}
+
+void QVRamCacheManager::cacheDisplaysGone(QVCacheDisplayManager* displays)
+{
+    QVRamCacheManager* manager = g_ramShared.load();
+    if (!manager || !displays)
+        return;
+    KWLockGuard<KWMutex> guard(manager->_playbackMutex);
+    if (manager->_displays == displays)
+        manager->_displays = nullptr;
+}
+
+QVCacheDisplayManager* QVRamCacheManager::getCacheDisplayManager()
+{
+    KWLockGuard<KWMutex> guard(_playbackMutex);
+    return _displays;
 }
 
 void QVRamCacheManager::setParamsFiller(ParamsFiller filler)
@@ -348,7 +371,6 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     // polling finds it) and goes no further: the dialog, the time bars, the
     // footage scheduler and the scheduling are the current preview's.
     void* const tag = r.userData;
-    QVCacheDisplayManager* displays = nullptr;
     CMTime endTime;
     bool marks = false;
     FrameCached frameCached;
@@ -356,13 +378,13 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         KWLockGuard<KWMutex> guard(_playbackMutex);
         if (tag != previewTag())
             return;
-        displays = _displays;
         endTime = _endTime;
         marks = _displays && _scene;
         frameCached = _frameCached;
+        // Under the mutex: the display manager may go on the main thread.
+        if (_displays)
+            _displays->addBitmapLock(r.time, r.cacheKey, lock);
     }
-    if (displays)
-        displays->addBitmapLock(r.time, r.cacheKey, lock);
     if (frameCached)
         frameCached(r.time, r.cacheKey, lock);
     // The dialog at most every tenth of a second, the time bars for every

@@ -55,6 +55,9 @@ public:
 
     /// The one manager (main thread).
     static QVRamCacheManager& sharedInstance();
+    /// A display manager is going (main thread): frames still arriving mark
+    /// nothing more on it. Nothing happens before the first preview.
+    static void cacheDisplaysGone(QVCacheDisplayManager* displays);
     ~QVRamCacheManager() override;
 
     /// Fills the render parameters of the coming previews (the canvas's
@@ -90,6 +93,9 @@ public:
     /// The window's document, told that it is processing while frames render
     /// (null: none).
     void setDocument(QVObjCDocument* document);
+    /// The display manager the last start's frames are marked on (null:
+    /// none, or it has gone).
+    QVCacheDisplayManager* getCacheDisplayManager();
     /// Dialog updates are sent at most once per this many seconds.
     static constexpr double kDialogInterval = 0.1;
     /// The frame rate of the last preview (its range's frames over the

@@ -500,3 +500,37 @@ TEST_F(RamCacheManagerTest, CancellingStopsSchedulingAtOnceAndRunningFramesAreSt
     QVCacheManager::Instance()->clearImageCache();
     QVCacheManager::Instance()->setImageCache(cacheBefore);
 }
+
+// Time bars that go while a frame of their preview is still rendering: the
+// manager lets go of them, and the frame, when it arrives, is still stored
+// in the image cache.
+TEST_F(RamCacheManagerTest, AFrameArrivingAfterItsTimeBarsWentIsStillCached)
+{
+    const std::uint64_t cacheBefore = QVCacheManager::Instance()->getImageCacheLimit();
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(64) << 20);
+    SceneCanvas canvas(&scene);
+    auto displays = std::make_unique<QVCacheDisplayManager>(&canvas);
+    displays->setWorkClock([] { return 0.0; });
+    loop.post([this] {
+        ASSERT_EQ(jobs.size(), 2u);
+        finish(jobTime(0));
+        manager->getController().abortRenderPressed();
+    }, rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, displays.get(), ramFrame(0), ramFrame(9)));
+    manager->stopRamPreview();
+    loop.runUntilIdle();
+    EXPECT_EQ(manager->getCacheDisplayManager(), displays.get());
+    ASSERT_NE(displays->getFrames(), nullptr);
+    EXPECT_EQ(displays->getFrames()->getRanges(), std::vector<KWTimeRange>{KWTimeRange(ramFrame(0), ramFrame(1))});
+
+    displays.reset();
+    EXPECT_EQ(manager->getCacheDisplayManager(), nullptr);
+    std::shared_ptr<QVRenderResult> late = resultOf(1);
+    late->image = ramTestBitmap();
+    late->cacheKey = KWHash128(0x90e, 7, 8, 9);
+    manager->renderNodeFinished(nullptr, &late);
+    loop.runUntilIdle();
+    EXPECT_TRUE(QVCacheManager::Instance()->isImageCachedForKey(late->cacheKey));
+    QVCacheManager::Instance()->clearImageCache();
+    QVCacheManager::Instance()->setImageCache(cacheBefore);
+}

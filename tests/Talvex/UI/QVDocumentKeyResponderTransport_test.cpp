@@ -749,6 +749,7 @@ TEST_F(TransportCommandsTest, TheWindowsRamPreviewUsesTheSharedManagerAndLetsGoO
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         loop.runUntilIdle();
         EXPECT_EQ(ram.getEndTime(), frames(5)) << "the shared manager ran this window's preview";
+        EXPECT_EQ(ram.getCacheDisplayManager(), canvas->cacheDisplayManager());
         ASSERT_NE(responder->ramPreviewPanel(), nullptr);
         EXPECT_EQ(ram.getController().getView(), responder->ramPreviewPanel());
         const KWRect<int> roi = ram.getRenderROI();
@@ -757,6 +758,7 @@ TEST_F(TransportCommandsTest, TheWindowsRamPreviewUsesTheSharedManagerAndLetsGoO
     controller.reset();
     canvas = nullptr;
     EXPECT_EQ(ram.getController().getView(), nullptr);
+    EXPECT_EQ(ram.getCacheDisplayManager(), nullptr) << "nor marks on the window's time bars";
 }
 
 // Expose from the View menu: each command opens the active view's expose
