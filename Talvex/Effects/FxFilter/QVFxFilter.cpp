@@ -1050,7 +1050,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     space = getDesiredColorSpace(time, space);
     image.setColorSpaceID(space ? space.getColorSpaceID() : 0);
     SetImageColorPrimaries(&image, time);
-    // 3.
+    // The scale the plug-in renders at.
     const KWVector2<double> scale = getRenderScale(agent, params);
     image.setScaleX(scale.x);
     image.setScaleY(scale.y);
@@ -1062,7 +1062,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     }
     image.setFieldOrder(order);
     image.setField(FieldFromFieldOrder(order, info.time, &params));
-    // 5.
+    // The agent's pixel transform.
     image.setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
 }
 
@@ -1072,24 +1072,23 @@ std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& ag
                                                                const KWVector2<int>& offset,
                                                                const QVRenderParams& params) const
 {
-    // 1.
+    // The input's size in pixels, at least one by one, at the depth asked for.
     FxImageInfo info = inputInfo;
     info.width = std::max(bounds.inputPixels.width, 1);
     info.height = std::max(bounds.inputPixels.height, 1);
     info.depth = depth;
-    // 3.
+    // Without an input node there is no image.
     if (!inputNode)
         return nullptr;
-    // 4.
+    // A centred input is moved by the offset first.
     NBRef<NBNode> node = centred ? offsetNode(inputNode, offset, params) : inputNode;
     auto image = std::make_shared<QVExtendaFxNimbrelImage>(info, node);
-    // 2.
     image->setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
-    // 5.
+    // The bounds in the plane, widened by the pixel aspect, at least one pixel on each side.
     const double aspect = inputInfo.pixelAspect;
     image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y,
                          std::max(1.0, bounds.inputImage.width) * aspect, std::max(1.0, bounds.inputImage.height));
-    // 6.
+    // The caller goes on with the node the image holds.
     outNode = node;
     return image;
 }
@@ -1137,7 +1136,7 @@ std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent,
                                                            const KWVector2<int>& offset,
                                                            const QVRenderParams& params) const
 {
-    // 1.
+    // A centred input is moved by the offset and its area centred on the origin.
     KWRect<int> rect = bounds.inputPixels;
     NBRef<NBNode> node = inputNode;
     if (centred && node) {
@@ -1145,9 +1144,9 @@ std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent,
         rect.x = -(rect.width / 2);
         rect.y = -(rect.height / 2);
     }
-    // 2.
+    // The caller goes on with the node the image is rendered from.
     outNode = node;
-    // 3.
+    // The node's pixels, with the input's pixel aspect.
     std::shared_ptr<FxBitmap> bitmap = renderNode(agent, node, space, rect, info, depth);
     if (!bitmap)
         return nullptr;
@@ -1162,7 +1161,7 @@ std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent,
             return nullptr;
         image = texture;
     }
-    // 5.
+    // The bounds in the plane, widened by the pixel aspect.
     const double aspect = inputInfo.pixelAspect;
     image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y, bounds.inputImage.width * aspect,
                          bounds.inputImage.height);
@@ -1196,14 +1195,14 @@ std::shared_ptr<FxImage> QVFxFilter::createOutputFxImage(const FxRenderInfo& inf
                                                          bool gpu, const QVRenderParams& params)
 {
     const CMTime& t = params.getTime();
-    // 1.
+    // The output's description, square pixels when none is given.
     FxImageInfo imageInfo =
         QVExtenda_CalculateImageInfo(this, getOwner(), bounds.outputPixels.width, bounds.outputPixels.height, depth,
                                      gpu, t);
     if (imageInfo.pixelAspect == 0.0)
         imageInfo.pixelAspect = 1.0;
     outInfo = imageInfo;
-    // 2.
+    // The plug-in's output memory: a node image, or a zeroed bitmap.
     std::shared_ptr<FxImage> image;
     if (doesSupportNimbrelRendering(t)) {
         image = std::make_shared<QVExtendaFxNimbrelImage>(imageInfo, NBRef<NBNode>());
@@ -1223,13 +1222,11 @@ std::shared_ptr<FxImage> QVFxFilter::createOutputFxImage(const FxRenderInfo& inf
             image = texture;
         }
     }
-    // 3.
+    // The bounds in the plane, widened by the pixel aspect.
     const double aspect = imageInfo.pixelAspect;
     image->setBoundsRect(bounds.outputImage.x * aspect, bounds.outputImage.y, bounds.outputImage.width * aspect,
                          bounds.outputImage.height);
-    // 4.
     setOutputImageDOD(bounds.outputPixels, *image);
-    // 5.
     finalizeImage(agent, *image, info, params, t);
     return image;
 }
