@@ -468,7 +468,7 @@ void QVTemplateBrowserController::windowDidLoad()
     reloadOutline();
     restoreSelection();
     reloadOutline();
-    // The category pane is laid out for its first size.
+    // The collection list takes the width of its pane.
     categoryViewFrameChange();
 }
 
