@@ -267,8 +267,8 @@ void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, 
         target = v - valueBias();
     if (_subRange)
         target = std::clamp(target, _subRange->first, _subRange->second);
-    // The document is told the loop duration changes; durations are counted in the scene's frames, a thirtieth of a
-    // second without one.
+    // The document hears of the change first. Durations are counted in the scene's frames, a thirtieth of a second
+    // without a scene.
     QVDocument* document = QVRetimingRowDocument(this);
     if (document)
         document->postNotification(4);
