@@ -745,7 +745,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
     // 18: the contour at once.
     if (p.contourDirty)
         this->update(state, p, update);
-    // 19.
+    // The parameters remember the time and offset they were taken at.
     p.time = t;
     p.timeOffset = offset;
 }

@@ -483,25 +483,26 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     didChangeString();
     _readIndexedString = getString();
     _readIndexed = true;
-    // 2.
+    // A 3D text layer counts towards its scene's 3D text objects.
     if (is3D())
         if (QVScene* scene = getScene())
             scene->incNum3DTextObjects();
     // The material channel sets follow the first style's materials.
     rebuildMaterialSequenceFolders();
-    // 4.
     QVLockingElement::parseEnd(stream);
     // Runs cover the string.
     repairStyleRuns();
     // Before version 3 a kerning stood one character later.
     if (major <= 2)
         shiftKerningsToLeft();
-    // 7.
+    // Paragraph text from before version 4 has its baselines adjusted once, at the next alignment; any other text has
+    // nothing left to adjust.
     if (major <= 3 && getLayoutMethod() == kLayoutParagraph && _baselineCorrectionState == 0)
         _baselineCorrectionState = 1;
     else
         _baselineCorrectionState = 2;
-    // 8.
+    // Older files place the glyph pivots of 3D text the old way; before version 3, a layer that uses a pin, a crop, a
+    // drop shadow or a path is flattened, as it drew then.
     if (major <= 5) {
         if (minor <= 6)
             _legacyGlyphPivot = true;
@@ -511,7 +512,7 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
                            getDropShadowFolder().isEnabled(false, true) || getLayoutMethod() == kLayoutPath))
             _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
     }
-    // 9.
+    // Masks other than a stencil draw only on a flattened layer.
     if (hasEnabledMasks() && !hasStencilMask())
         _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
     // The path components are continuous whatever the file said.

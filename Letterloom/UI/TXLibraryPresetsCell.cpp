@@ -138,12 +138,11 @@ void TXLibraryPresetsCell::saveNotify()
 
 void TXLibraryPresetsCell::menuWillPopUp()
 {
-    // 1.
+    // The presets are looked up afresh each time the menu opens; with none there is no menu.
     _presets = QVLibraryModule::getPresets(_presetType, KWUUID());
     _menu.reset();
     if (!_presets)
         return;
-    // 2.
     long tag = 1;
     std::shared_ptr<ui::Menu> menu = buildMenu(*_presets, true, tag);
     // The extra items first, then a separator.
@@ -160,7 +159,8 @@ void TXLibraryPresetsCell::menuWillPopUp()
 std::shared_ptr<ui::Menu> TXLibraryPresetsCell::buildMenu(const QVLibraryPresetsMap& presets, bool isRoot, long& tag)
 {
     auto menu = std::make_shared<ui::Menu>();
-    // 1.
+    // The root menu starts its tag tables anew; icons are made while the menu is built and the user's choice is put
+    // back afterwards.
     if (isRoot) {
         _pTagToNameDict.clear();
         _tagToDatum.clear();
@@ -169,10 +169,11 @@ std::shared_ptr<ui::Menu> TXLibraryPresetsCell::buildMenu(const QVLibraryPresets
     const bool createIcons = preferences && preferences->getLibraryCreateIcons();
     if (preferences)
         preferences->setLibraryCreateIcons(true);
-    // 2.
+    // Previews come from the shared cache; new ones mark it changed.
     TXStylePreviewCache& cache = sharedCache();
     bool changed = false;
-    // 3.–5.
+    // A folder becomes a submenu and a preset an item showing its preview; the user's own presets come last, after a
+    // separator.
     std::vector<std::shared_ptr<ui::MenuItem>> userItems;
     for (const auto& [name, datum] : presets.map()) {
         if (const std::shared_ptr<QVLibraryPresetsMap>& submap = datum.submap()) {
@@ -212,7 +213,7 @@ std::shared_ptr<ui::Menu> TXLibraryPresetsCell::buildMenu(const QVLibraryPresets
     }
     if (preferences)
         preferences->setLibraryCreateIcons(createIcons);
-    // 6.
+    // Previews made for this menu are kept in the user's cache for the next time.
     if (changed && !cache.images.empty()) {
         cache.version = txlpcFrameworkVersion();
         writeCache(cache, userCachePath());
@@ -477,12 +478,12 @@ std::shared_ptr<ui::MenuItem> TXLibraryPresetsCell::normalPresetItem()
 
 std::optional<TXStylePreviewCache::Entry> NewStylePreview(QVLibraryEntry& entry)
 {
-    // 1.
+    // The preset's pasted objects; a preset that gives nothing has no preview.
     QVLibraryPresetsMapDatum datum(&entry);
     std::unique_ptr<QVPasteList> list = QVLibraryModule::getObjectForPreset(&datum);
     if (!list || list->size() == 0)
         return std::nullopt;
-    // 2.
+    // The first object is the text style shown, named after the preset without its extension.
     QVPasteEntry* first = list->at(0);
     auto* source = first ? dynamic_cast<TXTextStyle*>(first->getObject()) : nullptr;
     if (!source)
@@ -491,7 +492,7 @@ std::optional<TXStylePreviewCache::Entry> NewStylePreview(QVLibraryEntry& entry)
     std::string text = entry.getName();
     if (const std::size_t dot = text.rfind('.'); dot != std::string::npos && dot > 0)
         text.resize(dot);
-    // 3.
+    // Copies of the preset's objects go along as the style's dependents.
     std::vector<QVSceneNode*> dependents;
     for (std::size_t i = 0; i < list->size(); ++i) {
         QVPasteEntry* each = list->at(i);
@@ -504,7 +505,7 @@ std::optional<TXStylePreviewCache::Entry> NewStylePreview(QVLibraryEntry& entry)
         else
             delete copy;
     }
-    // 4.
+    // The preview is drawn at half resolution; an empty picture means no preview.
     unsigned width = 0, height = 0;
     ui::Image image = TXLibraryPresetsSavePanel::getPreviewImage(KWString(text), 0.5, &width, &height, style, &dependents);
     if (image.isNull() || width == 0 || height == 0)

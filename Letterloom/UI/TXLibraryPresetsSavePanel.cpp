@@ -166,7 +166,7 @@ TXLibraryPresetsSavePanel::SaveOutcome TXLibraryPresetsSavePanel::saveNotify(con
             outcome.proposedName = *allowed;
         return outcome;
     }
-    // 2.
+    // Without an item to save there is nothing to do.
     QVFactoryBase* item = _pSaveItem;
     if (!item)
         return outcome;
@@ -175,7 +175,7 @@ TXLibraryPresetsSavePanel::SaveOutcome TXLibraryPresetsSavePanel::saveNotify(con
     if (!style)
         return outcome;
     auto copy = std::make_shared<TXTextStyle>(*style, nullptr, 2);
-    // 4.
+    // The objects the style refers to are copied twice: once for the icon, once for the menu preview.
     std::vector<QVSceneNode*> iconObjects, menuObjects;
     copyDependentObjects(*style, iconObjects, menuObjects);
     // The icon: "Ag" on a square as wide as its larger side.
@@ -202,18 +202,17 @@ TXLibraryPresetsSavePanel::SaveOutcome TXLibraryPresetsSavePanel::saveNotify(con
         }
     }
     style->setPreviewSize(width, height);
-    // 6.
     if (!QVLibraryModule::savePreset(_presetType, typedName, icon.get(), true, item)) {
         for (QVSceneNode* node : menuObjects)
             delete node;
         return outcome;
     }
     outcome.saved = true;
-    // 7.
+    // The menu preview is written to disk; the preset stays saved even when that fails.
     outcome.menuPreviewWritten = saveStylePreview(copy, *allowed, 0.5, &menuObjects);
     if (!outcome.menuPreviewWritten)
         rt::Log::error("Unable to save text style preview to disk");
-    // 8.
+    // The panel lets go of the saved item.
     _pSaveItem = nullptr;
     return outcome;
 }
@@ -296,7 +295,7 @@ std::shared_ptr<KWBitmap> TXLibraryPresetsSavePanel::getPreviewBitmap(const KWSt
 {
     if (!style)
         return nullptr;
-    // 1.–4.
+    // The preview layer is made quietly in a document of its own.
     QVMsgTracerEnableSentry noLogging(false);
     TXLPDocumentHolder holder;
     TXTextInput* layer = txlpMakePreviewLayer(holder, text, style, kPreviewTextSize, true, dependentObjects);
@@ -309,7 +308,8 @@ std::shared_ptr<KWBitmap> TXLibraryPresetsSavePanel::getPreviewBitmap(const KWSt
     layer->getImageBounds(&bounds, state);
     if (!(bounds.width > 0) || !(bounds.height > 0))
         return nullptr;
-    // 6.
+    // A half-float RGBA render of the layer in the scene's working colour space, output in sRGB at a resolution that
+    // keeps the picture within the largest preview side.
     KWImageAttributes attributes;
     attributes.imageType = KWImageAttributes::kImageTypeBitmap;
     attributes.bitsPerChannel = 16;
@@ -330,7 +330,6 @@ std::shared_ptr<KWBitmap> TXLibraryPresetsSavePanel::getPreviewBitmap(const KWSt
         return nullptr;
     setPreviewFrame(params, bounds, r);
     // No host video context exists here: the render runs without one.
-    // 9.
     GLRenderer renderer;
     if (renderer.render(layer, params) != GLRenderer::kSucceeded)
         return nullptr;

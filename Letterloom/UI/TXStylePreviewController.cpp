@@ -177,6 +177,32 @@ void txspObserveTermination()
 /// The text layer a style belongs to, when it is one a user edits.
 TXTextLayout* txspLayerOf(const std::shared_ptr<TXTextStyle>& style) { return style ? style->getTextLayer() : nullptr; }
 
+/// Copies of the objects a style and its materials refer to, each opened
+/// first; an object whose parent is copied already comes with its parent.
+std::vector<QVSceneNode*> txspCopyDependents(QVScene& scene, TXTextStyle& style)
+{
+    std::set<std::uint32_t> ids;
+    scene.getReferencedNodes(style.getInstanceID(), &ids);
+    for (QVMaterialBase* material : style.getMaterials())
+        if (material)
+            scene.getImmediatelyReferencedNodes(material->getInstanceID(), &ids);
+    std::vector<QVSceneNode*> dependents;
+    for (const std::uint32_t id : ids) {
+        QVSceneNode* node = scene.getNode(id);
+        if (!node || !node->getFactory())
+            continue;
+        node->openMedia();
+        bool carried = false;
+        for (QVSceneNode* up = node->getParent(); up && !carried; up = up->getParent())
+            carried = ids.count(up->getInstanceID()) != 0;
+        if (carried)
+            continue;
+        if (auto* duplicate = dynamic_cast<QVSceneNode*>(node->getFactory()->createCopy(node, 0)))
+            dependents.push_back(duplicate);
+    }
+    return dependents;
+}
+
 } // namespace
 
 TXStylePreviewController::TXStylePreviewController(QVChannelBase* channel, YNBuildContext* context, bool summary)
@@ -303,7 +329,8 @@ void TXStylePreviewController::renderPreviewImage()
         }
         return;
     }
-    // 2.
+    // The preview shows the associated channel's style, with its preset name as the text or a default text without
+    // one.
     TXTextStyle* raw = TXStyleOfChannel(associatedChannel());
     std::shared_ptr<TXTextStyle> style = raw ? TXTextStyle::fromObjectManipulator(raw) : nullptr;
     if (!style)
@@ -316,12 +343,12 @@ void TXStylePreviewController::renderPreviewImage()
     // (the command line) renders none.
     if (!rt::MainLoop::main())
         return;
-    // 3.
+    // The style's layer must belong to a scene, whose colour settings the preview uses.
     TXTextLayout* owner = txspLayerOf(style);
     QVScene* scene = owner ? owner->getScene() : nullptr;
     if (!scene)
         return;
-    // 4.
+    // Nothing is rendered again while the style looks as it did for the last preview.
     QVRenderParams hashParams;
     hashParams.setWorkingColorSpace(scene->getWorkingColorSpace());
     hashParams.setBlendingGamma(static_cast<float>(scene->getBlendingGamma()));
@@ -330,7 +357,7 @@ void TXStylePreviewController::renderPreviewImage()
     const KWHash128 hash = style->getHashForState(stream, hashParams, visited);
     if (hash == _hash)
         return;
-    // 5.
+    // A render still queued for the last preview is no longer wanted.
     const bool hosted = txspHosted();
     {
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
@@ -351,26 +378,8 @@ void TXStylePreviewController::renderPreviewImage()
     auto copy = std::make_shared<TXTextStyle>(*style, nullptr, 2);
     copy->setTextLayer(nullptr);
     scene->removeAllDependencies(copy->getInstanceID());
-    // 8.
-    std::set<std::uint32_t> ids;
-    scene->getReferencedNodes(style->getInstanceID(), &ids);
-    for (QVMaterialBase* material : style->getMaterials())
-        if (material)
-            scene->getImmediatelyReferencedNodes(material->getInstanceID(), &ids);
-    std::vector<QVSceneNode*> dependents;
-    for (const std::uint32_t id : ids) {
-        QVSceneNode* node = scene->getNode(id);
-        if (!node || !node->getFactory())
-            continue;
-        node->openMedia();
-        bool carried = false;
-        for (QVSceneNode* up = node->getParent(); up && !carried; up = up->getParent())
-            carried = ids.count(up->getInstanceID()) != 0;
-        if (carried)
-            continue;
-        if (auto* duplicate = dynamic_cast<QVSceneNode*>(node->getFactory()->createCopy(node, 0)))
-            dependents.push_back(duplicate);
-    }
+    // The objects the style refers to go along as copies.
+    std::vector<QVSceneNode*> dependents = txspCopyDependents(*scene, *style);
     if (hosted) {
         // A request to the shared preview manager, replacing the last.
         std::lock_guard lock(_requestLock);
@@ -388,10 +397,9 @@ void TXStylePreviewController::renderPreviewImage()
         QFBackgroundRenderPreviewManager::sharedInstance().enqueueRequest(request);
         _lastRequest = std::move(request);
     } else if (TXTextLayout* layer = makeStylePreviewText(copy, text, dependents)) {
-        // 10.
         queueRenderJob(layer, layer->getScene());
     }
-    // 11.
+    // The preview now stands for this look of the style; the user's document and scene get their settings back.
     _hash = hash;
     if (userDocument)
         userDocument->setRendersUndisturbed(undisturbed);
@@ -402,7 +410,8 @@ TXTextLayout* TXStylePreviewController::makeStylePreviewText(const std::shared_p
                                                              const KWString& text,
                                                              const std::vector<QVSceneNode*>& dependentObjects)
 {
-    // 1.
+    // The preview text lives in a document of its own with its own render manager, so it never touches the user's
+    // scene.
     QVDocument* document = nullptr;
     {
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
@@ -417,9 +426,9 @@ TXTextLayout* TXStylePreviewController::makeStylePreviewText(const std::shared_p
     }
     scene->setLockDependenciesEnabled(false);
     scene->setRenderManager(new QVRenderManager(scene));
-    // 2.
+    // The preview is made quietly.
     QVMsgTracerEnableSentry noLogging(false);
-    // 3.
+    // An empty text layer, 3D when the style is.
     TXTextInput* layer = TXTextInput::create(KWString(""), QVChannelBase::nextID());
     if (!layer) {
         delete document;
@@ -427,11 +436,11 @@ TXTextLayout* TXStylePreviewController::makeStylePreviewText(const std::shared_p
     }
     if (style->is3D())
         layer->didToggleIs3D(true, false);
-    // 4.
+    // The layer takes the preview's text and joins the scene.
     layer->setText(kCMTimeZero, text);
     layer->didFinishInitializing(true);
     scene->addNode(layer, KWString(""), 0, false, nullptr);
-    // 5.
+    // The style is set at the preview size and unscaled, fully copied onto the layer, and never aborts a render.
     style->getSizeChannel().setValue(kCMTimeZero, TXLibraryPresetsSavePanel::kPreviewTextSize);
     style->setPreviewStyle(true);
     style->setCopyFlags(TXTextStyle::kCopyAll);
@@ -440,7 +449,7 @@ TXTextLayout* TXStylePreviewController::makeStylePreviewText(const std::shared_p
     layer->setStyle(style);
     for (const std::shared_ptr<TXTextStyle>& each : layer->getStyleList())
         each->setNoAbort();
-    // 6.
+    // The objects the style refers to join the scene too.
     for (QVSceneNode* node : dependentObjects)
         scene->addNode(node, KWString(""), 0, false, nullptr);
     // A layer without a positive size is not rendered (the document
@@ -492,16 +501,16 @@ void TXStylePreviewController::queueRenderJob(TXTextLayout* layer, QVScene* scen
         delete document;
         return;
     }
-    // 1.
+    // The completion owns the preview document and draws with the scene's pixel aspect.
     auto* completion = new TXStylePreviewCompletion(document);
     completion->setPixelAspect(scene->getPixelAspectRatio());
-    // 2.–5.
+    // The render's settings; a layer without a size gives no job.
     QVRenderParams params;
     if (!getRenderRequestRenderParams(params, kCMTimeZero, layer)) {
         delete completion;
         return;
     }
-    // 6.
+    // The job's tag is noted so a later preview can cancel it and its result be recognised.
     {
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
         _renderJobID = manager->getJobTag();
@@ -628,7 +637,7 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
                 style->setLoadedFromPreset(true);
                 markStyle(*style);
             }
-    // 2.
+    // The presets go onto the drag pasteboard, from which every layer loads them.
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!presets.writeToPasteboard(board))
         return;
@@ -680,7 +689,7 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList())
             markStyle(*style);
     };
-    // 4.–6. The own layer first (its selection kept), then every other.
+    // The own layer first (its selection kept), then every other.
     apply(own, true);
     std::set<TXTextLayout*> done{own};
     for (QVChannelBase* channel : associatedChannelList()) {
@@ -699,7 +708,7 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
                 styles.push_back(style);
         SetFacetAssignmentInStyles(FacetSelectionForStyle(*_style), styles);
     }
-    // 8.–9.
+    // The host is told of changed 3D objects, channels and materials; without a host, the channel of the change.
     if (effect) {
         effect->resyncCountOf3DObjects();
         RBNotificationCenter().post(QVKBSHostObservations::kEffectsDisplayedChannelsChanged, effect->effectStackAnchoredObject());

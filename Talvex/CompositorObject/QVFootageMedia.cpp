@@ -225,7 +225,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
     _codecMissing = false;
     if (_frameRate->getValueAsDouble(kFtZero) == 0.0)
         _initialised = false;
-    // 3.
+    // An item in a scene takes its media's identity.
     if (getScene())
         _mediaID = KWString(_clip->getMediaID());
     // A sequence's files carry no rate: it takes the project's.
@@ -302,7 +302,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
             show(channel, true, changeFlag);
         _fieldDominance->setValue(kFtZero, 0.0, changeFlag);
     }
-    // 9.
+    // The colour-space choices are listed only while the override is shown.
     if (!_colorSpaceOverride->testFlag(kQVChannelFlagHidden))
         rebuildColorSpaceOverrideItems();
     // The fixed size of stills.
@@ -327,7 +327,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
         _fixedWidth->setValue(kFtZero, static_cast<double>(w), changeFlag);
         _fixedHeight->setValue(kFtZero, static_cast<double>(h), changeFlag);
     }
-    // 11.
+    // The item is set up now, and notes the file's modification date.
     _initialised = true;
     const std::int32_t date = _clip->getModificationDate();
     if (date != _modificationDate)
@@ -651,10 +651,9 @@ void QVFootage::didAddToScene(QVScene* scene)
             _clip->setFrameRate(rate);
         setUserFrameRate(rate, false);
     }
-    // 3.
+    // Without a pixel aspect of its clip's own, the item takes the scene's.
     if ((!_clip || clipPixelAspectRatio() <= 0.0) && ftSceneHasSize(getScene(), _missingWidth, _missingHeight))
         _pixelAspectRatio->setValue(kFtZero, getScene()->getPixelAspectRatio(), true);
-    // 4.
     if (hasMedia())
         _mediaID = KWString(_clip->getMediaID());
     // A natural duration stored as a frame count.

@@ -198,11 +198,11 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
         params->setCamera(KWPtr<VxCamera>(camera));
     }
 
-    // 3.
+    // The nodes not yet rendered count in the parameters' hash, which starts afresh.
     renderState.nodeSet = &_unrenderedNodes;
     params->clearHashes();
 
-    // 4.
+    // The graph is built into one root group with the layer order kept and the parameters' antialiasing.
     KWPtr<VxGroup> root(new VxGroup());
     root->setLayerOrder(true);
     VxAASettings antialiasing;

@@ -665,7 +665,7 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
         }
     }
 
-    // 1-3: the render state.
+    // The render state.
     std::uint8_t* p = stream.reserve(64);
     p = S::encodeValue(p, state.resolution.x);
     p = S::encodeValue(p, state.resolution.y);
@@ -674,7 +674,7 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
     if (state.flattenGroup)
         p = S::encodeValue(p, static_cast<std::int32_t>(state.flattenGroup->getObjectID()));
     stream.commit(p);
-    // 4.
+    // Every node not yet rendered, by its identity.
     if (state.nodeSet) {
         for (const QVSceneNode* node : *state.nodeSet)
             stream.writeValue(static_cast<std::int32_t>(node->getObjectID()));
@@ -697,47 +697,47 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
     const KWHash128 outputMD5 = _outputColorSpace.getMD5();
     const KWHash128 gamutClipMD5 = _gamutClipColorSpace.getMD5();
 
-    // 5-19.
+    // The render's settings.
     p = stream.reserve(512);
     p = S::encodeValue(p, state.fullViewRender);
-    // 6: the output image.
+    // The output image.
     p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.width));
     p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.height));
     p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.bitsPerChannel));
     p = S::encodeValue(p, static_cast<std::int32_t>(_imageAttributes.channels));
     p = S::encodeValue(p, static_cast<std::uint32_t>(_imageAttributes.channelOrder));
-    // 7-8: qualities, through the dynamic switch.
+    // Qualities, through the dynamic switch.
     p = S::encodeValue(p, static_cast<std::uint32_t>(getRenderQuality()));
     p = S::encodeValue(p, static_cast<std::uint32_t>(getTextRenderQuality()));
     p = S::encodeValue(p, getDoHighQualityResampling());
     p = S::encodeValue(p, getDoShapeAntialiasing());
     p = S::encodeValue(p, getDo3DIntersectionAntialiasing());
-    // 9: fields and motion blur.
+    // Fields and motion blur.
     p = S::encodeValue(p, static_cast<std::uint32_t>(_fieldRenderingMode));
     p = S::encodeValue(p, _renderFields);
     p = S::encodeValue(p, _motionBlur);
     p = S::encodeValue(p, static_cast<std::int32_t>(_motionBlurSamples));
     p = S::encodeValue(p, _motionBlurDuration);
-    // 10: viewer switches.
+    // Viewer switches.
     p = S::encodeValue(p, _sharpScaling);
     p = S::encodeValue(p, _showFrameBlending);
     p = S::encodeValue(p, _showLighting);
     p = S::encodeValue(p, _showShadows);
     p = S::encodeValue(p, _showReflection);
     p = S::encodeValue(p, _showDepthOfField);
-    // 11: the background, only when one is drawn.
+    // The background, only when one is drawn.
     p = S::encodeValue(p, static_cast<std::uint32_t>(_backgroundMode));
     if (_backgroundMode != 0) {
         for (float component : background)
             p = S::encodeValue(p, component);
     }
-    // 12-13.
+    // The extra scale when it is on, and whether the canvas draws without the node graph.
     if (_extraScaleEnabled) {
         p = S::encodeValue(p, _extraScale.x);
         p = S::encodeValue(p, _extraScale.y);
     }
     p = S::encodeValue(p, _canvasWithoutNimbrel);
-    // 14-16: regions.
+    // Regions.
     p = S::encodeValue(p, static_cast<std::uint32_t>(_roi.x));
     p = S::encodeValue(p, static_cast<std::uint32_t>(_roi.y));
     p = S::encodeValue(p, static_cast<std::uint32_t>(_roi.width));
@@ -751,18 +751,18 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
     p = S::encodeValue(p, _renderGate.width);
     p = S::encodeValue(p, _renderGate.height);
     p = S::encodeValue(p, _flipVertically);
-    // 17-18: colour.
+    // Colour.
     p = S::encodeValue(p, workingMD5);
     p = S::encodeValue(p, outputMD5);
     p = S::encodeValue(p, gamutClipMD5);
     p = S::encodeValue(p, _blendingGamma);
-    // 19: the explicit pixel transform, written whether or not it is set.
+    // The explicit pixel transform, written whether or not it is set.
     p = S::encodeValue(p, _hasPixelTransform);
     for (int i = 0; i < 16; ++i)
         p = S::encodeValue(p, _pixelTransform.data()[i]);
     stream.commit(p);
 
-    // 20: the camera. A camera whose matrix cannot be built leaves its part
+    // The camera. A camera whose matrix cannot be built leaves its part
     // out.
     if (_camera) {
         bool haveMatrix = false;
@@ -779,13 +779,12 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
             stream.commit(p);
         }
     }
-    // 21-22.
+    // The 3D grid and slivers, the rendering technology and the host's input streams.
     p = stream.reserve(4);
     p = S::encodeValue(p, _display3DGrid);
     p = S::encodeValue(p, _displaySlivers);
     stream.commit(p);
     _renderingTechnology.calcHash(stream);
-    // 23.
     calcHostStreamHash(stream);
 }
 

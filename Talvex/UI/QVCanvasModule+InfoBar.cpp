@@ -248,7 +248,7 @@ void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* vi
             _infoBar.swatch[0] = vr, _infoBar.swatch[1] = vg, _infoBar.swatch[2] = vb, _infoBar.swatch[3] = a;
         }
     }
-    // 4.
+    // The pointer's place is kept for the next update.
     _infoLastMouseX = ix;
     _infoLastMouseY = iy;
 

@@ -194,7 +194,7 @@ void QVFileSummaryController::update()
     if (!document() || !f)
         return;
 
-    // 1.
+    // A missing file shows neither picture nor sound.
     const bool missing = f->getIsFileMissing();
     const bool video = f->getLayers() != 0 && !missing;
     const bool audio = f->getAudioTracks() != 0 && !missing;
@@ -214,7 +214,7 @@ void QVFileSummaryController::update()
         name = f->getFilename().toUTF8();
     summaryShow(_fileNameTextField, name);
 
-    // 3-4.
+    // The format, and for a picture its codec, depth and colour space.
     summaryShow(_formatTextField, video || audio ? summaryOrDash(f->getKindName()) : summaryDash());
     summaryShow(_encodraTextField, video ? summaryOrDash(f->getCodecName()) : summaryDash());
     summaryShow(_depthTextField, video ? summaryOrDash(f->getDepthName()) : summaryDash());
@@ -239,7 +239,7 @@ void QVFileSummaryController::update()
     }
     summaryShow(_durationTextField, duration);
 
-    // 6-7.
+    // The frame rate of moving pictures, and the frame size.
     if (video && f->getFrames() > 1) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%g ", f->getFrameRate());
@@ -256,7 +256,7 @@ void QVFileSummaryController::update()
         summaryShow(_frameSizeTextField, summaryDash());
     }
 
-    // 8.
+    // The sound: its sample rate, bit depth and channels, and codec.
     if (audio) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%.2lf ", f->getAudioSampleRate(0) / 1000.0);
@@ -270,7 +270,7 @@ void QVFileSummaryController::update()
         summaryShow(_audioFormatTextField, summaryDash());
     }
 
-    // 9-10. The location and what the file system tells of it.
+    // The location and what the file system tells of it.
     std::string location;
     if (missing)
         location = summaryPlainPath(f->getMissingFileURL().toUTF8());

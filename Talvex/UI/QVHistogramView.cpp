@@ -229,7 +229,7 @@ QVHistogramView::RenderSize QVHistogramView::renderSizeFor(const KWRect<double>&
 
 void QVHistogramView::updateImage(const ui::Size& size)
 {
-    // 1-2.
+    // A histogram that is up to date is not counted again; otherwise the image is made for the view's size.
     if (!_histogramImage.isNull() && !_histogramOutOfDate)
         return;
     allocateImage(size);
@@ -237,7 +237,7 @@ void QVHistogramView::updateImage(const ui::Size& size)
     if (_histogramImage.isNull())
         return;
 
-    // 3.
+    // The histogram counts the picture of the node its effect sits on, at the scene's current time.
     QVChannelHistogram* channel = histogramChannel();
     auto* filter = channel ? dynamic_cast<QVEffect*>(channel->getObjectManipulator()) : nullptr;
     QVSceneNode* sceneNode = filter ? filter->getSceneNode() : nullptr;
@@ -247,7 +247,7 @@ void QVHistogramView::updateImage(const ui::Size& size)
     QVScene* scene = sceneNode->getScene();
     const CMTime t = scene ? scene->getCurrentTime() : kCMTimeZero;
 
-    // 4.
+    // A node without bounds has nothing to count; large bounds are rendered scaled down.
     QVRenderState state;
     state.time = t;
     KWRect<double> bounds(0, 0, -1, -1);
@@ -256,7 +256,7 @@ void QVHistogramView::updateImage(const ui::Size& size)
         return;
     const RenderSize render = renderSizeFor(bounds);
 
-    // 5.
+    // The render is an 8-bit RGBA bitmap of that size.
     KWImageAttributes attributes;
     attributes.imageType = KWImageAttributes::kImageTypeBitmap;
     attributes.width = static_cast<int>(render.bounds.width);
@@ -265,17 +265,16 @@ void QVHistogramView::updateImage(const ui::Size& size)
     attributes.channels = 4;
     attributes.channelOrder = KWPixelFormat::kRGBA8;
 
-    // 6.
     QVRenderManager* manager = scene ? scene->getRenderManager() : nullptr;
     if (!manager)
         return;
 
-    // 7.
+    // The callback counts the rendered pixels into the histogram.
     auto* callback = new QVHistogramCallback();
     callback->setWidth(attributes.width);
     callback->setHeight(attributes.height);
 
-    // 8.
+    // The render at the current time, in Rec. 709 out of the node's working space.
     QVRenderParams params;
     params.setTime(t);
     params.clearHashes();
@@ -298,7 +297,7 @@ void QVHistogramView::updateImage(const ui::Size& size)
     params.setWorkingColorSpace(node->getWorkingColorSpace());
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
 
-    // 9.
+    // The job goes to the GPU queue; a refused job takes its callback with it.
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, node, t, NBRenderJob::kPrimaryGPU,
                                                  manager->getJobTag(), KWPtr<QVRenderClient>(_client)));
     job->SetPriority(0);

@@ -225,7 +225,7 @@ void QVImagePreview::display(QVRenderNode* node)
 
 void QVImagePreview::display(QVRenderNode* node, const CMTime* time)
 {
-    // 1.
+    // The well shows this node from now on; without one it is empty.
     _renderNode = node;
     if (!node) {
         setImage(ui::Image());
@@ -240,25 +240,24 @@ void QVImagePreview::display(QVRenderNode* node, const CMTime* time)
     const int width = static_cast<int>(b.width() * scale) - 2 * inset;
     const int height = static_cast<int>(b.height() * scale) - 2 * inset;
 
-    // 3.
+    // The render is a half-float RGBA bitmap.
     KWImageAttributes attributes;
     attributes.imageType = KWImageAttributes::kImageTypeBitmap;
     attributes.bitsPerChannel = 16;
     attributes.channels = 4;
     attributes.channelOrder = KWPixelFormat::kRGBAHalf;
 
-    // 4.
     QVRenderManager* manager = renderManagerForNode(node);
     if (!manager)
         return;
 
-    // 5.
+    // The completion puts the picture into this well with the node's pixel aspect.
     auto* completion = new QVImagePreviewCompletion();
     completion->setImagePreview(weak_from_this().lock());
     completion->setPixelAspect(node->getPixelAspectRatioRN());
     completion->setRenderNode(node);
 
-    // 6.
+    // A preview-quality render in sRGB, rows top first, without the 3D grid.
     QVRenderParams params;
     params.setWorkingColorSpace(node->getWorkingColorSpace());
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
@@ -286,7 +285,6 @@ void QVImagePreview::display(QVRenderNode* node, const CMTime* time)
         return;
     }
 
-    // 8.
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, node, t, QVNBBuilderJob::kDontCare, manager->getJobTag(),
                                                  KWPtr<QVRenderClient>(_client)));
     job->SetPriority(0);

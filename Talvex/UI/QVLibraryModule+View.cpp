@@ -508,7 +508,7 @@ bool QVLibraryModule::writeEntriesToPasteboard(const std::vector<QVLibraryEntry*
 
 QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switchToBestLocation)
 {
-    // 1.
+    // A drop is retargeted only while both columns of the browser are there.
     QVLibraryBrowserMatrix* m0 = _browserView ? _browserView->matrixInColumn(0) : nullptr;
     QVLibraryBrowserMatrix* m1 = _browserView ? _browserView->matrixInColumn(1) : nullptr;
     if (!m0 || !m1)
@@ -549,10 +549,10 @@ std::uint32_t QVLibraryModule::validateDrag(const ui::DraggingInfo& info)
         return QVLibraryModuleBase::validateDrag(info);
     QVLibraryTopPaneEntry* selected1 = m1->representedObject(m1->selectedRow());
     const bool allItemsShown = selected1 && selected1->getIsAllItem();
-    // 1.
+    // Nothing drops onto the all-items view it is already showing.
     if (m1->targetRow() >= 0 && m1->targetRow() == m1->selectedRow() && allItemsShown)
         return 0;
-    // 2.
+    // A drop onto a category or one of its folders is judged as any other.
     if (m0->targetRow() >= 0 || m1->targetRow() >= 0)
         return QVLibraryModuleBase::validateDrag(info);
     // Entries are not moved within the flattened all-items view.

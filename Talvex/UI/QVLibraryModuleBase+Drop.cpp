@@ -82,7 +82,7 @@ QVLibraryEntry* QVLibraryModuleBase::retargetDrop(rt::Pasteboard&, bool) { retur
 
 std::uint32_t QVLibraryModuleBase::validateDrag(const ui::DraggingInfo& info)
 {
-    // 1.
+    // Nothing drops into a read-only folder.
     if (_dropParent && _dropParent->isReadOnly())
         return 0;
     // The topmost ancestor that prefers links names the link folder.
@@ -92,10 +92,10 @@ std::uint32_t QVLibraryModuleBase::validateDrag(const ui::DraggingInfo& info)
             if (std::optional<std::string> path = folder->getAbsolutePath(false))
                 aliasFolder = path;
     const bool underAlias = aliasFolder.has_value();
-    // 3.
+    // What the drag offers and what it carries.
     const std::uint32_t mask = info.sourceOperationMask;
     std::unique_ptr<QVPasteList> list = info.pasteboard ? QVPasteList::CreateFromPasteboard(*info.pasteboard) : nullptr;
-    // 4.
+    // Whether everything comes from library files, and whether it all lies within the link folder already.
     bool fromFiles = false;
     bool inside = false;
     if (list) {
@@ -120,7 +120,8 @@ std::uint32_t QVLibraryModuleBase::validateDrag(const ui::DraggingInfo& info)
                 if (libDropFolderPart(entry->getName2().toUTF8()) == *folder)
                     return 0;
     }
-    // 6.
+    // A drag from elsewhere copies; files of this library move unless copy or link is asked for, and those from
+    // outside the link folder are linked.
     if (!own)
         return kLibDropCopy;
     if (!list || !fromFiles)
@@ -228,11 +229,12 @@ bool QVLibraryModuleBase::handleFileDragOperation(std::uint32_t operation)
     const std::optional<std::string> folder = parent ? parent->getAbsolutePath(true) : std::nullopt;
     if (!parent || !folder)
         return false;
-    // 1.
+    // The files go into the drop folder.
     const std::string destination = *folder + "/";
     std::vector<QVLibraryEntry*> parents;
     bool moved = false;
-    // 2.
+    // The dragged library files are copied, linked or moved there, each under a name free in that folder; the folders
+    // they leave are noted to be read again.
     rt::Pasteboard* board = _dropSourcePasteboard;
     if (board && QVPasteList::pasteBoardHasQVPasteEntries(*board)) {
         std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(*board);
@@ -278,7 +280,8 @@ bool QVLibraryModuleBase::handleFileDragOperation(std::uint32_t operation)
             }
         }
     }
-    // 3.
+    // The folders are read again with their open and closed state kept, and the list sorted and shown anew; a move
+    // tells the application to look at its files again.
     std::vector<std::string> open;
     if (QVLibraryEntry* root = getRootEntry())
         open = root->backupCollapsedEntries();

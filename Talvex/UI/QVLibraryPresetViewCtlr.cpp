@@ -37,7 +37,7 @@ bool presetLoadIntoChannel(rt::Pasteboard& board, QVChannelBase* channel, bool n
     info.placeAtViewCenter = false;
     info.dragOperation = 1;
     info.dropLocation = 1;
-    // 2.
+    // A drop the drag manager will not take changes nothing.
     QVDragManager& manager = QVDragManager::dragManager();
     if (!manager.validateDrop(board, &info))
         return false;
@@ -45,7 +45,7 @@ bool presetLoadIntoChannel(rt::Pasteboard& board, QVChannelBase* channel, bool n
     // for a drop that takes place, so that no empty step is left.
     if (!manager.prepareForDragOperation(board, &info))
         return false;
-    // 3.–5.
+    // The drop is one undo step named "Undo Load Preset", closed even when the drop throws.
     QVDocument* document = info.scene ? info.scene->getDocument() : nullptr;
     rt::UndoManager* undo = document ? document->getUndoManager() : nullptr;
     const bool opensStep = undo && undo->groupingLevel() == 0;
@@ -81,20 +81,20 @@ void QVLibraryPresetViewCtlr::didTwiddle(bool) {}
 
 void QVLibraryPresetViewCtlr::loadPreset(QVPasteList& list)
 {
-    // 1.
+    // The preset goes onto the drag pasteboard, from which every channel loads it.
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!list.writeToPasteboard(board))
         return;
-    // 2.
+    // The controller and its channel are told a change is coming.
     aboutToChangeController();
     aboutToChangeChannel();
     postNotification(8);
-    // 3.
+    // The own channel loads the preset first, then every associated one.
     QVChannelBase* own = QVViewController::associatedChannel();
     loadPasteboard(board, own);
     for (QVChannelBase* other : associatedChannelList())
         loadPasteboard(board, other);
-    // 4.
+    // The view shows the changed channel at the current time.
     QVViewCtlrDelegate* d = delegate();
     channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
 }

@@ -65,12 +65,12 @@ void QVLibraryPresetsCell::menuWillPopUp()
 {
     // The items point into the map: it is replaced with the menu.
     _pPresets = getPresetsMap();
-    // 2.
+    // With neither presets nor a save item there is no menu.
     if (!_pPresets && !_pSaveItemText) {
         setMenu(nullptr);
         return;
     }
-    // 3.
+    // The presets, under a save item and a separator when the cell offers saving.
     std::shared_ptr<ui::Menu> menu = buildMenu(_pPresets.get());
     if (_pSaveItemText) {
         auto save = std::make_shared<ui::MenuItem>(*_pSaveItemText, kPresetsCellSaveCommand);

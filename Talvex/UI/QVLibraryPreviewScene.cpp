@@ -160,7 +160,7 @@ QVObjectManipulator* previewEnabledManipulator(QVPasteEntry* paste)
 /// scene of its own.
 std::shared_ptr<QVLibraryPreviewCtrl> contentPreviewController(QVLibraryEntry& entry, const QVUIComponents& registry)
 {
-    // 1.
+    // The item's first enabled object is the one previewed; an item without one has no preview.
     std::unique_ptr<QVPasteList> list = previewPasteEntries(entry);
     if (!list)
         return nullptr;
@@ -170,7 +170,8 @@ std::shared_ptr<QVLibraryPreviewCtrl> contentPreviewController(QVLibraryEntry& e
         object = previewEnabledManipulator(list->at(first));
     if (!object)
         return nullptr;
-    // 2.
+    // The preview plays in a scene of its own, two seconds long; the item's timing is read at that scene's frame
+    // rate.
     QVDocument* document = newPreviewDocumentWithScene();
     if (!document)
         return nullptr;
@@ -179,7 +180,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> contentPreviewController(QVLibraryEntry& e
     scene->setTimeRange(twoSeconds);
     const CMTime frame = scene->getFrameDuration();
     list->adjustForUnknownFrameRate(frame);
-    // 3.
+    // The object's own sample node shows it; failing that, the sample node of a later object.
     QVSceneNode* preview = object->getPreviewSceneNode();
     QVSceneNode* own = object->getSceneNode();
     if (!preview && !own)
@@ -284,7 +285,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> contentPreviewController(QVLibraryEntry& e
         const bool byFactory = previewFactoryIsKindOf(shown, kPreviewSceneEmitterType) || list->size() == 1;
         return QVLibraryPreviewControllerStep(*scene, byFactory ? shown : nullptr, registry);
     }
-    // 6.
+    // Nothing to show: the preview's document goes.
     delete document;
     return nullptr;
 }
@@ -332,7 +333,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeGeneratorPreviewController(QVLibrary
     auto* factory = dynamic_cast<QVSceneNodeFactory*>(entry.getFactory());
     if (!factory)
         return nullptr;
-    // 1.
+    // The preview plays in a scene of its own.
     QVDocument* document = newPreviewDocumentWithScene();
     if (!document)
         return nullptr;
@@ -352,7 +353,7 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeGeneratorPreviewController(QVLibrary
     // Sixty frames from zero.
     const CMTime frame = scene->getFrameDuration();
     scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(frame.value * 60, frame.timescale)));
-    // 4.
+    // The generator's node, made by its factory; one that cannot be made leaves no preview.
     QVSceneNode* node = nullptr;
     try {
         if (plugInFactory)

@@ -613,7 +613,8 @@ bool topPaneAccepts(const QVLibraryTopPaneEntry& category, QVFactoryBase* object
 
 QVLibraryTopPaneEntry* QVLibraryTopPaneController::findBestCategory(rt::Pasteboard& board) const
 {
-    // 1.
+    // Each dragged object's best category is the most specific one that takes it; when all of them agree, that is the
+    // answer.
     if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board)) {
         QVLibraryTopPaneEntry* result = nullptr;
         bool agreed = true;
@@ -636,7 +637,7 @@ QVLibraryTopPaneEntry* QVLibraryTopPaneController::findBestCategory(rt::Pasteboa
         if (agreed && result)
             return result;
     }
-    // 2.
+    // Otherwise the content category takes the drop.
     for (const auto& row : _entries)
         if (row->getPath() == "Content.localized")
             return row.get();

@@ -267,7 +267,8 @@ void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, 
         target = v - valueBias();
     if (_subRange)
         target = std::clamp(target, _subRange->first, _subRange->second);
-    // 5.
+    // The document hears of the change first. Durations are counted in the scene's frames, a thirtieth of a second
+    // without a scene.
     QVDocument* document = QVRetimingRowDocument(this);
     if (document)
         document->postNotification(4);
@@ -297,7 +298,6 @@ void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, 
         if (slider())
             slider()->setDoubleValue(frames);
     }
-    // 8.
     channelChanged(channel(), currentTime(), 0);
 }
 
@@ -499,19 +499,19 @@ void PrivateLabeledParamController::resetChannel(QVViewController*)
     else if (document)
         document->startCaptureModifiedChannels(name);
     QVChannelBase* folder = channel();
-    // 2.
+    // The delegate learns a folder reset begins.
     if (d)
         d->controllerWillResetChannelFolder(this, folder, true);
     // The controller's own object, then every other selected one.
     resetOneChannel(channel());
     for (QVChannelBase* c : associatedChannelList())
         resetOneChannel(c);
-    // 4.
+    // Views are told the channels changed.
     if (d)
         d->controllerPostNotification(this, 0x800008);
     else if (document)
         document->postNotification(0x800008);
-    // 5.
+    // The reset is over and its undo step closed.
     if (d) {
         d->controllerDidResetChannelFolder(this, folder, true);
         d->endCaptureModifiedChannels();
@@ -566,7 +566,7 @@ void PrivateLabeledParamController::resetOneChannel(QVChannelBase* channel)
     // Frame blending off.
     if (auto* element = dynamic_cast<QVImageElement*>(object))
         element->setRetimeSamplingValue(0);
-    // 6.
+    // The time extent rows show the reset timing, and the document is told.
     if (_owner)
         _owner->updateTimeExtentChannels();
     if (QVDocument* document = scene ? scene->getDocument() : nullptr)

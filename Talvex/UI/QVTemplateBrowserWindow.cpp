@@ -426,7 +426,7 @@ void QVTemplateBrowserController::windowDidLoad()
     templateScrollView->setManager(&_manager);
     templateScrollView->setDocumentView(_matrix);
     templateScrollView->setHasVerticalScroller(true);
-    // 5 and 6. The split and the custom pane.
+    // The split, with the custom pane hidden.
     splitView->setDelegate(this);
     documentCustomOptionsStackView->setHidden(true);
     // Presets, text fields and delegates.
@@ -468,7 +468,7 @@ void QVTemplateBrowserController::windowDidLoad()
     reloadOutline();
     restoreSelection();
     reloadOutline();
-    // 9.
+    // The collection list takes the width of its pane.
     categoryViewFrameChange();
 }
 
@@ -598,7 +598,7 @@ void QVTemplateBrowserController::windowWillClose()
         preferences->setDefaultProjectDuration(double(durationFieldFrames()));
         preferences->setIsDefaultProjectDurInFrames(true);
     }
-    // 4 and 5.
+    // The browser stops listening, and its preview movie and pane fade stop.
     unregisterObservers();
     finishIfIdle(true);
     setPreviewMovieForPath(std::string());
@@ -1134,7 +1134,7 @@ void QVTemplateBrowserController::updateUIAndAnimate(bool, int force)
     collectionSegmentedControl->setEnabled(item != nullptr && item->canAddToItem(), 0);
     collectionSegmentedControl->setEnabled(item != nullptr && item->canRemoveItem(), 1);
     collectionSegmentedControl->setNeedsDisplay();
-    // 6.
+    // The 360° project mode and the open button follow the selection too.
     update360ProjectModeRelatedUI();
     enableDisableTemplateButton();
 }

@@ -38,7 +38,7 @@ void QVTimelineRowAudio::drawMidground(ui::Painter& painter, const QVTimelineBar
     const CMTime chunk = view->audioChunkFrames();
     if (!CMTIME_IS_NUMERIC(chunk) || CMTimeCompare(chunk, kCMTimeZero) <= 0)
         return;
-    // 2.
+    // The bar's range in the track's own time, and the waveform's height within the bar.
     QVChannelSceneNode* root = track->getRootChannel();
     const CMTime o = root ? root->getTimeOffset() : kCMTimeZero;
     const double H = B.height() - 6;
@@ -49,7 +49,7 @@ void QVTimelineRowAudio::drawMidground(ui::Painter& painter, const QVTimelineBar
     CMTime chunkStart = KW_CMTimeFloorToSampleDuration(start, chunk);
     if (CMTimeCompare(chunkStart, kCMTimeZero) < 0)
         chunkStart = CMTimeConvertScale(kCMTimeZero, chunk.timescale, kCMTimeRoundingMethod_Default);
-    // 4.
+    // A bar too narrow for a waveform shows none; the waveform stays inside the bar.
     if (!(B.width() - 2 > 1))
         return;
     painter.save();
@@ -57,7 +57,7 @@ void QVTimelineRowAudio::drawMidground(ui::Painter& painter, const QVTimelineBar
     // Chunks are laid from their true start: x is not rounded again.
     double x = audioRowRound(CMTimeGetSeconds(CMTimeMultiplyByFloat64(KW_CMTimeSaferAdd(chunkStart, o), pixelsPerSecond)));
     const double w = CMTimeGetSeconds(chunk) * pixelsPerSecond;
-    // 6.
+    // One waveform picture per chunk, from the first chunk to the bar's end, only where it needs drawing.
     while (CMTimeCompare(chunkStart, end) < 0) {
         const ui::Rect cell(x, B.minY() + 3, w, H);
         if (!cell.intersection(clipRect).isEmpty()) {
@@ -68,7 +68,6 @@ void QVTimelineRowAudio::drawMidground(ui::Painter& painter, const QVTimelineBar
         chunkStart = KW_CMTimeSaferAdd(chunkStart, chunk);
         x += w;
     }
-    // 7.
     painter.restore();
 }
 

@@ -34,23 +34,22 @@ int QVTimelineRowForAudioEditor::checkMouseInBars(const ui::Event& event, ui::Po
 
 void QVTimelineRowForAudioEditor::buildout()
 {
-    // 1.
     QVChannelObjectRoot* root = getRoot();
     if (!root)
         return;
-    // 2.
+    // The row's bars are the root's own, without its children.
     _built = true;
     _bars.clear();
     std::vector<QVTimelineBar> bars;
     addRootNoRecursion(root, &bars, nullptr, nullptr, nullptr, nullptr);
-    // 3.
+    // Bars that overlap are merged, the overlaps kept for drawing.
     std::vector<QVTimelineOverlap> overlaps;
     mergeBars(_bars, &overlaps, bars);
     if (overlaps.empty())
         _overlaps.reset();
     else
         _overlaps = std::make_unique<std::vector<QVTimelineOverlap>>(std::move(overlaps));
-    // 4.
+    // A drop onto this row shows as a selected bar of its own, with its overlaps.
     if (_timeline->droppingOnLayer(_row)) {
         QVTimelineBar drop;
         if (std::optional<std::string> name = _timeline->getDropName())
@@ -69,7 +68,7 @@ void QVTimelineRowForAudioEditor::buildout()
         checkBarsForOverlaps(one, _bars, *_overlaps, frameDuration());
         _bars.push_back(std::move(drop));
     }
-    // 5.
+    // Children show as objects in the audio editor.
     for (QVTimelineBar& b : _bars)
         if (b.kind == kQVTimelineBarKindChild)
             b.kind = kQVTimelineBarKindObject;

@@ -37,7 +37,7 @@ void QVTimelineRowForViewer::buildout()
     for (QVTimelineBar& b : mergedSelected)
         _bars.push_back(std::move(b));
 
-    // 4.
+    // Ghost bars, merged on their own, lie under all others.
     if (ghosts) {
         std::vector<QVTimelineBar> mergedGhosts;
         mergeBars(mergedGhosts, nullptr, ghostBars);
@@ -45,13 +45,13 @@ void QVTimelineRowForViewer::buildout()
                      std::make_move_iterator(mergedGhosts.end()));
     }
 
-    // 5.
+    // The overlaps are kept for drawing.
     if (overlaps.empty())
         _overlaps.reset();
     else
         _overlaps = std::make_unique<std::vector<QVTimelineOverlap>>(std::move(overlaps));
 
-    // 6.
+    // A drop shows as a selected bar of its own, with its overlaps.
     if (viewer()->dropping()) {
         QVTimelineBar drop;
         if (std::optional<std::string> name = _timeline->getDropName())
@@ -69,7 +69,7 @@ void QVTimelineRowForViewer::buildout()
         _bars.push_back(std::move(drop));
     }
 
-    // 7.
+    // Children show as objects in the viewer's timeline.
     for (QVTimelineBar& b : _bars)
         if (b.kind == kQVTimelineBarKindChild)
             b.kind = kQVTimelineBarKindObject;
@@ -100,11 +100,10 @@ void QVTimelineRowForViewer::findRootsFrom(QVChannelObjectRoot* root, CMTime mou
 
 void QVTimelineRowForViewer::checkMouseInOverlaps(CMTime mouseTime, KWTimeRange& selectRange, KWTimeRange& dragRange)
 {
-    // 1.
     if (!_overlaps)
         return;
     const CMTime fd = frameDuration();
-    // 2.
+    // The overlap under the pointer, if any.
     const QVTimelineOverlap* hit = nullptr;
     for (const QVTimelineOverlap& overlap : *_overlaps)
         if (CMTimeCompare(overlap.range.start, mouseTime) <= 0 &&
@@ -114,10 +113,10 @@ void QVTimelineRowForViewer::checkMouseInOverlaps(CMTime mouseTime, KWTimeRange&
         }
     if (!hit)
         return;
-    // 3.
+    // A click there selects the overlap.
     selectRange = hit->range;
     dragRange = hit->range;
-    // 4.
+    // A drag takes along every selected object that touches the overlap.
     for (QVChannelObjectRoot* object : viewer()->selectedObjectRoots()) {
         const KWTimeRange extent = object->getTimeExtent();
         if (CMTimeCompare(extent.start, selectRange.getEnd()) <= 0 &&

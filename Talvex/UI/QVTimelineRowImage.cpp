@@ -50,13 +50,13 @@ void QVTimelineRowImage::drawMidground(ui::Painter& painter, const QVTimelineBar
                                        const ui::Rect& barRect, double pixelsPerSecond, CMTime secondsPerPixel)
 {
     QVScene* s = scene();
-    // 1.
+    // The bar's own object.
     if (bar.objectID != 0 && s)
         if (QVObjectManipulator* object = s->getObject(bar.objectID))
             if (QVChannelObjectRootBase* root = object->getRootChannel())
                 drawImage(painter, root, bar.name, bar.colorIndex, bar.selected, clipRect, barRect, secondsPerPixel,
                           bar.kind == kQVTimelineBarKindGroup);
-    // 2.
+    // The objects laid over the bar, each over its own range.
     if (!bar.overlays || !s)
         return;
     for (const QVTimelineBarOverlay& overlay : *bar.overlays) {
@@ -79,26 +79,26 @@ void QVTimelineRowImage::drawImage(ui::Painter& painter, QVChannelObjectRootBase
                                    const std::optional<KWString>& name, int colorIndex, bool selected,
                                    const ui::Rect& clipRect, const ui::Rect& B, CMTime secondsPerPixel, bool isGroup)
 {
-    // 1.
     const bool showName = _timeline->showName();
     const bool showImages = _timeline->showImages();
     const bool filmstrip = _timeline->showFilmstrip();
     ui::Rect nameRect = B;
     bool nameWanted = true;
     auto* view = dynamic_cast<QVTimelineViewImage*>(_timeline);
-    // 2.
+    // Pictures show only where the timeline shows them and the bar is large enough.
     if (root && showImages && showsPictures(B) && view) {
-        // 3.
+        // An object that is not an element has no pictures, only its name.
         auto* element = dynamic_cast<QVElement*>(root->getManipulator());
         if (!element) {
             nameWanted = showName;
         } else {
-            // 4.
+            // The pictures stay inside the bar.
             painter.save();
             const double H = B.height() - 6;
             const double clipTop = imageRowRound(B.minY() + 3) + 1;
             painter.clipRect(ui::Rect(B.minX() + 5, clipTop, B.width() - 10, H));
-            // 5., 6.
+            // Each cell along the bar shows the frame at its time, a bar's height of time after the one before; a cell
+            // outside the clip is skipped.
             const CMTime fd = frameDuration();
             const CMTime halfFrame = CMTimeMultiplyByRatio(fd, 1, 2);
             CMTime cellTime = element->getTimeExtent().start;
@@ -108,7 +108,7 @@ void QVTimelineRowImage::drawImage(ui::Painter& painter, QVChannelObjectRootBase
                 test.origin.x = x;
                 if (!test.intersection(clipRect).isEmpty()) {
                     const CMTime pictureTime = KW_CMTimeFloorToSampleDuration(KW_CMTimeSaferAdd(cellTime, halfFrame), fd);
-                    // 7.
+                    // The picture at that time, or an empty square of the element's shape while none is made yet.
                     std::shared_ptr<const QVTimelinePicture> picture = view->imageFor(element, pictureTime, view);
                     double W = 0, Ht = 0;
                     if (picture) {
@@ -139,7 +139,7 @@ void QVTimelineRowImage::drawImage(ui::Painter& painter, QVChannelObjectRootBase
                 }
                 cellTime = KW_CMTimeSaferAdd(cellTime, step);
             }
-            // 8.
+            // The name follows the first picture.
             nameRect = ui::Rect(B.minX() + H + 4, B.minY(), B.width() - (H + 4), B.height());
             painter.restore();
             nameWanted = showName;
@@ -147,7 +147,7 @@ void QVTimelineRowImage::drawImage(ui::Painter& painter, QVChannelObjectRootBase
     }
     if (!nameWanted)
         return;
-    // 9.
+    // The name in the bar's text colour: selected, group, the bar's colour, or the default.
     ui::Color color;
     if (selected)
         color = ContextSpecificAdditions::qvTimelineBarSelectedTextColor();

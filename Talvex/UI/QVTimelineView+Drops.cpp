@@ -149,7 +149,7 @@ void QVTimelineView::setDropInfoNodes(QVDropTargetInfo& info, const ui::Dragging
         if (rows.length > 0)
             row = rows.location + rows.length - 1;
     }
-    // 2.
+    // The view remembers the row, and whether the drop goes into a group's row.
     _dropRow = row;
     _dropOnLayer = false;
     // A group's row receives the items; another row's object goes into
@@ -164,12 +164,12 @@ void QVTimelineView::setDropInfoNodes(QVDropTargetInfo& info, const ui::Dragging
         group = node->getParent();
     }
     if (doOn) {
-        // 4.
+        // Onto the object: into the group when the row is one, otherwise onto the row's object.
         info.target = _dropOnLayer ? nullptr : node;
         info.parent = _dropOnLayer ? group : nullptr;
         info.reference = nullptr;
     } else {
-        // 5.
+        // After the object: into the row's group, placed after the row's object.
         info.target = group;
         info.parent = group;
         info.reference = _dropOnLayer ? nullptr : node;
@@ -190,7 +190,7 @@ void QVTimelineView::createDropInfo(QVDropTargetInfo& info, const ui::DraggingIn
     // The scene and the media the view takes, then the target's nodes.
     createDropInfo(info, p);
     setDropInfoNodes(info, sender, doOn);
-    // 4.
+    // The items go in at that frame, at the view's centre, together, as the drag asks.
     info.dropTime = t;
     info.placeAtViewCenter = true;
     info.sequential = false;
@@ -251,7 +251,7 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
     QVRovingTip::setPointerLocation(info.locationOnScreen);
     if (timelineIsMarkerDrag(info))
         return info.source == this ? ui::kDragOperationMove : ui::kDragOperationNone;
-    // 1.
+    // No drop while the window shows a sheet.
     if (windowHasSheet())
         return ui::kDragOperationNone;
     const TimelineDropCurrentDocument current(currentQVDocument());
@@ -291,7 +291,7 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
     }
     // Overwriting needs objects after the drop point.
     _dropCanOverwrite = operation != 0 && getDropFollowingRoots(nullptr);
-    // 5.
+    // The drop bar's length is worked out once per drag, when the drop is first possible.
     if (operation != 0 && !_dropRangeValid)
         updateDropData(board, chosen);
     // The bar follows the pointer; the tip shows where it starts.
@@ -357,7 +357,7 @@ void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInf
     _dropCompositeDuration = info.compositeDuration;
     _dropSequentialDuration = info.sequentialDuration;
     _dropItemCount = info.itemCount;
-    // 2.
+    // A drop of media offers the timing menu.
     _dropWithMenu = (info.targetKinds & kTimelineDropMediaBits) != 0;
     _dropWithMultiItemMenu = false;
     // The bar's colour by what is dropped.
@@ -394,7 +394,7 @@ void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInf
             _dropWithMultiItemMenu = _dropItemCount > 1;
         }
     }
-    // 6.
+    // With a length, the drop bar shows.
     if (CMTimeCompare(_dropCompositeDuration, kCMTimeZero) > 0) {
         _dropRange.duration = _dropCompositeDuration;
         reloadData();
@@ -593,7 +593,7 @@ void QVTimelineView::performDropMenuChoice(bool replace, bool sequential, int ar
     case kTimelineDropInsert:
     case kTimelineDropOverwrite: {
         const bool insert = around == kTimelineDropInsert;
-        // 1., 2. The roots after the drop point, with their linked video.
+        // The roots after the drop point, with their linked video.
         QVTimelineRootSet roots;
         getDropFollowingRoots(&roots);
         // A locked one refuses the drop.
@@ -607,7 +607,7 @@ void QVTimelineView::performDropMenuChoice(bool replace, bool sequential, int ar
             clearDrop();
             return;
         }
-        // 4.
+        // The edit and the drop are one undo step.
         scene->abortRenders(true);
         document->beginUndoGroup(
             QVLocalizedString(insert ? "Timeline Undo Insert Drop" : "Timeline Undo Overwrite Drop"));
@@ -659,12 +659,12 @@ void QVTimelineView::drawDropBar(ui::Painter& painter, const ui::Rect& /*rect*/)
     } else {
         r = bounds();
     }
-    // 2.
+    // The items' range in points along the row's bottom.
     const double pps = getPixelsPerSecond();
     const double x1 = CMTimeGetSeconds(_dropRange.start) * pps;
     const double x2 = CMTimeGetSeconds(KW_CMTimeSaferAdd(_dropRange.start, _dropRange.duration)) * pps;
     const double y = r.minY() + h;
-    // 3.
+    // The drop bar in its colour: the whole row for a drop into a group, otherwise a small bar of the items' length.
     painter.save();
     painter.setLineCap(ui::LineCap::butt);
     painter.setLineWidth(2);
@@ -686,6 +686,5 @@ void QVTimelineView::drawDropBar(ui::Painter& painter, const ui::Rect& /*rect*/)
         painter.fillRect(bar);
         painter.strokeRect(bar);
     }
-    // 6.
     painter.restore();
 }

@@ -632,6 +632,5 @@ void QVTimelineView::editingCopyRange(const KWTimeRange& range, const QVTimeline
         for (QVChannelObjectRoot* root : *roots)
             if (auto* node = dynamic_cast<QVSceneNode*>(objectOf(root)))
                 QVDragManager::copyObjectsReferencedBy(node->getInstanceID(), scene, &list, &copiedIDs);
-    // 4.
     list.writeToPasteboard(rt::Pasteboard::general());
 }

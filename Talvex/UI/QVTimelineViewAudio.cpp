@@ -245,27 +245,27 @@ std::shared_ptr<QVTimelineRow> QVTimelineViewAudio::allocRow(unsigned row)
 std::shared_ptr<const ui::Image> QVTimelineViewAudio::imageForAudio(QVAudioTrack* track, const CMTime& start,
                                                                      const CMTime& end, const ui::Size& size)
 {
-    // 1.
+    // A track without channels, or outside a scene, has no waveform.
     if (!track || track->getChannelCount() == 0)
         return nullptr;
     QVScene* scene = currentScene();
     if (!scene)
         return nullptr;
     const std::uint32_t id = track->getObjectID();
-    // 2.
+    // A cached picture serves while it is current or while its new one is on the way.
     const QVTimelineAudioImageTag key{id, start};
     auto found = _images.find(key);
     if (found != _images.end() && (!found->second.stale || found->second.pending)) {
         found->second.used = true;
         return found->second.image;
     }
-    // 3.-6.
+    // The samples the chunk covers at the scene's audio rate, for a picture of whole pixels.
     const auto w = static_cast<std::uint32_t>(std::max(0.0, std::trunc(size.width)));
     const auto h = static_cast<std::uint32_t>(std::max(0.0, std::trunc(size.height)));
     const std::optional<ChunkRequest> request = requestFor(track, scene->getSettings().audioSampleRate, start, end, w);
     if (!request)
         return nullptr;
-    // 7.
+    // The completion draws the peaks into an empty bitmap of that size, for this track and chunk.
     auto* completion = new QVTimelineAudioImageCompletion();
     completion->timelineView = _client;
     completion->audioTrackID = id;
@@ -273,7 +273,7 @@ std::shared_ptr<const ui::Image> QVTimelineViewAudio::imageForAudio(QVAudioTrack
     completion->time = start;
     completion->bitmap = std::make_shared<QVTimelineAudioBitmap>(createEmptyBitmap(w, h));
     completion->horizontalScale = request->horizontalScale;
-    // 8.
+    // The samples are read on the audio queue; a refused job leaves the cached picture, if any.
     const CMTime& startSample = request->startSample;
     const CMTime& endSample = request->endSample;
     NBRef<QVNBAudioJob> job(new QVNBAudioJob(_client.get(), scene, 0, id, nullptr, startSample, endSample,
@@ -287,7 +287,7 @@ std::shared_ptr<const ui::Image> QVTimelineViewAudio::imageForAudio(QVAudioTrack
         delete completion;
         return found != _images.end() ? found->second.image : nullptr;
     }
-    // 9.
+    // The cache entry waits for its picture: the old one shows meanwhile, a new chunk shows nothing yet.
     if (found != _images.end()) {
         found->second.pending = true;
         found->second.used = true;
@@ -308,7 +308,7 @@ std::optional<QVTimelineViewAudio::ChunkRequest> QVTimelineViewAudio::requestFor
     double s = QVRetimingUtil::GetEffectiveTimeScale(track->getRootChannel());
     if (!(s > 0) || !std::isfinite(s))
         s = 1.0;
-    // 4.
+    // The chunk's samples, on a four-sample grid.
     ChunkRequest request;
     request.startSample = QVAudioSampleTimeFromFrameTime(start, static_cast<float>(r));
     request.endSample = QVAudioSampleTimeFromFrameTime(end, static_cast<float>(r));
@@ -396,17 +396,17 @@ void QVTimelineViewAudio::audioReady(QVTimelineAudioImageCompletion& completion)
     // A completion whose entry was swept meanwhile leaves the cache as it is.
     auto it = _images.find(QVTimelineAudioImageTag{completion.audioTrackID, completion.time});
     if (it != _images.end()) {
-        // 3.
+        // The new picture replaces the old.
         if (completion.bitmap) {
             it->second.image = std::make_shared<const ui::Image>(completion.bitmap->toImage());
             it->second.stale = false;
         }
-        // 4.
+        // The entry no longer waits.
         it->second.pending = false;
     }
     invalidateViewRectCache();
     _audioImagesUpdated = true;
-    // 5.
+    // Every visible audio row redraws the track's bars.
     const QVTimelineRowRange rows = rowsInRect(bounds());
     for (int r = rows.location; r < rows.location + rows.length; ++r)
         if (auto* row = dynamic_cast<QVTimelineRowAudio*>(getRow(static_cast<unsigned>(r))))

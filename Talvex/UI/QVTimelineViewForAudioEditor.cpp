@@ -164,10 +164,10 @@ std::shared_ptr<QVTimelineRow> QVTimelineViewForAudioEditor::allocRow(unsigned)
 
 void QVTimelineViewForAudioEditor::dragRoots(ui::Point location, std::uint32_t flags)
 {
-    // 1.
+    // Nothing is dragged without roots to drag.
     if (_draggingRoots.empty())
         return;
-    // 2.
+    // The row's object keeps its drag record, made on the first move, which holds its time offset.
     const KWTimeRange D = _timingCoordinator ? _timingCoordinator->getDisplayRange() : KWTimeRange();
     const double pps = getPixelsPerSecond();
     QVChannelObjectRoot* root = rootAtRow(0);
@@ -181,10 +181,10 @@ void QVTimelineViewForAudioEditor::dragRoots(ui::Point location, std::uint32_t f
                      .first;
         offset = it->second->timeOffset;
     }
-    // 3.
+    // The pointer's shift: the display start and the object's offset, in whole points.
     const double px =
         std::floor(CMTimeGetSeconds(CMTimeMultiplyByFloat64(KW_CMTimeSaferAdd(D.start, offset), pps)) + 0.5 + 1e-7);
-    // 4.
+    // The common drag, with the pointer moved by that shift.
     QVTimelineView::dragRoots(ui::Point{location.x + px - bounds().minX(), location.y}, flags);
 }
 

@@ -223,7 +223,7 @@ void QVTimelineViewForViewer::createDropInfo(QVDropTargetInfo& info, ui::Point p
     QVTimelineView::createDropInfo(info, p);
     info.targetKinds |= kQVDropAudioOnly;
 
-    // 1., 2. The one selected object under the point, if exactly one.
+    // The one selected object under the point, if exactly one.
     QVObjectManipulator* targetObject = nullptr;
     const int row = rowAtPoint(p);
     if (QVTimelineRow* rowObject = row >= 0 ? getRow(static_cast<unsigned>(row)) : nullptr) {
@@ -235,10 +235,10 @@ void QVTimelineViewForViewer::createDropInfo(QVDropTargetInfo& info, ui::Point p
         if (under.size() == 1)
             targetObject = (*under.begin())->getManipulator();
     }
-    // 3.
+    // The view remembers the row; a drop into a group is noted below.
     _dropRow = row;
     _dropOnLayer = false;
-    // 4.
+    // A group receives the items itself; another object's group receives them.
     auto* node = dynamic_cast<QVSceneNode*>(targetObject);
     QVSceneNode* receiving = nullptr;
     if (node) {
@@ -249,7 +249,7 @@ void QVTimelineViewForViewer::createDropInfo(QVDropTargetInfo& info, ui::Point p
             receiving = node->getParent();
         }
     }
-    // 5.
+    // The items go in after the object, into its group.
     info.target = nullptr;
     info.reference = node;
     info.parent = receiving;

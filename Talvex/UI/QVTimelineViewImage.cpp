@@ -148,16 +148,16 @@ KWHash128 QVTimelineViewImage::staticHashOf(QVElement* element) const
 std::shared_ptr<const QVTimelinePicture> QVTimelineViewImage::imageFor(QVElement* element, const CMTime& time,
                                                                        ui::View* view)
 {
-    // 1.
     if (!element)
         return nullptr;
     const std::uint32_t id = element->getObjectID();
-    // 2.
+    // No new picture is asked for while objects move, during playback, or while this element's last one is being
+    // made.
     const bool busy = _moving != 0 || isPlayingBack() || _processing.count(id) != 0;
-    // 3.
+    // Pictures are kept by the element and its own time, so they stay valid when the element moves in time.
     QVChannelObjectRootBase* root = element->getRootChannel();
     const QVTimelineImageTag key{id, KW_CMTimeSaferSubtract(time, root ? root->getTimeOffset() : kCMTimeZero)};
-    // 4.
+    // The picture at that time, or else the element's next one.
     auto L = _images.lower_bound(key);
     // The decision table.
     std::shared_ptr<const QVTimelinePicture> R;
@@ -212,7 +212,7 @@ std::shared_ptr<const QVTimelinePicture> QVTimelineViewImage::imageFor(QVElement
             }
     }
 
-    // 7.
+    // A new picture is asked for when one is due; if it cannot be, nothing shows.
     if (S) {
         if (!submitRenderFor(element, time, view))
             return nullptr;
@@ -220,7 +220,6 @@ std::shared_ptr<const QVTimelinePicture> QVTimelineViewImage::imageFor(QVElement
         entry->second.used = true;
         _processing.insert(id);
     }
-    // 8.
     return R;
 }
 
@@ -246,24 +245,23 @@ std::optional<QVTimelineViewImage::RenderSize> QVTimelineViewImage::thumbnailRen
 
 bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time, ui::View* view)
 {
-    // 1.
     QVScene* scene = currentScene();
     QVRenderManager* manager = scene ? scene->getRenderManager() : nullptr;
     if (!element || !manager)
         return false;
-    // 2.
+    // The element's own bounds at that time.
     QVRenderState state;
     state.time = time;
     state._isPreview = true;
     state.setUseNodeBounds(true);
     KWRect<double> bounds(0, 0, -1, -1);
     element->getBounds(&bounds, state);
-    // 3.
+    // The picture fits the timeline's picture size; an element without a size has none.
     const double S = layerCoordinator() ? layerCoordinator()->imageSize() : 56.0;
     const std::optional<RenderSize> size = thumbnailRenderSize(bounds.width, bounds.height, S);
     if (!size)
         return false;
-    // 4.
+    // The render is a half-float RGBA bitmap of that size.
     KWImageAttributes attributes;
     attributes.imageType = KWImageAttributes::kImageTypeBitmap;
     attributes.width = size->width;
@@ -271,7 +269,7 @@ bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time
     attributes.bitsPerChannel = 16;
     attributes.channels = 4;
     attributes.channelOrder = KWPixelFormat::kRGBAHalf;
-    // 5.
+    // The completion files the picture under the element and its own time, with its static hash.
     auto* completion = new QVTimelineImageCompletion();
     completion->setTimelineView(_client);
     completion->setElementID(element->getObjectID());
@@ -279,7 +277,7 @@ bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time
     completion->setNodeRelativeTime(KW_CMTimeSaferSubtract(time, root ? root->getTimeOffset() : kCMTimeZero));
     completion->setPixelAspectRatio(element->getPixelAspectRatioRN());
     completion->setImageHash(staticHashOf(element));
-    // 6.
+    // A preview-quality render in sRGB, rows top first, without the 3D grid.
     QVRenderParams params;
     params.setWorkingColorSpace(element->getWorkingColorSpace());
     (void)view;
@@ -295,7 +293,6 @@ bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time
     params.setDisplay3DGrid(false);
     params.setFlipVertically(true);
     params.setGamutClipColorSpace(KWGetGamutColorSpace(scene->getSanitizedViewGamut()));
-    // 7.
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, element, time, QVNBBuilderJob::kDontCare,
                                                  manager->getJobTag(), KWPtr<QVRenderClient>(_client)));
     job->SetPriority(0);
@@ -352,7 +349,7 @@ void QVTimelineViewImage::imageReady(QVTimelineImageCompletion& completion)
     auto it = _images.find(QVTimelineImageTag{id, completion.nodeRelativeTime()});
     if (it != _images.end()) {
         QVTimelineImage& entry = it->second;
-        // 3.
+        // The new picture replaces the old and notes the element's state it shows.
         if (auto bitmap = std::dynamic_pointer_cast<KWBitmap>(completion.image())) {
             auto picture = std::make_shared<QVTimelinePicture>();
             picture->image = timelinePictureOf(bitmap);
@@ -364,12 +361,12 @@ void QVTimelineViewImage::imageReady(QVTimelineImageCompletion& completion)
                 entry.hash = completion.imageHash();
             }
         }
-        // 4.
+        // The entry no longer waits.
         entry.pending = false;
     }
     invalidateViewRectCache();
     _processing.erase(id);
-    // 5.
+    // Every visible picture row redraws the element's bars.
     const QVTimelineRowRange rows = rowsInRect(bounds());
     for (int r = rows.location; r < rows.location + rows.length; ++r)
         if (auto* row = dynamic_cast<QVTimelineRowImage*>(getRow(static_cast<unsigned>(r))))

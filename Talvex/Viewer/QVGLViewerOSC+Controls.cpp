@@ -234,7 +234,7 @@ void QVGLViewerOSC::updateOnScreenControls()
         _pHitControl = nullptr;
         _hitActivePart = 0;
     }
-    // 2, 3. Which controls go: all but rotoshape controls of a still
+    // Which controls go: all but rotoshape controls of a still
     // selected object while the rotoshape class is current.
     const KWUUID current = currentOSCClass();
     std::vector<QVSceneNode*> keptNodes;
@@ -257,9 +257,8 @@ void QVGLViewerOSC::updateOnScreenControls()
     }
     _pOnScreenControls = std::move(kept);
     _oscClassIDs = std::move(keptClassIDs);
-    // 4.
     clearOSCCursor();
-    // 5.
+    // Controls show only when the viewer's options ask for them.
     const QVViewerState* state = getViewerState();
     const std::uint32_t f = state ? state->getOSCOptions() : 0;
     const bool pathWanted =
@@ -267,7 +266,7 @@ void QVGLViewerOSC::updateOnScreenControls()
     // Expose shows its objects' controls even with the master switch off.
     if (!((f & 16) || exposeIsEnabled()) || !((f & 6) || pathWanted))
         return;
-    // 6.
+    // The current tool makes the controls, or the defaults are made for it.
     QVTool* tool = currentTool();
     QVScene* scene = oscScene();
     if (!getDocument() || !tool || !scene)
@@ -276,7 +275,7 @@ void QVGLViewerOSC::updateOnScreenControls()
     if (tool->updateOnScreenControls(filled)) {
         // The tool made the list itself (the controls stay the tool's).
     } else if (tool->displayDefaultOnScreenControls()) {
-        // 7.
+        // The components of the selection's controls, the current class's, the animation path's and the rotoshapes'.
         QVOnScreenControlComponent* S = componentWithID(kSelectedOSC);
         QVOnScreenControlComponent* K = (f & 6) ? componentWithID(current) : nullptr;
         QVOnScreenControlComponent* P =
@@ -284,7 +283,8 @@ void QVGLViewerOSC::updateOnScreenControls()
         QVOnScreenControlComponent* R = current != kRotoshapeOSC ? componentWithID(kRotoshapeOSC) : nullptr;
         QVSceneNode* isolated = getIsolatedNode();
         const bool active = isActiveCanvasView();
-        // 8.
+        // Each selected node that shows controls gets them; in a view that is not the active canvas, only its
+        // selection control.
         for (QVSceneNode* node : selectedNodes(scene)) {
             if (!showOSCsForNode(node, true) || node->isDescendantOf360Group())
                 continue;

@@ -597,7 +597,7 @@ bool QVExtendaTemporalImageHandler::getSourceTexture(FxTexture** texture, const 
 bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRenderInfo& info, FxTime time,
                                                   KWImageType type, bool useSource)
 {
-    // 1.
+    // No picture is handed out while the application is closing, nor to a caller without a place for it.
     if (!image || _appTerminating->load(std::memory_order_acquire))
         return false;
     *image = nullptr;
@@ -605,10 +605,10 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
         return false;
     // The GL state the retrieval may touch is our context's own; the
     // processor road leaves it alone.
-    // 3.
+    // The plug-in's time in the media's.
     QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
     const CMTime t = handler.fxTimeToMediaTime(time);
-    // 4.
+    // Outside a scene there is nothing to retrieve, which is no failure.
     if (!handler.scene())
         return true;
     QVSceneNode* node = _plugin->getPlugInSceneNode();
@@ -627,9 +627,9 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
     const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params.getWorkingColorSpace());
     VxAgent agent(*contextAgent);
     VxAgentRequestedColorSpaceSentry colorSpace(agent, space);
-    // 6.
+    // The parameters are set up for retrieving the node's picture at that time.
     QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
-    // 7.
+    // The picture comes as a texture or a bitmap, in the plug-in's desired colour space.
     return QVExtenda_TextureAndBitmapRetriever(image, node, t, time, type, useSource, true, params, agent,
                                                _threadContextManager, space,
                                                std::uint64_t(_plugin->getDesiredColorInfo(t)),
@@ -640,14 +640,15 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
 bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time,
                                                    const FxRect* roi, FxNimbrelImage* appendTo)
 {
-    // 1.
+    // No bitmap is handed out while the application is closing, nor to a caller without a place for it or outside an
+    // effect.
     if (!bitmap || _appTerminating->load(std::memory_order_acquire))
         return false;
     *bitmap = nullptr;
     auto* effect = dynamic_cast<QVEffect*>(_plugin);
     if (!effect)
         return false;
-    // 2.
+    // The plug-in's time in the media's, with the render's context.
     const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
     const PopUnlessRendering pop{_threadContextManager};
     VxAgent* agent = _threadContextManager.getAgent(*_plugin);
@@ -667,7 +668,7 @@ bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRe
                                                   graph.get(), roi ? &region : nullptr) ||
         !made)
         return false;
-    // 4.
+    // The bitmap carries the plug-in's desired colour; the context keeps it alive for the plug-in.
     made->setColorInfo(std::uint64_t(_plugin->getDesiredColorInfo(t)));
     const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params->getWorkingColorSpace());
     made->setColorSpaceID(space ? space.getColorSpaceID() : 0);
@@ -679,21 +680,22 @@ bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRe
 bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info,
                                                     FxTime time)
 {
-    // 1.
+    // No image is handed out while the application is closing, nor to a caller without a place for it or outside an
+    // effect.
     if (!image || _appTerminating->load(std::memory_order_acquire))
         return false;
     *image = nullptr;
     auto* effect = dynamic_cast<QVEffect*>(_plugin);
     if (!effect)
         return false;
-    // 2.
+    // The plug-in's time in the media's.
     QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
     const CMTime t = handler.fxTimeToMediaTime(time);
-    // 3.
+    // A node that is not active at that time has no picture, which is no failure.
     QVSceneNode* node = _plugin->getPlugInSceneNode();
     if (!node || !node->isActiveAtTime(t, false, false, false))
         return true;
-    // 4.
+    // The input is what the effects before this one make, or the node itself when it is first.
     QVImageNode* input = effect->getInput();
     if (!input)
         input = dynamic_cast<QVImageNode*>(node);
@@ -714,7 +716,7 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
                 contexts.popContext();
         }
     } cleanup{_threadContextManager};
-    // 5.
+    // The context's parameters are copied, with a process control of their own.
     VxAgent* contextAgent = _threadContextManager.getAgent(*_plugin);
     QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_plugin);
     if (!contextAgent || !contextParams)
@@ -732,10 +734,11 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     } else {
         input->getImageBounds(&bounds, params.getRenderState());
     }
-    // 7.
+    // A picture without a positive size cannot be handed out.
     if (!(bounds.width > 0.0) || !(bounds.height > 0.0))
         return false;
-    // 8.
+    // The render's image: the bounds' size at the plug-in's depth, four channels, at that time and with the footage's
+    // fields.
     const unsigned long code = static_cast<unsigned long>(info.depth);
     params.setImageType(2);
     params.setWidth(int(bounds.width));
@@ -747,7 +750,7 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     params.setRenderFields(fieldOrder != 0);
     params.setFieldRenderingMode(std::uint32_t(fieldOrder));
     params.setImageContext(Rasterine::currentContext());
-    // 9.
+    // The input's node graph at that time.
     const KWPtr<VxImageSource> inputSource = _threadContextManager.getVantrixInput(*_plugin);
     if (!inputSource)
         throw KWNullPointerException();
@@ -757,7 +760,7 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     NBRef<NBNode> graph = contextAgent->getNimbrel(at.get());
     if (!graph)
         return false;
-    // 10.
+    // A special layer is centred on its origin when the agent lacks full pixel transform support.
     KWRect<double> placed = bounds;
     if (QVExtenda_IsSpecialLayer(node) && !QVExtenda_IsCloneTextSceneNode(node) &&
         contextAgent->pixelTransformSupport < 3) {
@@ -766,7 +769,8 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
         placed.x -= whole.x + whole.width * 0.5;
         placed.y -= whole.y + whole.height * 0.5;
     }
-    // 11.
+    // The image the plug-in gets, with the input's pixel aspect, its fields, colour and bounds; the context keeps it
+    // alive.
     const auto* transform = dynamic_cast<const QVTransformNode*>(input);
     const double aspect = transform ? transform->getPixelAspectRatio() : input->getPixelAspectRatioRN();
     FxImageInfo description;

@@ -917,9 +917,10 @@ NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnch
     RBStreamVideo* reader = dropStream ? dropStream : stream.get();
     if (!reader)
         return NBRef<NBNode>();
-    // 4.
+    // The request's placement, with square pixels when asked.
     matrix = properties.newPTforRequestSquared(squarePixels, 0, 10, false).kwMatrix();
-    // 5.
+    // The render context is the host's own when it names a usable location; otherwise one is made for the placement
+    // and the working space.
     RBSVContext* context = nullptr;
     if (hostContext && hostContext->locationHint >= -1 && hostContext->locationHint <= 31)
         context = hostContext->copy();
@@ -932,7 +933,7 @@ NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnch
         RBSVContext* context;
         ~Release() { context->release(); }
     } release{context};
-    // 6.
+    // The reader's image at that time, scheduled first in first out, under the context's pixel transform.
     const KWMatrix44Tmpl<double> downstream = context->copyPixelTransform();
     const RBScheduleInfo schedule = RBGetFIFOSchedInfo();
     const std::unique_ptr<RBScheduleToken> token =
@@ -942,7 +943,7 @@ NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnch
                                                                   KWRect<double>(0.0, 0.0, 0.0, 0.0), &buildInfo);
     if (!image)
         return NBRef<NBNode>();
-    // 7.
+    // The image as a node in the effect's processing format, or 8-bit RGBA without an effect.
     const int format = effect ? effect->processingFormat(context->workingSpace)
                               : static_cast<int>(RBPixelFormat::kRGBA8);
     return image->newNBNodeInFormat(RBImageAbsoluteOutputFormat(static_cast<RBPixelFormat>(format), space), &matrix,
@@ -956,7 +957,7 @@ bool reelbaseInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, c
                        bool temporal, const QVRenderParams& params, RBPlexaEffect* effect, QVSceneNode* sceneNode,
                        const KWColorSpaceHandle& space)
 {
-    // 1.
+    // The application object the input comes from, and whether it is a transition's second input.
     bool transitionB = false;
     const RBAnchoredObject* object = QVExtenda_ReelbaseObjectForSceneNode(sceneNode, effect, &transitionB, temporal);
     const RBAnchoredObject* own = effect ? effect->effectStackAnchoredObject() : nullptr;
@@ -967,7 +968,8 @@ bool reelbaseInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, c
             t = KW_CMTimeSaferSubtract(t, effect->componentTimeFromPlexaTime(kCMTimeZero));
         t = KW_CMTimeSaferAdd(t, object->untimedUnclippedRange().start);
     }
-    // 3.
+    // A transition's second input is the node the host handed in; any other input is built from the application's
+    // media, with its pixel transform.
     KWMatrix44Tmpl<double> pt = KWMatrix44Tmpl<double>::identity();
     const QVRenderParams::HostInputNodeMap* hostNodes = params.getHostInputNodes();
     const auto hostB = hostNodes ? hostNodes->find(1) : QVRenderParams::HostInputNodeMap::const_iterator();
@@ -1005,7 +1007,7 @@ bool reelbaseInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, c
     inverse[0][0] = (e * k - f * h) / det, inverse[0][1] = (c * h - b * k) / det, inverse[0][3] = (b * f - c * e) / det;
     inverse[1][0] = (f * g - d * k) / det, inverse[1][1] = (a * k - c * g) / det, inverse[1][3] = (c * d - a * f) / det;
     inverse[3][0] = (d * h - e * g) / det, inverse[3][1] = (b * g - a * h) / det, inverse[3][3] = (a * e - b * d) / det;
-    // 5.
+    // The agent's pixel transform after undoing the request's, and the area it covers in the agent's pixels.
     const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
     node = agent.makeNimbrelXForm(pixel * inverse, node);
     KWRect<double> mapped;
@@ -1041,12 +1043,13 @@ bool QVExtenda_GetInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& re
         ~Detach() { agent.pixelTransformFixer = nullptr; }
     };
     try {
-        // 1.
+        // A temporal input is the source at that time.
         const KWPtr<VxImageSource> pulled =
             temporal ? source->getSourceAtTime(time, useSource, params) : source;
         if (!pulled)
             return false;
-        // 2.
+        // An agent that cannot take pixel transforms through works in the source's pixel space, with a fixer on the
+        // nodes it makes.
         if (agent.pixelTransformSupport != 2) {
             agent.setUseSourcePixelSpace(true);
             agent.setPixelTransform(*VxAgent::getIdentity());
@@ -1056,11 +1059,10 @@ bool QVExtenda_GetInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& re
         {
             const Detach detach{agent};
             agent.pixelTransformFixer = fixer.get();
-            // 3.
             node = agent.getNimbrel(pulled.get());
             QVExtenda_GetAgentBoundary(&agent, boundary);
         }
-        // 4.
+        // The area in the agent's pixels.
         const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
         KWRect<double> mapped;
         if (!pixel.transformRect(KWRect<double>(boundary.x, boundary.y, boundary.width, boundary.height), mapped)) {
@@ -1093,11 +1095,11 @@ bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const
         return false;
     // Media of the editing application.
     const bool host = QVExtenda_IsSceneNodeReelbaseMedia(node);
-    // 2.
+    // A node whose bounds are empty has no picture.
     const KWRect<double> bounds = QVExtenda_GetBoundsFromSceneNode(node, params, host, effect, temporal);
     if (bounds.width < 0.0 || bounds.height < 0.0)
         return false;
-    // 3.
+    // The input's node graph and the area it covers; an empty area gives no picture.
     NBRef<NBNode> graph;
     KWRect<int> rect(0, 0, -1, -1);
     if (!QVExtenda_GetInputNode(graph, agent, rect, time, useSource, temporal, params, host, source, effect, node,
@@ -1126,7 +1128,7 @@ bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const
         return false;
     if (texture)
         image->setIsInputImage(true);
-    // 5.
+    // The image covers the rendered area; the plug-in's base finishes it with the node's bounds.
     image->setBounds(FxRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
     if (base)
         base->finalizeImage(image.get(), node,

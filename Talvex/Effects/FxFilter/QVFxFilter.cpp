@@ -1050,7 +1050,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     space = getDesiredColorSpace(time, space);
     image.setColorSpaceID(space ? space.getColorSpaceID() : 0);
     SetImageColorPrimaries(&image, time);
-    // 3.
+    // The scale the plug-in renders at.
     const KWVector2<double> scale = getRenderScale(agent, params);
     image.setScaleX(scale.x);
     image.setScaleY(scale.y);
@@ -1062,7 +1062,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     }
     image.setFieldOrder(order);
     image.setField(FieldFromFieldOrder(order, info.time, &params));
-    // 5.
+    // The agent's pixel transform.
     image.setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
 }
 
@@ -1072,24 +1072,23 @@ std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& ag
                                                                const KWVector2<int>& offset,
                                                                const QVRenderParams& params) const
 {
-    // 1.
+    // The input's size in pixels, at least one by one, at the depth asked for.
     FxImageInfo info = inputInfo;
     info.width = std::max(bounds.inputPixels.width, 1);
     info.height = std::max(bounds.inputPixels.height, 1);
     info.depth = depth;
-    // 3.
+    // Without an input node there is no image.
     if (!inputNode)
         return nullptr;
-    // 4.
+    // A centred input is moved by the offset first.
     NBRef<NBNode> node = centred ? offsetNode(inputNode, offset, params) : inputNode;
     auto image = std::make_shared<QVExtendaFxNimbrelImage>(info, node);
-    // 2.
     image->setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
-    // 5.
+    // The bounds in the plane, widened by the pixel aspect, at least one pixel on each side.
     const double aspect = inputInfo.pixelAspect;
     image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y,
                          std::max(1.0, bounds.inputImage.width) * aspect, std::max(1.0, bounds.inputImage.height));
-    // 6.
+    // The caller goes on with the node the image holds.
     outNode = node;
     return image;
 }
@@ -1137,7 +1136,7 @@ std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent,
                                                            const KWVector2<int>& offset,
                                                            const QVRenderParams& params) const
 {
-    // 1.
+    // A centred input is moved by the offset and its area centred on the origin.
     KWRect<int> rect = bounds.inputPixels;
     NBRef<NBNode> node = inputNode;
     if (centred && node) {
@@ -1145,9 +1144,9 @@ std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent,
         rect.x = -(rect.width / 2);
         rect.y = -(rect.height / 2);
     }
-    // 2.
+    // The caller goes on with the node the image is rendered from.
     outNode = node;
-    // 3.
+    // The node's pixels, with the input's pixel aspect.
     std::shared_ptr<FxBitmap> bitmap = renderNode(agent, node, space, rect, info, depth);
     if (!bitmap)
         return nullptr;
@@ -1162,7 +1161,7 @@ std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent,
             return nullptr;
         image = texture;
     }
-    // 5.
+    // The bounds in the plane, widened by the pixel aspect.
     const double aspect = inputInfo.pixelAspect;
     image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y, bounds.inputImage.width * aspect,
                          bounds.inputImage.height);
@@ -1196,14 +1195,14 @@ std::shared_ptr<FxImage> QVFxFilter::createOutputFxImage(const FxRenderInfo& inf
                                                          bool gpu, const QVRenderParams& params)
 {
     const CMTime& t = params.getTime();
-    // 1.
+    // The output's description, square pixels when none is given.
     FxImageInfo imageInfo =
         QVExtenda_CalculateImageInfo(this, getOwner(), bounds.outputPixels.width, bounds.outputPixels.height, depth,
                                      gpu, t);
     if (imageInfo.pixelAspect == 0.0)
         imageInfo.pixelAspect = 1.0;
     outInfo = imageInfo;
-    // 2.
+    // The plug-in's output memory: a node image, or a zeroed bitmap.
     std::shared_ptr<FxImage> image;
     if (doesSupportNimbrelRendering(t)) {
         image = std::make_shared<QVExtendaFxNimbrelImage>(imageInfo, NBRef<NBNode>());
@@ -1223,13 +1222,11 @@ std::shared_ptr<FxImage> QVFxFilter::createOutputFxImage(const FxRenderInfo& inf
             image = texture;
         }
     }
-    // 3.
+    // The bounds in the plane, widened by the pixel aspect.
     const double aspect = imageInfo.pixelAspect;
     image->setBoundsRect(bounds.outputImage.x * aspect, bounds.outputImage.y, bounds.outputImage.width * aspect,
                          bounds.outputImage.height);
-    // 4.
     setOutputImageDOD(bounds.outputPixels, *image);
-    // 5.
     finalizeImage(agent, *image, info, params, t);
     return image;
 }
@@ -1298,7 +1295,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     std::unique_lock<std::recursive_mutex> lock(serialRenderLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
-    // 2.
+    // The plug-in's calls during this render find its agent and parameters in the render context.
     QVExtendaRenderContextSentinel context(*this, params);
     // The temporal image handler learns the render's input first.
     QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
@@ -1308,10 +1305,11 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         temporal->setVantrixInput(input, &agent, &params);
     FxRenderingScope rendering(managers[0], managers[1]);
 
-    // 4.
+    // A particle emitter that needs no resampling renders at unit scale; one whose scale cannot be found renders as
+    // nothing.
     if (!initialRescaleInput(agent))
         return NBMakeRef<NBNode>();
-    // 5.
+    // The plug-in's time, bit depth and render scale.
     CMTime storage;
     const FxTime fxTime = plugInTime(time, storage);
     const int depth = getCurrentBitDepth(agent);
@@ -1326,28 +1324,28 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     // (The pull below clears the agent's source-pixel-space switch.)
     adjustAgent(agent, info);
     const bool sourcePixelSpace = agent.useSourcePixelSpace;
-    // 8.
+    // A pixel-independent plug-in passes the region of interest through to its input.
     if (isPixelIndependent(time) && !agent.haveROI())
         agent.passROI();
-    // 9.
+    // The input is pulled in the colour space the plug-in wants.
     VxAgentRequestedColorSpaceSentry colorSpace(agent, getDesiredColorSpace(time, params.getWorkingColorSpace()));
-    // 10.
+    // The input is pulled with the host's GL state saved around it.
     const auto pullInput = [&] {
         Rasterine::SavedContext saved;
         return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
     };
     NBRef<NBNode> inputNode = pullInput();
-    // 11.
+    // An input with an empty domain of definition renders as nothing.
     bool infinite = false;
     const KWRect<int> domain = agent.getDOD(&infinite);
     if (!infinite && (domain.width < 1 || domain.height < 1))
         return NBMakeRef<NBNode>();
-    // 12.
+    // With no output area, or a negative input, the input shows unchanged.
     FilterBounds bounds = getBoundingRectangles(agent, params, time);
     if (bounds.outputPixels.width <= 0 || bounds.outputPixels.height <= 0 || bounds.inputPixels.width < 0 ||
         bounds.inputPixels.height < 0)
         return inputNode;
-    // 13.
+    // A plug-in with an input size limit gets its input scaled down to fit, pulled again with the bounds made anew.
     if (doesHaveInputSizeLimit(time) && !isPixelIndependent(time)) {
         const KWRect<int>& p = bounds.inputPixels;
         if (QVExtenda_setPixelTransformToRestrictInputSize(
@@ -1359,13 +1357,13 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
                 return inputNode;
         }
     }
-    // 14.
+    // A pull in the source's pixel space renders at the agent's scale.
     if (sourcePixelSpace) {
         KWVector3<double> scale;
         if (QVExtenda_GetScale(agent, &scale))
             info.scaleX = scale.x, info.scaleY = scale.y;
     }
-    // 15.
+    // The input's description for the plug-in.
     const FxImageInfo inputInfo = QVExtenda_CalculateImageInfo(
         this, getOwner(), bounds.inputPixels.width, bounds.inputPixels.height, depth, true, time);
     // A special layer whose input cannot follow pixel transforms is
@@ -1383,12 +1381,11 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     outputPixels.x += offset.x;
     outputPixels.y += offset.y;
     const auto unOffset = [&](const NBRef<NBNode>& result) {
-        // 29.
         return centred && result ? unOffsetNode(result, offset, params) : result;
     };
-    // 17.
+    // The plug-in's handlers serve its calls during the render with the agent, the input and the matrices.
     const FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
-    // 19.
+    // The pixel transform the plug-in is handed: the drawing offset, the agent's, and the image's.
     const KWMatrix44Tmpl<double> handedPixel = offsetMatrix * fxPixelOf(agent) * imageMatrix;
     const FxMatrix44 handed = FxMatrixFromKWMatrix(handedPixel);
 
@@ -1397,7 +1394,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         // A plug-in of this process without an interface object renders the
         // request: its input node over the input pixels, its output over the
         // output pixels.
-        // 21.
+        // A pixel-independent plug-in keeps its input's filtered edges; others have none.
         if (isPixelIndependent(time)) {
             if (!input)
                 throw KWNullPointerException();
@@ -1445,7 +1442,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const bool nimbrel = doesSupportNimbrelRendering(time);
     const bool gpu = hardware && !nimbrel && dynamic_cast<NBGLRenderer*>(agent.getNimbrelRenderer()) &&
                      Rasterine::currentContext();
-    // 21.
+    // A pixel-independent plug-in keeps its input's filtered edges; others have them when they say so.
     if (isPixelIndependent(time)) {
         if (!input)
             throw KWNullPointerException();
@@ -1455,19 +1452,19 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     }
     if (!nimbrel && !gpu && !software)
         return failed(inputNode);
-    // 22.
+    // The input image in the form the plug-in takes.
     int imageDepth = depth;
     NBRef<NBNode> preparedInput;
     std::shared_ptr<FxImage> inputImage = createInputFxImage(agent, imageDepth, inputInfo, info, inputNode,
                                                              preparedInput, bounds, infinite, gpu, centred, offset,
                                                              params);
-    // 23.
+    // Without one, the input shows unchanged.
     if (!inputImage) {
         cleanup.now();
         return inputNode;
     }
     inputImage->setPixelTransform(handed);
-    // 24.
+    // The output image to draw into; one too large to hold fails the frame.
     FxImageInfo outputInfo;
     std::shared_ptr<FxImage> outputImage =
         createOutputFxImage(info, outputInfo, agent, bounds, imageDepth, gpu, params);
@@ -1497,14 +1494,14 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     }
     if (!succeeded)
         QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
-    // 27.
+    // A pixel transform the plug-in changed on its output goes back to the agent.
     bool changed = false;
     const KWMatrix44Tmpl<double> adjusted = returnedPixelTransform(handedPixel, outputImage->pixelTransform(),
                                                                    imageMatrix, offsetMatrix, fxPixelOf(agent),
                                                                    &changed);
     if (changed)
         agent.setPixelTransform(adjusted);
-    // 28.
+    // The plug-in's result is mixed with its input by the effect's mix amount.
     const float amount = float(getMixAmount(time));
     NBRef<NBNode> result =
         nimbrel ? nimbrelMix(agent, amount, succeeded, inputImage.get(), outputImage.get(), time, outputPixels)

@@ -72,17 +72,17 @@ QVBehavior* QVOSCObjectDelegate::menuAddTrack(void*, QVChannelPosition3D* positi
     auto* node = dynamic_cast<QVSceneNode*>(root ? root->getManipulator() : nullptr);
     if (!node || !theApp)
         return nullptr;
-    // 1.
+    // A Track behaviour for the position.
     QVBehavior* made = theApp->createBehavior(kTrackPositionBehaviorID);
     auto* behavior = dynamic_cast<QVChannelBehavior*>(made);
     if (!behavior) {
         delete made;
         return nullptr;
     }
-    // 2., 3.
+    // Adding it is one undo step, named "Undo Drop".
     node->addToUndo(QVLocalizedString(KWString("Undo Drop")), 0);
     behavior->addToChannel(position);
-    // 4.
+    // The new behaviour is selected and shown in the inspector's Behaviors tab.
     if (QVScene* scene = node->getScene()) {
         scene->selectObject(behavior, false, false);
         if (QVDocument* document = scene->getDocument()) {
@@ -364,11 +364,11 @@ void QVOSCObjectDelegate::_doDelayedPresetLoad(ui::MenuItem* item)
     auto* gradient = root ? dynamic_cast<QVChannelGradientPositioned*>(choice->gradient->getChannel(root)) : nullptr;
     if (!gradient)
         return;
-    // 2.
+    // The preset goes onto the drag pasteboard, from which the gradient loads it.
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!list->writeToPasteboard(board))
         return;
-    // 3.
+    // A drop onto the gradient's channel of the chosen object.
     QVDropTargetInfo info;
     info.scene = _scene;
     info.placeAtViewCenter = false;

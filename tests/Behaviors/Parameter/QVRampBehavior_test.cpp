@@ -49,8 +49,8 @@ TEST_F(RampTest, RampsBetweenItsValuesAndHoldsThemAtTheOffsets)
 TEST_F(RampTest, OffsetsUseTheScenesTruncatingFrameTimes)
 {
     // A frame at 30 fps is 5120 ticks of 1/153600 s: 2 frames and 0.6 of a
-    // tick become exactly 2 frames' time, so the ramp runs over frames 2 to
-    // 59.
+    // tick become exactly 2 frames' time, so the ramp runs over frames 2
+    // to 59.
     auto* b = attach<QVRampBehavior>(QVRampBehavior_Factory::_instance, 0, 60);
     b->getEndValueChannel()->setValue(kCMTimeZero, 57);
     b->getStartOffsetChannel()->setValue(kCMTimeZero, 2 + 0.6 / 5120);
