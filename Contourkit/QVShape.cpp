@@ -597,17 +597,17 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
     }
     auto all = [&p] { p.setDirty(true); };
 
-    // 3: the curve's animation.
+    // The curve's animation.
     const KWHash128 hash = _curve->getAnimationHash();
     if (!(hash == p.animationHash)) {
         p.contourDirty = true;
         p.animationHash = hash;
     }
-    // 4: the time offset of an animated outline.
+    // The time offset of an animated outline.
     const CMTime offset = _root->getTimeOffset();
     if (!(offset == p.timeOffset) && (_curve->getNumberOfKeyframes() > 1 || hasShapeBehaviors()))
         p.contourDirty = true;
-    // 5: the natural stroke.
+    // The natural stroke.
     const bool natural = _strokeNatural->getValueAsInt(kCMTimeZero) != 0;
     if (natural != p.strokeNatural) {
         p.strokeNatural = natural;
@@ -629,7 +629,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
         }
         all();
     }
-    // 8: the interpolation (only known values are kept).
+    // The interpolation (only known values are kept).
     const std::int32_t interpolation = _interpolation->getValueAsInt(t);
     if (interpolation != p.interpolation) {
         if (store && (interpolation == 0 || interpolation == 1 || interpolation == 2 || interpolation == 4 ||
@@ -637,7 +637,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
             p.interpolation = interpolation;
         all();
     }
-    // 9: the soft edge.
+    // The soft edge.
     const double softEdge = _softEdgeRadius->getValueAsDouble(t);
     const std::int32_t fillEnabled = _fillFolder->isEnabled() ? 1 : 0;
     if (changed(softEdge, p.softEdgeRadius) || fillEnabled != p.fillEnabled || p.contourDirty) {
@@ -647,7 +647,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
         }
         p.softEdgeChanged = true;
     }
-    // 10: the outline kind.
+    // The outline kind.
     const bool strokeOn = _strokeFolder->isEnabled();
     const std::int32_t mode = _strokeMode->getValueAsInt(t);
     const std::int32_t outlineOn = strokeOn && mode == 0 ? 1 : 0;
@@ -657,7 +657,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
             p.strokeMode = mode;
         all();
     }
-    // 11: the stroke values (no rebuild of their own).
+    // The stroke values (no rebuild of their own).
     const double width = _strokeWidth->getValueAsDouble(t);
     const double strokeIn = _strokeIn->getValueAsDouble(t);
     const double strokeOut = _strokeOut->getValueAsDouble(t);
@@ -695,7 +695,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
         p.shapeType = shapeType;
         p.transformStroke = transformStroke;
     }
-    // 12: closed. The curve channel's own state is kept by the main thread.
+    // Closed. The curve channel's own state is kept by the main thread.
     const std::int32_t closed = (_closed->getValueAsInt(t) != 0 || isGeometricShape()) ? 1 : 0;
     if (closed != p.closed) {
         if (store)
@@ -719,7 +719,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
         if (fillMode != p.fillMode)
             p.fillMode = fillMode;
     }
-    // 15: roundness.
+    // Roundness.
     const std::uint32_t roundness = _roundness->getValueAsUint(t);
     const std::int32_t quality = roundness == 0 ? 2 : state.roundnessQuality;
     const bool preserve = _preserveScale->getValueAsInt(t) != 0;
@@ -731,10 +731,10 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
         }
         all();
     }
-    // 16: the rectangle flag.
+    // The rectangle flag.
     if (store)
         p.isRect = isRect(state);
-    // 17: the mask override.
+    // The mask override.
     if (isMask()) {
         p.drawOutline = 0;
         p.fillEnabled = 1;
@@ -742,7 +742,7 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
         p.fillColor[0] = p.fillColor[1] = p.fillColor[2] = 1;
         p.fillOpacity = 1;
     }
-    // 18: the contour at once.
+    // The contour at once.
     if (p.contourDirty)
         this->update(state, p, update);
     // The parameters remember the time and offset they were taken at.

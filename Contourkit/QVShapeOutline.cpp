@@ -838,7 +838,7 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
         out.clear();
         return;
     }
-    // 3: matrices.
+    // Matrices.
     Matrix T = matrix, sides;
     if (params->transformStroke) {
         // The shape's own shear (angles) and scale, as it samples under.
@@ -850,7 +850,7 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
             sides = K;
         }
     }
-    // 4: both sides, built in the stroke's own space.
+    // Both sides, built in the stroke's own space.
     std::vector<QVShapeEdgePolygon> inner;
     computeOutlinePolygons(out, contour, state, params, sides, jointType, e, buildLocal, true, 1, true);
     computeOutlinePolygons(inner, contour, state, params, sides, jointType, e, buildLocal, true, -1, true);
@@ -858,7 +858,7 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
     if (out.empty() || inner.empty())
         return;
 
-    // 5: the caps, right before left for each kind, from the four end quads
+    // The caps, right before left for each kind, from the four end quads
     // as they were before any cap.
     const QVShapeEdgePolygon firstOuter = out.front(), lastOuter = out.back();
     const QVShapeEdgePolygon firstInner = inner.front(), lastInner = inner.back();
@@ -883,7 +883,7 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
         if ((atStart ? left : right) == 4)
             computeNormalCaps(out, inner, 0.05, state, firstOuter, lastOuter, firstInner, lastInner, atStart, true);
     }
-    // 6: the inner side follows the outer one.
+    // The inner side follows the outer one.
     inner.front().connected = false;
     out.insert(out.end(), inner.begin(), inner.end());
 
@@ -923,7 +923,7 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
         fr.push_back(a);
         fr.push_back(b);
     }
-    // 9: the fringe across the end edges of the quads a plain cap marked,
+    // The fringe across the end edges of the quads a plain cap marked,
     // left end first.
     if (!params->antialias)
         return;

@@ -269,7 +269,7 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
             builder.endInsertingIntoGroup();
             collecting.reset();
         }
-        // 10c. A 360 group is left out of orthographic views.
+        // A 360 group is left out of orthographic views.
         const double angleOfView = params->getCamera()->getAngleOfView();
         if (_unrenderedElements.count(element) == 0 &&
             !(group && group->is360Group() && angleOfView > -1e-7 && angleOfView < 1e-7))

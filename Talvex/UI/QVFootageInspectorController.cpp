@@ -248,12 +248,12 @@ void QVFootageInspectorController::buildUI(QVSceneNode* node, YNBuildContext* co
     standard(&f->getCropChannel());
     addController(ftFolderBrick(&media, std::move(group), context, "Inspector Media Controls Brick"), true);
 
-    // 3: the Timing section of media.
+    // The Timing section of media.
     if (std::unique_ptr<QVRetimingController> timing =
             QVRetimingController::make({f->getRootChannel()}, context, true))
         addController(std::move(timing), true);
 
-    // 4: linked objects and the replace button.
+    // Linked objects and the replace button.
     if (QVChannelBase* linked = ftChild(f, QVFootage::kLinkedObjectsFolderID)) {
         auto links = ftGroupOn(linked, context);
         // The objects that use the footage, with their count in the title.
@@ -273,7 +273,7 @@ void QVFootageInspectorController::buildUI(QVSceneNode* node, YNBuildContext* co
         addController(ftFolderBrick(linked, std::move(links), context, nullptr), true);
     }
 
-    // 5: the file summary.
+    // The file summary.
     if (QVChannelBase* summary = ftChild(f, QVFootage::kSummaryFolderID); summary && !ftHidden(summary)) {
         auto rows = ftGroupOn(summary, context);
         rows->addController(std::make_unique<QVFileSummaryController>(summary, context), true);

@@ -584,29 +584,27 @@ void QVLayerListModule::updateLayerList()
         return;
     ++_rebuildCount;
     ++_generation;
-    // 1. An edit ends first.
+    // An edit ends first.
     if (_outlineView->isEditingName() && _outlineView->window())
         _outlineView->window()->makeFirstResponder(_outlineView.get());
-    // 2. The rows so far wait for reuse.
+    // The rows so far wait for reuse.
     _temporaryWrapperMap = std::make_unique<std::map<std::uint32_t, std::unique_ptr<QVLayerNodeWrapper>>>();
     _temporaryWrapperMap->swap(_wrapperMap);
-    // 3. The scroll position.
+    // The scroll position, to come back to.
     const ui::Point scroll = _clipView ? _clipView->bounds().origin : ui::Point{};
-    // 4. Reload without listening to the outline's callbacks.
+    // Reload without listening to the outline's callbacks.
     _listenToNotification = false;
     _outlineView->reloadData();
     _listenToNotification = true;
-    // 5.
     updateExpandedRows();
     updateSelection();
-    // 6. Back to where the list was, as far as it still reaches.
+    // Back to where the list was, as far as it still reaches.
     if (_clipView) {
         const double maxY = std::max(0.0, _outlineView->frame().height() - _clipView->bounds().height());
         _outlineView->scrollClipViewTo(ui::Point{scroll.x, std::min(scroll.y, maxY)});
     }
-    // 7. Rows whose objects are no longer listed go.
+    // Rows whose objects are no longer listed go.
     _temporaryWrapperMap.reset();
-    // 8.
     updatePreviews();
 }
 

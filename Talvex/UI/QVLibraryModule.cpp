@@ -613,7 +613,7 @@ void QVLibraryModule::didModifyEntries()
 void QVLibraryModule::update()
 {
     QVLibraryModuleBase::update();
-    // 2: a media library delivered groups or objects; its entries are made
+    // A media library delivered groups or objects; its entries are made
     // anew, so nothing may keep pointing into the old ones (the entry shown,
     // the one previewed, the browser's rows). The state (the folder shown by
     // its path) is captured first, the pointers cleared, and the state
@@ -629,7 +629,7 @@ void QVLibraryModule::update()
             _browserView->loadColumns();
         state.setDisplayState(*this);
     } else if (_moduleUpdateContext & 4) {
-        // 4: a media icon arrived: the same without clearing and rebuilding.
+        // A media icon arrived: the same without clearing and rebuilding.
         _moduleUpdateContext &= ~std::uint64_t(4);
         QVLibraryHistoryEntry state(*this);
         state.setAllItemSelected(false);
