@@ -113,6 +113,8 @@ bool QVProjectDARCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNode*>& no
                                                              QVLocalizedString("Inspector DAR Snapshots Brick"),
                                                              QVProjectPaneHeadingRow::Form::boldFolderLabel);
     heading->setIsBrick(true);
+    // The snapshots are not reset from the heading.
+    heading->setIsResetButtonHidden(true);
     // The brick's own edits address the list's channels.
     auto brick = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context);
     brick->setIsTargetingSubctlrChans(true, true);

@@ -170,6 +170,12 @@ QVProjectPaneHeadingRow::QVProjectPaneHeadingRow(QVChannelBase* channel, YNBuild
     _folderLabel = heading.get();
     view()->addSubview(heading->sharedView());
     addController(std::move(heading), false);
+    // The channel's parameter controller at the right end: its Reset goes
+    // to the folder label.
+    auto pullDown = std::make_unique<YNParamPulldownCtlr>(channel, context);
+    pullDown->setResetDelegate(_folderLabel);
+    _paramController = pullDown.get();
+    addDecoration(std::move(pullDown), YNParamPulldownCtlr::defaultWidth());
     layOutValue();
 }
 
@@ -179,8 +185,26 @@ void QVProjectPaneHeadingRow::layOutValue()
         return;
     const ui::Rect row = view()->frame();
     const ui::Rect f = _folderLabel->view()->frame();
-    _folderLabel->view()->setFrame(ui::Rect(0, f.minY(), row.width(), f.height()));
-    _folderLabel->fitLabelText(row.width());
+    // The label stops short of a shown parameter controller.
+    const double end = _paramController && !isResetButtonHidden() ? YNParamPulldownCtlr::defaultWidth() : 0;
+    const double width = std::max(0.0, row.width() - end);
+    _folderLabel->view()->setFrame(ui::Rect(0, f.minY(), width, f.height()));
+    _folderLabel->fitLabelText(width);
+    if (_paramController)
+        _paramController->resizeColumnsLabelWidth(0, 0);
+}
+
+void QVProjectPaneHeadingRow::setIsResetButtonHidden(bool hidden)
+{
+    if (!_paramController || !_paramController->view())
+        return;
+    _paramController->view()->setHidden(hidden);
+    layOutValue();
+}
+
+bool QVProjectPaneHeadingRow::isResetButtonHidden() const
+{
+    return !_paramController || !_paramController->view() || _paramController->view()->isHidden();
 }
 
 bool QVProjectPaneHeadingRow::isKindOfClass(const std::string& name) const

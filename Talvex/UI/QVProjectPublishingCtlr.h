@@ -16,6 +16,7 @@
 #include <vector>
 
 class QVFolderLabelController;
+class YNParamPulldownCtlr;
 class QVProjectNode;
 class QVPublishSettings;
 class QVScene;
@@ -26,7 +27,9 @@ class QVStyle;
 /// text given in its place) in the label column: the properties pane's
 /// sections and the folders of the published set. As a brick's heading (the
 /// published parameters', the snapshots') it is a folder label in bold
-/// across the whole row, without disclosure triangle or enable box.
+/// without disclosure triangle or enable box, and at the row's right end
+/// the channel's parameter controller, whose Reset is the folder label's
+/// (a brick whose edits address its rows resets those rows' channels).
 class QV_EXPORT QVProjectPaneHeadingRow final : public QVLabeledParamController {
 public:
     enum class Form { rowLabel, boldFolderLabel };
@@ -35,12 +38,19 @@ public:
     bool isKindOfClass(const std::string& name) const override;
     /// The brick heading's folder label (null for a row label).
     QVFolderLabelController* folderLabel() const { return _folderLabel; }
+    /// The brick heading's parameter controller (null for a row label).
+    YNParamPulldownCtlr* paramController() const { return _paramController; }
+    /// Hides (or shows again) the brick heading's reset: its parameter
+    /// controller stays in the row, out of sight and out of reach.
+    void setIsResetButtonHidden(bool hidden);
+    bool isResetButtonHidden() const;
 
 protected:
     void layOutValue() override;
 
 private:
     QVFolderLabelController* _folderLabel = nullptr;
+    YNParamPulldownCtlr* _paramController = nullptr;
 };
 
 /// The delegate of the published-parameters pane: the controls show the

@@ -35,9 +35,11 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/YNBuildContext.h>
+#include <paneline/YNParamPulldownCtlr.h>
 
 #include <widgetry/WGSegmentedControl.h>
 
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVFactories.h>
 
 #include <kernwell/KWColor.h>
@@ -824,8 +826,10 @@ TEST_F(ProjectObjectPaneTest, TheBricksAreHeadedByABoldFolderLabelAcrossTheRow)
         EXPECT_EQ(heading.labelController(), nullptr) << "no row label";
         QVFolderLabelController* folder = heading.folderLabel();
         ASSERT_NE(folder, nullptr);
-        ASSERT_EQ(heading.controllers().size(), 1u) << "the label alone: no value, no animation control";
+        ASSERT_EQ(heading.controllers().size(), 2u)
+            << "the label and the root's parameter controller: no value, no animation control";
         EXPECT_EQ(dynamic_cast<QVFolderLabelController*>(heading.controllers().front().get()), folder);
+        EXPECT_EQ(heading.controllers().back().get(), heading.paramController());
         EXPECT_EQ(folder->disclosureButton(), nullptr);
         EXPECT_EQ(folder->enableButton(), nullptr);
         ASSERT_NE(folder->labelText(), nullptr);
@@ -838,7 +842,9 @@ TEST_F(ProjectObjectPaneTest, TheBricksAreHeadedByABoldFolderLabelAcrossTheRow)
         // Across the row: the label spans the heading, and its text has the
         // room its bold name needs, beyond the label column.
         ASSERT_NE(heading.view(), nullptr);
-        EXPECT_EQ(folder->view()->frame().width(), heading.view()->frame().width());
+        const double reset = heading.isResetButtonHidden() ? 0 : YNParamPulldownCtlr::defaultWidth();
+        EXPECT_EQ(folder->view()->frame().width(), heading.view()->frame().width() - reset)
+            << "up to the shown reset at the right end";
         EXPECT_GT(text.fittingSize(1e9).width, YNBuildContext::kLabelWidth - 22) << "a name the label column would cut";
         EXPECT_GE(text.frame().width() + 0.5, text.fittingSize(1e9).width) << "shown whole";
         EXPECT_TRUE(text.toolTip().empty()) << "not cut";
@@ -858,6 +864,93 @@ TEST_F(ProjectObjectPaneTest, TheBricksAreHeadedByABoldFolderLabelAcrossTheRow)
         ASSERT_NE(section->labelController()->labelText(), nullptr);
         EXPECT_EQ(section->labelController()->labelText()->font().weight, rowFont.weight);
     }
+}
+
+// Each brick's heading row is the bold folder label and the parameter
+// controller of the project node's root channel, at the row's right end,
+// whose Reset is the folder label's. The published parameters' brick shows
+// it; the snapshots' brick keeps it hidden.
+TEST_F(ProjectObjectPaneTest, TheBrickHeadingsHoldTheRootsParameterControllerShownInThePublishedBrickOnly)
+{
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(pane, nullptr);
+    pane->mainView()->setFrame(ui::Rect(0, 0, 300, 500));
+    const struct {
+        int segment;
+        bool shown;
+    } cases[] = {{QVProjectObjectCtlr::kSnapshotsPane, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment);
+        WGSegmentedControl& segments = *pane->_pSegmentedControl;
+        for (int i = 0; i < segments.segmentCount(); ++i)
+            segments.setSelected(segments.segment(i).tag == c.segment, i);
+        pane->switchPane(&segments);
+        ASSERT_NE(pane->currentController(), nullptr);
+        std::vector<QVProjectPaneHeadingRow*> headings;
+        collectBrickHeadings(*pane->currentController(), headings);
+        ASSERT_EQ(headings.size(), 1u);
+        QVProjectPaneHeadingRow& heading = *headings.front();
+        EXPECT_EQ(heading.channel(), project->getRootChannel()) << "the heading is the root channel's";
+        YNParamPulldownCtlr* param = heading.paramController();
+        ASSERT_NE(param, nullptr) << "the row holds the root's parameter controller";
+        EXPECT_EQ(param->parentController(), &heading);
+        EXPECT_EQ(param->channel(), project->getRootChannel());
+        EXPECT_EQ(param->resetDelegate(), heading.folderLabel()) << "its Reset is the folder label's";
+        ASSERT_NE(param->view(), nullptr);
+        EXPECT_EQ(param->view()->superview(), heading.view());
+        EXPECT_EQ(param->view()->frame().maxX(), heading.view()->frame().width()) << "at the right end";
+        EXPECT_EQ(heading.isResetButtonHidden(), !c.shown);
+        EXPECT_EQ(param->view()->isHidden(), !c.shown);
+        // A rebuilt pane keeps it so.
+        pane->notify(0x10);
+        headings.clear();
+        collectBrickHeadings(*pane->currentController(), headings);
+        ASSERT_EQ(headings.size(), 1u);
+        ASSERT_NE(headings.front()->paramController(), nullptr);
+        EXPECT_EQ(headings.front()->isResetButtonHidden(), !c.shown) << "after a rebuild";
+    }
+}
+
+// The published brick's Reset resets the published parameters (the rows'
+// target channels), as one undo step; the project node's own channels (its
+// snapshots' rig, its build options, the proxies) are left as they are.
+TEST_F(ProjectObjectPaneTest, TheResetOfThePublishedBrickRestoresThePublishedValuesInOneUndoStep)
+{
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(pane, nullptr);
+    QVProjectPublishingCtlr* published = pane->publishingController();
+    ASSERT_NE(published, nullptr);
+    std::vector<QVProjectPaneHeadingRow*> headings;
+    collectBrickHeadings(*published, headings);
+    ASSERT_EQ(headings.size(), 1u);
+    YNParamPulldownCtlr* param = headings.front()->paramController();
+    ASSERT_NE(param, nullptr);
+
+    QVChannel& opacity = element->getOpacityChannel();
+    const double original = opacity.getValueAsDouble(kCMTimeZero);
+    QVChannelBool& buildIn = project->getBuildInEnable();
+    ASSERT_EQ(published->getControllerForChan(&buildIn), nullptr) << "the build option is not published here";
+    const double buildInWas = buildIn.getValueAsDouble(kCMTimeZero);
+    buildIn.setValue(kCMTimeZero, buildInWas != 0 ? 0.0 : 1.0);
+    const double buildInChanged = buildIn.getValueAsDouble(kCMTimeZero);
+    ASSERT_NE(buildInChanged, buildInWas);
+    opacity.setValue(kCMTimeZero, original > 0.5 ? 0.25 : 0.75, true);
+    const double changed = opacity.getValueAsDouble(kCMTimeZero);
+    ASSERT_NE(changed, original);
+    QVPublishSettings& ps = *scene().getPublishSettings();
+    ASSERT_EQ(ps.getTargetChannelForProxy(proxy), &opacity);
+
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    param->resetParameter();
+    undo().closeEventGroup();
+    EXPECT_EQ(opacity.getValueAsDouble(kCMTimeZero), original) << "the published value is back at its default";
+    EXPECT_EQ(buildIn.getValueAsDouble(kCMTimeZero), buildInChanged) << "the project's own channel is left";
+    EXPECT_EQ(ps.getTargetChannelForProxy(proxy), &opacity) << "the proxy still names its target";
+    EXPECT_EQ(proxy->getName(), KWString("Logo Fade"));
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one undo step";
+    undo().undo();
+    EXPECT_EQ(opacity.getValueAsDouble(kCMTimeZero), changed) << "undone in one step";
 }
 
 /// The folder controllers among controller's subcontrollers, depth first.

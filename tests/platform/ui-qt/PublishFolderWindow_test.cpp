@@ -8,6 +8,7 @@
 // switches the folder back on as "Undo Folder Reset" and posts 0x800000.
 
 #include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
 
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -32,6 +33,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
 
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -268,6 +270,96 @@ TEST_F(PublishFolderWindowTest, ResettingAPublishedSwitchableFolderSwitchesItOnI
     undo.undo();
     settle();
     EXPECT_FALSE(shadow.isEnabled()) << "undo switches it off again";
+}
+
+// The published parameters' brick is headed by its bold label and, at the
+// row's right end, the project root's parameter controller: with the
+// pointer over it its triangle shows (the golden), a press pops up the
+// parameter menu and its Reset Parameter puts the published value back as
+// one undo step, the project's own channels left as they are.
+TEST_F(PublishFolderWindowTest, TheResetAtThePublishedHeadingsEndRestoresThePublishedValueInOneUndoStep)
+{
+    QVElement* element = nullptr;
+    for (auto it = scene->begin_all(); !element && it != scene->end_all(); ++it)
+        element = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it));
+    ASSERT_NE(element, nullptr);
+    QVChannel& opacity = element->getOpacityChannel();
+    QVChannelBase* proxy = scene->getPublishSettings()->addChannel(&opacity, false, nullptr);
+    ASSERT_NE(proxy, nullptr);
+    proxy->setName(KWString("Fade"));
+    const double original = opacity.getValueAsDouble(kCMTimeZero);
+    opacity.setValue(kCMTimeZero, original > 0.5 ? 0.25 : 0.75, true);
+    const double changed = opacity.getValueAsDouble(kCMTimeZero);
+    ASSERT_NE(changed, original);
+    QVProjectNode* project = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* p = dynamic_cast<QVProjectNode*>(node))
+            project = p;
+    ASSERT_NE(project, nullptr);
+
+    QVProjectPublishingCtlr* pane = showPublishedParameters();
+    ASSERT_NE(pane, nullptr) << "the published parameters are shown";
+    QVViewController* tab = controller->mainInspectorModule()->currentTabController();
+    ASSERT_NE(tab, nullptr);
+    QVProjectPaneHeadingRow* heading = find<QVProjectPaneHeadingRow>(*tab);
+    ASSERT_NE(heading, nullptr);
+    ASSERT_TRUE(heading->isBrick());
+    ASSERT_NE(heading->folderLabel(), nullptr);
+    YNParamPulldownCtlr* param = heading->paramController();
+    ASSERT_NE(param, nullptr) << "the heading row holds the root's parameter controller";
+    EXPECT_EQ(param->channel(), project->getRootChannel());
+    EXPECT_FALSE(heading->isResetButtonHidden()) << "shown in the published brick";
+    ASSERT_NE(param->view()->window(), nullptr) << "in the window";
+    const ui::Rect at = param->view()->convertRectToWindow(param->view()->bounds());
+    const ui::Rect label = heading->folderLabel()->view()->convertRectToWindow(heading->folderLabel()->view()->bounds());
+    EXPECT_LE(label.maxX(), at.minX()) << "the label stops short of it";
+    const ui::Point mid{at.minX() + at.width() / 2, at.minY() + at.height() / 2};
+    ASSERT_EQ(window->contentView()->hitTest(mid), param->view()) << "it takes the press";
+
+    // The pointer comes over it (a move with no button held).
+    const QPoint over = centreOf(*param->view(), param->view()->bounds());
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(widget->mapToGlobal(over)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    shot("publish-heading-reset-hovered.png");
+    plexa::test::expectGoldenImage(plexa::test::bitmapOf(grabbed),
+                                   std::string(PLEXA_UI_TEST_DATA_DIR "/project-published-heading-window.png"),
+                                   "the published parameters' brick with the pointer over its heading's reset");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&titles] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            titles << action->text();
+        if (popup->actions().isEmpty()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*param->view(), param->view()->bounds()));
+    settle();
+    ASSERT_FALSE(titles.isEmpty()) << "a press pops up the parameter menu";
+    EXPECT_EQ(titles.front().toStdString(), "Reset Parameter");
+    EXPECT_EQ(opacity.getValueAsDouble(kCMTimeZero), original) << "the published value is back";
+    EXPECT_EQ(scene->getPublishSettings()->getTargetChannelForProxy(proxy), &opacity) << "still published";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    shot("publish-heading-reset.png");
+    undo.undo();
+    settle();
+    EXPECT_EQ(opacity.getValueAsDouble(kCMTimeZero), changed) << "undo brings the changed value back";
 }
 
 } // namespace publishfolderwindow_test

@@ -63,6 +63,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include <paneline/QVUIComponents.h>
+#include <paneline/YNParamPulldownCtlr.h>
 
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
@@ -378,10 +379,11 @@ TEST_F(RigInspectorWindowTest, TheProjectPanesBricksShowTheirHeadingsWholeAndInB
         int segment;
         const char* key;
         const char* shotName;
+        bool resetShown; ///< the heading's parameter controller shows its reset
     };
     const Case snapshots{QVProjectObjectCtlr::kSnapshotsPane, "Inspector DAR Snapshots Brick",
-                         "project-pane-snapshots-heading.png"};
-    const Case published{0, "Inspector Published Parameters Heading", "project-pane-published-heading.png"};
+                         "project-pane-snapshots-heading.png", false};
+    const Case published{0, "Inspector Published Parameters Heading", "project-pane-published-heading.png", true};
     // Each click goes to the segment not chosen (the pane opens on the one
     // chosen last in the process), and the pane ends on the one it opened on.
     const bool onSnapshots = QVProjectObjectCtlr::inspectorPaneIndex() == QVProjectObjectCtlr::kSnapshotsPane;
@@ -409,6 +411,14 @@ TEST_F(RigInspectorWindowTest, TheProjectPanesBricksShowTheirHeadingsWholeAndInB
         EXPECT_EQ(text.font().weight, 700);
         EXPECT_EQ(text.stringValue(), QVLocalizedString(KWString(c.key)).toUTF8());
         EXPECT_TRUE(text.toolTip().empty()) << "not cut";
+        // The root's parameter controller at the row's right end: a press
+        // there reaches it in the published brick only.
+        YNParamPulldownCtlr* param = heading->paramController();
+        ASSERT_NE(param, nullptr);
+        EXPECT_EQ(heading->isResetButtonHidden(), !c.resetShown);
+        const ui::Rect end = heading->view()->convertRectToWindow(
+            ui::Rect(heading->view()->bounds().maxX() - YNParamPulldownCtlr::defaultWidth() / 2, 4, 1, 1));
+        EXPECT_EQ(window->contentView()->hitTest(ui::Point{end.minX(), end.minY()}) == param->view(), c.resetShown);
         ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
         settle();
         ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));

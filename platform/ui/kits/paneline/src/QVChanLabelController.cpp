@@ -1,6 +1,7 @@
 #include <paneline/QVChanLabelController.h>
 
 #include <paneline/QVChanFolderController.h>
+#include <paneline/QVFolderGroupController.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -111,6 +112,24 @@ void QVChanLabelController::resetChannel(QVChannelBase* channel)
     QVViewController* row = this;
     if (parentController() && parentController()->associatedChannel() == channel)
         row = parentController();
+    // The heading of a folder whose edits address the rows below resets
+    // those rows' channels (not the folder), all as one edit of the heading.
+    auto* folder = dynamic_cast<QVFolderGroupController*>(row->parentController());
+    if (folder && folder->heading() == row && folder->isTargetingSubctlrChans() &&
+        row->associatedChannel() == channel) {
+        const std::vector<QVChannelBase*> below = folder->subcontrollerChannels();
+        row->aboutToChangeController();
+        for (QVChannelBase* c : below)
+            row->aboutToChangeChannel(c);
+        row->willSetChannelValue();
+        for (QVChannelBase* c : below)
+            reset(c);
+        row->didSetChannelValue();
+        row->postNotification(0x8);
+        row->channelChanged(channel, row->currentTime(), 0);
+        row->didChangeChannel();
+        return;
+    }
     if (row->associatedChannel() == channel) {
         row->performEdit(reset);
         return;

@@ -2,6 +2,8 @@
 
 #include <paneline/QVLabeledParamController.h>
 
+#include <algorithm>
+
 QVFolderGroupController::QVFolderGroupController(std::unique_ptr<QVViewController> heading,
                                                  std::unique_ptr<QVViewControllerGroup> group,
                                                  YNBuildContext* context)
@@ -33,7 +35,31 @@ void targetBelow(QVViewController& controller, bool on)
     }
 }
 
+void rowChannelsBelow(const QVViewController& controller, std::vector<QVChannelBase*>& out)
+{
+    for (const auto& child : controller.controllers()) {
+        if (auto* folder = dynamic_cast<const QVFolderGroupController*>(child.get())) {
+            if (folder->group())
+                rowChannelsBelow(*folder->group(), out);
+        } else if (dynamic_cast<const QVViewControllerGroup*>(child.get())) {
+            rowChannelsBelow(*child, out);
+        } else {
+            for (QVChannelBase* channel : child->allChannels())
+                if (std::find(out.begin(), out.end(), channel) == out.end())
+                    out.push_back(channel);
+        }
+    }
+}
+
 } // namespace
+
+std::vector<QVChannelBase*> QVFolderGroupController::subcontrollerChannels() const
+{
+    std::vector<QVChannelBase*> channels;
+    if (_group)
+        rowChannelsBelow(*_group, channels);
+    return channels;
+}
 
 void QVFolderGroupController::deleteThisHelper()
 {

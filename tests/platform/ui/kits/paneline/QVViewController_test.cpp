@@ -1310,6 +1310,54 @@ TEST_F(KitTest, AFolderTargetsTheChannelsOfItsRowsAndTellsTheFoldersBelowWhenAsk
     }
 }
 
+// The Reset of a folder heading's label resets the folder, unless the
+// folder targets its rows' channels: then the channels of the rows below
+// (through a folder below, its heading not a row) go back to their
+// defaults, one edit of the heading, and a channel of the folder that no
+// row shows is left as it is.
+TEST_F(KitTest, TheResetOfAFolderThatTargetsItsRowsResetsTheRowsChannelsAsOneEdit)
+{
+    class HeadingRow final : public QVLabeledParamController {
+    public:
+        HeadingRow(QVChannelBase* channel, YNBuildContext* context) : QVLabeledParamController(channel, context)
+        {
+            buildRow(context, true, false);
+        }
+    };
+    for (bool targeting : {false, true}) {
+        SCOPED_TRACE(targeting);
+        QVChannelFolder root(nullptr, KWString("Brick"), nullptr, 1, 0);
+        auto* shown = new QVChannelDouble(0.0, KWString("Shown"), &root, 2, 0);
+        auto* inner = new QVChannelFolder(nullptr, KWString("Inner"), &root, 3, 0);
+        auto* deeper = new QVChannelDouble(0.0, KWString("Deeper"), inner, 4, 0);
+        auto* unshown = new QVChannelDouble(0.0, KWString("Unshown"), &root, 5, 0);
+        auto innerGroup = std::make_unique<QVViewControllerGroup>(inner, &context);
+        innerGroup->addController(std::make_unique<QVChanDoubleController>(deeper, &context), true);
+        auto group = std::make_unique<QVViewControllerGroup>(&root, &context);
+        group->addController(std::make_unique<QVChanDoubleController>(shown, &context), true);
+        group->addController(std::make_unique<QVFolderGroupController>(std::make_unique<HeadingRow>(inner, &context),
+                                                                       std::move(innerGroup), &context),
+                             true);
+        auto heading = std::make_unique<HeadingRow>(&root, &context);
+        HeadingRow* row = heading.get();
+        QVFolderGroupController brick(std::move(heading), std::move(group), &context);
+        brick.setIsTargetingSubctlrChans(targeting, true);
+        if (targeting) {
+            EXPECT_EQ(brick.subcontrollerChannels(), (std::vector<QVChannelBase*>{shown, deeper}));
+        }
+        for (QVChannelDouble* c : {shown, deeper, unshown})
+            c->setValue(kCMTimeZero, 5.0);
+        const int steps = delegate.steps;
+        ASSERT_NE(row->labelController(), nullptr);
+        row->labelController()->resetChannel(&root);
+        EXPECT_EQ(value(shown), 0.0);
+        EXPECT_EQ(value(deeper), 0.0);
+        EXPECT_EQ(value(unshown), targeting ? 5.0 : 0.0) << "a channel no row shows";
+        EXPECT_EQ(delegate.steps, steps + 1) << "one edit";
+        EXPECT_EQ(delegate.depth, 0);
+    }
+}
+
 // A drop on a row's label lands onto the row, unless the row is one of a
 // list a drop reorders: then before it over the upper half of its view and
 // after it over the lower half, wherever the row sits in its window.

@@ -48,8 +48,11 @@ public:
 
     /// The row's parameter menu asked for a reset of `channel` (the row's
     /// channel): it and the same channel of every other object the row
-    /// edits go back to their defaults, as one edit of the row. A label
-    /// whose row resets otherwise (a compound row) answers this itself.
+    /// edits go back to their defaults, as one edit of the row. The heading
+    /// of a folder that targets its subcontrollers' channels resets the
+    /// channels of the rows below instead (the folder itself is left as
+    /// it is), as one edit of the heading. A label whose row resets
+    /// otherwise (a compound row) answers this itself.
     virtual void resetChannel(QVChannelBase* channel);
 
     /// A label text at frame for this row: its controller the row, the

@@ -5,6 +5,7 @@
 #include <paneline/QVViewControllerGroup.h>
 
 #include <memory>
+#include <vector>
 
 /// A folder's heading and the group of its rows, one below the other.
 class PN_EXPORT QVFolderGroupController : public QVViewController {
@@ -19,6 +20,11 @@ public:
     /// controllers below take the setting too.
     void setIsTargetingSubctlrChans(bool on, bool recurse);
     bool isTargetingSubctlrChans() const { return _targetsSubctlrChans; }
+    /// The channels of the rows below, each once, in order: through the
+    /// folders below to their rows (a folder's heading is not a row of its
+    /// own), the rows' associated channels too. What the folder's edits
+    /// address while it targets its subcontrollers' channels.
+    std::vector<QVChannelBase*> subcontrollerChannels() const;
 
     /// The edit menu's Delete on a folder row is its heading's.
     void deleteThisHelper() override;
