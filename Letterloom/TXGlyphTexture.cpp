@@ -32,9 +32,12 @@ std::shared_ptr<RSTexture> TXMakeGlyphTexture(const std::shared_ptr<KWBitmap>& i
     if (handle.isNull())
         return nullptr;
     // Rows are tightly packed: one byte a pixel needs an alignment of 1.
+    // The caller's pixel-store state is given back as it was found.
+    int alignment = 4;
+    gl.getIntegerv(kGlyphUnpackAlignment, &alignment);
     gl.pixelStorei(kGlyphUnpackAlignment, 1);
     handle.texImage2D(gl, 0, alpha ? kGlyphAlpha : kGlyphRGBA, kGlyphUnsignedByte, image->getData());
-    gl.pixelStorei(kGlyphUnpackAlignment, 4);
+    gl.pixelStorei(kGlyphUnpackAlignment, alignment);
     std::shared_ptr<RSTextureRect> texture = RSTextureRect::make(handle);
     texture->setBitmapRef(image);
     return texture;
