@@ -594,6 +594,8 @@ std::shared_ptr<RSTexture> TXCoreTextGlyph::getTexture(KWRect<double>* rect, con
     std::shared_ptr<RSTexture> texture = TXMakeGlyphTexture(bitmap);
     if (!texture)
         return nullptr;
+    // The glyph's texels are coverage, not premultiplied colour.
+    texture->setPremultiplied(false);
     ++gTextureUploads;
     // Other threads' contexts share the texture: the upload must reach it
     // before they draw from it.

@@ -580,9 +580,12 @@ void TXTextPathOSC::draw()
     const int pass = HKIsSelecting() ? 2 : 0;
     // The path, its control polygon, the wave's dotted line and the plain
     // handles are see-through: they blend over the canvas, which draws its
-    // controls with blending off; the saved group gives its state back.
+    // controls with blending off; the saved group gives its state back,
+    // the line state too (the kit's path leaves the line width at the
+    // backing scale).
     Rasterine::GL gl;
-    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit |
+                  Rasterine::GLenums::kLineBit);
     gl.enable(Rasterine::GLenums::kBlend);
     gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
     if (mode & kTextPathModeLines)

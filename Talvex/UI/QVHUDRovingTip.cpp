@@ -63,6 +63,8 @@ void QVHUDRovingTip::initializeContents(const ui::Rect& bounds)
     _textBackground = ui::Color{0, 0, 0, 0};
     _textColor = ui::Color{1, 1, 1, 0.9};
     _shownTextSize = (move() & kLargeFont) ? kHUDLargeTextSize : kHUDTextSize;
+    if (window())
+        window()->setHasShadow(true);
     setContent(std::make_shared<HUDBackground>(bounds, *this));
 }
 

@@ -156,6 +156,8 @@ void QVRovingTip::init()
         first = ui::Rect(visible.maxX() - 1, p.y, 1, 1);
     _window = std::make_unique<ui::Window>(*app, toDownward(first), ui::kBorderlessWindowMask);
     _window->setBackgroundColor(ui::Color{0, 0, 0, 0});
+    // Over every other window, panels and menus included.
+    _window->setLevel(kWindowLevel);
     initializeContents(ui::Rect(0, 0, 1, 1));
     _window->setAlphaValue(_opacity);
 }
@@ -173,8 +175,12 @@ void QVRovingTip::initializeContents(const ui::Rect& bounds)
     _textBackground = ui::Color{1, 0.96, 0.77, 1};
     _textColor = ui::Color{0, 0, 0, 1};
     _shownTextSize = textSize();
+    if (window())
+        window()->setHasShadow(true);
     setContent(std::make_shared<PlainTipView>(bounds, *this));
 }
+
+int QVRovingTip::windowLevel() const { return _window ? _window->level() : ui::Window::kNormalWindowLevel; }
 
 ui::Rect QVRovingTip::frame() const { return _window ? toUpward(_window->frame()) : ui::Rect(); }
 

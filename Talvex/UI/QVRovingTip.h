@@ -107,7 +107,8 @@ public:
     /// The window's frame in upward coordinates.
     ui::Rect frame() const;
     double opacity() const { return _opacity; }
-    int windowLevel() const { return kWindowLevel; }
+    /// The level the tip's window floats at (kWindowLevel once it is made).
+    int windowLevel() const;
     /// The colour behind the text (the HUD tip: none).
     const ui::Color& textBackground() const { return _textBackground; }
     const ui::Color& textColor() const { return _textColor; }

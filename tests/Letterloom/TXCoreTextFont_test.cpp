@@ -894,4 +894,59 @@ TEST(TXGlyphTexture, TheUploadPutsBackTheCallersUnpackAlignment)
     }
 }
 
+// Uploading a glyph gives the caller's unpack alignment back as it found
+// it, whatever it was, and marks the texture as coverage (not premultiplied
+// colour). The texels are the glyph's rows however the caller had the
+// alignment set: an odd-width one-byte image needs alignment 1.
+TEST(TXGlyphTexture, AnUploadGivesTheCallersUnpackAlignmentBackAndMarksItNotPremultiplied)
+{
+    namespace GLe = Rasterine::GLenums;
+    Rasterine::PerThreadContextSentry current;
+    ASSERT_TRUE(Rasterine::currentContext()) << "a GL context of this thread (EGL surfaceless on llvmpipe)";
+    TXCoreTextFont font(22, "DejaVuSans");
+    const std::uint16_t id = font.getGlyphForCharacter(U'W');
+    auto* glyph = dynamic_cast<TXCoreTextGlyph*>(font.getGlyph(id, u'W'));
+    ASSERT_NE(glyph, nullptr);
+    Rasterine::GL gl;
+    for (const int alignment : {1, 2, 4, 8}) {
+        SCOPED_TRACE(alignment);
+        QVCacheManager::Instance()->clearTextureCache();
+        TXGlyphRequest request;
+        request.size = 21 + alignment; // an odd width at some of these sizes
+        gl.pixelStorei(GLe::kUnpackAlignment, alignment);
+        bool flag = true;
+        KWMatrix44Tmpl<double> unused;
+        KWRect<double> rect;
+        const unsigned before = TXCoreTextGlyph::textureUploads();
+        const std::shared_ptr<RSTexture> texture = glyph->getTexture(&rect, request, flag, unused, 0, false, nullptr);
+        ASSERT_TRUE(texture);
+        ASSERT_EQ(TXCoreTextGlyph::textureUploads(), before + 1) << "uploaded here";
+        int after = 0;
+        gl.getIntegerv(GLe::kUnpackAlignment, &after);
+        EXPECT_EQ(after, alignment) << "the caller's alignment, not a fixed one";
+        EXPECT_FALSE(texture->isPremultiplied());
+
+        const auto* backed = dynamic_cast<const RSTextureRect*>(texture.get());
+        ASSERT_TRUE(backed && backed->getBitmapRef());
+        const KWBitmap& image = *backed->getBitmapRef();
+        const int w = texture->getWidth(), h = texture->getHeight();
+        ASSERT_EQ(image.getWidth(), w);
+        ASSERT_EQ(image.getHeight(), h);
+        std::vector<std::uint8_t> texels(static_cast<std::size_t>(w) * h, 0xEE);
+        gl.pixelStorei(GLe::kPackAlignment, 1);
+        gl.bindTexture(texture->getTarget(), texture->getID());
+        gl.getTexImage(texture->getTarget(), 0, GLe::kAlpha, GLe::kUnsignedByte, texels.data());
+        gl.bindTexture(texture->getTarget(), 0);
+        gl.pixelStorei(GLe::kPackAlignment, 4);
+        int differing = 0;
+        for (int row = 0; row < h; ++row)
+            differing += std::memcmp(texels.data() + static_cast<std::size_t>(row) * w,
+                                     static_cast<const std::uint8_t*>(image.getData()) + row * image.getBytesPerRow(),
+                                     static_cast<std::size_t>(w)) != 0;
+        EXPECT_EQ(differing, 0) << w << " x " << h;
+    }
+    gl.pixelStorei(GLe::kUnpackAlignment, 4);
+    QVCacheManager::Instance()->clearTextureCache();
+}
+
 } // namespace txcoretextfonttest

@@ -934,6 +934,30 @@ public:
             widget->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
         }
     }
+    // A window above the normal level is a tool window that stays in front
+    // of the others (the window system keeps it there) and, as a palette,
+    // does not take the keyboard when it appears.
+    void setLevel(int level) override
+    {
+        const bool above = level > ui::Window::kNormalWindowLevel;
+        Qt::WindowFlags flags = widget->windowFlags();
+        if (above) {
+            flags = (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Tool | Qt::WindowStaysOnTopHint;
+        } else {
+            flags &= ~Qt::WindowFlags(Qt::WindowStaysOnTopHint);
+            if (!isPalette())
+                flags = (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Window;
+        }
+        widget->setAttribute(Qt::WA_ShowWithoutActivating, above || isPalette());
+        applyFlags(flags);
+    }
+    // The toolkit asks the window system for no shadow with a hint; where
+    // it draws shadows (a compositing window manager) a window without the
+    // hint gets one. X11 without a compositor draws none.
+    void setHasShadow(bool shadow) override
+    {
+        applyFlags(widget->windowFlags().setFlag(Qt::NoDropShadowWindowHint, !shadow));
+    }
     // A sheet is a window-modal child window of its parent's; it is made
     // a window of its own again before either goes (ui::Window sees to
     // that), so that no widget deletes the other's.
@@ -957,6 +981,22 @@ public:
     ui::Window& window;
 
 private:
+    // Changing the flags of a shown window hides it: it is shown again
+    // where it was, without taking the keyboard.
+    void applyFlags(Qt::WindowFlags flags)
+    {
+        if (flags == widget->windowFlags())
+            return;
+        const bool shown = widget->isVisible();
+        widget->setWindowFlags(flags);
+        widget->placeFrame(window.frame());
+        if (shown) {
+            const bool quiet = widget->testAttribute(Qt::WA_ShowWithoutActivating);
+            widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            widget->show();
+            widget->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        }
+    }
     // Panels come in two kinds: palettes (heads-up displays, drop menus),
     // which float, and the panels dialogs are built in (the kit's WGPanel),
     // which do not float and ask for text.

@@ -8,6 +8,8 @@ WindowPeer::~WindowPeer() = default;
 void WindowPeer::setMenuBar(Menu*) {}
 void WindowPeer::setAlpha(double) {}
 void WindowPeer::setIgnoresMouseEvents(bool) {}
+void WindowPeer::setLevel(int) {}
+void WindowPeer::setHasShadow(bool) {}
 void WindowPeer::setSheetParent(WindowPeer*) {}
 void WindowPeer::beginMove() {}
 GLViewPeer::~GLViewPeer() = default;

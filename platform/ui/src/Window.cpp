@@ -199,6 +199,24 @@ void Window::setIgnoresMouseEvents(bool ignores)
         _peer->setIgnoresMouseEvents(ignores);
 }
 
+void Window::setLevel(int level)
+{
+    if (level == _level)
+        return;
+    _level = level;
+    if (_peer)
+        _peer->setLevel(level);
+}
+
+void Window::setHasShadow(bool shadow)
+{
+    if (shadow == _hasShadow)
+        return;
+    _hasShadow = shadow;
+    if (_peer)
+        _peer->setHasShadow(shadow);
+}
+
 void Window::setAlphaValue(double alpha)
 {
     _alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);

@@ -30,6 +30,8 @@
 #include <paramlink/QVKeyframe.h>
 #include <paramlink/QVSplinePath.h>
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <ui/Menu.h>
 #include <ui/Responder.h>
 
@@ -330,6 +332,44 @@ TEST_F(TXTextPathOSCTest, TheWavesDottedLineIsTwoPixelsOnAndTwoOff)
             break;
     }
     EXPECT_EQ(width, backing);
+}
+
+// The path's lines are drawn a backing pixel wide (the kit's path leaves
+// the width at the backing scale); the control gives the line state it
+// found back, so what draws after it on a display of backing scale 2 keeps
+// its own width.
+TEST_F(TXTextPathOSCTest, DrawingGivesTheLineWidthItFoundBackOnADisplayOfBackingScaleTwo)
+{
+    namespace GLe = Rasterine::GLenums;
+    const float savedScale = HKGetBackingScaleFactor();
+    HKSetBackingScaleFactor(2.0f);
+    for (const unsigned shape : {0u, 2u, 4u}) {
+        SCOPED_TRACE(shape);
+        make(shape);
+        if (shape == 4) {
+            pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+            pair(control->getEndPointChan()).setValue(kCMTimeZero, 300, 0);
+            real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, 40);
+        }
+        // The recorded calls: the lines are drawn two pixels wide.
+        {
+            plexa::test::GLRecorder recorder;
+            control->draw();
+            bool wide = false;
+            for (const plexa::test::GLRecorder::Call& c : recorder.calls())
+                wide = wide || (c.name == "lineWidth" && c.args.at(0) == 2.0);
+            EXPECT_TRUE(wide) << "lines a backing pixel wide";
+        }
+        // The real context: the width it had before is the width after.
+        Rasterine::GL calls;
+        calls.lineWidth(3.0f);
+        control->draw();
+        float width = 0;
+        calls.getFloatv(GLe::kLineWidth, &width);
+        EXPECT_EQ(width, 3.0f);
+        calls.lineWidth(1.0f);
+    }
+    HKSetBackingScaleFactor(savedScale);
 }
 
 TEST_F(TXTextPathOSCTest, AWavePointIsPickedByItsIndexAndDraggedWithThePixelAspectRatio)

@@ -83,6 +83,10 @@ TEST(QVRovingTip, BothTipsAreUpTogetherEachWithItsOwnerAndLook)
         EXPECT_DOUBLE_EQ(plain->textBackground().green, 0.96);
         EXPECT_DOUBLE_EQ(plain->textBackground().blue, 0.77);
         EXPECT_EQ(plain->windowLevel(), 1000);
+        EXPECT_EQ(plain->window()->level(), 1000) << "the window floats over panels and menus";
+        EXPECT_TRUE(plain->window()->hasShadow());
+        EXPECT_EQ(hud->window()->level(), 1000);
+        EXPECT_TRUE(hud->window()->hasShadow());
 
         // The HUD tip shows 14-point text with 0x200 but is measured at 17.
         EXPECT_DOUBLE_EQ(hud->textSize(), 17);

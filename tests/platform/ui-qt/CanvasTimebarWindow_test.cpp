@@ -21,6 +21,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QScreen>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -191,6 +192,35 @@ TEST_F(CanvasTimebarWindowTest, DraggingTheInHandleShowsItsTimecodeInAPaleTipRig
     EXPECT_GT(ground[0], 200) << "red";
     EXPECT_GT(ground[1], 190) << "green";
     EXPECT_LT(ground[2], ground[0] - 25) << "less blue: pale yellow";
+    // The tip floats over every other window (level 1000): a frameless tool
+    // window the window system keeps in front, that leaves the keyboard to
+    // the project window; it asks for its shadow (X11 without a compositor
+    // draws none).
+    EXPECT_EQ(tip->window()->level(), 1000);
+    EXPECT_TRUE(tip->window()->hasShadow());
+    QWidget* tipWidget = ui::qt::widgetOf(*tip->window());
+    ASSERT_NE(tipWidget, nullptr);
+    EXPECT_EQ(tipWidget->windowType(), Qt::Tool);
+    EXPECT_TRUE(tipWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(tipWidget->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(tipWidget->windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+    EXPECT_TRUE(tipWidget->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(tipWidget->isActiveWindow()) << "the tip takes no keyboard";
+    // On the screen, over the project window: the tip's ground where it
+    // lies, the project window's around it.
+    const ui::Rect tf = tip->window()->frame();
+    const QRect around(static_cast<int>(tf.minX()) - 30, static_cast<int>(tf.minY()) - 20,
+                       static_cast<int>(tf.width()) + 60, static_cast<int>(tf.height()) + 40);
+    ASSERT_TRUE(widget->frameGeometry().contains(around)) << "the tip lies over the project window";
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const std::string screenShot = (std::filesystem::temp_directory_path() / "canvas-timebar-tip-on-screen.png").string();
+    screen.save(QString::fromStdString(screenShot));
+    const QColor onTip = screen.pixelColor(30 + 4, 20 + static_cast<int>(tf.height()) / 2);
+    EXPECT_GT(onTip.red(), 200) << screenShot;
+    EXPECT_LT(onTip.blue(), onTip.red() - 25) << "pale yellow in front of the project window: " << screenShot;
     const QPoint end(from.x() + 60, from.y());
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, end);
     loop.runUntilIdle();

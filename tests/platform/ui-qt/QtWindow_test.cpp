@@ -303,6 +303,45 @@ TEST_F(QtWindowTest, AWindowThatIgnoresThePointerIsTransparentForInputUntilItSto
     EXPECT_EQ(target->downs, 1);
 }
 
+// A window above the normal level is a tool window the window system keeps
+// in front, shown without taking the keyboard; back at the normal level it
+// is a plain window again. A shown window stays shown, where it was, as
+// its flags change. A window without a shadow carries the toolkit's
+// no-shadow hint.
+TEST_F(QtWindowTest, AWindowAboveTheNormalLevelStaysInFrontAndItsShadowIsAHint)
+{
+    Application app(*backend, loop);
+    Window w(app, Rect(40, 50, 200, 100), kBorderlessWindowMask);
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    QWidget* widget = qt::widgetOf(w);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->windowType(), Qt::Window);
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    w.setLevel(Window::kTipWindowLevel);
+    EXPECT_EQ(w.level(), 1000);
+    EXPECT_EQ(widget->windowType(), Qt::Tool);
+    EXPECT_TRUE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(widget->windowFlags().testFlag(Qt::FramelessWindowHint)) << "still borderless";
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(widget->isVisible()) << "shown again after its flags changed";
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    EXPECT_EQ(widget->geometry().topLeft(), QPoint(40, 50)) << "where it was";
+
+    w.setHasShadow(true);
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+    w.setHasShadow(false);
+    EXPECT_TRUE(widget->windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+    EXPECT_TRUE(widget->isVisible());
+
+    w.setLevel(Window::kNormalWindowLevel);
+    EXPECT_EQ(widget->windowType(), Qt::Window);
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(widget->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(widget->isVisible());
+}
+
 // The toolkit's pinch and turn (native gestures) reach the view under the
 // pointer as interface events with their amounts; its other gestures are
 // left to the toolkit.

@@ -41,6 +41,11 @@ public:
     void getTexCoords(float out[4]) const;
     void setTexCoords(const float values[4]);
 
+    /// Whether the texels are colour premultiplied by alpha (the default);
+    /// a texture of coverage or straight colour is marked otherwise.
+    bool isPremultiplied() const { return _premultiplied; }
+    void setPremultiplied(bool premultiplied) { _premultiplied = premultiplied; }
+
 protected:
     explicit RSTexture(const Rasterine::TextureHandle& handle);
     static void registerTexture(const RSTexturePtr& texture);
@@ -48,6 +53,7 @@ protected:
 private:
     Rasterine::TextureHandle _handle;
     float _texCoords[4];
+    bool _premultiplied = true;
 };
 
 /// A rectangle texture (GL_TEXTURE_RECTANGLE, coordinates in texels), the

@@ -40,6 +40,12 @@ public:
     /// Whether the pointer's events pass through the window to what lies
     /// under it (back-ends without it ignore it).
     virtual void setIgnoresMouseEvents(bool ignores);
+    /// The window's level (Window::level; back-ends without levels ignore
+    /// it).
+    virtual void setLevel(int level);
+    /// Whether the window casts a drop shadow (back-ends that cannot give
+    /// one ignore it).
+    virtual void setHasShadow(bool shadow);
     /// Shows the window as a sheet of `parent` (modal for that window
     /// alone), or as a window of its own again when null; before it is
     /// shown. Back-ends without sheets ignore it.

@@ -123,6 +123,17 @@ public:
     /// to what lies under it (a tip shown under the pointer, say).
     bool ignoresMouseEvents() const { return _ignoresMouseEvents; }
     void setIgnoresMouseEvents(bool ignores);
+    /// Window levels: 0 the normal windows; a window of a higher level
+    /// stays in front of every window of a lower one (kTipWindowLevel: the
+    /// tips that follow the pointer, over panels and menus).
+    static constexpr int kNormalWindowLevel = 0;
+    static constexpr int kTipWindowLevel = 1000;
+    int level() const { return _level; }
+    void setLevel(int level);
+    /// Whether the window casts a drop shadow (where the back-end can give
+    /// one); off until asked for.
+    bool hasShadow() const { return _hasShadow; }
+    void setHasShadow(bool shadow);
     /// Whether sendEvent delivers the event (a window that ignores input
     /// for a while answers false); the base takes every event.
     virtual bool acceptsEvent(const Event& e) const
@@ -189,6 +200,8 @@ private:
     bool _updatesHeld = false;
     double _alpha = 1;
     bool _ignoresMouseEvents = false;
+    int _level = kNormalWindowLevel;
+    bool _hasShadow = false;
     Rect _needsDisplay;
     // The tracking areas the pointer is inside: (view, tag).
     std::vector<std::pair<View*, int>> _inside;
