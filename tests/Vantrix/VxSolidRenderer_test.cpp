@@ -51,6 +51,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <iostream>
 #include <sstream>
@@ -293,6 +294,12 @@ TEST(VxSolidRenderer, TheSupersamplingRendererAddsItsPaddingAfterTheRenderersOpe
     EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::depthBlur), 9);
     EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::getSuperSampledTilePadding),
               vtableSlot(&VxSolidRenderer::needsMultipass) + 1);
+    // The scene and each tile are drawn by the renderer's own operations:
+    // not overridden, their members stay the renderer's, in their slots.
+    static_assert(std::is_same_v<decltype(&VxSSAASolidRenderer::renderScene), decltype(&VxSolidRenderer::renderScene)>);
+    static_assert(std::is_same_v<decltype(&VxSSAASolidRenderer::drawTile), decltype(&VxSolidRenderer::drawTile)>);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::renderScene), 2);
+    EXPECT_EQ(vtableSlot(&VxSSAASolidRenderer::drawTile), 7);
 }
 
 TEST_F(VxSolidRendererTiles, MaxTransparencyLayersStayWithinTheLayerArray)

@@ -1283,6 +1283,39 @@ struct FlagsHeard : QVCPPObserver {
 /// Delivers the document's pending notifications now.
 void deliver(QVObjCDocument& document) { document.getDocument()->getNotificationManager()->processNotifications(); }
 
+TEST_F(LayerListEditingTest, TheOrderedValueOfASelectedGroupTurnsEverySelectedGroup3DInOneStep)
+{
+    QVGroup* h = group("H");
+    module->updateLayerList();
+    undo().closeEventGroup();
+    QVLayerListOutlineView& o = outline();
+    FlagsHeard heard;
+    objc->getDocument()->addCPPObserver(&heard, 0);
+    deliver(*objc);
+    heard.words = 0;
+    // Both groups selected: the box's value reported for one turns both 3D
+    // in one step.
+    o.selectRowIndexes({o.rowForItem(rowOf(g)), o.rowForItem(rowOf(h))}, false);
+    const std::size_t steps = undo().undoCount();
+    report("LayerOrdered", g, 0);
+    undo().closeEventGroup();
+    deliver(*objc);
+    EXPECT_EQ(g->getDimensionType(), 1);
+    EXPECT_EQ(h->getDimensionType(), 1);
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_EQ(heard.words & 0xCu, 0xCu);
+    undo().undo();
+    EXPECT_EQ(g->getDimensionType(), 0);
+    EXPECT_EQ(h->getDimensionType(), 0);
+    // An unselected group's box changes that group alone.
+    o.selectRowIndexes({o.rowForItem(rowOf(h))}, false);
+    click("LayerOrdered", g);
+    undo().closeEventGroup();
+    EXPECT_EQ(g->getDimensionType(), 1);
+    EXPECT_EQ(h->getDimensionType(), 0);
+    objc->getDocument()->removeCPPObserver(&heard);
+}
+
 TEST_F(LayerListEditingTest, ANameIsTypedIntoTheFieldEditorTheNameCellReadiesWhereTheCellSays)
 {
     QVLayerListOutlineView& o = outline();
