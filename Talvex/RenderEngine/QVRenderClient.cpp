@@ -34,11 +34,15 @@ void QVReleaseRenderClientOnMainThread(KWPtr<QVRenderClient>& client)
         return;
     KWPtr<QVRenderClient> last = std::move(client);
     client.reset();
-    rt::MainLoop* loop = rt::MainLoop::main();
-    if (!loop || rt::MainLoop::isMainThread())
+    if (rt::MainLoop::isMainThread())
         return; // dropped here
+    // A worker drops its job after the waits for the job's tag have ended,
+    // so the main thread may be removing and destroying its loop meanwhile:
+    // postToMain holds the loop while it posts (a loop being removed waits
+    // for it), where reading MainLoop::main() and posting later could reach
+    // a loop already gone. Without a loop the reference goes here.
     try {
-        loop->post([held = std::move(last)]() mutable { held.reset(); });
+        (void)rt::MainLoop::postToMain([held = std::move(last)]() mutable { held.reset(); });
     } catch (...) {
         // A loop that refuses the work: the reference goes here.
     }

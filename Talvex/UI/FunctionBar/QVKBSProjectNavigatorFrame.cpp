@@ -48,7 +48,8 @@ ui::Image kbsFrameThumbnailImage(const std::shared_ptr<KWImage>& rendered)
 }
 
 /// The render jobs' client: holds its frame weakly, so that a result that
-/// comes back after the frame went is dropped.
+/// comes back after the frame went is dropped. Its calls come on a render
+/// worker; the frame hears of them only on the main loop.
 class KBSNavigatorFrameClient : public QVRenderClient {
 public:
     KBSNavigatorFrameClient(std::weak_ptr<QVKBSProjectNavigatorFrame> frame, std::uint64_t generation)
@@ -76,13 +77,12 @@ public:
     }
 
 private:
-    static void post(std::function<void()> work)
-    {
-        if (rt::MainLoop* loop = rt::MainLoop::main())
-            loop->post(std::move(work));
-        else
-            work();
-    }
+    /// The frame lives on the main thread: the answer goes there or nowhere.
+    /// postToMain holds the loop while it posts, so that a loop being removed
+    /// (a window or the program tearing down) is never posted into after it
+    /// went; without a loop the answer is dropped here, on the worker, and
+    /// never touches the frame beside the main thread.
+    static void post(std::function<void()> work) { (void)rt::MainLoop::postToMain(std::move(work)); }
     std::weak_ptr<QVKBSProjectNavigatorFrame> _frame;
     std::uint64_t _generation;
 };
@@ -118,9 +118,12 @@ void QVKBSProjectNavigatorFrame::render()
 
 bool QVKBSProjectNavigatorFrame::renderScene(QVScene* scene, const CMTime& time)
 {
-    if (!scene)
+    // The job carries the scene's render manager's tag, by which the scene,
+    // going away, cancels its renders and waits for them: without a manager
+    // nothing would stop a job building from the scene after it went.
+    QVRenderManager* manager = scene ? scene->getRenderManager() : nullptr;
+    if (!manager)
         return false;
-    QVRenderManager* manager = scene->getRenderManager();
     QVRenderParams params;
     params.setOutputColorSpace(KWColorSpaceCache::sRGB());
     params.setWorkingColorSpace(scene->getWorkingColorSpace());
@@ -159,7 +162,7 @@ bool QVKBSProjectNavigatorFrame::renderScene(QVScene* scene, const CMTime& time)
     const std::uint64_t generation = ++_generation;
     KWPtr<QVRenderClient> client(new KBSNavigatorFrameClient(weak_from_this(), generation));
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, time, QVNBBuilderJob::kDontCare,
-                                                 manager ? manager->getJobTag() : 0u, client));
+                                                 manager->getJobTag(), client));
     job->SetPriority(0);
     const int refused = kbsFrameEnqueueHook() ? kbsFrameEnqueueHook()(*job) : RSNBRenderQueue::EnqueueRenderJob(job.get());
     if (refused != 0) {

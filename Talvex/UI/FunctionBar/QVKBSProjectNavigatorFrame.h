@@ -41,9 +41,11 @@ public:
     /// The number of the newest render asked for.
     std::uint64_t generation() const { return _generation; }
 
-    /// Renders when there is a delegate and a document with a scene.
+    /// Renders when there is a delegate and a document with a scene that has
+    /// a render manager.
     void render();
-    /// Queues the render job; false when it could not be.
+    /// Queues the render job, tagged with the scene's render manager's tag;
+    /// false when it could not be, and for a scene without a render manager.
     bool renderScene(QVScene* scene, const CMTime& time);
     /// A result for render `generation` (on the main loop): taken only when
     /// it is this frame's newest render and the frame has a delegate.

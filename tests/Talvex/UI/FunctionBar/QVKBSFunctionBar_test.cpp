@@ -32,7 +32,10 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
 
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <runtime/NotificationCenter.h>
@@ -41,8 +44,10 @@
 #include <widgetry/WGButton.h>
 
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <paneline/QVUIComponents.h>
@@ -128,7 +133,14 @@ protected:
         // The play range's undo acts on the current document's scene.
         app.setCurrentDoc(doc);
         document->undoManager()->removeAllActions();
+        // The scene's renders go through its render manager, as the canvas
+        // viewer sets one up: the scene going away cancels them and waits.
+        if (!scene->getRenderManager())
+            scene->setRenderManager(new QVRenderManager(scene));
         QVKBSSetAbsoluteClock([this] { return now; });
+        // Every test's clock starts at the same time: a thumbnail pass an
+        // earlier test made must not hold this one's back.
+        QVKBSProjectNavigatorViewController::lastRenderPassTime() = -std::numeric_limits<double>::infinity();
         QVKBSDocumentFunctionBarManager::setActionSender([this](const std::string& a) {
             sent.push_back(a);
             return true;
@@ -966,6 +978,84 @@ TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsD
     const std::uint64_t before = copy->generation();
     copy->render();
     EXPECT_EQ(copy->generation(), before);
+}
+
+// A thumbnail's job carries the scene's render manager's tag, by which the
+// scene going away cancels and waits for it; a scene without a manager gets
+// no job at all, since nothing would keep one from building from the scene
+// after it went.
+TEST_F(FunctionBarTest, AThumbnailRendersOnlyUnderItsScenesRenderManagersTag)
+{
+    std::vector<std::uint64_t> tags;
+    QVKBSProjectNavigatorFrame::setEnqueueHook([&tags](QVNBBuilderJob& job) {
+        tags.push_back(job.GetUserTag());
+        return 0;
+    });
+    QVKBSProjectNavigatorFrameViewController vc;
+    auto frame = std::make_shared<QVKBSProjectNavigatorFrame>(doc);
+    frame->renderSizePixels = ui::Size{32, 18};
+    frame->renderDelegate = &vc;
+    vc.setFrame(frame);
+    ASSERT_NE(scene->getRenderManager(), nullptr);
+    EXPECT_TRUE(frame->renderScene(scene, kCMTimeZero));
+    EXPECT_EQ(tags, (std::vector<std::uint64_t>{scene->getRenderManager()->getJobTag()}));
+    scene->setRenderManager(nullptr);
+    const std::uint64_t before = frame->generation();
+    EXPECT_FALSE(frame->renderScene(scene, kCMTimeZero));
+    frame->render();
+    EXPECT_EQ(tags.size(), 1u) << "no job without a render manager";
+    EXPECT_EQ(frame->generation(), before);
+}
+
+// A thumbnail's answer comes from a render worker: it reaches its frame only
+// on the main loop, and when no main loop is there (as while a window or the
+// program tears down) it is dropped instead of handed to the frame on the
+// worker, beside the main thread that owns the frame.
+TEST_F(FunctionBarTest, AThumbnailAnswerFromAWorkerReachesItsFrameOnlyThroughTheMainLoop)
+{
+    NBRef<QVNBBuilderJob> held;
+    QVKBSProjectNavigatorFrame::setEnqueueHook([&held](QVNBBuilderJob& job) {
+        held = &job;
+        return 0;
+    });
+    QVKBSProjectNavigatorFrameViewController vc;
+    auto frame = std::make_shared<QVKBSProjectNavigatorFrame>(doc);
+    frame->renderSizePixels = ui::Size{32, 18};
+    frame->renderDelegate = &vc;
+    vc.setFrame(frame);
+    const auto answerFromAWorker = [&held](bool cancelled) {
+        auto result = std::make_shared<QVRenderResult>();
+        result->image = std::make_shared<KWBitmap>(32, 18, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+        std::thread worker([&] {
+            if (cancelled)
+                held->getClient()->renderNodeCancelled(nullptr, nullptr);
+            else
+                held->getClient()->renderNodeFinished(nullptr, &result);
+        });
+        worker.join();
+    };
+
+    frame->render();
+    ASSERT_TRUE(held);
+    answerFromAWorker(false);
+    EXPECT_TRUE(frame->image.isNull()) << "taken on the worker";
+    loop.runUntilIdle();
+    EXPECT_FALSE(frame->image.isNull()) << "the main loop hands the picture over";
+
+    // Without a main loop neither a picture nor a cancellation reaches the
+    // frame, then or later.
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "finished");
+        const ui::Image before = cancelled ? ui::Image(32, 18) : ui::Image();
+        frame->image = before;
+        frame->render();
+        rt::MainLoop::install(nullptr);
+        answerFromAWorker(cancelled);
+        rt::MainLoop::install(&loop);
+        loop.runUntilIdle();
+        EXPECT_EQ(frame->image.isNull(), before.isNull());
+    }
+    held = nullptr;
 }
 
 TEST_F(FunctionBarTest, TheFactoryHandsTheHostsCurrentOwnerToItsOwnerControllerOnlyInsideTheHost)
