@@ -161,9 +161,9 @@ void QVListNodeRenderer::renderNodeFinished(QVNBRenderNode*, const std::shared_p
     completion->imageRef = (*result)->image;
     KWPtr<QVListNodeRenderer> self(this);
     auto take = [self, completion] { self->imageReady(*completion); };
-    if (rt::MainLoop* loop = rt::MainLoop::main())
-        loop->post(take);
-    else
+    // Posted under the loop's install lock, so a loop being removed meanwhile
+    // is never posted into; without a loop the answer is taken here.
+    if (!rt::MainLoop::postToMain(take))
         take();
 }
 

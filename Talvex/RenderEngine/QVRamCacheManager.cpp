@@ -40,9 +40,9 @@ double ramSteadySeconds()
 /// Main-thread work, sent without waiting (done here without a loop).
 void ramOnMainThread(std::function<void()> work)
 {
-    if (rt::MainLoop* loop = rt::MainLoop::main())
-        loop->post(std::move(work));
-    else
+    // Posted under the loop's install lock, so a loop being removed meanwhile
+    // is never posted into.
+    if (!rt::MainLoop::postToMain(work))
         work();
 }
 

@@ -290,9 +290,13 @@ void QVInsetViewOverlay::renderFrame()
                                    scene->isDepthOfFieldSupported());
     }
     params.clearHashes();
+    // The job carries the scene's render manager's tag, so that the scene
+    // going away cancels and waits for it; a scene without one gets no job.
     QVRenderManager* manager = scene->getRenderManager();
+    if (!manager)
+        return;
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, state.getTime(), NBRenderJob::kPrimaryGPU,
-                                                 manager ? manager->getJobTag() : 0u, _client));
+                                                 manager->getJobTag(), _client));
     job->SetPriority(5);
     ++_requested;
     _inFlight = true;

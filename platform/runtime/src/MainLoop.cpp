@@ -26,6 +26,11 @@ std::shared_mutex gInstallLock;
 MainLoop::~MainLoop()
 {
     // A destroyed loop must never be handed out by main().
+    withdraw();
+}
+
+void MainLoop::withdraw()
+{
     MainLoop* self = this;
     std::unique_lock lock(gInstallLock);
     gMainLoop.compare_exchange_strong(self, nullptr);

@@ -86,7 +86,7 @@ struct ManualLoop::Impl {
 
 ManualLoop::ManualLoop() : _impl(std::make_unique<Impl>(*this)) {}
 
-ManualLoop::~ManualLoop() = default;
+ManualLoop::~ManualLoop() { withdraw(); }
 
 double ManualLoop::now() const
 {

@@ -148,7 +148,7 @@ struct PollLoop::Impl {
 
 PollLoop::PollLoop() : _impl(std::make_unique<Impl>(*this)) {}
 
-PollLoop::~PollLoop() = default;
+PollLoop::~PollLoop() { withdraw(); }
 
 double PollLoop::now() const
 {

@@ -160,11 +160,7 @@ QtMainLoop::QtMainLoop()
     rt::MainLoop::install(this);
 }
 
-QtMainLoop::~QtMainLoop()
-{
-    if (rt::MainLoop::main() == this)
-        rt::MainLoop::install(nullptr);
-}
+QtMainLoop::~QtMainLoop() { withdraw(); }
 
 double QtMainLoop::now() const { return monotonicSeconds(); }
 

@@ -21,6 +21,7 @@
 #include <Talvex/Viewer/QVCompassOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVInsetViewOverlay.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/Viewer/QVLightOverlay.h>
 #include <Talvex/Viewer/QVOutOfGamutOverlay.h>
 #include <Talvex/Viewer/Tools/QVCameraTool.h>
@@ -629,14 +630,19 @@ TEST_F(Canvas3DOverlaysTest, OnePreviewRendersAtATimeAndAChangeMeanwhileRendersO
     auto* inset = overlay<QVInsetViewOverlay>();
     ASSERT_NE(inset, nullptr);
     std::vector<int> priorities;
+    std::vector<std::uint64_t> tags;
     inset->setEnqueueFunction([&](QVNBBuilderJob& job) {
         priorities.push_back(job.GetPriority());
+        tags.push_back(job.GetUserTag());
         return 0;
     });
     // A drag's stream of notifications while the first preview renders.
     for (int i = 0; i < 30; ++i)
         inset->notify(0x4);
     EXPECT_EQ(priorities.size(), 1u);
+    ASSERT_NE(document.getScene()->getRenderManager(), nullptr);
+    EXPECT_EQ(tags, (std::vector<std::uint64_t>{document.getScene()->getRenderManager()->getJobTag()}))
+        << "the scene going away cancels and waits for the preview";
     EXPECT_TRUE(inset->renderInFlight());
     EXPECT_TRUE(inset->previewStale());
     EXPECT_EQ(priorities.front(), 5);

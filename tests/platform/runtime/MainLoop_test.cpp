@@ -38,6 +38,35 @@ TEST(MainLoop, InstallMakesTheCallingThreadTheMainThread)
     EXPECT_TRUE(MainLoop::isMainThread());
 }
 
+// A loop stops being the main loop before its own parts go: work still
+// waiting in it is dropped with the loop, and what that work held finds no
+// main loop (and so posts nowhere) rather than the loop half taken apart.
+TEST(MainLoop, ALoopBeingDestroyedIsNoLongerTheMainLoopWhenItsWaitingWorkGoes)
+{
+    struct Probe {
+        MainLoop** seen;
+        bool* posted;
+        ~Probe()
+        {
+            *seen = MainLoop::main();
+            *posted = MainLoop::postToMain([] {});
+        }
+    };
+    MainLoop* seen = nullptr;
+    bool posted = true;
+    {
+        ManualLoop loop;
+        MainLoop::install(&loop);
+        auto probe = std::make_shared<Probe>(Probe{&seen, &posted});
+        seen = &loop;
+        loop.post([probe] {});
+        probe.reset(); // only the waiting work holds it now
+        ASSERT_EQ(seen, &loop);
+    }
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_FALSE(posted);
+}
+
 TEST(MainLoopDeathTest, WithoutALoopTheFirstThreadToAskIsTheMainThread)
 {
     // Runs in a fresh process, where nobody has asked yet.

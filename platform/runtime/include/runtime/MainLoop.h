@@ -231,6 +231,12 @@ public:
 
     /// Called by RunLoopTimer when its date changes or it is invalidated.
     virtual void timerChanged(RunLoopTimer& timer) = 0;
+
+protected:
+    /// Stops being the process's main loop if it is one, waiting for a post
+    /// under way. A loop's own destructor calls it first, before its members
+    /// go, so that main() and postToMain never reach a loop half taken apart.
+    void withdraw();
 };
 
 } // namespace rt
