@@ -25,6 +25,7 @@
 
 #include <Vantrix/VxCamera.h>
 
+#include <handlewick/HKBrush.h>
 #include <kernwell/KWPlane.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -247,10 +248,11 @@ TEST_F(TXGlyphMotionPathTest, TheCurvesKeyPointsAndSweepRectangleBlendAndLeaveTh
     plexa::test::expectBlendedInSavedColourState(recorder);
 }
 
-// The whole control: the focused glyph's path (the kit's see-through path
-// grey and its shadow) blends over the canvas like the other glyphs'
-// curves, and the drawing keeps the current, enable and texture state and
-// both matrices in saved groups, so blending is off again after it.
+// The whole control: the focused glyph's path is drawn in its brush's
+// colours, the solid red line over the see-through dark shadow, which
+// blends over the canvas like the other glyphs' curves; the drawing keeps
+// the current, enable and texture state and both matrices in saved groups,
+// so blending is off again after it.
 TEST_F(TXGlyphMotionPathTest, TheFocusedPathBlendsAndTheControlGivesTheCanvasItsStateBack)
 {
     QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
@@ -263,13 +265,35 @@ TEST_F(TXGlyphMotionPathTest, TheFocusedPathBlendsAndTheControlGivesTheCanvasIts
     plexa::test::GLRecorder recorder;
     control->draw();
     ASSERT_GE(focused->pathPoints().size(), 2u) << "the focused path was drawn";
-    // The focused path's strips (its shadow and its line) and the other
-    // glyph's curve, each see-through.
+    // The focused path's two strips, each in the colour its brush names:
+    // the shadow first, then the line over it.
+    std::vector<std::vector<double>> stripColours;
+    std::vector<double> current;
+    for (const plexa::test::GLRecorder::Call& c : recorder.calls()) {
+        if (c.name == "color4f")
+            current = c.args;
+        if (c.name == "begin" && (c.args.at(0) == double(Rasterine::GLenums::kLineStrip) ||
+                                  c.args.at(0) == double(Rasterine::GLenums::kLineLoop)))
+            stripColours.push_back(current);
+    }
+    ASSERT_EQ(stripColours.size(), 2u) << "the focused path's shadow and line";
+    const auto expectNamed = [](const std::vector<double>& got, const char* name) {
+        const HKColor want = HKColorNamed(name);
+        ASSERT_TRUE(want.set) << name;
+        ASSERT_EQ(got.size(), 4u) << name;
+        EXPECT_NEAR(got[0], want.r, 1e-6) << name;
+        EXPECT_NEAR(got[1], want.g, 1e-6) << name;
+        EXPECT_NEAR(got[2], want.b, 1e-6) << name;
+        EXPECT_NEAR(got[3], want.a, 1e-6) << name;
+    };
+    expectNamed(stripColours[0], "playerOSCKeyframePathShadow");
+    expectNamed(stripColours[1], "playerOSCRed");
+    // The shadow and the other glyph's curve are see-through.
     std::size_t strips = 0;
     for (const plexa::test::BlendReplay::Primitive& p : plexa::test::replayBlend(recorder).seeThrough())
         strips += p.mode == Rasterine::GLenums::kLineStrip || p.mode == Rasterine::GLenums::kLineLoop;
-    EXPECT_EQ(strips, 2u) << "the focused path's shadow and line";
-    EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 3u);
+    EXPECT_EQ(strips, 1u) << "the focused path's shadow";
+    EXPECT_GE(plexa::test::expectSeeThroughBlendedAndRestored(recorder), 2u);
     const std::vector<plexa::test::GLRecorder::Call> pushes = recorder.named("pushAttrib");
     ASSERT_FALSE(pushes.empty());
     const unsigned outer = static_cast<unsigned>(pushes.front().args[0]);

@@ -33,6 +33,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKBrush.h>
 #include <handlewick/HKMove3DOSC.h>
 #include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
@@ -1034,10 +1035,10 @@ TEST_F(GlyphControlWindowTest, InTheGlowModeDraggingAGlyphMovesItsGlow)
     scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
 }
 
-// The focused glyph's motion path on the screen: the kit's path grey at
-// 0.9 over the canvas, not the solid grey. Its line lies over its wider
-// stroke, so the path's middle pixels take the grey twice and its edge
-// pixels once: an edge pixel is 0.9 of the grey over the canvas under it.
+// The focused glyph's motion path on the screen, in its brush's colours:
+// the red line (solid) over its wider dark shadow, which lets the canvas
+// through: a shadow pixel is the canvas under it darkened by the shadow's
+// black at its opacity, and no pixel of the path is the kit's grey.
 // The grabs are written to PLEXA_UI_SCREENSHOTS as
 // glyph-motion-path-idle.png and glyph-motion-path-shown.png.
 TEST_F(GlyphControlWindowTest, TheFocusedGlyphsPathIsSeeThroughOverTheCanvas)
@@ -1098,21 +1099,32 @@ TEST_F(GlyphControlWindowTest, TheFocusedGlyphsPathIsSeeThroughOverTheCanvas)
         const std::uint8_t* q = image.row(y) + 4 * x;
         return std::array<int, 3>{q[0], q[1], q[2]};
     };
+    const HKColor red = HKColorNamed("playerOSCRed"), shadow = HKColorNamed("playerOSCKeyframePathShadow");
+    ASSERT_TRUE(red.set && shadow.set);
+    const float redRGB[3] = {red.r, red.g, red.b}, shadowRGB[3] = {shadow.r, shadow.g, shadow.b};
     const int grey = static_cast<int>(std::lround(0.85 * 255));
-    int covered = 0, once = 0;
+    int covered = 0, reds = 0, shadows = 0, greys = 0;
     for (int dy = -5; dy <= 5; ++dy) {
         const QPoint at = on + QPoint(0, dy);
         const std::array<int, 3> d = pixel(shown, at), under = pixel(idle, at);
         if (std::abs(d[0] - under[0]) + std::abs(d[1] - under[1]) + std::abs(d[2] - under[2]) <= 12)
             continue;
         ++covered;
-        bool mixed = true;
-        for (int c = 0; c < 3; ++c)
-            mixed = mixed && std::abs(d[c] - (0.9 * grey + 0.1 * under[c])) <= 6;
-        once += mixed && d[0] < grey - 10;
+        // Each strip blended over the canvas at its colour's opacity.
+        const auto blended = [&](const float* rgb, float alpha) {
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && std::abs(d[c] - (alpha * rgb[c] * 255 + (1 - alpha) * under[c])) <= 6;
+            return near;
+        };
+        reds += blended(redRGB, red.a);
+        shadows += blended(shadowRGB, shadow.a);
+        greys += std::abs(d[0] - grey) <= 30 && std::abs(d[1] - grey) <= 30 && std::abs(d[2] - grey) <= 30;
     }
-    EXPECT_GE(covered, 1) << "the path crosses the column at " << on.x() << ", " << on.y();
-    EXPECT_GE(once, 1) << "a path pixel that is 0.9 of the grey over the canvas, not the solid grey";
+    EXPECT_GE(covered, 2) << "the path crosses the column at " << on.x() << ", " << on.y();
+    EXPECT_GE(reds, 1) << "the focused path's line in the brush's red";
+    EXPECT_GE(shadows, 1) << "its shadow: the canvas darkened by the shadow's black at its opacity";
+    EXPECT_EQ(greys, 0) << "no pixel of the focused path in the kit's grey";
 }
 
 // Text on a wave, edited with the text tool in the real window: the path

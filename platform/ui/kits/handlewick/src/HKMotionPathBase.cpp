@@ -10,12 +10,6 @@
 
 const HKOutlineBrush gHKLineBrush{};
 
-namespace {
-
-bool hkBrushTextureIsBlack(const std::string& texture) { return texture.find("Black") != std::string::npos; }
-
-} // namespace
-
 HKMotionPathBase::HKMotionPathBase(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                    QVChannelBase* channel)
     : HKOnScreenControl(host, view, object, channel)
@@ -33,6 +27,7 @@ void HKMotionPathBase::setPathColor(float r, float g, float b, float a)
     _pathColour[1] = g;
     _pathColour[2] = b;
     _pathColour[3] = a;
+    _pathColourSet = true;
 }
 
 bool HKMotionPathBase::buildPathSamples(std::vector<KWVector3<double>>& samples)
@@ -77,16 +72,26 @@ void HKMotionPathBase::draw()
     const float backing = HKGetBackingScaleFactor();
     loadName(kPathPart);
     const HKOutlineBrush& brush = pathBrush();
-    const float* colour = _pathColour;
     const float active[4] = {1.0f, 0.85f, 0.2f, 0.9f};
-    if (!picking && _activePart == kPathPart)
-        colour = active;
-    const auto strip = [&](float width, const std::string& texture) {
+    const bool hovered = !picking && _activePart == kPathPart;
+    // A strip the brush names a colour of the kit's set for is drawn in that
+    // colour, tinted by the path's colour once one is set (a white strip
+    // takes the path's colour, a black one stays black); a strip without a
+    // named colour is drawn in the path's colour. The hovered path's line is
+    // the highlight colour, its outline tinted by it.
+    const float* tint = hovered ? active : _pathColour;
+    const bool tinted = hovered || _pathColourSet;
+    const auto strip = [&](float width, const std::string& name, bool line) {
         if (!picking) {
-            if (hkBrushTextureIsBlack(texture))
-                gl.color4f(0.0f, 0.0f, 0.0f, colour[3]);
+            const HKColor named = HKColorNamed(name);
+            if (hovered && line)
+                gl.color4f(active[0], active[1], active[2], active[3]);
+            else if (!named.set)
+                gl.color4f(tint[0], tint[1], tint[2], tint[3]);
+            else if (tinted)
+                gl.color4f(named.r * tint[0], named.g * tint[1], named.b * tint[2], named.a * tint[3]);
             else
-                gl.color4f(colour[0], colour[1], colour[2], colour[3]);
+                gl.color4f(named.r, named.g, named.b, named.a);
         }
         gl.lineWidth(width * backing);
         gl.begin(_closed ? GLenums::kLineLoop : GLenums::kLineStrip);
@@ -95,11 +100,11 @@ void HKMotionPathBase::draw()
         gl.end();
     };
     if (picking) {
-        strip(5.0f, brush.lineTexture);
+        strip(5.0f, brush.lineTexture, true);
     } else {
         if (brush.outlineWidth > brush.lineWidth)
-            strip(brush.outlineWidth, brush.outlineTexture);
-        strip(brush.lineWidth, brush.lineTexture);
+            strip(brush.outlineWidth, brush.outlineTexture, false);
+        strip(brush.lineWidth, brush.lineTexture, true);
     }
     loadName(0);
     gl.lineWidth(backing);

@@ -959,6 +959,62 @@ TEST_F(HandlewickTest, APathBrushDrawsItsBlackOutlineUnderTheLineInThePathsColou
     EXPECT_EQ(keys.samplingResolution(), 1);
 }
 
+// A brush that names colours of the kit's set draws its strips in them:
+// with no path colour set, the line and its outline come out in the named
+// colours as they stand; a set path colour tints them; a brush that names
+// none draws in the path's grey.
+TEST_F(HandlewickTest, APathBrushDrawsItsStripsInTheColoursItNames)
+{
+    Rasterine::GL gl;
+    const auto drawn = [&](const HKOutlineBrush* brush, const float* colour) {
+        gl.clearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        gl.clear(kColorBufferBit);
+        gl.disable(kBlend);
+        gl.matrixMode(kProjection);
+        gl.loadIdentity();
+        gl.ortho(0, view.width, 0, view.height, -1, 1);
+        gl.matrixMode(kModelview);
+        double m[16];
+        view.filmToViewGLMatrix(m);
+        gl.loadMatrixd(m);
+        StraightPath path(&view);
+        if (colour)
+            path.setPathColor(colour[0], colour[1], colour[2], colour[3]);
+        path.setPathBrush(brush);
+        path.draw();
+        gl.loadIdentity();
+        return _target->readRGBA(gl);
+    };
+    // Row r of column 100 (rows from the bottom): the line runs along row 50.
+    const auto at = [&](const std::vector<float>& p, int row) {
+        const float* c = &p[(std::size_t(row) * std::size_t(view.width) + 100) * 4];
+        return std::array<int, 3>{int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255))};
+    };
+    const auto rgb = [](const char* name, const float* tint = nullptr) {
+        const HKColor c = HKColorNamed(name);
+        const float t[3] = {tint ? tint[0] : 1.0f, tint ? tint[1] : 1.0f, tint ? tint[2] : 1.0f};
+        return std::array<int, 3>{int(std::lround(c.r * t[0] * 255)), int(std::lround(c.g * t[1] * 255)),
+                                  int(std::lround(c.b * t[2] * 255))};
+    };
+    const std::array<int, 3> grey{128, 128, 128};
+    const HKOutlineBrush named{1.0f, 5.0f, "playerOSCRed", "playerOSCRotateLineStrokeConstrained"};
+    const std::vector<float> asNamed = drawn(&named, nullptr);
+    EXPECT_EQ(at(asNamed, 50), rgb("playerOSCRed"));
+    EXPECT_EQ(at(asNamed, 52), rgb("playerOSCRotateLineStrokeConstrained"));
+    EXPECT_EQ(at(asNamed, 48), rgb("playerOSCRotateLineStrokeConstrained"));
+    EXPECT_EQ(at(asNamed, 55), grey);
+    const float half[4] = {0.5f, 1.0f, 0.5f, 1.0f};
+    const std::vector<float> tinted = drawn(&named, half);
+    EXPECT_EQ(at(tinted, 50), rgb("playerOSCRed", half));
+    EXPECT_EQ(at(tinted, 52), rgb("playerOSCRotateLineStrokeConstrained", half));
+    // A brush without named colours: the path's own grey.
+    const HKOutlineBrush unnamed{1.0f, 5.0f, "", ""};
+    const std::vector<float> plain = drawn(&unnamed, nullptr);
+    const int g = int(std::lround(0.85 * 255));
+    EXPECT_EQ(at(plain, 50), (std::array<int, 3>{g, g, g}));
+    EXPECT_EQ(at(plain, 52), (std::array<int, 3>{g, g, g}));
+}
+
 TEST_F(HandlewickTest, KitControlsArePickedWhereTheyDrawAndDragInFilmSpace)
 {
     view.zoom = 2.0; // film (x, y) at view (100 + 2x, 50 + 2y)

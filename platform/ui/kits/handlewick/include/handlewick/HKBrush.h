@@ -54,8 +54,8 @@ private:
 /// points wide under the stroke band strokeWidth wide. Paths read its two
 /// widths and names as a line `lineWidth` points wide over an outline
 /// `outlineWidth` points wide (none unless wider than the line), each in
-/// the path's colour but a part named after one of the black colours
-/// ("playerOSCBlack") in black.
+/// its named colour (tinted by the path's colour once the path has one),
+/// a part that names no colour of the set in the path's colour.
 class HK_EXPORT HKOutlineBrush : public HKMultiResBrush1D {
 public:
     /// A plain line 1.5 points wide, no outline.

@@ -47,7 +47,9 @@ public:
     /// film-to-view transform; NO without a drawing space.
     bool filmPointOfEvent(const ui::Event& e, double& x, double& y);
     /// The colour the path line is drawn in while it is not the active part
-    /// (a light grey unless set).
+    /// (a light grey unless set). The strips of a brush that names colours of
+    /// the kit's set are drawn in those colours, tinted by this one once it
+    /// is set; strips that name none are drawn in it.
     void setPathColor(float r, float g, float b, float a);
     /// The brush the path line is drawn with (not owned; null:
     /// gHKLineBrush).
@@ -70,6 +72,7 @@ protected:
     bool _closed = false;
     bool _dirty = true;
     float _pathColour[4] = {0.85f, 0.85f, 0.85f, 0.9f};
+    bool _pathColourSet = false;
     const HKOutlineBrush* _brush = nullptr;
     int _samplingResolution = 1;
     bool _allowsSweepSelection = true;
