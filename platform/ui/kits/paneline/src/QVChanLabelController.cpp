@@ -6,7 +6,9 @@
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 
 #include <widgetry/WGButton.h>
 
@@ -100,6 +102,20 @@ std::shared_ptr<QVLabelText> QVChanLabelController::makeLabelTextWithFrame(const
 
 QVChanLabelController::~QVChanLabelController() = default;
 
+namespace {
+
+/// A whole object's root, or a folder shown as one switch (the enable box's
+/// fold flag), not a compound value.
+bool isSwitchedAsAUnit(const QVChannelBase* channel)
+{
+    if (dynamic_cast<const QVChannelObjectRootBase*>(channel))
+        return true;
+    const auto* folder = dynamic_cast<const QVChannelFolder*>(channel);
+    return folder && !folder->isCompoundChannel() && (folder->getFoldFlags() & kQVFoldFlagEnableCheckBox);
+}
+
+} // namespace
+
 void QVChanLabelController::resetChannel(QVChannelBase* channel)
 {
     if (!channel)
@@ -122,8 +138,17 @@ void QVChanLabelController::resetChannel(QVChannelBase* channel)
         for (QVChannelBase* c : below)
             row->aboutToChangeChannel(c);
         row->willSetChannelValue();
-        for (QVChannelBase* c : below)
-            reset(c);
+        for (QVChannelBase* c : below) {
+            // A row that shows a whole object or a folder as one switch
+            // resets as its own Reset does: switched on, its parameters left
+            // as they are (they are not the row's).
+            if (isSwitchedAsAUnit(c)) {
+                c->willBeModified(1);
+                c->enable(true);
+            } else {
+                reset(c);
+            }
+        }
         row->didSetChannelValue();
         row->postNotification(0x8);
         row->channelChanged(channel, row->currentTime(), 0);

@@ -24,6 +24,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
 
 #include <widgetry/WGButton.h>
@@ -1356,6 +1357,48 @@ TEST_F(KitTest, TheResetOfAFolderThatTargetsItsRowsResetsTheRowsChannelsAsOneEdi
         EXPECT_EQ(delegate.steps, steps + 1) << "one edit";
         EXPECT_EQ(delegate.depth, 0);
     }
+}
+
+// Below such a heading, a row that shows a whole object or a folder as one
+// switch is reset as that row's own Reset would: switched on, with the
+// object's parameters left as they are.
+TEST_F(KitTest, TheHeadingsResetSwitchesOnTheObjectsAndFoldersItsRowsShowAsUnits)
+{
+    class HeadingRow final : public QVLabeledParamController {
+    public:
+        HeadingRow(QVChannelBase* channel, YNBuildContext* context) : QVLabeledParamController(channel, context)
+        {
+            buildRow(context, true, false);
+        }
+    };
+    QVChannelFolder root(nullptr, KWString("Brick"), nullptr, 1, 0);
+    auto* layer = new QVChannelObjectRootBase(nullptr, KWString("Layer"), &root, 2, 0);
+    auto* layerX = new QVChannelDouble(0.0, KWString("X"), layer, 3, 0);
+    auto* unit = new QVChannelFolder(nullptr, KWString("Unit"), &root, 4, 0);
+    unit->setFoldFlags(unit->getFoldFlags() | kQVFoldFlagEnableCheckBox);
+    auto* unitAmount = new QVChannelDouble(0.0, KWString("Amount"), unit, 5, 0);
+    auto* value = new QVChannelDouble(0.0, KWString("Value"), &root, 6, 0);
+    auto group = std::make_unique<QVViewControllerGroup>(&root, &context);
+    group->addController(std::make_unique<QVViewController>(layer, &context), true);
+    group->addController(std::make_unique<QVViewController>(unit, &context), true);
+    group->addController(std::make_unique<QVChanDoubleController>(value, &context), true);
+    auto heading = std::make_unique<HeadingRow>(&root, &context);
+    HeadingRow* row = heading.get();
+    QVFolderGroupController brick(std::move(heading), std::move(group), &context);
+    brick.setIsTargetingSubctlrChans(true, true);
+    for (QVChannelDouble* c : {layerX, unitAmount, value})
+        c->setValue(kCMTimeZero, 5.0);
+    layer->enable(false);
+    unit->enable(false);
+    const int steps = delegate.steps;
+    ASSERT_NE(row->labelController(), nullptr);
+    row->labelController()->resetChannel(&root);
+    EXPECT_TRUE(layer->isEnabled());
+    EXPECT_TRUE(unit->isEnabled());
+    EXPECT_EQ(layerX->getValueAsDouble(kCMTimeZero), 5.0) << "the object's own parameters are not the row's";
+    EXPECT_EQ(unitAmount->getValueAsDouble(kCMTimeZero), 5.0);
+    EXPECT_EQ(value->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_EQ(delegate.steps, steps + 1) << "one edit";
 }
 
 // A drop on a row's label lands onto the row, unless the row is one of a
