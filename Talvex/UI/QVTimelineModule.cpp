@@ -348,6 +348,8 @@ void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
     _timingMarkers->setWindowDocument(qv_currentDocument());
     _timingCoordinator->addView(_timingMarkers.get());
     _timingCoordinator->update();
+    // Tab from the marker strip goes on to the ruler below it.
+    _timingMarkers->setNextKeyView(_timeAxis.get());
     _isSnapped = QVPreferenceManager::Instance()->getTimelineSnapping();
     _snappingControl->setSelected(_isSnapped, 0);
     _timingCoordinator->resetDisplayRangeToProjectDuration();

@@ -333,6 +333,30 @@ TEST_F(QVTimelineModuleTest, ShowingNothingHidesTheTimingAreaUnlessItCannotFold)
     EXPECT_FALSE(timeline->audioTimelineVisible());
 }
 
+// Whether a timeline counts as visible takes both its flag and the module
+// being shown: hidden, the flags stay set but neither timeline is visible.
+// The installed module leads tab from the marker strip to the ruler.
+TEST_F(QVTimelineModuleTest, ATimelineIsVisibleOnlyWithItsFlagAndTheModuleShown)
+{
+    timeline->setTimeline(1, true);
+    ASSERT_TRUE(timeline->isVisible());
+    EXPECT_EQ(timeline->timingMarkers()->nextKeyView(), timeline->timeAxis()) << "tab goes from the markers to the ruler";
+    EXPECT_TRUE(timeline->imageTimelineVisible());
+    EXPECT_TRUE(timeline->audioTimelineVisible());
+    timeline->hide(nullptr);
+    EXPECT_FALSE(timeline->isVisible());
+    EXPECT_TRUE(timeline->timelineState().getDisplayVideo());
+    EXPECT_TRUE(timeline->timelineState().getDisplayAudio());
+    EXPECT_FALSE(timeline->imageTimelineVisible());
+    EXPECT_FALSE(timeline->audioTimelineVisible());
+    timeline->show(nullptr);
+    EXPECT_TRUE(timeline->imageTimelineVisible());
+    EXPECT_TRUE(timeline->audioTimelineVisible());
+    timeline->setTimeline(0, false);
+    EXPECT_FALSE(timeline->imageTimelineVisible());
+    EXPECT_TRUE(timeline->audioTimelineVisible());
+}
+
 /// The commands of a menu's items in order, "-" for a separator and ">"
 /// for a submenu.
 std::vector<std::string> commandsOf(const ui::Menu* menu)
