@@ -44,29 +44,9 @@ QVRamCacheProgressClient::~QVRamCacheProgressClient() = default;
 
 QVRamCacheProgressController::QVRamCacheProgressController(QVRamCacheProgressView* view) : _view(view) {}
 
-namespace {
-
-/// Shows nothing: what the dialog draws on while no view is set.
-class RamProgressNoView final : public QVRamCacheProgressView {
-public:
-    void setWindowTitle(const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    void setFrameText(const std::string&) override {}
-    void setProgress(double) override {}
-    void setElapsedText(const std::string&) override {}
-    void setRemainingText(const std::string&, bool) override {}
-    void setButtonTitle(const std::string&) override {}
-    void setCloseWhenDone(bool) override {}
-    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
-    int pictureWidth() const override { return 0; }
-    int pictureHeight() const override { return 0; }
-};
-
-} // namespace
-
 QVRamCacheProgressView& QVRamCacheProgressController::view()
 {
-    static RamProgressNoView none;
+    static QVRamCacheSilentProgressView none;
     return _view ? *_view : none;
 }
 

@@ -39,6 +39,30 @@ public:
     virtual void setPictureBackground(const KWColor& colour);
 };
 
+/// A progress view that shows nothing, its picture view `width` × `height`
+/// (what the dialog draws on while no view is set, and what a render without
+/// a window reports to).
+class QV_EXPORT QVRamCacheSilentProgressView : public QVRamCacheProgressView {
+public:
+    explicit QVRamCacheSilentProgressView(int width = 0, int height = 0) : _width(width), _height(height) {}
+    void setWindowTitle(const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    void setFrameText(const std::string&) override {}
+    void setProgress(double) override {}
+    void setElapsedText(const std::string&) override {}
+    void setRemainingText(const std::string&, bool) override {}
+    void setButtonTitle(const std::string&) override {}
+    void setCloseWhenDone(bool) override {}
+    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
+    int pictureWidth() const override { return _width; }
+    int pictureHeight() const override { return _height; }
+    void setPictureBackground(const KWColor&) override {}
+
+private:
+    int _width;
+    int _height;
+};
+
 /// What drives the dialog: the RAM preview (or any render that answers).
 class QV_EXPORT QVRamCacheProgressClient {
 public:

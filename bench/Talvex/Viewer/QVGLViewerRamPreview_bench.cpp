@@ -122,24 +122,8 @@ constexpr double kGiveUpSeconds = 600.0;
 /// Thirty 1920 x 1080 frames in half floats, with room to spare.
 constexpr std::uint64_t kImageCacheBytes = std::uint64_t(1536) << 20;
 
-class SilentProgress : public QVRamCacheProgressView {
-public:
-    void setWindowTitle(const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    void setFrameText(const std::string&) override {}
-    void setProgress(double) override {}
-    void setElapsedText(const std::string&) override {}
-    void setRemainingText(const std::string&, bool) override {}
-    void setButtonTitle(const std::string&) override {}
-    void setCloseWhenDone(bool) override {}
-    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
-    int pictureWidth() const override { return 320; }
-    int pictureHeight() const override { return 180; }
-    void setPictureBackground(const KWColor&) override {}
-};
-
 struct RamPreviewCanvas : canvasbench::PlaybackCanvas {
-    SilentProgress progress;
+    QVRamCacheSilentProgressView progress{320, 180};
     double headlessFPS = 0.0;
 
     RamPreviewCanvas() : canvasbench::PlaybackCanvas(setup()) {}

@@ -68,21 +68,6 @@ private:
     QVCacheDisplayManager* _manager = nullptr;
 };
 
-class SilentView : public QVRamCacheProgressView {
-public:
-    void setWindowTitle(const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    void setFrameText(const std::string&) override {}
-    void setProgress(double) override {}
-    void setElapsedText(const std::string&) override {}
-    void setRemainingText(const std::string&, bool) override {}
-    void setButtonTitle(const std::string&) override {}
-    void setCloseWhenDone(bool) override {}
-    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
-    int pictureWidth() const override { return 320; }
-    int pictureHeight() const override { return 240; }
-};
-
 class CacheDisplayManagerTest : public ::testing::Test {
 protected:
     CacheDisplayManagerTest()
@@ -262,7 +247,7 @@ TEST_F(CacheDisplayManagerTest, TheRamPreviewLendsItsLocksAndMarksEveryFrame)
 {
     std::vector<NBRef<NBRenderJob>> jobs;
     QVPlaybackScheduler::JobSink sink{[&jobs](NBRenderJob* job) { jobs.emplace_back(job); }, {}};
-    SilentView view;
+    QVRamCacheSilentProgressView view(320, 240);
     QVRamCacheManager* ram = &QVRamCacheManager::sharedInstance();
     ram->setProgressView(&view);
     ram->setJobSink(sink);
