@@ -173,6 +173,25 @@ protected:
 // Three selected glyphs give three paths in selection order (an index
 // without a glyph none); the focused glyph's is drawn in the focused brush
 // with its keyframes, the others as plain curves in the other brush.
+// The two path brushes: a line one point wide over a shadow two points wide,
+// the focused glyph's in the player's red, the others' in the deselected
+// path colour, both over the keyframe path's shadow.
+TEST(TXGlyphMotionPathBrushes, AreALineOfOnePointOverAShadowOfTwoInTheirNamedColours)
+{
+    const struct {
+        const HKOutlineBrush& brush;
+        const char* line;
+    } cases[] = {{TXGlyphMotionPathOSCBrushes::gTextPathOutlineBrush, "playerOSCRed"},
+                 {TXGlyphMotionPathOSCBrushes::gDeselectedTextPathOutlineBrush, "playerOSCDeselectedTextMotionPath"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_FLOAT_EQ(c.brush.lineWidth, 1.0f);
+        EXPECT_FLOAT_EQ(c.brush.outlineWidth, 2.0f);
+        EXPECT_EQ(c.brush.lineTexture, c.line);
+        EXPECT_EQ(c.brush.outlineTexture, "playerOSCKeyframePathShadow");
+    }
+}
+
 TEST_F(TXGlyphMotionPathTest, EachSelectedGlyphHasAPathOnlyTheFocusedOneShowsItsKeys)
 {
     QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
