@@ -42,6 +42,10 @@
 
 namespace txcoretextfonttest {
 
+/// The sizing's rounding of a glyph rectangle's origin: to the nearest
+/// whole pixel, a half rounding up.
+double rnd(double v) { return std::floor(v + 0.5 + 1e-7); }
+
 // The figures of the DejaVu Sans file, read here with FreeType: hhea's
 // ascender, descender and line gap; cap and x-height from OS/2 when its
 // version carries them, else the tops of "H" and "x".
@@ -220,7 +224,6 @@ TEST(TXGlyphBitmap, SizingGrowsTheBoxByTheMarginAndTheStrokeAndPivotsOnItsMiddle
     ASSERT_LT(mj.boundsX, 0);
     const KWMatrix33Tmpl<double> twice(2, 0, 0, 0, 2, 0, 0, 0, 1);
     const TXGlyphMetrics mo2 = font.getMetricsForGlyph(o, 24, &twice);
-    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
     struct Case {
         const char* what;
         std::uint16_t glyph;
@@ -659,7 +662,6 @@ TEST(TXGlyphBitmap, TheClampToTheLargestTextureWarnsUnderTheTextsName)
     TXCoreTextFont font(21, "DejaVuSans");
     const std::uint16_t o = font.getGlyphForCharacter(U'O');
     TXGlyph* glyph = font.getGlyph(o, u'O');
-    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
     struct Case {
         const char* what;
         double limit;
@@ -717,7 +719,6 @@ TEST(TXGlyphBitmap, ACachedImageComesBackWithTheRectangleItWasDrawnOver)
     ASSERT_NE(glyph, nullptr);
     const TXGlyphMetrics mj = font.getMetricsForGlyph(id, 24, nullptr);
     ASSERT_LT(mj.boundsX, 0);
-    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
     const double w = -mj.boundsX + mj.boundsWidth, h = mj.boundsHeight;
     struct Case {
         const char* what;
@@ -787,7 +788,6 @@ TEST(TXGlyphTexture, ATextureHasTheMarginWhateverMarginTheRequestAsks)
     ASSERT_NE(glyph, nullptr);
     const TXGlyphMetrics mj = font.getMetricsForGlyph(id, 24, nullptr);
     ASSERT_LT(mj.boundsX, 0);
-    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
     const KWRect<double> padded(rnd(mj.boundsX) - 2, rnd(mj.boundsY) - 2,
                                 std::ceil(-mj.boundsX + mj.boundsWidth + 4), std::ceil(mj.boundsHeight + 4));
 
