@@ -8,6 +8,7 @@
 #include "NodeRenderSupport.h"
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/Nodes/NbcTXCurveRender.h>
 #include <Letterloom/TXCoreTextFont.h>
@@ -659,7 +660,7 @@ TEST_F(TXShaderRenderTest, A600PixelTitleDrawnFromItsOutlinesIsFreeTypesOwn)
     // The golden image: the GL render, held to FreeType above before it is
     // written (tests/data/Letterloom/curve-title.md says how it was made).
     const std::string path = std::string(PLEXA_TEST_DATA_DIR "/Letterloom/curve-title.png");
-    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
+    if (plexa::test::updatingGoldenImages()) {
         if (matchesFreeType(gl, reference) && renderersAgree(gl, cpu))
             KWImageIO::writePNG(*asBitmap(gl), KWURL(KWString(path)));
         return;

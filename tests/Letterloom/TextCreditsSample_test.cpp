@@ -16,10 +16,11 @@
 // each frame is the reference's to the pixel, the ink of every frame meets
 // the reference's within the text render goldens' tolerances, and GL, the
 // processor and the golden images (tests/data/Letterloom/text-credits-*.png,
-// PLEXA_UPDATE_GOLDENS=1 writes them from the GL render) agree.
+// PLEXA_UPDATE_GOLDEN=1 writes them from the GL render) agree.
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextLayout.h>
@@ -331,11 +332,11 @@ TEST_F(TextCreditsSampleTest, TheCreditsRollByEvenPixelStepsOnGLAndTheProcessor)
             EXPECT_TRUE(meets(cpu, want)) << "CPU against the reference";
             EXPECT_TRUE(agree(gl, cpu, 16, 0.002)) << "GL against CPU";
             const std::string golden = goldenPath(quality, frame);
-            if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+            if (plexa::test::updatingGoldenImages())
                 std::filesystem::copy_file(_folder + "/credits-gl-" + quality + "-" + std::to_string(frame) + ".png",
                                            golden, std::filesystem::copy_options::overwrite_existing);
             const Picture committed = readPicture(golden);
-            ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+            ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
             EXPECT_TRUE(agree(gl, committed, 16, 0.002)) << "GL against the golden";
             EXPECT_TRUE(agree(cpu, committed, 16, 0.002)) << "CPU against the golden";
         }

@@ -13,7 +13,7 @@
 // the glyphs covers no wall, a box drawn for a glyph covers the counters.
 // Then frames 0 and 24 by `plexa render` on GL and on the processor against
 // each other and against the goldens (tests/data/Letterloom/text-extruded-N.png,
-// PLEXA_UPDATE_GOLDENS=1 rewrites them from the GL render), and on GL against
+// PLEXA_UPDATE_GOLDEN=1 rewrites them from the GL render), and on GL against
 // the same frames without the glow, which the scene draws directly rather
 // than precomposed: inside the glyphs they agree. A processor frame
 // draws on its GL context only what the frame shows: the spot light's shadow
@@ -21,6 +21,7 @@
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
@@ -377,11 +378,11 @@ TEST_F(TextExtrudedSampleTest, FramesZeroAndTwentyFourAgreeOnGLAndTheProcessorAn
         EXPECT_TRUE(agree(gl.at(f), cpu.at(f), 16, 0.002)) << "GL against CPU";
         char name[32];
         std::snprintf(name, sizeof name, ".%04d.png", f);
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(_folder + "/extruded-gl" + name, goldenPath(f),
                                        std::filesystem::copy_options::overwrite_existing);
         const Picture committed = readPicture(goldenPath(f));
-        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(agree(gl.at(f), committed, 16, 0.002)) << "GL against the golden";
         EXPECT_TRUE(agree(cpu.at(f), committed, 16, 0.002)) << "CPU against the golden";
     }

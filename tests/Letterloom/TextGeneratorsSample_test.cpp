@@ -19,11 +19,12 @@
 // TSDateFormatter) called directly, and the ink of every glyph at the place the layout
 // reports for it at that frame, its FreeType outline rasterised by FreeType
 // (FT_Outline_Render). GL, the processor and the golden images
-// (tests/data/Letterloom/text-generators-normal-*.png, PLEXA_UPDATE_GOLDENS=1
+// (tests/data/Letterloom/text-generators-normal-*.png, PLEXA_UPDATE_GOLDEN=1
 // writes them from the GL render) agree.
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextGenerator.h>
@@ -398,11 +399,11 @@ TEST_F(TextGeneratorsSampleTest, FramesMatchTheFreeTypeReferenceTheGoldenAndEach
         EXPECT_TRUE(meets(cpu, want, under)) << "CPU against the reference";
         EXPECT_TRUE(agree(gl, cpu, 16, 0.002)) << "GL against CPU";
         const std::string golden = goldenPath(frame);
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(_folder + "/generators-gl-" + std::to_string(frame) + ".png", golden,
                                        std::filesystem::copy_options::overwrite_existing);
         const Picture committed = readPicture(golden);
-        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(agree(gl, committed, 16, 0.002)) << "GL against the golden";
         EXPECT_TRUE(agree(cpu, committed, 16, 0.002)) << "CPU against the golden";
     }

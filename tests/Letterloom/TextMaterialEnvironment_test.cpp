@@ -11,7 +11,7 @@
 //
 // Frames 0 and 30 by `plexa render` on GL and on the processor against each
 // other and against the goldens (tests/data/Letterloom/materials-environment-N.png,
-// PLEXA_UPDATE_GOLDENS=1 writes them from the GL render): each channel within
+// PLEXA_UPDATE_GOLDEN=1 writes them from the GL render): each channel within
 // 3/255, at most 0.5 % of the pixels beyond 2/255. Before that, the turning
 // environment must show: the Woods and the gradient texts' pixels differ
 // between the two frames, and the gradient text's reflections hold both of
@@ -19,6 +19,7 @@
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -225,11 +226,11 @@ TEST_F(TextMaterialEnvironmentTest, TheTurningEnvironmentsShowAndTheFramesMatchT
         EXPECT_TRUE(agree(gl.at(f), cpu.at(f), 3, 0.005)) << "GL against CPU";
         char name[32];
         std::snprintf(name, sizeof name, ".%04d.png", f);
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(_folder + "/environment-gl" + name, goldenPath(f),
                                        std::filesystem::copy_options::overwrite_existing);
         const Picture committed = readPicture(goldenPath(f));
-        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(agree(gl.at(f), committed, 3, 0.005)) << "GL against the golden";
         EXPECT_TRUE(agree(cpu.at(f), committed, 3, 0.005)) << "CPU against the golden";
     }

@@ -13,11 +13,12 @@
 // the emissive face is the diffuse face with the emission added in linear
 // light. Then frame 0 by `plexa render` on GL and on the processor against
 // each other and against the golden (tests/data/Letterloom/materials-layers-0.png,
-// PLEXA_UPDATE_GOLDENS=1 writes it from the GL render): each channel within
+// PLEXA_UPDATE_GOLDEN=1 writes it from the GL render): each channel within
 // 3/255, at most 0.5 % of the pixels beyond 2/255.
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -265,11 +266,11 @@ TEST_F(TextMaterialLayersTest, TheFrontFacesShowTheirLayersAndTheFrameMatchesIts
     }
 
     EXPECT_TRUE(agree(gl, cpu, 3, 0.005)) << "GL against CPU";
-    if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+    if (plexa::test::updatingGoldenImages())
         std::filesystem::copy_file(_folder + "/layers-gl.0000.png", goldenPath(),
                                    std::filesystem::copy_options::overwrite_existing);
     const Picture committed = readPicture(goldenPath());
-    ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+    ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
     EXPECT_TRUE(agree(gl, committed, 3, 0.005)) << "GL against the golden";
     EXPECT_TRUE(agree(cpu, committed, 3, 0.005)) << "CPU against the golden";
 }

@@ -8,7 +8,7 @@
 //
 // Frames 0 and 30 by `plexa render` on GL and on the processor against each
 // other and against the goldens (tests/data/Letterloom/materials-paints-0.png
-// and -30.png, PLEXA_UPDATE_GOLDENS=1 writes them from the GL render): each
+// and -30.png, PLEXA_UPDATE_GOLDEN=1 writes them from the GL render): each
 // channel within 3/255, at most 0.5 % of the pixels beyond 2/255. Before
 // that, each column must show its text, only the stains column (its opacity
 // animated from 0 to 1) changes between the frames, and at frame 0 (opacity
@@ -18,6 +18,7 @@
 #include "TextLayerFixture.h"
 #include "TextMaterialSupport.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -281,11 +282,11 @@ TEST_F(TextMaterialPaintsTest, EveryPaintShowsAndTheFramesMatchTheirGoldens)
         EXPECT_TRUE(agree(gl.at(f), cpu.at(f), 3, 0.005)) << "GL against CPU";
         char name[32];
         std::snprintf(name, sizeof name, ".%04d.png", f);
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(_folder + "/paints-gl" + name, goldenPath(f),
                                        std::filesystem::copy_options::overwrite_existing);
         const Picture committed = readPicture(goldenPath(f));
-        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(agree(gl.at(f), committed, 3, 0.005)) << "GL against the golden";
         EXPECT_TRUE(agree(cpu.at(f), committed, 3, 0.005)) << "CPU against the golden";
     }

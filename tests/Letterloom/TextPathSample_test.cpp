@@ -16,12 +16,13 @@
 // reference's, its ink is turned as the reference's (the axis of its second
 // moments within 2 degrees, for glyphs whose ink is at least twice as long one way as the other), and its
 // coverage meets the reference's. Then GL, the processor and the golden
-// images (tests/data/Letterloom/text-path-*.png, PLEXA_UPDATE_GOLDENS=1
+// images (tests/data/Letterloom/text-path-*.png, PLEXA_UPDATE_GOLDEN=1
 // writes them from the GL render) agree.
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
 #include "../platform/typeset/ShapingReference.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -359,11 +360,11 @@ TEST_F(TextPathSampleTest, GlyphsStandOnTheCircleAndTheWaveOnGLAndTheProcessor)
         meetsReference(cpu, glyphs, "CPU");
         EXPECT_TRUE(agree(gl, cpu, 16, 0.002)) << "GL against CPU";
         const std::string golden = goldenPath(quality);
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(_folder + "/path-gl-" + quality + ".png", golden,
                                        std::filesystem::copy_options::overwrite_existing);
         const Picture committed = readPicture(golden);
-        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(agree(gl, committed, 16, 0.002)) << "GL against the golden";
         EXPECT_TRUE(agree(cpu, committed, 16, 0.002)) << "CPU against the golden";
     }

@@ -16,11 +16,12 @@
 // (FT_Outline_Render of the outline at the size and at the position the
 // layout reports, FT_Stroker for outlines, the FT_LOAD_COLOR bitmap for
 // emoji) and composited over the background here. Then against the golden
-// image (tests/data/Letterloom/text-*.png, PLEXA_UPDATE_GOLDENS=1 rewrites
+// image (tests/data/Letterloom/text-*.png, PLEXA_UPDATE_GOLDEN=1 rewrites
 // them from the GL render) and GL against the processor.
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
@@ -1483,11 +1484,11 @@ TEST_F(TextRenderSamplesTest, RendersMatchTheFreeTypeReferenceTheGoldenAndEachOt
             }
             EXPECT_TRUE(withinTolerance(gl, cpu)) << "GL against CPU";
             const std::string golden = goldenPath(sample, quality);
-            if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+            if (plexa::test::updatingGoldenImages())
                 std::filesystem::copy_file(_folder + "/" + sample.name + "-gl-" + quality + ".png", golden,
                                            std::filesystem::copy_options::overwrite_existing);
             const Picture committed = readPicture(golden);
-            ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+            ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
             EXPECT_TRUE(withinTolerance(gl, committed)) << "GL against the golden";
             EXPECT_TRUE(withinTolerance(cpu, committed)) << "CPU against the golden";
         }

@@ -12,11 +12,12 @@
 // glyph: the rows of its ink shifted by its offset and the ink itself scaled
 // by its opacity, against the glyph at rest in frame 45; then against the
 // golden images (tests/data/Letterloom/text-sequence-*.png,
-// PLEXA_UPDATE_GOLDENS=1 rewrites them from the GL render) and GL against
+// PLEXA_UPDATE_GOLDEN=1 rewrites them from the GL render) and GL against
 // the processor.
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceBehavior_Factory.h>
@@ -261,14 +262,14 @@ TEST_F(TextSequenceSampleTest, RendersMatchTheGoldensAndEachOther)
         SCOPED_TRACE("frame " + std::to_string(kFrames[k]));
         EXPECT_TRUE(agree(gl[k], cpu[k], 24, 0.002)) << "GL against CPU";
         const std::string golden = goldenPath(kFrames[k]);
-        if (std::getenv("PLEXA_UPDATE_GOLDENS")) {
+        if (plexa::test::updatingGoldenImages()) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d", kFrames[k]);
             std::filesystem::copy_file(_folder + "/sequence-gl." + name + ".png", golden,
                                        std::filesystem::copy_options::overwrite_existing);
         }
         const Picture committed = readPicture(golden);
-        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(agree(gl[k], committed, 24, 0.002)) << "GL against the golden";
         EXPECT_TRUE(agree(cpu[k], committed, 24, 0.002)) << "CPU against the golden";
     }

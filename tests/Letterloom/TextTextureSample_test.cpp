@@ -19,6 +19,7 @@
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
@@ -327,7 +328,7 @@ TEST_F(TextTextureSampleTest, TheFaceShowsTheTexturesStripesOnGLAndTheProcessor)
         const Picture cpu = render(true, quality, &errors);
         EXPECT_TRUE(meetsReference(gl, expected)) << "GL against the reference";
         EXPECT_TRUE(meetsReference(cpu, expected)) << "CPU against the reference";
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(_folder + "/texture-gl-" + quality + ".png",
                                        repoPath(std::string("tests/data/Letterloom/text-hello-texture-") + quality +
                                                 ".png"),
@@ -335,7 +336,7 @@ TEST_F(TextTextureSampleTest, TheFaceShowsTheTexturesStripesOnGLAndTheProcessor)
         Reference golden;
         golden.picture = readPicture(repoPath(std::string("tests/data/Letterloom/text-hello-texture-") + quality + ".png"));
         golden.skipped = expected.skipped;
-        ASSERT_FALSE(golden.picture.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(golden.picture.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(meetsReference(gl, golden)) << "GL against the golden";
         EXPECT_TRUE(meetsReference(cpu, golden)) << "CPU against the golden";
     }

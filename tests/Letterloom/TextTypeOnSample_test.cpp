@@ -10,10 +10,11 @@
 // frame 36, where every character shows, is the character's visibility (0,
 // 1, or the fading one's fraction). Then GL against the processor and both
 // against the goldens (tests/data/Letterloom/text-typeon-N.png,
-// PLEXA_UPDATE_GOLDENS=1 rewrites them from the GL render).
+// PLEXA_UPDATE_GOLDEN=1 rewrites them from the GL render).
 
 #include "TextLayerFixture.h"
 #include "TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/TXTextBehavior.h>
 #include <Letterloom/TXTypeOnBehavior.h>
@@ -190,11 +191,11 @@ TEST_F(TextTypeOnSampleTest, EachFrameShowsTheCharactersTheTypeOnRuleGivesAndMat
         EXPECT_TRUE(agree(gl.at(f), cpu.at(f), 16, 0.002)) << "GL against CPU";
         char name[32];
         std::snprintf(name, sizeof name, ".%04d.png", f);
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(_folder + "/typeon-gl" + name, goldenPath(f),
                                        std::filesystem::copy_options::overwrite_existing);
         const Picture committed = readPicture(goldenPath(f));
-        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
         EXPECT_TRUE(agree(gl.at(f), committed, 16, 0.002)) << "GL against the golden";
         EXPECT_TRUE(agree(cpu.at(f), committed, 16, 0.002)) << "CPU against the golden";
     }

@@ -4,6 +4,7 @@
 // PLEXA_UPDATE_GOLDEN=1 writes it again after a deliberate change).
 
 #include "VxAgentTestSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Vantrix/VxGeometryUtil.h>
 
@@ -758,7 +759,7 @@ TEST(VxAgentPull, GoldenPulls)
         }
     }
     const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/agent_pulls.txt");
-    if (std::getenv("PLEXA_UPDATE_GOLDEN")) {
+    if (plexa::test::updatingGoldenImages()) {
         std::ofstream(path) << out.str();
         return;
     }

@@ -1,3 +1,5 @@
+#include "support/GoldenUpdate.h"
+
 #include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxDebug.h>
 #include <Vantrix/VxGeode.h>
@@ -74,8 +76,7 @@ std::string builderPrint(const VxSceneObject& object)
 void expectGolden(const std::string& name, const std::string& text)
 {
     const std::string path = std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/").append(name).append(".txt");
-    const char* update = std::getenv("PLEXA_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
+    if (plexa::test::updatingGoldenImages()) {
         std::ofstream(path) << text;
         return;
     }

@@ -13,6 +13,8 @@
 // fully transparent in both pictures is not compared: it shows nothing, and
 // the colour an image writer keeps under alpha 0 follows rounding noise.
 
+#include "support/GoldenUpdate.h"
+
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWString.h>
@@ -39,13 +41,6 @@ namespace plexa::test {
 inline constexpr int kGoldenWorstChannel = 2;
 /// Pixels beyond 1/255 in some channel, per thousand pixels, at most.
 inline constexpr int kGoldenBeyondOnePerMille = 1;
-
-/// Whether the goldens are being made afresh (PLEXA_UPDATE_GOLDEN=1).
-inline bool updatingGoldenImages()
-{
-    const char* value = std::getenv("PLEXA_UPDATE_GOLDEN");
-    return value && std::strcmp(value, "1") == 0;
-}
 
 /// How two pictures of the same size differ.
 struct ImageDifference {

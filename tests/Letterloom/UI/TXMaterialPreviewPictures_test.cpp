@@ -10,7 +10,7 @@
 //   grey plastic, and scratches and stains over it. The processor agrees
 //   with GL (on one tile of each family) and both sheets agree with the golden
 //   tests/data/Letterloom/material-previews.png (each channel within 3/255,
-//   at most 0.5 % of the pixels beyond 2/255); PLEXA_UPDATE_GOLDENS=1 writes
+//   at most 0.5 % of the pixels beyond 2/255); PLEXA_UPDATE_GOLDEN=1 writes
 //   it from the GL render (note in tests/data/Letterloom/README.md).
 // - The finishes against references measured on the pictures alone, with
 //   OpenGL and on the processor: a polish of glossiness and opacity 1
@@ -25,6 +25,7 @@
 #include "../TextLayerFixture.h"
 #include "../TextMaterialSupport.h"
 #include "../TextReferenceSupport.h"
+#include "support/GoldenUpdate.h"
 
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialRenderNode.h>
@@ -315,14 +316,14 @@ TEST_F(TXMaterialPreviewPicturesTest, EveryKindPreviewsAlikeWithGLAndOnTheProces
     }
     const Picture glSheet = sheetOf(gl), cpuSheet = sheetOf(cpu);
     const std::string golden = repoPath("tests/data/Letterloom/material-previews.png");
-    if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+    if (plexa::test::updatingGoldenImages())
         writeSheet(glSheet, golden);
     if (const char* folder = std::getenv("PLEXA_KEEP_PICTURES")) {
         writeSheet(glSheet, std::string(folder) + "/material-previews-gl.png");
         writeSheet(cpuSheet, std::string(folder) + "/material-previews-cpu.png");
     }
     const Picture committed = textreference::readPicture(golden);
-    ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDENS=1";
+    ASSERT_FALSE(committed.rgb.empty()) << "make it with PLEXA_UPDATE_GOLDEN=1";
     EXPECT_TRUE(agree(glSheet, committed, 3, 0.005)) << "GL against the golden";
     EXPECT_TRUE(agree(cpuSheet, committed, 3, 0.005)) << "processor against the golden";
 }

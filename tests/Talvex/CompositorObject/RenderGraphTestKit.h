@@ -6,6 +6,7 @@
 // tests/data/Talvex/CompositorObject/graph. Test-only.
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+#include "support/GoldenUpdate.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -89,8 +90,7 @@ inline void expectGolden(const std::string& name, const std::string& dump)
 {
     const std::string text = numberIdentifiers(dump);
     const std::string path = std::string(PLEXA_TEST_DATA_DIR "/Talvex/CompositorObject/graph/").append(name).append(".txt");
-    const char* update = std::getenv("PLEXA_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
+    if (plexa::test::updatingGoldenImages()) {
         std::ofstream(path) << text;
         return;
     }

@@ -3,6 +3,7 @@
 // --build and --preview: the renderer materials and their preview pictures.
 
 #include "PlexaTestRun.h"
+#include "support/GoldenUpdate.h"
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
@@ -254,7 +255,7 @@ PreviewDifference previewDifference(const std::string& a, const std::string& b)
 /// substance (finishes.plxn). GL is held to the
 /// golden within 3/255 with at most 0.5 % of the samples beyond 2/255; the
 /// processor within 6/255 (a linear level is up to five display levels in
-/// the darks), at most 0.5 % beyond 2/255. PLEXA_UPDATE_GOLDENS=1 writes the
+/// the darks), at most 0.5 % beyond 2/255. PLEXA_UPDATE_GOLDEN=1 writes the
 /// goldens from the GL previews.
 TEST_F(MaterialPreviewCommandTest, EachKindsPreviewMatchesItsGoldenOnGLAndTheProcessor)
 {
@@ -284,9 +285,9 @@ TEST_F(MaterialPreviewCommandTest, EachKindsPreviewMatchesItsGoldenOnGLAndThePro
         const std::string name = std::string(k.sample) + "-" + std::to_string(k.material) + ".png";
         const std::string gl = _folder + "/gl/" + name, cpu = _folder + "/cpu/" + name;
         const std::string golden = goldens + "/" + k.golden + ".png";
-        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+        if (plexa::test::updatingGoldenImages())
             std::filesystem::copy_file(gl, golden, std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(std::filesystem::is_regular_file(golden)) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        ASSERT_TRUE(std::filesystem::is_regular_file(golden)) << "make it with PLEXA_UPDATE_GOLDEN=1";
         const PreviewDifference glDiff = previewDifference(gl, golden);
         EXPECT_LE(glDiff.largest, 3) << "GL against " << golden;
         EXPECT_LE(glDiff.beyondTwo, 0.005) << "GL against " << golden;

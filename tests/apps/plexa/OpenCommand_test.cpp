@@ -751,10 +751,9 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         }
     }
 
-    // The golden: written with PLEXA_UPDATE_GOLDENS=1 (or PLEXA_UPDATE_GOLDEN=1).
+    // The golden: written with PLEXA_UPDATE_GOLDEN=1.
     const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/ui/hello-window.png");
-    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
+    if (plexa::test::updatingGoldenImages()) {
         std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
         return;
     }
@@ -806,8 +805,7 @@ TEST_F(OpenCommandTest, ExposeOpensOnTheCanvasAndTheScreenshotShowsTheTilesFlown
     EXPECT_GT(count(255, 255, 255), 4 * 40) << "the tiles' white outlines";
 
     const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/ui/expose-window.png");
-    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
+    if (plexa::test::updatingGoldenImages()) {
         std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
         return;
     }
@@ -1054,8 +1052,7 @@ TEST_F(OpenCommandTest, WithoutAFileTheTemplateBrowserShowsAndMatchesItsGolden)
     EXPECT_GT(differing, 100) << "the Open button draws";
 
     const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/ui/template-browser-window.png");
-    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
+    if (plexa::test::updatingGoldenImages()) {
         std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
         return;
     }

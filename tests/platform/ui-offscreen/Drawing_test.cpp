@@ -1,4 +1,5 @@
 #include "support/DrawingScene.h"
+#include "support/GoldenUpdate.h"
 
 #include <ui-offscreen/Offscreen.h>
 
@@ -101,11 +102,11 @@ TEST_F(DrawingTest, MatchesItsGoldenImage)
 {
     const Image im = renderScene();
     const std::filesystem::path golden = std::filesystem::path(PLEXA_UI_TEST_DATA_DIR) / "drawing.png";
-    if (std::getenv("PLEXA_UPDATE_GOLDENS")) {
+    if (plexa::test::updatingGoldenImages()) {
         ASSERT_TRUE(offscreen::writePNG(im, golden.string()));
     }
     const Image want = offscreen::readPNG(golden.string());
-    ASSERT_FALSE(want.isNull()) << golden << " is missing; write it with PLEXA_UPDATE_GOLDENS=1";
+    ASSERT_FALSE(want.isNull()) << golden << " is missing; write it with PLEXA_UPDATE_GOLDEN=1";
     ASSERT_EQ(want.pixelWidth(), im.pixelWidth());
     ASSERT_EQ(want.pixelHeight(), im.pixelHeight());
     int beyond = 0;

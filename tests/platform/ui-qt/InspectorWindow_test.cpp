@@ -978,10 +978,9 @@ TEST_F(InspectorHUDWindowTest, TheWindowWithTheInspectorAndTheHUDMatchesItsGolde
         }
     EXPECT_GT(label, 10) << "the Properties label in the selected colour";
 
-    // Written with PLEXA_UPDATE_GOLDEN=1 (or PLEXA_UPDATE_GOLDENS=1) and looked at.
-    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
+    // Written with PLEXA_UPDATE_GOLDEN=1 and looked at.
     const std::string golden = PLEXA_UI_TEST_DATA_DIR "/inspector-hud-window.png";
-    if (update && std::string(update) == "1") {
+    if (plexa::test::updatingGoldenImages()) {
         ui::offscreen::writePNG(shotImage, golden);
         return;
     }

@@ -227,14 +227,14 @@ TEST_F(MaterialAssignmentWindowTest, MultipleMaterialsShowFiveFacetTabsAndTheSid
 
     // The golden: the folder with the mode pop-up, the five facets (their
     // swatches rendered on llvmpipe) and the side's editor. Written with
-    // PLEXA_UPDATE_GOLDENS=1 and looked at; the colour checks above are its
+    // PLEXA_UPDATE_GOLDEN=1 and looked at; the colour checks above are its
     // independent check.
     auto bitmap = std::make_shared<KWBitmap>(shot.pixelWidth(), shot.pixelHeight(), KWPixelFormat::kRGBA8,
                                              KWColorSpaceCache::sRGB());
     for (int y = 0; y < shot.pixelHeight(); ++y)
         std::copy_n(shot.row(y), 4 * shot.pixelWidth(), bitmap->getRowAddress(y));
     const std::string golden = PLEXA_UI_TEST_DATA_DIR "/material-assignment-window.png";
-    if (const char* update = std::getenv("PLEXA_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+    if (plexa::test::updatingGoldenImages()) {
         ui::offscreen::writePNG(shot, golden);
         return;
     }
