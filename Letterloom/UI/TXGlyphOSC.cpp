@@ -236,6 +236,16 @@ bool txGlyphFixedSource(const TXTextStyle* style)
     return fixed && fixed->getValueAsInt(kCMTimeZero) != 0;
 }
 
+/// Render parameters of a state in the text layer's working colour space
+/// and blending gamma.
+QVRenderParams txGlyphLayerParams(const QVRenderState& state, TXTextLayout& layer)
+{
+    QVRenderParams params(state);
+    params.setWorkingColorSpace(layer.getWorkingColorSpace());
+    params.setBlendingGamma(static_cast<float>(layer.getBlendingGamma()));
+    return params;
+}
+
 QVRenderState txGlyphHostState(HKHostDelegate* host)
 {
     QVRenderState state;
@@ -2089,23 +2099,33 @@ bool TXGlyphOSC::prepare3DTools(TXTextLayout& layer, const ui::Event& e, const K
     return true;
 }
 
+std::shared_ptr<TXTextObject> TXGlyphOSC::currentGlyphToolFrame(TXTextLayout& layer, const QVRenderState& host,
+                                                               std::unique_ptr<QVRenderState>& state,
+                                                               KWMatrix44Tmpl<double>& transform)
+{
+    std::shared_ptr<TXTextObject> glyph = layer.getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
+    if (!glyph)
+        return nullptr;
+    state = getRenderState(host, glyph.get(), true);
+    state->setIncludeFlattenTransform(false);
+    getTransformMatrix(transform, *glyph, txGlyphLayerParams(*state, layer), true);
+    transform.orthoNormalize();
+    return glyph;
+}
+
 KWVector3<double> TXGlyphOSC::move3DIncrement(TXTextLayout& layer, const KWVector3<double>& prev,
                                               const KWVector3<double>& cur)
 {
     const KWVector3<double> d0(cur.x - prev.x, cur.y - prev.y, 0);
-    const std::shared_ptr<TXTextObject> g2 = layer.getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
     const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
-    if (!g2 || !_pos3Dtool)
+    if (!_pos3Dtool)
         return d0;
     const QVRenderState R0 = txGlyphHostState(_delegate);
-    std::unique_ptr<QVRenderState> S = getRenderState(R0, g2.get(), true);
-    S->setIncludeFlattenTransform(false);
-    QVRenderParams params(*S);
-    params.setWorkingColorSpace(layer.getWorkingColorSpace());
-    params.setBlendingGamma(static_cast<float>(layer.getBlendingGamma()));
+    std::unique_ptr<QVRenderState> S;
     KWMatrix44Tmpl<double> N;
-    getTransformMatrix(N, *g2, params, true);
-    N.orthoNormalize();
+    const std::shared_ptr<TXTextObject> g2 = currentGlyphToolFrame(layer, R0, S, N);
+    if (!g2)
+        return d0;
     double px = 0, py = 0, pz = 0;
     g2->getPivot(&px, &py, &pz, _delegate ? _delegate->getTime() : kCMTimeZero);
     const KWVector3<double> p(px, py, pz);
@@ -2124,11 +2144,8 @@ KWVector3<double> TXGlyphOSC::move3DIncrement(TXTextLayout& layer, const KWVecto
         const KWVector3<double> d = _pos3Dtool->calcDelta(r1, r2, p);
         QVRenderState depth(*S);
         depth.localTransformOnly = 1;
-        QVRenderParams layerParams(depth);
-        layerParams.setWorkingColorSpace(layer.getWorkingColorSpace());
-        layerParams.setBlendingGamma(static_cast<float>(layer.getBlendingGamma()));
         KWMatrix44Tmpl<double> L;
-        getTransformMatrix(L, *g2, layerParams, false);
+        getTransformMatrix(L, *g2, txGlyphLayerParams(depth, layer), false);
         return times3(L, d);
     }
     case kWorld: {
@@ -2161,18 +2178,14 @@ KWVector3<double> TXGlyphOSC::move3DIncrement(TXTextLayout& layer, const KWVecto
 KWQuat<double> TXGlyphOSC::rotate3DChange(TXTextLayout& layer, const ui::Event& e)
 {
     KWQuat<double> c(1, 0, 0, 0);
-    const std::shared_ptr<TXTextObject> g2 = layer.getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
-    if (!g2 || !_rot3Dtool || !_delegate)
+    if (!_rot3Dtool || !_delegate)
         return c;
     const QVRenderState R0 = txGlyphHostState(_delegate);
-    std::unique_ptr<QVRenderState> S = getRenderState(R0, g2.get(), true);
-    S->setIncludeFlattenTransform(false);
-    QVRenderParams params(*S);
-    params.setWorkingColorSpace(layer.getWorkingColorSpace());
-    params.setBlendingGamma(static_cast<float>(layer.getBlendingGamma()));
+    std::unique_ptr<QVRenderState> S;
     KWMatrix44Tmpl<double> N, O;
-    getTransformMatrix(N, *g2, params, true);
-    N.orthoNormalize();
+    const std::shared_ptr<TXTextObject> g2 = currentGlyphToolFrame(layer, R0, S, N);
+    if (!g2)
+        return c;
     getLocalToAxesOrientation(N, O, R0);
     // The tool follows the pointer's canvas point through the glyph's
     // transform information (the sequence values under a sequence control).

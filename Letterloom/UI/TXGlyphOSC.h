@@ -244,6 +244,12 @@ public:
     /// its sphere; NO (the press goes no further) for the rotate tool
     /// without a focused glyph object.
     bool prepare3DTools(TXTextLayout& layer, const ui::Event& e, const KWVector2<float>& P);
+    /// The current glyph of a 3D tool's drag step, with its render state for
+    /// the host's state (flattening left out) and its orthonormal transform;
+    /// null without a current glyph.
+    std::shared_ptr<TXTextObject> currentGlyphToolFrame(TXTextLayout& layer, const QVRenderState& host,
+                                                        std::unique_ptr<QVRenderState>& state,
+                                                        KWMatrix44Tmpl<double>& transform);
     /// One drag step of the move tool's arrow (parts 103 to 105) from the
     /// canvas point prev to cur, in the layer's space, by transform scope:
     /// local along the glyph's own axis, world along the world's, view the
