@@ -54,9 +54,11 @@ int lineQuadIntersection(const KWVector2<T>& p0, const KWVector2<T>& p1, const K
             curveParams[kept] = t;
         if (lineParams) {
             T s = 0;
+            // A line counts as vertical within the tolerance; one that has no
+            // extent in y at all is measured along its only direction, x.
             if (d.x == 0 && d.y == 0)
                 s = 0;
-            else if (vertical)
+            else if (vertical && d.y != 0)
                 s = (A.y * t * t + B.y * t + C.y) / d.y;
             else
                 s = (A.x * t * t + B.x * t + C.x) / d.x;

@@ -34,6 +34,9 @@ const LineQuadCase kLineQuadCases[] = {
     {"line parallel to the axis", {1.5f, -0.5f}, {-0.5f, 1.5f}, {0, 0}, {1, 0}, {1, 1}, 1, {0.5f}, {0.375f}},
     {"crossing beyond the line's end keeps its parameter", {1.5f, -0.5f}, {1.3f, -0.3f}, {0, 0}, {1, 0}, {1, 1}, 1,
      {0.5f}, {3.75f}},
+    // Shorter in x than the tolerance, it is solved as a vertical line, but
+    // with no extent in y its position is measured along x, not divided by 0.
+    {"a flat line shorter than the tolerance", {0, 0}, {1e-6f, 0}, {-1, -1}, {0, 0}, {1, 1}, 1, {0.5f}, {0}},
 };
 
 TEST(KWLineQuadIntersection, CasesTable)
