@@ -934,6 +934,9 @@ bool QVDocument::readFrom(KWXMLReadStream& stream, const KWURL* localizeFrom)
     const bool parsed = stream.parse();
     _sceneBeingRead = false;
     if (!parsed) {
+        // Said on the diagnostics stream: standard output carries what the
+        // command line answers (its --json documents among them).
+        std::fputs("parse failed\n", stderr);
         if (_readError.empty()) {
             _readError = stream.errorMessage();
             _readErrorLine = stream.errorLine();

@@ -174,7 +174,10 @@ TEST_F(QVDocumentTest, MalformedVersionAndDamagedFilesNameTheLine)
     EXPECT_EQ(document.getReadErrorLine(), 2u);
 
     QVDocument damaged(false);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(readXML(damaged, "<?xml version=\"1.0\"?>\n<qvml version=\"5.10\">\n<description>a\n</qvml>\n"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("parse failed\n"), std::string::npos)
+        << "a file that does not parse is said on the diagnostics stream";
     EXPECT_NE(damaged.getReadError().toUTF8().find("line"), std::string::npos) << damaged.getReadError().toUTF8();
     EXPECT_GT(damaged.getReadErrorLine(), 0u);
 
