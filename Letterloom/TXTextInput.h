@@ -289,6 +289,11 @@ public:
     void removeBehavior(QVBehavior* behavior) override;
     void cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t flags) override;
     bool deleteThis(QVChannelBase* channel) override;
+    /// A layer deleted from its scene tells the text views that show it.
+    void willDeleteFromScene(QVScene* scene) override;
+    /// Posts "TXTextViewController::TextDeleted" on the default notification
+    /// centre with this layer as its object.
+    void postTextDeletedNotification();
     void didFinishLoadingIntoScene() override;
     void notify(unsigned int flags) override;
     /// Whether a link behaviour drives the string (kept by notifications).

@@ -166,6 +166,17 @@ bool TXTextInput::deleteThis(QVChannelBase* channel)
     return answer;
 }
 
+void TXTextInput::willDeleteFromScene(QVScene* scene)
+{
+    postTextDeletedNotification();
+    TXTextLayout::willDeleteFromScene(scene);
+}
+
+void TXTextInput::postTextDeletedNotification()
+{
+    rt::NotificationCenter::defaultCenter().post("TXTextViewController::TextDeleted", this);
+}
+
 void TXTextInput::didFinishLoadingIntoScene()
 {
     _linked = hasLinkedTextString() != nullptr;

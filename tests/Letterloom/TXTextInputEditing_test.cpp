@@ -585,10 +585,17 @@ TEST_F(TXTextInputEditingTest, ADeletedTextLayerComesBackWhole)
     int posted = 0;
     auto token = rt::NotificationCenter::defaultCenter().addObserver(
         kNtfyTextUndo, nullptr, [&](const rt::Notification&) { ++posted; });
+    // The text views showing the layer hear that it is gone, once.
+    std::vector<void*> deleted;
+    auto deletedToken = rt::NotificationCenter::defaultCenter().addObserver(
+        "TXTextViewController::TextDeleted", nullptr,
+        [&](const rt::Notification& n) { deleted.push_back(n.object); });
     layer->addToUndo(KWString("Delete"), kQVUndoDeletion);
     layer->deleteThis(layer->getRootChannel());
     endEvent();
     EXPECT_EQ(scene->getNode(id), nullptr);
+    EXPECT_EQ(deleted, std::vector<void*>{layer});
+    rt::NotificationCenter::defaultCenter().removeObserver(deletedToken);
     ASSERT_EQ(undo().undoCount(), 1u);
     undo().undo();
     EXPECT_EQ(scene->getNode(id), layer);

@@ -2239,8 +2239,8 @@ TEST_F(TextInspectorTest, TheTextBoxTypesIntoTheLayerAndFollowsChangesMadeElsewh
     rt::NotificationCenter::defaultCenter().post(TXTextTool::kTextChangedNotification, &info);
     EXPECT_EQ(view.string(), "Xabcde\n");
 
-    // A deleted layer is no longer edited.
-    rt::NotificationCenter::defaultCenter().post(TXTextViewController::kTextDeletedNotification, first);
+    // A deleted layer is no longer edited: the model's notice reaches the box.
+    first->postTextDeletedNotification();
     EXPECT_EQ(box->text(), nullptr);
     EXPECT_FALSE(view.insertText("q"));
     EXPECT_EQ(first->getString().toUTF8(), "Xabcde\n");
