@@ -254,10 +254,10 @@ ui::Color ContextSpecificAdditions::qvTimebarViewTopLineColor() { return calibra
 ui::Color ContextSpecificAdditions::qvTimebarViewVerticalLineColor() { return calibratedWhite(0.25, 1.0); }
 ui::Color ContextSpecificAdditions::qvTimeAxisBottomLineColor() { return calibratedWhite(0.1, 1.0); }
 ui::Color ContextSpecificAdditions::qvTimingMarkersTextColor() { return calibratedWhite(0.85, 1.0); }
-ui::Color ContextSpecificAdditions::qvRulerTextColor() { return srgbWhite(0.7, 1.0); }
+ui::Color ContextSpecificAdditions::qvRulerTextColor() { return srgbWhite(135.0 / 255.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvRulerBaselineColor() { return srgbWhite(0.35, 1.0); }
-ui::Color ContextSpecificAdditions::qvRulerMajorTickMark() { return srgbWhite(0.6, 1.0); }
-ui::Color ContextSpecificAdditions::qvRulerMinorTickMark() { return srgbWhite(0.42, 1.0); }
+ui::Color ContextSpecificAdditions::qvRulerMajorTickMark() { return srgbWhite(78.0 / 255.0, 1.0); }
+ui::Color ContextSpecificAdditions::qvRulerMinorTickMark() { return srgbWhite(46.0 / 255.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvTimelineBarAudioWaveformColor() { return srgb(0.75, 0.9, 0.78, 0.8); }
 ui::Color ContextSpecificAdditions::qvTimelineBarAudioWaveformSelectedColor() { return srgb(0.9, 1.0, 0.92, 0.9); }
 ui::Color ContextSpecificAdditions::qvAudioBHGraphViewBarInspectorColor() { return srgb(0.35, 0.6, 0.4, 1.0); }

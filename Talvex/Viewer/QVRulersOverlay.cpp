@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
@@ -50,11 +51,9 @@ std::vector<QVRulersOverlay*>& liveRulers()
     return *live;
 }
 
-// Opaque greys of the rulers (sRGB, each component the same).
-constexpr float kRulersBackground = 31.0f / 255.0f;
-constexpr float kRulerMajorTick = 78.0f / 255.0f;
-constexpr float kRulerMinorTick = 46.0f / 255.0f;
-constexpr std::uint8_t kRulerText = 135;
+// The rulers' opaque sRGB greys come from the interface's colour category;
+// each component is the same, so one stands for the colour.
+float rulerGrey(const ui::Color& colour) { return static_cast<float>(colour.red); }
 
 // A 5 × 7 pixel font of the label characters, rows top first, bit 4 the
 // left column.
@@ -79,13 +78,14 @@ const std::array<std::uint8_t, 7>* rulerGlyph(char c)
 struct QVRulerLabelImage {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
+    std::uint8_t grey = static_cast<std::uint8_t>(std::lround(rulerGrey(ContextSpecificAdditions::qvRulerTextColor()) * 255));
     QVRulerLabelImage(int w, int h) : width(std::max(w, 1)), height(std::max(h, 1)), pixels(4u * width * height, 0) {}
     void set(int x, int y)
     {
         if (x < 0 || y < 0 || x >= width || y >= height)
             return;
         std::uint8_t* p = &pixels[4u * (static_cast<std::size_t>(y) * width + x)];
-        p[0] = p[1] = p[2] = kRulerText;
+        p[0] = p[1] = p[2] = grey;
         p[3] = 255;
     }
     void block(int x, int y, int k)
@@ -354,7 +354,10 @@ void QVRulersOverlay::draw()
     gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
-    gl.color4f(kRulersBackground, kRulersBackground, kRulersBackground, 1.0f);
+    const float background = rulerGrey(ContextSpecificAdditions::qvCanvasRulersBackgroundColor());
+    const float majorTick = rulerGrey(ContextSpecificAdditions::qvRulerMajorTickMark());
+    const float minorTick = rulerGrey(ContextSpecificAdditions::qvRulerMinorTickMark());
+    gl.color4f(background, background, background, 1.0f);
     loadName(kPartHorizontalRuler);
     rulerRect(gl, x1, std::min(yi, yo), x2, std::max(yi, yo));
     loadName(kPartVerticalRuler);
@@ -364,7 +367,7 @@ void QVRulersOverlay::draw()
     loadName(0);
 
     if (!HKIsSelecting()) {
-        gl.color4f(kRulerMajorTick, kRulerMajorTick, kRulerMajorTick, 1.0f);
+        gl.color4f(majorTick, majorTick, majorTick, 1.0f);
         gl.lineWidth(static_cast<float>(s));
         const double ys = bottom ? yi - 1 : yi;
         rulerLine(gl, xo, ys, xi, ys);
@@ -386,7 +389,7 @@ void QVRulersOverlay::draw()
         _hTicks = marksAlong(firstTickAfter(startPoint.x, hs.minor), hs.minor, x1, x2, viewX);
         gl.begin(Rasterine::GLenums::kLines);
         for (const Mark& m : _hTicks) {
-            const float c = isMajorTick(m.film, hs.major) ? kRulerMajorTick : kRulerMinorTick;
+            const float c = isMajorTick(m.film, hs.major) ? majorTick : minorTick;
             gl.color4f(c, c, c, 1.0f);
             const double from = bottom ? yi - 2 * s : yi + 2 * s;
             const double to = bottom ? yi - 14 * s : yi + 14 * s;
@@ -407,7 +410,7 @@ void QVRulersOverlay::draw()
         _vTicks = marksAlong(firstTickAfter(vStart.y, vs.minor), vs.minor, y1, y2, viewY);
         gl.begin(Rasterine::GLenums::kLines);
         for (const Mark& m : _vTicks) {
-            const float c = isMajorTick(m.film, vs.major) ? kRulerMajorTick : kRulerMinorTick;
+            const float c = isMajorTick(m.film, vs.major) ? majorTick : minorTick;
             gl.color4f(c, c, c, 1.0f);
             const double from = left ? xi - 2 * s : xi + 2 * s;
             const double to = left ? xi - R + 2 * s : xi + R - 2 * s;

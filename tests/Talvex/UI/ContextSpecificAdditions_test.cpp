@@ -44,6 +44,11 @@ TEST(ContextSpecificAdditions, FixedColoursTakeTheirExactValues)
     } cases[] = {
         {"canvas", C::qvCanvasBackgroundColor(), ui::Color::rgb(31 / 255.0, 31 / 255.0, 31 / 255.0, 1)},
         {"active border", C::qvGLViewerActiveViewBorderColor(), ui::Color::rgb(1, 228 / 255.0, 0, 1)},
+        // The canvas rulers' greys: strip, major and minor ticks, labels.
+        {"rulers", C::qvCanvasRulersBackgroundColor(), ui::Color::rgb(31 / 255.0, 31 / 255.0, 31 / 255.0, 1)},
+        {"ruler major tick", C::qvRulerMajorTickMark(), ui::Color::rgb(78 / 255.0, 78 / 255.0, 78 / 255.0, 1)},
+        {"ruler minor tick", C::qvRulerMinorTickMark(), ui::Color::rgb(46 / 255.0, 46 / 255.0, 46 / 255.0, 1)},
+        {"ruler text", C::qvRulerTextColor(), ui::Color::rgb(135 / 255.0, 135 / 255.0, 135 / 255.0, 1)},
         {"separator", C::qvLayerListSeparatorColor(), ui::Color::rgb(19 / 255.0, 19 / 255.0, 19 / 255.0, 1)},
         {"white 38", C::qvLayerListBehaviorEffectRowColor(), ui::Color::white(38 / 255.0, 1)},
         {"compass front (single precision)", C::qvCompassOverlayFrontViewColor(),
