@@ -715,9 +715,16 @@ QVTimelineLayerCoordinator* QVTimelineModule::layerCoordinator(int index) const
     return index == 0 || index == 1 ? _layerCoordinators[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-QVTimelineViewMulti* QVTimelineModule::getTimelineView() const
+QVTimelineViewMulti* QVTimelineModule::upperTimelineView() const
 {
     return _timelineViews[0] ? _timelineViews[0].get() : _timelineViews[1].get();
+}
+
+ui::View* QVTimelineModule::getTimelineView() const
+{
+    if (!_verticalSplit || _verticalSplit->subviews().size() < 2)
+        return nullptr;
+    return _verticalSplit->subviews()[1].get();
 }
 
 void QVTimelineModule::setDirtyEntireLayerListView(bool entire)
