@@ -408,8 +408,15 @@ void QVTimelineModule::notify(std::uint32_t flags)
         _timingCoordinator->notify(flags);
     if (_timingMarkers)
         _timingMarkers->notify(flags);
-    // The layer lists hear the document themselves. The current time moved:
-    // while the ruler scrubs with Option the sound follows it.
+    // The layer lists hear the document through the module: once, after the
+    // ruler and the markers, and not while the module holds the words back.
+    // A list may be taken down under the loop (a word that hides a
+    // timeline), so each is held while it hears the word.
+    for (std::size_t i = 0; i < 2; ++i)
+        if (const std::shared_ptr<QVTimelineLayerCoordinator> list = _layerCoordinators[i])
+            list->notify(flags);
+    // The current time moved: while the ruler scrubs with Option the sound
+    // follows it.
     if (flags & 0x3)
         scrubAudio();
 }
@@ -627,6 +634,8 @@ void QVTimelineModule::addTimeline(int index)
         coordinator = std::make_shared<QVTimelineAudioLayerCoordinator>(timeline.get(), this);
     }
     coordinator->setNSDocument(qv_currentDocument());
+    // The module passes the document's words on to its layer lists.
+    coordinator->setObservesDocument(false);
     appendSubmodule(coordinator);
     const ui::Rect ls = _leftSplit->frame();
     coordinator->view()->setFrame(ui::Rect(0, 0, ls.width(), ls.height()));
