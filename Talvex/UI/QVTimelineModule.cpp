@@ -884,7 +884,13 @@ void QVTimelineModule::copyVerticalLayoutFrom(const std::array<ui::View*, 2>& fr
     }
 }
 
-void QVTimelineModule::splitViewWillResizeSubviews(WGSplitView&) {}
+void QVTimelineModule::splitViewWillResizeSubviews(WGSplitView& split)
+{
+    // The lists and timelines move together: the window shows them once,
+    // at its next flush, and never half laid out.
+    if (ui::Window* window = split.window())
+        window->disableScreenUpdatesUntilFlush();
+}
 
 void QVTimelineModule::splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size)
 {
