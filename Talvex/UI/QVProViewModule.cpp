@@ -60,7 +60,7 @@ void QVProViewModule::moduleViewWasInstalled(WGViewModule& module)
         if (QVDocument* current = theApp->getCurrentDoc())
             _nsDocument = current->getObjCDocument();
     }
-    if (_nsDocument && _nsDocument->getDocument() && !_observed) {
+    if (_observesDocument && _nsDocument && _nsDocument->getDocument() && !_observed) {
         _observed = _nsDocument->getDocument();
         // The manager calls observers of this kind through this interface.
         _observed->addObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this), 0);
@@ -79,6 +79,13 @@ void QVProViewModule::moduleViewWillBeRemoved(WGViewModule& module)
 }
 
 void QVProViewModule::notify(std::uint32_t) {}
+
+void QVProViewModule::setObservesDocument(bool observes)
+{
+    _observesDocument = observes;
+    if (!observes)
+        stopObserving();
+}
 
 void QVProViewModule::replayQueuedNotifications()
 {

@@ -51,6 +51,13 @@ public:
     void setNeedsUpdate(bool needsUpdate);
     bool updatePassPending() const { return _updatePass != 0; }
 
+    /// Whether the module observes its window's document once its view is
+    /// installed (the default). An owner that passes the document's words on
+    /// to the module itself turns it off, so that the module hears each word
+    /// once, in the owner's order, and not while the owner holds them back.
+    bool observesDocument() const { return _observesDocument; }
+    void setObservesDocument(bool observes);
+
     /// Whether notifications are being held back, and the word held so far.
     bool isQueueingNotifications() const { return _queueNotifications; }
     std::uint32_t queuedNotificationFlags() const { return _queuedNotificationFlags; }
@@ -66,6 +73,7 @@ protected:
 private:
     void stopObserving();
     QVDocument* _observed = nullptr;
+    bool _observesDocument = true;
     std::uint64_t _updatePass = 0;
     std::shared_ptr<int> _updateAlive = std::make_shared<int>(0);
 };

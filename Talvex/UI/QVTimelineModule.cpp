@@ -408,8 +408,15 @@ void QVTimelineModule::notify(std::uint32_t flags)
         _timingCoordinator->notify(flags);
     if (_timingMarkers)
         _timingMarkers->notify(flags);
-    // The layer lists hear the document themselves. The current time moved:
-    // while the ruler scrubs with Option the sound follows it.
+    // The layer lists hear the document through the module: once, after the
+    // ruler and the markers, and not while the module holds the words back.
+    // A list may be taken down under the loop (a word that hides a
+    // timeline), so each is held while it hears the word.
+    for (std::size_t i = 0; i < 2; ++i)
+        if (const std::shared_ptr<QVTimelineLayerCoordinator> list = _layerCoordinators[i])
+            list->notify(flags);
+    // The current time moved: while the ruler scrubs with Option the sound
+    // follows it.
     if (flags & 0x3)
         scrubAudio();
 }
@@ -627,6 +634,8 @@ void QVTimelineModule::addTimeline(int index)
         coordinator = std::make_shared<QVTimelineAudioLayerCoordinator>(timeline.get(), this);
     }
     coordinator->setNSDocument(qv_currentDocument());
+    // The module passes the document's words on to its layer lists.
+    coordinator->setObservesDocument(false);
     appendSubmodule(coordinator);
     const ui::Rect ls = _leftSplit->frame();
     coordinator->view()->setFrame(ui::Rect(0, 0, ls.width(), ls.height()));
@@ -715,9 +724,16 @@ QVTimelineLayerCoordinator* QVTimelineModule::layerCoordinator(int index) const
     return index == 0 || index == 1 ? _layerCoordinators[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-QVTimelineViewMulti* QVTimelineModule::getTimelineView() const
+QVTimelineViewMulti* QVTimelineModule::upperTimelineView() const
 {
     return _timelineViews[0] ? _timelineViews[0].get() : _timelineViews[1].get();
+}
+
+ui::View* QVTimelineModule::getTimelineView() const
+{
+    if (!_verticalSplit || _verticalSplit->subviews().size() < 2)
+        return nullptr;
+    return _verticalSplit->subviews()[1].get();
 }
 
 void QVTimelineModule::setDirtyEntireLayerListView(bool entire)
@@ -868,7 +884,13 @@ void QVTimelineModule::copyVerticalLayoutFrom(const std::array<ui::View*, 2>& fr
     }
 }
 
-void QVTimelineModule::splitViewWillResizeSubviews(WGSplitView&) {}
+void QVTimelineModule::splitViewWillResizeSubviews(WGSplitView& split)
+{
+    // The lists and timelines move together: the window shows them once,
+    // at its next flush, and never half laid out.
+    if (ui::Window* window = split.window())
+        window->disableScreenUpdatesUntilFlush();
+}
 
 void QVTimelineModule::splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size)
 {

@@ -118,8 +118,11 @@ public:
     ui::Menu* gutterMenu(int index) const;
     ui::Menu* objectMenu(int index) const;
     ui::Menu* objectBlendMenu() const { return _objectBlendMenu.get(); }
-    /// The upper shown timeline's view, or null.
-    QVTimelineViewMulti* getTimelineView() const;
+    /// The upper shown timeline's view (the video one when shown), or null.
+    QVTimelineViewMulti* upperTimelineView() const;
+    /// The time side of the split between lists and timelines (the right
+    /// split holding the timelines' containers), or null before the view.
+    ui::View* getTimelineView() const;
     /// The video layer list draws its whole frame (around animations).
     void setDirtyEntireLayerListView(bool entire);
     /// NO hides both timelines; YES does nothing.

@@ -219,8 +219,8 @@ void QVYtCurveEditorCtrl::showHideTimeAxis(bool show)
         QVTimelineModule* timeline = _pOwner ? _pOwner->timelineModule() : nullptr;
         if (show && curves)
             coordinator->setMasterView(curves);
-        else if (!show && timeline && timeline->getTimelineView() && coordinator->masterView() == curves)
-            coordinator->setMasterView(timeline->getTimelineView());
+        else if (!show && timeline && timeline->upperTimelineView() && coordinator->masterView() == curves)
+            coordinator->setMasterView(timeline->upperTimelineView());
         coordinator->updateState();
     }
     if (_oglView)

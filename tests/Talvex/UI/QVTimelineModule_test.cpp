@@ -30,8 +30,16 @@
 #include <Talvex/UI/QVLayerAudioIterator.h>
 #include <runtime/UndoManager.h>
 #include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/UI/QVCurrentFrameField.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
+#include <Talvex/UI/QVYtTimingMoveController.h>
+#include <ui/Application.h>
 #include <ui/Menu.h>
+#include <ui/Window.h>
 #include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGSegmentedControl.h>
 
 #include <widgetry/WGScroller.h>
 #include <widgetry/WGSplitView.h>
@@ -784,6 +792,253 @@ TEST_F(QVTimelineModuleTest, AnUpdateReachesTheLayerListsAndTheFitToggleTheCoord
     ASSERT_EQ(c.getDisplayRange(), whole);
     timeline->resetDisplayRangeToggle();
     EXPECT_EQ(c.getDisplayRange(), toggled);
+}
+
+// What the module sets up on its ruler, frame field, splits and buttons when
+// its view is made: the ruler scrolls by whole pixels and draws markers, its
+// snaps come from the module; the frame field counts
+// scene frames from 0; the splits have thin dividers; the buttons are
+// borderless, with their images.
+TEST_F(QVTimelineModuleTest, ItsViewSetsUpTheRulerFieldSplitsAndButtons)
+{
+    QVTimeAxis& ruler = *timeline->timeAxis();
+    EXPECT_TRUE(ruler.useScrollRect());
+    EXPECT_TRUE(ruler.drawMarkers());
+    EXPECT_EQ(ruler.snapsDelegate(), static_cast<QVTimebarSnapsDelegate*>(timeline));
+
+    QVCurrentFrameField& field = *timeline->currentFrameField();
+    EXPECT_EQ(field.minimumValue(), 0);
+    ASSERT_NE(field.timecodeFormatter(), nullptr);
+    EXPECT_TRUE(field.timecodeFormatter()->useSceneTimes());
+
+    for (WGSplitView* split : {static_cast<WGSplitView*>(timeline->splitView()), timeline->leftSplit(),
+                               timeline->rightSplit()})
+        EXPECT_EQ(split->dividerStyle(), 2);
+    EXPECT_DOUBLE_EQ(timeline->dividerThickness(), 1);
+
+    struct Button {
+        WGSegmentedControl* control;
+        std::vector<std::string> images;
+    };
+    const Button buttons[] = {
+        {timeline->layerListTools(), {"M_General_ShowMasks", "M_General_ShowBehaviors", "M_General_ShowFilters"}},
+        {timeline->resetRangeButton(), {"M_Timeline_FitTimelineHorizontally"}},
+        {timeline->snappingControl(), {"M_Timeline_Snapping"}},
+        {timeline->showKeyframesControl(), {"M_Timeline_ShowTimelineKeyframes"}},
+    };
+    for (const Button& b : buttons) {
+        ASSERT_NE(b.control, nullptr);
+        SCOPED_TRACE(b.images.front());
+        EXPECT_FALSE(b.control->isBordered());
+        ASSERT_EQ(b.control->segmentCount(), static_cast<int>(b.images.size()));
+        for (std::size_t i = 0; i < b.images.size(); ++i)
+            EXPECT_EQ(b.control->segment(static_cast<int>(i)).imageName, b.images[i]);
+    }
+}
+
+// The time side of the split between lists and timelines is the module's
+// timeline view, whichever timelines stand in it; the upper timeline shown
+// is the video one, else the audio one.
+TEST_F(QVTimelineModuleTest, TheTimelineViewIsTheTimeSideOfTheSplit)
+{
+    ASSERT_GE(timeline->splitView()->subviews().size(), 2u);
+    EXPECT_EQ(timeline->getTimelineView(), timeline->splitView()->subviews()[1].get());
+    EXPECT_EQ(timeline->getTimelineView(), timeline->rightSplit());
+    EXPECT_EQ(timeline->upperTimelineView(), timeline->timelineView(0));
+    timeline->setTimeline(1, true);
+    timeline->setTimeline(0, false);
+    EXPECT_EQ(timeline->getTimelineView(), timeline->rightSplit());
+    EXPECT_EQ(timeline->upperTimelineView(), timeline->timelineView(1));
+    timeline->setTimeline(1, false);
+    EXPECT_EQ(timeline->getTimelineView(), timeline->rightSplit()) << "with no timeline shown too";
+    EXPECT_EQ(timeline->upperTimelineView(), nullptr);
+}
+
+// The layer lists hear the document through the module, once per word:
+// while the module is hidden they hear nothing, and shown again they hear
+// what was held, once.
+TEST_F(QVTimelineModuleTest, TheLayerListsHearTheDocumentThroughTheModuleAndNotWhileItIsHidden)
+{
+    timeline->setTimeline(1, true);
+    loop.runUntilIdle();
+    QVTimelineLayerCoordinator* video = timeline->layerCoordinator(0);
+    QVTimelineLayerCoordinator* audio = timeline->layerCoordinator(1);
+    ASSERT_TRUE(video && audio);
+    EXPECT_FALSE(video->observesDocument());
+    EXPECT_FALSE(audio->observesDocument());
+    const int videoBefore = video->rebuildCount(), audioBefore = audio->rebuildCount();
+    doc->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    EXPECT_EQ(video->rebuildCount(), videoBefore + 1) << "once, not once from the document and once from the module";
+    EXPECT_EQ(audio->rebuildCount(), audioBefore + 1);
+
+    timeline->hide(nullptr);
+    doc->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    doc->postNotification(kQVNotifySceneChange);
+    loop.runUntilIdle();
+    EXPECT_EQ(video->rebuildCount(), videoBefore + 1) << "nothing while the module is hidden";
+    EXPECT_EQ(audio->rebuildCount(), audioBefore + 1);
+    timeline->show(nullptr);
+    EXPECT_EQ(video->rebuildCount(), videoBefore + 2) << "what was held, once";
+    EXPECT_EQ(audio->rebuildCount(), audioBefore + 2);
+}
+
+// Moving a divider or resizing a split holds the window's drawing until its
+// next flush, so that lists and timelines appear together.
+TEST_F(QVTimelineModuleTest, ResizingASplitHoldsTheWindowsDrawingUntilItsNextFlush)
+{
+    timeline->setTimeline(1, true);
+    loop.runUntilIdle();
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window(application, content->frame());
+    window.setContentView(content);
+    loop.runUntilIdle();
+    window.displayIfNeeded();
+    ASSERT_FALSE(window.updatesHeld());
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"the divider between lists and timelines", [&] { timeline->setDividerPosition(timeline->dividerPosition() + 30); }},
+        {"the divider between the two timelines",
+         [&] {
+             WGSplitView& right = *timeline->rightSplit();
+             right.setPositionOfDivider(right.positionOfDivider(0) - 20, 0);
+         }},
+        {"the whole split resized",
+         [&] {
+             ui::View& split = *timeline->splitView();
+             split.setFrame(ui::Rect(split.frame().minX(), split.frame().minY(), split.frame().width() - 50,
+                                     split.frame().height() - 10));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_TRUE(window.updatesHeld());
+        window.displayIfNeeded();
+        EXPECT_FALSE(window.updatesHeld()) << "the flush ends the hold";
+    }
+    window.setContentView(std::make_shared<ui::View>());
+}
+
+// The fit button logs its use; installing the view fits the display range
+// without logging anything.
+TEST_F(QVTimelineModuleTest, TheFitButtonLogsItsUseWithAnEmptyValue)
+{
+    QVMsgTracerEnableSentry logging(true);
+    std::vector<std::string> logged;
+    QVMsgTracerSetMessageObserver([&logged](const QVMsgTracerMessage& m) {
+        logged.push_back(m.value("signature").value_or("") + "|" + m.value("signature2").value_or("") + "|" +
+                         m.value("signature3").value_or(""));
+    });
+    timeline->resetRangeButton()->setClickedSegment(0);
+    timeline->resetRangeButton()->sendAction();
+    EXPECT_EQ(logged, std::vector<std::string>{"Reset Display Range Button|Timeline|"});
+    QVMsgTracerSetMessageObserver({});
+}
+
+// The range the timeline scrolls over is the scene's widened by 43 pixels of
+// the coordinator's scale on both sides.
+TEST_F(QVTimelineModuleTest, TheTotalRangeTakesTheMarginAtTheCoordinatorsScale)
+{
+    QVTimingCoordinator& coordinator = *timeline->timingCoordinator();
+    const double spp = CMTimeGetSeconds(coordinator.getSecondsPerPixel());
+    ASSERT_GT(spp, 0);
+    const KWTimeRange sceneRange = scene->getTimeRange();
+    const std::optional<KWTimeRange> total = timeline->getTotalRange();
+    ASSERT_TRUE(total.has_value());
+    EXPECT_NEAR(CMTimeGetSeconds(total->start), CMTimeGetSeconds(sceneRange.start) - 43 * spp, 1e-3);
+    EXPECT_NEAR(CMTimeGetSeconds(total->getEnd()), CMTimeGetSeconds(sceneRange.getEnd()) + 43 * spp, 1e-3);
+}
+
+// Snapping is the module's toggle while the window is open; the preference
+// takes it when the view is removed, and a window opened next reads it.
+TEST_F(QVTimelineModuleTest, TheSnappingToggleReachesThePreferenceWhenTheViewIsRemoved)
+{
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    for (const bool start : {false, true}) {
+        SCOPED_TRACE(start);
+        prefs.setTimelineSnapping(start);
+        auto other = std::make_unique<QVObjCDocument>();
+        auto window = std::make_unique<QVProjectWindowController>(other.get());
+        auto shown = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
+        window->install(*shown);
+        loop.runUntilIdle();
+        QVTimelineModule& module = *window->mainTimelineModule();
+        EXPECT_EQ(module.isSnapping(), start) << "read when the view is installed";
+        EXPECT_EQ(module.snappingControl()->isSelectedForSegment(0), start);
+        module.toggleSnapping();
+        EXPECT_EQ(prefs.getTimelineSnapping(), start) << "not stored while the window is open";
+        window->close();
+        EXPECT_EQ(prefs.getTimelineSnapping(), !start) << "stored when the view goes";
+        window.reset();
+        other.reset();
+        loop.runUntilIdle();
+    }
+}
+
+// A time typed while a timeline has the focus: a key that is not "+", "-"
+// or a digit, or any key with nothing selected, goes on; a confirmed entry
+// moves the selection's start to the frame typed, or by it with a sign; a
+// cancelled one changes nothing. The move tells the document 0x1000.
+TEST_F(QVTimelineModuleTest, ATimeTypedForTheSelectionMovesItToOrByTheFrames)
+{
+    // The pop-up's panel is made in the application of the moment.
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVSceneNode* layer = app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("Still"), 0);
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNodeAfter(layer, nullptr);
+    struct Case {
+        const char* typed;
+        bool select;
+        const char* more; // typed into the pop-up; null: cancelled
+        bool taken, opened;
+        std::int64_t start;
+    };
+    const Case cases[] = {
+        {"a", true, "", false, false, 30},   {"5", false, "", false, false, 30}, {"+", true, "5", true, true, 35},
+        {"5", true, "", true, true, 5},      {"-", true, "3", true, true, 27},   {"7", true, nullptr, true, true, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.more ? c.more : " cancelled") + (c.select ? "" : ", nothing selected"));
+        layer->setTimeExtent(KWTimeRange(frames(30), frames(60)));
+        scene->clearSelection();
+        if (c.select)
+            scene->selectObject(layer, false, false);
+        loop.runUntilIdle();
+        recorder.words = 0;
+        bool opened = false;
+        std::string started;
+        QVTimingMoveController::modalHook() = [&](QVTimingMoveController& popUp) {
+            opened = true;
+            started = popUp.text();
+            if (!c.more) {
+                popUp.cancel();
+                return;
+            }
+            popUp.insertText(c.more);
+            popUp.confirm();
+        };
+        ui::Event key;
+        key.type = ui::EventType::keyDown;
+        key.characters = key.charactersIgnoringModifiers = c.typed;
+        EXPECT_EQ(timeline->typeTimeForSelection(key), c.taken);
+        QVTimingMoveController::modalHook() = nullptr;
+        loop.runUntilIdle();
+        EXPECT_EQ(opened, c.opened);
+        if (opened) {
+            EXPECT_EQ(started, c.typed) << "the pop-up starts with what was typed";
+        }
+        EXPECT_EQ(CMTimeCompare(layer->getTimeExtent().start, frames(c.start)), 0)
+            << CMTimeGetSeconds(layer->getTimeExtent().start) / CMTimeGetSeconds(fd);
+        EXPECT_EQ(CMTimeCompare(layer->getTimeExtent().duration, frames(60)), 0);
+        EXPECT_EQ((recorder.words & 0x1000u) != 0, c.start != 30) << "0x1000 after a move";
+    }
 }
 
 TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)

@@ -28,6 +28,7 @@
 #include <Talvex/Viewer/QVGLViewerOSC.h>
 #include <paneline/QVUIComponents.h>
 #include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -39,6 +40,7 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTableView.h>
 #include <widgetry/WGSlider.h>
+#include <widgetry/WGSplitView.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -478,6 +480,60 @@ TEST_F(TimelineWindowTest, AFrameTypedIntoTheCurrentFrameFieldMovesTheCurrentTim
     loop.runUntilIdle();
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(45)), 0) << "Escape dropped the entry";
+}
+
+// Dragging the divider between the layer lists and the timelines moves both
+// sides together: the window holds its drawing while the splits lay them
+// out, and shows them in the next paint; the lists and the timelines each
+// keep at least 240 points.
+TEST_F(TimelineWindowTest, DraggingTheDividerBetweenListsAndTimelinesMovesBothInOnePaint)
+{
+    WGSplitView& split = *timeline->splitView();
+    const double width = split.bounds().width();
+    ASSERT_GT(width, 700);
+    const auto at = [&](double x) {
+        const ui::Point w = split.convertToWindow({x, split.bounds().minY() + split.bounds().height() / 2});
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)));
+    };
+    const auto drag = [&](double from, double to) {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at(from));
+        loop.runUntilIdle();
+        const QPoint p = at(to);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        const bool held = window->updatesHeld();
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+        return held;
+    };
+    settle();
+    const double before = timeline->dividerPosition();
+    struct Case {
+        const char* what;
+        double to, expected;
+    };
+    const Case cases[] = {
+        {"80 points to the right", before + 80, before + 80},
+        {"past the timelines' least width", width - 100, width - 240},
+        {"past the lists' least width", 100, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double from = timeline->dividerPosition();
+        EXPECT_TRUE(drag(from, c.to)) << "the window held its drawing while the splits moved";
+        EXPECT_FALSE(window->updatesHeld()) << "the next paint showed them";
+        EXPECT_NEAR(timeline->dividerPosition(), c.expected, 1);
+        EXPECT_NEAR(timeline->leftSplit()->frame().width(), c.expected, 1) << "the lists end at the divider";
+        EXPECT_NEAR(timeline->rightSplit()->frame().minX(), c.expected + split.dividerThickness(), 1)
+            << "the timelines start after it";
+        ASSERT_NE(timeline->layerCoordinator(0), nullptr);
+        EXPECT_NEAR(timeline->layerCoordinator(0)->view()->frame().width(), c.expected, 1);
+    }
+    drag(timeline->dividerPosition(), before + 80);
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-divider-dragged.png");
 }
 
 } // namespace timelinewindow_test
