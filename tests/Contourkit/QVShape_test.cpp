@@ -397,8 +397,9 @@ TEST(QVShape, theMaskSwitchFollowsCopiesAndAssignments)
         EXPECT_EQ(s.getIsMaskChannel()->getValueAsInt(kCMTimeZero), mask ? 1 : 0) << what;
         EXPECT_EQ(s.getFillFolder()->testFlag(0x2), mask) << what;
         EXPECT_EQ(s.getStrokeFolder()->testFlag(0x2), mask) << what;
-        for (std::uint32_t id : {QVShape::kMaskColorID, QVShape::kMaskBlendModeID, QVShape::kInvertMaskID})
+        for (std::uint32_t id : {QVShape::kMaskColorID, QVShape::kMaskBlendModeID, QVShape::kInvertMaskID}) {
             EXPECT_EQ(hidden(s, id), !mask) << what << ": channel " << id;
+        }
     };
     OwnedShape source;
     shapetest::addPoints(source, {{0, 0}, {10, 0}, {10, 10}});
