@@ -556,6 +556,7 @@ TEST(QVShapeGeometry, editingSelections)
     EXPECT_EQ(y, 6);
     shape.completeCurve();
     shape.closeCurve(kCMTimeZero);
+    shape.selectAllControlPoints(all);
     shape.deleteSelected({all[0], all[1]});
     EXPECT_EQ(shape.getCurve()->getNumberOfVertices(), 1u);
     EXPECT_FALSE(shape.getCurve()->isClosed());
@@ -572,6 +573,136 @@ TEST(QVShapeGeometry, editingSelections)
     shape.selectAllControlPoints(all);
     shape.flattenSelected(all, kCMTimeZero);
     EXPECT_EQ(shape.getInterpolation(), QVShape::kLinear);
+}
+
+// The interpolation switch: the curve's own kind (linear 1, Bezier 4, the
+// B-spline 10 with the old model and 12 without; an ellipse or rectangle
+// leaves it as it was) and which channels show.
+TEST(QVShapeGeometry, theInterpolationSetsTheCurvesKindAndShowsItsChannels)
+{
+    struct Row {
+        std::int32_t interpolation;
+        bool oldBSpline;
+        std::uint32_t kind;
+        bool curveShown, roundnessShown, ellipseShown;
+    };
+    const Row rows[] = {
+        {QVShape::kLinear, false, 1, true, true, false},  {QVShape::kBezier, false, 4, true, true, false},
+        {QVShape::kBSpline, true, 10, true, true, false}, {QVShape::kBSpline, false, 12, true, true, false},
+        {QVShape::kEllipse, false, 12, false, false, true}, {QVShape::kRectangle, false, 12, false, true, false},
+    };
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {10, 0}, {10, 10}});
+    const auto shown = [&](std::uint32_t id) { return !shape.getChannel(id)->testFlag(0x2); };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.interpolation);
+        shape.getUseOldBSplineChannel()->setValue(kCMTimeZero, r.oldBSpline ? 1.0 : 0.0, false);
+        shape.setInterpolation(r.interpolation);
+        EXPECT_EQ(shape.getInterpolation(), r.interpolation);
+        EXPECT_EQ(shape.getCurve()->getCurveKind(), r.kind);
+        const bool geometric = !r.curveShown;
+        EXPECT_EQ(!shape.getCurve()->testFlag(0x2), r.curveShown);
+        EXPECT_EQ(!shape.getClosedChannel()->testFlag(0x2), r.curveShown);
+        EXPECT_EQ(!shape.getInterpolationChannel()->testFlag(0x2), r.curveShown);
+        EXPECT_EQ(!shape.getRoundnessChannel()->testFlag(0x2), r.roundnessShown);
+        EXPECT_EQ(shown(QVShape::kPreserveScaleID), r.roundnessShown);
+        EXPECT_EQ(!shape.getEllipseCurvatureChannel()->testFlag(0x2), r.ellipseShown);
+        EXPECT_EQ(!shape.getEllipseRadiusChannel()->testFlag(0x2), geometric);
+        EXPECT_EQ(shown(QVShape::kConvertToBezierID), geometric);
+    }
+    // The rectangle's radius is its size.
+    EXPECT_EQ(shape.getEllipseRadiusChannel()->getName().toUTF8(), "Shape Size");
+    EXPECT_EQ(shape.getEllipseRadiusChannel()->getX().getName().toUTF8(), "Shape Size Width");
+    EXPECT_EQ(shape.getEllipseRadiusChannel()->getY().getName().toUTF8(), "Shape Size Height");
+}
+
+/// Counts the owner hooks of the point operations.
+class HookedShape : public OwnedShape {
+public:
+    void didAddVertex(const QVVertex2D& vertex) override
+    {
+        ++added;
+        OwnedShape::didAddVertex(vertex);
+    }
+    void didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection) override
+    {
+        deletedSelected += static_cast<int>(selection.size());
+        OwnedShape::didDeleteSelected(selection);
+    }
+    void didDeleteAll() override
+    {
+        ++deletedAll;
+        OwnedShape::didDeleteAll();
+    }
+    int added = 0, deletedSelected = 0, deletedAll = 0;
+};
+
+// Locking and enabling act on items of kinds 1 to 3 and mark the shape
+// dirty; deleting all points, or resetting the geometry, leaves an open,
+// uncompleted outline; a deletion that leaves two points keeps them, closed.
+TEST(QVShapeGeometry, lockingEnablingAndDeletingPoints)
+{
+    HookedShape shape;
+    shape.addVertex(kCMTimeZero, 0, 0);
+    shape.addVertices(kCMTimeZero, {{100, 0}, {100, 100}, {0, 100}});
+    EXPECT_EQ(shape.added, 1) << "adding several points calls no hook";
+    std::vector<QVShapeOnScreenSelection> all;
+    shape.selectAllControlPoints(all);
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].kind, QVShapeOnScreenSelection::kControlPoint);
+        EXPECT_EQ(all[i].index, 0u);
+        EXPECT_EQ(all[i].pickX, 0.0);
+    }
+    QVChannelShape* curve = shape.getCurve();
+    std::vector<QVShapeOnScreenSelection> list = all;
+    list[1].kind = QVShapeOnScreenSelection::kInputTangent;
+    list[2].kind = QVShapeOnScreenSelection::kOutputTangent;
+    list[3].kind = 0; // no handle of ours
+    shape.setDirty(false, true);
+    shape.lockSelected(list, true);
+    EXPECT_TRUE(shape.getMainRenderParams().contourDirty);
+    shape.setDirty(false, true);
+    shape.enableSelected(list, kCMTimeZero, false);
+    EXPECT_TRUE(shape.getMainRenderParams().contourDirty);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(curve->isVertexLocked(i), i < 3) << i;
+        EXPECT_EQ(curve->isVertexEnabled(i, kCMTimeZero), i == 3) << i;
+    }
+    shape.lockSelected(list, false);
+    shape.enableSelected(list, kCMTimeZero, true);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(curve->isVertexLocked(i)) << i;
+        EXPECT_TRUE(curve->isVertexEnabled(i, kCMTimeZero)) << i;
+    }
+
+    // Two of four deleted: the other two stay, closed and completed.
+    shape.completeCurve();
+    shape.closeCurve(kCMTimeZero);
+    shape.deleteSelected({all[0], all[1]});
+    EXPECT_EQ(shape.deletedSelected, 2);
+    EXPECT_EQ(curve->getNumberOfVertices(), 2u);
+    EXPECT_TRUE(curve->isClosed());
+    EXPECT_EQ(shape.getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(shape.getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 1);
+
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "resetGeometry" : "deleteAll");
+        shape.addVertex(kCMTimeZero, 5, 5);
+        shape.completeCurve();
+        shape.closeCurve(kCMTimeZero);
+        shape.setDirty(false, true);
+        if (reset)
+            shape.resetGeometry();
+        else
+            shape.deleteAll();
+        EXPECT_EQ(shape.deletedAll, 1) << "only deleteAll tells the owner";
+        EXPECT_EQ(curve->getNumberOfVertices(), 0u);
+        EXPECT_FALSE(curve->isClosed());
+        EXPECT_EQ(shape.getClosedChannel()->getValueAsInt(kCMTimeZero), 0);
+        EXPECT_EQ(shape.getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 0);
+        EXPECT_TRUE(shape.getMainRenderParams().contourDirty);
+    }
 }
 
 // Flattening points of an animated outline keys the whole outline at the

@@ -10,6 +10,7 @@
 #include <Contourkit/QVGradientGroupShader.h>
 
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -23,6 +24,7 @@
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <nimbrel/nodes/NBGLNode.h>
 #include <nimbrel/nodes/NBGradient.h>
 
 #include <gtest/gtest.h>
@@ -390,6 +392,111 @@ TEST(QVShapeRender, theCapsDecideHowFarAStrokeReachesPastItsEnds)
         // Premultiplied red: red follows the coverage.
         EXPECT_NEAR(px[0].x, px[0].w, 1e-5);
     }
+}
+
+// The colour a drawing node's fill shader carries.
+float shaderRed(NBNode* node)
+{
+    auto* drawing = dynamic_cast<NBGLNode*>(node);
+    EXPECT_NE(drawing, nullptr);
+    if (!drawing || !drawing->GetFragment())
+        return NAN;
+    float k[4];
+    EXPECT_EQ(drawing->GetFragment()->GetParameter(0, k), 0);
+    return k[0];
+}
+
+// A flat fill under an outline: the outline pass over the fill for shape
+// type 0, the fill over the outline for type 1 (input 1 of the multi-blend
+// lies over input 0).
+TEST(QVShapeRender, theOutlinePassStacksTheFillAndTheOutlineByTheShapeType)
+{
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        OwnedShape shape;
+        shape.setInterpolation(QVShape::kRectangle);
+        shape.getEllipseRadiusChannel()->setValue(kCMTimeZero, 100, 100);
+        shape.getFillColorChannel()->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, KWColorSpaceHandle()));
+        shape.getStrokeFolder()->enable(true, false);
+        shape.getStrokeWidthChannel()->setValue(kCMTimeZero, 4);
+        shape.getStrokeColorChannel()->setColor(kCMTimeZero, KWColor(0.0f, 0.0f, 1.0f, KWColorSpaceHandle()));
+        dynamic_cast<QVChannelEnum*>(shape.getChannel(QVShape::kShapeTypeID))->setValue(kCMTimeZero, type);
+        const NBRef<NBNode> node = draw(shape);
+        NBNode* top = body(node);
+        ASSERT_NE(top, nullptr);
+        ASSERT_STREQ(top->GetClassName(), "NBGLMultiBlend");
+        float mode[4];
+        ASSERT_EQ(top->GetParameter(0, mode), 0);
+        EXPECT_EQ(mode[0], 9.0f);
+        const float fill = 1.0f, outline = 0.0f;
+        EXPECT_EQ(shaderRed(top->GetInput(0)), type == 1 ? outline : fill) << "under";
+        EXPECT_EQ(shaderRed(top->GetInput(1)), type == 1 ? fill : outline) << "over";
+    }
+}
+
+// The fill pass of an open shape: drawn when the outline is completed and
+// the shape is no mask; nothing for a mask or while it is being drawn.
+TEST(QVShapeRender, anOpenShapeIsFilledOnlyWhenCompletedAndNoMask)
+{
+    struct Row {
+        bool completed, mask, filled;
+        const char* what;
+    };
+    const Row rows[] = {{true, false, true, "completed"},
+                        {false, false, false, "still being drawn"},
+                        {true, true, false, "a mask"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        OwnedShape shape;
+        shape.setInterpolation(QVShape::kLinear);
+        shapetest::addPoints(shape, {{-40, -40}, {40, -40}, {40, 40}});
+        if (r.completed)
+            shape.completeCurve();
+        if (r.mask)
+            shape.setIsMask();
+        const QVShapeRenderState state;
+        QVShapeRenderParams& P = shape.getCurrentRenderParams(state);
+        shape.validateChannels(state, P, false, true);
+        ASSERT_EQ(P.closed, 0);
+        ASSERT_EQ(P.fillEnabled, 1);
+        Matrix geometry, gradient;
+        P.renderContour = *shape.getRenderContour(state, P, &geometry);
+        EXPECT_EQ(static_cast<bool>(shape.getShapeNimbrelNode(state, geometry, gradient, &P)), r.filled);
+    }
+}
+
+// A colour with a negative component on a simple contour (convex, not
+// self-intersecting, counter-clockwise) goes straight into the fill shader.
+TEST(QVShapeRender, aNegativeColourOnASimpleContourIsTheFillShadersOwn)
+{
+    OwnedShape shape;
+    shape.setInterpolation(QVShape::kLinear);
+    shapetest::addPoints(shape, {{-40, -40}, {40, -40}, {40, 40}, {-40, 40}});
+    // A completed outline, closed (closing gives it its winding).
+    shape.completeCurve();
+    shape.closeCurve(kCMTimeZero);
+    shape.getFillColorChannel()->setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
+    shape.getFillColorChannel()->setColor(kCMTimeZero, KWColor(-0.5f, 1.0f, 0.0f, KWColorSpaceHandle()));
+    {
+        const QVShapeRenderState state;
+        QVShapeRenderParams& P = shape.getCurrentRenderParams(state);
+        shape.validateChannels(state, P, false, true);
+        Matrix geometry;
+        const QVShapeContour& C = *shape.getRenderContour(state, P, &geometry);
+        ASSERT_TRUE(C.convex && !C.selfIntersecting && C.counterClockwise) << "a simple contour";
+    }
+    const NBRef<NBNode> node = draw(shape);
+    NBNode* top = body(node);
+    ASSERT_NE(top, nullptr);
+    auto* drawing = dynamic_cast<NBGLNode*>(top);
+    ASSERT_NE(drawing, nullptr) << top->GetClassName() << ": no multiply after the drawing";
+    ASSERT_NE(drawing->GetFragment(), nullptr);
+    EXPECT_STREQ(drawing->GetFragment()->GetClassName(), "NbcShapeSoftEdgeClr");
+    float k[4];
+    ASSERT_EQ(drawing->GetFragment()->GetParameter(0, k), 0);
+    EXPECT_EQ(k[0], -0.5f);
+    EXPECT_EQ(k[1], 1.0f);
+    EXPECT_EQ(k[3], 1.0f);
 }
 
 } // namespace qvshaperender_test

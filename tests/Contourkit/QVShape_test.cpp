@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace qvshape_test {
@@ -381,6 +382,56 @@ TEST(QVShape, copiesAndAssignmentsKeepTheirOwnSets)
     target = source;
     EXPECT_TRUE(target.isMask());
     EXPECT_FALSE(target.getMaskBlendModeChannel()->testFlag(0x2));
+}
+
+// The mask switch shows the mask's own channels and hides the fill and the
+// stroke; turning it on also enables the fill folder, the soft-edge radius
+// and falloff and disables the stroke folder, turning it off leaves the
+// folders as they are. A copy of a mask is a mask, and assigning a shape
+// that is no mask to one turns its switch off.
+TEST(QVShape, theMaskSwitchFollowsCopiesAndAssignments)
+{
+    const auto hidden = [](const QVShape& s, std::uint32_t id) { return s.getChannel(id)->testFlag(0x2); };
+    const auto expectMask = [&](const QVShape& s, bool mask, const char* what) {
+        EXPECT_EQ(s.isMask(), mask) << what;
+        EXPECT_EQ(s.getIsMaskChannel()->getValueAsInt(kCMTimeZero), mask ? 1 : 0) << what;
+        EXPECT_EQ(s.getFillFolder()->testFlag(0x2), mask) << what;
+        EXPECT_EQ(s.getStrokeFolder()->testFlag(0x2), mask) << what;
+        for (std::uint32_t id : {QVShape::kMaskColorID, QVShape::kMaskBlendModeID, QVShape::kInvertMaskID}) {
+            EXPECT_EQ(hidden(s, id), !mask) << what << ": channel " << id;
+        }
+    };
+    OwnedShape source;
+    shapetest::addPoints(source, {{0, 0}, {10, 0}, {10, 10}});
+    source.getFillFolder()->enable(false, false);
+    source.getStrokeFolder()->enable(true, false);
+    source.getSoftEdgeRadiusChannel()->enable(false, false);
+    source.getChannel(QVShape::kSoftEdgeFalloffID)->enable(false, false);
+    source.setIsMask();
+    expectMask(source, true, "switched on");
+    EXPECT_TRUE(source.getFillFolder()->isEnabled());
+    EXPECT_FALSE(source.getStrokeFolder()->isEnabled());
+    EXPECT_TRUE(source.getSoftEdgeRadiusChannel()->isEnabled());
+    EXPECT_TRUE(source.getChannel(QVShape::kSoftEdgeFalloffID)->isEnabled());
+
+    OwnedShape copy(source, nullptr);
+    expectMask(copy, true, "a copy of a mask");
+    std::unique_ptr<QVShape> cloned(source.clone());
+    expectMask(*cloned, true, "a clone of a mask");
+
+    OwnedShape plain;
+    plain.getStrokeFolder()->enable(true, false);
+    OwnedShape target(source, nullptr);
+    target.getMainRenderParams().setDirty(false);
+    target = plain;
+    expectMask(target, false, "a mask given a shape that is no mask");
+    EXPECT_TRUE(target.getMainRenderParams().contourDirty);
+
+    // Off again: the folders keep whether they are enabled.
+    source.clearIsMask();
+    expectMask(source, false, "switched off");
+    EXPECT_TRUE(source.getFillFolder()->isEnabled());
+    EXPECT_FALSE(source.getStrokeFolder()->isEnabled());
 }
 
 TEST(QVShape, reparametrizedContourCopiesCloneThePath)

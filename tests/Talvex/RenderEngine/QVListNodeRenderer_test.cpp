@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -222,6 +223,30 @@ TEST_F(QVListNodeRendererTest, CancellationsAndResultsWithoutABitmap)
     EXPECT_FALSE(renderer->hasImage());
     EXPECT_FALSE(renderer->isOutOfDate());
     EXPECT_EQ(list.ready.back(), 77u);
+}
+
+// A picture taken from a bitmap keeps the bitmap's pixels and is as wide as
+// the node's pixel aspect ratio makes them, so that it shows square pixels.
+TEST_F(QVListNodeRendererTest, APictureShowsTheNodesPixelsSquare)
+{
+    KWPtr<RecordingRenderer> renderer(new RecordingRenderer(&list));
+    for (const double aspect : {2.0, 0.9}) {
+        SCOPED_TRACE(aspect);
+        QVListImageCompletion completion;
+        completion.renderNodeID = 5;
+        completion.pixelAspectRatio = aspect;
+        completion.setListController(&list);
+        completion.imageRef = std::make_shared<KWBitmap>(4, 2, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+        renderer->imageReady(completion);
+        ASSERT_TRUE(renderer->hasImage());
+        const QVEncodedImage* picture = ask(*renderer);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->pixelWidth, 4);
+        EXPECT_EQ(picture->pixelHeight, 2);
+        EXPECT_DOUBLE_EQ(picture->width, aspect * 4);
+        EXPECT_DOUBLE_EQ(picture->height, 2.0);
+        EXPECT_EQ(list.ready.back(), 5u);
+    }
 }
 
 TEST_F(QVListNodeRendererTest, ResultsArriveOnWorkersWhileTheMainLoopAsks)
