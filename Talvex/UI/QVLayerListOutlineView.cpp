@@ -319,6 +319,15 @@ void QVLayerListOutlineView::mouseDown(const ui::Event& e)
                        tableColumns()[column]->identifier() == "Preview"));
 }
 
+void QVLayerListOutlineView::mouseUp(const ui::Event& e)
+{
+    // A plain press on a row of a multiple selection chooses its row only
+    // now; the clicks that keep the selection keep it here too.
+    _isInMouseDown = true;
+    VHOutlineView::mouseUp(e);
+    _isInMouseDown = false;
+}
+
 bool QVLayerListOutlineView::writeDraggedRows(const std::vector<WGOutlineItem*>& items, rt::Pasteboard& board,
                                               unsigned modifierFlags)
 {

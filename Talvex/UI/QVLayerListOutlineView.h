@@ -186,6 +186,9 @@ public:
     void keyDown(const ui::Event& e) override;
     void keyUp(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;
+    /// The end of a press's tracking: the row the press chose is selected
+    /// by the same rules as during the mouse-down.
+    void mouseUp(const ui::Event& e) override;
     void selectRowIndexes(const std::set<long>& rows, bool extend) override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     void validateOwnMenu(ui::Menu* menu) const;

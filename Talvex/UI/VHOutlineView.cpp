@@ -270,7 +270,7 @@ void VHOutlineView::mouseDragged(const ui::Event& e)
         if (!_mayDragRows || _dragSession)
             return;
         const ui::Point p = convertFromWindow(e.locationInWindow);
-        if (std::abs(p.x - _rowDragOrigin.x) < 4 && std::abs(p.y - _rowDragOrigin.y) < 4)
+        if (std::abs(p.x - _rowDragOrigin.x) < kDragThreshold && std::abs(p.y - _rowDragOrigin.y) < kDragThreshold)
             return;
         _mayDragRows = false;
         startRowDrag(e);

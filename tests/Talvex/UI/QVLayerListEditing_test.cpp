@@ -47,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -125,6 +126,8 @@ protected:
         e.modifierFlags = modifiers;
         e.locationInWindow = o.convertToWindow(p);
         o.mouseDown(e);
+        e.type = ui::EventType::leftMouseUp;
+        o.mouseUp(e);
     }
     /// A value reported for node's row without an event (a slider, a menu).
     void report(const char* id, QVSceneNode* node, double value)
@@ -1314,6 +1317,85 @@ TEST_F(LayerListEditingTest, TheOrderedValueOfASelectedGroupTurnsEverySelectedGr
     EXPECT_EQ(g->getDimensionType(), 1);
     EXPECT_EQ(h->getDimensionType(), 0);
     objc->getDocument()->removeCPPObserver(&heard);
+}
+
+TEST_F(LayerListEditingTest, AClickOnTheOrderedBoxOfOneOfTwoSelectedGroupsTurnsBoth3DInOneStep)
+{
+    QVGroup* h = group("H");
+    module->updateLayerList();
+    undo().closeEventGroup();
+    QVLayerListOutlineView& o = outline();
+    FlagsHeard heard;
+    objc->getDocument()->addCPPObserver(&heard, 0);
+    deliver(*objc);
+    heard.words = 0;
+    // The list's window has the keyboard (a click into an inactive window
+    // selects its row as a first click does).
+    application.makeKey(window.get());
+    const std::set<long> both{o.rowForItem(rowOf(g)), o.rowForItem(rowOf(h))};
+    o.selectRowIndexes(both, false);
+    const std::size_t steps = undo().undoCount();
+    click("LayerOrdered", h);
+    undo().closeEventGroup();
+    deliver(*objc);
+    EXPECT_EQ(o.selectedRowIndexes(), both) << "the click kept both rows selected";
+    EXPECT_EQ(g->getDimensionType(), 1);
+    EXPECT_EQ(h->getDimensionType(), 1);
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_EQ(undo().undoActionName(), QVLocalizedString("Undo 3D Group State Change").toUTF8());
+    EXPECT_EQ(heard.words & 0xCu, 0xCu);
+    undo().undo();
+    EXPECT_EQ(g->getDimensionType(), 0);
+    EXPECT_EQ(h->getDimensionType(), 0);
+
+    // An unselected group's box: that group alone, and its row selected.
+    o.selectRowIndexes({o.rowForItem(rowOf(h))}, false);
+    click("LayerOrdered", g);
+    undo().closeEventGroup();
+    EXPECT_EQ(g->getDimensionType(), 1);
+    EXPECT_EQ(h->getDimensionType(), 0);
+    EXPECT_EQ(o.selectedRowIndexes(), std::set<long>{o.rowForItem(rowOf(g))});
+    objc->getDocument()->removeCPPObserver(&heard);
+}
+
+TEST_F(LayerListEditingTest, APlainClickOnASelectedRowsNameNarrowsTheSelectionAndAClickOnItsLockColumnKeepsIt)
+{
+    QVLayerListOutlineView& o = outline();
+    application.makeKey(window.get());
+    const long ra = o.rowForItem(rowOf(a)), rb = o.rowForItem(rowOf(b));
+    // The lock column where a layer shows no button (the 3D place): no cell
+    // tracks, and the column keeps the selection to the mouse-up.
+    o.selectRowIndexes({ra, rb}, false);
+    click("Lock", a, 0, 1);
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{ra, rb}));
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_TRUE(b->isSelected());
+    // A drag from the name takes both rows and keeps them selected.
+    const ui::Rect name = o.frameOfCellAtColumn(o.columnWithIdentifier("Name"), ra);
+    ui::Event down;
+    down.type = ui::EventType::leftMouseDown;
+    down.clickCount = 1;
+    down.locationInWindow = o.convertToWindow({name.minX() + 40, name.minY() + name.height() / 2});
+    o.mouseDown(down);
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{ra, rb}));
+    ui::Event drag = down;
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow.y += 8;
+    o.mouseDragged(drag);
+    ui::DragSession* session = o.dragSession();
+    ASSERT_NE(session, nullptr);
+    session->cancel();
+    loop.runUntilIdle();
+    ui::Event up = drag;
+    up.type = ui::EventType::leftMouseUp;
+    o.mouseUp(up);
+    EXPECT_EQ(o.selectedRowIndexes(), (std::set<long>{ra, rb}));
+    EXPECT_TRUE(b->isSelected());
+    // The name: the row alone at the mouse-up, in the list and in the scene.
+    click("Name", a);
+    EXPECT_EQ(o.selectedRowIndexes(), std::set<long>{ra});
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_FALSE(b->isSelected());
 }
 
 TEST_F(LayerListEditingTest, ANameIsTypedIntoTheFieldEditorTheNameCellReadiesWhereTheCellSays)

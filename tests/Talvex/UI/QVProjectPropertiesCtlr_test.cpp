@@ -26,6 +26,7 @@
 #include <Talvex/UI/QVProjectObjectCtlr.h>
 #include <Talvex/UI/QVProjectPublishingCtlr.h>
 #include <Talvex/UI/QVRigAspectRatioListCtlr.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/state/QVProjectPreset.h>
 #include <Talvex/UI/state/QVProjectPresetManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -951,6 +952,165 @@ TEST_F(ProjectObjectPaneTest, TheResetOfThePublishedBrickRestoresThePublishedVal
     EXPECT_EQ(undo().undoCount(), steps + 1) << "one undo step";
     undo().undo();
     EXPECT_EQ(opacity.getValueAsDouble(kCMTimeZero), changed) << "undone in one step";
+}
+
+/// What a user does to reset the published brick: shows the pane in a
+/// window, presses the pull-down at the end of the published brick's heading
+/// and chooses "Reset Parameter" in the menu it pops up.
+class PublishedBrickResetTest : public ProjectObjectPaneTest {
+protected:
+    /// The pane of the project in a window, on the published parameters.
+    QVProjectObjectCtlr& show()
+    {
+        objectPane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+        EXPECT_NE(objectPane, nullptr);
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 320, 900));
+        window->setContentView(objectPane->_pMainView);
+        return *objectPane;
+    }
+    /// Presses the brick's pull-down and chooses its Reset; false when a
+    /// step of the way is not there.
+    bool pressReset()
+    {
+        QVProjectPublishingCtlr* published = objectPane->publishingController();
+        if (!published || objectPane->currentController() != published)
+            return false;
+        std::vector<QVProjectPaneHeadingRow*> headings;
+        collectBrickHeadings(*published, headings);
+        if (headings.size() != 1 || !headings.front()->paramController())
+            return false;
+        ui::View* pullDown = headings.front()->paramController()->view();
+        if (!pullDown || pullDown->isHidden() || pullDown->window() != window.get())
+            return false;
+        const ui::Rect at = pullDown->convertRectToWindow(pullDown->bounds());
+        const ui::Point mid{at.minX() + at.width() / 2, at.minY() + at.height() / 2};
+        if (window->contentView()->hitTest(mid) != pullDown)
+            return false;
+        ui::offscreen::click(*window, mid);
+        const std::shared_ptr<ui::Menu> menu = backend.lastContextMenu();
+        if (!menu || menu->items().empty() || menu->items().front()->title() != "Reset Parameter")
+            return false;
+        const std::shared_ptr<ui::MenuItem> reset = menu->items().front();
+        return application.sendAction(reset->command(), reset->target(), reset.get());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        objectPane.reset();
+        ProjectObjectPaneTest::TearDown();
+    }
+    std::unique_ptr<QVProjectObjectCtlr> objectPane;
+    std::unique_ptr<ui::Window> window;
+};
+
+// A layer published whole and a folder published as a unit (its fold flag
+// 0x20000) are rows that switch on and off; the brick's Reset switches both
+// on and leaves their parameters as they are, as one undo step.
+TEST_F(PublishedBrickResetTest, SwitchesOnThePublishedLayerAndUnitFolderAndKeepsTheirParameters)
+{
+    QVPublishSettings& ps = *scene().getPublishSettings();
+    QVChannelBase* root = element->getRootChannel();
+    QVChannelFolder& shadow = element->getDropShadowFolder();
+    shadow.setFoldFlag(0x20000);
+    ASSERT_NE(ps.addChannel(root, false, nullptr), nullptr);
+    ASSERT_NE(ps.addChannel(&shadow, false, nullptr), nullptr);
+    // Their parameters away from their defaults, then both switched off.
+    QVChannelDouble& distance = element->getDropShadowDistanceChannel();
+    const double distanceChanged = distance.getValueAsDouble(kCMTimeZero) + 7;
+    distance.setValue(kCMTimeZero, distanceChanged, true);
+    QVChannelDouble& blur = element->getReflectionBlurChannel();
+    const double blurChanged = blur.getValueAsDouble(kCMTimeZero) + 3;
+    blur.setValue(kCMTimeZero, blurChanged, true);
+    root->enable(false);
+    shadow.enable(false);
+
+    QVProjectObjectCtlr& pane = show();
+    QVProjectPublishingCtlr* published = pane.publishingController();
+    ASSERT_NE(published, nullptr);
+    std::vector<QVEnableFolderLabelCtlr*> unitRows;
+    std::function<void(QVViewController&)> collect = [&](QVViewController& c) {
+        for (const auto& child : c.controllers()) {
+            if (auto* label = dynamic_cast<QVEnableFolderLabelCtlr*>(child.get()))
+                unitRows.push_back(label);
+            collect(*child);
+        }
+    };
+    collect(*published);
+    ASSERT_EQ(unitRows.size(), 2u) << "the layer and the folder are shown as rows that switch";
+
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    ASSERT_TRUE(pressReset());
+    undo().closeEventGroup();
+    EXPECT_TRUE(root->isEnabled()) << "the layer is switched on";
+    EXPECT_TRUE(shadow.isEnabled()) << "the folder is switched on";
+    EXPECT_EQ(distance.getValueAsDouble(kCMTimeZero), distanceChanged) << "the folder's parameter is kept";
+    EXPECT_EQ(blur.getValueAsDouble(kCMTimeZero), blurChanged) << "the layer's parameter is kept";
+    EXPECT_EQ(ps.getTargetChannelForProxy(ps.getProxyChannelForTarget(root)), root) << "still published";
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one undo step";
+    undo().undo();
+    EXPECT_FALSE(root->isEnabled()) << "undo switches the layer off again";
+    EXPECT_FALSE(shadow.isEnabled()) << "undo switches the folder off again";
+    EXPECT_EQ(distance.getValueAsDouble(kCMTimeZero), distanceChanged);
+    EXPECT_EQ(blur.getValueAsDouble(kCMTimeZero), blurChanged);
+}
+
+// The brick's Reset is the published parameters': the project's snapshots
+// (and the list that shows them) stay as they were.
+TEST_F(PublishedBrickResetTest, LeavesTheSnapshotsListAsItWas)
+{
+    QVProjectObjectCtlr& pane = show();
+    WGSegmentedControl& segments = *pane._pSegmentedControl;
+    auto choose = [&](int tag) {
+        for (int i = 0; i < segments.segmentCount(); ++i)
+            segments.setSelected(segments.segment(i).tag == tag, i);
+        pane.switchPane(&segments);
+    };
+    // Two snapshots added through the snapshots pane's list.
+    choose(QVProjectObjectCtlr::kSnapshotsPane);
+    ASSERT_NE(pane.snapshotsController(), nullptr);
+    QVRigAspectRatioListCtlr* list = nullptr;
+    std::function<void(QVViewController&)> find = [&](QVViewController& c) {
+        for (const auto& child : c.controllers()) {
+            if (auto* l = dynamic_cast<QVRigAspectRatioListCtlr*>(child.get()))
+                list = l;
+            find(*child);
+        }
+    };
+    find(*pane.snapshotsController());
+    ASSERT_NE(list, nullptr);
+    QVRigWidgetAspectRatio* widget = project->getAspectRatioWidget();
+    ASSERT_NE(widget, nullptr);
+    widget->setTargetDisplayAspectRatio(16.0 / 9.0, false);
+    ASSERT_TRUE(list->addDARSnapshot(2.0));
+    widget->setTargetDisplayAspectRatio(4.0 / 3.0, false);
+    ASSERT_TRUE(list->addDARSnapshot(1.0));
+    struct Snapshot {
+        std::uint32_t id;
+        double position;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshots = [&] {
+        std::vector<Snapshot> out;
+        for (const auto& s : widget->getSnapshots())
+            out.push_back({s->getID(), s->getPosition()});
+        return out;
+    };
+    const std::vector<Snapshot> before = snapshots();
+    ASSERT_GE(before.size(), 2u);
+    const std::vector<std::string> namesBefore = list->snapshotNames();
+
+    // A published value changed, so that the Reset has something to do.
+    QVChannel& opacity = element->getOpacityChannel();
+    const double original = opacity.getValueAsDouble(kCMTimeZero);
+    opacity.setValue(kCMTimeZero, original > 0.5 ? 0.25 : 0.75, true);
+    choose(QVProjectObjectCtlr::kPublishingPane);
+    ASSERT_TRUE(pressReset());
+    EXPECT_EQ(opacity.getValueAsDouble(kCMTimeZero), original) << "the published value is reset";
+    EXPECT_EQ(snapshots(), before) << "the snapshots are as they were";
+    choose(QVProjectObjectCtlr::kSnapshotsPane);
+    EXPECT_EQ(list->snapshotNames(), namesBefore) << "and so is their list";
+    choose(QVProjectObjectCtlr::kPublishingPane);
 }
 
 /// The folder controllers among controller's subcontrollers, depth first.

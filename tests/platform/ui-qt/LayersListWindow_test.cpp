@@ -80,6 +80,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,59 @@ TEST_F(LayersListWindowTest, AClickOnAGroupsOrderedBoxMakesIt3DCtrlZMakesIt2DAnd
     EXPECT_EQ(text->characterCount(), static_cast<int>(QString::fromStdString(name).size()));
     EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), name);
     EXPECT_EQ(text->selectionCount(), 0);
+}
+
+TEST_F(LayersListWindowTest, AClickOnTheOrderedBoxOfOneOfTwoSelectedGroupsMakesBoth3DAndCtrlZBoth2D)
+{
+    // A second group: the sample's group copied and pasted.
+    long title = rowNamed("Title");
+    ASSERT_GE(title, 0);
+    ASSERT_TRUE(row(title)->has3DFlag());
+    clickRow(title);
+    ASSERT_TRUE(selected(title));
+    ASSERT_TRUE(application->sendAction("copy:", nullptr, nullptr));
+    loop.runUntilIdle();
+    ASSERT_TRUE(application->sendAction("paste:", nullptr, nullptr));
+    loop.runUntilIdle();
+    const long copy = rowNamed("Title copy");
+    ASSERT_GE(copy, 0) << ::testing::PrintToString(names());
+    title = rowNamed("Title");
+    ASSERT_TRUE(row(copy)->has3DFlag());
+    ASSERT_TRUE(selected(copy));
+    // Both selected with Ctrl-clicks on the names.
+    clickRow(title, Qt::ControlModifier);
+    ASSERT_EQ(outline->selectedRowIndexes(), (std::set<long>{title, copy}));
+    ASSERT_FALSE(row(title)->is3DEnabled());
+    ASSERT_FALSE(row(copy)->is3DEnabled());
+
+    // The menu bar (Edit ▸ Undo for Ctrl+Z) comes above the content.
+    application->setMainMenu(QVMakeMainMenu());
+    ui::qt::processEvents();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+    // The click on the copy's box: both groups 3D, both still selected.
+    const long orderedColumn = outline->columnWithIdentifier("LayerOrdered");
+    ASSERT_GE(orderedColumn, 0);
+    const QPoint box = centreOf(*outline, outline->frameOfCellAtColumn(orderedColumn, copy)) + QPoint(0, top);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, box);
+    settleToolkit(loop);
+    EXPECT_TRUE(row(rowNamed("Title"))->is3DEnabled());
+    EXPECT_TRUE(row(rowNamed("Title copy"))->is3DEnabled());
+    EXPECT_EQ(outline->selectedRowIndexes(), (std::set<long>{rowNamed("Title"), rowNamed("Title copy")}));
+    EXPECT_EQ(document->undoManager()->undoActionName(), QVLocalizedString("Undo 3D Group State Change").toUTF8());
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const char* dir = std::getenv("PLEXA_WINDOW_SHOTS");
+    ui::offscreen::writePNG(ui::qt::grabWindow(*window),
+                            std::string(dir ? dir : "/tmp") + "/layers-ordered-box-two-groups-3d.png");
+
+    // One Ctrl+Z: both 2D again.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    EXPECT_FALSE(row(rowNamed("Title"))->is3DEnabled());
+    EXPECT_FALSE(row(rowNamed("Title copy"))->is3DEnabled());
 }
 
 TEST_F(LayersListWindowTest, TheZoomSliderAndItsLargestRowControlMakeTheRowsTaller)

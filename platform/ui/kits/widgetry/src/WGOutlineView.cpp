@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 WGOutlineItem::~WGOutlineItem() = default;
 
@@ -214,6 +215,9 @@ void WGOutlineView::rebuildRows()
     std::erase_if(_expanded, [this](const WGOutlineItem* item) { return !_rowOfItem.count(item); });
     // So are the accessibility elements of their rows.
     std::erase_if(_rowElements, [this](const auto& entry) { return !_rowOfItem.count(entry.first); });
+    // A click waiting to narrow the selection forgets it: its row may
+    // stand for another item now.
+    _narrowToRowOnMouseUp = -1;
     _selected.clear();
     for (const WGOutlineItem* item : selectedItems)
         if (long r = rowForItem(item); r >= 0)
@@ -851,6 +855,8 @@ void WGOutlineView::handleClick(const ui::Event& e)
     const long column = columnAtPoint(p);
     _clickedRow = row;
     _clickedColumn = column;
+    _narrowToRowOnMouseUp = -1;
+    _pressLocation = p;
     const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
     const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
     if (row < 0) {
@@ -884,6 +890,12 @@ void WGOutlineView::handleClick(const ui::Event& e)
                 range.insert(r);
             selectRowIndexes(range, true);
             _lastSelected = row;
+        } else if (!shift && _selected.size() > 1 && _selected.count(row)) {
+            // A press on a row of a multiple selection leaves the selection
+            // alone for now: a cell that tracks it edits every selected row
+            // and a drag takes them all; a plain click narrows it to the row
+            // at the mouse-up.
+            _narrowToRowOnMouseUp = row;
         } else {
             selectRowIndexes({row}, shift);
             _anchorRow = row;
@@ -894,6 +906,7 @@ void WGOutlineView::handleClick(const ui::Event& e)
         const ui::Rect frame = frameOfCellAtColumn(column, row);
         WGCell* cell = preparedCellAtColumn(column, row);
         if (cell && frame.contains(p) && cell->trackMouse(e, frame, *this, true)) {
+            _narrowToRowOnMouseUp = -1;
             if (_dataSource && cell->reportsValueAfterTracking())
                 _dataSource->setObjectValue(*this, cell->objectValue(), _columns[column].get(), item);
             setNeedsDisplay();
@@ -903,9 +916,27 @@ void WGOutlineView::handleClick(const ui::Event& e)
 
 void WGOutlineView::mouseDown(const ui::Event& e) { handleClick(e); }
 
-void WGOutlineView::mouseDragged(const ui::Event&) {}
+void WGOutlineView::mouseDragged(const ui::Event& e)
+{
+    if (_narrowToRowOnMouseUp < 0)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    // A press that moves this far is a drag: it keeps the whole selection.
+    if (std::abs(p.x - _pressLocation.x) >= kDragThreshold || std::abs(p.y - _pressLocation.y) >= kDragThreshold)
+        _narrowToRowOnMouseUp = -1;
+}
 
-void WGOutlineView::mouseUp(const ui::Event&) {}
+void WGOutlineView::mouseUp(const ui::Event& e)
+{
+    const long row = std::exchange(_narrowToRowOnMouseUp, -1);
+    if (row < 0 || row >= numberOfRows())
+        return;
+    CurrentEventScope scope(*this, e);
+    _clickingRow = row;
+    selectRowIndexes({row}, false);
+    _clickingRow = -1;
+    _anchorRow = row;
+}
 
 void WGOutlineView::rightMouseDown(const ui::Event& e)
 {

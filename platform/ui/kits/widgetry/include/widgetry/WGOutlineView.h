@@ -294,12 +294,19 @@ public:
     virtual bool needsPanelToBecomeKey() const { return false; }
     /// The operations a drag of rows offers (inside the application or to another).
     virtual WGDragOperation draggingSourceOperationMaskForLocal(bool local) const;
-    /// A click: a disclosure triangle toggles its item; a cell that tracks
-    /// takes the click; otherwise the row is selected (Shift extends to a
-    /// range, Command toggles). A click below the rows clears the selection.
+    /// A click: a disclosure triangle toggles its item; otherwise the row is
+    /// selected (Shift extends to a range, Command toggles) and a cell that
+    /// tracks takes the click. A click below the rows clears the selection.
+    /// A plain press on a row that is part of a multiple selection keeps the
+    /// selection: when its cell tracks, the selection stays as it was (the
+    /// edit reaches every selected row); otherwise the mouse-up narrows the
+    /// selection to the row, unless the press became a drag (moved
+    /// kDragThreshold points), which keeps the whole selection.
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// Points a press moves before it counts as a drag.
+    static constexpr double kDragThreshold = 4;
     /// Asks menuForEvent and keeps the answer as the menu to show.
     void rightMouseDown(const ui::Event& e) override;
     /// Up and Down move the selection, Left and Right collapse and expand
@@ -374,6 +381,10 @@ private:
     long _lastSelected = -1;
     long _anchorRow = -1;
     long _clickingRow = -1;
+    // The row a plain press on a multiple selection narrows it to at the
+    // mouse-up (−1: none), and where the press was.
+    long _narrowToRowOnMouseUp = -1;
+    ui::Point _pressLocation;
     std::shared_ptr<WGTableHeaderView> _header;
     std::shared_ptr<ui::Menu> _menu;
     std::shared_ptr<ui::Menu> _lastContextMenu;
