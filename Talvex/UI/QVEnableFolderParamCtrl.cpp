@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVEnableFolderParamCtrl.h>
 
+#include <Talvex/UI/QVSmallParamControllers.h>
+
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -66,7 +68,9 @@ QVEnableFolderParamCtrl::QVEnableFolderParamCtrl(QVChannelBase* folder, YNBuildC
         _pCheckButton->setFrame(ui::Rect(view()->frame().width() - context->valueMaxXRightOffset() - box.width() + 3,
                                          box.minY(), box.width(), box.height()));
     }
-    _pCheckButton->setToolTip(YNBuildContext::localizedString("Check Box Accessibility Format").toUTF8());
+    // The box's accessibility tag (its help and description, not a tool
+    // tip the pointer would show).
+    QVVertexFields::setAccessibilityTag("Check Box Accessibility Format", _pCheckButton.get(), 0);
     update();
 }
 

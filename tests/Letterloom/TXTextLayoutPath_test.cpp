@@ -474,6 +474,52 @@ TEST_F(TXTextLayoutPathTest, AFlattenedPathLayerKeepsOnlyTheTurnAboutZ)
     }
 }
 
+// Switching to the path method fits a path that has no points to the text
+// as the path method lays it out: a paragraph wrapped in a narrow box runs
+// along a line as long as the text's own line, every glyph where the type
+// method puts it; vertical text runs down its line in reading order, every
+// glyph on the path.
+TEST_F(TXTextLayoutPathTest, SwitchingFromAWrappedParagraphOrVerticalTextFitsThePathToTheTextAlongIt)
+{
+    const char16_t* text = u"Straight on and on and on to the end";
+    const std::unique_ptr<TXTextLayout> plain = laidOutLayer(text, "DejaVuSans", 24.0);
+    KWRect<double> own;
+    plain->getTypographicBounds(&own, QVRenderState(kCMTimeZero), true, false);
+
+    std::unique_ptr<TXTextLayout> wrapped = laidOutLayer(text, "DejaVuSans", 24.0);
+    wrapped->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    wrapped->setParagraphBounds(KWRect<double>(0, -300, 120, 300));
+    relayOut(*wrapped);
+    KWRect<double> box;
+    wrapped->getTypographicBounds(&box, QVRenderState(kCMTimeZero), true, false);
+    ASSERT_LT(box.width, 0.5 * own.width) << "the paragraph wraps";
+    wrapped->setLayoutMethod(TXTextLayout::kLayoutPath);
+    wrapped->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(wrapped->getPathLength(kCMTimeZero), own.width, 1e-6);
+    ASSERT_EQ(wrapped->getTextObjects().size(), plain->getTextObjects().size());
+    for (std::size_t i = 0; i < plain->getTextObjects().size(); ++i) {
+        const KWVector3<double> want = plain->getTextObjects()[i]->getPosition(kCMTimeZero);
+        const KWVector3<double> got = wrapped->getTextObjects()[i]->getPosition(kCMTimeZero);
+        EXPECT_NEAR(got.x, want.x, 0.01) << i;
+        EXPECT_NEAR(got.y, 0.0, 0.01) << i;
+    }
+
+    std::unique_ptr<TXTextLayout> vertical = laidOutLayer(text, "DejaVuSans", 24.0);
+    vertical->getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    relayOut(*vertical);
+    vertical->setLayoutMethod(TXTextLayout::kLayoutPath);
+    vertical->doLayout(QVRenderState(kCMTimeZero));
+    const double length = vertical->getPathLength(kCMTimeZero);
+    double above = 1.0;
+    for (std::size_t i = 0; i < vertical->getTextObjects().size(); ++i) {
+        const KWVector3<double> p = vertical->getTextObjects()[i]->getPosition(kCMTimeZero);
+        EXPECT_NEAR(p.x, 0.0, 0.01) << i;
+        EXPECT_LT(p.y, above) << i << ": in reading order down the line";
+        EXPECT_GT(p.y, -length) << i << ": on the path";
+        above = p.y;
+    }
+}
+
 // Resetting the path folder of a layer in no scene fits the paths again to
 // the text at time zero at once, not at the next layout.
 TEST_F(TXTextLayoutPathTest, ResettingThePathFolderFitsThePathsToTheText)

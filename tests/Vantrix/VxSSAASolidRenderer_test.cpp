@@ -84,6 +84,28 @@ TEST_F(VxSSAASolidRendererGL, TilesKeepTheSupersampledSideWithin2048)
     EXPECT_EQ(h, 1000u);
 }
 
+// The tile padding at the supersampled size is the padding times the
+// factor, truncated; an output too large for one supersampled tile is cut
+// into tiles that leave room for the (output-size) padding on both sides.
+TEST_F(VxSSAASolidRendererGL, ThePaddingIsSupersampledAndLargeOutputsLeaveRoomForIt)
+{
+    struct Case {
+        float factor;
+        std::uint32_t padding, supersampledPadding, tile;
+    };
+    const Case cases[] = {{2.5f, 3, 7, 817}, {1, 3, 3, 2042}, {8, 5, 40, 255}, {3, 0, 0, 683}, {5.5f, 1, 5, 372}};
+    for (const Case& c : cases) {
+        VxSSAASolidRenderer r;
+        r.factor = c.factor;
+        r.tilePadding = c.padding;
+        EXPECT_EQ(r.getSuperSampledTilePadding(), c.supersampledPadding) << c.factor << " " << c.padding;
+        std::uint32_t w = 0, h = 0;
+        r.getTileSize(4000, 4000, w, h);
+        EXPECT_EQ(w, c.tile) << c.factor << " " << c.padding;
+        EXPECT_EQ(h, c.tile) << c.factor << " " << c.padding;
+    }
+}
+
 TEST(VxSSAASolidRenderer, PassWeightsFollowTheFilterAndAddUpToAHalf)
 {
     struct Case {

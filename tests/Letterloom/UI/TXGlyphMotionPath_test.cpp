@@ -41,6 +41,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace txglyphmotionpath_test {
@@ -170,9 +171,6 @@ protected:
     Rasterine::ContextPtr gl;
 };
 
-// Three selected glyphs give three paths in selection order (an index
-// without a glyph none); the focused glyph's is drawn in the focused brush
-// with its keyframes, the others as plain curves in the other brush.
 // The two path brushes: a line one point wide over a shadow two points wide,
 // the focused glyph's in the player's red, the others' in the deselected
 // path colour, both over the keyframe path's shadow.
@@ -192,6 +190,9 @@ TEST(TXGlyphMotionPathBrushes, AreALineOfOnePointOverAShadowOfTwoInTheirNamedCol
     }
 }
 
+// Three selected glyphs give three paths in selection order (an index
+// without a glyph none); the focused glyph's is drawn in the focused brush
+// with its keyframes, the others as plain curves in the other brush.
 TEST_F(TXGlyphMotionPathTest, EachSelectedGlyphHasAPathOnlyTheFocusedOneShowsItsKeys)
 {
     QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
@@ -530,6 +531,76 @@ TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysInItsRectangleAndDeleteRemoves
     EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*focused->getPosition()).size(), 1u);
     control->draw();
     EXPECT_TRUE(focused->pathPoints().empty()) << "one key is no path";
+}
+
+// The sweep's rectangle, from the press to the pointer, is drawn by the
+// first selected path while the sweep runs: none while it has caught no
+// keyframe (no path is selected yet), one once a key lies inside it, none
+// after the release although the swept path stays selected, and none while
+// a press on a selected key drags it.
+TEST_F(TXGlyphMotionPathTest, TheFirstSelectedPathDrawsTheSweepRectangleWhileTheSweepRuns)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({2}, 2);
+    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
+    layer->doLayout(hostState());
+    make();
+    control->draw();
+    Path* focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(focused->keyframePoints().size(), 2u);
+    const KWVector3<double> k1 = focused->keyframePoints()[1];
+    // The film point each event stands for, as the control reads it.
+    const auto film = [&](const KWVector3<double>& p) {
+        const ui::Event e = event(ui::EventType::leftMouseDragged, p);
+        return viewer->filmCoords2DForEvent(&e);
+    };
+    // The four-cornered line loops of one drawing of the control, and of
+    // those the ones that run round the rectangle from `a` to `b`.
+    const auto sweepRects = [&](const KWVector3<double>& a, const KWVector3<double>& b) {
+        const KWVector2<float> p = film(a), q = film(b);
+        const double corners[4][2] = {{p.x, p.y}, {q.x, p.y}, {q.x, q.y}, {p.x, q.y}};
+        plexa::test::GLRecorder recorder;
+        control->draw();
+        std::pair<int, int> found{0, 0};
+        for (const plexa::test::GLRecorder::Primitive& prim : recorder.primitives()) {
+            if (prim.mode != Rasterine::GLenums::kLineLoop || prim.vertices.size() != 4)
+                continue;
+            ++found.first;
+            bool round = true;
+            for (int i = 0; i < 4; ++i)
+                round = round && std::abs(prim.vertices[i].args.at(0) - corners[i][0]) < 1e-3 &&
+                        std::abs(prim.vertices[i].args.at(1) - corners[i][1]) < 1e-3;
+            found.second += round;
+        }
+        return found;
+    };
+    using Found = std::pair<int, int>;
+    const KWVector3<double> corner(k1.x + 20, k1.y + 20, 0);
+    const KWVector3<double> partWay(k1.x + 10, k1.y + 10, 0), past(k1.x - 20, k1.y - 20, 0);
+    press(corner);
+    control->mouseDragged(event(ui::EventType::leftMouseDragged, partWay));
+    ASSERT_TRUE(control->isSelecting());
+    ASSERT_TRUE(control->selectedPaths().empty()) << "no key inside yet";
+    EXPECT_EQ(sweepRects(corner, partWay), Found(0, 0)) << "no selected path draws it";
+    control->mouseDragged(event(ui::EventType::leftMouseDragged, past));
+    ASSERT_EQ(control->selectedPaths().size(), 1u);
+    EXPECT_EQ(sweepRects(corner, past), Found(1, 1)) << "the swept path draws the rectangle once";
+    control->mouseUp(event(ui::EventType::leftMouseUp, past));
+    endEvent();
+    ASSERT_EQ(control->selectedPaths().size(), 1u) << "the swept path stays selected";
+    EXPECT_EQ(sweepRects(corner, past), Found(0, 0)) << "the sweep is over";
+
+    // A key of the selected path pressed and dragged: no rectangle.
+    const KWVector3<double> to(k1.x + 30, k1.y - 30, 0);
+    press(k1);
+    control->mouseDragged(event(ui::EventType::leftMouseDragged, to));
+    EXPECT_FALSE(control->isSelecting());
+    ASSERT_FALSE(control->selectedPaths().empty());
+    EXPECT_EQ(sweepRects(k1, to), Found(0, 0)) << "a drag of keys draws no rectangle";
+    control->mouseUp(event(ui::EventType::leftMouseUp, to));
+    endEvent();
 }
 
 // The path is cut at the camera's near plane: points in the scene's plane

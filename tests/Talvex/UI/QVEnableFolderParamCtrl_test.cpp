@@ -1,6 +1,7 @@
 // The enable-folder and enable-colour rows over a multiple selection.
 
 #include <Talvex/UI/QVEnableFolderParamCtrl.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace enablefolder_test {
@@ -34,6 +37,27 @@ struct Shadow {
     }
     QVChannelFolder folder{nullptr, KWString("Drop Shadow"), nullptr, 300, 0};
     QVChannelColorNoAlpha* colour;
+};
+
+/// Records the hooks an edit calls, in order, with the channel each names.
+struct RecordingDelegate final : QVYtViewCtlrDelegate {
+    RecordingDelegate() : QVYtViewCtlrDelegate(nullptr) {}
+    void startCaptureModifiedChannels(const KWString&) override { calls.push_back("start"); }
+    void endCaptureModifiedChannels() override { calls.push_back("end"); }
+    void controllerWillChangeChannel(QVViewController*, QVChannelBase* c) override { record("willChange", c); }
+    void stopPlaybackForChannel(QVChannelBase* c) override { record("stop", c); }
+    void controllerWillSetChannelValue(QVViewController*, QVChannelBase* c) override { record("willSet", c); }
+    void controllerDidSetChannelValue(QVViewController*, QVChannelBase* c) override { record("didSet", c); }
+    void controllerDidChangeChannel(QVViewController*, QVChannelBase* c) override { record("didChange", c); }
+    void controllerPostNotification(QVViewController*, std::uint32_t flags) override
+    {
+        calls.push_back("post " + std::to_string(flags));
+    }
+    void record(const char* what, QVChannelBase* c)
+    {
+        calls.push_back(std::string(what) + " " + (c ? c->getName().toUTF8() : std::string("-")));
+    }
+    std::vector<std::string> calls;
 };
 
 } // namespace enablefolder_test
@@ -111,4 +135,65 @@ TEST(QVEnableColorParamCtrl, AColourGoesToEveryFoldersColourChannel)
     Shadow plain(true, false);
     QVEnableColorParamCtrl noAlpha(&plain.folder, plain.colour, &context);
     EXPECT_FALSE(noAlpha.colorWell()->showsAlpha()) << "a colour without alpha gets no alpha";
+}
+
+// A click on the mixed box of two selected shadows switches both on in the
+// edit order: the controller's capture opened, the main folder's change
+// announced, every folder set between will-set and did-set, 0x8 posted once,
+// the capture closed.
+TEST(QVEnableFolderParamCtrl, AClickSwitchesEveryFolderInTheEditOrderAndPostsEightOnce)
+{
+    RecordingDelegate recording;
+    YNBuildContext context(false, KWString("test"));
+    context.setDelegate(&recording);
+    Shadow a(true), b(false);
+    a.folder.setName(KWString("Shadow A"));
+    QVEnableFolderParamCtrl row(&a.folder, &context);
+    row.setDelegate(&recording);
+    row.addAssociatedChannel(&b.folder);
+    row.update();
+    ASSERT_EQ(row.checkButton()->state(), WGButton::kMixedState);
+    recording.calls.clear();
+    row.checkButton()->performClick();
+    EXPECT_TRUE(a.folder.isEnabled());
+    EXPECT_TRUE(b.folder.isEnabled());
+    EXPECT_EQ(row.checkButton()->state(), WGButton::kOnState);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"start", "willChange Shadow A", "stop Shadow A",
+                                                          "willSet Shadow A", "didSet Shadow A", "post 8",
+                                                          "didChange Shadow A", "end"}));
+    // And off again, both of them.
+    recording.calls.clear();
+    row.checkButton()->performClick();
+    EXPECT_FALSE(a.folder.isEnabled());
+    EXPECT_FALSE(b.folder.isEnabled());
+    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "post 8"), 1);
+}
+
+// Outside a HUD the box's right end lines up with the value column (the row
+// width less the column's right offset, 3 points further); in a HUD it keeps
+// the nib's place. The row is never narrower than 150 and the box carries
+// its accessibility tag, not a tool tip.
+TEST(QVEnableFolderParamCtrl, TheBoxLinesUpWithTheValueColumnAndCarriesItsAccessibilityTag)
+{
+    for (const bool hud : {false, true}) {
+        SCOPED_TRACE(hud ? "HUD" : "inspector");
+        YNBuildContext context(hud, KWString("test"));
+        Shadow a(true);
+        QVEnableFolderParamCtrl row(&a.folder, &context);
+        ASSERT_NE(row.view(), nullptr);
+        const ui::Rect box = row.checkButton()->frame();
+        if (hud) {
+            EXPECT_EQ(box.minX(), YNBuildContext::kLabelWidth) << "where the nib puts it";
+        } else {
+            EXPECT_DOUBLE_EQ(box.minX(), row.view()->frame().width() - context.valueMaxXRightOffset() - box.width() + 3);
+        }
+        EXPECT_EQ(row.minWidth(), 150);
+        EXPECT_EQ(row.checkButton()->accessibilityHelp(), "Check box");
+        EXPECT_EQ(row.checkButton()->accessibilityDescription(), "check box");
+        EXPECT_EQ(row.checkButton()->toolTip(), "") << "nothing pops up under the pointer";
+    }
+    Shadow c(true);
+    YNBuildContext context(false, KWString("test"));
+    QVEnableColorParamCtrl colour(&c.folder, c.colour, &context);
+    EXPECT_EQ(colour.minWidth(), 150);
 }

@@ -272,6 +272,59 @@ TEST_F(PublishFolderWindowTest, ResettingAPublishedSwitchableFolderSwitchesItOnI
     EXPECT_FALSE(shadow.isEnabled()) << "undo switches it off again";
 }
 
+// A published switchable folder's check box clicked in the window switches
+// the folder on, shows it on, posts 0x8 and makes one undo step; a second
+// click switches it off again.
+TEST_F(PublishFolderWindowTest, APublishedFoldersCheckBoxClickedSwitchesTheFolderInOneUndoStep)
+{
+    QVElement* element = nullptr;
+    for (auto it = scene->begin_all(); !element && it != scene->end_all(); ++it)
+        element = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it));
+    ASSERT_NE(element, nullptr);
+    QVChannelFolder& shadow = element->getDropShadowFolder();
+    shadow.setFoldFlag(0x20000);
+    shadow.enable(false);
+    ASSERT_NE(scene->getPublishSettings()->addChannel(&shadow, false, nullptr), nullptr);
+    ASSERT_NE(showPublishedParameters(), nullptr) << "the published parameters are shown";
+    QVViewController* tab = controller->mainInspectorModule()->currentTabController();
+    ASSERT_NE(tab, nullptr);
+    QVEnableFolderParamCtrl* box = find<QVEnableFolderParamCtrl>(*tab);
+    ASSERT_NE(box, nullptr) << "the folder's row has its check box";
+    WGButton* check = box->checkButton();
+    ASSERT_NE(check->window(), nullptr) << "the box is in the window";
+    EXPECT_EQ(check->state(), WGButton::kOffState);
+
+    struct Posted final : QVCPPObserver {
+        void notify(unsigned int flags) override { words.push_back(flags); }
+        std::vector<unsigned int> words;
+    } posted;
+    document->getDocument()->addCPPObserver(&posted, 0);
+    rt::UndoManager& undo = *document->undoManager();
+    settle();
+    posted.words.clear();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*check, check->bounds()));
+    settle();
+    EXPECT_TRUE(shadow.isEnabled()) << "the click switches the folder on";
+    EXPECT_EQ(check->state(), WGButton::kOnState);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_TRUE(std::any_of(posted.words.begin(), posted.words.end(), [](unsigned int w) { return (w & 0x8) != 0; }))
+        << "0x8 is posted";
+    shot("publish-folder-box-on.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*check, check->bounds()));
+    settle();
+    document->getDocument()->removeCPPObserver(&posted);
+    EXPECT_FALSE(shadow.isEnabled()) << "a second click switches it off";
+    EXPECT_EQ(check->state(), WGButton::kOffState);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 2);
+    shot("publish-folder-box-off.png");
+}
+
 // The published parameters' brick is headed by its bold label and, at the
 // row's right end, the project root's parameter controller: with the
 // pointer over it its triangle shows (the golden), a press pops up the
