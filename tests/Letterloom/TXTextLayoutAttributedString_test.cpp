@@ -17,7 +17,9 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVShowErrorDialog.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
@@ -569,6 +571,57 @@ TEST_F(TXTextLayoutAttributedStringTest, FitTestsWhiteSpaceAndGlyphReports)
     EXPECT_EQ(err,
               "plexa: the 3D text of ReportFont cannot build the character U+0078\n"
               "plexa: the 3D text of ReportFont cannot build the character U+0079\n");
+}
+
+namespace {
+
+struct ShownAlert {
+    std::string title, message, button;
+};
+std::vector<ShownAlert> gShownAlerts;
+
+void recordAlert(const KWString& title, const KWString& message, const KWString* button)
+{
+    gShownAlerts.push_back({title.toUTF8(), message.toUTF8(), button ? button->toUTF8() : std::string()});
+}
+
+std::string filled(const char* key, const std::string& argument)
+{
+    std::string text = QVLocalizedString(key).toUTF8();
+    if (const std::size_t at = text.find("%@"); at != std::string::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+} // namespace
+
+// A glyph that cannot be built is alerted once per font and character: the
+// same pair again shows nothing, a new character beside it a second alert
+// that lists both, titled with the first pair's font.
+TEST_F(TXTextLayoutAttributedStringTest, AGlyphThatCannotBeBuiltIsAlertedOncePerFontAndCharacter)
+{
+    auto layer = makeLayer(u"a");
+    const bool noUI = theApp->noUI;
+    theApp->noUI = false;
+    gShownAlerts.clear();
+    const QVErrorDialogPresenter saved = QVSetErrorDialogPresenter(&recordAlert);
+    testing::internal::CaptureStderr();
+    layer->reportErrorWithGlyphs({{KWString("AlertProbeFont"), u'p'}});
+    layer->reportErrorWithGlyphs({{KWString("AlertProbeFont"), u'p'}});
+    layer->reportErrorWithGlyphs({{KWString("AlertProbeFont"), u'p'}, {KWString("AlertProbeFont"), u'q'}});
+    testing::internal::GetCapturedStderr();
+    QVSetErrorDialogPresenter(saved);
+    theApp->noUI = noUI;
+
+    ASSERT_EQ(gShownAlerts.size(), 2u);
+    const std::string title = filled("ErrorWith3DGlyphAlertTitle", "AlertProbeFont");
+    const std::string button = QVLocalizedString("ErrorWith3DGlyphAlertContinue").toUTF8();
+    EXPECT_EQ(gShownAlerts[0].title, title);
+    EXPECT_EQ(gShownAlerts[0].message, filled("ErrorWith3DGlyphAlertMessage", "p"));
+    EXPECT_EQ(gShownAlerts[0].button, button);
+    EXPECT_EQ(gShownAlerts[1].title, title);
+    EXPECT_EQ(gShownAlerts[1].message, filled("ErrorWith3DGlyphAlertMessage", "p, q"));
+    EXPECT_EQ(gShownAlerts[1].button, button);
 }
 
 TEST_F(TXTextLayoutAttributedStringTest, TheDebugDumpsListTheGlyphObjectsAndTheStyles)
