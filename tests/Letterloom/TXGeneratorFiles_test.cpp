@@ -284,6 +284,14 @@ TEST_F(TXGeneratorFilesTest, UndoingARegionChangeRestoresThePreviousLocale)
     TXLocaleUndo orphan(document.getScene(), 0xFFFFFFF0u, "ja_JP");
     orphan.Swap();
     EXPECT_EQ(generator->getLocale()->identifier(), "de_DE");
+    // Nor does one naming a text layer that generates nothing.
+    TXTextInput* plain = TXTextInput::create(KWString("Plain"), 0);
+    ASSERT_NE(plain, nullptr);
+    document.getScene()->addRootNode(plain);
+    TXLocaleUndo onText(document.getScene(), plain->getInstanceID(), "ja_JP");
+    onText.Swap();
+    EXPECT_EQ(onText.getLocaleIdentifier(), "ja_JP") << "nothing taken in exchange";
+    EXPECT_EQ(generator->getLocale()->identifier(), "de_DE");
 }
 
 } // namespace txgeneratorfiles_test

@@ -18,6 +18,7 @@
 #include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVChannelBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
@@ -207,6 +208,33 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
     undo().undo();
     expect({"undone again", 2.0, 1, folderBefore, childrenBefore, layersBefore, 3});
     center.removeObserver(token);
+}
+
+// A material or a text style dropped on the text posts document
+// notification 0x80000 first; a gradient does not.
+TEST_F(TXMaterialChangeUndoTest, DroppedMaterialsAndStylesPostTheMaterialNotification)
+{
+    TXTextLayout* layer = textInScene();
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+
+    manager->processNotifications();
+    std::unique_ptr<QVMaterialBase> dropped(newMaterial("Dropped"));
+    ASSERT_TRUE(layer->performDragOperation(dropped.get(), layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
+    EXPECT_NE(manager->getPendingFlags() & 0x80000u, 0u) << "a material";
+
+    manager->processNotifications();
+    TXTextStyle other(*style, nullptr, 2);
+    layer->performDragOperation(&other, layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero);
+    EXPECT_NE(manager->getPendingFlags() & 0x80000u, 0u) << "a text style";
+
+    manager->processNotifications();
+    TXTextStyle source(*style, nullptr, 2);
+    ASSERT_TRUE(layer->performDragOperation(source.getGradientChannel(TXTextStyle::kFace), layer->getRootChannel(), 1,
+                                            1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(manager->getPendingFlags() & 0x80000u, 0u) << "a gradient";
+    undo().closeEventGroup();
 }
 
 // A text style dropped on the layer is copied into the layer's styles in

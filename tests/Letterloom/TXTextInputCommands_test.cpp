@@ -7,6 +7,7 @@
 
 #include <Letterloom/TXTextInput.h>
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
@@ -183,6 +184,132 @@ TEST_F(TXTextInputCommandsTest, CommandsWithoutBehaviourOnlyReportThemselves)
         EXPECT_EQ(text(), u"abc");
         EXPECT_EQ(selection(), std::make_pair(1u, 2u));
     }
+}
+
+// All thirty-five commands without behaviour report themselves and change
+// neither the text nor the selection, and post nothing.
+TEST_F(TXTextInputCommandsTest, EveryCommandWithoutBehaviourReportsItsOwnName)
+{
+    struct Case {
+        Command command;
+        const char* name;
+    };
+    const Case cases[] = {
+        {&TXTextInput::capitalizeWord, "capitalizeWord"},
+        {&TXTextInput::centerSelectionInVisibleArea, "centerSelectionInVisibleArea"},
+        {&TXTextInput::changeCaseOfLetter, "changeCaseOfLetter"},
+        {&TXTextInput::complete, "complete"},
+        {&TXTextInput::deleteBackwardByDecomposingPreviousCharacter, "deleteBackwardByDecomposingPreviousCharacter"},
+        {&TXTextInput::deleteToBeginningOfLine, "deleteToBeginningOfLine"},
+        {&TXTextInput::deleteToBeginningOfParagraph, "deleteToBeginningOfParagraph"},
+        {&TXTextInput::deleteToEndOfLine, "deleteToEndOfLine"},
+        {&TXTextInput::deleteToEndOfParagraph, "deleteToEndOfParagraph"},
+        {&TXTextInput::deleteToMark, "deleteToMark"},
+        {&TXTextInput::indent, "indent"},
+        {&TXTextInput::insertBacktab, "insertBacktab"},
+        {&TXTextInput::insertNewlineIgnoringFieldEditor, "insertNewlineIgnoringFieldEditor"},
+        {&TXTextInput::insertParagraphSeparator, "insertParagraphSeparator"},
+        {&TXTextInput::insertTabIgnoringFieldEditor, "insertTabIgnoringFieldEditor"},
+        {&TXTextInput::lowercaseWord, "lowercaseWord"},
+        {&TXTextInput::moveWordBackward, "moveWordBackward"},
+        {&TXTextInput::moveWordBackwardAndModifySelection, "moveWordBackwardAndModifySelection"},
+        {&TXTextInput::moveWordForward, "moveWordForward"},
+        {&TXTextInput::moveWordForwardAndModifySelection, "moveWordForwardAndModifySelection"},
+        {&TXTextInput::pageDown, "pageDown"},
+        {&TXTextInput::pageUp, "pageUp"},
+        {&TXTextInput::scrollLineDown, "scrollLineDown"},
+        {&TXTextInput::scrollLineUp, "scrollLineUp"},
+        {&TXTextInput::selectLine, "selectLine"},
+        {&TXTextInput::selectParagraph, "selectParagraph"},
+        {&TXTextInput::selectToMark, "selectToMark"},
+        {&TXTextInput::selectWord, "selectWord"},
+        {&TXTextInput::setMark, "setMark"},
+        {&TXTextInput::showContextHelp, "showContextHelp"},
+        {&TXTextInput::swapWithMark, "swapWithMark"},
+        {&TXTextInput::transpose, "transpose"},
+        {&TXTextInput::transposeWords, "transposeWords"},
+        {&TXTextInput::uppercaseWord, "uppercaseWord"},
+        {&TXTextInput::yank, "yank"},
+    };
+    ASSERT_EQ(std::size(cases), 35u);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        give(u"ab cd", 1, 3);
+        manager->processNotifications();
+        testing::internal::CaptureStderr();
+        TXTextInput* const target = layer;
+        (target->*c.command)();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "TXTextInput "s + c.name + " NOT IMPLEMENTED\n");
+        EXPECT_EQ(text(), u"ab cd");
+        EXPECT_EQ(selection(), std::make_pair(1u, 3u));
+        EXPECT_EQ(manager->getPendingFlags(), 0u);
+    }
+}
+
+// Every movement command ends by posting the selection notification; the
+// extending moves up and down take the other end to the line above or
+// below and leave the cursor; a kerning step posts notification 4 and no
+// selection notification.
+TEST_F(TXTextInputCommandsTest, MovesPostTheSelectionNotificationAndKerningStepsPostFour)
+{
+    struct Case {
+        Command command;
+        const char* name;
+    };
+    const Case moves[] = {
+        {&TXTextInput::moveLeft, "moveLeft"},
+        {&TXTextInput::moveBackward, "moveBackward"},
+        {&TXTextInput::moveRight, "moveRight"},
+        {&TXTextInput::moveForward, "moveForward"},
+        {&TXTextInput::moveLeftAndModifySelection, "moveLeftAndModifySelection"},
+        {&TXTextInput::moveBackwardAndModifySelection, "moveBackwardAndModifySelection"},
+        {&TXTextInput::moveRightAndModifySelection, "moveRightAndModifySelection"},
+        {&TXTextInput::moveForwardAndModifySelection, "moveForwardAndModifySelection"},
+        {&TXTextInput::moveUp, "moveUp"},
+        {&TXTextInput::moveUpAndModifySelection, "moveUpAndModifySelection"},
+        {&TXTextInput::moveDown, "moveDown"},
+        {&TXTextInput::moveDownAndModifySelection, "moveDownAndModifySelection"},
+        {&TXTextInput::moveToBeginningOfDocument, "moveToBeginningOfDocument"},
+        {&TXTextInput::moveToEndOfDocument, "moveToEndOfDocument"},
+        {&TXTextInput::moveToBeginningOfLine, "moveToBeginningOfLine"},
+        {&TXTextInput::moveToBeginningOfParagraph, "moveToBeginningOfParagraph"},
+        {&TXTextInput::moveToEndOfLine, "moveToEndOfLine"},
+        {&TXTextInput::moveToEndOfParagraph, "moveToEndOfParagraph"},
+        {&TXTextInput::moveWordLeft, "moveWordLeft"},
+        {&TXTextInput::moveWordRight, "moveWordRight"},
+        {&TXTextInput::moveWordLeftAndModifySelection, "moveWordLeftAndModifySelection"},
+        {&TXTextInput::moveWordRightAndModifySelection, "moveWordRightAndModifySelection"},
+    };
+    ASSERT_EQ(std::size(moves), 22u);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    for (const Case& c : moves) {
+        SCOPED_TRACE(c.name);
+        give(u"ab\ncd", 4, 4);
+        manager->processNotifications();
+        ASSERT_EQ(manager->getPendingFlags(), 0u);
+        TXTextInput* const target = layer;
+        (target->*c.command)();
+        EXPECT_NE(manager->getPendingFlags() & 0x200000u, 0u);
+    }
+
+    give(u"ab\ncd", 1, 1);
+    layer->moveDownAndModifySelection();
+    EXPECT_EQ(selection(), std::make_pair(1u, 4u));
+    give(u"ab\ncd", 4, 4);
+    layer->moveUpAndModifySelection();
+    EXPECT_EQ(selection(), std::make_pair(4u, 1u));
+    give(u"ab\ncd", 4, 4);
+    layer->moveDownAndModifySelection();
+    EXPECT_EQ(selection(), std::make_pair(4u, 5u)) << "from the last line: the end of the text";
+
+    give(u"abcd", 2, 2);
+    manager->processNotifications();
+    layer->incrementKerning();
+    EXPECT_NE(manager->getPendingFlags() & 4u, 0u);
+    EXPECT_EQ(manager->getPendingFlags() & 0x200000u, 0u);
 }
 
 } // namespace txtextinputcommands_test

@@ -81,6 +81,40 @@ TEST_F(TXTextInputScrollTest, ThePositionIsClampedAndScalesTheScrollableDistance
     EXPECT_EQ(layer->getScrollPosition(), 0.0);
 }
 
+// The hit-test box of a text that holds characters is the element's
+// bounds, moved by the scroll position in pixels: along y for paragraph
+// and scroll layouts, along x for a crawl, not at all for type.
+TEST_F(TXTextInputScrollTest, TheHitCheckBoxMovesWithTheScrollPosition)
+{
+    const QVRenderState state(kCMTimeZero);
+    struct Case {
+        int method;
+        bool alongX, alongY;
+    };
+    const Case cases[] = {
+        {TXTextLayout::kLayoutType, false, false},
+        {TXTextLayout::kLayoutParagraph, false, true},
+        {TXTextLayout::kLayoutScroll, false, true},
+        {TXTextLayout::kLayoutCrawl, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        tenLines(c.method);
+        layer->setScrollPosition(0.5, false);
+        const double pixels = layer->getScrollPositionInPixels();
+        if (c.method == TXTextLayout::kLayoutParagraph) {
+            EXPECT_GT(pixels, 0.0) << "the case scrolls";
+        }
+        KWRect<double> bounds, hit;
+        layer->getBounds(&bounds, state);
+        layer->getBoundsForHitCheck(&hit, state);
+        EXPECT_DOUBLE_EQ(hit.x, bounds.x + (c.alongX ? pixels : 0.0));
+        EXPECT_DOUBLE_EQ(hit.y, bounds.y + (c.alongY ? pixels : 0.0));
+        EXPECT_DOUBLE_EQ(hit.width, bounds.width);
+        EXPECT_DOUBLE_EQ(hit.height, bounds.height);
+    }
+}
+
 TEST_F(TXTextInputScrollTest, ScalingToTheMarginsAlongTheAxisTurnsScrollingOff)
 {
     tenLines(TXTextLayout::kLayoutParagraph);

@@ -17,10 +17,16 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVShowErrorDialog.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -263,6 +269,53 @@ TEST_F(TXTextLayoutAttributedStringTest, CharacterAttributesFollowTheRunsRelativ
     EXPECT_NEAR(shadow.offsetY, 10.0, 1e-9);
     EXPECT_EQ(std::get<double>(*text.attributeAt(kTSLigatureAttribute, 4)), 0.0);
     EXPECT_EQ(text.attributeAt(PlexaTextStyleAllCapsAttributeName, 0), nullptr);
+}
+
+// The baseline always; the all-caps mark when the switch is on; a shadow
+// at angle 0 with twice its horizontal blur and its colour at its opacity;
+// the outline's colour at its opacity.
+TEST_F(TXTextLayoutAttributedStringTest, BaselineAllCapsShadowAndOutlineCarryTheirValues)
+{
+    auto layer = makeLayer(u"abc");
+    TXTextStyle& style = *layer->getStyleRuns()[0]->getStyle();
+    style.getBaselineChannel().setValue(kCMTimeZero, 4.25);
+    style.getAllCapsChannel().setValue(kCMTimeZero, 1.0);
+    style.getAttributeFolder(TXTextStyle::kDropShadow)->enable(true, false);
+    style.getDropShadowDistanceChannel().setValue(kCMTimeZero, 10.0);
+    style.getDropShadowAngleChannel().setValue(kCMTimeZero, 0.0);
+    style.getBlurChannel(TXTextStyle::kDropShadow).getX().setValue(kCMTimeZero, 3.0);
+    style.getBlurChannel(TXTextStyle::kDropShadow).getY().setValue(kCMTimeZero, 7.0);
+    style.getOpacityChannel(TXTextStyle::kDropShadow).setValue(kCMTimeZero, 0.5);
+    style.getColorChannel(TXTextStyle::kDropShadow)
+        ->setColor(kCMTimeZero, KWColor(0.25f, 0.5f, 0.75f, 1.0f, KWColorSpaceCache::sRGB()));
+    style.getAttributeFolder(TXTextStyle::kOutline)->enable(true, false);
+    style.getOpacityChannel(TXTextStyle::kOutline).setValue(kCMTimeZero, 0.25);
+    style.getColorChannel(TXTextStyle::kOutline)
+        ->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.5f, 1.0f, KWColorSpaceCache::sRGB()));
+
+    TSAttributedString text(u"abc");
+    layer->applyTextStylesToAttributedString(text, kCMTimeZero, 0, 3, false);
+    TSRange range;
+    const TSAttributeValue* baseline = text.attributeAt(kTSBaselineOffsetAttribute, 1, &range);
+    ASSERT_NE(baseline, nullptr);
+    EXPECT_EQ(std::get<double>(*baseline), 4.25);
+    EXPECT_EQ(range, (TSRange{0, 3}));
+    const TSAttributeValue* caps = text.attributeAt(PlexaTextStyleAllCapsAttributeName, 2);
+    ASSERT_NE(caps, nullptr);
+    EXPECT_EQ(std::get<double>(*caps), 1.0);
+    const TSShadow shadow = std::get<TSShadow>(*text.attributeAt(kTSShadowAttribute, 0));
+    EXPECT_NEAR(shadow.offsetX, 10.0, 1e-9);
+    EXPECT_NEAR(shadow.offsetY, 0.0, 1e-9);
+    EXPECT_EQ(shadow.blurRadius, 6.0) << "twice the horizontal blur";
+    EXPECT_NEAR(shadow.color.red, 0.25, 1e-6);
+    EXPECT_NEAR(shadow.color.green, 0.5, 1e-6);
+    EXPECT_NEAR(shadow.color.blue, 0.75, 1e-6);
+    EXPECT_EQ(shadow.color.alpha, 0.5);
+    const TSColor stroke = std::get<TSColor>(*text.attributeAt(kTSStrokeColorAttribute, 0));
+    EXPECT_NEAR(stroke.red, 1.0, 1e-6);
+    EXPECT_NEAR(stroke.green, 0.0, 1e-6);
+    EXPECT_NEAR(stroke.blue, 0.5, 1e-6);
+    EXPECT_EQ(stroke.alpha, 0.25);
 }
 
 TEST_F(TXTextLayoutAttributedStringTest, ParagraphAttributesCarryAlignmentTabsAndLineSpacing)
@@ -520,6 +573,57 @@ TEST_F(TXTextLayoutAttributedStringTest, FitTestsWhiteSpaceAndGlyphReports)
               "plexa: the 3D text of ReportFont cannot build the character U+0079\n");
 }
 
+namespace {
+
+struct ShownAlert {
+    std::string title, message, button;
+};
+std::vector<ShownAlert> gShownAlerts;
+
+void recordAlert(const KWString& title, const KWString& message, const KWString* button)
+{
+    gShownAlerts.push_back({title.toUTF8(), message.toUTF8(), button ? button->toUTF8() : std::string()});
+}
+
+std::string filled(const char* key, const std::string& argument)
+{
+    std::string text = QVLocalizedString(key).toUTF8();
+    if (const std::size_t at = text.find("%@"); at != std::string::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+} // namespace
+
+// A glyph that cannot be built is alerted once per font and character: the
+// same pair again shows nothing, a new character beside it a second alert
+// that lists both, titled with the first pair's font.
+TEST_F(TXTextLayoutAttributedStringTest, AGlyphThatCannotBeBuiltIsAlertedOncePerFontAndCharacter)
+{
+    auto layer = makeLayer(u"a");
+    const bool noUI = theApp->noUI;
+    theApp->noUI = false;
+    gShownAlerts.clear();
+    const QVErrorDialogPresenter saved = QVSetErrorDialogPresenter(&recordAlert);
+    testing::internal::CaptureStderr();
+    layer->reportErrorWithGlyphs({{KWString("AlertProbeFont"), u'p'}});
+    layer->reportErrorWithGlyphs({{KWString("AlertProbeFont"), u'p'}});
+    layer->reportErrorWithGlyphs({{KWString("AlertProbeFont"), u'p'}, {KWString("AlertProbeFont"), u'q'}});
+    testing::internal::GetCapturedStderr();
+    QVSetErrorDialogPresenter(saved);
+    theApp->noUI = noUI;
+
+    ASSERT_EQ(gShownAlerts.size(), 2u);
+    const std::string title = filled("ErrorWith3DGlyphAlertTitle", "AlertProbeFont");
+    const std::string button = QVLocalizedString("ErrorWith3DGlyphAlertContinue").toUTF8();
+    EXPECT_EQ(gShownAlerts[0].title, title);
+    EXPECT_EQ(gShownAlerts[0].message, filled("ErrorWith3DGlyphAlertMessage", "p"));
+    EXPECT_EQ(gShownAlerts[0].button, button);
+    EXPECT_EQ(gShownAlerts[1].title, title);
+    EXPECT_EQ(gShownAlerts[1].message, filled("ErrorWith3DGlyphAlertMessage", "p, q"));
+    EXPECT_EQ(gShownAlerts[1].button, button);
+}
+
 TEST_F(TXTextLayoutAttributedStringTest, TheDebugDumpsListTheGlyphObjectsAndTheStyles)
 {
     auto layer = laidOutLayer(u"a\tb\nc", "Helvetica", 20.0);
@@ -619,6 +723,51 @@ TEST_F(TXTextLayoutAttributedStringTest, AHostsMaterialDescriptionsAndExtrusionS
     TSAttributedString plain(u"ab");
     layer->setStringFromAttributedString(plain, nullptr);
     EXPECT_FALSE(layer->getStyleList().front()->getExtrusionProperties().isEnabled());
+}
+
+// Each layer class of a host's description makes a layer of its kind,
+// named by the kind's key; any other class, or none, a substance layer.
+TEST_F(TXTextLayoutAttributedStringTest, EachLayerClassMakesALayerOfItsKindNamedByItsKey)
+{
+    auto layer = makeLayer(u"ab");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    QVLayeredMaterial* material = layer->addNewLayeredMaterialToStyle(style, KWString("Host"));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getName(), KWString("Host"));
+    EXPECT_EQ(material->getNumberOfLayers(), 0u) << "no default layer is left";
+    EXPECT_EQ(style->getMaterials().back(), material);
+    struct Case {
+        const char* layerClass;
+        const char* key;
+        bool (*isKind)(const QVChannelFolder*);
+    };
+    const Case cases[] = {
+        {"Substance", "Material Substance Layer",
+         [](const QVChannelFolder* f) { return dynamic_cast<const QVMaterialSubstanceLayer*>(f) != nullptr; }},
+        {"Paint", "Material Paint Layer",
+         [](const QVChannelFolder* f) { return dynamic_cast<const QVMaterialPaintLayer*>(f) != nullptr; }},
+        {"Finish", "Material Finish Layer",
+         [](const QVChannelFolder* f) { return dynamic_cast<const QVMaterialFinishLayer*>(f) != nullptr; }},
+        {"Distress", "Material Distress Layer",
+         [](const QVChannelFolder* f) { return dynamic_cast<const QVMaterialDistressLayer*>(f) != nullptr; }},
+        {"Emit", "Material Emit Layer",
+         [](const QVChannelFolder* f) { return dynamic_cast<const QVMaterialEmissiveLayer*>(f) != nullptr; }},
+        {"Gloss", "Material Substance Layer",
+         [](const QVChannelFolder* f) { return dynamic_cast<const QVMaterialSubstanceLayer*>(f) != nullptr; }},
+        {"", "Material Substance Layer",
+         [](const QVChannelFolder* f) { return dynamic_cast<const QVMaterialSubstanceLayer*>(f) != nullptr; }},
+    };
+    std::size_t made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layerClass);
+        QVChannelFolder* added = layer->addNewMaterialLayerToStyle(style, material, c.layerClass, -1);
+        ASSERT_NE(added, nullptr);
+        ++made;
+        EXPECT_TRUE(c.isKind(added));
+        EXPECT_EQ(added->getName(), QVLocalizedString(c.key));
+        ASSERT_EQ(material->getNumberOfLayers(), made);
+        EXPECT_EQ(material->indexOfLayer(added), made - 1) << "appended";
+    }
 }
 
 } // namespace txtextlayoutattributedstring_test

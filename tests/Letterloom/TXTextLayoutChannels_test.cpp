@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -295,6 +296,152 @@ TEST_F(TXTextLayoutChannelsTest, EveryChannelRecordHoldsItsLimitsAndSliderNumber
         EXPECT_EQ(info->getDisplayScale(), c.slider->scale);
         EXPECT_EQ(info->getUnitSuffix(), KWString(c.slider->suffix));
     }
+}
+
+// Every channel is named by the localised text of its key, every pop-up
+// lists the localised items of its list key; three bookkeeping channels
+// carry plain names.
+TEST_F(TXTextLayoutChannelsTest, EveryChannelIsNamedByItsKeyAndEveryPopUpListsItsItems)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    ASSERT_NE(layer, nullptr);
+    QVChannelFolder& object = layer->getObjectFolder();
+    struct Row {
+        std::uint32_t parent; // 0: the object folder
+        std::uint32_t id;
+        const char* key;
+        const char* items; // a pop-up's item list key
+        bool localised;
+    };
+    const Row rows[] = {
+        {0, 369, "Text Layout String", nullptr, true},
+        {0, 366, "Text Face Opacity", nullptr, true},
+        {0, 338, "Text Layout Tracking", nullptr, true},
+        {0, 368, "Text Layout Tracking", nullptr, true},
+        {0, 351, "Text Layout Flatten", nullptr, true},
+        {0, 360, "Text Layout Render Space", "Text Layout Render Space Enum", true},
+        {0, 352, "Text Layout Face Camera", nullptr, true},
+        {0, 314, "Text Layout Method", "Text Layout Method Enum", true},
+        {0, 316, "Text Layout Direction", "Text Layout Direction Enum", true},
+        {0, 373, "Text Layout Alignment", nullptr, true},
+        {0, 317, "Text Layout Alignment", "Text Layout Alignment Enum", true},
+        {0, 318, "Text Layout Justification", "Text Layout Justification Enum", true},
+        {0, 312, "Text Layout Line Spacing", nullptr, true},
+        {0, 357, "Text Layout Anchor Point", "Text Layout Anchor Point Enum", true},
+        {0, 375, "Text Layout Anchor Position", "Text Layout Anchor Position Enum", true},
+        {0, 358, "Text Layout Anchor Point Position", nullptr, true},
+        {0, 319, "Text Layout Type On", nullptr, true},
+        {319, 320, "Text Layout Type On Start", nullptr, true},
+        {319, 321, "Text Layout Type On End", nullptr, true},
+        {319, 322, "Text Layout Type On Fade In", nullptr, true},
+        {0, 323, "Text Layout Left Margin", nullptr, true},
+        {0, 324, "Text Layout Right Margin", nullptr, true},
+        {0, 325, "Text Layout Top Margin", nullptr, true},
+        {0, 326, "Text Layout Bottom Margin", nullptr, true},
+        {0, 328, "Text Layout Sequence", nullptr, true},
+        {0, 329, "Text Layout Path Heading", nullptr, true},
+        {329, 334, "Text Layout Line Path", nullptr, true},
+        {329, 335, "Text Layout Loop Path", nullptr, true},
+        {329, 330, "Text Layout Path Shape", "Text Layout Path Shape Enum", true},
+        {329, 337, "Text Layout Path Type", "Text Layout Path Type Enum", true},
+        {329, 340, "Motion Path Behavior Circle Radius", nullptr, true},
+        {329, 341, "Motion Path Behavior Rect Size", nullptr, true},
+        {329, 342, "Motion Path Behavior Wave Start Point", nullptr, true},
+        {329, 343, "Motion Path Behavior Wave End Point", nullptr, true},
+        {329, 344, "Motion Path Behavior Wave Amplitude", nullptr, true},
+        {329, 345, "Motion Path Behavior Wave Frequency", nullptr, true},
+        {329, 346, "Motion Path Behavior Wave Phase", nullptr, true},
+        {329, 349, "Motion Path Behavior Wave Damping", nullptr, true},
+        {329, 339, "Emitter Geometry Node Ref", nullptr, true},
+        {329, 348, "Text Layout Path Align To Shape", nullptr, true},
+        {329, 331, "Text Layout Path Offset", nullptr, true},
+        {329, 347, "Text Layout Path Wrap Around", nullptr, true},
+        {329, 332, "Text Layout Path Inside Path", nullptr, true},
+        {329, 333, "Text Layout Path Align To Path", nullptr, true},
+        {329, 353, "Align To Text", nullptr, false},
+        {0, 336, "Text Object Folder", nullptr, false},
+        {0, 354, "Text Paragraph Style Folder", nullptr, true},
+        {0, 350, "Text Layout Is RLT Editable", nullptr, true},
+        {0, 355, "Text Layout Scale Heading", nullptr, true},
+        {355, 356, "Text Layout Scale Affects Layout", nullptr, true},
+        {0, 359, "Text Layout Credit Scroll Line Spacing", nullptr, true},
+        {0, 361, "Text Layout Pan Heading", nullptr, true},
+        {361, 362, "Text Layout Pan Position", nullptr, true},
+        {0, 363, "Text Layout Show Scroll Bars", nullptr, true},
+        {0, 364, "Text Layout Show Rulers", nullptr, true},
+        {361, 365, "Text Layout Ticker Position", nullptr, true},
+        {0, 367, "Hidden Channel", nullptr, false},
+        {0, 370, "Text Layout Scale To Margins", "Text Layout Scale To Margins Enum", true},
+        {0, 376, "Text Layout Margin Scale", nullptr, true},
+        {0, 372, "Text Layout Crop To Margins", nullptr, true},
+        {0, 374, "Text Background Color", nullptr, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        QVChannelFolder* parent = row.parent ? dynamic_cast<QVChannelFolder*>(find(object, row.parent)) : &object;
+        ASSERT_NE(parent, nullptr);
+        QVChannelBase* channel = find(*parent, row.id);
+        ASSERT_NE(channel, nullptr) << row.id;
+        EXPECT_EQ(channel->getName(), row.localised ? QVLocalizedString(row.key) : KWString(row.key)) << row.id;
+        if (row.items) {
+            auto* popUp = dynamic_cast<QVChannelEnum*>(channel);
+            ASSERT_NE(popUp, nullptr) << row.id;
+            EXPECT_EQ(popUp->getStrings(), QVLocalizedString(row.items)) << row.id;
+        }
+    }
+    // The layout method's items stand in the order of its values: 1
+    // paragraph, 3 scroll, 4 crawl.
+    auto* method = dynamic_cast<QVChannelEnum*>(find(object, 314));
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->getStringList().size(), 5u);
+}
+
+// The values every value record hands its channels: the default, the
+// option word and the flag, for the fourteen records of a layer.
+TEST_F(TXTextLayoutChannelsTest, EveryValueRecordHoldsItsDefaultAndWord)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    ASSERT_NE(layer, nullptr);
+    QVChannelFolder& object = layer->getObjectFolder();
+    auto& path = *dynamic_cast<QVChannelFolder*>(find(object, 329));
+    struct Case {
+        const char* what;
+        QVChannelFolder* folder;
+        std::uint32_t id;
+        bool firstComponent; // a 2D channel: its X carries the record
+        double value;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"circle radius", &path, 340, true, 200, 1},  {"rectangle size", &path, 341, true, 400, 1},
+        {"wave amplitude", &path, 344, false, 100, 1}, {"wave frequency", &path, 345, false, 1, 1},
+        {"wave damping", &path, 349, false, 0, 1},     {"format version", &object, 367, false, 5, 0},
+        {"tracking", &object, 368, false, 0, 1},       {"left margin", &object, 323, false, 0, 0},
+        {"right margin", &object, 324, false, 0, 0},   {"top margin", &object, 325, false, 0, 0},
+        {"bottom margin", &object, 326, false, 0, 0},  {"path offset", &path, 331, false, 0, 1},
+        {"show scroll bars", &object, 363, false, 1, 0}, {"show rulers", &object, 364, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVChannelBase* found = find(*c.folder, c.id);
+        ASSERT_NE(found, nullptr);
+        QVChannel* channel =
+            c.firstComponent ? &dynamic_cast<QVChannel2D&>(*found).getX() : dynamic_cast<QVChannel*>(found);
+        ASSERT_NE(channel, nullptr);
+        const QVChannelImpl* impl = channel->getImpl();
+        ASSERT_NE(impl, nullptr);
+        EXPECT_EQ(impl->getDefaultValue(), c.value);
+        EXPECT_EQ(impl->getOptions(), c.word);
+        EXPECT_TRUE(impl->getFlag());
+        EXPECT_EQ(impl->getCurvePrototype().getDefaultValue(), c.value);
+    }
+    // Every layer shares the records.
+    std::unique_ptr<TXTextLayout> other(TXTextLayout::create(KWString("Other"), 0));
+    auto* mine = dynamic_cast<QVChannel*>(find(object, 323));
+    auto* theirs = dynamic_cast<QVChannel*>(find(other->getObjectFolder(), 323));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(mine->getImpl(), theirs->getImpl());
 }
 
 // The root channel and the element's opacity carry their flags from the

@@ -184,6 +184,7 @@ TEST_F(TXTextLayoutHitTestTest, EmptyLayersHaveABoxToClickAndACursorOrigin)
         {"right", false, 2, {-288, -16, 288, 48}},
         {"vertical, start", true, 0, {-24, -288, 48, 288}},
         {"vertical, centred", true, 1, {-24, -144, 48, 288}},
+        {"vertical, end", true, 2, {-24, 0, 48, 288}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -418,6 +418,45 @@ TEST_F(TXTextLayoutMaterialsTest, DropsOfStylesMaterialsAndGradients)
     EXPECT_EQ(style->getColorSourceChannel(TXTextStyle::kFace).getValueAsInt(kCMTimeZero), 1);
 }
 
+// A gradient is offered to the text when a style takes it; dropped on
+// selected characters it gives a gradient face to them alone. A material
+// layer dropped where no material is refused.
+TEST_F(TXTextLayoutMaterialsTest, AGradientDroppedOnSelectedCharactersGivesOnlyThemAGradientFace)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0);
+    std::unique_ptr<TXTextLayout> other = laidOutLayer(u"C", "NimbusSans-Bold", 72.0);
+    QVChannelBase* gradient = other->getStyleList().front()->getGradientChannel(TXTextStyle::kFace);
+    ASSERT_NE(gradient, nullptr);
+    std::uint32_t operation = 7, position = 1;
+    EXPECT_TRUE(layer->allowDrag(gradient, layer->getRootChannel(), 3, &operation, &position, 1));
+    EXPECT_EQ(operation, 1u);
+    EXPECT_FALSE(layer->allowDrag(gradient, layer->getRootChannel(), 2, &operation, &position, 1));
+    EXPECT_EQ(operation, 0u) << "the mask does not offer operation 1";
+
+    std::unique_ptr<QVChannelFolder> substance(newSubstanceLayer("Loose"));
+    operation = 7;
+    EXPECT_FALSE(layer->allowDrag(substance.get(), layer->getRootChannel(), 3, &operation, &position, 1));
+    EXPECT_EQ(operation, 0u) << "a material layer needs a material to land in";
+    EXPECT_TRUE(layer->prepareForDragOperation(nullptr, layer->getRootChannel(), 1, 1));
+
+    layer->setSelection(2, 4);
+    EXPECT_TRUE(layer->performDragOperation(gradient, layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
+    struct Run {
+        std::uint32_t offset, length;
+        int colorSource;
+    };
+    const Run expected[] = {{0, 2, 0}, {2, 2, 1}, {4, 2, 0}};
+    const auto& runs = layer->getStyleRuns();
+    ASSERT_EQ(runs.size(), std::size(expected));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i]->getOffset(), expected[i].offset);
+        EXPECT_EQ(runs[i]->getLength(), expected[i].length);
+        EXPECT_EQ(runs[i]->getStyle()->getColorSourceChannel(TXTextStyle::kFace).getValueAsInt(kCMTimeZero),
+                  expected[i].colorSource);
+    }
+}
+
 namespace {
 
 /// "abcdef" with a second style over "def" and a sequence behaviour.

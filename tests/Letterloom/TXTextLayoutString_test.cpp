@@ -254,6 +254,34 @@ TEST_F(TXTextLayoutStringTest, WordHelpersAndTheGlyphSelection)
     EXPECT_EQ(ten->findSelectedGlyphClosestToOffset(4), 3u);
 }
 
+// A line is the paragraph around the offset (the last one past the end);
+// a contiguous glyph selection focuses its first end and needs glyphs.
+TEST_F(TXTextLayoutStringTest, GlyphSelectionsOfALineAndOfARange)
+{
+    std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+    layer->setText(kCMTimeZero, KWString("ab\ncd\nef"));
+    ASSERT_EQ(layer->getParagraphStyles().size(), 3u);
+    layer->glyphSelectLine(4, false);
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{3, 4, 5})) << "the line break is the line's";
+    layer->glyphSelectLine(6, true);
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{3, 4, 5, 6, 7})) << "extended";
+    layer->glyphSelectLine(40, false);
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{6, 7})) << "past the end: the last line";
+    layer->glyphSelectLine(0, false);
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{0, 1, 2}));
+
+    layer->setGlyphCount(0);
+    layer->setGlyphSelection(1, 4);
+    EXPECT_TRUE(layer->getGlyphSelection().empty()) << "without glyphs the selection is only cleared";
+    layer->setGlyphCount(8);
+    layer->setGlyphSelection(4, 1);
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{4, 1, 2, 3}));
+    EXPECT_EQ(layer->getFocusedGlyph(), 4u) << "the first end is focused";
+    layer->setGlyphSelection(8, 6);
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{7, 6})) << "the end moves back by one";
+    EXPECT_EQ(layer->getFocusedGlyph(), 7u);
+}
+
 TEST_F(TXTextLayoutStringTest, CursorFlagsTakeTheParagraphAfterALineBreak)
 {
     QVDocument& document = currentDocument();
