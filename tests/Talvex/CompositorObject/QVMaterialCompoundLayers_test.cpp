@@ -1437,6 +1437,37 @@ TEST_F(QVMaterialFinishTest, TheFinishTypePicksItsDescriptionAndUnknownOnesBuild
     }
 }
 
+// The brushed appender takes the glossiness as it stands for a brushed
+// finish and its square root for a textured one: 0.64 gives 0.64 and 0.8.
+TEST_F(QVMaterialFinishTest, ATexturedFinishPolishesWithTheSquareRootOfItsGlossiness)
+{
+    struct Case {
+        std::int32_t type, subtype;
+        double glossiness;
+    } cases[] = {{QVMaterialFinishLayer::kBrushed, 0, 0.64}, {QVMaterialFinishLayer::kTextured, 2, 0.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto m = material();
+        auto* finish = new QVMaterialFinishLayer(nullptr, KWString("anything"), 50);
+        finish->makeFinishChannels();
+        finish->setFinishType(c.type);
+        finish->setFinishSubtype(c.subtype);
+        dynamic_cast<QVChannel&>(*finish->getChildWithID(QVMaterialFinishLayer::kGlossinessID)).setValue(kCMTimeZero, 0.64);
+        dynamic_cast<QVChannel&>(*finish->getChildWithID(QVMaterialFinishLayer::kOpacityID)).setValue(kCMTimeZero, 1.0);
+        m->appendLayer(finish);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        int carriers = 0;
+        for (const auto& layer : made->getLayers()) {
+            const double g = value(*made, setUpFinishUniforms(layer->getID()).glossiness);
+            if (std::isnan(g))
+                continue;
+            ++carriers;
+            EXPECT_NEAR(g, c.glossiness, 1e-6);
+        }
+        EXPECT_GT(carriers, 0) << "the finish polishes the highlight below it";
+    }
+}
+
 TEST_F(QVMaterialFinishTest, BrushingRulesAxesAndTheCylinderPoint)
 {
     // The linear axis: T⁻¹ applied to (1, 0, 0), at quarter turns and for a singular T.

@@ -33,6 +33,8 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/Library/TMTheme.h>
@@ -195,6 +197,45 @@ TEST_F(DocumentWindowResponderTest, AProjectWindowHoldsItsCacheLocksWhileItIsMai
     second->makeKeyAndOrderFront();
     loop.runUntilIdle();
     EXPECT_TRUE(canvas->cacheDisplayManager()->isGrabbingLocks()) << "the window became main again";
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    secondController->close();
+    secondController.reset();
+    second.reset();
+    opened.reset();
+    loop.runUntilIdle();
+}
+
+// In a 360 project a viewer that mirrors the headset refreshes on its
+// timer only while its project window is main: the window resigning main
+// stops the timer, becoming main again starts it.
+TEST_F(DocumentWindowResponderTest, AThreeSixtyProjectsWindowRunsItsHeadsetMirrorOnlyWhileMain)
+{
+    std::string why;
+    std::unique_ptr<QVObjCDocument> opened =
+        QVObjCDocument::makeWithContentsOfURL(path, kQVProjectTypeIdentifier, &why);
+    ASSERT_NE(opened, nullptr) << why;
+    opened->getDocument()->getScene()->getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    auto second = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 800));
+    auto secondController = std::make_unique<QVProjectWindowController>(opened.get());
+    secondController->showInWindow(*second);
+    second->makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    QVCanvasModule* canvas = secondController->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(canvas->viewers().empty());
+    QVGLViewer* viewer = canvas->viewers().front();
+    viewer->mirrorHMD();
+    ASSERT_TRUE(viewer->hmdIsMirroring());
+    EXPECT_TRUE(viewer->hmdMirrorTimerRuns());
+    window->makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    EXPECT_FALSE(viewer->hmdMirrorTimerRuns()) << "the window resigned main";
+    EXPECT_TRUE(viewer->hmdIsMirroring()) << "still mirroring, only paused";
+    second->makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    EXPECT_TRUE(viewer->hmdMirrorTimerRuns()) << "the window became main again";
+    viewer->disableMirrorHMD();
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
     loop.runUntilIdle();
     secondController->close();

@@ -28,6 +28,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
+#include <Talvex/Viewer/QVCameraOverlay.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>
 #include <Talvex/Viewer/QVInsetViewOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -513,6 +514,70 @@ TEST_F(Canvas3DOverlaysPictureTest, TheIconsAndTheCompassHaveToolTipsThatFollowT
     expectTips("700 x 500");
     EXPECT_EQ(tipAt(before.x + before.width / 2, before.y + before.height / 2 - 100), "")
         << "nothing left at the old place";
+}
+
+// The camera overlay leaves out the camera the view looks through and a
+// camera that is not active now unless it is selected; the scene's active
+// camera is the one drawn in the active colour.
+TEST_F(Canvas3DOverlaysPictureTest, TheCameraOverlayLeavesOutTheViewedAndInactiveCamerasAndMarksTheActiveOne)
+{
+    QVDocument* core = document->getDocument();
+    QVScene* scene = core->getScene();
+    auto place = [&](QVTransformNode* node, double x, double start) {
+        scene->addRootNodeBefore(node, nullptr);
+        node->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(static_cast<std::int64_t>(start), 1), CMTimeMake(100, 1)));
+        node->getPositionChannel().getX().setValue(kCMTimeZero, x, false);
+        node->getPositionChannel().getZ().setValue(kCMTimeZero, 250, false);
+    };
+    auto* now = new QVCamera(nullptr, "Camera Now", 0);
+    place(now, -200, 0);
+    auto* later = new QVCamera(nullptr, "Camera Later", 0);
+    place(later, 200, 50); // starts at 50 s: not active at time 0
+    viewer->selectCamera(1, false);
+    viewer->setOverlayOption(14, true);
+    QVCameraOverlay* cameras = nullptr;
+    for (QVOverlay* o : viewer->overlays())
+        if (auto* c = dynamic_cast<QVCameraOverlay*>(o))
+            cameras = c;
+    ASSERT_NE(cameras, nullptr);
+    // Indices of the overlay's list (the sample has a camera of its own).
+    std::vector<QVCamera*> list;
+    cameras->getAllCameraNodes(list, scene);
+    const auto indexOf = [&](const QVCamera* c) {
+        return static_cast<std::size_t>(std::find(list.begin(), list.end(), c) - list.begin());
+    };
+    const auto drawn = [&](const QVCamera* c) {
+        const std::vector<std::size_t>& d = cameras->lastDrawn();
+        return std::find(d.begin(), d.end(), indexOf(c)) != d.end();
+    };
+    ASSERT_LT(indexOf(now), list.size());
+    ASSERT_LT(indexOf(later), list.size());
+    const std::uint32_t active = scene->getActiveCamera(kCMTimeZero);
+    ASSERT_NE(active, later->getInstanceID()) << "the later camera is not active at 0";
+    const QVCamera* activeCamera = nullptr;
+    for (QVCamera* c : list)
+        if (c->getInstanceID() == active)
+            activeCamera = c;
+    ASSERT_NE(activeCamera, nullptr);
+    scene->clearSelection();
+    (void)shot();
+    EXPECT_TRUE(drawn(now));
+    EXPECT_FALSE(drawn(later)) << "not active now and not selected";
+    EXPECT_TRUE(drawn(activeCamera));
+    EXPECT_EQ(cameras->lastDrawnActive(), static_cast<long>(indexOf(activeCamera))) << "drawn in the active colour";
+
+    scene->selectObject(later, false, false);
+    (void)shot();
+    EXPECT_TRUE(drawn(later)) << "selected, the inactive camera is drawn";
+    EXPECT_NE(cameras->lastDrawnActive(), static_cast<long>(indexOf(later))) << "in the plain colour";
+
+    // Looking through a camera: it is not drawn, the others still are.
+    scene->clearSelection();
+    viewer->selectCamera(static_cast<int>(now->getInstanceID()), false);
+    (void)shot();
+    EXPECT_FALSE(drawn(now)) << "the viewed camera is left out";
+    EXPECT_FALSE(drawn(later));
+    viewer->selectCamera(1, false);
 }
 
 } // namespace qvcanvas3doverlayspicture_test

@@ -686,6 +686,12 @@ TEST_F(Canvas3DOverlaysTest, ThePreviewsRenderIsMarkedAsAnInsetPreviewWithoutThe
     EXPECT_EQ(CMTimeCompare(state.getTime(), viewer->renderState()->getTime()), 0);
     EXPECT_FALSE(seen.front().getDisplay3DGrid());
     EXPECT_FALSE(seen.front().getDisplaySlivers());
+    // A cheap render: qualities 2, no high-quality resampling, shapes
+    // anti-aliased.
+    EXPECT_EQ(static_cast<int>(seen.front().getRenderQuality()), 2);
+    EXPECT_EQ(static_cast<int>(seen.front().getTextRenderQuality()), 2);
+    EXPECT_FALSE(seen.front().getDoHighQualityResampling());
+    EXPECT_TRUE(seen.front().getDoShapeAntialiasing());
 }
 
 TEST_F(Canvas3DOverlaysTest, CameraAndLightOverlaysListWhatTheyShow)
@@ -847,12 +853,16 @@ TEST_F(Canvas3DOverlaysTest, TheOutOfGamutOptionSwitchesViewModeTenAndDrawsNothi
     EXPECT_EQ(gamut.xOffset(), 12);
     EXPECT_EQ(gamut.yOffset(), 34);
     const std::size_t before = viewer->overlays().size();
+    // Each switch asks for a new render, so the view mode's stage follows.
+    const auto renders = viewer->postCounts().renders;
     viewer->setOverlayOption(17, true);
     EXPECT_EQ(state()->getViewMode(), 10u);
     EXPECT_TRUE(state()->getOverlayOptions() & 0x20000);
+    EXPECT_EQ(viewer->postCounts().renders, renders + 1) << "switched on: one render";
     viewer->setOverlayOption(17, false);
     EXPECT_EQ(state()->getViewMode(), 0u);
     EXPECT_FALSE(state()->getOverlayOptions() & 0x20000);
+    EXPECT_EQ(viewer->postCounts().renders, renders + 2) << "switched off: one more";
     // The registry holds no component for it: the list is unchanged.
     EXPECT_EQ(viewer->overlays().size(), before);
 }

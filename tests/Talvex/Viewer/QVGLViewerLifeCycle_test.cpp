@@ -6,6 +6,8 @@
 #include <Talvex/Viewer/QVGLView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -198,6 +200,64 @@ TEST_F(LifeCycleTest, EachDrawIsTimedOnceByTheProfiler)
     (void)ui::offscreen::renderToImage(window);
     EXPECT_EQ(draw->getNumCalls(), calls + 2);
     profiler->setActive(false);
+}
+
+// A drawn frame with freeze-node identifiers left to refresh asks the
+// document for a value-change pass (flag 8); one without asks for nothing.
+TEST_F(LifeCycleTest, ADrawWithInvalidFreezeNodesPostsAValueChange)
+{
+    std::string why;
+    if (!Rasterine::contextsAvailable(&why))
+        FAIL() << "no OpenGL context can be made: " << why;
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    VxRenderingTechnology technology = prefs->getRenderingTechnology();
+    technology.setVSync(true); // every draw is a whole draw
+    prefs->setRenderingTechnology(technology);
+    // A document that delivers notifications (an application takes them),
+    // set up as the fixture's.
+    QVApplication app{nullptr};
+    app.noUI = true;
+    QVApplication* const previousApp = theApp;
+    theApp = &app;
+    struct Restore {
+        QVApplication* previous;
+        ~Restore() { theApp = previous; }
+    } restore{previousApp};
+    QVDocument noticed{true};
+    QVSceneSettings& settings = noticed.getScene()->getSettings();
+    settings.width = 640;
+    settings.height = 360;
+    settings.pixelAspectRatio = 1.0;
+    auto camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+    camera->setFilmback(KWVector2<double>(640, 360));
+    noticed.getViewerState(0)->setCurrentCamera(KWPtr<VxCamera>(camera));
+    noticed.getViewerState(0)->setCameraType(1);
+    viewer->setDocument(&noticed);
+    viewer->setViewerState(noticed.getViewerState(0));
+    window.contentView()->addSubview(viewer);
+    viewer->setVSync();
+    ASSERT_TRUE(viewer->isVSyncOn());
+    QVNotificationManager* manager = noticed.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    auto draws = [] { return KWMetric::metric("spf").sampleCount; };
+
+    loop.runUntilIdle();
+    ASSERT_EQ(manager->getPendingFlags() & 0x8u, 0u);
+    auto before = draws();
+    (void)ui::offscreen::renderToImage(window);
+    ASSERT_GT(draws(), before) << "the frame is drawn";
+    EXPECT_EQ(manager->getPendingFlags() & 0x8u, 0u) << "nothing to refresh: no value change";
+
+    noticed.getScene()->addInvalidFreezeNodeID(42);
+    loop.runUntilIdle();
+    ASSERT_EQ(manager->getPendingFlags() & 0x8u, 0u);
+    before = draws();
+    (void)ui::offscreen::renderToImage(window);
+    ASSERT_GT(draws(), before) << "the frame is drawn";
+    EXPECT_EQ(manager->getPendingFlags() & 0x8u, 0x8u) << "the frozen nodes are refreshed in the next pass";
+    viewer->removeFromSuperview();
+    viewer->setDocument(&document);
+    viewer->setViewerState(state());
 }
 
 // Once told to ignore the next display (a stroke tool drops what is
