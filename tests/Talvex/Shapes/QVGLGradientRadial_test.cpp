@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -314,6 +315,130 @@ TEST_F(RadialGradient, ProgramsDrawTheirRowOfTheTable)
             }
         }
         EXPECT_EQ(checked, kSize * kSize);
+    }
+}
+
+/// A 1 × 1 float texture of `target` holding one colour, bound on `unit`.
+unsigned constantTexture(Rasterine::GL& gl, unsigned unit, unsigned target, const float (&rgba)[4])
+{
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.activeTexture(GLe::kTexture0 + unit);
+    gl.bindTexture(target, name);
+    gl.texParameteri(target, GLe::kTextureMinFilter, static_cast<int>(GLe::kNearest));
+    gl.texParameteri(target, GLe::kTextureMagFilter, static_cast<int>(GLe::kNearest));
+    gl.texImage2D(target, 0, GLe::kRGBA32F, 1, 1, 0, GLe::kRGBA, GLe::kFloat, rgba);
+    gl.activeTexture(GLe::kTexture0);
+    return name;
+}
+
+TEST_F(RadialGradient, SecondTextureProgramsDrawTheirRowsOfTheTable)
+{
+    // The second textures are constant, so every pixel's expectation is the
+    // table's formula over the gradient texel at its ρ. The caller sets up
+    // the texture units; coordinate sets other than the generated one stay
+    // at (0, 0), the single texel.
+    constexpr int kSize = 16;
+    constexpr int kSamples = 8;
+    const float second[4] = {0.5f, 0.25f, 1.0f, 0.75f}; // unit 1 (2-D, or the rectangle mask)
+    const float outline[4] = {0.2f, 0.1f, 0.3f, 0.4f};  // unit 2, the outline
+    struct Case {
+        const char* what;
+        bool premultiplied, textMask, withOutline, outlineOnTop;
+    } const cases[] = {
+        {"radialGradientMulti", false, false, false, true},
+        {"radialGradientMultiFloat without outline", true, false, false, true},
+        {"radialGradientMultiFloat, outline on top", true, false, true, true},
+        {"radialGradientMultiFloat, outline below", true, false, true, false},
+        {"radialGradientMultiText", false, true, false, true},
+    };
+    Rasterine::GL gl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVGLGradientRadial g(channel, kSamples, linear(), c.textMask);
+        g.setVector({0, 0}, {1, 0});
+        g.multiTexture = true;
+        g.premultiplied = c.premultiplied;
+        g.withOutline = c.withOutline;
+        g.outlineOnTop = c.outlineOnTop;
+        // The text-mask program reads ρ from set 1 and the gradient on unit
+        // 1, the mask on unit 0; the others the gradient on unit 0.
+        const unsigned gradientUnit = c.textMask ? 1 : 0;
+        const unsigned maskUnit = c.textMask ? 0 : 1;
+        const unsigned maskTarget = c.premultiplied || c.textMask ? GLe::kTextureRectangle : GLe::kTexture2D;
+        const unsigned mask = constantTexture(gl, maskUnit, maskTarget, second);
+        const unsigned edge = constantTexture(gl, 2, GLe::kTextureRectangle, outline);
+
+        plexa::test::OffscreenTarget target(gl, kSize, kSize, GLe::kRGBA32F);
+        target.bind(gl);
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(GLe::kColorBufferBit);
+        gl.matrixMode(GLe::kProjection);
+        gl.loadIdentity();
+        gl.matrixMode(GLe::kModelview);
+        gl.loadIdentity();
+        gl.activeTexture(GLe::kTexture0 + gradientUnit);
+        g.enable();
+        gl.color4f(0.5f, 1, 1, 0.5f);
+        gl.begin(GLe::kQuads);
+        gl.vertex2f(-1, -1);
+        gl.vertex2f(1, -1);
+        gl.vertex2f(1, 1);
+        gl.vertex2f(-1, 1);
+        gl.end();
+        g.disable();
+        gl.activeTexture(GLe::kTexture0);
+        const std::vector<float> pixels = target.readRGBA(gl);
+        Rasterine::Framebuffer::unbind(gl);
+        for (unsigned unit : {0u, 1u, 2u}) {
+            gl.activeTexture(GLe::kTexture0 + unit);
+            gl.bindTexture(GLe::kTexture1D, 0);
+            gl.bindTexture(GLe::kTexture2D, 0);
+            gl.bindTexture(GLe::kTextureRectangle, 0);
+        }
+        gl.activeTexture(GLe::kTexture0);
+        gl.deleteTextures(1, &mask);
+        gl.deleteTextures(1, &edge);
+        EXPECT_EQ(gl.getError(), 0u);
+
+        const float* s = g.getSamples();
+        const double color[4] = {0.5, 1, 1, 0.5};
+        const double x = c.withOutline ? 1 : 0, y = c.outlineOnTop ? 1 : 0;
+        for (int j = 0; j < kSize; ++j) {
+            for (int i = 0; i < kSize; ++i) {
+                const double px = (i + 0.5) / kSize * 2 - 1, py = (j + 0.5) / kSize * 2 - 1;
+                const double at = std::clamp(std::hypot(px, py) * kSamples - 0.5, 0.0, kSamples - 1.0);
+                const int lo = static_cast<int>(std::floor(at));
+                const int hi = std::min(lo + 1, kSamples - 1);
+                const double f = at - lo;
+                double gt[4], want[4];
+                for (int k = 0; k < 4; ++k)
+                    gt[k] = s[4 * lo + k] * (1 - f) + s[4 * hi + k] * f;
+                const double pre[4] = {gt[0] * gt[3], gt[1] * gt[3], gt[2] * gt[3], gt[3]};
+                if (c.textMask) {
+                    // (1, 1, 1, mask alpha) · primary colour · g.
+                    for (int k = 0; k < 4; ++k)
+                        want[k] = (k == 3 ? second[3] : 1.0) * color[k] * gt[k];
+                } else if (!c.premultiplied) {
+                    // (g.rgb·g.a, g.a) · the 2-D texture of unit 1.
+                    for (int k = 0; k < 4; ++k)
+                        want[k] = pre[k] * second[k];
+                } else {
+                    double s0[4], over[4], under[4];
+                    for (int k = 0; k < 4; ++k)
+                        s0[k] = pre[k] * second[3];
+                    for (int k = 0; k < 4; ++k) {
+                        over[k] = outline[k] + (1 - outline[3]) * s0[k];
+                        under[k] = s0[k] + (1 - s0[3]) * outline[k];
+                        const double m = y * over[k] + (1 - y) * under[k];
+                        want[k] = x * m + (1 - x) * s0[k];
+                    }
+                }
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(pixels[(std::size_t(j) * kSize + i) * 4 + k], want[k], 2e-3)
+                        << "pixel " << i << "," << j << " channel " << k;
+            }
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include <Talvex/RenderEngine/QVMaskComp.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Shapes/NbWrapMirror.h>
+#include <Talvex/Shapes/NbWrapRepeat.h>
 #include <Talvex/Shapes/QVImageMaskRender.h>
 
 #include <Vantrix/VxAgent.h>
@@ -169,6 +171,82 @@ TEST(QVImageMaskRender, StretchMovesTheCentreThenScalesAboutTheOrigin)
     } catch (const KWException& e) {
         EXPECT_NE(std::string(e.what()).find("couldn't get input boundary"), std::string::npos) << e.what();
     }
+}
+
+TEST(QVImageMaskRender, TheClampCarriesThePixelAspectAndTheOffsetAndWrappingNeedsACompositor)
+{
+    // A named source of pixel aspect 2 over an owner of 1, offset by (7, −3)
+    // at the render's time, not stencilled: the clamp loads
+    // scale(2, 1) · translate(7, 0) · translate(0, −3).
+    RenderScene s;
+    // A source whose picture is an empty node: only the placement is looked at.
+    class Flat : public BoxElement {
+    public:
+        Flat() : BoxElement(KWString("Flat"), KWRect<double>(10, 20, 30, 40)) {}
+        NBRef<NBNode> getNimbrelGraph(const QVRenderParams&, NBRenderer*, KWColorSpaceHandle&,
+                                      KWMatrix44Tmpl<double>&) override
+        {
+            return NBMakeRef<NBNode>();
+        }
+    };
+    auto* flat = new Flat();
+    flat->setFactory(&renderElementFactory());
+    s.scene.addRootNode(flat);
+    s.mask->getSourceChannel().getImage().setObjectID(flat->getInstanceID());
+    s.mask->getStencilChannel().setValue(kCMTimeZero, 0);
+    flat->setPixelAspectRatio(2.0);
+    s.mask->getSourceChannel().getOffset()->setPosition(kCMTimeZero, 7, -3);
+    QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+    ASSERT_TRUE(render.hasOwnSource());
+    for (int wrap : {0, 1, 2}) {
+        SCOPED_TRACE(wrap);
+        // Wrapping without a compositor that adopted the render is clamped too.
+        s.mask->getSourceChannel().getWrapMode().setValue(kCMTimeZero, wrap);
+        VxRenderParameters p;
+        VxAgent agent(p, true);
+        render.getNimbrel(agent);
+        ASSERT_NE(agent.transform, nullptr) << "the clamp loads its placement";
+        const KWVector3<double> at = apply(*agent.transform, 1, 1);
+        EXPECT_NEAR(at.x, 2 * (1 + 7), 1e-9);
+        EXPECT_NEAR(at.y, 1 - 3, 1e-9);
+    }
+    // Adopted by a compositor, wrap modes 1 and 2 tile through a wrap node
+    // whose matrix (parameters 1 to 4, one column each) is the planar inverse
+    // of the placement: x' = x / 2 − 7, y' = y + 3.
+    QVMaskComp comp;
+    KWPtr<Bounded> input(new Bounded());
+    comp.setInput(input.get());
+    render.setCompositor(&comp);
+    for (int wrap : {1, 2}) {
+        SCOPED_TRACE(wrap);
+        s.mask->getSourceChannel().getWrapMode().setValue(kCMTimeZero, wrap);
+        VxRenderParameters p;
+        VxAgent agent(p, true);
+        NBRef<NBNode> node = render.getNimbrel(agent);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(dynamic_cast<NbWrapRepeat*>(node.get()) != nullptr, wrap == 1);
+        EXPECT_EQ(dynamic_cast<NbWrapMirror*>(node.get()) != nullptr, wrap == 2);
+        float column0[4] = {}, column3[4] = {};
+        node->GetParameter(1, column0);
+        node->GetParameter(4, column3);
+        EXPECT_FLOAT_EQ(column0[0], 0.5f);
+        EXPECT_FLOAT_EQ(column0[1], 0.0f);
+        EXPECT_FLOAT_EQ(column3[0], -7.0f);
+        EXPECT_FLOAT_EQ(column3[1], 3.0f);
+        EXPECT_FLOAT_EQ(column3[3], 1.0f);
+    }
+    render.setCompositor(nullptr);
+
+    // The same source at the owner's own aspect: no scale, the offset alone.
+    flat->setPixelAspectRatio(1.0);
+    s.mask->getSourceChannel().getWrapMode().setValue(kCMTimeZero, 0);
+    VxRenderParameters p;
+    VxAgent agent(p, true);
+    render.getNimbrel(agent);
+    ASSERT_NE(agent.transform, nullptr);
+    const KWVector3<double> at = apply(*agent.transform, 1, 1);
+    EXPECT_NEAR(at.x, 8, 1e-9);
+    EXPECT_NEAR(at.y, -2, 1e-9);
 }
 
 TEST(QVImageMaskRender, AStencilledSourcesPixelsLandOnTheMaskedElementWhereTheSceneHasThem)

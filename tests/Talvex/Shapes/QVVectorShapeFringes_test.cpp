@@ -200,6 +200,111 @@ TEST(QVVectorShapeFringes, ChordFringeBeyondTheParabolaIsCutTwoUnitsEarly)
     EXPECT_TRUE(same(*list[4], far, S, fringe->v[2]));
 }
 
+/// Where the edge X → D leaves the parabola y = x²/4 − x for the last time,
+/// moved 2 units back towards X: the cut point a chord fringe makes there.
+V2 cutTowards(V2 X, V2 D)
+{
+    const double dx = D.x - X.x, dy = D.y - X.y;
+    const double a = dx * dx / 4, b = X.x * dx / 2 - dx - dy, c = X.x * X.x / 4.0 - X.x - X.y;
+    const double t = (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    const double len = std::sqrt(dx * dx + dy * dy);
+    return V2(static_cast<float>(X.x + t * dx - 2 * dx / len), static_cast<float>(X.y + t * dy - 2 * dy / len));
+}
+
+void expectNear(V2 p, V2 q)
+{
+    EXPECT_NEAR(p.x, q.x, 1e-4);
+    EXPECT_NEAR(p.y, q.y, 1e-4);
+}
+
+TEST(QVVectorShapeFringes, ChordFringeCutOnOneEdgeOnBothOrOnNeither)
+{
+    // The curve y = x²/4 − x between (0, 0) and (4, 0) (u = x/4, v = (x + y)/4
+    // run from its start), its chord shared with T = (S, E, D). A is T's
+    // vertex at the curve's end, B the one at its start.
+    const V2 S(0, 0), C(2, -2), E(4, 0);
+    {
+        SCOPED_TRACE("both edges come back out of the parabola beyond 2 units");
+        FringeProbe shape;
+        shape.curve(S, C, E, PTTriangle::kCurveControlSide);
+        const V2 D(12, 16), farS(0, 20), farE(14, 0);
+        PTTriangle* acrossSD = shape.add(S, D, farS, PTTriangle::kExterior);
+        PTTriangle* acrossED = shape.add(E, D, farE, PTTriangle::kExterior);
+        shape.add(S, E, D, PTTriangle::kExterior);
+        shape.fringes();
+        // A = E, B = S: Q1 on E–D, Q2 on S–D.
+        const V2 Q1 = cutTowards(E, D), Q2 = cutTowards(S, D);
+        const auto list = shape.list();
+        ASSERT_EQ(list.size(), 8u);
+        // (A, B, Q2) and (A, Q1, Q2) with the curve's fringe, (D, Q1, Q2)
+        // without, in that order where T stood; then the neighbours' pieces.
+        const PTTriangle& abq2 = *list[3];
+        const PTTriangle& aq1q2 = *list[4];
+        const PTTriangle& dq1q2 = *list[5];
+        EXPECT_EQ(abq2.v[0], E);
+        EXPECT_EQ(abq2.v[1], S);
+        expectNear(abq2.v[2], Q2);
+        EXPECT_EQ(aq1q2.v[0], E);
+        expectNear(aq1q2.v[1], Q1);
+        expectNear(aq1q2.v[2], Q2);
+        EXPECT_EQ(dq1q2.v[0], D);
+        expectNear(dq1q2.v[1], Q1);
+        expectNear(dq1q2.v[2], Q2);
+        for (const PTTriangle* piece : {&abq2, &aq1q2}) {
+            EXPECT_EQ(piece->kind, PTTriangle::kExterior);
+            EXPECT_EQ(piece->shadingKind, PTTriangle::kCurveControlSide);
+            EXPECT_NEAR(uSquaredMinusV(piece->curveMatrix, D), 2, 1e-6) << "the curve's matrix";
+        }
+        EXPECT_EQ(dq1q2.kind, PTTriangle::kExterior);
+        EXPECT_EQ(dq1q2.shadingKind, PTTriangle::kExterior);
+        // The neighbours across A–D and B–D are cut at Q1 and Q2.
+        EXPECT_TRUE(same(*acrossED, aq1q2.v[1], D, farE));
+        EXPECT_TRUE(same(*list[6], farE, E, aq1q2.v[1]));
+        EXPECT_TRUE(same(*acrossSD, abq2.v[2], D, farS));
+        EXPECT_TRUE(same(*list[7], farS, S, abq2.v[2]));
+    }
+    {
+        SCOPED_TRACE("only the edge from A comes back out");
+        FringeProbe shape;
+        // The same curve run from (4, 0): A, at its end, is now S.
+        shape.curve(E, C, S, PTTriangle::kCurveControlSide);
+        const V2 D(12, 1), far(0, 5);
+        PTTriangle* acrossSD = shape.add(S, D, far, PTTriangle::kExterior);
+        shape.add(S, E, D, PTTriangle::kExterior);
+        shape.fringes();
+        const V2 Q1 = cutTowards(S, D);
+        const auto list = shape.list();
+        ASSERT_EQ(list.size(), 5u);
+        // (A, B, Q1) with the fringe, (D, B, Q1) without.
+        const PTTriangle& fringe = *list[2];
+        const PTTriangle& plain = *list[3];
+        EXPECT_EQ(fringe.v[0], S);
+        EXPECT_EQ(fringe.v[1], E);
+        expectNear(fringe.v[2], Q1);
+        EXPECT_EQ(fringe.shadingKind, PTTriangle::kCurveControlSide);
+        EXPECT_EQ(plain.v[0], D);
+        EXPECT_EQ(plain.v[1], E);
+        expectNear(plain.v[2], Q1);
+        EXPECT_EQ(plain.shadingKind, PTTriangle::kExterior);
+        // The neighbour across A–D is cut at Q1.
+        EXPECT_TRUE(same(*acrossSD, fringe.v[2], D, far));
+        EXPECT_TRUE(same(*list[4], far, S, fringe.v[2]));
+    }
+    {
+        SCOPED_TRACE("the parabola comes back within 2 units of the chord: no cut, no fringe");
+        FringeProbe shape;
+        // A quarter of the size: on S–D the curve comes back 1.09 units from S.
+        shape.curve(S, {0.5f, -0.5f}, {1, 0}, PTTriangle::kCurveControlSide);
+        const V2 D(3, 0.25f);
+        PTTriangle* t = shape.add(S, {1, 0}, D, PTTriangle::kInterior);
+        shape.fringes();
+        ASSERT_EQ(shape.list().size(), 2u);
+        EXPECT_EQ(shape.list()[1], t);
+        EXPECT_TRUE(same(*t, S, {1, 0}, D));
+        EXPECT_EQ(t->shadingKind, PTTriangle::kInterior);
+    }
+}
+
 TEST(QVVectorShapeFringes, SmoothJunctionGetsTheTangentLineCornerNone)
 {
     const V2 J(0, 2);
