@@ -39,6 +39,7 @@
 #include <ui/Menu.h>
 #include <ui/Window.h>
 #include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <widgetry/WGScroller.h>
@@ -48,6 +49,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1038,6 +1040,50 @@ TEST_F(QVTimelineModuleTest, ATimeTypedForTheSelectionMovesItToOrByTheFrames)
             << CMTimeGetSeconds(layer->getTimeExtent().start) / CMTimeGetSeconds(fd);
         EXPECT_EQ(CMTimeCompare(layer->getTimeExtent().duration, frames(60)), 0);
         EXPECT_EQ((recorder.words & 0x1000u) != 0, c.start != 30) << "0x1000 after a move";
+    }
+}
+
+// The timelines' four context menus show the keys of the user's command
+// set: each item takes the key bound to its command, in the video and the
+// audio timeline's menus alike; an item whose command has no key has none.
+TEST_F(QVTimelineModuleTest, TheContextMenusShowTheKeysOfTheCommandSet)
+{
+    WGCommandsController commands;
+    commands.addCommand({"i", ui::kCommandKeyMask | ui::kShiftKeyMask, "insertTime:", "", 0});
+    commands.addCommand({"x", ui::kCommandKeyMask, "cut:", "", 0});
+    commands.addCommand({"a", ui::kCommandKeyMask, "selectAll:", "", 0});
+    commands.addCommand({"m", ui::kControlKeyMask, "muteObjects:", "", 0});
+    WGCommandsController::setSharedController(&commands);
+    QVTimelineModule module;
+    module.view();
+    WGCommandsController::setSharedController(nullptr);
+    const auto keyOf = [](ui::Menu* menu, const std::string& command) -> std::pair<std::string, ui::ModifierFlags> {
+        if (menu)
+            for (const auto& item : menu->items())
+                if (item->command() == command)
+                    return {item->keyEquivalent(), item->keyEquivalentModifiers()};
+        return {"(no item)", 0};
+    };
+    struct Case {
+        const char* menu;
+        ui::Menu* in;
+        const char* command;
+        std::string key;
+        ui::ModifierFlags modifiers;
+    };
+    const Case cases[] = {
+        {"video gutter", module.gutterMenu(0), "insertTime:", "i", ui::kCommandKeyMask | ui::kShiftKeyMask},
+        {"video gutter", module.gutterMenu(0), "selectAll:", "a", ui::kCommandKeyMask},
+        {"video gutter", module.gutterMenu(0), "createMarker:", "", 0},
+        {"video object", module.objectMenu(0), "cut:", "x", ui::kCommandKeyMask},
+        {"video object", module.objectMenu(0), "group:", "", 0},
+        {"audio gutter", module.gutterMenu(1), "selectAll:", "a", ui::kCommandKeyMask},
+        {"audio object", module.objectMenu(1), "cut:", "x", ui::kCommandKeyMask},
+        {"audio object", module.objectMenu(1), "muteObjects:", "m", ui::kControlKeyMask},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + c.command);
+        EXPECT_EQ(keyOf(c.in, c.command), std::make_pair(c.key, c.modifiers));
     }
 }
 

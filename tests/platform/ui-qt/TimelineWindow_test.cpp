@@ -14,6 +14,8 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
+#include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVRovingTip.h>
 #include <Talvex/UI/QVMainMenu.h>
@@ -58,7 +60,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -534,6 +539,159 @@ TEST_F(TimelineWindowTest, DraggingTheDividerBetweenListsAndTimelinesMovesBothIn
     window->displayIfNeeded();
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-divider-dragged.png");
+}
+
+// The timeline's layer list hears the document through the timeline module:
+// a group made from the menu, renamed in the list and deleted shows there,
+// and so does each undo; the list rebuilds once for each scene word the
+// module passes on, never once more from the document itself.
+TEST_F(TimelineWindowTest, TheTimelinesLayerListFollowsAGroupMadeRenamedAndDeletedAndEachUndoOnce)
+{
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    QVTimelineLayerList& rows = *list.layerList();
+    std::vector<std::uint32_t> words;
+    timeline->notificationDelivered = [&words](std::uint32_t flags) { words.push_back(flags); };
+    const auto names = [&rows] {
+        std::multiset<std::string> out;
+        for (long r = 0; r < rows.numberOfRows(); ++r)
+            if (auto* w = dynamic_cast<QVLayerNodeWrapper*>(rows.itemAtRow(r)))
+                out.insert(w->nodeName().toUTF8());
+        return out;
+    };
+    const auto rowNamed = [&rows](const std::string& name) -> long {
+        for (long r = 0; r < rows.numberOfRows(); ++r)
+            if (auto* w = dynamic_cast<QVLayerNodeWrapper*>(rows.itemAtRow(r)))
+                if (w->nodeName().toUTF8() == name)
+                    return r;
+        return -1;
+    };
+    const auto nameCell = [&rows](long r) {
+        const ui::Rect cell = rows.convertRectToWindow(rows.frameOfCellAtColumn(rows.columnWithIdentifier("Name"), r));
+        return QPoint(static_cast<int>(cell.minX() + 40), static_cast<int>(cell.minY() + cell.height() / 2));
+    };
+    // One user step: the module passes the document's words on, and the
+    // list rebuilds once for each word that changes the scene's structure.
+    const auto step = [&](const char* what, const std::function<void()>& act) {
+        SCOPED_TRACE(what);
+        settle();
+        words.clear();
+        const int before = list.rebuildCount();
+        act();
+        settle();
+        EXPECT_FALSE(words.empty()) << "the module passed the document's words on";
+        const auto structural = std::count_if(words.begin(), words.end(),
+                                              [](std::uint32_t f) { return (f & kQVNotifySceneChange) != 0; });
+        EXPECT_EQ(list.rebuildCount() - before, structural) << "one rebuild per word";
+    };
+    scene->clearSelection();
+    document->getDocument()->postNotification(0x20);
+    settle();
+    const std::multiset<std::string> start = names();
+    ASSERT_FALSE(start.empty());
+
+    step("a group made from the menu", [&] { ASSERT_TRUE(application->sendAction("createLayer:", nullptr, nullptr)); });
+    std::multiset<std::string> made = names();
+    ASSERT_EQ(made.size(), start.size() + 1) << "the new group has its row";
+    std::string group;
+    for (const std::string& n : made)
+        if (made.count(n) > start.count(n))
+            group = n;
+    ASSERT_FALSE(group.empty());
+    ASSERT_EQ(start.count("Logo"), 0u);
+
+    step("the group renamed in the timeline's list", [&] {
+        const long r = rowNamed(group);
+        ASSERT_GE(r, 0);
+        QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, nameCell(r));
+        loop.runUntilIdle();
+        ASSERT_TRUE(rows.isEditingName());
+        QTest::keyClicks(widget, "Logo");
+        QTest::keyClick(widget, Qt::Key_Return);
+        loop.runUntilIdle();
+    });
+    EXPECT_FALSE(rows.isEditingName());
+    EXPECT_GE(rowNamed("Logo"), 0) << "the row shows the new name";
+    EXPECT_EQ(names().size(), made.size());
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-list-renamed.png");
+
+    step("the group deleted", [&] {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, nameCell(rowNamed("Logo")));
+        loop.runUntilIdle();
+        ASSERT_TRUE(application->sendAction("delete:", nullptr, nullptr));
+    });
+    EXPECT_EQ(rowNamed("Logo"), -1);
+    EXPECT_EQ(names(), start);
+
+    step("the delete undone", [&] { ASSERT_TRUE(application->sendAction("undo:", nullptr, nullptr)); });
+    EXPECT_GE(rowNamed("Logo"), 0) << "the group is back";
+    EXPECT_EQ(names().size(), made.size());
+    step("the rename undone", [&] { ASSERT_TRUE(application->sendAction("undo:", nullptr, nullptr)); });
+    EXPECT_EQ(rowNamed("Logo"), -1);
+    EXPECT_EQ(names(), made) << "the group has its first name again";
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-list-rename-undone.png");
+    step("the group's making undone", [&] { ASSERT_TRUE(application->sendAction("undo:", nullptr, nullptr)); });
+    EXPECT_EQ(names(), start);
+    timeline->notificationDelivered = nullptr;
+}
+
+// A range drawn along the ruler covers every row. A Ctrl (Command) press on
+// one row's part of it takes that row out: the ruler no longer shows the
+// range, for it covers the rows still in it only, and those rows keep it
+// (and show it), so the timeline's edit commands act on what is shown.
+TEST_F(TimelineWindowTest, ACtrlPressOnARowTakesItOutOfTheRulersRangeWhichTheOtherRowsKeep)
+{
+    QVTimeAxis& axis = *timeline->timeAxis();
+    QVTimelineViewMulti& view = *timeline->timelineView(0);
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    ASSERT_GE(list.numberOfRows(), 2);
+    const QPoint from = rulerPoint(axis.bounds().minX() + 120);
+    const QPoint to = rulerPoint(axis.bounds().minX() + 300);
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
+    QTest::mousePress(widget, Qt::LeftButton, both, from);
+    loop.runUntilIdle();
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     both);
+    QCoreApplication::sendEvent(widget, &move);
+    loop.runUntilIdle();
+    QTest::mouseRelease(widget, Qt::LeftButton, both, to);
+    settle();
+    ASSERT_NE(timeline->getTimeRangeSelection(), nullptr);
+    const KWTimeRange drawn = *timeline->getTimeRangeSelection();
+    ASSERT_NE(axis.selectedRange(), nullptr) << "the ruler shows the range it drew";
+    for (long r = 0; r < list.numberOfRows(); ++r) {
+        EXPECT_TRUE(view.isRootRangeSelected(list.rootAtRow(r))) << "row " << r << " is in the ruler's range";
+    }
+
+    // The title's row, below the project's.
+    long title = -1;
+    for (long r = 0; r < list.numberOfRows() && title < 0; ++r)
+        if (QVChannelObjectRoot* root = list.rootAtRow(r))
+            if (auto* node = dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                if (node->getName() == KWString("Title"))
+                    title = r;
+    ASSERT_GE(title, 0);
+    const ui::Rect part =
+        view.rangeSelectRectFor(view.rectOfRow(static_cast<int>(title)), view.getPixelsPerSecond());
+    const ui::Point w = view.convertToWindow({part.minX() + part.width() / 2, part.minY() + part.height() / 2});
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y))));
+    settle();
+    EXPECT_EQ(axis.selectedRange(), nullptr) << "the ruler no longer shows it";
+    const KWTimeRange* kept = timeline->getTimeRangeSelection();
+    ASSERT_NE(kept, nullptr) << "the rows still in it keep the range";
+    EXPECT_EQ(CMTimeCompare(kept->start, drawn.start), 0);
+    EXPECT_EQ(CMTimeCompare(kept->duration, drawn.duration), 0);
+    for (long r = 0; r < list.numberOfRows(); ++r) {
+        EXPECT_EQ(view.isRootRangeSelected(list.rootAtRow(r)), r != title)
+            << "row " << r << (r == title ? " (pressed) is out" : " stays in");
+    }
+    window->displayIfNeeded();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-row-out-of-range.png");
 }
 
 } // namespace timelinewindow_test
