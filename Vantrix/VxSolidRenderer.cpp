@@ -432,6 +432,10 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
         layers[j] = makeColorTexture(gl, W, H);
     if (peel && samples == 0)
         peelDepth = makeDepthTexture(gl, W, H);
+    // A peeled layer brought down to the output's resolution before its
+    // depth of field, and the tile they composite to (made on first use).
+    Rasterine::TextureHandle placedLayers[kMaxPeelLayers];
+    Rasterine::TextureHandle placedPeel;
     // The peel state and the peel sampler's texture are this render's only.
     struct PeelReset {
         VxDepthPeelInfo& info;
@@ -459,10 +463,20 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             for (int pass = 0; pass < passes && !shouldStop(); ++pass) {
                 if (multipass)
                     multipass->setupForPass(pass);
+                // The peeled pass's tile at the output's resolution, once
+                // its layers were placed one by one (see below).
+                Rasterine::TextureHandle peeledPlaced;
                 if (peel) {
                     // Layer j draws, of every pixel, the nearest fragment
                     // behind layer j − 1's depth.
                     Rasterine::TextureHandle front = target.depth, back = peelDepth;
+                    // The layers the depth of field blurs: each at the
+                    // output's resolution, as the unpeeled tile is blurred.
+                    // A renderer drawing at another resolution brings each
+                    // layer down first; the others blur the layer itself.
+                    Rasterine::TextureHandle blurred[kMaxPeelLayers];
+                    bool layersPlaced = false;
+                    int blurredLayers = 0;
                     for (int j = 0; j < peelLayers && !shouldStop(); ++j) {
                         depthPeel.currentLayer = j;
                         if (samples > 0) {
@@ -476,7 +490,22 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                                                      height, layers[j], front, back.getName(), true);
                         }
                         if (blur) {
-                            VxSolidRenderer::depthBlur(gl, dof, layers[j].getName(), front.getName(), W, H);
+                            blurred[j] = downsampleTile(gl, layers[j], tw, th);
+                            if (blurred[j].getName() != layers[j].getName()) {
+                                // The brought-down texture is the renderer's
+                                // to reuse for the next layer: this layer
+                                // keeps a copy of its own.
+                                const int pw = tw + 2 * padding, ph = th + 2 * padding;
+                                if (placedLayers[j].isNull())
+                                    placedLayers[j] = makeColorTexture(gl, pw, ph);
+                                VxSolidUtils::copyTexture(gl, blurred[j].getName(), pw, ph,
+                                                          placedLayers[j].getName());
+                                blurred[j] = placedLayers[j];
+                                layersPlaced = true;
+                            }
+                            depthBlur(gl, dof, blurred[j].getName(), front.getName(), tw + 2 * padding,
+                                      th + 2 * padding);
+                            blurredLayers = j + 1;
                             ++stats.depthBlurs;
                         }
                         if (samples == 0)
@@ -485,8 +514,20 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                     depthPeel.currentLayer = 0;
                     unsigned names[kMaxPeelLayers] = {};
                     for (int j = 0; j < peelLayers; ++j)
-                        names[j] = layers[j].getName();
-                    VxSolidUtils::compositeColorPasses(gl, peelLayers, names, W, H, target.texture.getName());
+                        names[j] = (layersPlaced ? blurred[j] : layers[j]).getName();
+                    if (layersPlaced) {
+                        // Composited where they were blurred, at the
+                        // output's resolution: nothing left to bring down.
+                        // (A render stopped within the layers composites
+                        // those it blurred; its tile is not placed.)
+                        const int pw = tw + 2 * padding, ph = th + 2 * padding;
+                        if (placedPeel.isNull())
+                            placedPeel = makeColorTexture(gl, pw, ph);
+                        VxSolidUtils::compositeColorPasses(gl, blurredLayers, names, pw, ph, placedPeel.getName());
+                        peeledPlaced = placedPeel;
+                    } else {
+                        VxSolidUtils::compositeColorPasses(gl, peelLayers, names, W, H, target.texture.getName());
+                    }
                 } else {
                     if (samples > 0)
                         renderMultisampleTile(gl, scene, coordinator, *target.multisampled, target.resolved, x, y, tw,
@@ -495,7 +536,8 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                         renderNonMultisampleTile(gl, scene, coordinator, target.resolved, x, y, tw, th, width, height,
                                                  target.texture, target.depth, 0, false);
                 }
-                const Rasterine::TextureHandle placed = downsampleTile(gl, target.texture, tw, th);
+                const Rasterine::TextureHandle placed =
+                    peeledPlaced.isNull() ? downsampleTile(gl, target.texture, tw, th) : peeledPlaced;
                 // Outside the peel the depth of field blurs the placed tile
                 // (at the output's resolution) by the drawn tile's depth.
                 if (blur && !peel) {

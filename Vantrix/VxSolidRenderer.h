@@ -136,7 +136,8 @@ public:
     /// Blurs a placed tile (its colour at the output's resolution, `width` ×
     /// `height` with the padding) by the depth of field and the drawn tile's
     /// depth texture; renderScene calls it for every tile while `dof.apply`
-    /// is set (for each layer of a peeled pass, at the drawn size).
+    /// is set (for each layer of a peeled pass too, that layer brought to
+    /// the output's resolution by downsampleTile first).
     virtual void depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,
                            int width, int height);
     /// The texture of a drawn tile to place in the output: the padded tile

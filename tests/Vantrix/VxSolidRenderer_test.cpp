@@ -574,6 +574,100 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
     EXPECT_GT(worstError(picture), 0.1);
 }
 
+/// An opaque white square (x and y −16 … 16) out of focus: the eye 500
+/// from it, the focus range 0 … 100, so that its circle of confusion is
+/// (500 − 100) × aperture / 500 = 4 output pixels; the empty background
+/// keeps radius 0.
+void outOfFocus(VxSolidRenderer& renderer)
+{
+    renderer.dof.apply = true;
+    Matrix p; // as render() projects
+    p(0, 0) = p(1, 1) = 2.0 / kSize;
+    p(2, 2) = -0.01;
+    p(2, 3) = -5.0;
+    renderer.dof.projection = p;
+    renderer.dof.aperture = 5;
+    renderer.dof.focalDistanceNear = 0;
+    renderer.dof.focalDistanceFar = 100;
+    renderer.dof.farPlane = 1000;
+    renderer.dof.filter = 0;
+    renderer.dof.filterShape = 0;
+    renderer.dof.filterSides = 6;
+    renderer.dof.extent.maxRadius = 10;
+}
+
+/// The distance over which the middle row rises from 10 % to 90 % of the
+/// square's level at the centre, from the left of the picture inwards.
+double leftEdgeWidth(const Picture& picture)
+{
+    const int y = kSize / 2;
+    const double level = picture.at(kSize / 2, y, 1);
+    const auto crossing = [&](double fraction) {
+        for (int x = 0; x + 1 < kSize / 2; ++x) {
+            const double here = picture.at(x, y, 1), next = picture.at(x + 1, y, 1);
+            if (here < fraction * level && next >= fraction * level)
+                return x + (fraction * level - here) / (next - here);
+        }
+        return 0.0;
+    };
+    return crossing(0.9) - crossing(0.1);
+}
+
+TEST_F(VxSolidRendererPeel, ADepthOfFieldBlursAPeeledTileAsMuchAsAnUnpeeledOne)
+{
+    // The texture flag makes the render peel the opaque square (it lands in
+    // the front layer, the others stay empty): its edge must spread as far
+    // as without peeling, at every supersampling factor and for the plain
+    // renderer alike.
+    KWPtr<VxGroup> scene = quadScene({{-16, -16, 16, 16, 0, {1, 1, 1}, 1.0}});
+    const auto draw = [&](VxSolidRenderer& renderer, bool peeled) {
+        outOfFocus(renderer);
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(peeled);
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, peeled ? 5 : 0);
+        EXPECT_GT(picture.stats.depthBlurs, 0);
+        return picture;
+    };
+    double plainWidth = 0;
+    {
+        VxSolidRenderer plain;
+        const Picture peeled = draw(plain, true), unpeeled = draw(plain, false);
+        plainWidth = leftEdgeWidth(unpeeled);
+        EXPECT_GT(plainWidth, 2.0) << "the square is blurred";
+        EXPECT_NEAR(leftEdgeWidth(peeled), plainWidth, 0.05);
+        // The plain renderer's peeled render, as it was before the
+        // supersampling renderer placed its layers first.
+        plexa::test::expectGoldenImage(
+            toBitmap(peeled), std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/solid-square-dof-peeled.png"),
+            "plain, peeled");
+    }
+    struct Case {
+        float factor;
+        std::uint32_t filter;
+        std::uint32_t padding;
+    };
+    for (const Case& c : {Case{2, 0, 0}, Case{2, 1, 0}, Case{4, 0, 0}, Case{4, 1, 0}, Case{3, 2, 5}}) {
+        SCOPED_TRACE("supersampled " + std::to_string(c.factor) + ", filter " + std::to_string(c.filter) +
+                     ", padding " + std::to_string(c.padding));
+        VxSSAASolidRenderer peeledRenderer, unpeeledRenderer;
+        for (VxSSAASolidRenderer* r : {&peeledRenderer, &unpeeledRenderer}) {
+            r->setRenderingParameter(kSolidRendererSupersampling, &c.factor);
+            r->setRenderingParameter(kSolidRendererFilterKernel, &c.filter);
+            r->tilePadding = c.padding;
+        }
+        const Picture peeled = draw(peeledRenderer, true), unpeeled = draw(unpeeledRenderer, false);
+        const double width = leftEdgeWidth(unpeeled);
+        EXPECT_GT(width, 0.75 * plainWidth) << "the blur keeps its size in output pixels";
+        EXPECT_NEAR(leftEdgeWidth(peeled), width, 0.1);
+        // Texel for texel the same picture.
+        double worst = 0;
+        for (std::size_t i = 0; i < peeled.rgba.size(); ++i)
+            worst = std::max(worst, std::fabs(double(peeled.rgba[i]) - unpeeled.rgba[i]));
+        EXPECT_LT(worst, 2.0 / 255);
+    }
+}
+
 TEST_F(VxSolidRendererPeel, WithoutPeelingOrPaintersOrderEachPixelKeepsItsNearestSolidInAnyOrder)
 {
     // No transparency decision (at most one layer allowed): nothing blends,
