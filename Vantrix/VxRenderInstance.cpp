@@ -607,9 +607,15 @@ void VxRenderInstance::collectEquirectGroup(Vx3DGroupForEquirect* group, const V
         return;
     const KWPtr<VxRenderer>& six = group->getRenderer();
     auto* world = six ? dynamic_cast<VxGroup*>(six->getScene().get()) : nullptr;
-    if (world)
+    if (world) {
+        // The renderer's scene holds the group's children once, however
+        // often the group is collected (a shadow pass and the main pass, or
+        // the next pull of the same world, collect it again).
+        while (world->numChildren() > 0)
+            world->removeChild(world->numChildren() - 1);
         for (int i = 0; i < group->numChildren(); ++i)
             world->addChild(group->child(i));
+    }
     if (VxGeode* geode = group->getGeode().get()) {
         VxCollectState state(S);
         state.localToWorld = state.localToWorld * geode->transform;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace vxview_test;
 
 namespace vxbaseview_test {
@@ -101,19 +104,56 @@ TEST(VxBaseView, projectsThroughTheCameraIntoDeviceAndDisplay)
 
 TEST(VxBaseView, loadsItsMatricesIntoOpenGL)
 {
-    KWPtr<VxNSView> v = makeView(800, 600);
-    plexa::test::GLRecorder gl;
-    v->loadDevice();
-    const auto modes = gl.named("matrixMode");
-    ASSERT_EQ(modes.size(), 2u);
-    EXPECT_EQ(unsigned(modes[0].args.at(0)), Rasterine::GLenums::kProjection);
-    EXPECT_EQ(unsigned(modes[1].args.at(0)), Rasterine::GLenums::kModelview);
-    EXPECT_EQ(gl.named("loadIdentity").size(), 1u);
-    ASSERT_EQ(gl.named("loadMatrixd").size(), 1u);
-    gl.clear();
-    v->loadWorld();
-    EXPECT_EQ(gl.named("multMatrixd").size(), 1u);
-    EXPECT_EQ(gl.named("loadIdentity").size(), 1u);
+    KWPtr<VxSimpleCamera> moved(new VxSimpleCamera());
+    moved->setTranslation(KWVector3<double>(1, 2, 30));
+    KWPtr<VxNSView> v = makeView(800, 600, moved);
+    // The matrices as OpenGL takes them, column after column.
+    const auto columns = [](const KWMatrix44Tmpl<double>& m) {
+        std::vector<double> out;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                out.push_back(m(r, c));
+        return out;
+    };
+    const std::vector<double> identity = columns(KWMatrix44Tmpl<double>());
+    KWMatrix44Tmpl<double> projection, modelview, device, display;
+    v->projectionMatrix(projection);
+    v->modelviewMatrix(modelview);
+    v->deviceMatrix(device);
+    v->displayMatrix(display);
+    ASSERT_NE(columns(modelview), identity) << "a camera away from the origin";
+    using Call = plexa::test::GLRecorder::Call;
+    const auto mode = [](unsigned m) { return Call{"matrixMode", {double(m)}}; };
+    const unsigned kP = Rasterine::GLenums::kProjection, kM = Rasterine::GLenums::kModelview;
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+        std::vector<Call> expected;
+    } cases[] = {
+        // The whole world-to-clip transform in the projection matrix.
+        {"world",
+         [&] { v->loadWorld(); },
+         {mode(kP), {"loadMatrixd", columns(projection)}, {"multMatrixd", columns(modelview)}, mode(kM),
+          {"loadIdentity", {}}}},
+        {"device",
+         [&] { v->loadDevice(); },
+         {mode(kP), {"loadIdentity", {}}, mode(kM), {"loadMatrixd", columns(device)}}},
+        {"display",
+         [&] { v->loadDisplay(); },
+         {mode(kP), {"loadIdentity", {}}, mode(kM), {"loadMatrixd", columns(display)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plexa::test::GLRecorder gl;
+        c.load();
+        ASSERT_EQ(gl.calls().size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(gl.calls()[i].name, c.expected[i].name) << i;
+            ASSERT_EQ(gl.calls()[i].args.size(), c.expected[i].args.size()) << i;
+            for (std::size_t k = 0; k < c.expected[i].args.size(); ++k)
+                EXPECT_DOUBLE_EQ(gl.calls()[i].args[k], c.expected[i].args[k]) << i << " " << k;
+        }
+    }
 }
 
 TEST(VxBaseView, deviceMatrixMapsTheBoundsOntoMinusOneToOne)

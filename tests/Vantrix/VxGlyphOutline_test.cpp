@@ -413,6 +413,11 @@ TEST(VxGlyphOutline, TheClipperKeepsLargeContoursAndDropsByAttempt)
         ten.push_back(square(30.0 * i, 0, 3.0 + i));
     const std::vector<Case> cases = {
         {"doubled area 4.5 is dropped, 8 kept", 0, {square(0, 0, 1.5), square(10, 0, 2)}, {2}},
+        // Kept whole (doubled area -198), the contour crosses itself at the
+        // origin: of its two lobes the one of doubled area 2 is dropped after
+        // clipping, the one of 200 (x from 0 to 10) stays.
+        {"a lobe of doubled area 2 is dropped after clipping", 0,
+         {linePath({{10, 10}, {10, -10}, {-1, 1}, {-1, -1}, {10, 10}})}, {10}},
         {"attempt 2 keeps all", 2, ten, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"attempt 5 keeps the largest 70 %", 5, ten, {6, 7, 8, 9, 10, 11, 12}},
         {"attempt 9 keeps the largest 30 %", 9, ten, {10, 11, 12}},

@@ -316,6 +316,21 @@ TEST_F(VxNimbrelGL, GLRendererSetUpAndEmptyGraph)
     ASSERT_TRUE(full);
     EXPECT_EQ(static_cast<const unsigned char*>(full->getData())[1], 255);
 
+    // Pixels of alpha 0 keep their channels, as on the processor (data maps
+    // such as the LEAN maps keep values there).
+    NBRef<NBNode> clear(new NBSolidColor(0.25f, 0.5f, 1.0f, 0.0f));
+    NBRef<NBRenderer> processor = NBMakeRef<NBCPURenderer>();
+    for (NBRenderer* renderer : {static_cast<NBRenderer*>(gl.get()), processor.get()}) {
+        SCOPED_TRACE(renderer == gl.get() ? "GL" : "processor");
+        std::shared_ptr<KWBitmap> kept = VxNimbrel::renderNodeToBitmap(
+            renderer, clear, KWRect<int>(0, 0, 3, 2), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), t);
+        ASSERT_TRUE(kept);
+        const auto* k = static_cast<const unsigned char*>(kept->getData());
+        const int expected[4] = {64, 128, 255, 0};
+        for (int i = 0; i < 3 * 2 * 4; ++i)
+            EXPECT_NEAR(k[i], expected[i % 4], 1) << i;
+    }
+
     Rasterine::TextureHandle texture =
         VxNimbrel::renderNodeToTexture(gl.get(), green, KWRect<int>(0, 0, 3, 2), KWPixelFormat::kRGBAFloat,
                                        KWColorSpaceHandle(), t);

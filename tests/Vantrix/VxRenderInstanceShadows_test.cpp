@@ -264,8 +264,10 @@ TEST(VxRenderInstanceShadows, FilmbackScaleOfACaster)
     }
 }
 
-/// Renders the world once through the instance's shadow-map build alone.
-KWPtr<ShadowMaps> buildMaps(const VxLight& light, const std::vector<KWPtr<VxGeode>>& geodes, bool withCamera)
+/// Renders the world once through the instance's shadow-map build alone;
+/// `setUp` changes the render parameters first.
+KWPtr<ShadowMaps> buildMaps(const VxLight& light, const std::vector<KWPtr<VxGeode>>& geodes, bool withCamera,
+                            const std::function<void(VxRenderParameters&)>& setUp = {})
 {
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     KWPtr<VxGroup> world(new VxGroup());
@@ -284,6 +286,8 @@ KWPtr<ShadowMaps> buildMaps(const VxLight& light, const std::vector<KWPtr<VxGeod
     renderer->setLightSet(set);
     VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
     p.setNimbrelRenderer(cpu.get());
+    if (setUp)
+        setUp(p);
     KWRect<double> rect(0, 0, kSize, kSize);
     Matrix pixel;
     camera->calcFilmSpaceTransform(&rect, &pixel);
@@ -317,6 +321,59 @@ TEST(VxRenderInstanceShadows, EachCasterGetsAMapOfItsOwn)
     KWPtr<VxGeode> other = casterGeode(1, KWRect<double>(-10, -10, 20, 20), VxLight());
     other->elementID[0] = 4; // lit by another light: not a caster of this one
     EXPECT_EQ(buildMaps(spot, {one, other}, true)->size(), 1u);
+}
+
+/// A card that notes the render parameters of every pull.
+class ParameterProbe : public CardSource {
+public:
+    ParameterProbe(const KWRect<double>& r, std::vector<VxRenderParameters>* seen) : CardSource(r), seen(seen) {}
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new ParameterProbe(*this)); }
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override
+    {
+        if (agent.renderParameters)
+            seen->push_back(*agent.renderParameters);
+        return CardSource::getNimbrel(agent);
+    }
+    std::vector<VxRenderParameters>* seen;
+};
+
+// The caster's own pass draws with the render's parameters changed for a
+// light's view: no high-quality resampling, level-of-detail bias, 3D
+// intersection antialiasing or reflections, the caller's camera in force, the
+// caster's scale, and marked as a shadow pass.
+TEST(VxRenderInstanceShadows, ACastersPassDrawsWithTheShadowPassParameters)
+{
+    VxLight spot;
+    spot.type = VxLight::kSpot;
+    spot.elementID = 7;
+    spot.spotAngle = 1.0;
+    spot.transform[2][3] = 30;
+    Matrix up;
+    up[2][3] = 10;
+    std::vector<VxRenderParameters> seen;
+    const KWRect<double> bounds(-10, -10, 20, 20);
+    KWPtr<VxGeode> caster = casterGeode(1, bounds, spot, up);
+    caster->setTexture(KWPtr<VxImageSource>(new ParameterProbe(bounds, &seen)));
+    KWPtr<ShadowMaps> maps = buildMaps(spot, {caster}, true, [](VxRenderParameters& p) {
+        p.setHighQualityResampling(true);
+        p.setLodBias(true);
+        p.do3DIntersectionAntialiasing = true;
+        p.reflections = true;
+        p.fixedScaleFactor = 3.0;
+    });
+    ASSERT_TRUE(maps);
+    ASSERT_EQ(maps->size(), 1u);
+    ASSERT_FALSE(seen.empty()) << "the caster is drawn in its own pass";
+    for (const VxRenderParameters& p : seen) {
+        EXPECT_TRUE(p.shadowPass);
+        EXPECT_FALSE(p.getHighQualityResampling());
+        EXPECT_FALSE(p.getLodBias());
+        EXPECT_FALSE(p.do3DIntersectionAntialiasing);
+        EXPECT_FALSE(p.reflections);
+        EXPECT_TRUE(p.overrideRenderCamera);
+        EXPECT_TRUE(p.fixedScale);
+        EXPECT_EQ(p.fixedScaleFactor, 1.0) << "a caster allowed no more than scale 1";
+    }
 }
 
 TEST(VxRenderInstanceShadows, EveryCubeFaceSearchesItsOwnCasters)

@@ -11,6 +11,7 @@
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
 #include <Vantrix/VxPolygon.h>
+#include <Vantrix/VxPolygonInstance.h>
 #include <Vantrix/VxRenderInstance.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderer.h>
@@ -436,6 +437,58 @@ TEST(VxRenderInstance, EquirectangularGroupsHandTheirChildrenToTheirRenderer)
     // The children stay in the group too; the enclosing scene sees them only
     // through the group's geode.
     EXPECT_EQ(filled->numChildren(), 2);
+}
+
+/// In a render of the enclosing scene the group's geode is collected like
+/// any other geode, in the children's place; a group without children adds
+/// nothing, not even its geode.
+TEST(VxRenderInstance, AnEquirectangularGroupsGeodeIsCollectedInTheEnclosingRender)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    camera->setCameraModel(kCameraModelFrame);
+    camera->setAngleOfView(90);
+    camera->setFilmback(KWVector2<double>(40, 30));
+    KWPtr<Vx3DGroupForEquirect> filled =
+        KWMakePtr<Vx3DGroupForEquirect>(KWPtr<const VxCamera>(camera), VxLightSet(), 64, 32);
+    KWPtr<Vx3DGroupForEquirect> empty =
+        KWMakePtr<Vx3DGroupForEquirect>(KWPtr<const VxCamera>(camera), VxLightSet(), 64, 32);
+    KWPtr<VxGeode> child(new VxGeode(KWPtr<VxImageSource>(new RedSource())));
+    filled->addChild(KWPtr<VxSceneObject>(child));
+    KWPtr<VxGroup> world(new VxGroup());
+    world->setLayerOrder(true);
+    world->addChild(KWPtr<VxSceneObject>(filled));
+    world->addChild(KWPtr<VxSceneObject>(empty));
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(world));
+    renderer->setCamera(KWPtr<VxCamera>(camera));
+
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    KWRect<double> rect(0, 0, 40, 30);
+    Matrix pixel;
+    camera->calcFilmSpaceTransform(&rect, &pixel);
+    VxAgent agent(p, &pixel, true);
+    VxRenderInstance instance(renderer.get(), p.colorSpace);
+    EXPECT_TRUE(instance.getNimbrel(agent));
+    std::vector<VxGeode*> collected;
+    for (int i = 0; i < instance.count(); ++i)
+        if (auto* polygon = dynamic_cast<VxPolygonInstance*>(instance.at(i)))
+            collected.push_back(polygon->getGeode());
+    EXPECT_EQ(collected, (std::vector<VxGeode*>{filled->getGeode().get()}));
+    EXPECT_EQ(filled->getGeode()->texture().get(), static_cast<VxImageSource*>(filled->getRenderer().get()));
+    KWPtr<VxGroup> inner;
+    inner = filled->getRenderer()->getScene();
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(inner->numChildren(), 1);
+    EXPECT_EQ(inner->child(0).get(), static_cast<VxSceneObject*>(child.get()));
+
+    // The next pull of the same world hands the child over again, not a
+    // second time: the group's image draws it once.
+    VxRenderInstance again(renderer.get(), p.colorSpace);
+    EXPECT_TRUE(again.getNimbrel(agent));
+    ASSERT_EQ(inner->numChildren(), 1);
+    EXPECT_EQ(inner->child(0).get(), static_cast<VxSceneObject*>(child.get()));
 }
 
 } // namespace vxrenderinstance_test

@@ -173,6 +173,14 @@ TEST(VxWorkspace, keepsEachViewControlAndDelegateOnce)
     EXPECT_EQ(platform->redraws, 2);
     w->drawControls(v.get());
     EXPECT_EQ(c->renders, 1);
+    // Removing a control redraws; removing one that is not there, or
+    // clearing an empty list, does not.
+    w->removeControl(c.get());
+    EXPECT_TRUE(w->controls().isEmpty());
+    EXPECT_EQ(platform->redraws, 3);
+    w->removeControl(c.get());
+    w->clearControls();
+    EXPECT_EQ(platform->redraws, 3);
     w->removeDelegate(&d);
     w->setSubjects(VxWorkspace::SubjectList());
     EXPECT_EQ(d.calls, 1);

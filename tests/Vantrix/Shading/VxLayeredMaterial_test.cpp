@@ -500,6 +500,20 @@ TEST(DiffuseMaterialLayer, HashTakesModeAndSwitches)
     DiffuseMaterialLayer c(0);
     c.setBlendMode(5);
     EXPECT_NE(a.getHash(), c.getHash());
+
+    // Each of the five switches alone gives a hash of its own.
+    bool DiffuseMaterialLayer::* const switches[] = {
+        &DiffuseMaterialLayer::orenNayar, &DiffuseMaterialLayer::colorAdjust, &DiffuseMaterialLayer::coversSpecular,
+        &DiffuseMaterialLayer::masked, &DiffuseMaterialLayer::colorMix};
+    std::vector<KWHash128> hashes = {a.getHash()};
+    for (bool DiffuseMaterialLayer::* flag : switches) {
+        DiffuseMaterialLayer one(0);
+        one.*flag = true;
+        hashes.push_back(one.getHash());
+    }
+    for (std::size_t i = 0; i < hashes.size(); ++i)
+        for (std::size_t j = i + 1; j < hashes.size(); ++j)
+            EXPECT_NE(hashes[i], hashes[j]) << i << " " << j;
 }
 
 class DiffuseLightGL : public plexa::test::GLContextTest {};

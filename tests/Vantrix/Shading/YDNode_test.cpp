@@ -2,6 +2,7 @@
 
 #include <Vantrix/Shading/YDFunc.h>
 #include <Vantrix/Shading/YDOp.h>
+#include <Vantrix/Shading/YDProgram.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix33Tmpl.h>
@@ -595,7 +596,8 @@ TEST(Values, PrintedFormsHashesAndTruth)
 // A library error stops an attached debugger before it is thrown: a process
 // traced by its parent raises SIGTRAP, which the tracer sees as a stop. One
 // case per way the library raises: a fixed message with its exception type,
-// and the message of an input node asked for a value on the CPU.
+// the message of an input node asked for a value on the CPU, and a program
+// asked to compile while it has no shader text.
 TEST(Errors, StopAnAttachedDebuggerFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -606,6 +608,12 @@ TEST(Errors, StopAnAttachedDebuggerFirst)
              Uniform u("askedForItsValue", TypeFloat, ShapeScalar, material);
              Value v;
              u->computeValue({}, v);
+         }},
+        {"program without shaders",
+         [] {
+             struct Bare : ProgramBase {};
+             KWPtr<Bare> bare(new Bare());
+             bare->compileShaders();
          }},
     };
     for (const auto& [label, raise] : cases) {
