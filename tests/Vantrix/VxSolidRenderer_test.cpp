@@ -668,6 +668,62 @@ TEST_F(VxSolidRendererPeel, ADepthOfFieldBlursAPeeledTileAsMuchAsAnUnpeeledOne)
     }
 }
 
+TEST_F(VxSolidRendererPeel, APeeledSupersampledTileShowsNothingItsFrontLayerHidesAtItsEdges)
+{
+    // An opaque red square with a blue one of the same size right behind
+    // it, edges between pixel centres: the peel puts the blue square in the
+    // second layer under every red sample. Composited where they were
+    // drawn and then filtered down, the layers give the unpeeled picture;
+    // filtering each layer down first would let the hidden blue through
+    // wherever an output pixel is only partly covered (0.5 red over 0.5
+    // blue: blue 0.25 and alpha 0.75 where the coverage is a half).
+    const double e = 10.3;
+    KWPtr<VxGroup> scene =
+        quadScene({{-e, -e, e, e, 30, {1, 0, 0}, 1.0}, {-e, -e, e, e, 0, {0, 0, 1}, 1.0}});
+    struct Case {
+        float factor;
+        std::uint32_t filter;
+        std::uint32_t padding;
+    };
+    for (const Case& c : {Case{2, 0, 0}, Case{2, 1, 0}, Case{3, 2, 5}, Case{4, 0, 3}}) {
+        SCOPED_TRACE("supersampled " + std::to_string(c.factor) + ", filter " + std::to_string(c.filter) +
+                     ", padding " + std::to_string(c.padding));
+        Picture pictures[2];
+        for (int peeled = 0; peeled < 2; ++peeled) {
+            VxSSAASolidRenderer renderer;
+            renderer.setRenderingParameter(kSolidRendererSupersampling, &c.factor);
+            renderer.setRenderingParameter(kSolidRendererFilterKernel, &c.filter);
+            renderer.tilePadding = c.padding;
+            VxTextureCoordinator coordinator;
+            coordinator.setAnyTextureWithTransparency(peeled == 1);
+            pictures[peeled] = render(renderer, scene.get(), &coordinator);
+            EXPECT_EQ(pictures[peeled].stats.peelLayers, peeled ? 5 : 0);
+            EXPECT_EQ(pictures[peeled].stats.depthBlurs, 0);
+        }
+        const Picture &unpeeled = pictures[0], &peeled = pictures[1];
+        // The edge columns and rows are partly covered in both renders.
+        int partial = 0;
+        double worst = 0, blue = 0, alphaOverRed = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double a = unpeeled.at(x, y, 3);
+                if (a > 0.05 && a < 0.95)
+                    ++partial;
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::fabs(double(peeled.at(x, y, k)) - unpeeled.at(x, y, k)));
+                blue = std::max(blue, double(peeled.at(x, y, 2)));
+                // (Lanczos-2 rings below zero outside the edge, where the
+                // alpha is clamped and the colour is not.)
+                alphaOverRed = std::max(alphaOverRed, double(peeled.at(x, y, 3)) -
+                                                          std::clamp(double(peeled.at(x, y, 0)), 0.0, 1.0));
+            }
+        EXPECT_GE(partial, 4 * 20) << "each side of the square is an edge of partly covered pixels";
+        EXPECT_LT(blue, 1.0 / 255) << "the hidden square never shows";
+        EXPECT_LT(alphaOverRed, 1.0 / 255) << "the coverage is the red square's alone";
+        EXPECT_LT(worst, 1.0 / 255) << "texel for texel the unpeeled picture";
+    }
+}
+
 TEST_F(VxSolidRendererPeel, WithoutPeelingOrPaintersOrderEachPixelKeepsItsNearestSolidInAnyOrder)
 {
     // No transparency decision (at most one layer allowed): nothing blends,
