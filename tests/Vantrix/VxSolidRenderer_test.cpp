@@ -724,6 +724,51 @@ TEST_F(VxSolidRendererPeel, APeeledSupersampledTileShowsNothingItsFrontLayerHide
     }
 }
 
+TEST_F(VxSolidRendererPeel, AtAFactorOfOneTheBoxTakesOneTapPairAcrossAndThenDown)
+{
+    // At a factor of 1 the drawn tile has the placed tile's size, so the
+    // pass down keeps the size of the pass across: it must still filter
+    // down (not across again), and not into the texture it reads. One tap
+    // pair at ± 0.5 texel with weights 0.5, sampled linearly, weighs a
+    // texel and its two neighbours 1/4, 1/2, 1/4 on each axis.
+    KWPtr<VxGroup> scene = quadScene({{-10, -6, 10, 14, 30, {1, 0, 0}, 1.0}});
+    VxSolidRenderer plain;
+    const Picture sharp = render(plain, scene.get(), nullptr);
+    const auto at = [&](int x, int y) {
+        return double(sharp.at(std::clamp(x, 0, kSize - 1), std::clamp(y, 0, kSize - 1), 0));
+    };
+    for (const bool peeled : {false, true}) {
+        SCOPED_TRACE(peeled ? "peeled" : "unpeeled");
+        VxSSAASolidRenderer renderer;
+        const float factor = 1;
+        const std::uint32_t box = 0;
+        renderer.setRenderingParameter(kSolidRendererSupersampling, &factor);
+        renderer.setRenderingParameter(kSolidRendererFilterKernel, &box);
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(peeled);
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, peeled ? 5 : 0);
+        const double k[3] = {0.25, 0.5, 0.25};
+        double worst = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                double want = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        want += k[i + 1] * k[j + 1] * at(x + i, y + j);
+                worst = std::max(worst, std::fabs(want - picture.at(x, y, 0)));
+            }
+        EXPECT_LT(worst, 2.0 / 255);
+        // The square's left edge (x = −10, pixel 22) across the middle row
+        // and its lower edge (y = −6, pixel 26) down the middle column.
+        EXPECT_NEAR(picture.at(21, 36, 0), 0.25, 2.0 / 255);
+        EXPECT_NEAR(picture.at(22, 36, 0), 0.75, 2.0 / 255);
+        EXPECT_NEAR(picture.at(32, 25, 0), 0.25, 2.0 / 255);
+        EXPECT_NEAR(picture.at(32, 26, 0), 0.75, 2.0 / 255);
+        EXPECT_NEAR(picture.at(32, 36, 0), 1.0, 2.0 / 255);
+    }
+}
+
 TEST_F(VxSolidRendererPeel, WithoutPeelingOrPaintersOrderEachPixelKeepsItsNearestSolidInAnyOrder)
 {
     // No transparency decision (at most one layer allowed): nothing blends,
