@@ -268,10 +268,19 @@ VxSSAASolidRenderer::Taps VxSSAASolidRenderer::filterTaps(std::int32_t filter, f
 }
 
 Rasterine::TextureHandle VxSSAASolidRenderer::filterTexture(Rasterine::GL& gl, const Rasterine::TextureHandle& source,
-                                                            int srcWidth, int srcHeight, int dstWidth, int dstHeight)
+                                                            int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                                                            bool vertical)
 {
     namespace gle = Rasterine::GLenums;
     Rasterine::TextureHandle destination = getColorTexture(gl, dstWidth, dstHeight);
+    if (destination.getName() == source.getName()) {
+        // A pass that keeps the size (the vertical pass at a factor of 1)
+        // would clear and draw into the texture it reads.
+        if (spareTexture.isNull() || spareTexture.getWidth() != dstWidth || spareTexture.getHeight() != dstHeight)
+            spareTexture = Rasterine::TextureHandle::create(
+                gl, Rasterine::TextureDescription(kSsTexture2D, dstWidth, dstHeight, kSsRGBA16F));
+        destination = spareTexture;
+    }
     Rasterine::Framebuffer fb(gl);
     fb.attachTexture(gl, gle::kColorAttachment0, destination);
     fb.bind(gl);
@@ -291,7 +300,6 @@ Rasterine::TextureHandle VxSSAASolidRenderer::filterTexture(Rasterine::GL& gl, c
     gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kLinear));
     gl.texParameteri(gle::kTexture2D, gle::kTextureWrapS, int(gle::kClampToEdge));
     gl.texParameteri(gle::kTexture2D, gle::kTextureWrapT, int(gle::kClampToEdge));
-    const bool vertical = srcHeight != dstHeight;
     const Taps taps = filterTaps(filter, factor);
     if (taps.fixed12) {
         const Rasterine::ProgramHandle program = FilterProgram12::instance();
@@ -323,8 +331,9 @@ Rasterine::TextureHandle VxSSAASolidRenderer::downsampleTile(Rasterine::GL& gl, 
     const int p = static_cast<int>(tilePadding);
     const int w = tileWidth + 2 * p, h = tileHeight + 2 * p;
     const int srcWidth = drawn.getWidth(), srcHeight = drawn.getHeight();
-    const Rasterine::TextureHandle across = filterTexture(gl, drawn, srcWidth, srcHeight, w, srcHeight);
-    return filterTexture(gl, across, w, srcHeight, w, h);
+    // Across, then down (also where a side keeps its size).
+    const Rasterine::TextureHandle across = filterTexture(gl, drawn, srcWidth, srcHeight, w, srcHeight, false);
+    return filterTexture(gl, across, w, srcHeight, w, h, true);
 }
 
 Rasterine::TextureHandle VxSSAASolidRenderer::filterDepthTexture(Rasterine::GL& gl, unsigned source, int srcWidth,

@@ -107,8 +107,12 @@ public:
     std::int32_t filter = 0;
 
 private:
+    /// One pass of the down-sampling, across or (`vertical`) down.
     Rasterine::TextureHandle filterTexture(Rasterine::GL& gl, const Rasterine::TextureHandle& source, int srcWidth,
-                                           int srcHeight, int dstWidth, int dstHeight);
+                                           int srcHeight, int dstWidth, int dstHeight, bool vertical);
 
     std::vector<Rasterine::TextureHandle> colourTextures;
+    /// The destination of a pass whose cached texture of its size is the
+    /// one it reads.
+    Rasterine::TextureHandle spareTexture;
 };

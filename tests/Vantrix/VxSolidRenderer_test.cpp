@@ -668,6 +668,107 @@ TEST_F(VxSolidRendererPeel, ADepthOfFieldBlursAPeeledTileAsMuchAsAnUnpeeledOne)
     }
 }
 
+TEST_F(VxSolidRendererPeel, APeeledSupersampledTileShowsNothingItsFrontLayerHidesAtItsEdges)
+{
+    // An opaque red square with a blue one of the same size right behind
+    // it, edges between pixel centres: the peel puts the blue square in the
+    // second layer under every red sample. Composited where they were
+    // drawn and then filtered down, the layers give the unpeeled picture;
+    // filtering each layer down first would let the hidden blue through
+    // wherever an output pixel is only partly covered (0.5 red over 0.5
+    // blue: blue 0.25 and alpha 0.75 where the coverage is a half).
+    const double e = 10.3;
+    KWPtr<VxGroup> scene =
+        quadScene({{-e, -e, e, e, 30, {1, 0, 0}, 1.0}, {-e, -e, e, e, 0, {0, 0, 1}, 1.0}});
+    struct Case {
+        float factor;
+        std::uint32_t filter;
+        std::uint32_t padding;
+    };
+    for (const Case& c : {Case{2, 0, 0}, Case{2, 1, 0}, Case{3, 2, 5}, Case{4, 0, 3}}) {
+        SCOPED_TRACE("supersampled " + std::to_string(c.factor) + ", filter " + std::to_string(c.filter) +
+                     ", padding " + std::to_string(c.padding));
+        Picture pictures[2];
+        for (int peeled = 0; peeled < 2; ++peeled) {
+            VxSSAASolidRenderer renderer;
+            renderer.setRenderingParameter(kSolidRendererSupersampling, &c.factor);
+            renderer.setRenderingParameter(kSolidRendererFilterKernel, &c.filter);
+            renderer.tilePadding = c.padding;
+            VxTextureCoordinator coordinator;
+            coordinator.setAnyTextureWithTransparency(peeled == 1);
+            pictures[peeled] = render(renderer, scene.get(), &coordinator);
+            EXPECT_EQ(pictures[peeled].stats.peelLayers, peeled ? 5 : 0);
+            EXPECT_EQ(pictures[peeled].stats.depthBlurs, 0);
+        }
+        const Picture &unpeeled = pictures[0], &peeled = pictures[1];
+        // The edge columns and rows are partly covered in both renders.
+        int partial = 0;
+        double worst = 0, blue = 0, alphaOverRed = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double a = unpeeled.at(x, y, 3);
+                if (a > 0.05 && a < 0.95)
+                    ++partial;
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::fabs(double(peeled.at(x, y, k)) - unpeeled.at(x, y, k)));
+                blue = std::max(blue, double(peeled.at(x, y, 2)));
+                // (Lanczos-2 rings below zero outside the edge, where the
+                // alpha is clamped and the colour is not.)
+                alphaOverRed = std::max(alphaOverRed, double(peeled.at(x, y, 3)) -
+                                                          std::clamp(double(peeled.at(x, y, 0)), 0.0, 1.0));
+            }
+        EXPECT_GE(partial, 4 * 20) << "each side of the square is an edge of partly covered pixels";
+        EXPECT_LT(blue, 1.0 / 255) << "the hidden square never shows";
+        EXPECT_LT(alphaOverRed, 1.0 / 255) << "the coverage is the red square's alone";
+        EXPECT_LT(worst, 1.0 / 255) << "texel for texel the unpeeled picture";
+    }
+}
+
+TEST_F(VxSolidRendererPeel, AtAFactorOfOneTheBoxTakesOneTapPairAcrossAndThenDown)
+{
+    // At a factor of 1 the drawn tile has the placed tile's size, so the
+    // pass down keeps the size of the pass across: it must still filter
+    // down (not across again), and not into the texture it reads. One tap
+    // pair at ± 0.5 texel with weights 0.5, sampled linearly, weighs a
+    // texel and its two neighbours 1/4, 1/2, 1/4 on each axis.
+    KWPtr<VxGroup> scene = quadScene({{-10, -6, 10, 14, 30, {1, 0, 0}, 1.0}});
+    VxSolidRenderer plain;
+    const Picture sharp = render(plain, scene.get(), nullptr);
+    const auto at = [&](int x, int y) {
+        return double(sharp.at(std::clamp(x, 0, kSize - 1), std::clamp(y, 0, kSize - 1), 0));
+    };
+    for (const bool peeled : {false, true}) {
+        SCOPED_TRACE(peeled ? "peeled" : "unpeeled");
+        VxSSAASolidRenderer renderer;
+        const float factor = 1;
+        const std::uint32_t box = 0;
+        renderer.setRenderingParameter(kSolidRendererSupersampling, &factor);
+        renderer.setRenderingParameter(kSolidRendererFilterKernel, &box);
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(peeled);
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, peeled ? 5 : 0);
+        const double k[3] = {0.25, 0.5, 0.25};
+        double worst = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                double want = 0;
+                for (int j = -1; j <= 1; ++j)
+                    for (int i = -1; i <= 1; ++i)
+                        want += k[i + 1] * k[j + 1] * at(x + i, y + j);
+                worst = std::max(worst, std::fabs(want - picture.at(x, y, 0)));
+            }
+        EXPECT_LT(worst, 2.0 / 255);
+        // The square's left edge (x = −10, pixel 22) across the middle row
+        // and its lower edge (y = −6, pixel 26) down the middle column.
+        EXPECT_NEAR(picture.at(21, 36, 0), 0.25, 2.0 / 255);
+        EXPECT_NEAR(picture.at(22, 36, 0), 0.75, 2.0 / 255);
+        EXPECT_NEAR(picture.at(32, 25, 0), 0.25, 2.0 / 255);
+        EXPECT_NEAR(picture.at(32, 26, 0), 0.75, 2.0 / 255);
+        EXPECT_NEAR(picture.at(32, 36, 0), 1.0, 2.0 / 255);
+    }
+}
+
 TEST_F(VxSolidRendererPeel, WithoutPeelingOrPaintersOrderEachPixelKeepsItsNearestSolidInAnyOrder)
 {
     // No transparency decision (at most one layer allowed): nothing blends,
