@@ -1384,6 +1384,15 @@ TEST_F(LayerListEditingTest, APlainClickOnASelectedRowsNameNarrowsTheSelectionAn
     o.mouseDragged(drag);
     ui::DragSession* session = o.dragSession();
     ASSERT_NE(session, nullptr);
+    // The drag carries both layers, not only the pressed one.
+    std::vector<QVObjectManipulator*> dragged;
+    if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag())) {
+        for (const auto& entry : list->getEntries())
+            dragged.push_back(dynamic_cast<QVObjectManipulator*>(entry->getObject()));
+    }
+    EXPECT_EQ(dragged.size(), 2u);
+    EXPECT_NE(std::find(dragged.begin(), dragged.end(), a), dragged.end());
+    EXPECT_NE(std::find(dragged.begin(), dragged.end(), b), dragged.end());
     session->cancel();
     loop.runUntilIdle();
     ui::Event up = drag;
