@@ -210,6 +210,43 @@ TEST_F(QVElementFileTest, WhatReadingReportsAndRefuses)
     }
 }
 
+// A file cut short after its first element does not parse: that is said on
+// the diagnostics stream, never on standard output (which carries the
+// command line's answers), and the element read before the break is not
+// kept: the document holds an empty scene, not part of one.
+TEST_F(QVElementFileTest, AFileCutShortLeavesAnEmptySceneAndSaysSoOnTheDiagnosticsStream)
+{
+    const std::string first = savedScene();
+    // Cut where the later of the two image elements starts; the earlier one
+    // is whole before the break.
+    const std::size_t maskedAt = first.find("name=\"Masked\""), frozenAt = first.find("name=\"Frozen\"");
+    ASSERT_NE(maskedAt, std::string::npos);
+    ASSERT_NE(frozenAt, std::string::npos);
+    const char* whole = maskedAt < frozenAt ? "Masked" : "Frozen";
+    const std::string cut = first.substr(0, first.rfind('<', std::max(maskedAt, frozenAt)));
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    QVDocument& failed = read(cut, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string answered = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("parse failed\n"), std::string::npos) << said;
+    EXPECT_EQ(answered.find("parse failed"), std::string::npos) << answered;
+    EXPECT_NE(failed.getReadErrorLine(), 0u);
+    ASSERT_NE(failed.getScene(), nullptr);
+    EXPECT_EQ(named(failed, whole), nullptr);
+    // Only what a new document's scene holds: its project node.
+    const auto rootNames = [](QVDocument& doc) {
+        std::vector<std::string> names;
+        for (QVSceneNode* node : doc.getScene()->getRootNodes())
+            names.push_back(node->getName().toUTF8());
+        return names;
+    };
+    QVDocument fresh(false);
+    EXPECT_EQ(rootNames(failed), rootNames(fresh));
+    EXPECT_EQ(rootNames(failed).size(), 1u);
+}
+
 namespace {
 
 /// The feature-usage messages sent while it lives, as (feature, detail).
