@@ -122,6 +122,15 @@ protected:
         offset.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
         undo().removeAllActions();
     }
+    /// The shared offset keyed, glyph 2 alone selected and focused, in a
+    /// style run of its own, and the layer laid out again.
+    void keyAndSetGlyphTwoApart()
+    {
+        keyOffsets(layer->getStyleList().front()->getOffsetChannel());
+        select({2}, 2);
+        layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
+        layer->doLayout(hostState());
+    }
     void make()
     {
         control = std::make_unique<Paths>(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
@@ -432,11 +441,7 @@ TEST_F(TXGlyphMotionPathTest, AKeyframeDragMovesTheFocusedGlyphsKeyAsFarAsThePoi
 // press, and ends as far from there as the pointer.
 TEST_F(TXGlyphMotionPathTest, EachDragEventMovesTheSelectedKeyOnce)
 {
-    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
-    keyOffsets(offset);
-    select({2}, 2);
-    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
-    layer->doLayout(hostState());
+    keyAndSetGlyphTwoApart();
     auto counting = std::make_unique<CountingPaths>(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
     counting->notify(0x200000);
     ASSERT_EQ(counting->paths().size(), 1u);
@@ -501,11 +506,7 @@ TEST_F(TXGlyphMotionPathTest, ThePathMenusAddAndDeleteKeysAfterSplittingTheRun)
 // selected keys become the selected paths; delete removes those keys.
 TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysInItsRectangleAndDeleteRemovesThem)
 {
-    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
-    keyOffsets(offset);
-    select({2}, 2);
-    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
-    layer->doLayout(hostState());
+    keyAndSetGlyphTwoApart();
     make();
     EXPECT_FALSE(control->deleteSelection()) << "nothing selected";
     control->draw();
@@ -540,11 +541,7 @@ TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysInItsRectangleAndDeleteRemoves
 // a press on a selected key drags it.
 TEST_F(TXGlyphMotionPathTest, TheFirstSelectedPathDrawsTheSweepRectangleWhileTheSweepRuns)
 {
-    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
-    keyOffsets(offset);
-    select({2}, 2);
-    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
-    layer->doLayout(hostState());
+    keyAndSetGlyphTwoApart();
     make();
     control->draw();
     Path* focused = focusedPath();

@@ -248,8 +248,9 @@ TEST_F(RadialGradient, HashCountsTheSampleFlags)
 }
 
 /// Draws the square (−1, −1)–(1, 1) in object space with the gradient
-/// enabled (centre (0, 0), rim at radius 1) into a float target.
-std::vector<float> drawRadial(QVGLGradientRadial& g, int size)
+/// enabled (centre (0, 0), rim at radius 1) into a float target; the
+/// gradient is enabled with gradientUnit the active texture unit.
+std::vector<float> drawRadial(QVGLGradientRadial& g, int size, unsigned gradientUnit = 0)
 {
     Rasterine::GL gl;
     plexa::test::OffscreenTarget target(gl, size, size, GLe::kRGBA32F);
@@ -260,6 +261,7 @@ std::vector<float> drawRadial(QVGLGradientRadial& g, int size)
     gl.loadIdentity();
     gl.matrixMode(GLe::kModelview);
     gl.loadIdentity();
+    gl.activeTexture(GLe::kTexture0 + gradientUnit);
     g.enable();
     gl.color4f(0.5f, 1, 1, 0.5f);
     gl.begin(GLe::kQuads);
@@ -269,6 +271,7 @@ std::vector<float> drawRadial(QVGLGradientRadial& g, int size)
     gl.vertex2f(-1, 1);
     gl.end();
     g.disable();
+    gl.activeTexture(GLe::kTexture0);
     std::vector<float> pixels = target.readRGBA(gl);
     Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u);
@@ -369,27 +372,7 @@ TEST_F(RadialGradient, SecondTextureProgramsDrawTheirRowsOfTheTable)
         const unsigned mask = constantTexture(gl, maskUnit, maskTarget, second);
         const unsigned edge = constantTexture(gl, 2, GLe::kTextureRectangle, outline);
 
-        plexa::test::OffscreenTarget target(gl, kSize, kSize, GLe::kRGBA32F);
-        target.bind(gl);
-        gl.clearColor(0, 0, 0, 0);
-        gl.clear(GLe::kColorBufferBit);
-        gl.matrixMode(GLe::kProjection);
-        gl.loadIdentity();
-        gl.matrixMode(GLe::kModelview);
-        gl.loadIdentity();
-        gl.activeTexture(GLe::kTexture0 + gradientUnit);
-        g.enable();
-        gl.color4f(0.5f, 1, 1, 0.5f);
-        gl.begin(GLe::kQuads);
-        gl.vertex2f(-1, -1);
-        gl.vertex2f(1, -1);
-        gl.vertex2f(1, 1);
-        gl.vertex2f(-1, 1);
-        gl.end();
-        g.disable();
-        gl.activeTexture(GLe::kTexture0);
-        const std::vector<float> pixels = target.readRGBA(gl);
-        Rasterine::Framebuffer::unbind(gl);
+        const std::vector<float> pixels = drawRadial(g, kSize, gradientUnit);
         for (unsigned unit : {0u, 1u, 2u}) {
             gl.activeTexture(GLe::kTexture0 + unit);
             gl.bindTexture(GLe::kTexture1D, 0);
