@@ -940,8 +940,9 @@ TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialIsTakenAsAPreset)
         EXPECT_DOUBLE_EQ(y, 6.0);
         for (const QVChannelBase* c : {static_cast<const QVChannelBase*>(taken),
                                        static_cast<const QVChannelBase*>(&taken->getOffset()),
-                                       static_cast<const QVChannelBase*>(&taken->getOffset().getX())})
+                                       static_cast<const QVChannelBase*>(&taken->getOffset().getX())}) {
             EXPECT_TRUE(c->testFlag(kQVChannelFlagAlwaysSave)) << c->getName().toUTF8();
+        }
         EXPECT_EQ(own.getRootChannel()->getTimeOffset(), layerOffset);
         EXPECT_EQ(own.getRootChannel()->getTimeExtent().start, layerExtent.start);
         EXPECT_EQ(own.getRootChannel()->getTimeExtent().duration, layerExtent.duration);
