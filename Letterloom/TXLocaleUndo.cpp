@@ -4,6 +4,7 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <typeset/TSLocale.h>
 
@@ -34,6 +35,10 @@ void TXLocaleUndo::Swap()
     generator->setLocale(TSLocale::make(_localeIdentifier));
     if (before)
         _localeIdentifier = before->identifier();
+    // Renders still queued would draw the other region's text; the one
+    // running is left to finish.
+    if (QVRenderManager* renders = _scene->getRenderManager())
+        renders->abort(false);
     if (QVDocument* document = _scene->getDocument())
         document->postNotification(12);
 }

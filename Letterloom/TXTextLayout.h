@@ -438,8 +438,8 @@ public:
 
     /// Replaces the layer's text, style runs, paragraphs and kerning by the
     /// attributed string's; with documentAttributes, paragraph layout framed
-    /// by the document's view size (viewSize, else 300 by 300) and the
-    /// paragraphs' tail indents. Characters a project file cannot hold are
+    /// by the document's view size (viewSize, else 300 by 300) and the tail
+    /// indent at the start of the text. Characters a project file cannot hold are
     /// removed with their attributes, so every run keeps its style.
     virtual void setStringFromAttributedString(const TSAttributedString& text, const TXDocumentAttributes* attributes);
     /// Fills style from the attributes at index and reports the run over
@@ -552,7 +552,7 @@ public:
     /// materials has lost the sets it was written with.
     void addMissingMaterialToSequenceBehaviors(QVMaterialBase* material, std::uint32_t index);
 
-    /// Deletes every layer of the material.
+    /// Deletes the material's layers still marked as its default layer.
     void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
     /// Unregisters and removes every material of the style.
     void removeDefaultStyleMaterials(const std::shared_ptr<TXTextStyle>& style);

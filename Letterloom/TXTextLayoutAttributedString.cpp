@@ -29,6 +29,7 @@
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
@@ -58,6 +59,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -144,6 +147,41 @@ std::vector<std::pair<std::int64_t, std::int64_t>> txasRemovedRanges(const std::
     return removed;
 }
 
+// What a host is told of a layered material: its name and flags, each
+// layer of its stack (flags, class, type "n (item)" when the layer has a
+// type pop-up, the layer itself), and the root's other channels; nothing
+// for a material without a root.
+std::optional<TXMaterialReport> txasMaterialReport(const QVLayeredMaterial& material)
+{
+    QVChannelFolder* root = material.getRootChannel();
+    if (!root)
+        return std::nullopt;
+    TXMaterialReport report;
+    report.materialName = material.getName().toUTF8();
+    report.materialFlags = root->getFlags();
+    const QVChannelFolder* layers = &material.getLayersFolder();
+    for (QVChannelBase* child : layers->getChildren()) {
+        auto* layer = dynamic_cast<QVChannelFolder*>(child);
+        if (!layer)
+            continue;
+        TXMaterialLayerReport entry;
+        entry.layerFlags = layer->getFlags();
+        entry.layerClass = layer->getName().toUTF8();
+        if (auto* type = dynamic_cast<QVChannelEnum*>(layer->getDescendant(QVMaterialLayerBase::kLayerTypePopUpID))) {
+            const auto value = static_cast<std::int32_t>(type->getInitialValue());
+            const std::int32_t index = type->getIndexForValue(type->getInitialValue());
+            const KWString item = index >= 0 ? type->getString(static_cast<std::uint32_t>(index)) : KWString();
+            entry.layerType = std::to_string(value) + " (" + item.toUTF8() + ")";
+        }
+        entry.layerChannels.push_back(layer);
+        report.layers.push_back(std::move(entry));
+    }
+    for (QVChannelBase* child : root->getChildren())
+        if (child != layers)
+            report.materialChannels.push_back(child);
+    return report;
+}
+
 } // namespace
 
 // --- Layer to attributed string ---------------------------------------------------------------
@@ -221,16 +259,10 @@ void TXTextLayout::applyTextStylesToAttributedString(TSAttributedString& text, c
         if (style.is3D()) {
             // The host sees the extrusion folder and the materials' channels.
             std::vector<TXMaterialReport> materials;
-            for (QVMaterialBase* material : style.getMaterials()) {
-                if (!material || !material->getRootChannel())
-                    continue;
-                TXMaterialReport report;
-                report.materialName = material->getName().toUTF8();
-                report.materialFlags = material->getRootChannel()->getFlags();
-                for (QVChannelBase* child : material->getRootChannel()->getChildren())
-                    report.materialChannels.push_back(child);
-                materials.push_back(std::move(report));
-            }
+            for (QVMaterialBase* material : style.getMaterials())
+                if (auto* layeredMaterial = dynamic_cast<QVLayeredMaterial*>(material))
+                    if (std::optional<TXMaterialReport> report = txasMaterialReport(*layeredMaterial))
+                        materials.push_back(std::move(*report));
             text.setAttribute(Plexa3DTextMaterialChannelAttributeName, range, std::any(std::move(materials)));
             text.setAttribute(Plexa3DTextExtrusionChannelAttributeName, range,
                               std::any(TXChannelWrapper(&style.getExtrusionProperties())));
@@ -529,6 +561,9 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
         viewHeight = document->viewHeight;
     }
     double rightMargin = viewWidth;
+    // The frame takes the tail indent at the start of the text for every
+    // paragraph: the layer has one right margin for all of them.
+    const double tailIndent = tailIntentFromAttributedStringAtRange(text, 0, text.length());
 
     // One paragraph per line break (the break belongs to it) and the last.
     const std::u16string& units = text.text();
@@ -539,16 +574,15 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
         const TSAttributedString paragraph =
             text.substring({static_cast<std::int64_t>(e), static_cast<std::int64_t>(i + 1 - e)});
         createParagraphStyle(e, i + 1, paragraph);
-        // Each paragraph's own tail indent widens the frame.
         if (document)
-            rightMargin = std::max(rightMargin, tailIntentFromAttributedStringAtRange(paragraph, 0, paragraph.length()));
+            rightMargin = std::max(rightMargin, tailIndent);
         e = i + 1;
     }
     const TSAttributedString last = text.substring({static_cast<std::int64_t>(e), static_cast<std::int64_t>(n - e)});
     createParagraphStyle(e, n, last);
     if (!headingIDs.empty())
         _paragraphStyles.front()->getHeadingChannel().setID(headingIDs.front());
-    const double lastTailIndent = n > e ? tailIntentFromAttributedStringAtRange(last, 0, last.length()) : 0.0;
+    const double lastTailIndent = n > e ? tailIndent : 0.0;
 
     didToggleIs3D(true, false);
 
@@ -840,10 +874,8 @@ QVChannelFolder* TXTextLayout::addNewMaterialLayerToStyle(const std::shared_ptr<
 
 void TXTextLayout::removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>&, QVLayeredMaterial* material)
 {
-    if (!material)
-        return;
-    while (material->getNumberOfLayers() > 0)
-        material->deleteLayer(0);
+    if (material)
+        material->deleteDefaultLayers();
 }
 
 void TXTextLayout::removeDefaultStyleMaterials(const std::shared_ptr<TXTextStyle>& style)

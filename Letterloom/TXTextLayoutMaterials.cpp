@@ -23,6 +23,10 @@
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+
+#include <cmtime/CMTime.h>
+#include <cmtime/KWTimeRange.h>
 
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelGradient.h>
@@ -520,7 +524,15 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
                     continue;
                 QVMaterialBase* own = style->getMaterials().at(index);
                 const double facets = own->facetAssignmentChannel().getValueAsDouble(kCMTimeZero);
-                own->copyMaterialAndParts(*material);
+                // Taken as a preset: not edited, the seed the dropped one
+                // read given to the style, its placements the defaults. The
+                // material stays in the layer's time, as its style does.
+                QVChannelObjectRoot* root = own->getRootChannel();
+                const KWTimeRange extent = root->getTimeExtent();
+                const CMTime offset = root->getTimeOffset();
+                own->setPresetFromMaterial(*material);
+                root->setTimeExtent(extent, true);
+                root->setTimeOffset(offset, true);
                 own->facetAssignmentChannel().setValue(kCMTimeZero, facets);
             }
             _sequenceChannels.addMaterialChannels(material, index);

@@ -13,6 +13,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <typeset/TSLocale.h>
@@ -34,6 +35,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace txgeneratorfiles_test {
 
@@ -272,14 +275,32 @@ TEST_F(TXGeneratorFilesTest, UndoingARegionChangeRestoresThePreviousLocale)
     auto* generator = addGenerator<TXNumberGenerator>(document, "Count");
     ASSERT_NE(generator, nullptr);
     generator->setLocale(TSLocale::make("de_DE"));
+    // The scene's renders, as the viewer installs them: each abort notes
+    // whether running renders were included and the region then in force.
+    struct Renders : QVRenderManager {
+        using QVRenderManager::QVRenderManager;
+        void abort(bool includeRunning) override
+        {
+            aborts.emplace_back(includeRunning, seen && seen->getLocale() ? seen->getLocale()->identifier() : std::string());
+        }
+        TXNumberGenerator* seen = nullptr;
+        std::vector<std::pair<bool, std::string>> aborts;
+    };
+    auto* renders = new Renders(document.getScene());
+    renders->seen = generator;
+    document.getScene()->setRenderManager(renders);
     TXLocaleUndo undo(document.getScene(), generator->getInstanceID(), "fr_FR");
     EXPECT_FALSE(TXLocaleUndo::isSwapping());
     undo.Swap();
     ASSERT_TRUE(generator->getLocale());
     EXPECT_EQ(generator->getLocale()->identifier(), "fr_FR");
     EXPECT_EQ(undo.getLocaleIdentifier(), "de_DE") << "kept for the redo";
+    using Abort = std::pair<bool, std::string>;
+    EXPECT_EQ(renders->aborts, (std::vector<Abort>{{false, "fr_FR"}}))
+        << "queued renders stopped once the new region stands, the running one left";
     undo.Swap();
     EXPECT_EQ(generator->getLocale()->identifier(), "de_DE");
+    EXPECT_EQ(renders->aborts, (std::vector<Abort>{{false, "fr_FR"}, {false, "de_DE"}}));
     // A record naming an object the scene no longer has changes nothing.
     TXLocaleUndo orphan(document.getScene(), 0xFFFFFFF0u, "ja_JP");
     orphan.Swap();
@@ -292,6 +313,8 @@ TEST_F(TXGeneratorFilesTest, UndoingARegionChangeRestoresThePreviousLocale)
     onText.Swap();
     EXPECT_EQ(onText.getLocaleIdentifier(), "ja_JP") << "nothing taken in exchange";
     EXPECT_EQ(generator->getLocale()->identifier(), "de_DE");
+    EXPECT_EQ(renders->aborts.size(), 2u) << "no render stopped for a record that changes nothing";
+    renders->seen = nullptr;
 }
 
 } // namespace txgeneratorfiles_test

@@ -16,6 +16,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -27,7 +28,9 @@
 #include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -44,11 +47,14 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelScale3D.h>
+#include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 #include <typeset/TSAttributedString.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <any>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -518,24 +524,37 @@ TEST_F(TXTextLayoutAttributedStringTest, RemovedCharactersTakeTheirAttributesAlo
     EXPECT_EQ(styleAt(*layer, 1).getBaselineChannel().getValueAsDouble(kCMTimeZero), 7.0);
 }
 
-TEST_F(TXTextLayoutAttributedStringTest, DocumentAttributesFrameTheTextWithTheWidestTailIndent)
+// The frame is the view size widened by the tail indent at the start of the
+// text, which stands for every paragraph: a later paragraph's own tail
+// indent, wider or not, leaves it alone.
+TEST_F(TXTextLayoutAttributedStringTest, DocumentAttributesFrameTheTextWithTheTailIndentAtItsStart)
 {
     struct Case {
         TXDocumentAttributes document;
         double tailIndent;
         double right;
         double bottom;
+        double secondTailIndent = 0.0; // of "two"
     };
     const Case cases[] = {
         {{}, 0.0, 300.0, -300.0},
         {{true, 500.0, 200.0}, 0.0, 500.0, -200.0},
         {{true, 500.0, 200.0}, 640.0, 640.0, -200.0},
+        {{true, 500.0, 200.0}, 0.0, 500.0, -200.0, 800.0},
+        {{true, 500.0, 200.0}, 640.0, 640.0, -200.0, 800.0},
+        {{}, 0.0, 300.0, -300.0, 800.0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tailIndent) + " then " + std::to_string(c.secondTailIndent));
         TSAttributedString text(u"one\ntwo");
         TSParagraphStyle style;
         style.tailIndent = c.tailIndent;
         text.setAttribute(kTSParagraphStyleAttribute, {0, 4}, style);
+        if (c.secondTailIndent != 0.0) {
+            TSParagraphStyle second;
+            second.tailIndent = c.secondTailIndent;
+            text.setAttribute(kTSParagraphStyleAttribute, {4, 3}, second);
+        }
         auto layer = makeLayer(u"");
         layer->setStringFromAttributedString(text, &c.document);
         EXPECT_EQ(layer->getLayoutMethod(), TXTextLayout::kLayoutParagraph);
@@ -768,6 +787,75 @@ TEST_F(TXTextLayoutAttributedStringTest, EachLayerClassMakesALayerOfItsKindNamed
         ASSERT_EQ(material->getNumberOfLayers(), made);
         EXPECT_EQ(material->indexOfLayer(added), made - 1) << "appended";
     }
+}
+
+// Only the layers still marked as a material's default layer go; a layer
+// the material was given stays.
+TEST_F(TXTextLayoutAttributedStringTest, RemovingTheDefaultLayersKeepsTheLayersAMaterialWasGiven)
+{
+    auto layer = makeLayer(u"ab");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    std::unique_ptr<QVLayeredMaterial> material(dynamic_cast<QVLayeredMaterial*>(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Made"), QVChannelBase::nextID())));
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->getNumberOfLayers(), 1u) << "a new material holds its default layer";
+    QVChannelFolder* given = layer->addNewMaterialLayerToStyle(style, material.get(), "Paint", -1);
+    ASSERT_NE(given, nullptr);
+    ASSERT_EQ(material->getNumberOfLayers(), 2u);
+    layer->removeDefaultStyleMaterialLayers(style, material.get());
+    ASSERT_EQ(material->getNumberOfLayers(), 1u);
+    EXPECT_EQ(material->getLayer(0), given);
+    layer->removeDefaultStyleMaterialLayers(style, material.get());
+    EXPECT_EQ(material->getNumberOfLayers(), 1u) << "nothing more to remove";
+}
+
+// A 3D style tells a host of each layered material: its name and flags,
+// every layer of its stack (flags, class, type and the layer itself), and
+// the material's other channels without its layers folder. A material that
+// is not layered is left out.
+TEST_F(TXTextLayoutAttributedStringTest, AThreeDimensionalStyleReportsItsLayeredMaterialsLayerByLayer)
+{
+    auto layer = makeLayer(u"ab");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    style->set3D(true);
+    while (style->getNumberOfMaterials() > 0)
+        style->removeMaterialAtIndex(0);
+    QVLayeredMaterial* gold = layer->addNewLayeredMaterialToStyle(style, KWString("Gold"));
+    ASSERT_NE(gold, nullptr);
+    auto* substance = dynamic_cast<QVMaterialLayerBase*>(layer->addNewMaterialLayerToStyle(style, gold, "Substance", 2));
+    QVChannelFolder* paint = layer->addNewMaterialLayerToStyle(style, gold, "Paint", -1);
+    ASSERT_TRUE(substance && paint);
+    style->addMaterial(new QVMaterialBase(nullptr, KWString("Plain"), QVChannelBase::nextID()));
+    ASSERT_EQ(style->getNumberOfMaterials(), 2u);
+
+    TSAttributedString text(u"ab");
+    layer->applyTextStylesToAttributedString(text, kCMTimeZero, 0, 2, false);
+    const TSAttributeValue* value = text.attributeAt(Plexa3DTextMaterialChannelAttributeName, 0);
+    ASSERT_NE(value, nullptr);
+    const auto& reports = std::any_cast<const std::vector<TXMaterialReport>&>(std::get<std::any>(*value));
+    ASSERT_EQ(reports.size(), 1u) << "the plain material is left out";
+    const TXMaterialReport& report = reports.front();
+    EXPECT_EQ(report.materialName, "Gold");
+    EXPECT_EQ(report.materialFlags, gold->getRootChannel()->getFlags());
+
+    ASSERT_EQ(report.layers.size(), 2u);
+    const QVChannelEnum* type = substance->getLayerTypePopUp();
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(report.layers[0].layerType, "2 (" + type->getString(static_cast<std::uint32_t>(type->getIndexForValue(2))).toUTF8() + ")");
+    EXPECT_EQ(report.layers[0].layerClass, QVLocalizedString("Material Substance Layer").toUTF8());
+    EXPECT_EQ(report.layers[1].layerClass, QVLocalizedString("Material Paint Layer").toUTF8());
+    const QVChannelFolder* stack[] = {substance, paint};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(report.layers[i].layerFlags, stack[i]->getFlags());
+        EXPECT_EQ(report.layers[i].layerChannels, (std::vector<TXChannelWrapper>{const_cast<QVChannelFolder*>(stack[i])}));
+    }
+
+    const std::vector<TXChannelWrapper>& channels = report.materialChannels;
+    EXPECT_EQ(channels.size(), gold->getRootChannel()->getChildren().size() - 1);
+    EXPECT_EQ(std::count(channels.begin(), channels.end(), &gold->getLayersFolder()), 0) << "no layers folder";
+    EXPECT_EQ(std::count(channels.begin(), channels.end(), &gold->facetAssignmentChannel()), 1);
+    EXPECT_EQ(std::count(channels.begin(), channels.end(), &gold->getGlobalPlacementFolder()), 1);
 }
 
 } // namespace txtextlayoutattributedstring_test

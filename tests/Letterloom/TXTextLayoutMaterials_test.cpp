@@ -27,6 +27,8 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
+#include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
@@ -45,6 +47,17 @@
 #include <rasterine/RSTexture.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWUUID.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+#include <cmtime/KWTimeRange.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVFactories.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelGradientPositioned.h>
@@ -58,6 +71,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace txtextlayoutmaterials_test {
@@ -789,6 +804,149 @@ TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialKeepsItsFacetsAndSe
     ASSERT_NE(t.layer->getSequenceChannels().materialSequenceFolder(index), nullptr);
     EXPECT_EQ(t.layer->getSequenceChannels().materialSequenceFolder(index)->getID(),
               static_cast<std::uint32_t>(sequenceID));
+}
+
+namespace {
+
+const KWScope kMaterialDocumentScope[] = {
+    {"factory", QVFactories::kFactoryElement, 0},
+    {"id", QVFactories::kFactoryElement, QVFactories::kFactoryNumberAttribute},
+    {"uuid", QVFactories::kFactoryElement, QVFactories::kFactoryUUIDAttribute},
+    {nullptr, 0, 0},
+};
+
+/// A material saved on its own, as a library preset is: the factory table,
+/// then the material with its style's seed.
+std::string writeMaterialDocument(QVLayeredMaterial& material)
+{
+    std::ostringstream out;
+    KWXMLWriteStream stream(out, 5, 10);
+    QVFactories& factories = QVFactories::getInstance();
+    factories.clearNeedsSaving();
+    material.markFactoriesForSerialization(stream, false);
+    stream.pushScope(kMaterialDocumentScope);
+    factories.saveFactories(stream);
+    stream.popScope();
+    material.writeHeader(stream, false);
+    material.writeBody(stream, true, true, true);
+    stream.endElement();
+    stream.close();
+    return out.str();
+}
+
+/// Reads the factory table, then hands the material element to the material.
+class MaterialDocumentReader : public KWSerializer {
+public:
+    explicit MaterialDocumentReader(QVLayeredMaterial& material) : _material(material) {}
+    ~MaterialDocumentReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
+    void writeHeader(KWSerializerWriteStream&, bool) override {}
+    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+    bool parseBegin(KWSerializerReadStream& stream) override
+    {
+        stream.pushScope(kMaterialDocumentScope);
+        stream.pushScope(QVMaterialBaseScope);
+        return true;
+    }
+    bool parseEnd(KWSerializerReadStream&) override { return true; }
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        if (element.getScopeTable() == kMaterialDocumentScope) {
+            std::uint32_t number = 0;
+            std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, QVFactories::kFactoryUUIDAttribute);
+            if (uuid && stream.getAttributeAsUInt32(element, QVFactories::kFactoryNumberAttribute, number))
+                QVFactories::getInstance().setFactoryLoadID(number, QVFactories::getInstance().findFactory(*uuid));
+        } else if (element.getScopeTable() == QVMaterialBaseScope) {
+            stream.pushHandler(_material.getSerializer());
+        }
+        return true;
+    }
+
+private:
+    QVLayeredMaterial& _material;
+};
+
+QVChannelMaterialMapTransform* firstMapTransform(const QVLayeredMaterial& material)
+{
+    for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i)
+        if (auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(material.getLayer(i)))
+            if (QVChannelMaterialMapTransform* transform = compound->getMapTransform())
+                return transform;
+    return nullptr;
+}
+
+} // namespace
+
+// A material dropped on a material of the layer is taken as a preset by
+// that material in every style: it is left not edited, the seed the dropped
+// material read from its file becomes each style's seed, and the placements
+// it holds become the defaults (always written). The material keeps its
+// place in the layer's time.
+TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialIsTakenAsAPreset)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+
+    // The preset: another text's first material, saved with its style's
+    // seed and read back, its placement then moved and the material edited.
+    std::unique_ptr<TXTextLayout> source = laidOutLayer(u"x", "NimbusSans-Bold", 72.0);
+    const std::shared_ptr<TXTextStyle> sourceStyle = source->getStyleList().front();
+    sourceStyle->getSeedChannel().setValue(kCMTimeZero, 4321.0);
+    const std::string saved = writeMaterialDocument(layered(sourceStyle, 0));
+    ASSERT_NE(saved.find("styleJitterRandomSeed"), std::string::npos) << saved;
+    std::unique_ptr<QVLayeredMaterial> dropped(dynamic_cast<QVLayeredMaterial*>(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Dropped"), QVChannelBase::nextID())));
+    ASSERT_NE(dropped, nullptr);
+    {
+        KWXMLReadStream stream(saved.data(), saved.size());
+        stream.setVersion(5, 10);
+        MaterialDocumentReader reader(*dropped);
+        stream.pushHandler(&reader);
+        ASSERT_TRUE(stream.parse());
+    }
+    ASSERT_TRUE(dropped->hasLoadedSeed());
+    QVChannelMaterialMapTransform* placement = firstMapTransform(*dropped);
+    ASSERT_NE(placement, nullptr);
+    placement->getOffset().setValue(kCMTimeZero, 5.0, 6.0);
+    for (QVChannelBase* c : {static_cast<QVChannelBase*>(placement), static_cast<QVChannelBase*>(&placement->getOffset()),
+                             static_cast<QVChannelBase*>(&placement->getOffset().getX())})
+        c->resetFlag(kQVChannelFlagAlwaysSave);
+    dropped->setIsEdited(true, false);
+
+    const CMTime layerOffset = CMTimeMake(2, 1);
+    const KWTimeRange layerExtent(CMTimeMake(2, 1), CMTimeMake(10, 1));
+    for (const auto& style : {t.front, t.back}) {
+        style->getSeedChannel().setValue(kCMTimeZero, 7.0);
+        QVMaterialBase* own = style->getMaterials().front();
+        own->setIsEdited(true, false);
+        own->getRootChannel()->setTimeExtent(layerExtent, true);
+        own->getRootChannel()->setTimeOffset(layerOffset, true);
+    }
+    QVMaterialBase* target = t.back->getMaterials().front();
+    EXPECT_TRUE(
+        t.layer->performDragOperation(dropped.get(), &target->facetAssignmentChannel(), 1, 1, 1, 0, kCMTimeZero));
+    for (const auto& style : {t.front, t.back}) {
+        SCOPED_TRACE(style == t.front ? "front" : "back");
+        auto& own = layered(style, 0);
+        EXPECT_FALSE(own.isEdited()) << "a preset is no edit";
+        EXPECT_DOUBLE_EQ(style->getSeedChannel().getValueAsDouble(kCMTimeZero), 4321.0);
+        QVChannelMaterialMapTransform* taken = firstMapTransform(own);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_NE(taken, placement);
+        // The placement as it stands is kept and always written.
+        double x = 0.0, y = 0.0;
+        taken->getOffset().getValue(kCMTimeZero, x, y);
+        EXPECT_DOUBLE_EQ(x, 5.0);
+        EXPECT_DOUBLE_EQ(y, 6.0);
+        for (const QVChannelBase* c : {static_cast<const QVChannelBase*>(taken),
+                                       static_cast<const QVChannelBase*>(&taken->getOffset()),
+                                       static_cast<const QVChannelBase*>(&taken->getOffset().getX())}) {
+            EXPECT_TRUE(c->testFlag(kQVChannelFlagAlwaysSave)) << c->getName().toUTF8();
+        }
+        EXPECT_EQ(own.getRootChannel()->getTimeOffset(), layerOffset);
+        EXPECT_EQ(own.getRootChannel()->getTimeExtent().start, layerExtent.start);
+        EXPECT_EQ(own.getRootChannel()->getTimeExtent().duration, layerExtent.duration);
+    }
 }
 
 TEST_F(TXTextLayoutMaterialsTest, MaterialLayersDroppedOnLayersMoveOnlyWithinThisText)
