@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/QVCameraOptionsOverlay.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 
 #include <Talvex/Application/ui/QVDebugWindowController.h>
@@ -156,6 +157,20 @@ ui::ControlState flipped(const ui::MenuItem* item)
 void setOn(ui::MenuItem& item, bool on) { item.setState(on ? ui::ControlState::on : ui::ControlState::off); }
 
 bool hasBit(std::uint32_t word, long bit) { return bit >= 0 && bit < 32 && (word >> bit) & 1u; }
+
+/// The menu, searched depth first through submenus, that holds the item.
+ui::Menu* menuHolding(ui::Menu* menu, const ui::MenuItem* item)
+{
+    if (!menu)
+        return nullptr;
+    for (const auto& each : menu->items()) {
+        if (each.get() == item)
+            return menu;
+        if (ui::Menu* found = menuHolding(each->submenu().get(), item))
+            return found;
+    }
+    return nullptr;
+}
 
 // Model code follows the canvas's controls through this query from the moment the library is loaded.
 [[maybe_unused]] const bool gCanvasControlsQueryInstalled = [] {
@@ -575,6 +590,15 @@ void QVCanvasModule::registerCommands(ui::View& view)
             command, [this, action](void* sender) { (this->*action)(static_cast<ui::MenuItem*>(sender)); },
             [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
     }
+    // The camera items: the scene cameras' items of a camera menu are sent
+    // to the module.
+    view.addCommand(
+        "selectCamera:",
+        [this](void* sender) {
+            if (auto* item = static_cast<ui::MenuItem*>(sender))
+                selectCamera(static_cast<std::uint32_t>(item->tag()), true);
+        },
+        [this](ui::MenuItem* item) { return validateMenuItem("selectCamera:", item); });
     using Action = void (QVCanvasModule::*)();
     const std::pair<const char*, Action> actions[] = {
         {"zoomInKeepCentered", &QVCanvasModule::zoomInKeepCentered},
@@ -1697,7 +1721,28 @@ bool QVCanvasModule::validateMenuItem(const std::string& action, ui::MenuItem* m
         mark(state && state->isSnapping());
     } else if (action == "selectCamera:") {
         const bool mirrored = state && state->getMirrorHMD();
-        mark(state && ((tag == static_cast<long>(state->getCameraType()) && !mirrored) || (tag == 8 && mirrored)));
+        auto isCurrent = [&](long t) {
+            return state && ((t == static_cast<long>(state->getCameraType()) && !mirrored) || (t == 8 && mirrored));
+        };
+        // The first item of a camera menu brings the whole menu up to the
+        // scene's cameras (choosing one goes to this module), then marks
+        // the current camera's item.
+        ui::Menu* cameraMenu = nullptr;
+        if (tag == 0 && menuItem) {
+            ui::Application* application = ui::Application::shared();
+            cameraMenu = menuHolding(application ? application->mainMenu() : nullptr, menuItem);
+            for (ui::Menu* own : {_zoomMenu.get(), _viewModeMenu.get(), _resolutionMenu.get(), _viewMenu.get(),
+                                  _subviewMenu.get()})
+                if (!cameraMenu)
+                    cameraMenu = menuHolding(own, menuItem);
+        }
+        if (cameraMenu) {
+            QVCameraOptionsOverlay::updateCameraMenu(*cameraMenu, s, *this);
+            for (const auto& each : cameraMenu->items())
+                if (!each->isSeparator() && each->command() == "selectCamera:")
+                    setOn(*each, isCurrent(each->tag()));
+        }
+        mark(isCurrent(tag));
         if ((tag == 9 || tag == 10) && !(s && s->getSettings().is360Project()))
             return false;
         return has3D;

@@ -156,6 +156,16 @@ void QVDocumentKeyResponder::addTransportCommands()
                     item->setState(module->isRecording() ? ui::ControlState::on : ui::ControlState::off);
                 if (name == "togglePlayMode:" && item)
                     item->setState(module->getPlayMode() == 1 ? ui::ControlState::on : ui::ControlState::off);
+                // The camera items are the canvas's to enable and mark (the
+                // first of a camera menu brings the menu up to the scene's
+                // cameras).
+                static const char* const cameraCommands[] = {"selectCamera:",        "resetCamera:",
+                                                             "selectNextCamera:",    "selectCurrentCamera:",
+                                                             "frameAll:",            "frameObject:",
+                                                             "focusOnObject:"};
+                for (const char* camera : cameraCommands)
+                    if (name == camera)
+                        return module->validateMenuItem(name, item);
                 // The view commands mark their items through the canvas.
                 if (name.rfind("set", 0) == 0 || name.rfind("show", 0) == 0 || name.rfind("toggle", 0) == 0)
                     if (name != "togglePlayMode:")

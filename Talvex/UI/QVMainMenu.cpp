@@ -73,6 +73,31 @@ const MenuEntry kViewItems[] = {
     {"Main Menu Headset Output", "toggleHMDRendering:", 0, "", 0},
 };
 
+// The active viewer's cameras, the camera type the tag: the active camera
+// first (the scene's own cameras follow it, brought up to the scene each
+// time the menu is validated), the 360 views (only in a 360 project), the
+// free and orthographic views, and what moves the camera.
+const MenuEntry kCameraItems[] = {
+    {"Active Camera Name", "selectCamera:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"360 Freelook Camera Name", "selectCamera:", 10, "", 0},
+    {"360 Camera Name", "selectCamera:", 9, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Perspective Camera Name", "selectCamera:", 1, "", 0},
+    {"Front Camera Name", "selectCamera:", 6, "", 0},
+    {"Back Camera Name", "selectCamera:", 7, "", 0},
+    {"Left Camera Name", "selectCamera:", 2, "", 0},
+    {"Right Camera Name", "selectCamera:", 3, "", 0},
+    {"Top Camera Name", "selectCamera:", 4, "", 0},
+    {"Bottom Camera Name", "selectCamera:", 5, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Reset Camera", "resetCamera:", 0, "", 0},
+    {"Main Menu Next Camera", "selectNextCamera:", 0, "", 0},
+    {"Fit Objects Name", "frameAll:", 0, "", 0},
+    {"Frame Object Name", "frameObject:", 0, "", 0},
+    {"Focus Object Name", "focusOnObject:", 0, "", 0},
+};
+
 // The canvas zoom levels, the tag the percentage.
 const MenuEntry kZoomLevelItems[] = {
     {"Main Menu Zoom 12", "setDocZoomLevel:", 12, "", 0},   {"Main Menu Zoom 25", "setDocZoomLevel:", 25, "", 0},
@@ -450,6 +475,11 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
         ++afterZoomOut;
     view->insertItem(makeSubmenuItem("Main Menu Zoom Level", kZoomLevelItems),
                      std::min(afterZoomOut + 1, view->items().size()));
+    // The cameras after Fit in Window, closing the canvas's group.
+    std::size_t afterFit = 0;
+    while (afterFit < view->items().size() && view->items()[afterFit]->command() != "fitInWindow:")
+        ++afterFit;
+    view->insertItem(makeSubmenuItem("Main Menu Cameras", kCameraItems), std::min(afterFit + 1, view->items().size()));
     view->addItem(ui::MenuItem::separator());
     view->addItem(makeSubmenuItem("Main Menu Tools", kToolItems));
     addMenu(*main, "Main Menu Mark", kMarkItems);

@@ -20,6 +20,10 @@ class Menu;
 /// item sends its command along the responder chain, where a project
 /// window's document key responder forwards it to the window's canvas
 /// module, which validates it and marks it with the viewer state's switch.
+/// Its Cameras submenu chooses the active viewer's camera: the active
+/// camera, the scene's own cameras by name (the canvas brings them up to the
+/// scene when it validates the menu), the 360 views, the free and the six
+/// orthographic views, reset, next camera and framing.
 ///
 /// The File menu also begins a project (New: the template browser), opens
 /// one (Open, and Open Recent with the recent projects of the user

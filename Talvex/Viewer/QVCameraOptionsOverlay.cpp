@@ -504,18 +504,17 @@ std::shared_ptr<ui::Menu> QVCameraOptionsOverlay::newCameraPickerMenuForViewer(Q
     return menu;
 }
 
-void QVCameraOptionsOverlay::updateCameraMenu(ui::Menu& menu, QVScene* scene, ui::Responder* target)
+namespace {
+
+/// Every item tagged 10000 or more goes; the scene's enabled cameras come
+/// back from index 1, then the current camera when it is a scene ID that no
+/// listed camera has.
+void cameraoptionsoverlayRefreshCameraItems(ui::Menu& menu, QVScene* scene, const QVViewerState* state,
+                                            ui::Responder* target)
 {
     for (std::size_t i = menu.items().size(); i-- > 0;)
         if (menu.items()[i]->tag() >= 10000)
             menu.removeItemAt(i);
-    const QVViewerState* state = nullptr;
-    if (auto* v = dynamic_cast<QVGLViewer*>(target))
-        state = v->getViewerState();
-    else if (auto* module = dynamic_cast<QVCanvasModule*>(target))
-        state = module->activeViewerState();
-    else if (target)
-        throw KWException("Error: target does not respond to valid selector for viewer state");
     const long c = state ? static_cast<long>(state->getCameraType()) : 0;
     const std::string action = target ? "selectCamera:" : "";
     std::size_t index = 1;
@@ -533,6 +532,23 @@ void QVCameraOptionsOverlay::updateCameraMenu(ui::Menu& menu, QVScene* scene, ui
         item->setTag(c);
         menu.insertItem(std::move(item), std::min(index, menu.items().size()));
     }
+}
+
+} // namespace
+
+void QVCameraOptionsOverlay::updateCameraMenu(ui::Menu& menu, QVScene* scene, ui::Responder* target)
+{
+    const QVViewerState* state = nullptr;
+    if (auto* v = dynamic_cast<QVGLViewer*>(target))
+        state = v->getViewerState();
+    else if (target)
+        throw KWException("Error: target does not respond to valid selector for viewer state");
+    cameraoptionsoverlayRefreshCameraItems(menu, scene, state, target);
+}
+
+void QVCameraOptionsOverlay::updateCameraMenu(ui::Menu& menu, QVScene* scene, QVCanvasModule& target)
+{
+    cameraoptionsoverlayRefreshCameraItems(menu, scene, target.activeViewerState(), target.view().get());
 }
 
 QV_REGISTER_CANVAS_CLASS(QVCameraOptionsOverlay);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class QVCanvasModule;
 class QVGLViewer;
 class QVScene;
 class QVTool;
@@ -123,6 +124,10 @@ public:
     /// index 1, then a stale current camera. The target is a viewer or a
     /// canvas module (anything else is a programming error: asserted).
     static void updateCameraMenu(ui::Menu& menu, QVScene* scene, ui::Responder* target);
+    /// The same with a canvas module as the target: the current camera is
+    /// its active viewer's, and the scene cameras' items go to the module
+    /// (the responder of its view, which answers its camera commands).
+    static void updateCameraMenu(ui::Menu& menu, QVScene* scene, QVCanvasModule& target);
 
 private:
     QVGLViewer* viewer() const;

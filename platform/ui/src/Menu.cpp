@@ -185,7 +185,11 @@ MenuItem* Menu::itemForKeyEquivalent(const Event& e) const
 
 void Menu::update(Responder* chain)
 {
-    for (const auto& item : _items) {
+    // By index, holding each item: a validation may rebuild the menu it
+    // validates (the items after it come and go), and the items that stand
+    // after it then are validated in turn.
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        const std::shared_ptr<MenuItem> item = _items[i];
         if (item->submenu())
             item->submenu()->update(chain);
         if (item->isSeparator() || item->command().empty())

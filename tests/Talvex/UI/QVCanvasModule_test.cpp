@@ -5,6 +5,7 @@
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Application/QVProfilerTimeStat.h>
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -12,6 +13,7 @@
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -26,6 +28,7 @@
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
@@ -53,6 +56,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <support/GoldenImage.h>
+#include <Vantrix/VxAnimCamera.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
@@ -878,6 +882,93 @@ TEST_F(QVCanvasModuleTest, CameraItemsNeedThreeDObjectsAndTheThreeSixtyItemsAThr
     canvas->activeViewerState()->setCameraType(1);
     canvas->validateMenuItem(perspective);
     EXPECT_EQ(perspective.state(), ui::ControlState::on);
+}
+
+// Validating the first item of the View menu's camera menu brings the menu
+// up to the scene: its cameras by name after the active camera, each going
+// to the canvas, the current camera's item marked; a camera added since
+// shows at the next validation, and choosing one looks through it.
+TEST_F(QVCanvasModuleTest, TheCameraMenusFirstItemListsTheScenesCamerasAndChoosingOneLooksThroughIt)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    application.setMainMenu(QVMakeMainMenu());
+    ui::MenuItem* active = nullptr;
+    for (const auto& top : application.mainMenu()->items())
+        if (top->submenu())
+            for (const auto& item : top->submenu()->items())
+                if (item->submenu() && item->submenu()->title() == QVLocalizedString("Main Menu Cameras").toUTF8())
+                    active = item->submenu()->items().front().get();
+    ASSERT_NE(active, nullptr) << "the View menu has its camera menu";
+    ASSERT_EQ(active->command(), "selectCamera:");
+    ASSERT_EQ(active->tag(), 0);
+    ui::Menu* cameras = nullptr;
+    for (const auto& top : application.mainMenu()->items())
+        if (top->submenu())
+            for (const auto& item : top->submenu()->items())
+                if (item->submenu() && !item->submenu()->items().empty() &&
+                    item->submenu()->items().front().get() == active)
+                    cameras = item->submenu().get();
+    ASSERT_NE(cameras, nullptr);
+    const std::size_t fixedItems = cameras->items().size();
+
+    auto* first = new QVCamera(nullptr, "Camera One", 0);
+    scene->addRootNodeBefore(first, nullptr);
+    auto* second = new QVCamera(nullptr, "Camera Two", 0);
+    scene->addRootNodeBefore(second, nullptr);
+    scene->has3DObjects(true);
+    const long one = static_cast<long>(first->getInstanceID()), two = static_cast<long>(second->getInstanceID());
+    canvas->activeView()->setDocument(doc);
+    canvas->activeViewerState()->setCameraType(static_cast<QVViewCameraType>(two));
+
+    EXPECT_TRUE(canvas->validateMenuItem(*active));
+    ASSERT_EQ(cameras->items().size(), fixedItems + 2);
+    struct Row {
+        std::string title;
+        long tag;
+        bool on;
+    };
+    auto rows = [&] {
+        std::vector<Row> r;
+        for (std::size_t i = 0; i < 3 && i < cameras->items().size(); ++i)
+            r.push_back({cameras->items()[i]->title(), cameras->items()[i]->tag(),
+                         cameras->items()[i]->state() == ui::ControlState::on});
+        return r;
+    };
+    std::vector<Row> shown = rows();
+    EXPECT_EQ(shown[0].tag, 0);
+    EXPECT_FALSE(shown[0].on);
+    EXPECT_EQ(shown[1].title, "Camera One");
+    EXPECT_EQ(shown[1].tag, one);
+    EXPECT_FALSE(shown[1].on);
+    EXPECT_EQ(shown[2].title, "Camera Two");
+    EXPECT_EQ(shown[2].tag, two);
+    EXPECT_TRUE(shown[2].on) << "the current camera's item is marked";
+    ui::MenuItem* item = cameras->items()[1].get();
+    EXPECT_EQ(item->command(), "selectCamera:");
+    EXPECT_EQ(item->target(), canvas->view().get()) << "the scene cameras' items go to the canvas";
+    EXPECT_EQ(cameras->items()[3]->isSeparator(), true) << "the fixed items follow";
+
+    // A third camera shows at the next validation, once.
+    auto* third = new QVCamera(nullptr, "Camera Three", 0);
+    scene->addRootNodeBefore(third, nullptr);
+    canvas->validateMenuItem(*active);
+    canvas->validateMenuItem(*active);
+    ASSERT_EQ(cameras->items().size(), fixedItems + 3);
+    EXPECT_EQ(cameras->items()[3]->title(), "Camera Three");
+
+    // Choosing Camera One: the active view looks through it.
+    ASSERT_TRUE(application.sendAction(item->command(), item->target(), item));
+    EXPECT_EQ(canvas->activeViewerState()->getCameraType(), static_cast<std::uint32_t>(one));
+    KWPtr<VxCamera> current = canvas->activeViewerState()->getCurrentCamera();
+    if (auto* transition = dynamic_cast<VxAnimCamera*>(current.get()))
+        current = transition->toCamera();
+    auto* through = dynamic_cast<QVSceneCamera*>(current.get());
+    ASSERT_NE(through, nullptr) << "a scene camera";
+    EXPECT_EQ(through->getCameraNode(), first);
+    canvas->validateMenuItem(*active);
+    EXPECT_TRUE(cameras->items()[1]->state() == ui::ControlState::on);
+    EXPECT_TRUE(cameras->items()[2]->state() == ui::ControlState::off);
 }
 
 TEST_F(QVCanvasModuleTest, MotionBlurIsLoggedWhenTurnedOnOnly)

@@ -55,6 +55,8 @@
 #include <footloom/FLTestClip.h>
 #include <paneline/QVUIComponents.h>
 #include <ui/Event.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
 #include <ui/Menu.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
@@ -324,6 +326,54 @@ TEST_F(TransportCommandsTest, ParticleItemsWithoutAValidatingTargetAreTheCanvasM
     }
     QVDocumentKeyResponder::removeTarget(&refusing);
     QVDocumentKeyResponder::removeTarget(&performer);
+}
+
+// The camera items that reach the window through the document's key
+// responder are the canvas's to answer: without 3D objects they are off;
+// the first item of a camera menu lists the scene's cameras after it.
+TEST_F(TransportCommandsTest, CameraItemsAreValidatedByTheCanvasAndTheFirstListsTheScenesCameras)
+{
+    ui::Menu cameras;
+    ui::MenuItem& active = cameras.addItem("Active", "selectCamera:");
+    active.setTag(0);
+    cameras.addItem(ui::MenuItem::separator());
+    cameras.addItem("Top", "selectCamera:").setTag(4);
+    ui::MenuItem frame("Fit", "frameAll:");
+    scene->has3DObjects(true);
+    EXPECT_FALSE(responder->validate("selectCamera:", &active)) << "no 3D objects";
+    EXPECT_FALSE(responder->validate("frameAll:", &frame));
+
+    doc->addDefaultCamera();
+    scene->has3DObjects(true);
+    EXPECT_TRUE(responder->validate("frameAll:", &frame));
+    // A menu the canvas does not show is only validated; the View menu's own
+    // camera menu is brought up to the scene.
+    EXPECT_TRUE(responder->validate("selectCamera:", &active));
+    EXPECT_EQ(cameras.items().size(), 3u);
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    auto main = std::make_shared<ui::Menu>();
+    auto viewItem = std::make_shared<ui::MenuItem>("View", "");
+    auto view = std::make_shared<ui::Menu>("View");
+    viewItem->setSubmenu(view);
+    main->addItem(viewItem);
+    auto camerasItem = std::make_shared<ui::MenuItem>("Cameras", "");
+    auto shown = std::make_shared<ui::Menu>("Cameras");
+    camerasItem->setSubmenu(shown);
+    view->addItem(camerasItem);
+    shown->addItem("Active", "selectCamera:").setTag(0);
+    shown->addItem("Top", "selectCamera:").setTag(4);
+    application.setMainMenu(main);
+    canvas->activeViewerState()->setCameraType(0);
+    EXPECT_TRUE(responder->validate("selectCamera:", shown->items()[0].get()));
+    ASSERT_EQ(shown->items().size(), 3u);
+    QVCamera* camera = nullptr;
+    for (auto it = scene->begin_t<QVCamera>(); it != scene->end_t<QVCamera>() && !camera; ++it)
+        camera = *it;
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(shown->items()[1]->tag(), static_cast<long>(camera->getInstanceID()));
+    EXPECT_EQ(shown->items()[1]->title(), camera->getName().toUTF8());
+    EXPECT_EQ(shown->items()[0]->state(), ui::ControlState::on) << "the active camera is current";
 }
 
 TEST_F(TransportCommandsTest, StoppingPlaybackEverywherePausesTheWindow)

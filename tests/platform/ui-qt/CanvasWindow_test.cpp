@@ -70,6 +70,8 @@
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
 #include <Talvex/CompositorObject/QVOrthoCamera.h>
+#include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Vantrix/VxAnimCamera.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <paneline/QVKitViews.h>
@@ -148,6 +150,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
 #include <QtGui/QAccessible>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -3460,6 +3463,121 @@ TEST_F(Canvas3DOverlaysWindowTest, TheOrbitDragHoldsTheHiddenPointerAtThePressAn
     undo()->closeEventGroup();
     undo()->undo();
     settle();
+}
+
+// The menu bar's View ▸ Cameras lists the scene's cameras by name after the
+// active camera, the current one checked; clicking a second camera, set
+// 2000 pixels further back than the sample's, makes the canvas look through
+// it: the layers (their groups in 3D) show smaller. Written to the temporary folder to be looked at:
+// the open menu (view-menu-cameras.png) and the canvas through each camera
+// (canvas-through-sample-camera.png, canvas-through-far-camera.png).
+TEST_F(Canvas3DOverlaysWindowTest, TheViewMenusCamerasListTheScenesCamerasAndClickingOneLooksThroughIt)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    auto* far = new QVCamera(nullptr, "Far Camera", 0);
+    scene->addRootNodeBefore(far, nullptr);
+    double x = 0, y = 0, z = 0;
+    camera->getPositionChannel().getValue(viewer->getTime(), x, y, z);
+    far->getPositionChannel().setValue(kCMTimeZero, x, y, z + 2000);
+    const KWVector3<double> turned = rotation();
+    far->getRotationChannel().setValue(kCMTimeZero, turned.x, turned.y, turned.z);
+    // The root groups in 3D, so that the cameras see them (a 2D group at
+    // the root stays locked to the view).
+    for (QVSceneNode* node : *scene)
+        if (auto* group = dynamic_cast<QVGroup*>(node))
+            group->setDimensionType(QVGroup::kDimension3D, true);
+    scene->has3DObjects(true);
+    viewer->selectCamera(static_cast<int>(camera->getInstanceID()), false);
+    settle();
+    const ui::Image before = ui::qt::grabWindow(*window);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    ui::offscreen::writePNG(before, (dir / "canvas-through-sample-camera.png").string());
+
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr) << "the window shows the main menu";
+    auto opened = [](QMenu* menu) {
+        if (menu)
+            emit menu->aboutToShow();
+        return menu;
+    };
+    auto titled = [](QMenu& menu, const QString& title) -> QAction* {
+        for (QAction* a : menu.actions())
+            if (a->text().section('\t', 0, 0) == title)
+                return a;
+        return nullptr;
+    };
+    QMenu* view = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "View")
+            view = opened(a->menu());
+    ASSERT_NE(view, nullptr);
+    QAction* camerasItem = titled(*view, "Cameras");
+    ASSERT_NE(camerasItem, nullptr) << "View ▸ Cameras";
+    QMenu* cameras = opened(camerasItem->menu());
+    ASSERT_NE(cameras, nullptr);
+    QStringList titles;
+    for (QAction* a : cameras->actions())
+        titles << (a->isSeparator() ? QString("-") : a->text().section('\t', 0, 0));
+    ASSERT_GE(titles.size(), 4);
+    EXPECT_EQ(titles[0], "Active Camera");
+    EXPECT_EQ(titles[1], QString::fromStdString(camera->getName().toUTF8())) << titles.join(", ").toStdString();
+    EXPECT_EQ(titles[2], "Far Camera") << titles.join(", ").toStdString();
+    EXPECT_EQ(titles[3], "-");
+    QAction* sample = cameras->actions()[1];
+    QAction* farItem = cameras->actions()[2];
+    EXPECT_TRUE(sample->isChecked()) << "the camera the canvas looks through";
+    EXPECT_FALSE(farItem->isChecked());
+    EXPECT_TRUE(farItem->isEnabled());
+
+    cameras->popup(widget->mapToGlobal(QPoint(40, 40)));
+    ui::qt::processEvents();
+    ASSERT_TRUE(cameras->isVisible());
+    // Shown, the menu was made again from the items.
+    farItem = titled(*cameras, "Far Camera");
+    ASSERT_NE(farItem, nullptr);
+    EXPECT_TRUE(cameras->grab().toImage().save(QString::fromStdString((dir / "view-menu-cameras.png").string())));
+    QTest::mouseClick(cameras, Qt::LeftButton, Qt::NoModifier, cameras->actionGeometry(farItem).center());
+    loop.runUntilIdle();
+    settle();
+    QVViewerState* state = viewer->getViewerState();
+    EXPECT_EQ(state->getCameraType(), static_cast<std::uint32_t>(far->getInstanceID()));
+    // The transition, carried to its end at once.
+    if (auto* transition = dynamic_cast<VxAnimCamera*>(state->getCurrentCamera().get())) {
+        int reads = 0;
+        state->setCurrentCamera(KWMakePtr<VxAnimCamera>(
+            transition->fromCamera().get(), transition->toCamera().get(), QVGLViewer::kCameraAnimationDuration,
+            [&reads] { return KWTime(reads++ == 0 ? 1000 : 1010, 0); }));
+        viewer->animateCamera();
+    }
+    auto* through = dynamic_cast<QVSceneCamera*>(state->getCurrentCamera().get());
+    ASSERT_NE(through, nullptr) << "the canvas looks through a scene camera";
+    EXPECT_EQ(through->getCameraNode(), far);
+    viewer->postRedisplay();
+    settle();
+    const ui::Image after = ui::qt::grabWindow(*window);
+    ui::offscreen::writePNG(after, (dir / "canvas-through-far-camera.png").string());
+    ASSERT_EQ(after.pixelWidth(), before.pixelWidth());
+    ASSERT_EQ(after.pixelHeight(), before.pixelHeight());
+    // Near the corner of the larger layer as the sample's camera shows it:
+    // from further back the canvas's ground shows there, as in its corner.
+    const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+    const double scale = static_cast<double>(after.pixelWidth()) / window->frame().width();
+    const auto at = [&](const ui::Image& shot, double fx, double fy) {
+        return shot.pixel(static_cast<int>((r.minX() + fx * r.width()) * scale),
+                          static_cast<int>((r.minY() + fy * r.height()) * scale));
+    };
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            if (d < -2 || d > 2)
+                return false;
+        }
+        return true;
+    };
+    const std::uint32_t ground = at(after, 0.25, 0.2);
+    EXPECT_TRUE(near(at(before, 0.25, 0.2), ground));
+    EXPECT_FALSE(near(at(before, 0.68, 0.4), ground)) << "the sample's camera shows the layer there";
+    EXPECT_TRUE(near(at(after, 0.68, 0.4), ground)) << "the far camera shows it smaller";
 }
 
 TEST_F(Canvas3DOverlaysWindowTest, TheCameraButtonsMenuSelectsTheTopCamera)

@@ -1,9 +1,12 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/Responder.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,38 @@ TEST(MenuItemKeyEquivalentText, NamesEveryKeyAfterItsModifiers)
         const ui::MenuItem item("Item", "command:", s.key, s.modifiers);
         EXPECT_EQ(item.keyEquivalentText(), s.shown) << "the item's own, " << s.shown;
     }
+}
+
+// A validation may rebuild the menu it validates: the first item's takes
+// the items after it away and puts another in their place; the update goes
+// on with the items as they stand then, each validated once.
+TEST(MenuUpdate, AValidationThatRebuildsItsMenuHasTheNewItemsValidatedInTurn)
+{
+    ui::Menu menu;
+    for (const char* title : {"Rebuild", "Old A", "Old B", "Old C"})
+        menu.addItem(title, title == std::string("Rebuild") ? "rebuild:" : "old:");
+    std::vector<std::string> validated;
+    ui::Responder chain;
+    chain.addCommand("rebuild:", [](void*) {}, [&](ui::MenuItem* item) {
+        validated.push_back(item->title());
+        while (menu.items().size() > 1)
+            menu.removeItemAt(menu.items().size() - 1);
+        menu.insertItem(std::make_shared<ui::MenuItem>("New", "new:"), 1);
+        return true;
+    });
+    chain.addCommand("old:", [](void*) {}, [&](ui::MenuItem* item) {
+        validated.push_back(item->title());
+        return true;
+    });
+    chain.addCommand("new:", [](void*) {}, [&](ui::MenuItem* item) {
+        validated.push_back(item->title());
+        return false;
+    });
+    menu.update(&chain);
+    EXPECT_EQ(validated, (std::vector<std::string>{"Rebuild", "New"}));
+    ASSERT_EQ(menu.items().size(), 2u);
+    EXPECT_TRUE(menu.items()[0]->isEnabled());
+    EXPECT_FALSE(menu.items()[1]->isEnabled()) << "the new item was validated";
 }
 
 } // namespace
