@@ -350,29 +350,37 @@ TEST(VxRenderInstanceShadows, ACastersPassDrawsWithTheShadowPassParameters)
     spot.transform[2][3] = 30;
     Matrix up;
     up[2][3] = 10;
-    std::vector<VxRenderParameters> seen;
     const KWRect<double> bounds(-10, -10, 20, 20);
-    KWPtr<VxGeode> caster = casterGeode(1, bounds, spot, up);
-    caster->setTexture(KWPtr<VxImageSource>(new ParameterProbe(bounds, &seen)));
-    KWPtr<ShadowMaps> maps = buildMaps(spot, {caster}, true, [](VxRenderParameters& p) {
-        p.setHighQualityResampling(true);
-        p.setLodBias(true);
-        p.do3DIntersectionAntialiasing = true;
-        p.reflections = true;
-        p.fixedScaleFactor = 3.0;
-    });
-    ASSERT_TRUE(maps);
-    ASSERT_EQ(maps->size(), 1u);
-    ASSERT_FALSE(seen.empty()) << "the caster is drawn in its own pass";
-    for (const VxRenderParameters& p : seen) {
-        EXPECT_TRUE(p.shadowPass);
-        EXPECT_FALSE(p.getHighQualityResampling());
-        EXPECT_FALSE(p.getLodBias());
-        EXPECT_FALSE(p.do3DIntersectionAntialiasing);
-        EXPECT_FALSE(p.reflections);
-        EXPECT_TRUE(p.overrideRenderCamera);
-        EXPECT_TRUE(p.fixedScale);
-        EXPECT_EQ(p.fixedScaleFactor, 1.0) << "a caster allowed no more than scale 1";
+    // The pass's scale is the caster's own: 1 for a caster allowed no more,
+    // its largest scale of 1.5 for one that looks larger from the camera.
+    const struct {
+        double maxScale, scale;
+    } cases[] = {{1, 1.0}, {1.5, 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxScale);
+        std::vector<VxRenderParameters> seen;
+        KWPtr<VxGeode> caster = casterGeode(c.maxScale, bounds, spot, up);
+        caster->setTexture(KWPtr<VxImageSource>(new ParameterProbe(bounds, &seen)));
+        KWPtr<ShadowMaps> maps = buildMaps(spot, {caster}, true, [](VxRenderParameters& p) {
+            p.setHighQualityResampling(true);
+            p.setLodBias(true);
+            p.do3DIntersectionAntialiasing = true;
+            p.reflections = true;
+            p.fixedScaleFactor = 3.0;
+        });
+        ASSERT_TRUE(maps);
+        ASSERT_EQ(maps->size(), 1u);
+        ASSERT_FALSE(seen.empty()) << "the caster is drawn in its own pass";
+        for (const VxRenderParameters& p : seen) {
+            EXPECT_TRUE(p.shadowPass);
+            EXPECT_FALSE(p.getHighQualityResampling());
+            EXPECT_FALSE(p.getLodBias());
+            EXPECT_FALSE(p.do3DIntersectionAntialiasing);
+            EXPECT_FALSE(p.reflections);
+            EXPECT_TRUE(p.overrideRenderCamera);
+            EXPECT_TRUE(p.fixedScale);
+            EXPECT_EQ(p.fixedScaleFactor, c.scale);
+        }
     }
 }
 

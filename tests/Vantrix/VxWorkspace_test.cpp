@@ -181,6 +181,12 @@ TEST(VxWorkspace, keepsEachViewControlAndDelegateOnce)
     w->removeControl(c.get());
     w->clearControls();
     EXPECT_EQ(platform->redraws, 3);
+    // Clearing a list that holds a control empties it and redraws once.
+    w->addControl(c);
+    EXPECT_EQ(platform->redraws, 4);
+    w->clearControls();
+    EXPECT_TRUE(w->controls().isEmpty());
+    EXPECT_EQ(platform->redraws, 5);
     w->removeDelegate(&d);
     w->setSubjects(VxWorkspace::SubjectList());
     EXPECT_EQ(d.calls, 1);
