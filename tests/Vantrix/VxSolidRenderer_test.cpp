@@ -769,6 +769,98 @@ TEST_F(VxSolidRendererPeel, AtAFactorOfOneTheBoxTakesOneTapPairAcrossAndThenDown
     }
 }
 
+TEST_F(VxSolidRendererPeel, TheDownsamplingPassesTakeTheirTapPairsAtHalfTexelStepsOfTheDrawnTile)
+{
+    // One opaque red square, its edges off the texel centres at every
+    // factor below. The drawn tile is worked out without the renderer (a
+    // texel is covered where its centre lies inside), then filtered across
+    // and down as the passes do: of an output texel's centre, n tap pairs
+    // at ± (i + 0.5) drawn texels, sampled linearly with clamped edges,
+    // weighted v_i × 0.5 / Σ v (box 1 / f; Gaussian of σ = f / 2; Lanczos-2
+    // sinc(a) sinc(a / 2) at a = (i + 0.5) / f), n = f for the box and
+    // 2f for the others. Alpha is clamped after each pass, colour is not.
+    const double x0 = -10.3, x1 = 13.7, y0 = -6.2, y1 = 17.4;
+    KWPtr<VxGroup> scene = quadScene({{x0, y0, x1, y1, 30, {1, 0, 0}, 1.0}});
+    struct Case {
+        float factor;
+        std::uint32_t filter;
+        std::uint32_t padding;
+    };
+    const auto weightsOf = [](std::uint32_t filter, double f) {
+        const int n = filter == 0 ? int(f) : int(2 * f);
+        std::vector<double> v;
+        for (int i = 0; i < n; ++i) {
+            const double u = i + 0.5;
+            if (filter == 0) {
+                v.push_back(1 / f);
+            } else if (filter == 1) {
+                const double sigma = f / 2;
+                v.push_back(std::exp(-u * u / (2 * sigma * sigma)));
+            } else {
+                const double a = u / f, pi = 3.14159265358979323846;
+                v.push_back(a <= 2 ? std::sin(pi * a) / (pi * a) * std::sin(pi * a / 2) / (pi * a / 2) : 0.0);
+            }
+        }
+        double total = 0;
+        for (double x : v)
+            total += x;
+        for (double& x : v)
+            x *= 0.5 / total;
+        return v;
+    };
+    // One axis: the drawn texels of [lo, hi] in a padded tile of
+    // (kSize + 2p) × f texels, brought to the kSize output texels.
+    const auto axis = [](double lo, double hi, double f, int p, const std::vector<double>& weights) {
+        const int drawn = int((kSize + 2 * p) * f), placed = kSize + 2 * p;
+        std::vector<double> s(static_cast<std::size_t>(drawn));
+        for (int i = 0; i < drawn; ++i) {
+            const double centre = (i + 0.5) / f - kSize / 2.0 - p;
+            s[static_cast<std::size_t>(i)] = centre > lo && centre < hi ? 1.0 : 0.0;
+        }
+        const auto texel = [&](int i) { return s[static_cast<std::size_t>(std::clamp(i, 0, drawn - 1))]; };
+        const auto linear = [&](double t) {
+            const double k = std::floor(t - 0.5), frac = t - 0.5 - k;
+            return (1 - frac) * texel(int(k)) + frac * texel(int(k) + 1);
+        };
+        std::vector<double> out(kSize);
+        for (int x = 0; x < kSize; ++x) {
+            const double c = (x + p + 0.5) / placed * drawn;
+            double sum = 0;
+            for (std::size_t i = 0; i < weights.size(); ++i)
+                sum += weights[i] * (linear(c + (double(i) + 0.5)) + linear(c - (double(i) + 0.5)));
+            out[static_cast<std::size_t>(x)] = sum;
+        }
+        return out;
+    };
+    for (const Case& c : {Case{2, 0, 0}, Case{3, 1, 0}, Case{4, 2, 3}, Case{5.5f, 2, 0}, Case{6, 2, 0},
+                          Case{8, 1, 0}, Case{8, 0, 2}}) {
+        SCOPED_TRACE("supersampled " + std::to_string(c.factor) + ", filter " + std::to_string(c.filter) +
+                     ", padding " + std::to_string(c.padding));
+        VxSSAASolidRenderer renderer;
+        renderer.setRenderingParameter(kSolidRendererSupersampling, &c.factor);
+        renderer.setRenderingParameter(kSolidRendererFilterKernel, &c.filter);
+        renderer.tilePadding = c.padding;
+        VxTextureCoordinator coordinator;
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.tiles, 1);
+        const std::vector<double> weights = weightsOf(c.filter, c.factor);
+        const std::vector<double> across = axis(x0, x1, c.factor, int(c.padding), weights);
+        const std::vector<double> down = axis(y0, y1, c.factor, int(c.padding), weights);
+        double worst = 0;
+        int partial = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double ax = across[static_cast<std::size_t>(x)], ay = down[static_cast<std::size_t>(y)];
+                const double red = ax * ay, alpha = std::clamp(std::clamp(ax, 0.0, 1.0) * ay, 0.0, 1.0);
+                partial += red > 0.05 && red < 0.95 ? 1 : 0;
+                worst = std::max({worst, std::fabs(picture.at(x, y, 0) - red), std::fabs(picture.at(x, y, 3) - alpha),
+                                  std::fabs(double(picture.at(x, y, 1))), std::fabs(double(picture.at(x, y, 2)))});
+            }
+        EXPECT_GE(partial, 4 * 20) << "the square's four edges are filtered";
+        EXPECT_LT(worst, 2.0 / 255);
+    }
+}
+
 TEST_F(VxSolidRendererPeel, WithoutPeelingOrPaintersOrderEachPixelKeepsItsNearestSolidInAnyOrder)
 {
     // No transparency decision (at most one layer allowed): nothing blends,
