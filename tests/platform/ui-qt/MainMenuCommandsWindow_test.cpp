@@ -549,6 +549,9 @@ TEST_F(HeadsetMenuWindowTest, ResetHeadsetViewChosenWhileMirroringTakesTheHeadsT
     choose(actionTitled(*view, "Main Menu Headset Output"));
     ASSERT_TRUE(QVHMDRender::isRenderingToHMD());
     view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    reset = actionTitled(*view, "Main Menu Reset Headset View");
+    ASSERT_NE(reset, nullptr);
     EXPECT_FALSE(reset->isEnabled()) << "sent to the headset, not mirrored";
 
     // The camera menu's Mirror HMD item, as the canvas answers it.
@@ -557,14 +560,10 @@ TEST_F(HeadsetMenuWindowTest, ResetHeadsetViewChosenWhileMirroringTakesTheHeadsT
     settle();
     ASSERT_TRUE(viewer->hmdIsMirroring());
     view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    reset = actionTitled(*view, "Main Menu Reset Headset View");
+    ASSERT_NE(reset, nullptr);
     EXPECT_TRUE(reset->isEnabled());
-    if (const char* keep = std::getenv("PLEXA_KEEP_PICTURES")) {
-        view->popup(widget->mapToGlobal(QPoint(200, 60)));
-        settle();
-        view->grab().save(QString::fromStdString(std::string(keep) + "/menu-reset-headset-view.png"));
-        view->hide();
-        settle();
-    }
 
     const double yaw = 40.0 * M_PI / 180.0;
     KWHMDFrameMatrices poses;
@@ -580,9 +579,23 @@ TEST_F(HeadsetMenuWindowTest, ResetHeadsetViewChosenWhileMirroringTakesTheHeadsT
     render->frame(poses);
     EXPECT_DOUBLE_EQ(render->getDefaultRotation().y, -std::sin(yaw / 2));
 
+    // The menu as it shows while mirroring (shown last: the popup takes
+    // the keyboard from the window).
+    if (const char* keep = std::getenv("PLEXA_KEEP_PICTURES")) {
+        view->popup(widget->mapToGlobal(QPoint(200, 60)));
+        settle();
+        view->grab().save(QString::fromStdString(std::string(keep) + "/menu-reset-headset-view.png"));
+        view->hide();
+        window->makeKeyAndOrderFront();
+        settle();
+    }
+
     // Another camera ends the mirroring: the item goes off again.
     viewer->disableMirrorHMD();
     view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    reset = actionTitled(*view, "Main Menu Reset Headset View");
+    ASSERT_NE(reset, nullptr);
     EXPECT_FALSE(reset->isEnabled());
     choose(actionTitled(*view, "Main Menu Headset Output"));
     EXPECT_FALSE(QVHMDRender::isRenderingToHMD());
