@@ -474,6 +474,8 @@ public:
 // with the keyboard on the canvas or elsewhere in the window.
 TEST_F(MainMenuTest, ResetHeadsetViewIsOfferedWhileTheCanvasMirrorsAndTakesTheHeadsTurnAsAhead)
 {
+    // A headset renderer of its own, none left over with a reset asked.
+    QVHMDRender::releaseInstance();
     openWindow("hello/hello.plxn");
     QVApplicationCommands::install(application);
     KWHMDRender::setRuntime(std::make_shared<StillHeadset>());

@@ -514,6 +514,12 @@ public:
 /// rotations until they close.
 class HeadsetMenuWindowTest : public MainMenuCommandsWindowTest {
 protected:
+    void SetUp() override
+    {
+        // A headset renderer of its own, none left over with a reset asked.
+        QVHMDRender::releaseInstance();
+        MainMenuCommandsWindowTest::SetUp();
+    }
     void TearDown() override
     {
         MainMenuCommandsWindowTest::TearDown();
