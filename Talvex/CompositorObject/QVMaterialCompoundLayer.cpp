@@ -306,16 +306,23 @@ bool QVMaterialCompoundLayer::getBoolForKey(const std::string& key, const rt::Pr
 void QVMaterialCompoundLayer::setSubtypeTags()
 {
     QVChannelEnum* subtype = getSubTypeChannel();
-    const rt::PropertyList descriptions = getLayerDescriptions(kCMTimeZero);
-    if (!subtype || !descriptions.isArray())
+    if (!subtype)
         return;
+    // The tags of the type's sub-types when every one has a tag; otherwise
+    // none, so the tags of the type shown before do not stay behind.
+    const rt::PropertyList descriptions = getLayerDescriptions(kCMTimeZero);
     std::vector<std::int32_t> tags;
-    for (const rt::PropertyList& d : descriptions.array()) {
-        if (!QVDescriptionHas(d, "tag"))
-            return;
-        tags.push_back(QVDescriptionInt(d, "tag", 0));
-    }
-    if (!tags.empty())
+    if (descriptions.isArray())
+        for (const rt::PropertyList& d : descriptions.array()) {
+            if (!QVDescriptionHas(d, "tag")) {
+                tags.clear();
+                break;
+            }
+            tags.push_back(QVDescriptionInt(d, "tag", 0));
+        }
+    if (tags.empty())
+        subtype->clearTags();
+    else
         subtype->setTags(tags);
 }
 

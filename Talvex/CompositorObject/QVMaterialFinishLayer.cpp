@@ -1112,16 +1112,10 @@ int QVMaterialFinishLayer::specularMetallicSelection() const
 {
     return static_cast<int>(std::llround(finishValue(getChildWithID(kMetallicTypeID), kCMTimeZero, 0.0)));
 }
-double QVMaterialFinishLayer::specularIntensity(const CMTime& time) const
-{
-    auto* scale = dynamic_cast<QVChannelFolder*>(brightnessChannel());
-    return finishValue(scale ? scale->getChild(0) : nullptr, time, 1.0);
-}
-double QVMaterialFinishLayer::specularShininess(const CMTime& time) const
-{
-    auto* scale = dynamic_cast<QVChannelFolder*>(shininessChannel());
-    return finishValue(scale ? scale->getChild(0) : nullptr, time, 0.5);
-}
+// The finish gives no single intensity or shininess: the specular appender
+// reads its brightness and shininess scales (both components) itself.
+double QVMaterialFinishLayer::specularIntensity(const CMTime&) const { return 0.0; }
+double QVMaterialFinishLayer::specularShininess(const CMTime&) const { return 0.0; }
 double QVMaterialFinishLayer::specularMetallic(const CMTime& time) const
 {
     return finishValue(getChildWithID(kMetallicID), time, 0.0);

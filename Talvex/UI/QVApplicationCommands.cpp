@@ -5,6 +5,7 @@
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Document/QVDocumentController.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <runtime/Bundle.h>
 #include <runtime/Interaction.h>
@@ -63,7 +64,30 @@ void QVApplicationCommands::install(ui::Application& application)
     // The profiler's panel: its statistics, the renderer switches and the
     // threads' table.
     application.addCommand("showDebugWindow:", [](void*) { QVProfiler::getInstance()->toggleProfilerPanel(); });
+    // The viewers report when their headset mirror starts and stops.
+    QVGLViewer::setResetViewMenuItemHook(&updateResetViewMenuItem);
     refreshRecentDocumentsMenu();
+}
+
+namespace {
+
+void enableItemsWithCommand(ui::Menu& menu, const std::string& command, bool enabled)
+{
+    for (const auto& item : menu.items()) {
+        if (item->submenu())
+            enableItemsWithCommand(*item->submenu(), command, enabled);
+        if (item->command() == command)
+            item->setEnabled(enabled);
+    }
+}
+
+} // namespace
+
+void QVApplicationCommands::updateResetViewMenuItem(bool mirroring)
+{
+    if (ui::Application* application = ui::Application::shared())
+        if (ui::Menu* main = application->mainMenu())
+            enableItemsWithCommand(*main, "resetHMDRotationAction:", mirroring);
 }
 
 bool QVApplicationCommands::newDocument()

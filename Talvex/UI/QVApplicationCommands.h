@@ -25,7 +25,10 @@ class Application;
 ///   in the application's bundle (the README and the command-line
 ///   reference) with the desktop's viewer, without the network;
 /// - "showDebugWindow:" (Window ▸ Debug Window) shows the profiler's panel,
-///   the developer's debug window.
+///   the developer's debug window;
+/// - View ▸ Reset Headset View ("resetHMDRotationAction:", answered by the
+///   canvas) applies only while a viewer mirrors the headset: the viewers
+///   tell the program (`updateResetViewMenuItem`), which enables the item.
 ///
 /// Each project window is a process of its own: New and Open start the
 /// application program again (the program of this process) with the
@@ -59,4 +62,7 @@ public:
     static bool openProjectFile(const std::string& path);
     /// Refills the Open Recent menu of the application's main menu.
     static void refreshRecentDocumentsMenu();
+    /// A viewer started (true) or stopped mirroring the headset: the main
+    /// menu's Reset Headset View items are enabled or disabled at once.
+    static void updateResetViewMenuItem(bool mirroring);
 };

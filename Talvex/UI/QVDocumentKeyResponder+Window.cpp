@@ -216,6 +216,21 @@ void QVDocumentKeyResponder::addOutputAndStripCommands()
         bool on = !QVPreferenceManager::Instance()->getOutputToHMD();
         rt::NotificationCenter::defaultCenter().post("QVHMDRender::HMDRenderingToggle", &on);
     });
+    // The View menu's Reset Headset View when the canvas does not hold the
+    // keyboard: the active view's headset takes the way the head faces as
+    // ahead. Offered while that view mirrors the headset.
+    addCommand(
+        "resetHMDRotationAction:",
+        [this](void* sender) {
+            if (QVCanvasModule* module = canvas())
+                if (QVGLViewer* viewer = module->activeView())
+                    viewer->resetHMDRotationAction(sender);
+        },
+        [this](ui::MenuItem*) {
+            QVCanvasModule* module = canvas();
+            QVGLViewer* viewer = module ? module->activeView() : nullptr;
+            return viewer && viewer->hmdIsMirroring();
+        });
     addCommand("toggleVideoOutput:", [](void*) {});
     // The function strip along the window's bottom; the choice is kept for
     // the windows opened later.

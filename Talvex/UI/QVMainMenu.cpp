@@ -71,6 +71,9 @@ const MenuEntry kViewItems[] = {
     {"Main Menu Display Frames", "frameDisplayFrames:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Headset Output", "toggleHMDRendering:", 0, "", 0},
+    // While the canvas mirrors the headset: the way the head faces becomes
+    // ahead.
+    {"Main Menu Reset Headset View", "resetHMDRotationAction:", 0, "", 0},
 };
 
 // The active viewer's cameras, the camera type the tag: the active camera

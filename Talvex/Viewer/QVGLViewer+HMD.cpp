@@ -17,6 +17,9 @@
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 
+#include <functional>
+#include <utility>
+
 bool QVGLViewer::enableRenderingToHMD()
 {
     _hmdViewer = QVHMDRender::instance();
@@ -70,10 +73,34 @@ void QVGLViewer::resetHMDRotation()
         _hmdViewer->resetHMDRotation();
 }
 
+void QVGLViewer::resetHMDRotationAction(void*) { resetHMDRotation(); }
+
+namespace {
+
+std::function<void(bool)>& hmdResetViewMenuItemHook()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+void hmdUpdateResetViewMenuItem(bool mirroring)
+{
+    if (const std::function<void(bool)>& hook = hmdResetViewMenuItemHook())
+        hook(mirroring);
+}
+
+} // namespace
+
+void QVGLViewer::setResetViewMenuItemHook(std::function<void(bool)> hook)
+{
+    hmdResetViewMenuItemHook() = std::move(hook);
+}
+
 void QVGLViewer::enableMirrorHMD()
 {
     if (QVViewerState* state = getViewerState())
         state->setMirroringHMD(true);
+    hmdUpdateResetViewMenuItem(true);
     enableMirrorHMDTimer();
 }
 
@@ -82,6 +109,7 @@ void QVGLViewer::disableMirrorHMD()
     disableMirrorHMDTimer();
     if (QVViewerState* state = getViewerState())
         state->setMirroringHMD(false);
+    hmdUpdateResetViewMenuItem(false);
     if (QVDocument* document = getDocument())
         document->postNotification(8);
 }

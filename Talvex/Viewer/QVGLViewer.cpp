@@ -146,6 +146,14 @@ void QVGLViewer::addEditCommands()
             command, [this, command](void*) { toggleTool(command); },
             [this, command](ui::MenuItem* item) { return validateMenuItem(command, item); });
     }
+    // The headset's commands: mirroring from the camera menu; the View
+    // menu's reset of the headset's forward view, offered while mirroring.
+    addCommand(
+        "mirrorHMD:", [this](void*) { mirrorHMD(); },
+        [this](ui::MenuItem* item) { return validateMenuItem("mirrorHMD:", item); });
+    addCommand(
+        "resetHMDRotationAction:", [this](void* sender) { resetHMDRotationAction(sender); },
+        [this](ui::MenuItem*) { return hmdIsMirroring(); });
 }
 
 QVGLViewer::~QVGLViewer()

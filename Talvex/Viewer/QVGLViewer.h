@@ -192,8 +192,16 @@ public:
     /// The toggle notification: only the active view acts.
     void toggleRenderingToHMD(bool on);
     void resetHMDRotation();
+    /// The menu command (sender ignored): resetHMDRotation.
+    void resetHMDRotationAction(void* sender);
+    /// Mirroring on and off; each tells the application's delegate
+    /// (setResetViewMenuItemHook) whether its reset-view item now applies.
     void enableMirrorHMD();
     void disableMirrorHMD();
+    /// The program's application delegate: hears `updateResetViewMenuItem`
+    /// with true when a viewer starts mirroring the headset and false when
+    /// it stops. Unset, nobody hears; an empty function unsets it.
+    static void setResetViewMenuItemHook(std::function<void(bool mirroring)> hook);
     /// The menu command: mirroring on in a 360 project.
     void mirrorHMD();
     void enableMirrorHMDTimer();
@@ -403,7 +411,8 @@ public:
     bool validateMenuItem(const std::string& action, ui::MenuItem* item);
     /// Registers the edit commands the canvas answers as a responder (undo,
     /// redo, cut, copy, paste, paste as plain text, duplicate, delete, select
-    /// all, select none), each validated by validateMenuItem.
+    /// all, select none), each validated by validateMenuItem; and the
+    /// headset's menu commands, mirrorHMD: and resetHMDRotationAction:.
     void addEditCommands();
 
     // ---- the painter's view of the viewer ----

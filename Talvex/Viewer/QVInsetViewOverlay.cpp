@@ -282,6 +282,9 @@ void QVInsetViewOverlay::renderFrame()
     params.setTextRenderQuality(static_cast<QVTextQuality>(2));
     params.setDoHighQualityResampling(false);
     params.setDoShapeAntialiasing(true);
+    // Whatever the view's own switch: intersections stay rough in the
+    // preview (in both the full and the interactive set).
+    params.setDo3DIntersectionAntialiasing(false);
     if (viewerState) {
         params.setShowLighting(viewerState->getShowLighting());
         params.setShowShadows(viewerState->getShowShadows());

@@ -403,6 +403,24 @@ TEST_F(QVMaterialCompoundLayerTest, TheSubtypeSelectsADescriptionByPositionOrByT
     FixtureLayer notTagging(oneUntagged, 1);
     notTagging.setSubtypeTags();
     EXPECT_FALSE(notTagging.getSubTypeChannel()->hasTags());
+    // Sub-types that do not all carry a tag, none, or no list at all: the
+    // tags set for the earlier sub-types go, and the value indexes again.
+    for (const PL& next : {oneUntagged, array({}), PL()}) {
+        FixtureLayer retyped(tagged, 1);
+        retyped.setSubtypeTags();
+        ASSERT_TRUE(retyped.getSubTypeChannel()->hasTags());
+        retyped.descriptions = next;
+        retyped.setSubtypeTags();
+        EXPECT_FALSE(retyped.getSubTypeChannel()->hasTags());
+    }
+    FixtureLayer retyped(tagged, 1);
+    retyped.setSubtypeTags();
+    retyped.descriptions = oneUntagged;
+    retyped.setSubtypeTags();
+    retyped.setSubtype(1);
+    const PL second = retyped.getCurrentLayers(kCMTimeZero);
+    ASSERT_TRUE(second.isArray());
+    EXPECT_EQ(QVDescriptionString(second.array()[0], "type"), "bump");
 }
 
 TEST_F(QVMaterialCompoundLayerTest, PartsBecomeRendererLayersInOrderAndUnknownOnesAreSkipped)
@@ -1439,6 +1457,45 @@ TEST_F(QVMaterialFinishTest, TheFinishTypePicksItsDescriptionAndUnknownOnesBuild
 
 // The brushed appender takes the glossiness as it stands for a brushed
 // finish and its square root for a textured one: 0.64 gives 0.64 and 0.8.
+// The specular-finish interface has no single intensity or shininess for
+// a finish, whatever its brightness and shininess scales hold; the
+// metallic value is the channel's.
+TEST_F(QVMaterialFinishTest, TheFinishsSpecularInterfaceAnswersZeroIntensityAndShininess)
+{
+    QVMaterialFinishLayer finish(nullptr, KWString("any name"), 71);
+    finish.makeFinishChannels();
+    finish.makeSpecularChannels();
+    finish.setFinishType(QVMaterialFinishLayer::kSpecular);
+    auto first = [](QVChannelBase* scale) -> QVChannel& {
+        return dynamic_cast<QVChannel&>(*dynamic_cast<QVChannelFolder&>(*scale).getChild(0));
+    };
+    first(finish.brightnessChannel()).setValue(kCMTimeZero, 0.7);
+    first(finish.shininessChannel()).setValue(kCMTimeZero, 0.3);
+    dynamic_cast<QVChannel&>(*finish.specularMetallicChannel()).setValue(kCMTimeZero, 0.25);
+    const QVMaterialSpecularFinishIF& specular = finish;
+    for (const CMTime& t : {kCMTimeZero, CMTimeMake(5, 1)}) {
+        EXPECT_EQ(specular.specularIntensity(t), 0.0);
+        EXPECT_EQ(specular.specularShininess(t), 0.0);
+    }
+    EXPECT_DOUBLE_EQ(specular.specularMetallic(kCMTimeZero), 0.25);
+    EXPECT_DOUBLE_EQ(first(finish.brightnessChannel()).getValueAsDouble(kCMTimeZero), 0.7);
+}
+
+// Brushed sub-types carry tags; a polish has no sub-types, so after the
+// switch the sub-type pop-up has none.
+TEST_F(QVMaterialFinishTest, AFinishWithoutSubtypesLeavesThePopUpWithoutTheTagsOfTheTypeBefore)
+{
+    QVMaterialFinishLayer finish(nullptr, KWString("any name"), 72);
+    finish.makeFinishChannels();
+    finish.setFinishType(QVMaterialFinishLayer::kBrushed);
+    finish.setSubtypeTags();
+    ASSERT_NE(finish.getSubTypeChannel(), nullptr);
+    EXPECT_EQ(finish.getSubTypeChannel()->getTags(), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    finish.setFinishType(QVMaterialFinishLayer::kPolish);
+    finish.setSubtypeTags();
+    EXPECT_FALSE(finish.getSubTypeChannel()->hasTags());
+}
+
 TEST_F(QVMaterialFinishTest, ATexturedFinishPolishesWithTheSquareRootOfItsGlossiness)
 {
     struct Case {

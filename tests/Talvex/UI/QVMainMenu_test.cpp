@@ -13,6 +13,10 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVHMDRender.h>
+#include <Talvex/UI/QVApplicationCommands.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
@@ -30,6 +34,9 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <runtime/UndoManager.h>
 
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHMDRender.h>
+
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <nimbrel/queue/NBRenderQueue.h>
@@ -44,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -443,6 +451,102 @@ TEST_F(MainMenuTest, TheWindowMenusTabItemsCarryTheListsKeysAndEachKeyShowsItsTa
             EXPECT_EQ(find(other.command)->state(), other.tab == c.tab ? ui::ControlState::on : ui::ControlState::off)
                 << other.command;
     }
+}
+
+/// A headset that comes up at once and asks for no frames of its own.
+class StillHeadset : public KWHMDRuntime {
+public:
+    int width() const override { return 32; }
+    int height() const override { return 16; }
+    KWColorSpaceHandle colorSpaceGamma() const override { return KWColorSpaceCache::sRGB(); }
+    int checkRequirements() override { return 0; }
+    int checkGPU(void*) override { return 0; }
+    bool initialize(KWHMDRender&) override { return true; }
+    void startThreads(KWHMDRender&) override {}
+    void stopThreads() override {}
+    void shutdown() override {}
+};
+
+// The View menu's Reset Headset View, after Output to Headset: disabled
+// until the canvas mirrors the headset, enabled the moment it does (the
+// viewer tells the program, which enables the item) and disabled the moment
+// it stops; chosen, it makes the way the head faces the headset's ahead,
+// with the keyboard on the canvas or elsewhere in the window.
+TEST_F(MainMenuTest, ResetHeadsetViewIsOfferedWhileTheCanvasMirrorsAndTakesTheHeadsTurnAsAhead)
+{
+    // A headset renderer of its own, none left over with a reset asked.
+    QVHMDRender::releaseInstance();
+    openWindow("hello/hello.plxn");
+    QVApplicationCommands::install(application);
+    KWHMDRender::setRuntime(std::make_shared<StillHeadset>());
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const bool output = prefs->getOutputToHMD();
+    prefs->setOutputToHMD(false);
+
+    const ui::Menu& view = viewMenu();
+    std::size_t at = 0;
+    while (at < view.items().size() && view.items()[at]->command() != "resetHMDRotationAction:")
+        ++at;
+    ASSERT_LT(at, view.items().size());
+    ui::MenuItem* reset = view.items()[at].get();
+    EXPECT_EQ(reset->title(), "Reset Headset View");
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(view.items()[at - 1]->command(), "toggleHMDRendering:");
+    application.updateMenus();
+    EXPECT_FALSE(reset->isEnabled()) << "not mirroring";
+
+    // A 360 project sent to the headset, mirrored in the canvas.
+    document->getDocument()->getScene()->getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    ui::MenuItem* headset = view.items()[at - 1].get();
+    application.updateMenus();
+    ASSERT_TRUE(headset->isEnabled());
+    ASSERT_TRUE(choose(headset));
+    ASSERT_TRUE(QVHMDRender::isRenderingToHMD());
+    EXPECT_FALSE(reset->isEnabled());
+    viewer->mirrorHMD();
+    EXPECT_TRUE(reset->isEnabled()) << "at once, before the menus are validated again";
+    application.updateMenus();
+    EXPECT_TRUE(reset->isEnabled());
+
+    // Looking to the side: after the reset the next frame takes that turn
+    // as ahead (30 degrees with the keyboard on the canvas, 60 with it
+    // elsewhere).
+    QVHMDRender* render = QVHMDRender::sharedInstance();
+    ASSERT_NE(render, nullptr);
+    struct Case {
+        const char* keyboard;
+        bool onCanvas;
+        double degrees;
+    } cases[] = {{"on the canvas", true, 30.0}, {"elsewhere in the window", false, 60.0}};
+    double ahead = render->getDefaultRotation().y;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyboard);
+        window->makeFirstResponder(c.onCanvas ? static_cast<ui::Responder*>(viewer) : nullptr);
+        EXPECT_EQ(application.targetForAction("resetHMDRotationAction:") == viewer, c.onCanvas);
+        const double yaw = c.degrees * M_PI / 180.0;
+        KWHMDFrameMatrices poses;
+        for (KWHMDEyePose& eye : poses.eyes) {
+            eye.orientation[0] = std::cos(yaw / 2);
+            eye.orientation[2] = std::sin(yaw / 2);
+        }
+        render->frame(poses);
+        ASSERT_EQ(render->getDefaultRotation().y, ahead) << "no reset asked yet";
+        ASSERT_TRUE(choose(reset));
+        render->frame(poses);
+        ahead = render->getDefaultRotation().y;
+        EXPECT_DOUBLE_EQ(ahead, -std::sin(yaw / 2));
+    }
+
+    viewer->disableMirrorHMD();
+    EXPECT_FALSE(reset->isEnabled()) << "at once";
+    application.updateMenus();
+    EXPECT_FALSE(reset->isEnabled());
+
+    closeWindow();
+    QVGLViewer::setResetViewMenuItemHook({});
+    prefs->setOutputToHMD(output);
+    QVHMDRender::releaseInstance();
+    KWHMDRender::setRuntime(nullptr);
 }
 
 } // namespace qvmainmenu_test

@@ -667,11 +667,18 @@ TEST_F(Canvas3DOverlaysTest, ThePreviewsRenderIsMarkedAsAnInsetPreviewWithoutThe
     viewer->setOverlayOption(10, true);
     auto* inset = overlay<QVInsetViewOverlay>();
     ASSERT_NE(inset, nullptr);
-    // The view's own request: unmarked, with its 3D grid.
+    // The view's own request: unmarked, with its 3D grid; its intersections
+    // anti-aliased, as its state asks.
+    viewer->getViewerState()->set3DIntersectionAntialiasing(true);
+    viewer->publishRenderInputs();
     QVRenderParams own;
     ASSERT_TRUE(viewer->getRenderRequestRenderParams(own, viewer->renderState()->getTime()));
     EXPECT_FALSE(own.state._isPreview);
     EXPECT_FALSE(own.state._isInsetView);
+    QVRenderParams texture;
+    ASSERT_TRUE(viewer->getTextureRenderRequestRenderParams(texture, viewer->renderState()->getTime()));
+    texture.disableDynamic();
+    ASSERT_TRUE(texture.getDo3DIntersectionAntialiasing());
     std::vector<QVRenderParams> seen;
     inset->setEnqueueFunction([&](QVNBBuilderJob& job) {
         seen.push_back(job.getParams());
@@ -692,6 +699,12 @@ TEST_F(Canvas3DOverlaysTest, ThePreviewsRenderIsMarkedAsAnInsetPreviewWithoutThe
     EXPECT_EQ(static_cast<int>(seen.front().getTextRenderQuality()), 2);
     EXPECT_FALSE(seen.front().getDoHighQualityResampling());
     EXPECT_TRUE(seen.front().getDoShapeAntialiasing());
+    // Intersections not anti-aliased, in the interactive and the full set.
+    QVRenderParams preview = seen.front();
+    preview.enableDynamic();
+    EXPECT_FALSE(preview.getDo3DIntersectionAntialiasing()) << "interactive";
+    preview.disableDynamic();
+    EXPECT_FALSE(preview.getDo3DIntersectionAntialiasing()) << "full";
 }
 
 TEST_F(Canvas3DOverlaysTest, CameraAndLightOverlaysListWhatTheyShow)

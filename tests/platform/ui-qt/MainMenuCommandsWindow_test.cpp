@@ -17,6 +17,10 @@
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVHMDRender.h>
+#include <Talvex/UI/QVApplicationCommands.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
@@ -32,6 +36,8 @@
 #include <paneline/QVUIComponents.h>
 
 #include <kernwell/KWBlend.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHMDRender.h>
 #include <kernwell/KWVector3.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <runtime/UndoManager.h>
@@ -43,6 +49,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -485,6 +492,120 @@ TEST_F(MainMenuCommandsWindowTest, TheHelpPagesOpenOnlyTheAddressesOfTheStringTa
         ASSERT_NO_FATAL_FAILURE(choose(actionTitled(*help, key)));
     }
     EXPECT_TRUE(recording.calls.empty());
+}
+
+namespace {
+
+/// A headset that comes up at once and asks for no frames of its own.
+class StillHeadset : public KWHMDRuntime {
+public:
+    int width() const override { return 32; }
+    int height() const override { return 16; }
+    KWColorSpaceHandle colorSpaceGamma() const override { return KWColorSpaceCache::sRGB(); }
+    int checkRequirements() override { return 0; }
+    int checkGPU(void*) override { return 0; }
+    bool initialize(KWHMDRender&) override { return true; }
+    void startThreads(KWHMDRender&) override {}
+    void stopThreads() override {}
+    void shutdown() override {}
+};
+
+/// The headset renderer goes after the window: its viewers ask it for its
+/// rotations until they close.
+class HeadsetMenuWindowTest : public MainMenuCommandsWindowTest {
+protected:
+    void SetUp() override
+    {
+        // A headset renderer of its own, none left over with a reset asked.
+        QVHMDRender::releaseInstance();
+        MainMenuCommandsWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainMenuCommandsWindowTest::TearDown();
+        QVGLViewer::setResetViewMenuItemHook({});
+        QVHMDRender::releaseInstance();
+        KWHMDRender::setRuntime(nullptr);
+    }
+};
+
+} // namespace
+
+// A 360 project sent to a headset from the View menu: Reset Headset View
+// stays disabled until the canvas mirrors the headset; then, chosen from the
+// menu, the way the head faces becomes the headset's ahead. Written to look
+// at, with PLEXA_KEEP_PICTURES: menu-reset-headset-view.png (the View menu's
+// end while mirroring).
+TEST_F(HeadsetMenuWindowTest, ResetHeadsetViewChosenWhileMirroringTakesTheHeadsTurnAsAhead)
+{
+    QVApplicationCommands::install(*application);
+    KWHMDRender::setRuntime(std::make_shared<StillHeadset>());
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const bool output = prefs->getOutputToHMD();
+    prefs->setOutputToHMD(false);
+    scene->getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+
+    QMenu* view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    QAction* reset = actionTitled(*view, "Main Menu Reset Headset View");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FALSE(reset->isEnabled()) << "no headset yet";
+    choose(actionTitled(*view, "Main Menu Headset Output"));
+    ASSERT_TRUE(QVHMDRender::isRenderingToHMD());
+    view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    reset = actionTitled(*view, "Main Menu Reset Headset View");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FALSE(reset->isEnabled()) << "sent to the headset, not mirrored";
+
+    // The camera menu's Mirror HMD item, as the canvas answers it.
+    window->makeFirstResponder(viewer);
+    ASSERT_TRUE(application->sendAction("mirrorHMD:", nullptr, nullptr));
+    settle();
+    ASSERT_TRUE(viewer->hmdIsMirroring());
+    view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    reset = actionTitled(*view, "Main Menu Reset Headset View");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_TRUE(reset->isEnabled());
+
+    const double yaw = 40.0 * M_PI / 180.0;
+    KWHMDFrameMatrices poses;
+    for (KWHMDEyePose& eye : poses.eyes) {
+        eye.orientation[0] = std::cos(yaw / 2);
+        eye.orientation[2] = std::sin(yaw / 2);
+    }
+    QVHMDRender* render = QVHMDRender::sharedInstance();
+    ASSERT_NE(render, nullptr);
+    render->frame(poses);
+    EXPECT_EQ(render->getDefaultRotation().y, 0.0) << "not reset yet";
+    choose(reset);
+    render->frame(poses);
+    EXPECT_DOUBLE_EQ(render->getDefaultRotation().y, -std::sin(yaw / 2));
+
+    // The menu as it shows while mirroring (shown last: the popup takes
+    // the keyboard from the window).
+    if (const char* keep = std::getenv("PLEXA_KEEP_PICTURES")) {
+        view->popup(widget->mapToGlobal(QPoint(200, 60)));
+        settle();
+        view->grab().save(QString::fromStdString(std::string(keep) + "/menu-reset-headset-view.png"));
+        view->hide();
+        window->makeKeyAndOrderFront();
+        settle();
+    }
+
+    // Another camera ends the mirroring: the item goes off again.
+    viewer->disableMirrorHMD();
+    view = openMenu("Main Menu View");
+    ASSERT_NE(view, nullptr);
+    reset = actionTitled(*view, "Main Menu Reset Headset View");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FALSE(reset->isEnabled());
+    choose(actionTitled(*view, "Main Menu Headset Output"));
+    EXPECT_FALSE(QVHMDRender::isRenderingToHMD());
+    prefs->setOutputToHMD(output);
 }
 
 } // namespace mainmenucommandswindow_test
