@@ -1,6 +1,8 @@
 #include <Letterloom/TXLocaleUndo.h>
 
+#include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextGenerator.h>
+#include <Letterloom/TXTimeDateGenerator.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -24,7 +26,12 @@ bool TXLocaleUndo::isSwapping() { return tlLocaleSwapDepth > 0; }
 void TXLocaleUndo::Swap()
 {
     QVUndoAction::Swap();
-    auto* generator = _scene ? dynamic_cast<TXTextGenerator*>(_scene->getObject(getObjectID())) : nullptr;
+    // Only the number and date generators have a region; a record naming
+    // any other layer changes nothing.
+    QVObjectManipulator* object = _scene ? _scene->getObject(getObjectID()) : nullptr;
+    TXTextGenerator* generator = dynamic_cast<TXNumberGenerator*>(object);
+    if (!generator)
+        generator = dynamic_cast<TXTimeDateGenerator*>(object);
     if (!generator)
         return;
     const TSLocaleRef before = generator->getLocale();

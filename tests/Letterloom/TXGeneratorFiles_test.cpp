@@ -9,8 +9,11 @@
 #include <Letterloom/TXLocaleUndo.h>
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextFromFileGenerator.h>
+#include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/TXTimecodeGenerator.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +319,65 @@ TEST_F(TXGeneratorFilesTest, UndoingARegionChangeRestoresThePreviousLocale)
     EXPECT_EQ(generator->getLocale()->identifier(), "de_DE");
     EXPECT_EQ(renders->aborts.size(), 2u) << "no render stopped for a record that changes nothing";
     renders->seen = nullptr;
+}
+
+} // namespace txgeneratorfiles_test
+
+namespace txgeneratorfiles_test {
+
+// The number and date generators take the region back; queued renders stop
+// before the document hears of it. A timecode generator has no region, so a
+// record naming it neither stops renders nor tells the document.
+TEST_F(TXGeneratorFilesTest, UndoingARegionChangeStopsQueuedRendersBeforeTellingTheDocument)
+{
+    _owned.push_back(std::make_unique<QVDocument>(true));
+    _current = _owned.back().get();
+    _app.setCurrentDoc(_current);
+    QVDocument& document = *_current;
+    QVNotificationManager* manager = document.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Renders : QVRenderManager {
+        using QVRenderManager::QVRenderManager;
+        void abort(bool includeRunning) override { aborts.emplace_back(includeRunning, manager->getPendingFlags() & 12u); }
+        QVNotificationManager* manager = nullptr;
+        std::vector<std::pair<bool, std::uint32_t>> aborts; // (running included, document word pending)
+    };
+    auto* renders = new Renders(document.getScene());
+    renders->manager = manager;
+    document.getScene()->setRenderManager(renders);
+
+    auto* number = addGenerator<TXNumberGenerator>(document, "Count");
+    auto* date = addGenerator<TXTimeDateGenerator>(document, "Date");
+    auto* timecode = addGenerator<TXTimecodeGenerator>(document, "Timecode");
+    ASSERT_TRUE(number && date && timecode);
+    number->setLocale(TSLocale::make("de_DE"));
+    date->setLocale(TSLocale::make("de_DE"));
+    struct Case {
+        const char* what;
+        TXTextGenerator* generator;
+        bool takesRegion;
+    };
+    const Case cases[] = {{"number", number, true}, {"date", date, true}, {"timecode", timecode, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->processNotifications();
+        renders->aborts.clear();
+        TXLocaleUndo undo(document.getScene(), c.generator->getInstanceID(), "fr_FR");
+        undo.Swap();
+        if (c.takesRegion) {
+            ASSERT_TRUE(c.generator->getLocale());
+            EXPECT_EQ(c.generator->getLocale()->identifier(), "fr_FR");
+            EXPECT_EQ(undo.getLocaleIdentifier(), "de_DE");
+            using Abort = std::pair<bool, std::uint32_t>;
+            EXPECT_EQ(renders->aborts, (std::vector<Abort>{{false, 0u}})) << "stopped before the document is told";
+            EXPECT_EQ(manager->getPendingFlags() & 12u, 12u);
+        } else {
+            EXPECT_EQ(undo.getLocaleIdentifier(), "fr_FR") << "nothing taken in exchange";
+            EXPECT_TRUE(renders->aborts.empty());
+            EXPECT_EQ(manager->getPendingFlags() & 12u, 0u);
+        }
+    }
+    manager->processNotifications();
 }
 
 } // namespace txgeneratorfiles_test
