@@ -18,7 +18,8 @@ namespace {
 /// The render parameters the footage is asked with, and the request copy
 /// filled for it (calculateFrameRequestSettings); with `clipTime` their time
 /// is the media time of the element's time at the render time, as the
-/// clip's playback calls read it, else the element's footage time.
+/// clip's preroll and rate calls read it, else the element's footage time
+/// (prerollEnd and the token calls, whose lists carry the media times).
 QVRenderParams ietFootageParams(const QVImageElement& element, QVFootage& footage, const QVRenderParams& params,
                                 FLFrameRequest& copy, bool clipTime = true)
 {
@@ -115,9 +116,9 @@ std::int64_t QVImageElement::hintTokensWillImage(const QVRenderParams& params, c
     if (!footage)
         return 0;
     FLFrameRequest copy = request;
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy, false);
     QVTokenRequestList remapped = requests;
-    remapTokens(params, remapped);
+    remapTokens(adjusted, remapped);
     return footage->hintTokensWillImage(adjusted, remapped, copy);
 }
 
@@ -129,9 +130,9 @@ std::int64_t QVImageElement::getTokensImage(const QVRenderParams& params, const 
     if (!footage || !footage->getClip())
         return 0;
     FLFrameRequest copy = request;
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy, false);
     QVTokenRequestList remapped = requests;
-    remapTokens(params, remapped);
+    remapTokens(adjusted, remapped);
     return footage->getTokensImage(adjusted, remapped, copy);
 }
 
@@ -145,9 +146,9 @@ std::int64_t QVImageElement::scheduleTokens(const QVRenderParams& params, const 
     if (!footage)
         return 0;
     FLFrameRequest copy = request;
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy, false);
     QVTokenRequestList remapped = requests;
-    remapTokens(params, remapped);
+    remapTokens(adjusted, remapped);
     return footage->scheduleTokens(adjusted, remapped, copy, tokens);
 }
 

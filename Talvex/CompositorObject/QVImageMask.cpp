@@ -511,6 +511,7 @@ bool QVImageMask::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         root->addToUndo(&_source, KWString());
     _source.getImage().setObjectID(node->getInstanceID());
     dirty();
+    _sourceDisabled = true;
     node->disable(false);
     if (QVScene* scene = getScene())
         if (QVDocument* document = scene->getDocument())
@@ -520,3 +521,24 @@ bool QVImageMask::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
 
 KWColorSpaceHandle QVImageMask::getWorkingColorSpace() const { return QVSceneNode::getWorkingColorSpace(); }
 double QVImageMask::getBlendingGamma() const { return QVSceneNode::getBlendingGamma(); }
+
+double QVImageMask::getPixelAspectRatioRN()
+{
+    QVImageNode* source = getMaskSource();
+    if (auto* element = dynamic_cast<QVElement*>(source))
+        return element->QVTransformNode::getPixelAspectRatio();
+    if (auto* footage = dynamic_cast<QVFootage*>(source))
+        return footage->getPixelAspectRatio();
+    return 1.0;
+}
+
+KWHash128 QVImageMask::getHashForStateRN(KWSerializerWriteStream& stream, QVRenderParams& params,
+                                         ObjectList& visited)
+{
+    return getHashForState(stream, params, visited);
+}
+
+KWHash128 QVImageMask::getStaticHashRN(KWSerializerWriteStream& stream, ObjectList& visited)
+{
+    return getStaticHash(stream, visited);
+}

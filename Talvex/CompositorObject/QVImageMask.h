@@ -107,6 +107,14 @@ public:
     KWPtr<VxImageSource> makeRender(const QVRenderParams& params, QVRenderGraphState& state, bool flag) override;
     KWColorSpaceHandle getWorkingColorSpace() const override;
     double getBlendingGamma() const override;
+    /// The source's pixel aspect: an element's transform aspect, a media
+    /// item's own; 1 for any other source and without one.
+    double getPixelAspectRatioRN() override;
+    /// The mask's own state hash and static hash, as every object's: the
+    /// render caches of what shows the mask follow its channels.
+    KWHash128 getHashForStateRN(KWSerializerWriteStream& stream, QVRenderParams& params,
+                                ObjectList& visited) override;
+    KWHash128 getStaticHashRN(KWSerializerWriteStream& stream, ObjectList& visited) override;
 
     /// An image node and scene node of the mask's own scene dropped onto the
     /// mask itself may become its source (drop kind 1, link); one whose
@@ -114,7 +122,8 @@ public:
     bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
                    std::uint32_t* position, std::uint32_t itemCount) override;
     /// Makes the dropped object the source: one undo step on the source
-    /// channel, the object switched off, the document told (notification 8).
+    /// channel, the object switched off (once: the mask counts it as
+    /// disabled), the document told (notification 8).
     bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1, std::uint32_t position,
                               std::uint32_t op3, std::uint32_t flags, const CMTime& t) override;
     /// Whether rendering `node` as this mask's source would render this mask

@@ -385,12 +385,11 @@ KWString QVRotoshape::getIconNameBW() const
 }
 
 
-void QVRotoshape::setDirty(bool dirty, bool /*propagate*/)
+void QVRotoshape::setDirty(bool dirty, bool lock)
 {
-    if (dirty) {
+    if (dirty)
         _dirtyCount.fetch_add(1, std::memory_order_relaxed);
-        _shape.setDirty(true, true);
-    }
+    _shape.setDirty(dirty, lock);
 }
 
 // ---- Render ------------------------------------------------------------------------------------

@@ -527,8 +527,11 @@ public:
     void createSnapSetForCamera(const VxCamera* camera, QVSnapSet& snaps, const QVRenderState& state, bool centers,
                                 bool edges) override;
 
-    /// Marks the geometry for rebuilding at the next evaluation (any thread).
-    void setDirty(bool dirty, bool propagate);
+    /// Writes `dirty` into the shape's rebuild marks of both parameter sets:
+    /// true has the geometry rebuilt at the next evaluation, false clears the
+    /// marks. With `lock` the shape's lock is held around the writes (any
+    /// thread then).
+    void setDirty(bool dirty, bool lock);
     /// Raised by every setDirty(true, ...).
     std::uint64_t getDirtyCount() const { return _dirtyCount.load(std::memory_order_relaxed); }
 

@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvimageelementhosttest {
 
@@ -598,6 +599,57 @@ TEST(QVImageElementHost, AHostedZoneSchedulesItsReadsThroughTheHost)
             EXPECT_TRUE(token->isPending()) << row.what;
             delete token;
         }
+    }
+}
+
+TEST(QVImageElementHost, AZoneShowingAHostClipLeavesPrerollAndRateToTheHost)
+{
+    // The zone's footage clip counts the preroll and rate calls it gets.
+    class CountingClip : public FLTestClip {
+    public:
+        CountingClip() : FLTestClip(KWURL(KWString("/media/host-still.png"))) { setVideo(64, 36); }
+        std::int32_t prerollBegin(CMTime, const FLFrameRequest&, double, RBPrerollSync*) override
+        {
+            calls.push_back("begin");
+            return 0;
+        }
+        std::int32_t prerollEnd(CMTime, const FLFrameRequest&) override
+        {
+            calls.push_back("end");
+            return 0;
+        }
+        std::int32_t setRate(CMTime, const FLFrameRequest&, double) override
+        {
+            calls.push_back("rate");
+            return 0;
+        }
+        std::vector<std::string> calls;
+    };
+    struct Row {
+        const char* what;
+        bool hosted, source;
+        bool reachesTheClip;
+    } const rows[] = {
+        {"a host clip at the time: the host reads it", true, true, false},
+        {"no host clip at the time", true, false, true},
+        {"off-host", false, true, true},
+    };
+    for (const Row& row : rows) {
+        ReferenceZone zone;
+        zone.host->setHosted(row.hosted);
+        if (!row.source)
+            zone.reference.source = nullptr;
+        auto clip = std::make_shared<CountingClip>();
+        zone.footage->setClip(clip);
+        ASSERT_EQ(zone.element->hasSourceObjectForTime(kCMTimeZero), row.hosted && row.source) << row.what;
+        QVRenderParams params;
+        FLFrameRequest request;
+        EXPECT_EQ(zone.element->prerollBegin(params, request, 1.0, nullptr), 0) << row.what;
+        EXPECT_EQ(zone.element->prerollEnd(params, request), 0) << row.what;
+        EXPECT_EQ(zone.element->setRate(params, request, 2.0), 0) << row.what;
+        EXPECT_EQ(clip->calls, row.reachesTheClip ? (std::vector<std::string>{"begin", "end", "rate"})
+                                                  : std::vector<std::string>{})
+            << row.what;
     }
 }
 

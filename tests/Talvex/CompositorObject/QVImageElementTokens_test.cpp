@@ -28,19 +28,22 @@ using qvnodetest::NodeTestScene;
 class TokenClip : public FLTestClip {
 public:
     TokenClip() : FLTestClip(KWURL(KWString("/media/tokens.mov"))) { setVideo(64, 48, 48, CMTimeMake(1, 24)); }
-    std::int32_t hintTokensWillImage(CMTime, const TokenTimes& times, const FLFrameRequest&) override
+    std::int32_t hintTokensWillImage(CMTime time, const TokenTimes& times, const FLFrameRequest&) override
     {
+        hintTime = time;
         hinted = times;
         return 0;
     }
-    std::int32_t getTokensImage(CMTime, const TokenTimes& times, const FLFrameRequest&) override
+    std::int32_t getTokensImage(CMTime time, const TokenTimes& times, const FLFrameRequest&) override
     {
+        fetchTime = time;
         fetched = times;
         return 0;
     }
-    std::int32_t scheduleTokens(CMTime, const TokenTimes& times, const FLFrameRequest&,
+    std::int32_t scheduleTokens(CMTime time, const TokenTimes& times, const FLFrameRequest&,
                                 std::vector<RBScheduleToken*>*) override
     {
+        scheduleTime = time;
         scheduled = times;
         return 0;
     }
@@ -51,9 +54,32 @@ public:
         prerollLayer = request.layer;
         return 0;
     }
+    std::int32_t prerollEnd(CMTime time, const FLFrameRequest&) override
+    {
+        prerollEndTime = time;
+        return 0;
+    }
+    std::int32_t setRate(CMTime time, const FLFrameRequest&, double rate) override
+    {
+        rateTime = time;
+        newRate = rate;
+        return 0;
+    }
+    void pruneTokensAtTime(CMTime time, const char* reason) override
+    {
+        prunedAt.push_back(std::string(reason) + " at " + std::to_string(CMTimeGetSeconds(time)));
+    }
+    void pruneTokensExceptAtTime(CMTime time, const char* reason) override
+    {
+        prunedAt.push_back(std::string(reason) + " except " + std::to_string(CMTimeGetSeconds(time)));
+    }
     void pruneAllTokens(const char* reason) override { pruned = reason; }
 
     TokenTimes hinted, fetched, scheduled;
+    CMTime hintTime = kCMTimeInvalid, fetchTime = kCMTimeInvalid, scheduleTime = kCMTimeInvalid;
+    CMTime prerollEndTime = kCMTimeInvalid, rateTime = kCMTimeInvalid;
+    double newRate = 0.0;
+    std::vector<std::string> prunedAt;
     CMTime prerollTime = kCMTimeInvalid;
     double prerollRate = 0.0;
     std::int32_t prerollLayer = -1;
@@ -186,6 +212,51 @@ TEST(ImageElementTokens, PrerollAsksForTheMediaTimeAndPruningReachesTheClip)
     QVImageElement withoutClip(nullptr, "no clip", 7105);
     withoutClip.setFootage(&unbound, false, 0);
     EXPECT_EQ(withoutClip.getTokensImage(params, neededAt({0}), request), 0) << "footage without a clip";
+}
+
+TEST(ImageElementTokens, PrerollAndRateAskAtTheMediaTimeTheRestAtTheElementsFootageTime)
+{
+    // The footage's extent starts half a second into the clip: the element's
+    // footage time t is media time t + 0.5 s. Scene frame 10 is footage time
+    // 10/30 s, media time 10/30 + 1/2 s.
+    Shot shot;
+    shot.footage->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(12, 24), CMTimeMake(36, 24)), true);
+    const double footageTime = 10.0 / 30.0, mediaTime = footageTime + 0.5;
+    QVRenderParams params;
+    params.setTime(CMTimeMake(10, 30));
+    FLFrameRequest request;
+    const auto at = [](const CMTime& t) { return CMTimeGetSeconds(t); };
+
+    EXPECT_EQ(shot.element->prerollBegin(params, request, 2.0, nullptr), 0);
+    EXPECT_NEAR(at(shot.clip->prerollTime), mediaTime, 1e-9) << "prerollBegin";
+    EXPECT_EQ(shot.element->setRate(params, request, 0.5), 0);
+    EXPECT_NEAR(at(shot.clip->rateTime), mediaTime, 1e-9) << "setRate, as prerollBegin";
+    EXPECT_EQ(shot.clip->newRate, 0.5);
+    EXPECT_EQ(shot.element->prerollEnd(params, request), 0);
+    EXPECT_NEAR(at(shot.clip->prerollEndTime), footageTime, 1e-9) << "prerollEnd leaves the time alone";
+
+    // The token calls pass the adjusted parameters as they are made; their
+    // lists carry the media times.
+    const QVTokenRequestList needed = neededAt({10});
+    EXPECT_EQ(shot.element->hintTokensWillImage(params, needed, request), 0);
+    EXPECT_EQ(shot.element->getTokensImage(params, needed, request), 0);
+    EXPECT_EQ(shot.element->scheduleTokens(params, needed, request, nullptr), 0);
+    for (const auto& [what, time] : {std::pair<const char*, CMTime>{"hint", shot.clip->hintTime},
+                                     {"get", shot.clip->fetchTime},
+                                     {"schedule", shot.clip->scheduleTime}})
+        EXPECT_NEAR(at(time), footageTime, 1e-9) << what;
+    for (const TokenClip::TokenTimes* list : {&shot.clip->hinted, &shot.clip->fetched, &shot.clip->scheduled}) {
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_NEAR(at((*list)[0].first), 10.0 / 30.0, 1e-9) << "the entry's own time stays";
+        ASSERT_EQ((*list)[0].second.size(), 1u);
+        EXPECT_NEAR(at((*list)[0].second[0]), mediaTime, 1e-9) << "the needed time is the media time";
+    }
+
+    // Pruning by time reaches the clip with the caller's time and label.
+    shot.element->pruneTokensAtTime(CMTimeMake(3, 2), "seek");
+    shot.element->pruneTokensExceptAtTime(CMTimeMake(1, 4), "scrub");
+    EXPECT_EQ(shot.clip->prunedAt, (std::vector<std::string>{"seek at " + std::to_string(1.5),
+                                                             "scrub except " + std::to_string(0.25)}));
 }
 
 } // namespace qvimageelementtokenstest

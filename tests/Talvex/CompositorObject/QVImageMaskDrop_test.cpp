@@ -1,12 +1,18 @@
 // Dropping an object onto an image mask makes it the mask's source, with one
-// undo step; an object whose render would lead back to the mask is refused.
+// undo step, switched off once and the document told; an object whose render
+// would lead back to the mask is refused, and other drops are the scene
+// node's.
 
 #include "Talvex/CompositorObject/ElementTestSupport.h"
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +113,87 @@ TEST_F(QVImageMaskDropTest, AnObjectDroppedOnTheMaskBecomesItsSourceUnlessItLead
     undo().closeEventGroup();
     undo().undo();
     EXPECT_EQ(named(m), d->getInstanceID()) << "back to the first drop";
+}
+
+TEST_F(QVImageMaskDropTest, ADroppedSourceIsSwitchedOffOnceAndTheDocumentIsTold)
+{
+    QVGroup* layer = make<QVGroup>(kLayerClass, "Layer");
+    scene->addRootNode(layer);
+    QVRotoshape* a = addShape(layer, "A");
+    QVRotoshape* b = addShape(layer, "B");
+    QVImageMask* m = addImageMask(a, "M");
+    QVChannelBase* root = m->getRootChannel();
+    QVDocument* document = scene->getDocument();
+    ASSERT_NE(document, nullptr);
+    QVNotificationManager* manager = document->getNotificationManager();
+    ASSERT_NE(manager, nullptr) << "the document has no notification manager";
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned flags) override { all |= flags; }
+    } seen;
+    document->addCPPObserver(&seen, 0);
+    manager->processNotifications();
+    seen.all = 0;
+
+    EXPECT_TRUE(m->performDragOperation(b, root, 8, 1, 0, 0, kCMTimeZero));
+    manager->processNotifications();
+    EXPECT_EQ(seen.all & 0x8u, 0x8u) << "notification 8 reaches the document";
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(m->isSourceDisabled()) << "the drop counts as the source's disabling";
+
+    // Switched on again by the user, the source stays on when the mask next
+    // resolves it.
+    b->enable();
+    EXPECT_EQ(m->getMaskSource(), static_cast<QVImageNode*>(b));
+    EXPECT_TRUE(b->isEnabled()) << "not switched off a second time";
+    document->removeCPPObserver(&seen);
+}
+
+TEST_F(QVImageMaskDropTest, OtherScenesAndTheMasksOwnChannelsFallBackToTheSceneNodesDrop)
+{
+    QVGroup* layer = make<QVGroup>(kLayerClass, "Layer");
+    scene->addRootNode(layer);
+    QVRotoshape* a = addShape(layer, "A");
+    QVRotoshape* b = addShape(layer, "B");
+    QVImageMask* m = addImageMask(a, "M");
+    QVScene elsewhere(nullptr);
+    QVGroup* stranger = make<QVGroup>(kLayerClass, "Stranger");
+    elsewhere.addRootNode(stranger);
+    QVChannelBase* root = m->getRootChannel();
+    QVChannelBase* own = &m->getColorChannelChannel();
+
+    struct Case {
+        QVSceneNode* dragged;
+        QVChannelBase* target;
+        const char* what;
+    };
+    const Case cases[] = {
+        {stranger, root, "a layer of another scene"},
+        {b, own, "onto one of the mask's channels"},
+    };
+    for (const Case& k : cases) {
+        for (std::uint32_t kindIn : {0u, 1u}) {
+            std::uint32_t operation = 7, kind = kindIn;
+            std::uint32_t baseOperation = 7, baseKind = kindIn;
+            const bool allowed = m->allowDrag(k.dragged, k.target, 0xFF, &operation, &kind, 1);
+            const bool baseAllowed =
+                m->QVSceneNode::allowDrag(k.dragged, k.target, 0xFF, &baseOperation, &baseKind, 1);
+            EXPECT_EQ(allowed, baseAllowed) << k.what << " kind " << kindIn;
+            EXPECT_EQ(operation, baseOperation) << k.what << " kind " << kindIn;
+            EXPECT_EQ(kind, baseKind) << k.what << " kind " << kindIn;
+            EXPECT_NE(operation, 8u) << k.what << ": never the source's replace";
+        }
+        EXPECT_EQ(m->performDragOperation(k.dragged, k.target, 8, 1, 0, 0, kCMTimeZero),
+                  m->QVSceneNode::performDragOperation(k.dragged, k.target, 8, 1, 0, 0, kCMTimeZero))
+            << k.what;
+        EXPECT_EQ(named(m), 0u) << k.what << ": the source is not set";
+        EXPECT_TRUE(k.dragged->isEnabled()) << k.what;
+        EXPECT_FALSE(m->isSourceDisabled()) << k.what;
+    }
+    // A same-scene drop onto the mask offers the replace operation alone.
+    std::uint32_t operation = 0, kind = 0;
+    EXPECT_TRUE(m->allowDrag(b, root, 0xFF, &operation, &kind, 1));
+    EXPECT_EQ(operation, 8u);
 }
 
 } // namespace

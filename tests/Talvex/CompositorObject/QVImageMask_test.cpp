@@ -4,7 +4,9 @@
 #include "ElementTestSupport.h"
 #include "QVSceneNodeTestKit.h"
 
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -17,10 +19,14 @@
 
 #include <cmtime/KWTimeRange.h>
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +115,64 @@ TEST(QVImageMask, ANamedSourceIsDisabledOnceAndALoadedOneNever)
     s.source->enable();
     s.mask->sourceDidChange();
     EXPECT_FALSE(s.source->isEnabled());
+}
+
+TEST(QVImageMask, ThePixelAspectIsTheSourcesAndTheHashesTheMasksOwn)
+{
+    MaskScene s;
+    s.owner->setPixelAspectRatio(2.0);
+    s.source->setPixelAspectRatio(0.9);
+    EXPECT_DOUBLE_EQ(s.mask->getPixelAspectRatioRN(), 2.0) << "no source named: the owner's";
+    s.name(s.source);
+    EXPECT_DOUBLE_EQ(s.mask->getPixelAspectRatioRN(), 0.9) << "a named element's transform aspect";
+
+    auto* footage = new QVFootage(nullptr, "wide", 7301);
+    static qvnodetest::TestFactory footageFactory(qvChanRefClassID::kFootage);
+    footage->setFactory(&footageFactory);
+    s.scene.addRootNode(footage);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/wide.mov")));
+    clip->setVideo(64, 48, 30, CMTimeMake(1, 30));
+    clip->setPixelAspectRatio(1.5);
+    footage->setClip(clip);
+    ASSERT_DOUBLE_EQ(footage->getPixelAspectRatio(), 1.5);
+    s.name(footage);
+    ASSERT_EQ(s.mask->getMaskSource(), static_cast<QVImageNode*>(footage));
+    EXPECT_DOUBLE_EQ(s.mask->getPixelAspectRatioRN(), 1.5) << "a media item's own";
+
+    QVImageMask loose(nullptr, KWString("Loose"), 0);
+    EXPECT_DOUBLE_EQ(loose.getPixelAspectRatioRN(), 1.0) << "no source, no owner";
+
+    // The render face hashes the mask's own state: what the object hashes,
+    // and it moves with the mask's channels.
+    QVRenderParams params;
+    params.setTime(sec(1));
+    const auto stateHash = [&](QVImageMask& mask) {
+        KWHashWriteStream stream;
+        QVRenderNode::ObjectList visited;
+        return mask.getHashForStateRN(stream, params, visited);
+    };
+    const auto staticHash = [&](QVImageMask& mask) {
+        KWHashWriteStream stream;
+        QVRenderNode::ObjectList visited;
+        return mask.getStaticHashRN(stream, visited);
+    };
+    const KWHash128 state = stateHash(*s.mask);
+    const KWHash128 fixed = staticHash(*s.mask);
+    EXPECT_FALSE(state.isZero());
+    EXPECT_FALSE(fixed.isZero());
+    {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        EXPECT_EQ(state, s.mask->getHashForState(stream, params, visited));
+    }
+    {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        EXPECT_EQ(fixed, s.mask->getStaticHash(stream, visited));
+    }
+    s.mask->getInvertChannel().setValue(kCMTimeZero, 1);
+    EXPECT_NE(stateHash(*s.mask), state) << "inverted";
+    EXPECT_NE(staticHash(*s.mask), fixed) << "inverted";
 }
 
 TEST(QVImageMask, TheSourceTimeFollowsTheMaskOrHoldsTheFrame)

@@ -2,6 +2,8 @@
 
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
+#include <Contourkit/QVShapeRenderParams.h>
+
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelVertexFolder.h>
@@ -14,6 +16,7 @@
 
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,33 @@ TEST_F(QVRotoshapeTest, verticesAreTwoFoldersEachInOrder)
     shape->removeAllVertices();
     EXPECT_EQ(shape->getNumberOfVertices(), 0u);
     EXPECT_GT(shape->getDirtyCount(), dirty);
+}
+
+TEST_F(QVRotoshapeTest, setDirtyWritesTheRebuildMarksOfBothParameterSets)
+{
+    const auto marks = [&] {
+        std::vector<bool> out;
+        for (QVShapeRenderParams* p :
+             {&shape->getShape().getMainRenderParams(), &shape->getShape().getAlternateRenderParams()})
+            for (bool mark : {p->contourDirty, p->reparametrizedDirty, p->roundedDirty})
+                out.push_back(mark);
+        return out;
+    };
+    const std::vector<bool> all(6, true), none(6, false);
+    struct Step {
+        bool dirty, lock;
+        const std::vector<bool>& expected;
+        bool counted;
+    } const steps[] = {
+        {false, true, none, false}, {true, true, all, true},   {false, false, none, false},
+        {true, false, all, true},   {false, true, none, false},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t count = shape->getDirtyCount();
+        shape->setDirty(step.dirty, step.lock);
+        EXPECT_EQ(marks(), step.expected) << "dirty " << step.dirty << " lock " << step.lock;
+        EXPECT_EQ(shape->getDirtyCount(), count + (step.counted ? 1 : 0)) << "dirty " << step.dirty;
+    }
 }
 
 TEST_F(QVRotoshapeTest, contourLengthAndPoints)

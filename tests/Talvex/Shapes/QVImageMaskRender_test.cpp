@@ -3,8 +3,11 @@
 
 #include "../CompositorObject/ElementTestSupport.h"
 #include "../CompositorObject/QVSceneNodeTestKit.h"
+#include "../RenderEngine/FilterSourceTestKit.h"
 
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -12,6 +15,7 @@
 #include <Talvex/RenderEngine/QVMaskComp.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVVxFilter.h>
 #include <Talvex/Shapes/NbWrapMirror.h>
 #include <Talvex/Shapes/NbWrapRepeat.h>
 #include <Talvex/Shapes/QVImageMaskRender.h>
@@ -22,12 +26,14 @@
 #include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxRenderParameters.h>
 
+#include <footloom/FLTestClip.h>
 #include <kernwell/KWException.h>
 #include <nimbrel/core/NBNode.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +130,55 @@ TEST(QVImageMaskRender, TheMasksOwnRenderHasASourceImage)
         QVImageMask::Resolving guard(s.mask);
         KWPtr<VxImageSource> again = s.mask->makeRender(QVRenderParams(), graphState, true);
         EXPECT_FALSE(dynamic_cast<QVImageMaskRender*>(again.get())) << "met again while resolving";
+    }
+}
+
+TEST(QVImageMaskRender, TheMasksEffectsApplyUnlessAStencilledSourceIsNoElement)
+{
+    // The mask carries one effect that always makes a filter. A source that
+    // is no element (a media item), stencilled and not wrapped, is taken as
+    // it renders; every other source is passed through the effect.
+    enum Kind { kElement, kMedia };
+    struct Case {
+        Kind kind;
+        bool stencil;
+        int wrap;
+        bool effects;
+    } const cases[] = {
+        {kMedia, true, 0, false},  {kMedia, false, 0, true},  {kMedia, true, 1, true},  {kMedia, true, 2, true},
+        {kElement, true, 0, true},   {kElement, false, 0, true},  {kElement, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind == kElement ? "element" : "media item") +
+                     (c.stencil ? ", stencil" : ", no stencil") + ", wrap " + std::to_string(c.wrap));
+        RenderScene s;
+        QVSceneNode* source = s.source;
+        if (c.kind == kMedia) {
+            auto* footage = new QVFootage(nullptr, "media", 7401);
+            static qvnodetest::TestFactory footageFactory(qvChanRefClassID::kFootage);
+            footage->setFactory(&footageFactory);
+            s.scene.addRootNode(footage);
+            auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/mask.mov")));
+            clip->setVideo(64, 48, 30, CMTimeMake(1, 30));
+            footage->setClip(clip);
+            source = footage;
+        }
+        s.mask->getSourceChannel().getImage().setObjectID(source->getInstanceID());
+        s.mask->getStencilChannel().setValue(kCMTimeZero, c.stencil ? 1 : 0);
+        s.mask->getSourceChannel().getWrapMode().setValue(kCMTimeZero, c.wrap);
+        auto* probe = new filtertest::ProbeEffect();
+        probe->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)), true);
+        ASSERT_TRUE(s.mask->addEffect(probe, nullptr));
+        ASSERT_TRUE(s.mask->hasEnabledEffects());
+
+        QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+        ASSERT_TRUE(render.hasOwnSource());
+        EXPECT_EQ(probe->made, c.effects ? 1 : 0) << "filters asked for";
+        if (c.effects) {
+            EXPECT_TRUE(dynamic_cast<QVVxFilter*>(render.getSourceImage().get())) << "the effect's filter is the image";
+        } else {
+            EXPECT_FALSE(dynamic_cast<QVVxFilter*>(render.getSourceImage().get())) << "the source's own render";
+        }
     }
 }
 

@@ -152,4 +152,46 @@ TEST_F(QVImageMaskSampleTest, imageMaskSample)
     EXPECT_EQ(first, second);
 }
 
+TEST_F(QVImageMaskSampleTest, ALoadedProjectsNamedSourceIsNotSwitchedOffAgain)
+{
+    // A mask naming a source that is on in the file (the user switched it on
+    // again after naming it): reading counts it as disabled already, so the
+    // first render leaves it on.
+    scene().setTimeRange(kExtent);
+    QVRotoshape* owner = addShape("Owner", QVShape::kRectangle, 0, 0, 100, 100);
+    QVRotoshape* picture = addShape("Picture", QVShape::kEllipse, 0, 0, 40, 40);
+    QVImageMask* mask = addImageMask(*owner, "Mask", picture, 3);
+    picture->enable();
+    ASSERT_TRUE(picture->isEnabled());
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("plexa-imagemask-load-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "mask.plxn").string();
+    document->save(KWURL(KWString(path)), KWURL(KWString(path)));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream stored;
+    stored << in.rdbuf();
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(mask->getSourceChannel().getImage().getObjectID(), 0u);
+
+    QVDocument reread(false);
+    ASSERT_TRUE(doctest::readXML(reread, stored.str())) << reread.getReadError().toUTF8();
+    QVImageMask* loaded = nullptr;
+    QVSceneNode* source = nullptr;
+    for (QVSceneNode* node : reread.getScene()->getRootNodes()) {
+        if (node->getName().toUTF8() == "Picture")
+            source = node;
+        for (QVSceneNode* m : node->maskList())
+            if (auto* image = dynamic_cast<QVImageMask*>(m))
+                loaded = image;
+    }
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(loaded->isSourceDisabled()) << "a source named in the file counts as disabled";
+    EXPECT_TRUE(source->isEnabled());
+    EXPECT_EQ(loaded->getMaskSource(), dynamic_cast<QVImageNode*>(source));
+    EXPECT_TRUE(source->isEnabled()) << "not switched off on its first use after reading";
+}
+
 } // namespace qvimagemasksample_test
