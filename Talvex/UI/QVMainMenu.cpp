@@ -79,7 +79,8 @@ const MenuEntry kViewItems[] = {
 // The active viewer's cameras, the camera type the tag: the active camera
 // first (the scene's own cameras follow it, brought up to the scene each
 // time the menu is validated), the 360 views (only in a 360 project), the
-// free and orthographic views, and what moves the camera.
+// free and orthographic views, and what moves the camera (selecting the
+// current camera shows its name, given by the key responder).
 const MenuEntry kCameraItems[] = {
     {"Active Camera Name", "selectCamera:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
@@ -95,6 +96,7 @@ const MenuEntry kCameraItems[] = {
     {"Bottom Camera Name", "selectCamera:", 5, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Reset Camera", "resetCamera:", 0, "", 0},
+    {"Select Current Camera Name", "selectCurrentCamera:", 0, "", 0},
     {"Main Menu Next Camera", "selectNextCamera:", 0, "", 0},
     {"Fit Objects Name", "frameAll:", 0, "", 0},
     {"Frame Object Name", "frameObject:", 0, "", 0},

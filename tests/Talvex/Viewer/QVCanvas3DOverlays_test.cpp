@@ -28,6 +28,7 @@
 
 #include <Vantrix/VxCamera.h>
 
+#include <kernwell/KWException.h>
 #include <handlewick/HKMultiResMultiPartTexture.h>
 #include <handlewick/HKMultiResStringTexture.h>
 #include <handlewick/HKMultiResTexture.h>
@@ -237,6 +238,26 @@ TEST_F(Canvas3DOverlaysTest, RefreshingACameraMenuReplacesItsCameraItemsAfterThe
     QVCameraOptionsOverlay::updateCameraMenu(menu, document.getScene(), nullptr);
     EXPECT_EQ(menu.items()[1]->command(), "");
     EXPECT_EQ(menu.items().size(), 3u); // no state without target: no stale camera either
+}
+
+// A target that has no viewer state to read is a programming error: the
+// refresh refuses it before touching the menu.
+TEST_F(Canvas3DOverlaysTest, RefreshingACameraMenuForATargetWithoutViewerStateIsRefused)
+{
+    ui::Menu menu;
+    QVCameraOptionsOverlay::addItemToMenu(menu, "Active", "selectCamera:", 0, viewer.get());
+    QVCameraOptionsOverlay::addItemToMenu(menu, "Old camera", "selectCamera:", 10001, viewer.get());
+    ui::Responder stranger;
+    try {
+        QVCameraOptionsOverlay::updateCameraMenu(menu, document.getScene(), &stranger);
+        ADD_FAILURE() << "a target without viewer state is accepted";
+    } catch (const KWException& e) {
+        EXPECT_NE(std::string(e.what()).find("Error: target does not respond to valid selector for viewer state"),
+                  std::string::npos)
+            << e.what();
+    }
+    ASSERT_EQ(menu.items().size(), 2u) << "the menu is left as it was";
+    EXPECT_EQ(menu.items()[1]->tag(), 10001);
 }
 
 TEST_F(Canvas3DOverlaysTest, IconStatesAndTheRightPressModifierMap)

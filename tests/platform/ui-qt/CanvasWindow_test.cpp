@@ -3523,6 +3523,13 @@ TEST_F(Canvas3DOverlaysWindowTest, TheViewMenusCamerasListTheScenesCamerasAndCli
     EXPECT_EQ(titles[1], QString::fromStdString(camera->getName().toUTF8())) << titles.join(", ").toStdString();
     EXPECT_EQ(titles[2], "Far Camera") << titles.join(", ").toStdString();
     EXPECT_EQ(titles[3], "-");
+    // After resetting, selecting the current camera names the one the
+    // canvas looks through.
+    const qsizetype reset = titles.indexOf("Reset Camera");
+    ASSERT_GE(reset, 0) << titles.join(", ").toStdString();
+    ASSERT_LT(reset + 1, titles.size());
+    EXPECT_EQ(titles[reset + 1], "Select " + QString::fromStdString(camera->getName().toUTF8()));
+    EXPECT_TRUE(cameras->actions()[reset + 1]->isEnabled());
     QAction* sample = cameras->actions()[1];
     QAction* farItem = cameras->actions()[2];
     EXPECT_TRUE(sample->isChecked()) << "the camera the canvas looks through";
