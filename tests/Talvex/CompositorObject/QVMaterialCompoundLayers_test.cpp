@@ -1455,8 +1455,6 @@ TEST_F(QVMaterialFinishTest, TheFinishTypePicksItsDescriptionAndUnknownOnesBuild
     }
 }
 
-// The brushed appender takes the glossiness as it stands for a brushed
-// finish and its square root for a textured one: 0.64 gives 0.64 and 0.8.
 // The specular-finish interface has no single intensity or shininess for
 // a finish, whatever its brightness and shininess scales hold; the
 // metallic value is the channel's.
@@ -1496,6 +1494,8 @@ TEST_F(QVMaterialFinishTest, AFinishWithoutSubtypesLeavesThePopUpWithoutTheTagsO
     EXPECT_FALSE(finish.getSubTypeChannel()->hasTags());
 }
 
+// The brushed appender takes the glossiness as it stands for a brushed
+// finish and its square root for a textured one: 0.64 gives 0.64 and 0.8.
 TEST_F(QVMaterialFinishTest, ATexturedFinishPolishesWithTheSquareRootOfItsGlossiness)
 {
     struct Case {
