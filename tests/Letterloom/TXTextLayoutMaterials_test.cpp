@@ -3,6 +3,7 @@
 
 #include "TextLayerFixture.h"
 #include "TextMaterialSupport.h"
+#include "support/FactoryTableDocument.h"
 
 #include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXTextLayout.h>
@@ -808,64 +809,6 @@ TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialKeepsItsFacetsAndSe
 
 namespace {
 
-const KWScope kMaterialDocumentScope[] = {
-    {"factory", QVFactories::kFactoryElement, 0},
-    {"id", QVFactories::kFactoryElement, QVFactories::kFactoryNumberAttribute},
-    {"uuid", QVFactories::kFactoryElement, QVFactories::kFactoryUUIDAttribute},
-    {nullptr, 0, 0},
-};
-
-/// A material saved on its own, as a library preset is: the factory table,
-/// then the material with its style's seed.
-std::string writeMaterialDocument(QVLayeredMaterial& material)
-{
-    std::ostringstream out;
-    KWXMLWriteStream stream(out, 5, 10);
-    QVFactories& factories = QVFactories::getInstance();
-    factories.clearNeedsSaving();
-    material.markFactoriesForSerialization(stream, false);
-    stream.pushScope(kMaterialDocumentScope);
-    factories.saveFactories(stream);
-    stream.popScope();
-    material.writeHeader(stream, false);
-    material.writeBody(stream, true, true, true);
-    stream.endElement();
-    stream.close();
-    return out.str();
-}
-
-/// Reads the factory table, then hands the material element to the material.
-class MaterialDocumentReader : public KWSerializer {
-public:
-    explicit MaterialDocumentReader(QVLayeredMaterial& material) : _material(material) {}
-    ~MaterialDocumentReader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
-    void writeHeader(KWSerializerWriteStream&, bool) override {}
-    void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-    void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-    bool parseBegin(KWSerializerReadStream& stream) override
-    {
-        stream.pushScope(kMaterialDocumentScope);
-        stream.pushScope(QVMaterialBaseScope);
-        return true;
-    }
-    bool parseEnd(KWSerializerReadStream&) override { return true; }
-    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-    {
-        if (element.getScopeTable() == kMaterialDocumentScope) {
-            std::uint32_t number = 0;
-            std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, QVFactories::kFactoryUUIDAttribute);
-            if (uuid && stream.getAttributeAsUInt32(element, QVFactories::kFactoryNumberAttribute, number))
-                QVFactories::getInstance().setFactoryLoadID(number, QVFactories::getInstance().findFactory(*uuid));
-        } else if (element.getScopeTable() == QVMaterialBaseScope) {
-            stream.pushHandler(_material.getSerializer());
-        }
-        return true;
-    }
-
-private:
-    QVLayeredMaterial& _material;
-};
-
 QVChannelMaterialMapTransform* firstMapTransform(const QVLayeredMaterial& material)
 {
     for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i)
@@ -892,7 +835,7 @@ TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialIsTakenAsAPreset)
     std::unique_ptr<TXTextLayout> source = laidOutLayer(u"x", "NimbusSans-Bold", 72.0);
     const std::shared_ptr<TXTextStyle> sourceStyle = source->getStyleList().front();
     sourceStyle->getSeedChannel().setValue(kCMTimeZero, 4321.0);
-    const std::string saved = writeMaterialDocument(layered(sourceStyle, 0));
+    const std::string saved = plexa::test::writeWithFactoryTable(layered(sourceStyle, 0), true);
     ASSERT_NE(saved.find("styleJitterRandomSeed"), std::string::npos) << saved;
     std::unique_ptr<QVLayeredMaterial> dropped(dynamic_cast<QVLayeredMaterial*>(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Dropped"), QVChannelBase::nextID())));
@@ -900,7 +843,7 @@ TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialIsTakenAsAPreset)
     {
         KWXMLReadStream stream(saved.data(), saved.size());
         stream.setVersion(5, 10);
-        MaterialDocumentReader reader(*dropped);
+        plexa::test::FactoryTableReader<QVLayeredMaterial> reader(*dropped, QVMaterialBaseScope);
         stream.pushHandler(&reader);
         ASSERT_TRUE(stream.parse());
     }

@@ -2,6 +2,7 @@
 // layers, its sequence folder, and layers read from a file kept as read.
 
 #include "../Document/ProjectFileFixture.h"
+#include "support/FactoryTableDocument.h"
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
@@ -81,13 +82,6 @@
 
 namespace qvlayeredmaterial_test {
 
-const KWScope kTableScope[] = {
-    {"factory", QVFactories::kFactoryElement, 0},
-    {"id", QVFactories::kFactoryElement, QVFactories::kFactoryNumberAttribute},
-    {"uuid", QVFactories::kFactoryElement, QVFactories::kFactoryUUIDAttribute},
-    {nullptr, 0, 0},
-};
-
 class QVLayeredMaterialTest : public doctest::ProjectFileFixture {
 protected:
     QVLayeredMaterialTest() : ProjectFileFixture("qvlayered") {}
@@ -144,7 +138,7 @@ protected:
             QVLayeredMaterial_Factory::getInstance()->createMaterial(written.getRootChannel()->getName(),
                                                                      written.getInstanceID())));
         KWXMLReadStream stream(xml.data(), xml.size());
-        Reader reader(*read);
+        Reader reader(*read, QVMaterialBaseScope);
         stream.pushHandler(&reader);
         EXPECT_TRUE(stream.parse());
         return read;
@@ -162,53 +156,8 @@ protected:
             out += m.getLayer(i)->getName().toUTF8();
         return out;
     }
-    static std::string write(QVLayeredMaterial& m)
-    {
-        std::ostringstream out;
-        KWXMLWriteStream stream(out, 5, 10);
-        QVFactories& factories = QVFactories::getInstance();
-        factories.clearNeedsSaving();
-        m.markFactoriesForSerialization(stream, false);
-        stream.pushScope(kTableScope);
-        factories.saveFactories(stream);
-        stream.popScope();
-        m.writeHeader(stream, false);
-        m.writeBody(stream, false, true, true);
-        stream.endElement();
-        stream.close();
-        return out.str();
-    }
-
-    class Reader : public KWSerializer {
-    public:
-        explicit Reader(QVLayeredMaterial& target) : _target(target) {}
-        ~Reader() override { QVFactories::getInstance().clearFactoryLoadIDs(); }
-        void writeHeader(KWSerializerWriteStream&, bool) override {}
-        void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
-        void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
-        bool parseBegin(KWSerializerReadStream& stream) override
-        {
-            stream.pushScope(kTableScope);
-            stream.pushScope(QVMaterialBaseScope);
-            return true;
-        }
-        bool parseEnd(KWSerializerReadStream&) override { return true; }
-        bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
-        {
-            if (element.getScopeTable() == kTableScope) {
-                std::uint32_t number = 0;
-                std::unique_ptr<KWUUID> uuid = stream.getAttributeAsUUID(element, QVFactories::kFactoryUUIDAttribute);
-                if (uuid && stream.getAttributeAsUInt32(element, QVFactories::kFactoryNumberAttribute, number))
-                    QVFactories::getInstance().setFactoryLoadID(number, QVFactories::getInstance().findFactory(*uuid));
-            } else if (element.getScopeTable() == QVMaterialBaseScope) {
-                stream.pushHandler(_target.getSerializer());
-            }
-            return true;
-        }
-
-    private:
-        QVLayeredMaterial& _target;
-    };
+    static std::string write(QVLayeredMaterial& m) { return plexa::test::writeWithFactoryTable(m, false); }
+    using Reader = plexa::test::FactoryTableReader<QVLayeredMaterial>;
 };
 
 TEST_F(QVLayeredMaterialTest, ANewMaterialHasItsChannels)
@@ -298,7 +247,7 @@ TEST_F(QVLayeredMaterialTest, LayersReadFromAFileAreKeptAsRead)
     auto read = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("chrome"), m->getInstanceID())));
     KWXMLReadStream stream(first.data(), first.size());
-    Reader reader(*read);
+    Reader reader(*read, QVMaterialBaseScope);
     stream.pushHandler(&reader);
     ASSERT_TRUE(stream.parse());
     EXPECT_EQ(names(*read), "paintfinish");
@@ -469,7 +418,7 @@ TEST_F(QVLayeredMaterialTest, AMaterialReadFromAFileIsSetUpTheSameWayAndKeepsIts
     auto read = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("chrome"), m->getInstanceID())));
     KWXMLReadStream stream(first.data(), first.size());
-    Reader reader(*read);
+    Reader reader(*read, QVMaterialBaseScope);
     stream.pushHandler(&reader);
     ASSERT_TRUE(stream.parse());
     EXPECT_TRUE(read->isUserNamed());
@@ -998,7 +947,7 @@ TEST_F(QVLayeredMaterialTest, ReadingAStackReplacesEveryLayerTheFolderHeld)
     read->appendLayer(layer("mine", 31));
     read->appendLayer(layer("old paint", 30));
     KWXMLReadStream stream(xml.data(), xml.size());
-    Reader reader(*read);
+    Reader reader(*read, QVMaterialBaseScope);
     stream.pushHandler(&reader);
     ASSERT_TRUE(stream.parse());
     EXPECT_EQ(names(*read), "paint");
@@ -1236,21 +1185,7 @@ TEST_F(QVLayeredMaterialTest, TheStylesSeedIsWrittenReadAndTakenByAPreset)
     style.addMaterial(owned);
     auto& seeded = dynamic_cast<QVLayeredMaterial&>(*owned);
 
-    auto body = [](QVLayeredMaterial& m, bool a) {
-        std::ostringstream out;
-        KWXMLWriteStream stream(out, 5, 10);
-        QVFactories& factories = QVFactories::getInstance();
-        factories.clearNeedsSaving();
-        m.markFactoriesForSerialization(stream, false);
-        stream.pushScope(kTableScope);
-        factories.saveFactories(stream);
-        stream.popScope();
-        m.writeHeader(stream, false);
-        m.writeBody(stream, a, true, true);
-        stream.endElement();
-        stream.close();
-        return out.str();
-    };
+    auto body = [](QVLayeredMaterial& m, bool a) { return plexa::test::writeWithFactoryTable(m, a); };
     const std::string withSeed = body(seeded, true);
     EXPECT_NE(withSeed.find("<styleJitterRandomSeed>12345</styleJitterRandomSeed>"), std::string::npos) << withSeed;
     EXPECT_EQ(body(seeded, false).find("styleJitterRandomSeed"), std::string::npos) << "only with a";
