@@ -355,14 +355,16 @@ void TXTextLayout::applyFontToAttributedString(TSAttributedString& text, const s
     if (!style || range.length <= 0)
         return;
     TXFontTransform transform;
-    double sx = fontScaleComponent(style->getScaleChannel(), 0, time);
-    double sy = fontScaleComponent(style->getScaleChannel(), 1, time);
-    if (layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0) {
-        // The margin scales along the text's own axes: the inline scale
-        // runs along a line, the block scale across lines.
-        const bool vertical = _direction && _direction->getValueAsInt(kCMTimeZero) != 0;
-        sx *= vertical ? _blockMarginScale : _inlineMarginScale;
-        sy *= vertical ? _inlineMarginScale : _blockMarginScale;
+    double sx = 1.0, sy = 1.0;
+    // Where the scale takes part in the layout (the layer's switch, scroll
+    // and crawl, or the answer a render-graph build holds), the font is set
+    // at the format scale and the margin scales, so that advances, line
+    // breaks and glyph boxes grow with it. Otherwise the font keeps its own
+    // size: the glyph transform scales each glyph about its pivot, and the
+    // glyphs stay where the unscaled text puts them.
+    if (scaleAffectsLayout()) {
+        sx = fontScaleComponent(style->getScaleChannel(), 0, time) * getXMarginScale();
+        sy = fontScaleComponent(style->getScaleChannel(), 1, time) * getYMarginScale();
     }
     if (allCapsSize) {
         const double s = style->getAllCapsSizeChannel().getValueAsDouble(time);

@@ -6,9 +6,6 @@
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
-#include <Letterloom/TXTextStyle.h>
-#include <Letterloom/TXTextStyleRun.h>
-#include <Letterloom/detail/TXGlyphChannels.h>
 
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -682,15 +679,11 @@ void TXTextLayout::performLayoutWithPath(const CMTime& time)
     const bool faceCamera = layerValue(kFaceCameraID, kCMTimeZero) != 0.0;
     const bool turn = (!modern || !faceCamera) && layerValue(kPathAlignToPathID, kCMTimeZero) != 0.0;
     const PathSettings settings = readPathSettings(*this, _linePath, _loopPath, time);
-    const double marginScale = scaleAffectsLayout() ? getXMarginScale() : 0.0;
 
     if (_textObjects.empty())
         return;
     // The glyphs' places at this time, written in place.
     TXTimeGlyphPropertiesMap::GlyphMap& glyphs = timeGlyphPropertiesMap()->glyphPropertiesMap(time);
-    // The format scale of the style last seen (glyphs of a run share it).
-    const TXTextStyle* lastStyle = nullptr;
-    double formatScale = 1.0;
 
     for (const std::shared_ptr<TXTextObject>& glyph : _textObjects) {
         TXTimeGlyphPropertiesMap::GlyphProperties& properties = glyphs[glyph->index];
@@ -703,16 +696,10 @@ void TXTextLayout::performLayoutWithPath(const CMTime& time)
             d = L - d;
         if (wrap && std::fabs(L) >= kTiny && (d <= 0.0 || d >= L))
             d = (d / L - std::floor(d / L)) * L;
-        double w = glyph->advance;
-        if (marginScale != 0.0) {
-            const TXTextStyle* style = glyph->styleRun ? glyph->styleRun->getStyle().get() : nullptr;
-            if (style != lastStyle) {
-                lastStyle = style;
-                formatScale = style ? txglyph::componentOf(&style->getScaleChannel(), 0, time, 0.0, 1.0) : 1.0;
-            }
-            if (style)
-                w *= formatScale * marginScale;
-        }
+        // The advance the line layout gave the glyph: its font carries the
+        // format and margin scales already where scale affects layout, and
+        // is unscaled where it does not.
+        const double w = glyph->advance;
         placeGlyph(*this, settings, d, w, time, inside, position, rx, ry, rz, alignToText, up);
         // Across the path by the line offset (none on a first line).
         double x = position.x, y = position.y;

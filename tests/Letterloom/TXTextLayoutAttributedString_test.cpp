@@ -13,6 +13,7 @@
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -36,6 +37,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -1027,6 +1029,138 @@ TEST_F(TXTextLayoutAttributedStringTest, ReplacingTheContentEmptiesTheGlyphObjec
         EXPECT_EQ(layer->getTextObjectForCharIndex(c), nullptr) << c;
     layer->doLayout(QVRenderState(kCMTimeZero));
     EXPECT_NE(layer->getTextObjectForCharIndex(2), nullptr);
+}
+
+} // namespace txtextlayoutattributedstring_test
+
+namespace txtextlayoutattributedstring_test {
+
+// A style scaled by (2, 1.5): the layout fonts carry the scale only where it
+// takes part in the layout (the layer's switch, scroll and crawl, or the
+// answer a render-graph build holds); the margin scales are 1 here.
+TEST_F(TXTextLayoutAttributedStringTest, TheLayoutFontCarriesTheFormatScaleOnlyWhereScaleAffectsLayout)
+{
+    struct Row {
+        const char* what;
+        int method;
+        bool switchOn;
+        int override; // -1: none
+        double a, d;  // the font's matrix
+    };
+    const Row rows[] = {
+        {"type layer, switch off", TXTextLayout::kLayoutType, false, -1, 1.0, 1.0},
+        {"type layer, switch on", TXTextLayout::kLayoutType, true, -1, 2.0, 1.5},
+        {"paragraph layer, switch off", TXTextLayout::kLayoutParagraph, false, -1, 1.0, 1.0},
+        {"crawl lays its scale out whatever the switch", TXTextLayout::kLayoutCrawl, false, -1, 2.0, 1.5},
+        {"a build's answer on over the switch off", TXTextLayout::kLayoutType, false, 1, 2.0, 1.5},
+        {"a build's answer off over the switch on", TXTextLayout::kLayoutType, true, 0, 1.0, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 20.0);
+        const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        style->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+        style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
+        layer->setLayoutMethod(row.method);
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID))
+            ->setValue(kCMTimeZero, row.switchOn ? 1.0 : 0.0);
+        if (row.override >= 0)
+            layer->setScaleAffectsLayoutOverride(row.override == 1);
+        TSAttributedString text(u"ab");
+        layer->applyFontToAttributedString(text, style, {0, 2}, kCMTimeZero, false);
+        layer->clearScaleAffectsLayoutOverride();
+        ASSERT_NE(text.fontAt(0), nullptr);
+        EXPECT_DOUBLE_EQ(text.fontAt(0)->matrix[0], row.a);
+        EXPECT_DOUBLE_EQ(text.fontAt(0)->matrix[1], 0.0);
+        EXPECT_DOUBLE_EQ(text.fontAt(0)->matrix[2], 0.0);
+        EXPECT_DOUBLE_EQ(text.fontAt(0)->matrix[3], row.d);
+        EXPECT_DOUBLE_EQ(text.fontAt(0)->size, 20.0);
+    }
+}
+
+// A paragraph of "ab cd" between margins half as wide again as its unscaled
+// line, its style scaled by (2, 1.5). With the switch on the scaled fonts set
+// the line: advances double and the line breaks after "ab ". With it off the
+// line is the unscaled one (same advances, one line) and each glyph grows
+// about its own pivot in its transform alone. Either way a glyph's own box is
+// the unscaled font's, and through the glyph transform it is twice as wide.
+TEST_F(TXTextLayoutAttributedStringTest, AScaledParagraphIsLaidOutAtItsScaleOnlyWhereScaleAffectsLayout)
+{
+    const std::u16string kText = u"ab cd";
+    const auto paragraph = [&](double sx, double sy, bool switchOn, double right) {
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(kText.c_str(), "DejaVuSans", 20.0);
+        const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        style->getScaleChannel().getX().setValue(kCMTimeZero, sx);
+        style->getScaleChannel().getY().setValue(kCMTimeZero, sy);
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID))
+            ->setValue(kCMTimeZero, switchOn ? 1.0 : 0.0);
+        layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+        layer->unlockMargins();
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, right);
+        layer->getTopMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer->getBottomMarginChannel().setValue(kCMTimeZero, -400.0);
+        layer->invalidateLayout();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        return layer;
+    };
+    // The unscaled line, on a wide paragraph.
+    std::unique_ptr<TXTextLayout> plain = paragraph(1.0, 1.0, true, 1000.0);
+    ASSERT_EQ(plain->getTextObjects().size(), kText.size());
+    const double lineWidth = plain->getParagraphStyles().front()->getWidth();
+    ASSERT_GT(lineWidth, 0.0);
+    const double right = 1.5 * lineWidth;
+    plain = paragraph(1.0, 1.0, true, right);
+    ASSERT_EQ(plain->getParagraphStyles().front()->getLineCount(), 1u) << "the unscaled line fits";
+
+    const QVRenderState state(kCMTimeZero);
+    const QVRenderParams params;
+    // The x extent of a glyph's box through its transform.
+    const auto transformedWidth = [&](const TXTextObject& glyph) {
+        KWMatrix44Tmpl<double> m;
+        glyph.getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
+        const KWRect<double> box = glyph.getImageBounds(state);
+        const KWVector3<double> p0 = m.transform(KWVector3<double>{box.x, box.y, 0.0});
+        const KWVector3<double> p1 = m.transform(KWVector3<double>{box.x + box.width, box.y, 0.0});
+        return std::fabs(p1.x - p0.x);
+    };
+    struct Row {
+        const char* what;
+        bool switchOn;
+        double advanceScale;    // of the line's advances
+        std::uint32_t lines;
+        std::vector<std::uint64_t> breaks;
+    };
+    const Row rows[] = {
+        {"switch off: the unscaled line", false, 1.0, 1, {5}},
+        {"switch on: the scaled line breaks", true, 2.0, 2, {3, 5}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<TXTextLayout> layer = paragraph(2.0, 1.5, row.switchOn, right);
+        ASSERT_EQ(layer->getTextObjects().size(), kText.size());
+        const TXParagraphStyle& p = *layer->getParagraphStyles().front();
+        EXPECT_EQ(p.getLineCount(), row.lines);
+        EXPECT_EQ(p.getLineBreaks(), row.breaks);
+        for (std::size_t i = 0; i < kText.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TXTextObject& glyph = *layer->getTextObjects()[i];
+            const TXTextObject& unscaled = *plain->getTextObjects()[i];
+            EXPECT_NEAR(glyph.advance, row.advanceScale * unscaled.advance, 1e-6);
+            if (!row.switchOn) {
+                EXPECT_NEAR(glyph.getPosition(kCMTimeZero).x, unscaled.getPosition(kCMTimeZero).x, 1e-6)
+                    << "no glyph moves";
+            }
+            if (kText[i] == u' ')
+                continue;
+            const KWRect<double> own = glyph.getImageBounds(state), want = unscaled.getImageBounds(state);
+            EXPECT_NEAR(own.x, want.x, 1e-6);
+            EXPECT_NEAR(own.y, want.y, 1e-6);
+            EXPECT_NEAR(own.width, want.width, 1e-6);
+            EXPECT_NEAR(own.height, want.height, 1e-6);
+            EXPECT_NEAR(transformedWidth(glyph), 2.0 * transformedWidth(unscaled), 1e-6);
+        }
+    }
 }
 
 } // namespace txtextlayoutattributedstring_test

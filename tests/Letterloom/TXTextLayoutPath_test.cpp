@@ -9,6 +9,7 @@
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -206,6 +207,45 @@ TEST_F(TXTextLayoutPathTest, GlyphsOnACircleStandAtTheirArcAndTurnWithIt)
             EXPECT_NEAR(got.x, want.x, 0.05);
             EXPECT_NEAR(got.y, want.y, 0.05);
             EXPECT_NEAR(angleBetween(got.rz, row.align ? want.rz : 0.0), 0.0, 1e-3);
+        }
+    }
+}
+
+// A style scaled by 2 in x. Where scale affects layout, the line is set at the
+// scale, so the advance the path centres each glyph by is the scaled one,
+// taken once; where it does not, the line and the advance are the unscaled
+// ones.
+TEST_F(TXTextLayoutPathTest, OnACircleAScaledGlyphIsCentredByItsLineAdvanceOnce)
+{
+    constexpr double kRadius = 150.0;
+    const std::unique_ptr<TXTextLayout> plain = laidOutLayer(u"Round about", "DejaVuSans", 24.0);
+    for (const bool switchOn : {true, false}) {
+        SCOPED_TRACE(switchOn ? "switch on" : "switch off");
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Round about", "DejaVuSans", 24.0);
+        layer->getStyleList().front()->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+        set(*layer, TXTextLayout::kScaleAffectsLayoutID, switchOn ? 1.0 : 0.0);
+        relayOut(*layer);
+        line.clear();
+        const double k = switchOn ? 2.0 : 1.0;
+        for (std::size_t i = 0; i < layer->getTextObjects().size(); ++i) {
+            const TXTextObject& glyph = *layer->getTextObjects()[i];
+            const TXTextObject& unscaled = *plain->getTextObjects()[i];
+            const KWVector3<double> p = glyph.getPosition(kCMTimeZero);
+            EXPECT_NEAR(glyph.advance, k * unscaled.advance, 1e-6) << i;
+            EXPECT_NEAR(p.x, k * unscaled.getPosition(kCMTimeZero).x, 1e-6) << i;
+            line.push_back({p.x, p.y, k * unscaled.advance});
+        }
+        set(*layer, TXTextLayout::kPathShapeID, 2);
+        set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
+        layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+        relayOut(*layer);
+        for (std::size_t i : inked(*layer)) {
+            SCOPED_TRACE(i);
+            const Placed want = onCircle(kRadius, line[i].x, line[i], true, false);
+            const Placed got = placed(*layer, i);
+            EXPECT_NEAR(got.x, want.x, 0.05);
+            EXPECT_NEAR(got.y, want.y, 0.05);
+            EXPECT_NEAR(angleBetween(got.rz, want.rz), 0.0, 1e-3);
         }
     }
 }
