@@ -673,6 +673,20 @@ TEST_F(RigWidgetTest, TheAspectRatioWidgetsFirstSnapshotIsTheActiveOne)
     ASSERT_NE(ratio->getValueChannel(), nullptr);
     EXPECT_NEAR(ratio->getValueChannel()->getValueAsDouble(kCMTimeZero), 16.0 / 9.0, 1e-12);
     EXPECT_TRUE(ratio->doPassThrough(kCMTimeZero));
+
+    // Loaded into a host's effect, the rigged channels' states go into the
+    // active snapshot.
+    QVRigBehavior* behavior = ratio->addChannel(component(0), nullptr);
+    ASSERT_NE(behavior, nullptr);
+    setX(70);
+    auto* stored = dynamic_cast<QVChannel*>(behavior->getChannelForSnapshot(1));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->getValueAsDouble(kCMTimeZero), 70.0);
+    ratio->didFinishLoadingIntoPlexaEffect();
+    EXPECT_EQ(stored->getValueAsDouble(kCMTimeZero), 70.0);
+    auto* other = dynamic_cast<QVChannel*>(behavior->getChannelForSnapshot(2));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->getValueAsDouble(kCMTimeZero), 70.0) << "the other ratio keeps its state";
 }
 
 TEST_F(RigWidgetTest, EvaluationOnAnotherThreadWhileTheActiveSnapshotChanges)
