@@ -527,7 +527,11 @@ void QVRigWidget::setActiveSnapshot(std::uint32_t id, bool keepEdits)
     if (opened)
         willSetActiveSnapshot();
     _activeSnapshotID->setValue(kCMTimeZero, static_cast<double>(id));
-    if (_valueChannel && snapshot && !rwSamePosition(_valueChannel->getValueAsDouble(kCMTimeZero), snapshot->getPosition()))
+    // A still value moves onto the snapshot, so that the rigged channels show
+    // its states as their own; a keyed value is the user's animation and
+    // keeps its keys (a value written at time zero would move the first).
+    if (_valueChannel && snapshot && !_valueChannel->isAnimated() &&
+        !rwSamePosition(_valueChannel->getValueAsDouble(kCMTimeZero), snapshot->getPosition()))
         _valueChannel->setValue(kCMTimeZero, snapshot->getPosition());
     if (QVScene* scene = getScene()) {
         scene->abortRenders(true);

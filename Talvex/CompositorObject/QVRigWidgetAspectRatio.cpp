@@ -7,6 +7,7 @@
 #include <cmtime/CMTime.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <cmath>
 #include <cstdio>
@@ -101,7 +102,12 @@ KWString QVRigWidgetAspectRatio::GetNameForAspectRatio(double ratio)
 
 void QVRigWidgetAspectRatio::makeSnapshotChannels()
 {
+    // Snapshot 1 is active from the start (it names no snapshot until the
+    // first ratio is stored, which takes ID 1).
+    const bool madeNow = !getActiveSnapshotChannel();
     QVRigWidget::makeSnapshotChannels();
+    if (madeNow && getActiveSnapshotChannel())
+        getActiveSnapshotChannel()->setValue(kCMTimeZero, 1.0);
     if (!getValueChannel())
         createValueChannelForType(kAspectRatio);
 }

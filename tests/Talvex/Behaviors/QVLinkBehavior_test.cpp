@@ -272,6 +272,64 @@ TEST_F(LinkBehaviorTest, TheParameterSlidersFollowTheSourcesKindAndRange)
     EXPECT_DOUBLE_EQ(t->getOffsetChannel()->getSliderMax(), 2 * std::numbers::pi);
 }
 
+TEST_F(LinkBehaviorTest, AnExpressionWithoutItsParameterChannelsMapsOverZeroToOneAndNamesThemByItsSource)
+{
+    QVLinkBehavior* b = link(positionX());
+    // As a file leaves it before loading finishes: the references only, no
+    // channels, so the offset counts as 0 and the range as 0 to 1.
+    QVLinkChannelExpression bare(b, QVChannelRef(sourceX(), _source->getRootChannel()), false);
+    ASSERT_EQ(bare.getSourceChannel(), sourceX());
+    ASSERT_EQ(bare.getOffsetChannel(), nullptr);
+    b->getApplyModeChannel()->setValue(kCMTimeZero, 2);
+    b->getApplyLinkWhenChannel()->setValue(kCMTimeZero, 3);
+    struct Case {
+        bool clamp;
+        double source, want;
+        bool within;
+    };
+    const Case cases[] = {
+        {true, 0.5, 0.5, true}, {true, 2.0, 1.0, true}, {true, -1.0, 0.0, true},
+        {false, 2.0, 10.0, false}, {false, -1.0, 10.0, false}, {false, 0.25, 0.25, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        b->getClampChannel()->setValue(kCMTimeZero, c.clamp ? 1.0 : 0.0);
+        sourceX()->setValue(kCMTimeZero, c.source);
+        double out = -99.0;
+        bool within = !c.within;
+        bare.solve(10.0, frame(5), &out, &within);
+        EXPECT_DOUBLE_EQ(out, c.want);
+        EXPECT_EQ(within, c.within);
+        EXPECT_EQ(bare.isWithinLimits(frame(5)), c.within);
+    }
+    // "Always" holds without a test; a missing output is left alone.
+    b->getApplyLinkWhenChannel()->setValue(kCMTimeZero, 0);
+    EXPECT_TRUE(bare.isWithinLimits(frame(5)));
+    bare.solve(10.0, frame(5), nullptr, nullptr);
+
+    // The parameter channels are named after the source, or "source"
+    // without one.
+    QVLinkChannelExpression* made = b->expressionForChannel(positionX()->getID());
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->getOffsetChannel(), nullptr);
+    const std::string prefix = sourceX()->getName().toUTF8() + " ";
+    EXPECT_EQ(made->getOffsetChannel()->getName().toUTF8(),
+              prefix + QVLocalizedString("Link Behavior Value Offset").toUTF8());
+    EXPECT_EQ(made->getRangeMinChannel()->getName().toUTF8(),
+              prefix + QVLocalizedString("Link Behavior Value Range Min").toUTF8());
+    EXPECT_EQ(made->getRangeMaxChannel()->getName().toUTF8(),
+              prefix + QVLocalizedString("Link Behavior Value Range Max").toUTF8());
+    {
+        QVLinkChannelExpression unnamed(b, QVChannelRef(), true);
+        ASSERT_NE(unnamed.getOffsetChannel(), nullptr);
+        EXPECT_EQ(unnamed.getOffsetChannel()->getName().toUTF8(),
+                  "source " + QVLocalizedString("Link Behavior Value Offset").toUTF8());
+        EXPECT_EQ(unnamed.getSourceValueRange(), 0.0);
+        EXPECT_EQ(unnamed.getSourceSliderRange(), 0.0);
+    }
+    EXPECT_EQ(made->getSourceValueRange(), sourceX()->getMax() - sourceX()->getMin());
+}
+
 TEST_F(LinkBehaviorTest, TheOffsetTakesTheSourcesStepsAndATextMarginScaleRunsFromZeroToOne)
 {
     sourceX()->setCoarseStep(5.0);

@@ -303,6 +303,31 @@ TEST_F(RigWidgetTest, TheActiveSnapshotMovesOnlyToAKnownOtherSnapshot)
     EXPECT_EQ(slider->getActiveSnapshotID(), 0u);
 }
 
+TEST_F(RigWidgetTest, MakingASnapshotActiveMovesAStillValueOntoItButLeavesAKeyedValueAsItIs)
+{
+    ASSERT_NE(rig, nullptr);
+    // A value without keys moves onto the snapshot made active, so the
+    // rigged channels show that snapshot's states as their own.
+    QVRigWidget* still = widget("Still", QVRigWidget::kSlider);
+    still->setActiveSnapshot(2, true);
+    EXPECT_EQ(still->getValueChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+
+    // A keyed value keeps its keys: the animation is the user's, and a
+    // value written at time zero would move its first key.
+    QVRigWidget* slider = widget("Amount", QVRigWidget::kSlider);
+    QVChannel* value = slider->getValueChannel();
+    value->addKeypointAt(kCMTimeZero);
+    const CMTime ten = scene->getTimeForFrame(10);
+    value->setValue(ten, 1.0);
+    ASSERT_EQ(value->getNumberOfKeyframes(), 2u);
+    ASSERT_EQ(value->getValueAsDouble(kCMTimeZero), 0.0);
+    slider->setActiveSnapshot(2, true);
+    EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
+    EXPECT_EQ(value->getNumberOfKeyframes(), 2u);
+    EXPECT_EQ(value->getValueAsDouble(kCMTimeZero), 0.0) << "the first key stays where it was";
+    EXPECT_EQ(value->getValueAsDouble(ten), 1.0);
+}
+
 TEST_F(RigWidgetTest, WhichChannelsAWidgetRigs)
 {
     ASSERT_NE(rig, nullptr);
@@ -629,6 +654,39 @@ TEST_F(RigWidgetTest, TheAspectRatioWidgetNamesAndChoosesItsSnapshots)
     EXPECT_EQ(s.mix, 0.0);
     EXPECT_EQ(s.upper, 0u);
     EXPECT_EQ(s.lower, readRatio->getSnapshots()[1]->getID());
+}
+
+TEST_F(RigWidgetTest, TheAspectRatioWidgetsFirstSnapshotIsTheActiveOne)
+{
+    ASSERT_NE(scene, nullptr);
+    // The widget names snapshot 1 active from the start, so the first ratio
+    // stored is the one the rigged channels then show as their own.
+    QVRigWidgetAspectRatio* ratio = aspectRatioWidget(*scene);
+    ASSERT_NE(ratio, nullptr);
+    ASSERT_EQ(ratio->numberOfSnapshots(), 0u);
+    QVRigSnapshot* first = ratio->createSnapshotWithValue(16.0 / 9.0, kCMTimeZero);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getID(), 1u);
+    EXPECT_EQ(ratio->getActiveSnapshotID(), 1u);
+    ratio->createSnapshotWithValue(4.0 / 3.0, kCMTimeZero);
+    EXPECT_EQ(ratio->getActiveSnapshotID(), 1u) << "a second ratio leaves the first active";
+    ASSERT_NE(ratio->getValueChannel(), nullptr);
+    EXPECT_NEAR(ratio->getValueChannel()->getValueAsDouble(kCMTimeZero), 16.0 / 9.0, 1e-12);
+    EXPECT_TRUE(ratio->doPassThrough(kCMTimeZero));
+
+    // Loaded into a host's effect, the rigged channels' states go into the
+    // active snapshot.
+    QVRigBehavior* behavior = ratio->addChannel(component(0), nullptr);
+    ASSERT_NE(behavior, nullptr);
+    setX(70);
+    auto* stored = dynamic_cast<QVChannel*>(behavior->getChannelForSnapshot(1));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->getValueAsDouble(kCMTimeZero), 70.0);
+    ratio->didFinishLoadingIntoPlexaEffect();
+    EXPECT_EQ(stored->getValueAsDouble(kCMTimeZero), 70.0);
+    auto* other = dynamic_cast<QVChannel*>(behavior->getChannelForSnapshot(2));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->getValueAsDouble(kCMTimeZero), 70.0) << "the other ratio keeps its state";
 }
 
 TEST_F(RigWidgetTest, EvaluationOnAnotherThreadWhileTheActiveSnapshotChanges)

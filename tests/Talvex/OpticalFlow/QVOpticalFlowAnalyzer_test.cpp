@@ -35,8 +35,11 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -518,6 +521,47 @@ TEST_F(QVOpticalFlowAnalyzerTest, AJobCancelledWhileItsStepRunsKeepsNothingOfThe
         EXPECT_TRUE(statusStates().empty());
         EXPECT_FALSE(analyzer->isAnalyzing());
     }
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AFieldThatCannotBeWrittenPutsTheJobInErrorAndKeepsTheFieldsBefore)
+{
+    // Fields 0 and 1 are in the file; once the first estimation begins the
+    // file may not grow (the process's file-size limit), so the step's
+    // fields 2 and 3 cannot be written: an input or output error of the
+    // clip, the job in error, the loop at rest, the earlier fields kept.
+    QVImageElement* element = addElement("unwritable", 6, 7291);
+    prewrite(*element->getFootage(), 2);
+    const std::string file = QVOpticalFlow::GetMotionVectorFileForClip(*element->getFootage()).getPath().toUTF8();
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    // Past the limit a write fails (EFBIG) instead of ending the process.
+    void (*signalBefore)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    std::atomic<bool> limited{false};
+    {
+        std::lock_guard<std::mutex> lock(estimatorLog->mutex);
+        estimatorLog->onEstimate = [&] {
+            if (limited.exchange(true))
+                return;
+            rlimit capped = before;
+            capped.rlim_cur = rlim_t(std::filesystem::file_size(file));
+            setrlimit(RLIMIT_FSIZE, &capped);
+        };
+    }
+    analyzer->analyze(element);
+    drive();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+    {
+        std::lock_guard<std::mutex> lock(estimatorLog->mutex);
+        estimatorLog->onEstimate = nullptr;
+    }
+    EXPECT_TRUE(limited.load());
+    EXPECT_EQ(analyzer->takeTrace(), (std::vector<std::string>{"render 2", "estimate", "render 3", "estimate",
+                                                              "render 4", "estimate 2 3"}));
+    EXPECT_EQ(statusStates(), std::vector<std::int32_t>{3}) << "the job in error";
+    EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorIO);
+    EXPECT_FALSE(analyzer->isAnalyzing());
+    EXPECT_EQ(presentFields(*element->getFootage()), interval(0, 2));
 }
 
 TEST_F(QVOpticalFlowAnalyzerTest, MissingAndOutdatedFilesOfARunningJobAreNotErrors)
