@@ -24,6 +24,8 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVCurveChain.h>
+#include <paramlink/QVCurveDouble.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
 
@@ -141,29 +143,41 @@ double layerFaceOpacity(const TXTextLayout* layer, const CMTime& time)
 
 // The attribute's colour in linear Rec. 709, without alpha: white for a
 // gradient or texture fill (the image then carries coverage only), else the
-// style's colour moved by what the enabled sequence colour channel adds for
-// this glyph (read against the style's colour, nothing stored: render
-// threads call this). `given` stands for the style's colour when the caller
-// has read it already.
+// style's colour, run per glyph through the nodes of the enabled sequence
+// colour channel with the style's colour as the glyph's own value (read
+// against it, nothing stored: render threads call this). The sequence
+// works in its channel's colour space. `given` stands for the style's
+// colour when the caller has read it already.
 KWColor attributeRGB(const TXTextObject& glyph, const TXTextStyle& style, int attribute, const CMTime& time,
                      const KWColor* given = nullptr)
 {
     const KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
     if (style.getColorSourceChannel(attribute).getValueAsInt(kCMTimeZero) != 0)
         return KWColor(1.0f, 1.0f, 1.0f, 1.0f, space);
+    auto* sequence = dynamic_cast<QVChannelFolder*>(enabledSequence(glyph.layout, kSequenceColorIDs[attribute]));
+    const auto* sequenceColor = dynamic_cast<const QVChannelColorNoAlpha*>(sequence);
+    const KWColorSpaceHandle work =
+        sequenceColor && !sequenceColor->getColorSpace().isNull() ? sequenceColor->getColorSpace() : space;
     float rgb[3] = {1.0f, 1.0f, 1.0f};
     if (given && !given->getColorSpace().isNull())
-        given->getRGB(space, rgb[0], rgb[1], rgb[2]);
+        given->getRGB(work, rgb[0], rgb[1], rgb[2]);
     else if (const QVChannelColorNoAlpha* channel = style.getColorChannel(attribute)) {
-        const KWColor c = channel->getColorInColorSpace(time, space);
+        const KWColor c = channel->getColorInColorSpace(time, work);
         rgb[0] = c.getRed(), rgb[1] = c.getGreen(), rgb[2] = c.getBlue();
     }
-    if (auto* folder = dynamic_cast<QVChannelFolder*>(enabledSequence(glyph.layout, kSequenceColorIDs[attribute])))
-        for (std::size_t k = 0; k < 3 && k < folder->getNumberOfChildren(); ++k)
-            if (auto* component = dynamic_cast<QVChannel*>(folder->getChild(k)))
-                rgb[k] += static_cast<float>(component->getValueAsDouble(time, glyph.charIndex) -
-                                             component->getCurveValue(time));
-    return KWColor(rgb[0], rgb[1], rgb[2], 1.0f, space);
+    if (!sequence)
+        return KWColor(rgb[0], rgb[1], rgb[2], 1.0f, space);
+    // A behaviour blends from the glyph's own value towards its target: the
+    // channel's own value (white by default) is not where it starts.
+    for (std::size_t k = 0; k < 3 && k < sequence->getNumberOfChildren(); ++k)
+        if (auto* component = dynamic_cast<QVChannel*>(sequence->getChild(k))) {
+            QVCurveDouble base(static_cast<double>(rgb[k]));
+            const std::shared_ptr<const QVCurveData> data = base.snapshot();
+            rgb[k] = static_cast<float>(component->getCurveChain().evaluate(*data, time, glyph.charIndex));
+        }
+    float out[3] = {rgb[0], rgb[1], rgb[2]};
+    KWColor(rgb[0], rgb[1], rgb[2], 1.0f, work).getRGB(space, out[0], out[1], out[2]);
+    return KWColor(out[0], out[1], out[2], 1.0f, space);
 }
 
 KWColor attributeColor(const TXTextObject& glyph, const TXTextStyle& style, int attribute, std::uint32_t opacityID,

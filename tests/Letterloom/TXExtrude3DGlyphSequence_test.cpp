@@ -402,6 +402,10 @@ TEST(TXExtrude3DGlyphSequence, TheFixUpOffsetsFollowTheDepthsTheZRangeAndTheSeed
     const std::vector<TXExtrude3DGlyph*>& g = sequence.getGlyphs();
     // Depths 10, 10, 10 and 4: the mean depth is 8.5.
     g[3]->extrusionDepth = 4.0;
+    // The e stands scaled twice: its nudge is made in its parent's space,
+    // so the scale does not grow it.
+    for (int r = 0; r < 3; ++r)
+        g[2]->transform(r, r) = 2.0;
     double minZ = 1, maxZ = -1;
     for (TXExtrude3DGlyph* glyph : g) {
         glyph->extrude();

@@ -32,6 +32,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
@@ -667,6 +668,60 @@ TEST_F(TXSequenceBehaviorTest, ASequencedGlowColourAnimatesTheGlyphsGlow)
     EXPECT_FALSE(glyph.isColorAnimated(2)) << "a gradient glow has no colour to animate";
 }
 
+// A sequenced attribute colour runs from the glyph's own colour, the
+// style's, not from the layer's sequence colour channel's own value (white):
+// a glyph the behaviour has taken to its target shows the target colour,
+// and outside the behaviour's time the style's colour.
+TEST_F(TXSequenceBehaviorTest, ASequencedColourRunsFromTheStylesColourToTheTarget)
+{
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    struct Case {
+        const char* what;
+        int attribute;
+        std::uint32_t id;
+    };
+    for (const Case& c : {Case{"face", 0, Seq::kFaceColorID}, Case{"outline", 1, Seq::kOutlineColorID},
+                          Case{"glow", 2, Seq::kGlowColorID}, Case{"drop shadow", 3, Seq::kDropShadowColorID}}) {
+        SCOPED_TRACE(c.what);
+        TXTextLayout* layer = makeLayer(u"AB");
+        layer->getStyleList().front()->getColorChannel(c.attribute)->setColor(kCMTimeZero,
+                                                                               KWColor(0.8f, 0.2f, 0.0f, 1.0f, linear));
+        SB* b = attach(layer);
+        set(b, SB::kSequencingID, SB::kCustom);
+        auto* target = dynamic_cast<QVChannelColorNoAlpha*>(b->getSequenceChannels().findChannel(c.id, 0, 0));
+        ASSERT_NE(target, nullptr);
+        b->arAddChannel(target);
+        ASSERT_TRUE(b->isTextSequenceChannelEnabled(c.id, 0, 0));
+        target->setColor(kCMTimeZero, KWColor(0.0f, 0.4f, 1.0f, 1.0f, linear));
+        const TXTextObject& glyph = *layer->getTextObjects().front();
+        KWColor colour;
+        switch (c.attribute) {
+        case 0: glyph.getFaceColor(frame(10), 0.0, colour); break;
+        case 1: glyph.getOutlineColor(frame(10), 0.0, colour); break;
+        case 2: glyph.getGlowColor(frame(10), 0.0, colour); break;
+        default: glyph.getDropShadowColor(frame(10), 0.0, colour); break;
+        }
+        float r = 0, g = 0, bl = 0;
+        colour.getRGB(linear, r, g, bl);
+        EXPECT_NEAR(r, 0.0f, 1e-5);
+        EXPECT_NEAR(g, 0.4f, 1e-5);
+        EXPECT_NEAR(bl, 1.0f, 1e-5);
+        // Past the behaviour's 31 frames: the style's own colour.
+        switch (c.attribute) {
+        case 0: glyph.getFaceColor(frame(40), 0.0, colour); break;
+        case 1: glyph.getOutlineColor(frame(40), 0.0, colour); break;
+        case 2: glyph.getGlowColor(frame(40), 0.0, colour); break;
+        default: glyph.getDropShadowColor(frame(40), 0.0, colour); break;
+        }
+        colour.getRGB(linear, r, g, bl);
+        EXPECT_NEAR(r, 0.8f, 1e-5);
+        EXPECT_NEAR(g, 0.2f, 1e-5);
+        EXPECT_NEAR(bl, 0.0f, 1e-5);
+        layer->removeBehavior(b);
+        delete b;
+    }
+}
+
 TEST_F(TXSequenceBehaviorTest, SwitchingChannelsOnAndOff)
 {
     TXTextLayout* layer = makeLayer(u"ABCDE");
@@ -1166,6 +1221,7 @@ TEST_F(TXSequenceBehaviorTest, AddingKeepsACustomSpeedThatIsAlreadySet)
         {"flat at 0: the default curve", 0.0, false, 2, 0.0, 1.0},
         {"a value: kept, no keys", 0.5, false, 0, 0.5, 0.5},
         {"a keyframe: kept alone", 0.0, true, 1, 0.25, 0.25},
+        {"a keyframe at 0: kept alone", 0.0, true, 1, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1177,7 +1233,7 @@ TEST_F(TXSequenceBehaviorTest, AddingKeepsACustomSpeedThatIsAlreadySet)
         ASSERT_NE(custom, nullptr);
         custom->setValue(kCMTimeZero, c.value);
         if (c.keyed)
-            custom->getCurve()->setKeyframe(frame(5), 0.25);
+            custom->getCurve()->setKeyframe(frame(5), c.at0);
         layer->addBehavior(b, nullptr);
         EXPECT_EQ(custom->getNumberOfKeyframes(), c.keys);
         EXPECT_NEAR(custom->getValueAsDouble(frame(0)), c.at0, 1e-12);

@@ -1858,6 +1858,30 @@ TEST_F(TXTextLayoutLayoutTest, LowercaseAndMonospacedGlyphs)
     }
 }
 
+// Switching All Caps on a style of a laid-out layer, and off again, builds
+// the display string again at the next pass: the glyphs show the capitals,
+// then the layer's own letters.
+TEST_F(TXTextLayoutLayoutTest, SwitchingAllCapsRebuildsTheDisplayString)
+{
+    auto layer = makeLayer(u"ab");
+    layout(*layer);
+    ASSERT_EQ(layer->getTextObjects().size(), 2u);
+    EXPECT_EQ(layer->getTextObjects()[0]->uniChar, u'a');
+    struct Case {
+        double on;
+        char16_t first, second;
+    };
+    for (const Case& c : {Case{1.0, u'A', u'B'}, Case{0.0, u'a', u'b'}}) {
+        SCOPED_TRACE(c.on);
+        layer->getStyleList().front()->getAllCapsChannel().setValue(kCMTimeZero, c.on);
+        layout(*layer);
+        ASSERT_EQ(layer->getTextObjects().size(), 2u);
+        EXPECT_EQ(layer->getTextObjects()[0]->uniChar, c.first);
+        EXPECT_EQ(layer->getTextObjects()[1]->uniChar, c.second);
+        EXPECT_TRUE(layer->getTextObjects()[0]->isLowercase);
+    }
+}
+
 // A tab type outside left, centre, right and decimal says so on standard
 // output and stops as a left tab.
 TEST_F(TXTextLayoutLayoutTest, AnUnknownTabTypeStopsAsALeftTab)

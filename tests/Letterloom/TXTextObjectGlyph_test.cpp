@@ -1252,6 +1252,46 @@ TEST_F(TXTextObjectGlyphTest, AttributeColoursComeInTheWorkingSpaceAskedFor)
         << "a face of alpha 0 is not visible";
 }
 
+// A scrolling face's conversion is stored under the space of the colour it
+// converts (the attribute's, in linear Rec. 709), not under the style
+// colour's: an sRGB colour of the same components asked of the cache later
+// is converted as sRGB.
+TEST_F(TXTextObjectGlyphTest, AScrollingFacesConversionIsKeptUnderTheSpaceOfTheColourItConverts)
+{
+    auto layer = makeLayer(u"A");
+    TXTextObject& g = glyph(*layer);
+    TXTextStyle& s = style(*layer);
+    const KWColorSpaceHandle working = KWColorSpaceCache::linearRec2020();
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::sRGB();
+    const KWColorSpaceCache::ID workingID = KWColorSpaceCache::identifyColorSpace(working);
+    const KWColorSpaceCache::ID srgbID = KWColorSpaceCache::identifyColorSpace(srgb);
+    s.getColorChannel(0)->setColor(kCMTimeZero, KWColor(0.9f, 0.5f, 0.2f, srgb));
+    layer->getLayoutMethodChannel().setValue(kCMTimeZero, 3.0);
+    KWColor plain;
+    g.getFaceColor(kCMTimeZero, 0.0, plain);
+    float lr, lg, lb;
+    plain.getRGB(KWColorSpaceCache::linearRec709(), lr, lg, lb);
+    KWWorkingColor face = KWWorkingColor::WHITE(working);
+    const KWColor styleColour = s.getColorChannel(0)->getColor(kCMTimeZero);
+    g.getFaceColor(kCMTimeZero, 0.0, face, styleColour, workingID,
+                   KWColorSpaceCache::identifyColorSpace(styleColour.getColorSpace()));
+    // The same components, read as sRGB.
+    const KWColor other(lr, lg, lb, 1.0f, srgb);
+    KWWorkingColor out = KWWorkingColor::WHITE(working);
+    g.setWorkingColor(out, other, workingID, srgbID);
+    const KWWorkingColor expected(other, working);
+    float r, gr, b, a, er, eg, eb, ea;
+    out.getRGBA(r, gr, b, a);
+    expected.getRGBA(er, eg, eb, ea);
+    EXPECT_NEAR(r, er, 1e-6f);
+    EXPECT_NEAR(gr, eg, 1e-6f);
+    EXPECT_NEAR(b, eb, 1e-6f);
+    float fr, fg, fb, fa;
+    face.getRGBA(fr, fg, fb, fa);
+    EXPECT_GT(std::abs(fr - er) + std::abs(fg - eg) + std::abs(fb - eb), 0.05f)
+        << "the two colours differ in the working space";
+}
+
 TEST_F(TXTextObjectGlyphTest, AttributeColoursAndSwitches)
 {
     auto layer = makeLayer(u"A");
