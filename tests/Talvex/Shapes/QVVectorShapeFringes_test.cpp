@@ -1,5 +1,5 @@
 // The fade matrices along the outline, on triangle lists laid out by hand:
-// edge fringes at acute, obtuse and right angles, chord fringes inside and
+// edge fringes at acute, obtuse (at either end) and right angles, chord fringes inside and
 // beyond the parabola, smooth and corner junctions of two curves.
 
 #include "ShapeTestOutlines.h"
@@ -150,6 +150,38 @@ TEST(QVVectorShapeFringes, ObtuseAngleSplitsAndCutsTheNeighbour)
             EXPECT_TRUE(same(*list[2], N, C, P1));
         }
     }
+}
+
+TEST(QVVectorShapeFringes, ObtuseAngleAtTheEdgesStartSplitsTowardsTheOtherSide)
+{
+    FringeProbe shape;
+    const V2 A(0, 0), B(4, 0), C(-1, 1), N(4, 3);
+    shape.outlineEdge(A, B);
+    PTTriangle* neighbour = shape.add(B, C, N, PTTriangle::kInterior);
+    PTTriangle* t = shape.add(A, B, C, PTTriangle::kInterior);
+    shape.fringes();
+
+    // The normal at A meets B–C at P2 = B + 0.8 (C − B): the fringe is
+    // (A, P2, B), the plain rest (A, C, P2) stands in front of it, and the
+    // neighbour across C–B is cut at P2 into (N, C, P2) and (B, P2, N).
+    const V2 P2(0, 0.8f);
+    const auto list = shape.list();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.back(), t);
+    EXPECT_EQ(t->v[0], A);
+    EXPECT_NEAR(t->v[1].x, P2.x, 1e-5);
+    EXPECT_NEAR(t->v[1].y, P2.y, 1e-5);
+    EXPECT_EQ(t->v[2], B);
+    EXPECT_EQ(t->shadingKind, 4);
+    EXPECT_NEAR(uMinusV(t->curveMatrix, A), 0, 1e-5);
+    EXPECT_NEAR(uMinusV(t->curveMatrix, B), 0, 1e-5);
+    EXPECT_NEAR(uMinusV(t->curveMatrix, P2), 1, 1e-5);
+    const PTTriangle* rest = list[1];
+    EXPECT_TRUE(same(*rest, A, C, t->v[1]));
+    EXPECT_EQ(rest->kind, PTTriangle::kInterior);
+    EXPECT_EQ(rest->shadingKind, PTTriangle::kInterior);
+    EXPECT_TRUE(same(*list[2], N, C, t->v[1]));
+    EXPECT_TRUE(same(*neighbour, B, t->v[1], N));
 }
 
 TEST(QVVectorShapeFringes, ChordFringeInsideTheParabolaShadesTheWholeTriangle)
