@@ -516,9 +516,10 @@ TEST_F(Canvas3DOverlaysPictureTest, TheIconsAndTheCompassHaveToolTipsThatFollowT
         << "nothing left at the old place";
 }
 
-// The camera overlay leaves out the camera the view looks through and a
-// camera that is not active now unless it is selected; the scene's active
-// camera is the one drawn in the active colour.
+// The camera overlay leaves out the camera the view looks through, and a
+// camera that is not active now or whose volume holds the viewing camera
+// unless it is selected; the scene's active camera is the one drawn in the
+// active colour.
 TEST_F(Canvas3DOverlaysPictureTest, TheCameraOverlayLeavesOutTheViewedAndInactiveCamerasAndMarksTheActiveOne)
 {
     QVDocument* core = document->getDocument();
