@@ -184,6 +184,24 @@ TEST(QVVectorShapeFringes, ObtuseAngleAtTheEdgesStartSplitsTowardsTheOtherSide)
     EXPECT_TRUE(same(*neighbour, B, t->v[1], N));
 }
 
+TEST(QVVectorShapeFringes, CurvesSharingOtherEdgesGiveTheirShadingTheLaterOneWins)
+{
+    // T shares the edge S–C (not the chord) with the first curve and C–X
+    // with the second: it takes the kind and matrix of each in turn, so the
+    // second's stand; nothing is cut.
+    FringeProbe shape;
+    const V2 S(0, 0), C(2, 2), E(4, 0), X(-1, 3), Y(-3, 6);
+    shape.curve(S, C, E, PTTriangle::kCurveChordSide);
+    const PTTriangle* second = shape.curve(C, X, Y, PTTriangle::kCurveControlSide);
+    PTTriangle* t = shape.add(S, C, X, PTTriangle::kInterior);
+    shape.fringes();
+    ASSERT_EQ(shape.list().size(), 3u);
+    EXPECT_TRUE(same(*t, S, C, X));
+    EXPECT_EQ(t->kind, PTTriangle::kInterior);
+    EXPECT_EQ(t->shadingKind, PTTriangle::kCurveControlSide);
+    EXPECT_TRUE(t->curveMatrix == second->curveMatrix);
+}
+
 TEST(QVVectorShapeFringes, ChordFringeInsideTheParabolaShadesTheWholeTriangle)
 {
     FringeProbe shape;
