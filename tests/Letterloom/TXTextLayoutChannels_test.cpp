@@ -653,6 +653,11 @@ TEST_F(TXTextLayoutChannelsTest, TheAnchorPositionTagsAreZeroToFive)
     const std::int32_t* tags = TXTextLayout::getAnchorPositionTags(count);
     ASSERT_EQ(count, 6u);
     EXPECT_EQ(std::vector<std::int32_t>(tags, tags + count), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+    // A new layer's anchor position pop-up carries the same tags.
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    auto* anchor = dynamic_cast<QVChannelEnum*>(find(layer->getObjectFolder(), 375));
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->getTags(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(TXTextLayoutChannelsTest, ResettingThePathFolderOutsideASceneRestoresItAndFitsThePathsToTheTextAtTimeZero)

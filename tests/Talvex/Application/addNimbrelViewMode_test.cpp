@@ -90,6 +90,41 @@ TEST(addNimbrelViewMode, ChainsAndTheirParameters)
     EXPECT_EQ(parameter(gamut.get(), 1).x, 0.0f);
 }
 
+// The check and stripe nodes weigh by the view gamut's published luma
+// weights (BT.709: 0.2126, 0.7152, 0.0722; BT.2020: 0.2627, 0.6780, 0.0593)
+// and stripe in opaque red (overexposure) or opaque blue (out of gamut).
+TEST(addNimbrelViewMode, CheckAndStripeParameters)
+{
+    Pixels picture = twoPixels({0.1f, 0.2f, 0.3f, 0.5f}, {});
+    NBRef<NBNode> source = sourceOf(picture);
+    const KWColorSpaceHandle working = KWColorSpaceCache::linearRec709();
+    struct Case {
+        int mode;
+        KWColorGamutValue gamut;
+        NBVec4f luma, stripe;
+    };
+    const NBVec4f bt709{0.2126f, 0.7152f, 0.0722f, 0}, bt2020{0.2627f, 0.6780f, 0.0593f, 0};
+    const NBVec4f red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    const Case cases[] = {{9, kKWColorGamutRec709, bt709, red},
+                          {9, kKWColorGamutRec2020, bt2020, red},
+                          {10, kKWColorGamutRec709, bt709, blue},
+                          {10, kKWColorGamutRec2020, bt2020, blue}};
+    const auto expectNear = [](NBVec4f got, NBVec4f want, const char* what) {
+        EXPECT_NEAR(got.x, want.x, 1e-4) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-4) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-4) << what;
+        EXPECT_EQ(got.w, want.w) << what;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " gamut " << c.gamut);
+        NBRef<NBNode> tail = addNimbrelViewMode(source, c.mode, c.gamut, working);
+        ASSERT_NE(tail->GetInput(0), nullptr);
+        expectNear(parameter(tail->GetInput(0), 0), c.luma, "the check's weights");
+        expectNear(parameter(tail.get(), 0), c.luma, "the stripes' weights");
+        expectNear(parameter(tail.get(), 1), c.stripe, "the stripes' colour");
+    }
+}
+
 TEST(addNimbrelViewMode, WhatTheChainsShow)
 {
     const KWColorSpaceHandle working = KWColorSpaceCache::linearRec709();

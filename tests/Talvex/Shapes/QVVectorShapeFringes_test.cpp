@@ -1,5 +1,5 @@
 // The fade matrices along the outline, on triangle lists laid out by hand:
-// edge fringes at acute, obtuse and right angles, chord fringes inside and
+// edge fringes at acute, obtuse (at either end) and right angles, chord fringes inside and
 // beyond the parabola, smooth and corner junctions of two curves.
 
 #include "ShapeTestOutlines.h"
@@ -150,6 +150,56 @@ TEST(QVVectorShapeFringes, ObtuseAngleSplitsAndCutsTheNeighbour)
             EXPECT_TRUE(same(*list[2], N, C, P1));
         }
     }
+}
+
+TEST(QVVectorShapeFringes, ObtuseAngleAtTheEdgesStartSplitsTowardsTheOtherSide)
+{
+    FringeProbe shape;
+    const V2 A(0, 0), B(4, 0), C(-1, 1), N(4, 3);
+    shape.outlineEdge(A, B);
+    PTTriangle* neighbour = shape.add(B, C, N, PTTriangle::kInterior);
+    PTTriangle* t = shape.add(A, B, C, PTTriangle::kInterior);
+    shape.fringes();
+
+    // The normal at A meets B–C at P2 = B + 0.8 (C − B): the fringe is
+    // (A, P2, B), the plain rest (A, C, P2) stands in front of it, and the
+    // neighbour across C–B is cut at P2 into (N, C, P2) and (B, P2, N).
+    const V2 P2(0, 0.8f);
+    const auto list = shape.list();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.back(), t);
+    EXPECT_EQ(t->v[0], A);
+    EXPECT_NEAR(t->v[1].x, P2.x, 1e-5);
+    EXPECT_NEAR(t->v[1].y, P2.y, 1e-5);
+    EXPECT_EQ(t->v[2], B);
+    EXPECT_EQ(t->shadingKind, 4);
+    EXPECT_NEAR(uMinusV(t->curveMatrix, A), 0, 1e-5);
+    EXPECT_NEAR(uMinusV(t->curveMatrix, B), 0, 1e-5);
+    EXPECT_NEAR(uMinusV(t->curveMatrix, P2), 1, 1e-5);
+    const PTTriangle* rest = list[1];
+    EXPECT_TRUE(same(*rest, A, C, t->v[1]));
+    EXPECT_EQ(rest->kind, PTTriangle::kInterior);
+    EXPECT_EQ(rest->shadingKind, PTTriangle::kInterior);
+    EXPECT_TRUE(same(*list[2], N, C, t->v[1]));
+    EXPECT_TRUE(same(*neighbour, B, t->v[1], N));
+}
+
+TEST(QVVectorShapeFringes, CurvesSharingOtherEdgesGiveTheirShadingTheLaterOneWins)
+{
+    // T shares the edge S–C (not the chord) with the first curve and C–X
+    // with the second: it takes the kind and matrix of each in turn, so the
+    // second's stand; nothing is cut.
+    FringeProbe shape;
+    const V2 S(0, 0), C(2, 2), E(4, 0), X(-1, 3), Y(-3, 6);
+    shape.curve(S, C, E, PTTriangle::kCurveChordSide);
+    const PTTriangle* second = shape.curve(C, X, Y, PTTriangle::kCurveControlSide);
+    PTTriangle* t = shape.add(S, C, X, PTTriangle::kInterior);
+    shape.fringes();
+    ASSERT_EQ(shape.list().size(), 3u);
+    EXPECT_TRUE(same(*t, S, C, X));
+    EXPECT_EQ(t->kind, PTTriangle::kInterior);
+    EXPECT_EQ(t->shadingKind, PTTriangle::kCurveControlSide);
+    EXPECT_TRUE(t->curveMatrix == second->curveMatrix);
 }
 
 TEST(QVVectorShapeFringes, ChordFringeInsideTheParabolaShadesTheWholeTriangle)

@@ -516,9 +516,10 @@ TEST_F(Canvas3DOverlaysPictureTest, TheIconsAndTheCompassHaveToolTipsThatFollowT
         << "nothing left at the old place";
 }
 
-// The camera overlay leaves out the camera the view looks through and a
-// camera that is not active now unless it is selected; the scene's active
-// camera is the one drawn in the active colour.
+// The camera overlay leaves out the camera the view looks through, and a
+// camera that is not active now or whose volume holds the viewing camera
+// unless it is selected; the scene's active camera is the one drawn in the
+// active colour.
 TEST_F(Canvas3DOverlaysPictureTest, TheCameraOverlayLeavesOutTheViewedAndInactiveCamerasAndMarksTheActiveOne)
 {
     QVDocument* core = document->getDocument();
@@ -577,6 +578,23 @@ TEST_F(Canvas3DOverlaysPictureTest, TheCameraOverlayLeavesOutTheViewedAndInactiv
     (void)shot();
     EXPECT_FALSE(drawn(now)) << "the viewed camera is left out";
     EXPECT_FALSE(drawn(later));
+
+    // A camera standing where the viewed one stands holds the eye in its
+    // volume: drawn only while selected. One beside it is drawn as ever.
+    auto* around = new QVCamera(nullptr, "Camera Around", 0);
+    place(around, -200, 0);
+    auto* beside = new QVCamera(nullptr, "Camera Beside", 0);
+    place(beside, 0, 0);
+    cameras->getAllCameraNodes(list, scene);
+    ASSERT_LT(indexOf(around), list.size());
+    ASSERT_LT(indexOf(beside), list.size());
+    (void)shot();
+    EXPECT_FALSE(drawn(around)) << "its volume holds the viewing camera";
+    EXPECT_TRUE(drawn(beside));
+    scene->selectObject(around, false, false);
+    (void)shot();
+    EXPECT_TRUE(drawn(around)) << "selected, it is drawn all the same";
+    scene->clearSelection();
     viewer->selectCamera(1, false);
 }
 
