@@ -183,6 +183,43 @@ TEST(QVImageMaskRender, TheMasksEffectsApplyUnlessAStencilledSourceIsNoElement)
     }
 }
 
+TEST(QVImageMaskRender, TheMasksEffectsAreChainedFromTheLastOfTheListToTheFirst)
+{
+    // Four effects in list order: the output's, one that makes no filter, one
+    // not active at the render's time (it is never asked) and the one next to
+    // the mask. The source's render goes through the last, then the first.
+    RenderScene s;
+    s.mask->getSourceChannel().getImage().setObjectID(s.source->getInstanceID());
+    s.mask->getStencilChannel().setValue(kCMTimeZero, 0);
+    auto* output = new filtertest::ProbeEffect();
+    auto* idle = new filtertest::ProbeEffect();
+    auto* later = new filtertest::ProbeEffect();
+    auto* nearest = new filtertest::ProbeEffect();
+    idle->makesFilters = false;
+    QVEffect* previous = nullptr;
+    for (filtertest::ProbeEffect* effect : {output, idle, later, nearest}) {
+        effect->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)), true);
+        ASSERT_TRUE(s.mask->addEffect(effect, previous));
+        previous = effect;
+    }
+    later->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(5, 1), CMTimeMake(5, 1)), true);
+    const QVEffectList effects = s.mask->getEffects();
+    ASSERT_EQ(effects, (QVEffectList{output, idle, later, nearest}));
+
+    QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+    EXPECT_EQ(output->made, 1);
+    EXPECT_EQ(idle->made, 1);
+    EXPECT_EQ(later->made, 0) << "not active at the render's time";
+    EXPECT_EQ(nearest->made, 1);
+    auto* outer = dynamic_cast<QVVxFilter*>(render.getSourceImage().get());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getEffect(), output);
+    auto* inner = dynamic_cast<QVVxFilter*>(outer->getInput());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getEffect(), nearest);
+    EXPECT_FALSE(dynamic_cast<QVVxFilter*>(inner->getInput())) << "the source's own render";
+}
+
 TEST(QVImageMaskRender, StretchMovesTheCentreThenScalesAboutTheOrigin)
 {
     RenderScene s;
