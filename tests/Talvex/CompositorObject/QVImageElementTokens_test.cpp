@@ -164,6 +164,37 @@ TEST(ImageElementTokens, NeededTimesBecomeTheMediaFramesEachSamplingReads)
     }
 }
 
+TEST(ImageElementTokens, ASamplingPastOpticalFlowLeavesTheNeededTimesAsTheyCame)
+{
+    // The footage's extent starts half a second into the clip, so that a
+    // mapped time differs from the element time it came from.
+    struct Row {
+        int sampling;
+        bool showBlending;
+        std::vector<double> expected; // seconds, for scene frames 0 and 6
+    } const rows[] = {
+        {4, true, {0.0, 0.2}},
+        {4, false, {0.5, 0.7}},
+        {0, true, {0.5, 0.7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("sampling " + std::to_string(row.sampling) + (row.showBlending ? ", blending shown" : ""));
+        Shot shot;
+        shot.footage->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(12, 24), CMTimeMake(36, 24)), true);
+        shot.element->getRetimeSampling()->setValue(kCMTimeZero, row.sampling);
+        ASSERT_EQ(shot.element->getRetimeSamplingValue(), row.sampling);
+        QVRenderParams params;
+        params.setShowFrameBlending(row.showBlending);
+        QVTokenRequestList list = neededAt({0, 6});
+        shot.element->remapTokens(params, list);
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(list[0].second.size(), row.expected.size());
+        for (std::size_t i = 0; i < row.expected.size(); ++i)
+            EXPECT_NEAR(CMTimeGetSeconds(list[0].second[i]), row.expected[i], 1e-9) << i;
+        EXPECT_EQ(CMTimeCompare(list[0].first, kCMTimeZero), 0) << "the entry's own time stays";
+    }
+}
+
 TEST(ImageElementTokens, MotionBlurTurnsOneTimeIntoItsSamplesFrames)
 {
     Shot shot;

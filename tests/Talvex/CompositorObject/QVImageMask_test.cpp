@@ -175,6 +175,41 @@ TEST(QVImageMask, ThePixelAspectIsTheSourcesAndTheHashesTheMasksOwn)
     EXPECT_NE(staticHash(*s.mask), fixed) << "inverted";
 }
 
+TEST(QVImageMask, WithNeitherSourceNorOwnerTheMaskAnswersNothingAndForgetsItsDisabling)
+{
+    MaskScene s;
+    s.name(s.source);
+    ASSERT_EQ(s.mask->getMaskSource(), static_cast<QVImageNode*>(s.source));
+    // A copy stands outside any element and keeps the disabling flag.
+    QVImageMask loose(*s.mask, 0);
+    ASSERT_EQ(loose.getParent(), nullptr);
+    ASSERT_TRUE(loose.isSourceDisabled());
+    loose.getSourceChannel().getImage().setObjectID(0);
+    ASSERT_EQ(loose.getMaskSource(), nullptr);
+
+    KWRect<double> bounds(3, 4, 5, 6);
+    loose.getImageBounds(&bounds, QVRenderState());
+    EXPECT_EQ(bounds.x, 3) << "the origin is left alone";
+    EXPECT_EQ(bounds.y, 4);
+    EXPECT_EQ(bounds.width, -1);
+    EXPECT_EQ(bounds.height, -1);
+    float w = 7, h = 7;
+    loose.getDimensions(&w, &h, QVRenderState());
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(CMTimeCompare(loose.getNaturalDuration(), kCMTimeZero), 0);
+    EXPECT_EQ(loose.getNaturalDurationFlags(), 6u);
+    EXPECT_DOUBLE_EQ(loose.getPixelAspectRatioRN(), 1.0);
+    QVRenderParams params;
+    EXPECT_EQ(loose.eval(params), 0);
+    EXPECT_EQ(loose.openMedia(), 0);
+
+    // Finding no source, the activity test forgets that a source was
+    // disabled: one named later is switched off in its turn.
+    loose.isActiveAtTime(sec(1), false, true, true);
+    EXPECT_FALSE(loose.isSourceDisabled());
+}
+
 TEST(QVImageMask, TheSourceTimeFollowsTheMaskOrHoldsTheFrame)
 {
     MaskScene s;

@@ -29,6 +29,7 @@
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWException.h>
 #include <nimbrel/core/NBNode.h>
+#include <paramlink/QVFactory.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,43 @@ TEST(QVImageMaskRender, TheMasksEffectsApplyUnlessAStencilledSourceIsNoElement)
             EXPECT_FALSE(dynamic_cast<QVVxFilter*>(render.getSourceImage().get())) << "the source's own render";
         }
     }
+}
+
+TEST(QVImageMaskRender, TheMasksEffectsAreChainedFromTheLastOfTheListToTheFirst)
+{
+    // Four effects in list order: the output's, one that makes no filter, one
+    // not active at the render's time (it is never asked) and the one next to
+    // the mask. The source's render goes through the last, then the first.
+    RenderScene s;
+    s.mask->getSourceChannel().getImage().setObjectID(s.source->getInstanceID());
+    s.mask->getStencilChannel().setValue(kCMTimeZero, 0);
+    auto* output = new filtertest::ProbeEffect();
+    auto* idle = new filtertest::ProbeEffect();
+    auto* later = new filtertest::ProbeEffect();
+    auto* nearest = new filtertest::ProbeEffect();
+    idle->makesFilters = false;
+    QVEffect* previous = nullptr;
+    for (filtertest::ProbeEffect* effect : {output, idle, later, nearest}) {
+        effect->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)), true);
+        ASSERT_TRUE(s.mask->addEffect(effect, previous));
+        previous = effect;
+    }
+    later->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(5, 1), CMTimeMake(5, 1)), true);
+    const QVEffectList effects = s.mask->getEffects();
+    ASSERT_EQ(effects, (QVEffectList{output, idle, later, nearest}));
+
+    QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+    EXPECT_EQ(output->made, 1);
+    EXPECT_EQ(idle->made, 1);
+    EXPECT_EQ(later->made, 0) << "not active at the render's time";
+    EXPECT_EQ(nearest->made, 1);
+    auto* outer = dynamic_cast<QVVxFilter*>(render.getSourceImage().get());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getEffect(), output);
+    auto* inner = dynamic_cast<QVVxFilter*>(outer->getInput());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->getEffect(), nearest);
+    EXPECT_FALSE(dynamic_cast<QVVxFilter*>(inner->getInput())) << "the source's own render";
 }
 
 TEST(QVImageMaskRender, StretchMovesTheCentreThenScalesAboutTheOrigin)
@@ -381,6 +419,64 @@ TEST(QVImageMaskRender, AStencilledElementIsDrawnAsTheSceneDrawsItAndCarriedOnto
         ASSERT_TRUE(renderer);
         EXPECT_EQ(transform != nullptr, std::string(c.road) == "projected");
         EXPECT_EQ(renderer->getCamera().get(), c.camera ? camera.get() : nullptr);
+    }
+}
+
+TEST(QVImageMaskRender, AStencilledTextLayerDrawnInItsOwnSpaceKeepsTheOwnersPixelAspect)
+{
+    // Stencilled and not wrapped, a text layer that renders locally is
+    // widened by the owner's pixel aspect; a flattened one, one that renders
+    // in the scene, or any other element is placed as it is.
+    static const KWUUID kTextKind{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+    // The text layer's kind, an element kind as the image reference asks.
+    class TextFactory : public QVFactory {
+    public:
+        TextFactory() : QVFactory(kTextKind, qvChanRefClassID::kElement, 0) {}
+        QVFactoryBase* createCopy(QVFactoryBase*, std::uint32_t) override { return nullptr; }
+    };
+    static TextFactory textFactory;
+    class Lettering : public BoxElement {
+    public:
+        Lettering(bool flat, bool local)
+            : BoxElement(KWString("Lettering"), KWRect<double>(10, 20, 30, 40)), flat(flat), local(local)
+        {
+        }
+        bool isFlattened() const override { return flat; }
+        bool shouldDoLocalRender() override { return local; }
+        bool flat, local;
+    };
+    struct Case {
+        const char* what;
+        QVFactory* factory;
+        bool flat, local;
+        double ownerAspect, scale;
+    } const cases[] = {
+        {"a text layer drawn in its own space", &textFactory, false, true, 2.0, 2.0},
+        {"a narrower owner", &textFactory, false, true, 0.5, 0.5},
+        {"flattened", &textFactory, true, true, 2.0, 1.0},
+        {"rendered in the scene", &textFactory, false, false, 2.0, 1.0},
+        {"the owner at square pixels", &textFactory, false, true, 1.0, 1.0},
+        {"another kind of element", &renderElementFactory(), false, true, 2.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderScene s;
+        auto* text = new Lettering(c.flat, c.local);
+        text->setFactory(c.factory);
+        s.scene.addRootNode(text);
+        s.owner->setPixelAspectRatio(c.ownerAspect);
+        s.mask->getSourceChannel().getImage().setObjectID(text->getInstanceID());
+        ASSERT_TRUE(s.mask->getStencil());
+        ASSERT_EQ(s.mask->getWrapMode(), 0);
+        QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+        ASSERT_TRUE(render.hasOwnSource());
+        VxRenderParameters p;
+        VxAgent agent(p, true);
+        render.getNimbrel(agent);
+        ASSERT_NE(agent.transform, nullptr) << "the stencil clamp loads its placement";
+        const KWVector3<double> at = apply(*agent.transform, 3, 5);
+        EXPECT_NEAR(at.x, 3 * c.scale, 1e-9);
+        EXPECT_NEAR(at.y, 5, 1e-9);
     }
 }
 
