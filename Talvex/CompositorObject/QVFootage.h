@@ -503,7 +503,8 @@ public:
     /// centred space to those pixels. Resolution-independent media shown at
     /// another size than its own is drawn at the render's image size
     /// (fitRequestToRenderSize) and pixelTransform holds that scale; other
-    /// media comes at its own size, unscaled, except a large still
+    /// media comes at its own size, pixelTransform scaling it to the item's
+    /// fixed size when that differs (fixedSizeScale), and a large still
     /// (FLStillClip::decodesAtFrameSize) that the pixelTransform given
     /// shows at half its size or less: that comes decoded at 1/2^k of its
     /// size (stillReductionFor), pixelTransform then holding the scale
@@ -590,10 +591,10 @@ public:
     };
     /// The scale that shows the request's picture at the frame size
     /// getClipBitmapInfo gives when that asks for scaling (a still at a fixed
-    /// size other than its own): per axis, or uniformly (fitting the picture
-    /// in the frame) for a picture larger than the fixed size can be set to
-    /// whose fixed size is set to its largest width or height. 1 each way
-    /// otherwise.
+    /// size other than its own): per axis; uniformly, the picture fitted in
+    /// the frame, when the picture is larger than the largest fixed size and
+    /// the fixed width or height is at its largest (a large picture's fixed
+    /// size held to the largest). 1 each way otherwise.
     FixedSizeScale fixedSizeScale(const CMTime& mediaTime, const FLFrameRequest& request,
                                   const QVRenderParams& params) const;
     /// For resolution-independent media drawn at the request's size and
