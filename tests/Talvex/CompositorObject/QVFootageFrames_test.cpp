@@ -523,6 +523,27 @@ TEST(FootageFrameGraph, AStillAtAFixedSizeIsScaledToItPerAxisOrFittedWhenItIsLar
     }
 }
 
+TEST(FootageFrameGraph, AnElementShowingMissingMediaDrawsItsPlaceholderExceptInTheHostsRenders)
+{
+    QVDocument document(false);
+    qvnodetest::NodeTestScene scene(&document, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "gone", 7411);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto* element = new QVImageElement(nullptr, "shows gone", 7412);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    ASSERT_TRUE(footage->getIsFileMissing());
+    for (const bool host : {false, true}) {
+        QVRenderParams params;
+        if (host)
+            params.setPlaybackEngine(QVPlaybackEngine(kQVPlaybackEngineTypeHost));
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        EXPECT_EQ(static_cast<bool>(element->getNimbrelGraph(params, nullptr, space, transform)), !host)
+            << (host ? "a host render" : "the application's render");
+    }
+}
+
 /// A resolution-independent page that notes the window each read asks for.
 class WindowedPageClip : public FLTestClip {
 public:
