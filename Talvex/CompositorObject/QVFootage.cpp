@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
+#include <Talvex/RenderEngine/QVPlaybackEngine.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <footloom/FLClip.h>
@@ -837,19 +838,42 @@ bool QVFootage::fitRequestToRenderSize(const QVRenderParams& params, const QVRen
     return true;
 }
 
-NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRenderer*, KWColorSpaceHandle& colorSpace,
-                                         KWMatrix44Tmpl<double>& pixelTransform)
+NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer,
+                                         KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
 {
-    // The render time is the element's footage time; the item's extent
-    // and the user's frame rate turn it into the media's own.
     FLFrameRequest request;
     QVRenderState state;
     state.setTime(params.getTime());
     float width = 0.0f, height = 0.0f;
     fitRequestToRenderSize(params, state, request, width, height);
+    std::int32_t result = 0;
+    return getNimbrelGraph(params, request, renderer, colorSpace, pixelTransform, result, true);
+}
+
+NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, const FLFrameRequest& request, NBRenderer*,
+                                         KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
+                                         std::int32_t& result, bool)
+{
+    result = 0;
+    if (_fileMissing) {
+        // The host draws nothing where media is missing; its own renders
+        // show no placeholder.
+        if (_dropZoneFileMissing || params.getPlaybackEngine() == QVPlaybackEngine(kQVPlaybackEngineTypeHost))
+            return NBRef<NBNode>();
+        return getNimbrelGraphInternal(params, kCMTimeZero, colorSpace, pixelTransform, &request);
+    }
+    if (!_clip)
+        return NBRef<NBNode>();
+    FLFrameRequest prepared = request;
+    if (prepareFrameRequest(params, prepared) != 0) {
+        result = 2;
+        return NBRef<NBNode>();
+    }
+    // The render time is the element's footage time; the item's extent
+    // and the user's frame rate turn it into the media's own.
     CMTime mediaTime = kCMTimeZero;
     getFootageTime(params.getTime(), mediaTime);
-    return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform, &request);
+    return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform, &prepared);
 }
 
 namespace {
@@ -941,6 +965,9 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     // Graph pixels per pixel of the picture: below 1 for a large still
     // decoded reduced.
     double shrink = 1.0;
+    // Picture pixels per unit of the item's frame, and that frame's sides:
+    // a still shown at a fixed size other than its own is scaled to it.
+    FixedSizeScale fixed;
     if (_fileMissing) {
         // Missing media shows the placeholder pattern; a drop zone's missing
         // placeholder media shows nothing.
@@ -958,22 +985,24 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
         // nothing.
         if (prepareFrameRequest(params, request) != 0)
             return NBRef<NBNode>();
+        fixed = fixedSizeScale(mediaTime, request, params);
         // A large still shown small may come decoded small: at most one
         // picture pixel in each graph pixel.
-        if (const auto* still = dynamic_cast<const FLStillClip*>(clip.get()); still && still->decodesAtFrameSize())
-            request.reduction = stillReductionFor(pixelTransform);
+        if (const auto* still = dynamic_cast<const FLStillClip*>(clip.get()); still && still->decodesAtFrameSize()) {
+            KWMatrix44Tmpl<double> shown = pixelTransform;
+            for (int row = 0; row < 4; ++row) {
+                shown[row][0] /= fixed.x;
+                shown[row][1] /= fixed.y;
+            }
+            request.reduction = stillReductionFor(shown);
+        }
         // Media drawn at the size it is shown at takes its crop as the region
         // of the page drawn at that scale.
         sized = clip->isResolutionIndependent() && request.requestedWidth > 0 && request.requestedHeight > 0;
         if (sized) {
             scale[0] = std::isfinite(request.transform[0]) && request.transform[0] > 0.0 ? request.transform[0] : 1.0;
             scale[1] = std::isfinite(request.transform[4]) && request.transform[4] > 0.0 ? request.transform[4] : 1.0;
-            const double left = cropAt(QVChannelCrop::kLeftID), top = cropAt(QVChannelCrop::kTopID);
-            if (request.region[2] <= 0 && request.region[3] <= 0 && (left != 0.0 || top != 0.0))
-                request.region = {static_cast<std::int32_t>(std::lround(left * scale[0])),
-                                  static_cast<std::int32_t>(std::lround(top * scale[1])),
-                                  static_cast<std::int32_t>(std::min<std::uint32_t>(request.requestedWidth, 1u << 30)),
-                                  static_cast<std::int32_t>(std::min<std::uint32_t>(request.requestedHeight, 1u << 30))};
+            setPageRegion(mediaTime, request, scale);
         }
         const KWHash128 key = getCacheHashKey(mediaTime, request, params);
         pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
@@ -1000,23 +1029,30 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     NBRef<NBNode> node = RSNimbrel::createBitmapNode(pixels, KWVector2<int>{0, 0}, true);
     if (!node)
         return node;
-    // The crop cuts the picture to (left, bottom) .. (w - right, h - top) of
-    // the graph's pixels, and the visible part is centred on the origin, as
-    // the footage's bounds are.
     // Sides in the picture's own pixels (a reduced still's are its file's).
     const double w = pixels->getWidth() / shrink, h = pixels->getHeight() / shrink;
+    if (_fileMissing || sized)
+        fixed = FixedSizeScale();
+    // The item's frame in its own units, centred on the origin.
+    const double frameWidth = fixed.scaled ? fixed.width : w, frameHeight = fixed.scaled ? fixed.height : h;
+    // The crop cuts the frame to (left, bottom) .. (width - right, height -
+    // top) of the item's units, and the visible part is centred on the
+    // origin, as the footage's bounds are.
     double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
     if (!_fileMissing && !sized) {
         left = cropAt(QVChannelCrop::kLeftID);
         right = cropAt(QVChannelCrop::kRightID);
         top = cropAt(QVChannelCrop::kTopID);
         bottom = cropAt(QVChannelCrop::kBottomID);
-        if (w - left - right <= 0.0 || h - top - bottom <= 0.0)
+        if (frameWidth - left - right <= 0.0 || frameHeight - top - bottom <= 0.0)
             return NBRef<NBNode>();
         if (left != 0.0 || right != 0.0 || top != 0.0 || bottom != 0.0) {
-            NBRef<NBNode> cropped(new NBCrop(static_cast<float>(left * shrink), static_cast<float>(bottom * shrink),
-                                             static_cast<float>((w - right) * shrink),
-                                             static_cast<float>((h - top) * shrink)));
+            // Graph pixels of a point of the frame.
+            const auto px = [&](double x) { return (fixed.x * x + w / 2.0) * shrink; };
+            const auto py = [&](double y) { return (fixed.y * y + h / 2.0) * shrink; };
+            const auto round = [](double v) { return static_cast<float>(std::floor(v + 0.5 + 1e-7)); };
+            NBRef<NBNode> cropped(new NBCrop(round(px(left - frameWidth / 2.0)), round(py(bottom - frameHeight / 2.0)),
+                                             round(px(frameWidth / 2.0 - right)), round(py(frameHeight / 2.0 - top))));
             cropped->SetInput(0, node);
             node = cropped;
         }
@@ -1027,11 +1063,12 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     if (sized) {
         pixelTransform[0][0] = scale[0];
         pixelTransform[1][1] = scale[1];
-    } else if (shrink != 1.0) {
-        pixelTransform[0][0] = shrink;
-        pixelTransform[1][1] = shrink;
+    } else {
+        pixelTransform[0][0] = fixed.x * shrink;
+        pixelTransform[1][1] = fixed.y * shrink;
     }
-    pixelTransform[0][3] = (left + (w - left - right) / 2.0) * shrink;
-    pixelTransform[1][3] = (bottom + (h - top - bottom) / 2.0) * shrink;
+    pixelTransform[0][3] = (w / 2.0 + fixed.x * (left - right) / 2.0) * shrink;
+    pixelTransform[1][3] = (h / 2.0 + fixed.y * (bottom - top) / 2.0) * shrink;
     return node;
 }
+

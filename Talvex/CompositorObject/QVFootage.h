@@ -503,7 +503,8 @@ public:
     /// centred space to those pixels. Resolution-independent media shown at
     /// another size than its own is drawn at the render's image size
     /// (fitRequestToRenderSize) and pixelTransform holds that scale; other
-    /// media comes at its own size, unscaled, except a large still
+    /// media comes at its own size, pixelTransform scaling it to the item's
+    /// fixed size when that differs (fixedSizeScale), and a large still
     /// (FLStillClip::decodesAtFrameSize) that the pixelTransform given
     /// shows at half its size or less: that comes decoded at 1/2^k of its
     /// size (stillReductionFor), pixelTransform then holding the scale
@@ -512,6 +513,18 @@ public:
     /// be read. The clip is noted with the thread's FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
+    /// The frame graph for a frame request the caller filled (an image
+    /// element's layer, page and size), at the footage time of the render
+    /// time. result becomes 0. Missing media shows the placeholder, except
+    /// for a drop zone's missing placeholder media and in renders of the
+    /// host's playback engine, which draw nothing. A bound item prepares a
+    /// copy of the request for the render (prepareFrameRequest): empty, with
+    /// result 2, when that is refused. `ownRequest` is true when the item's
+    /// own entry point made the request, false from an element's; both draw
+    /// alike.
+    NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, const FLFrameRequest& request, NBRenderer* renderer,
+                                  KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
+                                  std::int32_t& result, bool ownRequest);
     /// The missing-media placeholder as a graph in the render's working
     /// colour space, centred on the origin like a frame (empty for a drop
     /// zone's missing placeholder media).
@@ -565,6 +578,30 @@ public:
         std::int32_t channelOrder = 0;
         IntSize croppedSize() const { return {croppedWidth, croppedHeight}; }
     };
+
+    /// How a frame is scaled to the item's fixed size (fixedSizeScale).
+    struct FixedSizeScale {
+        /// Picture pixels per unit of the item's frame, each axis.
+        double x = 1.0;
+        double y = 1.0;
+        /// Whether the frame is scaled, and then its sides in item units.
+        bool scaled = false;
+        double width = 0.0;
+        double height = 0.0;
+    };
+    /// The scale that shows the request's picture at the frame size
+    /// getClipBitmapInfo gives when that asks for scaling (a still at a fixed
+    /// size other than its own): per axis; uniformly, the picture fitted in
+    /// the frame, when the picture is larger than the largest fixed size and
+    /// the fixed width or height is at its largest (a large picture's fixed
+    /// size held to the largest). 1 each way otherwise.
+    FixedSizeScale fixedSizeScale(const CMTime& mediaTime, const FLFrameRequest& request,
+                                  const QVRenderParams& params) const;
+    /// For resolution-independent media drawn at the request's size and
+    /// scale: unless the request names a window of its own, the window of
+    /// the page drawn at that scale that the crop leaves, its corner the
+    /// nearer sides of the crop, rows from the top.
+    void setPageRegion(const CMTime& mediaTime, FLFrameRequest& request, const double scale[2]) const;
 
     /// The 128-bit key a frame is cached under: everything that changes its
     /// pixels (the media file and date, the media time floored to the clip's

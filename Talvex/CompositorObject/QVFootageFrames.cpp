@@ -247,7 +247,10 @@ std::int32_t QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFram
                                            !_clip->ignoresUserGamma());
     if (userGamma)
         request.gamma = _gamma->getValueAsDouble(kCMTimeZero);
-    request.frameDuration = getFrameDuration();
+    // Frames are asked for at the scene's rate; an item outside a scene
+    // goes by its clip's.
+    const QVScene* owner = getScene();
+    request.frameDuration = owner ? owner->getFrameDuration() : getFrameDuration();
     request.setImageLocationHint(!params.getRenderingTechnology().getIsCPU(), params.getVirtualScreen());
     request.secondRenderFlag = params.getImageRequest();
     // The document's media resolution; reduced-resolution media read at
@@ -427,6 +430,71 @@ std::int32_t QVFootage::getClipBitmapInfo(const CMTime& mediaTime, const FLFrame
     info.croppedWidth = std::max(info.croppedWidth, 1);
     info.croppedHeight = std::max(info.croppedHeight, 1);
     return 0;
+}
+
+QVFootage::FixedSizeScale QVFootage::fixedSizeScale(const CMTime& mediaTime, const FLFrameRequest& request,
+                                                    const QVRenderParams& params) const
+{
+    FixedSizeScale fixed;
+    const std::shared_ptr<FLClip> clip = _clip;
+    FrameInfo info;
+    if (!clip || getClipBitmapInfo(mediaTime, request, params, info) != 0 || !info.needsScale)
+        return fixed;
+    const double W = info.width, H = info.height;
+    // The picture's own size: its layer's, else the clip's.
+    double w = clip->getWidth(), h = clip->getHeight();
+    FLLayerDescription layer;
+    const bool ofLayer = clip->getLayerDescription(request.layer, layer) == kFLNoErr;
+    if (ofLayer) {
+        if (layer.width < 1 || layer.height < 1)
+            return fixed;
+        w = layer.width;
+        h = layer.height;
+    }
+    if (!(w >= 1.0) || !(h >= 1.0))
+        return fixed;
+    const double Mw = _fixedWidth->getMax(), Mh = _fixedHeight->getMax();
+    bool uniform = false;
+    if (!ofLayer)
+        uniform = w > Mw || h > Mh;
+    else if (!(w <= Mw && h <= Mh))
+        uniform = W == Mw || H == Mh;
+    if (uniform) {
+        fixed.x = fixed.y = 1.0 / std::min(W / w, H / h);
+    } else {
+        fixed.x = w / W;
+        fixed.y = h / H;
+    }
+    fixed.scaled = true;
+    fixed.width = W;
+    fixed.height = H;
+    return fixed;
+}
+
+void QVFootage::setPageRegion(const CMTime& mediaTime, FLFrameRequest& request, const double scale[2]) const
+{
+    // The clip draws the window (x, y, width, height) of the page drawn at
+    // the request's scale, rows from the top: the page less its crop.
+    if (request.region[2] > 0 && request.region[3] > 0)
+        return;
+    const std::shared_ptr<FLClip> clip = _clip;
+    FLLayerDescription layer;
+    if (!clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr)
+        return;
+    const double W = std::max<std::uint32_t>(layer.width, 1u), H = std::max<std::uint32_t>(layer.height, 1u);
+    const double left = ffCrop(*_crop, QVChannelCrop::kLeftID, mediaTime);
+    const double right = ffCrop(*_crop, QVChannelCrop::kRightID, mediaTime);
+    const double top = ffCrop(*_crop, QVChannelCrop::kTopID, mediaTime);
+    const double bottom = ffCrop(*_crop, QVChannelCrop::kBottomID, mediaTime);
+    const double x = std::min(W - right, left), y = std::min(top, H - bottom);
+    auto side = [](double v) {
+        return static_cast<std::int32_t>(std::clamp<long>(std::lround(std::isfinite(v) ? v : 0.0), -(1l << 30), 1l << 30));
+    };
+    // The window is the requested size: the page less its crop at the
+    // request's scale.
+    request.region = {side(x * scale[0]), side(y * scale[1]),
+                      static_cast<std::int32_t>(std::min<std::uint32_t>(request.requestedWidth, 1u << 30)),
+                      static_cast<std::int32_t>(std::min<std::uint32_t>(request.requestedHeight, 1u << 30))};
 }
 
 // --- Frames -------------------------------------------------------------------------------------

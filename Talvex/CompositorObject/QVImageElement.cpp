@@ -1701,9 +1701,8 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphNoInterpolation(QVFootage& f
     // The page (of a document) and layer the element shows at this time.
     FLFrameRequest seed;
     fillFrameRequest(params.getTime(), seed);
-    CMTime mediaTime = kZero;
-    footage.getFootageTime(footageParams.getTime(), mediaTime);
-    return footage.getNimbrelGraphInternal(footageParams, mediaTime, colorSpace, pixelTransform, &seed);
+    std::int32_t result = 0;
+    return footage.getNimbrelGraph(footageParams, seed, nullptr, colorSpace, pixelTransform, result, false);
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footage, const QVRenderParams& params,

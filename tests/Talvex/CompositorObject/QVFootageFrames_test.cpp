@@ -11,7 +11,9 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVPlaybackEngine.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLLayerDescription.h>
@@ -36,6 +38,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
@@ -454,6 +457,205 @@ TEST(FootageFrameGraph, TheCropCutsThePictureAndKeepsItsVisiblePartCentred)
     EXPECT_FALSE(gone.getNimbrelGraph(params, nullptr, space, transform));
 }
 
+TEST(FootageFrameGraph, AStillAtAFixedSizeIsScaledToItPerAxisOrFittedWhenItIsLargerThanTheSizeCanBe)
+{
+    // A 100 x 50 still. Its fixed size can be set up to 8192 x 4096 unless
+    // a row lowers the largest values.
+    struct Row {
+        const char* name;
+        std::uint32_t fixedWidth, fixedHeight;
+        double maxWidth, maxHeight; // 0: as binding left them
+        double cropLeft;
+        double sx, sy, tx, ty; // the pixel transform
+        int firstColumn, lastColumn; // opaque graph columns of row 10
+    };
+    const Row rows[] = {
+        {"its own size", 100, 50, 0, 0, 0, 1.0, 1.0, 50.0, 25.0, 0, 99},
+        {"twice its size", 200, 100, 0, 0, 0, 0.5, 0.5, 50.0, 25.0, 0, 99},
+        {"twice its width only", 200, 50, 0, 0, 0, 0.5, 1.0, 50.0, 25.0, 0, 99},
+        // 20 item units on the left are 10 of the picture's pixels.
+        {"twice its size, 20 cut on the left", 200, 100, 0, 0, 20, 0.5, 0.5, 55.0, 25.0, 10, 99},
+        // Larger than the largest width: 1 / min(50 / 100, 40 / 50).
+        {"fitted at the largest width", 50, 40, 50, 100, 0, 2.0, 2.0, 50.0, 25.0, 0, 99},
+        // 1 / min(40 / 100, 30 / 50).
+        {"fitted at the largest height", 40, 30, 50, 30, 0, 2.5, 2.5, 50.0, 25.0, 0, 99},
+        // Neither side at its largest: per axis.
+        {"larger, neither side at its largest", 40, 25, 50, 30, 0, 2.5, 2.0, 50.0, 25.0, 0, 99},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "still", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(std::string("/media/fixed-") + row.name + ".png")));
+        clip->setVideo(100, 50, 1);
+        footage.setClip(clip);
+        if (row.maxWidth > 0) {
+            footage.getFixedWidthChannel().setMax(static_cast<float>(row.maxWidth));
+            footage.getFixedHeightChannel().setMax(static_cast<float>(row.maxHeight));
+        }
+        footage.setFixedResolution(row.fixedWidth, row.fixedHeight, kCMTimeZero);
+        ASSERT_EQ(footage.getFixedWidth(kCMTimeZero), row.fixedWidth) << row.name;
+        ASSERT_EQ(footage.getFixedHeight(kCMTimeZero), row.fixedHeight) << row.name;
+        dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(QVChannelCrop::kLeftID))
+            ->setValue(kCMTimeZero, row.cropLeft);
+        QVRenderParams params;
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = footage.getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(node) << row.name;
+        EXPECT_DOUBLE_EQ(transform[0][0], row.sx) << row.name;
+        EXPECT_DOUBLE_EQ(transform[1][1], row.sy) << row.name;
+        EXPECT_DOUBLE_EQ(transform[0][3], row.tx) << row.name;
+        EXPECT_DOUBLE_EQ(transform[1][3], row.ty) << row.name;
+        // The item's bounds stay the fixed size less the crop.
+        KWRect<double> bounds;
+        footage.getBounds(bounds, QVRenderState(), FLFrameRequest());
+        EXPECT_DOUBLE_EQ(bounds.width, row.fixedWidth - row.cropLeft) << row.name;
+        EXPECT_DOUBLE_EQ(bounds.height, row.fixedHeight) << row.name;
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, 100, 50), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap) << row.name;
+        for (int x = 0; x < 100; ++x) {
+            const bool inside = x >= row.firstColumn && x <= row.lastColumn;
+            EXPECT_EQ(bitmap->getRowAddress(10)[4 * x + 3], inside ? 255 : 0) << row.name << " column " << x;
+        }
+    }
+}
+
+TEST(FootageFrameGraph, AnElementShowingMissingMediaDrawsItsPlaceholderExceptInTheHostsRenders)
+{
+    QVDocument document(false);
+    qvnodetest::NodeTestScene scene(&document, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "gone", 7411);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto* element = new QVImageElement(nullptr, "shows gone", 7412);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    ASSERT_TRUE(footage->getIsFileMissing());
+    for (const bool host : {false, true}) {
+        QVRenderParams params;
+        if (host)
+            params.setPlaybackEngine(QVPlaybackEngine(kQVPlaybackEngineTypeHost));
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        EXPECT_EQ(static_cast<bool>(element->getNimbrelGraph(params, nullptr, space, transform)), !host)
+            << (host ? "a host render" : "the application's render");
+    }
+}
+
+/// A resolution-independent page that notes the window each read asks for.
+class WindowedPageClip : public FLTestClip {
+public:
+    explicit WindowedPageClip(const std::string& path) : FLTestClip(KWURL(KWString(path)))
+    {
+        setVideo(100, 50, 1);
+        setResolutionIndependent(true);
+    }
+    std::array<std::int32_t, 4> region{-1, -1, -1, -1};
+
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        region = request.region;
+        return FLTestClip::getFrameAsBitmap(time, request, bitmap);
+    }
+};
+
+TEST(FootageFrameGraph, APageDrawnAtTheRenderSizeIsAskedForTheWindowItsCropLeaves)
+{
+    // A 100 x 50 page drawn at twice the size of what its crop leaves.
+    struct Row {
+        const char* name;
+        double left, right, top, bottom;
+        int width, height; // the render size
+        std::array<std::int32_t, 4> region;
+    };
+    const Row rows[] = {
+        {"no crop", 0, 0, 0, 0, 200, 100, {0, 0, 200, 100}},
+        {"10 left, 5 top", 10, 0, 5, 0, 180, 90, {20, 10, 180, 90}},
+        {"10 right", 0, 10, 0, 0, 180, 100, {0, 0, 180, 100}},
+        {"10 bottom", 0, 0, 0, 10, 200, 80, {0, 0, 200, 80}},
+        {"every side", 10, 20, 5, 15, 140, 60, {20, 10, 140, 60}},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "page", 0);
+        auto clip = std::make_shared<WindowedPageClip>(std::string("/media/window-") + row.name + ".pdf");
+        footage.setClip(clip);
+        auto set = [&](std::uint32_t id, double value) {
+            dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(id))->setValue(kCMTimeZero, value);
+        };
+        set(QVChannelCrop::kLeftID, row.left);
+        set(QVChannelCrop::kRightID, row.right);
+        set(QVChannelCrop::kTopID, row.top);
+        set(QVChannelCrop::kBottomID, row.bottom);
+        QVRenderParams params;
+        params.setWidth(row.width);
+        params.setHeight(row.height);
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        footage.getNimbrelGraph(params, nullptr, space, transform);
+        EXPECT_EQ(clip->region, row.region) << row.name;
+    }
+}
+
+TEST(FootageFrameGraph, AFilledRequestDrawsThePlaceholderForMissingMediaExceptForTheHostOrADropZone)
+{
+    auto layered = std::make_shared<FLTestClip>(KWURL(KWString("/media/request-graph.psd")));
+    layered->setVideo(8, 6, 1);
+    FLLayerDescription one, two;
+    one.width = two.width = 8;
+    one.height = two.height = 6;
+    layered->setLayers({one, two});
+    struct Row {
+        const char* name;
+        bool bound, dropZone, host;
+        std::int32_t layer;
+        bool drawn;
+        std::int32_t result;
+    };
+    const Row rows[] = {
+        {"missing media", false, false, false, 0, true, 0},
+        {"missing media in a host render", false, false, true, 0, false, 0},
+        {"a drop zone's missing placeholder", false, true, false, 0, false, 0},
+        {"the merged picture", true, false, false, 0, true, 0},
+        {"the merged picture in a host render", true, false, true, 0, true, 0},
+        {"the last layer", true, false, false, 2, true, 0},
+        {"a layer beyond the last", true, false, false, 3, false, 2},
+    };
+    for (const Row& row : rows) {
+        for (const bool own : {true, false}) {
+            QVFootage footage(nullptr, "request", 0);
+            if (row.bound) {
+                footage.setClip(layered);
+            } else if (row.dropZone) {
+                footage.setIsDropZoneMedia(true);
+                footage.setAbsoluteFileURL(KWURL(KWString("/old/install/Drop Zone.tiff")));
+                footage.openMedia();
+                ASSERT_TRUE(footage.getIsDZFileMissing()) << row.name;
+            }
+            ASSERT_EQ(footage.getIsFileMissing(), !row.bound) << row.name;
+            QVRenderParams params;
+            if (row.host)
+                params.setPlaybackEngine(QVPlaybackEngine(kQVPlaybackEngineTypeHost));
+            FLFrameRequest request;
+            request.layer = row.layer;
+            KWColorSpaceHandle space;
+            KWMatrix44Tmpl<double> transform;
+            std::int32_t result = -1;
+            const NBRef<NBNode> node =
+                footage.getNimbrelGraph(params, request, nullptr, space, transform, result, own);
+            EXPECT_EQ(static_cast<bool>(node), row.drawn) << row.name;
+            EXPECT_EQ(result, row.result) << row.name;
+            // The placeholder comes at the remembered 256 x 256, centred.
+            if (row.drawn && !row.bound) {
+                EXPECT_DOUBLE_EQ(transform[0][3], 128.0) << row.name;
+                EXPECT_DOUBLE_EQ(transform[1][3], 128.0) << row.name;
+            }
+        }
+    }
+}
+
 TEST(FootageRenderMemory, EachFrameIsCountedOncePerSet)
 {
     struct Row {
@@ -666,6 +868,37 @@ TEST(FootageFrameRequest, TheLocationHintAndTheMediaResolutionModeOfARender)
     FLFrameRequest request;
     loose.prepareFrameRequest(params, request);
     EXPECT_EQ(request.resolutionMode, 1);
+}
+
+TEST(FootageFrameRequest, TheFrameDurationIsTheScenesOrOutsideASceneTheClips)
+{
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/thirty.mov")));
+    clip->setVideo(8, 6, 10, CMTimeMake(1, 30));
+    struct Row {
+        const char* name;
+        bool inScene;
+        CMTime expected;
+    };
+    const Row rows[] = {
+        {"a 30 fps movie in a 25 fps scene", true, CMTimeMake(1, 25)},
+        {"the movie outside a scene", false, CMTimeMake(1, 30)},
+    };
+    for (const Row& row : rows) {
+        QVDocument document(false);
+        qvnodetest::NodeTestScene scene(&document, CMTimeMake(1, 25));
+        auto* footage = new QVFootage(nullptr, "thirty", 7402);
+        std::unique_ptr<QVFootage> loose;
+        if (row.inScene)
+            scene.addRootNodeBefore(footage, nullptr);
+        else
+            loose.reset(footage);
+        footage->setClip(clip);
+        FLFrameRequest request;
+        request.frameDuration = CMTimeMake(1, 7);
+        ASSERT_EQ(footage->prepareFrameRequest(paramsAt(kCMTimeZero), request), 0) << row.name;
+        EXPECT_EQ(CMTimeCompare(request.frameDuration, row.expected), 0)
+            << row.name << ": " << request.frameDuration.value << "/" << request.frameDuration.timescale;
+    }
 }
 
 TEST(FootageFrameRequest, PreparingRefusesWithoutAClipOrTheLayerAndItsCallersActOnIt)

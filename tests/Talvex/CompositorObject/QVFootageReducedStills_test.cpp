@@ -99,20 +99,27 @@ TEST_F(ReducedStillTest, AGigabyteOfZerosShownAtAFrameOf1080RowsTakesMegabytesOf
     QVFootage footage(nullptr, "bomb", 0);
     footage.setClip(clip);
 
+    // Its fixed size is held to the largest, 8192 x 8192, and the picture
+    // fitted to it: two picture pixels to a unit of the item.
+    EXPECT_EQ(footage.getFixedWidth(kCMTimeZero), 8192u);
+    EXPECT_EQ(footage.getFixedHeight(kCMTimeZero), 8192u);
+
     QVCacheManager* cache = QVCacheManager::Instance();
     const std::uint64_t before = cache->getImageBytes();
     QVRenderParams params;
     KWColorSpaceHandle space;
-    KWMatrix44Tmpl<double> transform = drawnAt(1080.0 / 16384.0);
-    EXPECT_EQ(QVFootage::stillReductionFor(transform), 8u);
+    EXPECT_EQ(QVFootage::stillReductionFor(drawnAt(1080.0 / 16384.0)), 8u);
+    KWMatrix44Tmpl<double> transform = drawnAt(1080.0 / 8192.0);
     const NBRef<NBNode> node = footage.getNimbrelGraph(params, nullptr, space, transform);
     ASSERT_TRUE(node) << clip->getLastError();
     // 2048 x 2048 at four bytes: 16 MiB, against 1024 MiB whole.
     const std::uint64_t added = cache->getImageBytes() - before;
     EXPECT_GT(added, 0u) << "the frame is cached";
     EXPECT_LE(added, std::uint64_t(2048) * 2048 * 4 + 4096);
-    EXPECT_EQ(transform[0][0], 1.0 / 8.0);
-    EXPECT_EQ(transform[1][1], 1.0 / 8.0);
+    // Graph pixels per unit: 2 picture pixels, each an eighth of a graph
+    // pixel.
+    EXPECT_EQ(transform[0][0], 1.0 / 4.0);
+    EXPECT_EQ(transform[1][1], 1.0 / 4.0);
     EXPECT_EQ(transform[0][3], 1024.0);
     EXPECT_EQ(transform[1][3], 1024.0);
     const std::shared_ptr<KWBitmap> corner = renderGraph(node, 16, 16);
@@ -121,12 +128,13 @@ TEST_F(ReducedStillTest, AGigabyteOfZerosShownAtAFrameOf1080RowsTakesMegabytesOf
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(std::memcmp(corner->getRowAddress(y) + 4 * x, "\0\0\0\0", 4), 0) << x << ", " << y;
 
-    // Shown at its own size the picture would pass the budget: refused with
-    // the reason, nothing drawn and nothing more cached.
+    // Shown at its own pixels (twice the item's size) the picture would
+    // pass the budget: refused with the reason, nothing drawn and nothing
+    // more cached.
     QVFootage whole(nullptr, "bomb at full size", 0);
     whole.setClip(clip);
-    KWMatrix44Tmpl<double> identity;
-    EXPECT_FALSE(whole.getNimbrelGraph(params, nullptr, space, identity));
+    KWMatrix44Tmpl<double> ownPixels = drawnAt(2.0);
+    EXPECT_FALSE(whole.getNimbrelGraph(params, nullptr, space, ownPixels));
     EXPECT_NE(clip->getLastError().find("(16384 x 16384, 8 bits a component) would take 1024 MiB decoded at the "
                                         "size the frame shows it, more than the 512 MiB a still may take"),
               std::string::npos)

@@ -132,6 +132,65 @@ TEST_F(RenderFootageFramesTest, AnImageSequenceShowsOneStillAFrameAtTheProjectsR
     EXPECT_EQ(render(at("s.plxn"), 0, 7, ""), expected) << "GL";
 }
 
+TEST_F(RenderFootageFramesTest, AStillAtAFixedSizeOtherThanItsOwnRendersAtThatSize)
+{
+    // A 64 x 32 still, red on the left half and blue on the right, in a
+    // project of its size; its fixed width set to 32 (the height follows at
+    // 16), it shows as a 32 x 16 picture in the middle of the frame.
+    KWBitmap still(64, 32, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = still.getRowAddress(y) + 4 * x;
+            p[0] = x < 32 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 32 ? 0 : 255;
+            p[3] = 255;
+        }
+    KWImageIO::writePNG(still, KWURL(KWString(at("halves.png"))));
+    ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("halves.png")) + " -o " + quoted(at("h.plxn")))
+                  .exitCode,
+              0);
+    const plexatest::PlexaRun set =
+        plexatest::runPlexa("inspect " + quoted(at("h.plxn")) + " --object 10003 --tab object --set " +
+                            quoted("Object/Fixed Width=32") + " -o " + quoted(at("h32.plxn")) + " --overwrite");
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    ASSERT_NE(set.output.find("Object/Fixed Height"), std::string::npos) << set.output;
+    struct Probe {
+        int x, y;
+        int alpha, red, blue;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {17, 9, 255, 255, 0, "the picture's top-left corner, red"},
+        {30, 15, 255, 255, 0, "the red half ends at the middle"},
+        {33, 15, 255, 0, 255, "the blue half"},
+        {46, 22, 255, 0, 255, "the picture's bottom-right corner, blue"},
+        {14, 15, 0, 0, 0, "left of the picture"},
+        {49, 15, 0, 0, 0, "right of the picture"},
+        {30, 6, 0, 0, 0, "above the picture"},
+        {30, 25, 0, 0, 0, "below the picture"},
+    };
+    for (const char* options : {"--cpu", "--gl"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
+        const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("h32.plxn")) + " -o " +
+                                                            quoted(at("h32.png")) + " --frames 0 --overwrite " + options);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(at("h32.png"))));
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->getWidth(), 64);
+        ASSERT_EQ(got->getHeight(), 32);
+        ASSERT_EQ(got->getBytesPerRow(), 64u * 4u);
+        for (const Probe& probe : probes) {
+            const unsigned char* pixel = got->getRowAddress(probe.y) + 4 * probe.x;
+            EXPECT_NEAR(pixel[3], probe.alpha, 2) << probe.what;
+            if (probe.alpha == 0)
+                continue;
+            EXPECT_NEAR(pixel[0], probe.red, 2) << probe.what;
+            EXPECT_NEAR(pixel[2], probe.blue, 2) << probe.what;
+        }
+    }
+}
+
 TEST_F(RenderFootageFramesTest, MissingMediaRendersThePlaceholderPattern)
 {
     // A 256 x 64 still whose file is gone by the time the project renders.

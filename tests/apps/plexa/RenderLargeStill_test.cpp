@@ -1,8 +1,9 @@
 // plexa render of a still of 16384 x 16384 pixels (a megabyte of file, a
 // gigabyte decoded whole) shown small in a 1080-row frame: the still is
 // decoded at the size the frame needs, so the render takes well under the
-// gigabyte its whole picture would; shown at its own size it is refused
-// with the reason.
+// gigabyte its whole picture would. Its fixed size is held to the largest,
+// 8192 x 8192, and the picture is fitted to it: shown at twice that size,
+// at its own pixels, it is still decoded at half its size and renders.
 
 #include "PlexaTestRun.h"
 
@@ -38,7 +39,7 @@ protected:
 
     /// A 1920 x 1080 project of one layer showing still.png at `scale`:
     /// imported from a small picture, then the file is replaced by the
-    /// large one.
+    /// large one and the item takes the large one's fixed size.
     std::string project(const std::string& name, const char* scale)
     {
         const std::string still = _folder + "/still.png";
@@ -64,6 +65,11 @@ protected:
         const std::string one = "value=\"1\" default=\"1\"";
         const std::string scaled = std::string("value=\"") + scale + "\" default=\"1\"";
         replaceFirst(one, scaled, replaceFirst(one, scaled, scaleAt));
+        // The item's fixed size is the large picture's as importing it gives
+        // it: its sides held to the largest fixed size, 8192, so that the
+        // picture shows at half its pixels' size.
+        for (const char* id : {"id=\"114\"", "id=\"115\""})
+            replaceFirst("value=\"64\" default=\"64\"", "value=\"8192\" default=\"8192\"", text.find(id));
         const std::string path = _folder + "/" + name + ".plxn";
         std::ofstream(path, std::ios::binary) << text;
         return path;
@@ -106,10 +112,11 @@ constexpr long kPeakLimitKiB = 2048L * 1024;
 constexpr long kPeakLimitKiB = 768L * 1024;
 #endif
 
-TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndShownWholeItIsRefused)
+TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndShownAtItsOwnPixelsItIsDecodedAtHalf)
 {
-    const std::string fitted = project("fitted", "0.0659");   // 1080 / 16384
-    const std::string whole = project("whole", "1");
+    // The item is 8192 units high: 1080 / 8192; 2 shows its own pixels.
+    const std::string fitted = project("fitted", "0.1318");
+    const std::string whole = project("whole", "2");
     write(_folder + "/still.png", plexa::test::zeroPNG(16384));
 
     const Run small = render(fitted, _folder + "/fitted.%04d.png");
@@ -123,12 +130,11 @@ TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndSh
     EXPECT_EQ(frame->getWidth(), 1920);
     EXPECT_EQ(frame->getHeight(), 1080);
 
+    // Decoded whole it would take more than the 512 MiB a still may take
+    // and be refused; at half its size it is a quarter of that.
     const Run large = render(whole, _folder + "/whole.%04d.png");
-    EXPECT_EQ(large.exitCode, 1);
-    EXPECT_NE(large.errors.find("(16384 x 16384, 8 bits a component) would take 1024 MiB decoded at the size the "
-                                "frame shows it, more than the 512 MiB a still may take"),
-              std::string::npos)
-        << large.errors;
+    EXPECT_EQ(large.exitCode, 0) << large.errors;
+    EXPECT_EQ(large.errors.find("would take"), std::string::npos) << large.errors;
 }
 
 } // namespace renderlargestilltest
