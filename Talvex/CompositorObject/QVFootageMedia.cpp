@@ -3,12 +3,15 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -231,7 +234,11 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
     // A sequence's files carry no rate: it takes the project's.
     double mediaRate = _clip->getFrameRate();
     if (_clip->isImageSequence()) {
-        const double rate = ftProjectRateForSize(getScene(), _missingWidth, _missingHeight, 0.0);
+        // Without a scene of its own (and no preset of its size) the
+        // sequence goes by the current document's.
+        QVScene* current = getScene() ? nullptr : sceneOrCurrentDocument();
+        const double fallback = current ? current->getDisplayRate(kFtZero) : 0.0;
+        const double rate = ftProjectRateForSize(getScene(), _missingWidth, _missingHeight, fallback);
         if (ftUsableRate(rate) && _clip->setFrameRate(rate))
             mediaRate = _clip->getFrameRate();
     }
@@ -460,6 +467,8 @@ bool QVFootage::getFixedResolutionParamsShown() const { return !_fixedWidth->tes
 
 void QVFootage::updateLayerChannels()
 {
+    // An element's footage reference resolves in the element's own scene: an
+    // item outside every scene is shown by no element to update.
     QVScene* scene = getScene();
     if (!scene)
         return;
@@ -510,6 +519,14 @@ double QVFootage::usableUserRate() const
 
 QVScene* QVFootage::sceneForRates() const { return getScene(); }
 
+QVScene* QVFootage::sceneOrCurrentDocument() const
+{
+    if (QVScene* scene = getScene())
+        return scene;
+    QVDocument* current = theApp ? theApp->getCurrentDoc() : nullptr;
+    return current ? current->getScene() : nullptr;
+}
+
 CMTime QVFootage::getFrameRateAsTime() const { return getRateAsTime(getFrameRate()); }
 
 CMTime QVFootage::getUserFrameRateAsTime() const { return getRateAsTime(getUserFrameRate()); }
@@ -555,7 +572,7 @@ double QVFootage::getMaximumDuration()
 {
     if (isSingleFrame())
         return 1.0;
-    QVScene* scene = sceneForRates();
+    QVScene* scene = sceneOrCurrentDocument();
     if (!scene)
         return 1.0;
     return std::ceil(getSeconds() * ftSceneRate(scene));
@@ -576,7 +593,7 @@ void QVFootage::setUserFrameRate(double rate, bool changeFlag)
 
 void QVFootage::adjustDurationForChangedFrameRate(bool changeFlag)
 {
-    QVScene* scene = getScene();
+    QVScene* scene = sceneOrCurrentDocument();
     if (!scene)
         return;
     const CMTime frame = scene->getFrameDuration();
@@ -596,15 +613,18 @@ void QVFootage::adjustDurationForChangedFrameRate(bool changeFlag)
                 const KWTimeRange own = element->getTimeExtent();
                 // Elements as long as the media was follow it; trimmed ones keep
                 // their length.
+                // Through the retiming rules, so that a retimed element's
+                // speed, loop and dependants follow.
                 if (std::fabs(CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration)) < 1e-4)
-                    element->setTimeExtent(KWTimeRange(own.start, duration));
+                    if (auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()))
+                        QVRetimingUtil::SetTimeExtent(root, KWTimeRange(own.start, duration), frame);
             }
             scene->endCaptureModifiedChannels();
         }
     }
     _naturalDuration = duration;
-    if (!changeFlag)
-        if (QVDocument* document = scene->getDocument())
+    if (!changeFlag && getScene())
+        if (QVDocument* document = getScene()->getDocument())
             document->postNotification(0x1800);
     _frameRateApplied = true;
 }
@@ -647,8 +667,12 @@ void QVFootage::didAddToScene(QVScene* scene)
     // A clip whose rate follows the project's plays at the scene's.
     if (scene && hasMedia() && _clip->frameRateFollowsProject()) {
         const double rate = ftSceneRate(scene);
+        // The same length in the scene's frames.
+        const double clipRate = _clip->getFrameRate();
+        const double seconds = clipRate > 0.0 ? static_cast<double>(_clip->getFrameCount()) / clipRate : 0.0;
         if (_clip->getFrameRate() != rate)
             _clip->setFrameRate(rate);
+        _clip->setFrameCount(static_cast<std::uint64_t>(std::trunc(seconds * rate)));
         setUserFrameRate(rate, false);
     }
     // Without a pixel aspect of its clip's own, the item takes the scene's.
