@@ -467,9 +467,9 @@ bool QVFootage::getFixedResolutionParamsShown() const { return !_fixedWidth->tes
 
 void QVFootage::updateLayerChannels()
 {
-    // An element's footage reference resolves in the element's own scene: an
-    // item outside every scene is shown by no element to update.
-    QVScene* scene = getScene();
+    // An item outside every scene goes by the current document's: the
+    // elements there that name its identifier.
+    QVScene* scene = sceneOrCurrentDocument();
     if (!scene)
         return;
     const std::set<std::uint32_t>* dependants = scene->getDependantNodes(getInstanceID());
@@ -652,8 +652,9 @@ void QVFootage::getFootageTime(const CMTime& sceneTime, CMTime& mediaTime) const
 void QVFootage::didAddToScene(QVScene* scene)
 {
     QVSceneNode::didAddToScene(scene);
-    // Sequences (and stills of many frames) take the project's rate.
-    if (hasMedia() && (_clip->isImageSequence() || (isStill() && getFrames() > 1))) {
+    // Sequences (and stills of many frames) take the project's rate; a clip
+    // still bound to a missing file counts its remembered frames.
+    if (_clip && (_clip->isImageSequence() || (isStill() && getFrames() > 1))) {
         const double rate = scene ? ftProjectRateForSize(scene, _missingWidth, _missingHeight, _clip->getFrameRate())
                                   : _clip->getFrameRate();
         if (ftUsableRate(rate)) {

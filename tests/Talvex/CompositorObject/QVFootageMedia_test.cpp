@@ -768,6 +768,62 @@ TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneGoesByTheCurrentDocum
     EXPECT_DOUBLE_EQ(alone.getMaximumDuration(), 1.0);
 }
 
+TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneRebuildsTheLayerListsOfTheCurrentScenesElements)
+{
+    // An element of the current document's scene shows a layered picture;
+    // the picture gains a layer. An item outside every scene under the same
+    // identifier (one made to stand in for it) has the elements that name
+    // that identifier there rebuild their layer lists.
+    FLLayerDescription layer;
+    layer.width = 20;
+    layer.height = 10;
+    auto clip = movie("/media/layers.psd", 1, CMTimeMake(1, 30), 40, 30);
+    clip->setLayers({layer, layer});
+    auto* footage = new QVFootage(nullptr, "layers", 6301);
+    scene().addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 6302);
+    scene().addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    scene().recalcDependencies();
+    element->updateLayerChannel(false);
+    auto* number = dynamic_cast<QVChannel*>(element->getPropertiesFolder().getChildWithID(QVImageElement::kLayerNumberID));
+    ASSERT_NE(number, nullptr);
+    ASSERT_DOUBLE_EQ(number->getMax(), 2.0);
+
+    clip->setLayers({layer, layer, layer});
+    QVFootage loose(nullptr, "loose", 6301);
+    ASSERT_EQ(loose.getScene(), nullptr);
+    loose.updateLayerChannels();
+    EXPECT_DOUBLE_EQ(number->getMax(), 3.0) << "rebuilt through the current document's scene";
+
+    // Without a current document there is no scene to go by.
+    clip->setLayers({layer, layer, layer, layer});
+    _app.setCurrentDoc(nullptr);
+    loose.updateLayerChannels();
+    EXPECT_DOUBLE_EQ(number->getMax(), 3.0);
+}
+
+TEST(QVFootageMedia, ASequenceWhoseFileWentMissingTakesTheScenesRateByItsRememberedFrames)
+{
+    // Ten 37 x 23 frames (no preset of that size) bound at 30 fps outside a
+    // scene, then the file is lost with the clip still bound: joining a
+    // 25 fps scene, the remembered ten frames still make it a sequence that
+    // plays at the scene's display rate.
+    auto clip = movie("/media/lost[001-010].png", 10, CMTimeMake(1, 30), 37, 23);
+    auto* footage = new QVFootage(nullptr, "lost", 6401);
+    footage->setClip(clip);
+    ASSERT_DOUBLE_EQ(footage->getUserFrameRate(), 30.0);
+    ASSERT_NE(footage->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/lost[001-010].png"))), 0);
+    ASSERT_TRUE(footage->getIsFileMissing());
+    ASSERT_EQ(footage->getFrames(), 10u);
+    QVScene scene(nullptr);
+    scene.getSettings().setFrameRate(25.0, false);
+    scene.addRootNodeBefore(footage, nullptr);
+    EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0);
+    EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0);
+}
+
 TEST(QVFootageMedia, OpeningReportsTheMediaLibrarysResult)
 {
     namespace fs = std::filesystem;
