@@ -118,7 +118,9 @@ std::int32_t QVFootage::openCandidate(const std::string& path, bool gammaFromFil
 
 std::int64_t QVFootage::openMedia()
 {
-    if (_mediaOpened || (_clip && !_fileMissing))
+    // One attempt for an item read from a project; a bound clip, present or
+    // gone missing since, is for reconnection to replace.
+    if (_mediaOpened || _clip)
         return 0;
     std::int32_t result = kFLNoErr;
     bool tried = false;

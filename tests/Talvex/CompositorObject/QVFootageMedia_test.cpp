@@ -824,6 +824,25 @@ TEST(QVFootageMedia, ASequenceWhoseFileWentMissingTakesTheScenesRateByItsRemembe
     EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0);
 }
 
+TEST(QVFootageMedia, AnItemWithABoundClipOpensNothingFromItsProject)
+{
+    // A clip stays bound while its file went missing; the project's location
+    // now holds media. Opening the project's media is not a reconnection:
+    // nothing is opened, the item stays missing with its clip.
+    const std::string there = "/media/qvfootagemedia-project/now-here.mov";
+    FLMediaManager::getInstance().registerClip(KWURL(KWString(there)), movie(there.c_str(), 20, CMTimeMake(1, 30)));
+    QVFootage footage(nullptr, "bound", 0);
+    auto clip = movie("/media/qvfootagemedia-project/bound.mov", 10, CMTimeMake(1, 30));
+    footage.setClip(clip);
+    ASSERT_NE(footage.openURL(KWURL(KWString("/nonexistent/qvfootagemedia/bound.mov"))), 0);
+    ASSERT_TRUE(footage.getIsFileMissing());
+    footage.setAbsoluteFileURL(KWURL(KWString(there)));
+    EXPECT_EQ(footage.openMedia(), 0);
+    EXPECT_TRUE(footage.getIsFileMissing());
+    EXPECT_EQ(footage.getClip(), clip);
+    FLMediaManager::getInstance().unregisterClip(KWURL(KWString(there)));
+}
+
 TEST(QVFootageMedia, OpeningReportsTheMediaLibrarysResult)
 {
     namespace fs = std::filesystem;
