@@ -460,7 +460,8 @@ void QVFootage::setGammaFromFile(bool changeFlag)
 
 void QVFootage::showFixedResolutionParams(bool show)
 {
-    const bool visible = show && hasMedia() && _clip->getFrameCount() == 1;
+    // A clip still bound to a file gone missing counts as it did.
+    const bool visible = show && _clip && _clip->getFrameCount() == 1;
     _fixedWidth->setFlag(kQVChannelFlagHidden, !visible);
     _fixedHeight->setFlag(kQVChannelFlagHidden, !visible);
 }

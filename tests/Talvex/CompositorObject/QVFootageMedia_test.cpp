@@ -843,6 +843,42 @@ TEST(QVFootageMedia, AnItemWithABoundClipOpensNothingFromItsProject)
     FLMediaManager::getInstance().unregisterClip(KWURL(KWString(there)));
 }
 
+TEST(QVFootageMedia, GammaFromTheFileAndTheFixedSizeSwitchFollowTheClip)
+{
+    // The file's gamma when it has one, else the working gamma; a missing
+    // file changes nothing. The fixed size is offered for a clip of a single
+    // frame only, also one still bound to a file gone missing.
+    struct Case {
+        const char* what;
+        std::uint64_t frames;
+        double clipGamma;
+        bool lose;
+        double gamma;      // channel 124 after setGammaFromFile
+        bool fixedShown;   // after showFixedResolutionParams(true)
+    };
+    const Case cases[] = {
+        {"a still with a gamma", 1, 2.2, false, 2.2, true},
+        {"a movie without one", 40, 0.0, false, QVFootage::kWorkingGamma, false},
+        {"a missing still", 1, 2.2, true, 1.8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVFootage footage(nullptr, "gamma", 0);
+        auto clip = movie(c.frames == 1 ? "/media/gamma.png" : "/media/gamma.mov", c.frames, CMTimeMake(1, 30));
+        clip->setGamma(c.clipGamma);
+        footage.setClip(clip, false, false, false);
+        footage.getGammaChannel().setValue(kCMTimeZero, 1.8);
+        if (c.lose)
+            ASSERT_NE(footage.openURL(KWURL(KWString("/nonexistent/qvfootagemedia/gamma.png"))), 0);
+        footage.setGammaFromFile(false);
+        EXPECT_DOUBLE_EQ(footage.getGammaChannel().getValueAsDouble(kCMTimeZero), c.gamma);
+        footage.showFixedResolutionParams(true);
+        EXPECT_EQ(footage.getFixedResolutionParamsShown(), c.fixedShown);
+        footage.showFixedResolutionParams(false);
+        EXPECT_FALSE(footage.getFixedResolutionParamsShown());
+    }
+}
+
 TEST(QVFootageMedia, OpeningReportsTheMediaLibrarysResult)
 {
     namespace fs = std::filesystem;
