@@ -759,6 +759,9 @@ private:
     double usableUserRate() const;
     /// The scene to go by: the item's.
     QVScene* sceneForRates() const;
+    /// The item's scene, or the current document's while the item is in
+    /// none (an item being bound before it joins its scene).
+    QVScene* sceneOrCurrentDocument() const;
     /// Shows or hides a channel (the hidden flag), with the change flag.
     static void show(QVChannelBase* channel, bool visible, bool changeFlag);
     void rebuildColorSpaceOverrideItems();

@@ -3,12 +3,15 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -115,7 +118,9 @@ std::int32_t QVFootage::openCandidate(const std::string& path, bool gammaFromFil
 
 std::int64_t QVFootage::openMedia()
 {
-    if (_mediaOpened || (_clip && !_fileMissing))
+    // One attempt for an item read from a project; a bound clip, present or
+    // gone missing since, is for reconnection to replace.
+    if (_mediaOpened || _clip)
         return 0;
     std::int32_t result = kFLNoErr;
     bool tried = false;
@@ -231,7 +236,11 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
     // A sequence's files carry no rate: it takes the project's.
     double mediaRate = _clip->getFrameRate();
     if (_clip->isImageSequence()) {
-        const double rate = ftProjectRateForSize(getScene(), _missingWidth, _missingHeight, 0.0);
+        // Without a scene of its own (and no preset of its size) the
+        // sequence goes by the current document's.
+        QVScene* current = getScene() ? nullptr : sceneOrCurrentDocument();
+        const double fallback = current ? current->getDisplayRate(kFtZero) : 0.0;
+        const double rate = ftProjectRateForSize(getScene(), _missingWidth, _missingHeight, fallback);
         if (ftUsableRate(rate) && _clip->setFrameRate(rate))
             mediaRate = _clip->getFrameRate();
     }
@@ -451,7 +460,8 @@ void QVFootage::setGammaFromFile(bool changeFlag)
 
 void QVFootage::showFixedResolutionParams(bool show)
 {
-    const bool visible = show && hasMedia() && _clip->getFrameCount() == 1;
+    // A clip still bound to a file gone missing counts as it did.
+    const bool visible = show && _clip && _clip->getFrameCount() == 1;
     _fixedWidth->setFlag(kQVChannelFlagHidden, !visible);
     _fixedHeight->setFlag(kQVChannelFlagHidden, !visible);
 }
@@ -460,7 +470,9 @@ bool QVFootage::getFixedResolutionParamsShown() const { return !_fixedWidth->tes
 
 void QVFootage::updateLayerChannels()
 {
-    QVScene* scene = getScene();
+    // An item outside every scene goes by the current document's: the
+    // elements there that name its identifier.
+    QVScene* scene = sceneOrCurrentDocument();
     if (!scene)
         return;
     const std::set<std::uint32_t>* dependants = scene->getDependantNodes(getInstanceID());
@@ -510,6 +522,14 @@ double QVFootage::usableUserRate() const
 
 QVScene* QVFootage::sceneForRates() const { return getScene(); }
 
+QVScene* QVFootage::sceneOrCurrentDocument() const
+{
+    if (QVScene* scene = getScene())
+        return scene;
+    QVDocument* current = theApp ? theApp->getCurrentDoc() : nullptr;
+    return current ? current->getScene() : nullptr;
+}
+
 CMTime QVFootage::getFrameRateAsTime() const { return getRateAsTime(getFrameRate()); }
 
 CMTime QVFootage::getUserFrameRateAsTime() const { return getRateAsTime(getUserFrameRate()); }
@@ -555,7 +575,7 @@ double QVFootage::getMaximumDuration()
 {
     if (isSingleFrame())
         return 1.0;
-    QVScene* scene = sceneForRates();
+    QVScene* scene = sceneOrCurrentDocument();
     if (!scene)
         return 1.0;
     return std::ceil(getSeconds() * ftSceneRate(scene));
@@ -576,7 +596,7 @@ void QVFootage::setUserFrameRate(double rate, bool changeFlag)
 
 void QVFootage::adjustDurationForChangedFrameRate(bool changeFlag)
 {
-    QVScene* scene = getScene();
+    QVScene* scene = sceneOrCurrentDocument();
     if (!scene)
         return;
     const CMTime frame = scene->getFrameDuration();
@@ -596,15 +616,18 @@ void QVFootage::adjustDurationForChangedFrameRate(bool changeFlag)
                 const KWTimeRange own = element->getTimeExtent();
                 // Elements as long as the media was follow it; trimmed ones keep
                 // their length.
+                // Through the retiming rules, so that a retimed element's
+                // speed, loop and dependants follow.
                 if (std::fabs(CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration)) < 1e-4)
-                    element->setTimeExtent(KWTimeRange(own.start, duration));
+                    if (auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()))
+                        QVRetimingUtil::SetTimeExtent(root, KWTimeRange(own.start, duration), frame);
             }
             scene->endCaptureModifiedChannels();
         }
     }
     _naturalDuration = duration;
-    if (!changeFlag)
-        if (QVDocument* document = scene->getDocument())
+    if (!changeFlag && getScene())
+        if (QVDocument* document = getScene()->getDocument())
             document->postNotification(0x1800);
     _frameRateApplied = true;
 }
@@ -632,8 +655,9 @@ void QVFootage::getFootageTime(const CMTime& sceneTime, CMTime& mediaTime) const
 void QVFootage::didAddToScene(QVScene* scene)
 {
     QVSceneNode::didAddToScene(scene);
-    // Sequences (and stills of many frames) take the project's rate.
-    if (hasMedia() && (_clip->isImageSequence() || (isStill() && getFrames() > 1))) {
+    // Sequences (and stills of many frames) take the project's rate; a clip
+    // still bound to a missing file counts its remembered frames.
+    if (_clip && (_clip->isImageSequence() || (isStill() && getFrames() > 1))) {
         const double rate = scene ? ftProjectRateForSize(scene, _missingWidth, _missingHeight, _clip->getFrameRate())
                                   : _clip->getFrameRate();
         if (ftUsableRate(rate)) {
@@ -647,8 +671,12 @@ void QVFootage::didAddToScene(QVScene* scene)
     // A clip whose rate follows the project's plays at the scene's.
     if (scene && hasMedia() && _clip->frameRateFollowsProject()) {
         const double rate = ftSceneRate(scene);
+        // The same length in the scene's frames.
+        const double clipRate = _clip->getFrameRate();
+        const double seconds = clipRate > 0.0 ? static_cast<double>(_clip->getFrameCount()) / clipRate : 0.0;
         if (_clip->getFrameRate() != rate)
             _clip->setFrameRate(rate);
+        _clip->setFrameCount(static_cast<std::uint64_t>(std::trunc(seconds * rate)));
         setUserFrameRate(rate, false);
     }
     // Without a pixel aspect of its clip's own, the item takes the scene's.

@@ -62,6 +62,14 @@ bool FLTestClip::setFrameRate(double rate)
     return true;
 }
 
+bool FLTestClip::setFrameCount(std::uint64_t count)
+{
+    if (!_followsProject || !_hasVideo)
+        return false;
+    _frameCount = count;
+    return true;
+}
+
 bool FLTestClip::isOverrideColorSpaceSupported(const KWColorSpaceHandle& space) const
 {
     if (!_hasVideo)

@@ -1,15 +1,21 @@
 // The footage item's properties, media binding, rates, durations and media
 // times, with the stand-in answers of a missing file.
 
+#include "ElementTestSupport.h"
+
 #include <Talvex/Application/Factories/QVChannelEnumLayer_Factory.h>
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChannelEnumLayer.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLFrameRequest.h>
@@ -649,6 +655,228 @@ TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsAsLongAsIt)
     EXPECT_NEAR(seconds(footage->getCreationDuration()), 12.0, 1e-9);
     for (std::size_t i = 0; i < elements.size(); ++i)
         EXPECT_NEAR(seconds(elements[i]->getTimeExtent().duration), cases[i].afterSeconds, 1e-6) << i;
+}
+
+TEST(QVFootageMedia, AChangedUserRateKeepsTheLoopBarrierOfARetimedElement)
+{
+    // A looping element as long as the media (10 s), its loop barrier at
+    // 6 s: stretched to 12 s through the retiming rules, the barrier stays
+    // at 6 s and the loop takes the rest.
+    QVScene scene(nullptr);
+    scene.getSettings().setFrameRate(30.0, false);
+    auto* footage = new QVFootage(nullptr, "movie", 6101);
+    scene.addRootNodeBefore(footage, nullptr);
+    footage->setClip(movie("/media/loop.mov", 300, CMTimeMake(1, 30)));
+    auto* element = new QVImageElement(nullptr, "element", 6102);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    root->setTimeOffset(kCMTimeZero, true);
+    root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)), true);
+    QVRetimingUtil::SetDefaultRetimingState(root);
+    QVRetimingUtil::SetEndCondition(root, 1);
+    QVRetimingUtil::SetLoopOffset(root, CMTimeMake(180, 30));
+    ASSERT_NEAR(seconds(element->getTimeExtent().duration), 10.0, 1e-9);
+    ASSERT_NEAR(seconds(QVRetimingUtil::GetLoopOffset(root)), 6.0, 1e-9);
+    scene.recalcDependencies();
+
+    footage->setUserFrameRate(25.0, false);
+    EXPECT_NEAR(seconds(element->getTimeExtent().duration), 12.0, 1e-6);
+    EXPECT_NEAR(seconds(QVRetimingUtil::GetLoopOffset(root)), 6.0, 1e-9) << "the barrier stays";
+    EXPECT_NEAR(seconds(QVRetimingUtil::GetLoopDuration(root)), 6.0, 1e-9) << "the loop takes the rest";
+}
+
+TEST(QVFootageMedia, AClipThatFollowsTheProjectCountsItsFramesAtTheScenesRate)
+{
+    // 48 frames at 24 a second (2 s) join a 30 fps scene: 60 frames at 30.
+    QVScene scene(nullptr);
+    scene.getSettings().setFrameRate(30.0, false);
+    // Named after a real movie file, so that the item reads it as a movie.
+    const std::string file = std::filesystem::path(PLEXA_TEST_DATA_DIR "/../../samples/media/count24.mov")
+                                 .lexically_normal()
+                                 .string();
+    auto* footage = new QVFootage(nullptr, "follower", 6201);
+    auto clip = movie(file.c_str(), 48, CMTimeMake(1, 24));
+    clip->setFrameRateFollowsProject(true);
+    footage->setClip(clip);
+    scene.addRootNodeBefore(footage, nullptr);
+    EXPECT_DOUBLE_EQ(clip->getFrameRate(), 30.0);
+    EXPECT_EQ(clip->getFrameCount(), 60u) << "the same 2 s in the scene's frames";
+    EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 30.0);
+
+    // A clip that keeps its own frames is not recounted.
+    auto* own = new QVFootage(nullptr, "own", 6202);
+    auto kept = movie(file.c_str(), 48, CMTimeMake(1, 24));
+    own->setClip(kept);
+    scene.addRootNodeBefore(own, nullptr);
+    EXPECT_EQ(kept->getFrameCount(), 48u);
+}
+
+namespace {
+
+/// An item outside any scene while a document is current.
+class QVFootageMediaCurrentDocument : public elementtest::ElementFixture {
+protected:
+    QVFootageMediaCurrentDocument()
+    {
+        scene().getSettings().setFrameRate(25.0, false);
+        _app.setCurrentDoc(document.get());
+    }
+    ~QVFootageMediaCurrentDocument() override { _app.setCurrentDoc(nullptr); }
+};
+
+} // namespace
+
+TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneGoesByTheCurrentDocumentsScene)
+{
+    // A sequence of ten 37 × 23 frames (no preset of that size) bound before
+    // it joins a scene: it plays at the current document's 25 fps, its extent
+    // is its ten frames there, and the timing inspector counts ten frames.
+    QVFootage footage(nullptr, "loose", 0);
+    ASSERT_EQ(footage.getScene(), nullptr);
+    QVNotificationManager* manager = document->getNotificationManager();
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned flags) override { all |= flags; }
+    } seen;
+    if (manager) {
+        document->addCPPObserver(&seen, 0);
+        manager->processNotifications();
+        seen.all = 0;
+    }
+    auto clip = movie("/media/loose[001-010].png", 10, CMTimeMake(1, 30), 37, 23);
+    footage.setClip(clip);
+    EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0) << "the current document's display rate";
+    EXPECT_DOUBLE_EQ(footage.getUserFrameRate(), 25.0);
+    EXPECT_GT(seconds(footage.getDuration()), 0.0);
+    EXPECT_NEAR(seconds(footage.getTimeExtent().duration), seconds(footage.getDuration()), 1e-9)
+        << "adjusted by the current scene";
+    EXPECT_DOUBLE_EQ(footage.getMaximumDuration(), 10.0);
+    if (manager) {
+        manager->processNotifications();
+        EXPECT_EQ(seen.all & 0x1800u, 0u) << "an item in no scene tells no document";
+        document->removeCPPObserver(&seen);
+    }
+
+    // Without a current document the item keeps the clip's rate.
+    _app.setCurrentDoc(nullptr);
+    QVFootage alone(nullptr, "alone", 0);
+    auto own = movie("/media/alone[001-010].png", 10, CMTimeMake(1, 30), 37, 23);
+    alone.setClip(own);
+    EXPECT_DOUBLE_EQ(own->getFrameRate(), 30.0);
+    EXPECT_DOUBLE_EQ(alone.getMaximumDuration(), 1.0);
+}
+
+TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneRebuildsTheLayerListsOfTheCurrentScenesElements)
+{
+    // An element of the current document's scene shows a layered picture;
+    // the picture gains a layer. An item outside every scene under the same
+    // identifier (one made to stand in for it) has the elements that name
+    // that identifier there rebuild their layer lists.
+    FLLayerDescription layer;
+    layer.width = 20;
+    layer.height = 10;
+    auto clip = movie("/media/layers.psd", 1, CMTimeMake(1, 30), 40, 30);
+    clip->setLayers({layer, layer});
+    auto* footage = new QVFootage(nullptr, "layers", 6301);
+    scene().addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "element", 6302);
+    scene().addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    scene().recalcDependencies();
+    element->updateLayerChannel(false);
+    auto* number = dynamic_cast<QVChannel*>(element->getPropertiesFolder().getChildWithID(QVImageElement::kLayerNumberID));
+    ASSERT_NE(number, nullptr);
+    ASSERT_DOUBLE_EQ(number->getMax(), 2.0);
+
+    clip->setLayers({layer, layer, layer});
+    QVFootage loose(nullptr, "loose", 6301);
+    ASSERT_EQ(loose.getScene(), nullptr);
+    loose.updateLayerChannels();
+    EXPECT_DOUBLE_EQ(number->getMax(), 3.0) << "rebuilt through the current document's scene";
+
+    // Without a current document there is no scene to go by.
+    clip->setLayers({layer, layer, layer, layer});
+    _app.setCurrentDoc(nullptr);
+    loose.updateLayerChannels();
+    EXPECT_DOUBLE_EQ(number->getMax(), 3.0);
+}
+
+TEST(QVFootageMedia, ASequenceWhoseFileWentMissingTakesTheScenesRateByItsRememberedFrames)
+{
+    // Ten 37 x 23 frames (no preset of that size) bound at 30 fps outside a
+    // scene, then the file is lost with the clip still bound: joining a
+    // 25 fps scene, the remembered ten frames still make it a sequence that
+    // plays at the scene's display rate.
+    auto clip = movie("/media/lost[001-010].png", 10, CMTimeMake(1, 30), 37, 23);
+    auto* footage = new QVFootage(nullptr, "lost", 6401);
+    footage->setClip(clip);
+    ASSERT_DOUBLE_EQ(footage->getUserFrameRate(), 30.0);
+    ASSERT_NE(footage->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/lost[001-010].png"))), 0);
+    ASSERT_TRUE(footage->getIsFileMissing());
+    ASSERT_EQ(footage->getFrames(), 10u);
+    QVScene scene(nullptr);
+    scene.getSettings().setFrameRate(25.0, false);
+    scene.addRootNodeBefore(footage, nullptr);
+    EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0);
+    EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0);
+}
+
+TEST(QVFootageMedia, AnItemWithABoundClipOpensNothingFromItsProject)
+{
+    // A clip stays bound while its file went missing; the project's location
+    // now holds media. Opening the project's media is not a reconnection:
+    // nothing is opened, the item stays missing with its clip.
+    const std::string there = "/media/qvfootagemedia-project/now-here.mov";
+    FLMediaManager::getInstance().registerClip(KWURL(KWString(there)), movie(there.c_str(), 20, CMTimeMake(1, 30)));
+    QVFootage footage(nullptr, "bound", 0);
+    auto clip = movie("/media/qvfootagemedia-project/bound.mov", 10, CMTimeMake(1, 30));
+    footage.setClip(clip);
+    ASSERT_NE(footage.openURL(KWURL(KWString("/nonexistent/qvfootagemedia/bound.mov"))), 0);
+    ASSERT_TRUE(footage.getIsFileMissing());
+    footage.setAbsoluteFileURL(KWURL(KWString(there)));
+    EXPECT_EQ(footage.openMedia(), 0);
+    EXPECT_TRUE(footage.getIsFileMissing());
+    EXPECT_EQ(footage.getClip(), clip);
+    FLMediaManager::getInstance().unregisterClip(KWURL(KWString(there)));
+}
+
+TEST(QVFootageMedia, GammaFromTheFileAndTheFixedSizeSwitchFollowTheClip)
+{
+    // The file's gamma when it has one, else the working gamma; a missing
+    // file changes nothing. The fixed size is offered for a clip of a single
+    // frame only, also one still bound to a file gone missing.
+    struct Case {
+        const char* what;
+        std::uint64_t frames;
+        double clipGamma;
+        bool lose;
+        double gamma;      // channel 124 after setGammaFromFile
+        bool fixedShown;   // after showFixedResolutionParams(true)
+    };
+    const Case cases[] = {
+        {"a still with a gamma", 1, 2.2, false, 2.2, true},
+        {"a movie without one", 40, 0.0, false, QVFootage::kWorkingGamma, false},
+        {"a missing still", 1, 2.2, true, 1.8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVFootage footage(nullptr, "gamma", 0);
+        auto clip = movie(c.frames == 1 ? "/media/gamma.png" : "/media/gamma.mov", c.frames, CMTimeMake(1, 30));
+        clip->setGamma(c.clipGamma);
+        footage.setClip(clip, false, false, false);
+        footage.getGammaChannel().setValue(kCMTimeZero, 1.8);
+        if (c.lose)
+            ASSERT_NE(footage.openURL(KWURL(KWString("/nonexistent/qvfootagemedia/gamma.png"))), 0);
+        footage.setGammaFromFile(false);
+        EXPECT_DOUBLE_EQ(footage.getGammaChannel().getValueAsDouble(kCMTimeZero), c.gamma);
+        footage.showFixedResolutionParams(true);
+        EXPECT_EQ(footage.getFixedResolutionParamsShown(), c.fixedShown);
+        footage.showFixedResolutionParams(false);
+        EXPECT_FALSE(footage.getFixedResolutionParamsShown());
+    }
 }
 
 TEST(QVFootageMedia, OpeningReportsTheMediaLibrarysResult)

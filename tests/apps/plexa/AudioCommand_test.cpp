@@ -2,8 +2,9 @@
 // (track level and pan, master level, the 16-bit rounding, the 0.99 clamp);
 // two ranges mixed apart and joined equal one mixdown; the null device plays
 // in real time and --loop loops; existing files and bad options are refused;
-// a track at half speed set in the file lasts twice as long; 44.1 kHz sources
-// mixed at 48 kHz equal libswresample's own conversion of them, summed.
+// a track at half speed set in the file lasts twice as long, and no longer
+// than its extent; 44.1 kHz sources mixed at 48 kHz equal libswresample's own
+// conversion of them, summed.
 
 #include "PlexaTestRun.h"
 #include "support/WavFile.h"
@@ -219,20 +220,28 @@ TEST_F(AudioCommandTest, RangesMixedApartAndJoinedEqualOneMixdown)
 
 TEST_F(AudioCommandTest, ATrackAtHalfSpeedLastsTwiceItsLength)
 {
-    // Two seconds of (1000, −1000) at 44.1 kHz; the file gives the track
-    // speed 0.5.
+    // Two seconds of (1000, −1000) at 44.1 kHz: the imported track is as
+    // long as the sound. The file gives the track speed 0.5 as plexa edit
+    // writes it (the media played over twice the duration); a speed written
+    // into the file alone leaves the track's two seconds, and the track still
+    // ends where its extent does.
     const std::string file = project(1000, -1000, 1.0, 0.0, 1.0, 2.0);
-    std::string text = contents(file);
     const std::string half = _folder + "/half.plxn";
+    ASSERT_EQ(runPlexa("edit " + quoted(file) + " --speed source.wav=0.5 -o " + quoted(half) + " --overwrite").exitCode,
+              0);
+    std::string text = contents(file);
+    const std::string speedOnly = _folder + "/speed-only.plxn";
     replaceOnce(text, "<parameter name=\"Speed\" id=\"111\" flags=\"4259840\" factoryID=\"17\" value=\"1\"",
                 "<parameter name=\"Speed\" id=\"111\" flags=\"4259840\" factoryID=\"17\" value=\"0.5\"");
-    std::ofstream(half, std::ios::binary) << text;
+    std::ofstream(speedOnly, std::ios::binary) << text;
     struct Case {
         const char* what;
         std::string project;
         std::size_t end;
     };
-    const Case cases[] = {{"speed 1: two seconds", file, 88200}, {"speed 0.5: four seconds", half, 176400}};
+    const Case cases[] = {{"speed 1: two seconds", file, 88200},
+                          {"speed 0.5: four seconds", half, 176400},
+                          {"speed 0.5 in a two-second extent: two seconds", speedOnly, 88200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string out = _folder + "/speed.wav";

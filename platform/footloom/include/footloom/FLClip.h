@@ -123,6 +123,10 @@ public:
     virtual std::uint32_t getPageCount() const { return 0; }
     /// Whether the clip's frame rate is the project's rather than its own.
     virtual bool frameRateFollowsProject() const { return false; }
+    /// Counts the picture anew in frames (a clip whose rate follows the
+    /// project, at the project's rate). False, nothing changed, for a clip
+    /// whose frames are its file's.
+    virtual bool setFrameCount(std::uint64_t) { return false; }
     /// Whether a user gamma does not apply to its pixels.
     virtual bool ignoresUserGamma() const { return false; }
     /// Whether its pixels may be shown as if in `space` instead of the

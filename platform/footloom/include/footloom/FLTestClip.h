@@ -50,6 +50,9 @@ public:
     /// describes, RGBA8 until set; the frames stay RGBA8 whatever it says.
     void setChannelOrder(std::int32_t order) { _channelOrder = order; }
     void setFloatOutput(bool on) { _floatOutput = on; }
+    /// A clip that plays at the project's rate: it also takes a new frame
+    /// count (setFrameCount).
+    void setFrameRateFollowsProject(bool on) { _followsProject = on; }
     /// Only these colour-space identifiers (KWColorSpaceCache) may override
     /// the picture's; every one until set.
     void setSupportedColorSpaces(std::vector<int> ids) { _supportedSpaces = std::move(ids); }
@@ -68,6 +71,8 @@ public:
     std::int32_t getAlphaType() const override { return _alphaType; }
     bool isResolutionIndependent() const override { return _resolutionIndependent; }
     bool isFloatOutput() const override { return _floatOutput; }
+    bool frameRateFollowsProject() const override { return _followsProject; }
+    bool setFrameCount(std::uint64_t count) override;
     bool isOverrideColorSpaceSupported(const KWColorSpaceHandle& space) const override;
 
     std::uint32_t getAudioTrackCount() const override { return static_cast<std::uint32_t>(_tracks.size()); }
@@ -94,6 +99,7 @@ private:
     bool _resolutionIndependent = false;
     std::int32_t _channelOrder = 5;
     bool _floatOutput = false;
+    bool _followsProject = false;
     std::optional<std::vector<int>> _supportedSpaces;
     std::optional<std::vector<FLLayerDescription>> _layers;
     std::vector<AudioTrack> _tracks;
