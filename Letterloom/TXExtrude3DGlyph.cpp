@@ -2,6 +2,8 @@
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -14,6 +16,8 @@
 #include <Vantrix/VxTextExtrusion.h>
 
 #include <kernwell/KWColor.h>
+
+#include <paramlink/QVChannelDouble.h>
 
 #include <cmath>
 
@@ -121,8 +125,10 @@ void TXExtrude3DGlyph::setUpEffects(const QVRenderParams& params, TXTextObject* 
     glow.blurY = blurY;
     if (glow.visible) {
         object->getGlowOffset(time, glow.offsetX, glow.offsetY, true);
-        double radius = 0.0;
-        object->getGlowRadius(time, radius);
+        // The style's radius alone: a sequence's change of the radius does
+        // not reach the solids' glow.
+        const std::shared_ptr<TXTextStyle> style = object->styleRun ? object->styleRun->getStyle() : nullptr;
+        const double radius = style ? style->getGlowRadiusChannel().getValueAsDouble(time) : 0.0;
         glow.scale = radius * 0.1 + 1.0;
         unsigned outlineOrder = 0, glowOrder = 0;
         TXTextLayout::getLayerOrders(*object, outlineOrder, glowOrder);

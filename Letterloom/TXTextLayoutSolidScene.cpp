@@ -18,6 +18,8 @@
 #include <Talvex/CompositorObject/QVLightingStyle.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -553,10 +555,17 @@ void TXTextLayout::extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuild
         }
     }
     const KWPtr<VxCamera>& camera = params.getCamera();
-    if (camera)
-        sequence.process(builder, params.getWorkingGamut(), KWPtr<const VxCamera>(camera), params.getLights(), 0, 0);
-    else
+    if (camera) {
+        // The scene's frame size: the size of the 360-degree image a drop
+        // shadow's partition is rendered into inside an equirectangular group.
+        const QVScene* scene = getScene();
+        const int width = scene ? static_cast<int>(scene->getSettings().width) : 0;
+        const int height = scene ? static_cast<int>(scene->getSettings().height) : 0;
+        sequence.process(builder, params.getWorkingGamut(), KWPtr<const VxCamera>(camera), params.getLights(), width,
+                         height);
+    } else {
         sequence.process(builder, params.getWorkingGamut(), KWPtr<const VxCamera>(), VxLightSet(), 0, 0);
+    }
     builder->setLights(builderLights);
     builder->endInsertingIntoGroup();
 }

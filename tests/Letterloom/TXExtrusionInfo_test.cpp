@@ -6,6 +6,7 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXExtrude3DGlyph.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -138,6 +139,50 @@ TEST_F(TXExtrusionInfoTest, AGlyphsEffectComesFromItsStylesGlowAndDropShadow)
     EXPECT_FALSE(record.effect.anyVisible());
     EXPECT_EQ(record.effect.glow.scale, 1.0);
     EXPECT_EQ(record.effect.dropShadow.distance, 0.0);
+}
+
+TEST_F(TXExtrusionInfoTest, TheSolidsGlowIsScaledByTheStylesRadiusAlone)
+{
+    // A sequence behaviour adds 3 to the glow radius of the glyph: the glyph
+    // glows with radius 8, but the solids' glow filter is scaled by the
+    // style's 5 alone, with or without the sequence's part.
+    std::unique_ptr<TXTextLayout> layer = extruded(u"G", "DejaVuSans");
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVChannelFolder& root = *style.getRootChannel();
+    root.getChildWithID(TXTextStyle::kGlowFolderID)->enable(true, false);
+    dynamic_cast<QVChannel*>(
+        dynamic_cast<QVChannelFolder*>(root.getChildWithID(TXTextStyle::kGlowFolderID))
+            ->getChildWithID(TXTextStyle::kGlowRadiusID))
+        ->setValue(kCMTimeZero, 5.0, false);
+    QVChannel* sequenced = nullptr;
+    for (QVChannelBase* c : layer->getSequenceChannels().getChannels()) {
+        if (c && c->getID() == TXSequenceChannels::kGlowRadiusID)
+            sequenced = dynamic_cast<QVChannel*>(c);
+        else if (auto* folder = dynamic_cast<QVChannelFolder*>(c); folder && !sequenced)
+            sequenced = dynamic_cast<QVChannel*>(folder->getChildWithID(TXSequenceChannels::kGlowRadiusID));
+    }
+    ASSERT_NE(sequenced, nullptr);
+    sequenced->setValue(kCMTimeZero, 3.0, false);
+    TXTextObject& glyph = *layer->getTextObjects().front();
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    params.setWorkingColorSpace(KWColorSpaceCache::linearRec709());
+
+    struct Case {
+        bool sequenceOn;
+        double glyphRadius;
+    };
+    for (const Case c : {Case{false, 5.0}, Case{true, 8.0}}) {
+        SCOPED_TRACE(c.sequenceOn ? "sequence on" : "sequence off");
+        sequenced->enable(c.sequenceOn, false);
+        double radius = 0.0;
+        glyph.getGlowRadius(kCMTimeZero, radius);
+        ASSERT_DOUBLE_EQ(radius, c.glyphRadius);
+        TXExtrude3DGlyph record;
+        record.setUpEffects(params, &glyph);
+        ASSERT_TRUE(record.effect.glow.visible);
+        EXPECT_DOUBLE_EQ(record.effect.glow.scale, 1.5);
+    }
 }
 
 TEST_F(TXExtrusionInfoTest, AGlyphsGlowAndShadowColoursComeInTheRendersWorkingSpace)

@@ -28,6 +28,7 @@
 
 #include <paramlink/QVChannelBool.h>
 #include <typeset/TSAttributedString.h>
+#include <typeset/TSTypesetter.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -1976,6 +1977,76 @@ TEST_F(TXTextLayoutLayoutTest, TheTypeMethodKeepsOnlyTheHardLineBreaks)
     EXPECT_EQ(layer->getLineCount(), 2);
 }
 
+
+/// The glyphs HarfBuzz makes of the text in DejaVu Sans with the font's
+/// standard features (ligatures on), in logical order.
+std::vector<unsigned> glyphsWithStandardLigatures(const std::u16string& text)
+{
+    hb_blob_t* blob = hb_blob_create_from_file(dejaVuFile("DejaVuSans").c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
+                        static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    std::vector<unsigned> glyphs;
+    for (unsigned g = 0; g < count; ++g)
+        glyphs.push_back(info[g].codepoint);
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return glyphs;
+}
+
+// The layer's lines are shaped with the ligatures the script requires
+// only (the lam-alef of the right-to-left case below): DejaVu Sans joins
+// "fi" and "ffi" into one glyph at the shaper's default level, while the
+// layer keeps a glyph object per letter, each standing for its own
+// character.
+TEST_F(TXTextLayoutLayoutTest, LinesFormNoStandardLigatures)
+{
+    struct Case {
+        std::u16string text;
+        std::size_t withLigatures; // glyphs at the default level
+    };
+    for (const Case& c : {Case{u"fi", 1}, Case{u"office", 4}}) {
+        SCOPED_TRACE(utf8(c.text));
+        // The font forms the ligature, and so does the typesetter at its
+        // default level.
+        const std::vector<unsigned> standard = glyphsWithStandardLigatures(c.text);
+        ASSERT_EQ(standard.size(), c.withLigatures);
+        TSAttributedString atDefault(c.text);
+        TSFontAttribute font;
+        font.name = "DejaVuSans";
+        font.size = kFontSize;
+        atDefault.setFont({0, atDefault.length()}, font);
+        const TSLine defaultLine = TSTypesetter(atDefault).createLine();
+        std::vector<unsigned> typeset;
+        for (const TSGlyphRun& run : defaultLine.runs())
+            typeset.insert(typeset.end(), run.glyphs.begin(), run.glyphs.end());
+        EXPECT_EQ(typeset, standard);
+
+        // The layer, for either kind of line: one glyph per letter.
+        const Reference plain = directShape(c.text, HB_DIRECTION_LTR, "DejaVuSans", kFontSize);
+        ASSERT_EQ(plain.glyphs.size(), c.text.size());
+        for (int method : {TXTextLayout::kLayoutType, TXTextLayout::kLayoutParagraph}) {
+            SCOPED_TRACE(method);
+            auto layer = makeLayer(c.text, method, method == TXTextLayout::kLayoutParagraph ? 500.0 : 0.0);
+            layout(*layer);
+            const auto& objects = layer->getTextObjects();
+            ASSERT_EQ(objects.size(), c.text.size());
+            for (std::size_t g = 0; g < objects.size(); ++g) {
+                EXPECT_EQ(objects[g]->glyphID, plain.glyphs[g]) << g;
+                EXPECT_EQ(objects[g]->charIndex, g);
+                EXPECT_EQ(objects[g]->charCount, 1u);
+            }
+        }
+    }
+}
 
 // Right to left, glyphs stand in visual order: the first glyph of the run
 // counts up to the run's end, every other one up to its left neighbour's

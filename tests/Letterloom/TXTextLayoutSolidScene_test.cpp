@@ -12,18 +12,24 @@
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
+#include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxRenderer.h>
 #include <Vantrix/VxRendererBase.h>
 #include <Vantrix/VxSceneIterator.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannel2D.h>
@@ -203,6 +209,75 @@ TEST_F(TXTextLayoutSolidSceneTest, MaterialsAreMadeOncePerStyleMaterialUnlessSeq
     ASSERT_TRUE(layer->getSequenceChannels().isMaterialEnabled(0));
     const std::string each = build(*layer);
     EXPECT_EQ(count(each, "VxLayeredMaterial"), 20) << each;
+}
+
+/// The equirectangular group under `object` that holds `child`, or null.
+const Vx3DGroupForEquirect* equirectHolding(const VxSceneObject* object, const VxSceneObject* child)
+{
+    const auto* group = dynamic_cast<const VxGroup*>(object);
+    if (!group)
+        return nullptr;
+    if (const auto* equirect = dynamic_cast<const Vx3DGroupForEquirect*>(group))
+        for (const KWPtr<VxSceneObject>& c : equirect->children())
+            if (c.get() == child)
+                return equirect;
+    for (const KWPtr<VxSceneObject>& c : group->children())
+        if (const Vx3DGroupForEquirect* found = equirectHolding(c.get(), child))
+            return found;
+    return nullptr;
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, ADropShadowSeenThroughACameraIn360TakesTheScenesFrameSize)
+{
+    // Two glyphs with one drop shadow, built through a camera inside a 360
+    // group of 1000 × 500: the shadow's partition is rendered into an
+    // equirectangular image of the frame size of the layer's scene; a layer
+    // outside any scene has none to give.
+    struct Case {
+        const char* what;
+        bool inScene;
+        int width, height;
+    };
+    for (const Case& c : {Case{"in a 3840 × 1920 scene", true, 3840, 1920}, Case{"outside a scene", false, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(false);
+        QVScene& scene = *document.getScene();
+        scene.getSettings().width = 3840;
+        scene.getSettings().height = 1920;
+        std::unique_ptr<TXTextLayout> made = solidLayer(u"AB");
+        TXTextLayout* layer = made.get();
+        if (c.inScene)
+            scene.addNode(made.release(), KWString("Text"), 0, false, nullptr);
+        QVChannelFolder& root = *layer->getStyleList().front()->getRootChannel();
+        root.getChildWithID(TXTextStyle::kDropShadowFolderID)->enable(true, false);
+
+        VxGraphBuilder::reserveAutomaticCompositeOrders();
+        KWPtr<VxGroup> world(new VxGroup());
+        VxAASettings antialiasing;
+        VxGraphBuilder builder(world, antialiasing);
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        KWPtr<Vx3DGroupForEquirect> around(
+            new Vx3DGroupForEquirect(KWPtr<const VxCamera>(camera), VxLightSet(), 1000, 500));
+        builder.addGroupAndMakeCurrent(KWPtr<VxGroup>(around));
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        params.setShowLighting(true);
+        params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+        params.setCamera(KWPtr<VxCamera>(camera));
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        layer->buildSolidScene(params, &builder, state);
+        builder.endInsertingIntoGroup();
+
+        const KWPtr<VxGeode>& geode = builder.get3dGeode();
+        ASSERT_TRUE(geode);
+        EXPECT_EQ(geode->numFilters(), 1) << "the shadow";
+        const Vx3DGroupForEquirect* output = equirectHolding(builder.worldRoot().get(), geode.get());
+        ASSERT_NE(output, nullptr);
+        EXPECT_NE(output, around.get());
+        EXPECT_EQ(output->getRenderer()->getEquirectWidth(), c.width);
+        EXPECT_EQ(output->getRenderer()->getEquirectHeight(), c.height);
+    }
 }
 
 /// What a render thread builds of the layer at a time: the layer's own
