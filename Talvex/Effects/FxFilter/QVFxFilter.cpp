@@ -756,9 +756,9 @@ bool QVFxFilter::adjustAgent(VxAgent& agent, const FxRenderInfo& info)
     return true;
 }
 
-std::recursive_mutex& QVFxFilter::serialRenderLock()
+QVExtendaRenderLock& QVFxFilter::serialRenderLock()
 {
-    static std::recursive_mutex lock;
+    static QVExtendaRenderLock lock;
     return lock;
 }
 
@@ -1292,7 +1292,8 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     // the whole process: one lock, which a nested render on the same thread
     // takes again, so two such filters whose renders pull each other cannot
     // deadlock.
-    std::unique_lock<std::recursive_mutex> lock(serialRenderLock(), std::defer_lock);
+    // (Lock order with the instance locks: destroyPluginInstance.)
+    std::unique_lock<QVExtendaRenderLock> lock(serialRenderLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
     // The plug-in's calls during this render find its agent and parameters in the render context.

@@ -611,7 +611,7 @@ TEST_F(BundleRenderTest, NotThreadSafePlugInsShareOneProcessWideLockThatNestedRe
     a.join();
     b.join();
     // While a thread holds the lock, another waits for it.
-    std::unique_lock<std::recursive_mutex> held(QVFxFilter::serialRenderLock());
+    std::unique_lock<QVExtendaRenderLock> held(QVFxFilter::serialRenderLock());
     std::atomic<bool> locked{false};
     std::thread other([&] { locked = QVFxFilter::serialRenderLock().try_lock(); });
     other.join();
