@@ -953,6 +953,33 @@ private:
     FxFilter* _object;
 };
 
+/// The render state of the calling thread in an out-of-process plug-in:
+/// set up for the render's time, removed when the render's call ends.
+class FxThreadState {
+public:
+    FxThreadState(FxFilter* object, const FxTime& renderTime)
+        : _object(object && (object->capabilities() & kFxCapability_ThreadState) ? object : nullptr)
+    {
+        if (_object)
+            _object->setupPluginStateForThread(renderTime);
+    }
+    FxThreadState(const FxThreadState&) = delete;
+    FxThreadState& operator=(const FxThreadState&) = delete;
+    ~FxThreadState()
+    {
+        if (!_object)
+            return;
+        try {
+            _object->removePluginStateForThread();
+        } catch (...) {
+            // Nothing more to undo.
+        }
+    }
+
+private:
+    FxFilter* _object;
+};
+
 const KWMatrix44Tmpl<double>& fxPixelOf(const VxAgent& agent)
 {
     return agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
@@ -1391,6 +1418,10 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const FxMatrix44 handed = FxMatrixFromKWMatrix(handedPixel);
 
     auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
+    // A plug-in in its own process keeps a state per render thread: set up
+    // with this render's time, removed at the end of the call on every path
+    // from here (after the frame's clean-up). One in this process gets neither.
+    const FxThreadState threadState(isXPCBasedPlugin() ? object : nullptr, fxTime);
     if (!plugIn->rendersThroughPlugInObject() || !object) {
         // A plug-in of this process without an interface object renders the
         // request: its input node over the input pixels, its output over the
