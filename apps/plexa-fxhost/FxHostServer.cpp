@@ -81,6 +81,7 @@ void FxHostServer::destroy(Session& session)
     if (session.object && session.entry)
         session.entry->destroy(session.object);
     session.object = nullptr;
+    session.threadStates.clear();
 }
 
 bool FxHostServer::make(std::uint64_t id, const std::string& className, ADNRemoteMessage& reply)
@@ -334,6 +335,26 @@ bool FxHostServer::serveFrameCall(Session& session, const std::string& op, ADNRe
         else if (session.entry->protocols & kFxProtocol_Generator)
             ok = static_cast<FxGenerator*>(session.object)->frameCleanup();
         reply.put(ok);
+    } else if (op == "setupPluginStateForThread") {
+        std::uint64_t thread = 0;
+        FxTime time{};
+        if (!request.get(thread) || !request.get(time.frame) || !request.atEnd())
+            return false;
+        // A thread's new set-up replaces one it left behind.
+        session.threadStates[thread] = time;
+        bool ok = true;
+        if (session.object->capabilities() & kFxCapability_ThreadState)
+            ok = session.object->setupPluginStateForThread(time);
+        reply.put(ok);
+    } else if (op == "removePluginStateForThread") {
+        std::uint64_t thread = 0;
+        if (!request.get(thread) || !request.atEnd())
+            return false;
+        // Only a state that was set up is removed (none survives a restart).
+        const bool held = session.threadStates.erase(thread) != 0;
+        if (held && (session.object->capabilities() & kFxCapability_ThreadState))
+            session.object->removePluginStateForThread();
+        reply.put(held);
     } else if (op == "colorGamut") {
         adnfxhost::ColorGamut gamut;
         if (!gamut.read(request) || !request.atEnd())
@@ -399,7 +420,8 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
     }
     if (op == "render")
         return render(session, request, reply);
-    if (op == "frameSetup" || op == "frameCleanup" || op == "colorGamut" || op == "outputSize")
+    if (op == "frameSetup" || op == "frameCleanup" || op == "colorGamut" || op == "outputSize" ||
+        op == "setupPluginStateForThread" || op == "removePluginStateForThread")
         return serveFrameCall(session, op, request, reply);
     return servePlugInCall(session, op, request, reply);
 }

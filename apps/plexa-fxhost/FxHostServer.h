@@ -33,6 +33,9 @@ private:
         std::unique_ptr<ExtendaRemoteHostAPIs> apis;
         FxPlugIn* object = nullptr;
         const FxPlugInClassEntry* entry = nullptr;
+        /// The render state of each host thread rendering the session: its
+        /// render's time, from the thread's set-up to its removal.
+        std::map<std::uint64_t, FxTime> threadStates;
     };
     const FxPlugInClassEntry* entryFor(const std::string& className) const;
     bool make(std::uint64_t id, const std::string& className, ADNRemoteMessage& reply);
@@ -44,7 +47,7 @@ private:
     /// windows); false for a request it does not know or cannot read.
     bool servePlugInCall(Session& session, const std::string& op, ADNRemoteMessage& request, ADNRemoteMessage& reply);
     /// The calls around a frame's render: its set-up and clean-up, the colour
-    /// gamut and a filter's output size.
+    /// gamut, a filter's output size and the render state of a host thread.
     bool serveFrameCall(Session& session, const std::string& op, ADNRemoteMessage& request, ADNRemoteMessage& reply);
     /// The mapping of a tile's memory file: kept for the host's next frames,
     /// which reuse their files (found by inode). The mapping at `keep` (the

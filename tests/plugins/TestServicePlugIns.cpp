@@ -8,7 +8,8 @@
 // picture and of its own input to be scheduled, one that reports what the
 // host tells it of the render under way, and one that asks the host about
 // its lights, times and colour gamut and answers what it was told. And one
-// that tries what its process's confinement refuses.
+// that tries what its process's confinement refuses, and one that notes the
+// render states it is told of.
 
 #include "PathOutline.h"
 #include "RenderQuestions.h"
@@ -325,6 +326,57 @@ public:
     }
 };
 
+/// Notes, in order, what it is told around each render, and answers its
+/// notes as dynamic properties: "note.<i>" is code × 1000 + frame, code 1
+/// for a render state set up (at its frame), 2 for a render (its frame), 3
+/// for a frame's clean-up (frame 0), 4 for a state removed (the frame it
+/// was set up for); "notes" their count and "states" the states it holds.
+/// Its render fails on frame 3. Copies its input. (Also served in the
+/// host's process, where it is told of no render states.)
+class TestServiceThreadState : public TestServicePassThrough {
+public:
+    using TestServicePassThrough::TestServicePassThrough;
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_ThreadState | kFxCapability_DynamicProperties | kFxCapability_FrameCleanup;
+    }
+    bool setupPluginStateForThread(FxTime renderTime) override
+    {
+        _states.push_back(renderTime.frame);
+        note(1, renderTime.frame);
+        return true;
+    }
+    void removePluginStateForThread() override
+    {
+        note(4, _states.empty() ? -1.0 : _states.back());
+        if (!_states.empty())
+            _states.pop_back();
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        note(2, info.time.frame);
+        return info.time.frame != 3.0 && TestServicePassThrough::renderOutput(output, input, info);
+    }
+    bool frameCleanup() override
+    {
+        note(3, 0.0);
+        return true;
+    }
+    bool dynamicProperties(FxPropertySink& sink, FxTime, FxError*) const override
+    {
+        for (std::size_t i = 0; i < _notes.size(); ++i)
+            sink.setNumber(("note." + std::to_string(i)).c_str(), _notes[i]);
+        sink.setNumber("notes", double(_notes.size()));
+        sink.setNumber("states", double(_states.size()));
+        return true;
+    }
+
+private:
+    void note(int code, double frame) { _notes.push_back(code * 1000.0 + frame); }
+    std::vector<double> _notes;
+    std::vector<double> _states;
+};
+
 /// Asks the host, while it renders, about its lights, its times, the
 /// colour gamut and keyframes (the questions of RenderQuestions.h), and answers what it
 /// was told as its dynamic properties; pressing a button asks for a light
@@ -464,6 +516,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceRenderQuestions, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceConfined, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServicePathOutline, kFxProtocol_Generator),
+    EXTENDA_PLUGIN_CLASS(TestServiceThreadState, kFxProtocol_Filter),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

@@ -23,9 +23,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,7 @@ public:
     bool dynamicProperties(FxPropertySink& sink, FxTime, FxError*) const override;
     bool properties(FxPropertySink& sink) const override;
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+    const TestRenderPlugIn* record() const { return _record; }
 
 private:
     const TestRenderPlugIn* _record;
@@ -78,7 +80,11 @@ public:
         static const FxPlugInClassEntry entry{
             "TestRenderPlugInObject", kFxProtocol_Filter,
             [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new TestRenderPlugInObject(manager, creating()); },
-            [](FxPlugIn* plugIn) { delete plugIn; }};
+            [](FxPlugIn* plugIn) {
+                if (const TestRenderPlugIn* record = static_cast<TestRenderPlugInObject*>(plugIn)->record())
+                    record->noteDestroyed();
+                delete plugIn;
+            }};
         return &entry;
     }
     bool implementsBlendOptions() const override { return blendMode >= 0; }
@@ -97,8 +103,14 @@ public:
         int seen = maxConcurrent.load();
         while (now > seen && !maxConcurrent.compare_exchange_weak(seen, now)) {
         }
-        if (renderTime.count() > 0)
-            std::this_thread::sleep_for(renderTime);
+        {
+            // A held render waits here, inside the plug-in, until the test
+            // lets it go.
+            std::unique_lock<std::mutex> lock(_gateMutex);
+            ++_entered;
+            _gate.notify_all();
+            _gate.wait(lock, [this] { return !_held; });
+        }
         ++renders;
         lastInputPixels = request.inputPixels;
         lastOutputPixels = request.outputPixels;
@@ -124,11 +136,48 @@ public:
     int grow = 0;
     bool fails = false;
     float color[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    std::chrono::milliseconds renderTime{0};
+
+    /// Renders that begin from now on wait inside the plug-in until let go.
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(_gateMutex);
+        _held = true;
+    }
+    /// Lets the held renders go on (and later ones pass).
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(_gateMutex);
+        _held = false;
+        _gate.notify_all();
+    }
+    /// The renders that have entered the plug-in.
+    int entered() const
+    {
+        std::lock_guard<std::mutex> lock(_gateMutex);
+        return _entered;
+    }
+    /// Waits until `count` renders have entered the plug-in.
+    void waitUntilEntered(int count) const
+    {
+        std::unique_lock<std::mutex> lock(_gateMutex);
+        _gate.wait(lock, [&] { return _entered >= count; });
+    }
+    /// Renders inside the plug-in now.
+    int inside() const { return _concurrent.load(); }
+    /// The interface object's end: counted, and counted again when a render
+    /// was inside the plug-in then.
+    void noteDestroyed() const
+    {
+        ++objectsDestroyed;
+        if (_concurrent.load() > 0)
+            ++destroyedWhileRendering;
+    }
 
     // What renders leave behind.
     mutable std::atomic<int> renders{0};
     mutable std::atomic<int> maxConcurrent{0};
+    mutable std::atomic<int> objectsDestroyed{0};
+    mutable std::atomic<int> destroyedWhileRendering{0};
     mutable KWRect<int> lastInputPixels;
     mutable KWRect<int> lastOutputPixels;
     mutable double lastScaleX = 0.0;
@@ -144,6 +193,10 @@ private:
     std::string _uuid;
     std::string _className;
     mutable std::atomic<int> _concurrent{0};
+    mutable std::mutex _gateMutex;
+    mutable std::condition_variable _gate;
+    bool _held = false;
+    mutable int _entered = 0;
 };
 
 /// A 2D position "Center" (ID 2) at (0, 0), through the private creation

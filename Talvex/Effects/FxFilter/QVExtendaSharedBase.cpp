@@ -616,7 +616,20 @@ bool QVExtendaSharedBase::isPKPlugIn() const
 
 void QVExtendaSharedBase::destroyPluginInstance()
 {
-    std::lock_guard<std::mutex> lock(_instanceLock);
+    // The plug-in object is not released under a render of it: the lock its
+    // renders hold when it cannot render thread-safely is taken first. Lock
+    // order: the serial render lock of filters before any instance lock. A
+    // filter's render holds the serial lock (and takes generators' instance
+    // locks under it when it pulls them); a generator's render holds its
+    // instance lock and may take the serial lock under it when it pulls a
+    // filter. So a generator is released under its instance lock alone (its
+    // render lock) and never takes the serial lock here, which would invert
+    // that order; a filter takes the serial lock, then its instance lock,
+    // which no render holds. Nothing is rendered while they are held.
+    std::unique_lock<QVExtendaRenderLock> render(renderLock(), std::defer_lock);
+    if (!canRenderThreadSafely())
+        render.lock();
+    std::lock_guard<QVExtendaRenderLock> lock(_instanceLock);
     restartPluginXPCIfNecessary();
     if (_object && _class)
         _class->destroy(_object);

@@ -18,6 +18,29 @@
 #include <utility>
 #include <vector>
 
+/// A recursive lock that counts the threads waiting for it: the render
+/// locks of plug-in instances. A thread that holds it takes it again; the
+/// count lets a caller see that another thread is held at the lock.
+class QV_EXPORT QVExtendaRenderLock {
+public:
+    void lock()
+    {
+        if (_mutex.try_lock())
+            return;
+        _waiting.fetch_add(1);
+        _mutex.lock();
+        _waiting.fetch_sub(1);
+    }
+    bool try_lock() { return _mutex.try_lock(); }
+    void unlock() { _mutex.unlock(); }
+    /// The threads blocked in lock() now.
+    int waiting() const { return _waiting.load(); }
+
+private:
+    std::recursive_mutex _mutex;
+    std::atomic<int> _waiting{0};
+};
+
 class ADNAPIAccessing;
 class KWSerializerReadStream;
 class KWSerializerWriteStream;
@@ -223,8 +246,13 @@ public:
     void setPluginClassName(const KWString& name) { _name = name; }
     /// Releases the plug-in object (a document that closes does so for all
     /// its plug-ins before its objects go); the instance is missing from
-    /// then on. Under the instance lock.
+    /// then on. It waits for a render under way that holds the instance's
+    /// render lock (renderLock) and takes the instance lock.
     void destroyPluginInstance();
+    /// The lock the instance's renders take when its plug-in cannot render
+    /// thread-safely: the instance lock; a filter's is the process-wide
+    /// serial render lock.
+    virtual QVExtendaRenderLock& renderLock() const { return _instanceLock; }
     /// Hands a push button's action name to a plug-in that takes them
     /// (nothing for others).
     void setSelectorNameForParameterID(const std::string& selectorName, std::uint32_t parmId);
@@ -335,8 +363,10 @@ public:
     /// The filtered-edges flag stored by the last render.
     bool filteredEdges() const { return _filteredEdges.load(std::memory_order_relaxed); }
     void setFilteredEdges(bool on) { _filteredEdges.store(on, std::memory_order_relaxed); }
-    /// Held for a whole render by plug-ins that cannot render thread-safely.
-    std::mutex& getInstanceLock() const { return _instanceLock; }
+    /// The instance's recursive lock: held for a whole render by generators
+    /// whose plug-ins cannot render thread-safely, and while the plug-in
+    /// object is released.
+    QVExtendaRenderLock& getInstanceLock() const { return _instanceLock; }
     /// The plug-in's bounds for the absolute-points conversion: the
     /// generator's element bounds or the filter's bounds for `state`;
     /// nothing here (the rectangle is left alone).
@@ -603,6 +633,6 @@ private:
     bool _setupFinished = false;
     /// The plug-in object was released for good (destroyPluginInstance).
     bool _pluginDestroyed = false;
-    mutable std::mutex _instanceLock;
+    mutable QVExtendaRenderLock _instanceLock;
     int _documentVersion = 5;
 };

@@ -756,9 +756,9 @@ bool QVFxFilter::adjustAgent(VxAgent& agent, const FxRenderInfo& info)
     return true;
 }
 
-std::recursive_mutex& QVFxFilter::serialRenderLock()
+QVExtendaRenderLock& QVFxFilter::serialRenderLock()
 {
-    static std::recursive_mutex lock;
+    static QVExtendaRenderLock lock;
     return lock;
 }
 
@@ -946,6 +946,33 @@ public:
             object->frameCleanup();
         } catch (...) {
             // A clean-up that throws leaves nothing more to undo.
+        }
+    }
+
+private:
+    FxFilter* _object;
+};
+
+/// The render state of the calling thread in an out-of-process plug-in:
+/// set up for the render's time, removed when the render's call ends.
+class FxThreadState {
+public:
+    FxThreadState(FxFilter* object, const FxTime& renderTime)
+        : _object(object && (object->capabilities() & kFxCapability_ThreadState) ? object : nullptr)
+    {
+        if (_object)
+            _object->setupPluginStateForThread(renderTime);
+    }
+    FxThreadState(const FxThreadState&) = delete;
+    FxThreadState& operator=(const FxThreadState&) = delete;
+    ~FxThreadState()
+    {
+        if (!_object)
+            return;
+        try {
+            _object->removePluginStateForThread();
+        } catch (...) {
+            // Nothing more to undo.
         }
     }
 
@@ -1292,7 +1319,8 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     // the whole process: one lock, which a nested render on the same thread
     // takes again, so two such filters whose renders pull each other cannot
     // deadlock.
-    std::unique_lock<std::recursive_mutex> lock(serialRenderLock(), std::defer_lock);
+    // (Lock order with the instance locks: destroyPluginInstance.)
+    std::unique_lock<QVExtendaRenderLock> lock(serialRenderLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
     // The plug-in's calls during this render find its agent and parameters in the render context.
@@ -1390,6 +1418,10 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const FxMatrix44 handed = FxMatrixFromKWMatrix(handedPixel);
 
     auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
+    // A plug-in in its own process keeps a state per render thread: set up
+    // with this render's time, removed at the end of the call on every path
+    // from here (after the frame's clean-up). One in this process gets neither.
+    const FxThreadState threadState(isXPCBasedPlugin() ? object : nullptr, fxTime);
     if (!plugIn->rendersThroughPlugInObject() || !object) {
         // A plug-in of this process without an interface object renders the
         // request: its input node over the input pixels, its output over the

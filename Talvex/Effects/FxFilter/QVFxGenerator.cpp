@@ -357,7 +357,10 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
                                     getStoredPluginName().toUTF8());
         return {};
     }
-    std::unique_lock<std::mutex> lock(getInstanceLock(), std::defer_lock);
+    // Recursive: a render of the generator nested in one of its own (an
+    // image parameter naming its layer) takes it again. (Lock order with
+    // the filters' serial lock: destroyPluginInstance.)
+    std::unique_lock<QVExtendaRenderLock> lock(getInstanceLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
     // The render's context on this thread, for the plug-in's call-backs.

@@ -6,6 +6,7 @@
 
 #include <runtime/Log.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -326,6 +327,41 @@ bool KOLTileableXPCPlugIn::frameSetup(const FxRenderInfo& info, bool* hardware, 
 }
 
 bool KOLTileableXPCPlugIn::frameCleanup() { return callBool("frameCleanup"); }
+
+std::uint64_t KOLTileableXPCPlugIn::threadKey()
+{
+    static std::atomic<std::uint64_t> next{1};
+    thread_local const std::uint64_t key = next++;
+    return key;
+}
+
+bool KOLTileableXPCPlugIn::setupPluginStateForThread(FxTime renderTime)
+{
+    const std::uint64_t thread = threadKey();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _threadStates[thread] = renderTime;
+    }
+    ADNRemoteMessage request = start("setupPluginStateForThread");
+    request.put(thread);
+    request.put(renderTime.frame);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    return reply && reply->get(ok) && reply->atEnd() && ok;
+}
+
+void KOLTileableXPCPlugIn::removePluginStateForThread()
+{
+    const std::uint64_t thread = threadKey();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_threadStates.erase(thread))
+            return;
+    }
+    ADNRemoteMessage request = start("removePluginStateForThread");
+    request.put(thread);
+    call(request);
+}
 
 bool KOLTileableXPCPlugIn::addParameters()
 {

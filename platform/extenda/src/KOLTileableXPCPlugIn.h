@@ -36,7 +36,9 @@ public:
 
     std::uint64_t sessionID() const { return _session; }
 
-    std::uint64_t capabilities() const override { return _capabilities; }
+    /// The plug-in's own, and the per-thread render state, which the
+    /// adaptor keeps for every plug-in of a process.
+    std::uint64_t capabilities() const override { return _capabilities | kFxCapability_ThreadState; }
     bool addParameters() override;
     bool properties(FxPropertySink& sink) const override;
     bool variesOverTime() const override;
@@ -58,6 +60,15 @@ public:
     /// The same for a generator (no input).
     bool frameSetup(const FxRenderInfo& info, bool* hardware, bool* software);
     bool frameCleanup() override;
+    /// The render state of the calling thread, kept in the plug-in's process
+    /// under the thread's number (threadKey) from the set-up to the removal;
+    /// the plug-in object there is told of both when it asks to be.
+    bool setupPluginStateForThread(FxTime renderTime) override;
+    /// Nothing when the calling thread set none up.
+    void removePluginStateForThread() override;
+    /// The calling thread's number in the requests: one per thread, never
+    /// reused by a later thread.
+    static std::uint64_t threadKey();
     /// Bitmaps only (the process cannot reach the host's GL context).
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override;
     /// Frame numbers only; an answer over kMaxScheduledFrames counts as
@@ -117,6 +128,9 @@ private:
     std::uint64_t _session;
     std::uint64_t _capabilities;
     std::map<std::uint32_t, adnfxhost::ValueKind> _declared;
+    /// The render time of each thread that has set up its state (by
+    /// threadKey; under _mutex).
+    std::map<std::uint64_t, FxTime> _threadStates;
     /// What the colour-gamut answers last sent went on, and were.
     mutable std::weak_ptr<ADNRemoteChannel> _gamutChannel;
     mutable adnfxhost::ColorGamut _gamutSent;

@@ -47,6 +47,7 @@
 
 #include <nimbrel/gl/NBGLRenderer.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -322,6 +323,7 @@ TEST_F(QVFxFilterTest, AFilterWhosePlugInIsMissingIsSavedAsItWasRead)
 
 // --- Rendering ----------------------------------------------------------------------------
 
+using plexa::test::TestRenderPlugIn;
 using plexa::test::TestRenderPlugInScope;
 
 /// An image node of fixed bounds, standing in for the node a filter filters.
@@ -909,25 +911,81 @@ TEST_F(QVFxFilterRenderTest, PullDrawsTheGrownOutputAroundTheInput)
     EXPECT_EQ(px[1].z, 1.0f) << "the output's corner, outside the input";
 }
 
-TEST_F(QVFxFilterRenderTest, PlugInsThatAreNotThreadSafeRenderOneAtATime)
+/// Pulls the render filter over a small box on a thread of its own.
+std::thread pullOnAThread(QVFxFilter* effect)
 {
-    setMix(_filter, 1.0);
-    _served.plugIn->renderTime = std::chrono::milliseconds(30);
-    auto pull = [this] {
+    return std::thread([effect] {
         filtertest::CPUParameters cpu;
         KWPtr<filtertest::BoxSource> box(
             new filtertest::BoxSource(KWRect<int>(0, 0, 8, 4), NBVec4f{0, 1, 0, 1}));
-        KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(_filter, QVRenderParams(), false));
+        KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(effect, QVRenderParams(), false));
         filter->setInput(box.get());
         VxAgent agent(cpu.p, true);
         EXPECT_TRUE(agent.getNimbrel(filter.get()));
-    };
-    std::thread a(pull);
-    std::thread b(pull);
+    });
+}
+
+/// Waits, without a clock, until `done` answers true.
+template <class Done>
+void waitUntil(Done done)
+{
+    while (!done())
+        std::this_thread::yield();
+}
+
+TEST_F(QVFxFilterRenderTest, PlugInsThatAreNotThreadSafeRenderOneAtATime)
+{
+    setMix(_filter, 1.0);
+    TestRenderPlugIn& plugIn = *_served.plugIn;
+    // The first render is held inside the plug-in; the second is let go
+    // only once it waits at the render lock (or has entered the plug-in too).
+    plugIn.hold();
+    std::thread a = pullOnAThread(_filter);
+    plugIn.waitUntilEntered(1);
+    std::thread b = pullOnAThread(_filter);
+    waitUntil([&] { return QVFxFilter::serialRenderLock().waiting() == 1 || plugIn.entered() == 2; });
+    EXPECT_EQ(plugIn.entered(), 1) << "the second render entered while the first was inside";
+    plugIn.letGo();
     a.join();
     b.join();
-    EXPECT_EQ(_served.plugIn->renders.load(), 2);
-    EXPECT_EQ(_served.plugIn->maxConcurrent.load(), 1);
+    EXPECT_EQ(plugIn.renders.load(), 2);
+    EXPECT_EQ(plugIn.maxConcurrent.load(), 1);
+}
+
+TEST_F(QVFxFilterRenderTest, ClosingADocumentReleasesANotThreadSafePlugInOnlyOnceItsRenderIsOut)
+{
+    setMix(_filter, 1.0);
+    TestRenderPlugIn& plugIn = *_served.plugIn;
+    ASSERT_FALSE(_filter->canRenderThreadSafely());
+    plugIn.hold();
+    std::thread render = pullOnAThread(_filter);
+    plugIn.waitUntilEntered(1);
+    // The document closes while the render is inside the plug-in: the
+    // release waits at the render lock (it would otherwise free the object
+    // at once).
+    std::thread close([this] { _scene->destroyAllPlugins(); });
+    waitUntil([&] { return QVFxFilter::serialRenderLock().waiting() == 1 || plugIn.objectsDestroyed.load() > 0; });
+    EXPECT_EQ(plugIn.objectsDestroyed.load(), 0) << "released under its render";
+    plugIn.letGo();
+    render.join();
+    close.join();
+    EXPECT_EQ(plugIn.objectsDestroyed.load(), 1);
+    EXPECT_EQ(plugIn.destroyedWhileRendering.load(), 0);
+    EXPECT_EQ(_filter->getPlugInObject(), nullptr);
+    EXPECT_EQ(plugIn.renders.load(), 1);
+}
+
+TEST_F(QVFxFilterRenderTest, AnInstanceLockIsTakenAgainByTheThreadHoldingIt)
+{
+    // Recursive: a render nested in another of the same instance on its
+    // thread takes it again; another thread waits.
+    std::unique_lock<QVExtendaRenderLock> held(_filter->getInstanceLock());
+    std::atomic<bool> locked{false};
+    std::thread other([&] { locked = _filter->getInstanceLock().try_lock(); });
+    other.join();
+    EXPECT_FALSE(locked.load());
+    ASSERT_TRUE(_filter->getInstanceLock().try_lock()) << "the holding thread takes it again";
+    _filter->getInstanceLock().unlock();
 }
 
 TEST_F(QVFxFilterRenderTest, EveryPlugInFilterKindRendersThroughItsPlugIn)

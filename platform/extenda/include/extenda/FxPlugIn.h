@@ -155,6 +155,21 @@ public:
         (void)count, (void)frames, (void)parmId, (void)renderTime;
         return false;
     }
+    /// The state of one render on the calling thread, made before the
+    /// render's frame set-up: its time (kFxCapability_ThreadState). It lasts
+    /// until removePluginStateForThread on the same thread, which follows
+    /// every set-up, also when the render fails. Renders on other threads
+    /// keep states of their own meanwhile. The host sends these to
+    /// out-of-process filters only (in plexa-fxhost they arrive, as every
+    /// call, on its one serving thread, for the host thread the process
+    /// keeps the state of); false when the state cannot be made.
+    virtual bool setupPluginStateForThread(FxTime renderTime)
+    {
+        (void)renderTime;
+        return true;
+    }
+    /// Removes the calling thread's render state.
+    virtual void removePluginStateForThread() {}
     /// How many frames of its input the render at `renderTime` will read
     /// (kFxCapability_FilterScheduling).
     virtual std::uint32_t numberOfFramesToScheduleForRender(FxTime renderTime)

@@ -382,6 +382,51 @@ TEST_F(ServiceBundleRenderTest, ALostProcessFailsItsFrameAndAMisbehavingPlugInIs
               std::vector<std::string>{filter->getStoredPluginName().toUTF8()});
 }
 
+/// The notes of the service render bundle's thread-state filter (its
+/// dynamic properties "note.0" ...), in order.
+std::vector<double> threadStateNotes(QVFxFilter* filter)
+{
+    struct Notes : FxPropertySink {
+        void setBool(const char*, bool) override {}
+        void setNumber(const char* key, double value) override { values[key] = value; }
+        std::map<std::string, double> values;
+    } notes;
+    FxError error{};
+    EXPECT_TRUE(filter->getPlugInObject()->dynamicProperties(notes, FxTime{}, &error));
+    std::vector<double> ordered;
+    for (int i = 0; i < int(notes.values["notes"]); ++i)
+        ordered.push_back(notes.values["note." + std::to_string(i)]);
+    EXPECT_EQ(notes.values["states"], 0.0) << "every state it was told of was removed";
+    return ordered;
+}
+
+TEST_F(ServiceBundleRenderTest, AnOutOfProcessFilterHasARenderStateForItsThreadAroundEachRenderAndAnInProcessOneNone)
+{
+    QVFxFilter* remote = attach("7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A0E");
+    QVFxFilter* local = attach("7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A0F");
+    ASSERT_TRUE(remote->isXPCBasedPlugin());
+    ASSERT_FALSE(local->isXPCBasedPlugin());
+    ASSERT_NE(local->getPlugInObject(), nullptr);
+    QVExtendaRenderReport::setCollecting(true);
+    const KWRect<int> box(0, 0, 4, 4);
+    for (QVFxFilter* filter : {remote, local}) {
+        for (int frame : {2, 3}) {
+            filtertest::CPUParameters cpu;
+            ASSERT_TRUE(pullAt(filter, box, cpu, frame));
+        }
+        // Frame 3 fails (the failed-render picture), frame 2 does not.
+        EXPECT_EQ(QVExtendaRenderReport::take(CMTimeMake(0, 25), CMTimeMake(3, 25), QVExtendaRenderReport::kFailed),
+                  std::vector<std::string>{});
+        EXPECT_EQ(QVExtendaRenderReport::take(CMTimeMake(3, 25), CMTimeMake(100, 25), QVExtendaRenderReport::kFailed),
+                  std::vector<std::string>{filter->getStoredPluginName().toUTF8()});
+    }
+    // Set up with the render's frame before the render; removed after the
+    // frame's clean-up, also when the render failed. Codes: 1 set up, 2
+    // render, 3 clean-up, 4 removed; then the frame.
+    EXPECT_EQ(threadStateNotes(remote), (std::vector<double>{1002, 2002, 3000, 4002, 1003, 2003, 3000, 4003}));
+    EXPECT_EQ(threadStateNotes(local), (std::vector<double>{2002, 3000, 2003, 3000}));
+}
+
 /// Texture read-backs made through the engine's GL calls.
 std::atomic<int> gTextureReadBacks{0};
 Rasterine::GL::Dispatch gDefaultGL;
@@ -611,7 +656,7 @@ TEST_F(BundleRenderTest, NotThreadSafePlugInsShareOneProcessWideLockThatNestedRe
     a.join();
     b.join();
     // While a thread holds the lock, another waits for it.
-    std::unique_lock<std::recursive_mutex> held(QVFxFilter::serialRenderLock());
+    std::unique_lock<QVExtendaRenderLock> held(QVFxFilter::serialRenderLock());
     std::atomic<bool> locked{false};
     std::thread other([&] { locked = QVFxFilter::serialRenderLock().try_lock(); });
     other.join();
