@@ -1,7 +1,5 @@
 #include <Letterloom/TXColorConversionCache.h>
 
-#include <algorithm>
-
 TXColorConversionCache::ColorConversionKey TXColorConversionCache::keyOf(const KWColor& color,
                                                                          KWColorSpaceCache::ID first,
                                                                          KWColorSpaceCache::ID second)
@@ -13,34 +11,17 @@ std::optional<KWWorkingColorVector> TXColorConversionCache::workingColorFromColo
                                                                                   KWColorSpaceCache::ID first,
                                                                                   KWColorSpaceCache::ID second)
 {
-    const ColorConversionKey key = keyOf(color, first, second);
-    std::lock_guard<std::mutex> lock(_mutex);
-    for (Entry& entry : _entries)
-        if (entry.key == key) {
-            entry.stamp = ++_uses;
-            return entry.color;
-        }
-    return std::nullopt;
+    bool found = false;
+    KWWorkingColorVector stored = _cache.findValue(keyOf(color, first, second), found);
+    if (!found)
+        return std::nullopt;
+    return stored;
 }
 
 void TXColorConversionCache::cacheColorConversion(const KWColor& color, const KWWorkingColorVector& converted,
                                                   KWColorSpaceCache::ID first, KWColorSpaceCache::ID second)
 {
-    const ColorConversionKey key = keyOf(color, first, second);
-    std::lock_guard<std::mutex> lock(_mutex);
-    for (Entry& entry : _entries)
-        if (entry.key == key) {
-            entry.stamp = ++_uses;
-            return;
-        }
-    _entries.push_back({key, converted, ++_uses});
-    if (_entries.size() > kCapacity)
-        _entries.erase(std::min_element(_entries.begin(), _entries.end(),
-                                        [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; }));
+    _cache.addValue(keyOf(color, first, second), converted, 0);
 }
 
-std::size_t TXColorConversionCache::size() const
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _entries.size();
-}
+std::size_t TXColorConversionCache::size() const { return static_cast<std::size_t>(_cache.getCount()); }

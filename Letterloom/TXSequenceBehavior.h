@@ -149,6 +149,10 @@ public:
     void willRemoveSceneNodeFromScene(QVScene* scene) override;
     void notify(unsigned int flags) override;
     bool needsToObserve() override { return true; }
+    /// A sequence sees each notification pass after the channel behaviours
+    /// (15000) and before the shape behaviours (1000).
+    static constexpr long kSequenceObserverOrder = 1001;
+    long getObserverOrder() const override { return kSequenceObserverOrder; }
     void updateHiddenFlags(QVBehaviorPtrList& behaviors) override;
     bool isRebuildUIChannel(QVChannelBase* channel) override;
     bool canBake() override { return false; }

@@ -909,8 +909,5 @@ void TXTextLayout::dirty()
             _glyphProperties->forgetHashes();
         }
     }
-    {
-        std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
-        _boundsCache.clear();
-    }
+    _boundsCache.flush();
 }

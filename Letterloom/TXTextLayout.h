@@ -2,6 +2,7 @@
 
 #include <Letterloom/LetterloomExport.h>
 #include <Letterloom/TXColorConversionCache.h>
+#include <Talvex/Application/QVValueCache.h>
 #include <Letterloom/TXLineMetrics.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
@@ -1068,6 +1069,15 @@ public:
     void setGlyphOSCOn(bool on) { _glyphOSCOn = on; }
     /// The colour conversions of the layer's glyphs (see the class).
     TXColorConversionCache& getColorConversionCache() { return _colorConversions; }
+    /// One entry of the layer-bounds cache: the bounds at a time (seconds).
+    struct QVBoundsCacheItem {
+        virtual ~QVBoundsCacheItem() = default;
+        double key = 0.0;
+        KWRect<double> bounds;
+    };
+    static constexpr int kBoundsCacheCapacity = 5;
+    /// The bounds that ignore the paragraph box, by time.
+    const QVValueCache<QVBoundsCacheItem>& getBoundsCache() const { return _boundsCache; }
 
     // --- Layout ----------------------------------------------------------------------------------
     //
@@ -2255,15 +2265,11 @@ private:
 
     TXColorConversionCache _colorConversions;
     /// The bounds that ignore the paragraph box by time in seconds, oldest
-    /// first.
-    std::recursive_mutex _boundsCacheMutex;
-    /// One entry of the layer-bounds cache: the bounds at a time (seconds).
-    struct QVBoundsCacheItem {
-        double time = 0.0;
-        KWRect<double> bounds;
-    };
-    std::vector<QVBoundsCacheItem> _boundsCache;
-    std::uint32_t _cachedBoundsMode = 3;
+    /// first, five at most; the cache has its own lock.
+    QVValueCache<QVBoundsCacheItem> _boundsCache{kBoundsCacheCapacity};
+    /// The bounds mode of the entry added last (read beside the cache's
+    /// answers on any thread).
+    std::atomic<std::uint32_t> _cachedBoundsMode{3};
     KWRect<double> _cachedTypographicBounds{0, 0, -1, -1};
     KWHash128 _cachedTypographicBoundsKey{};
     KWBox<double> _cachedTypographicBox;

@@ -227,15 +227,9 @@ bool TXTextLayout::getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl
 KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderState& state)
 {
     const double key = CMTimeGetSeconds(state.getTime());
-    {
-        std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
-        for (const auto& [time, rect] : _boundsCache)
-            if (time == key) {
-                if (state.getBoundsMode() == _cachedBoundsMode)
-                    return rect;
-                break;
-            }
-    }
+    QVBoundsCacheItem cached;
+    if (_boundsCache.find(key, cached) && state.getBoundsMode() == _cachedBoundsMode.load())
+        return cached.bounds;
     BoundsLock lock(getGroupMutex());
     if (!isFinishedInitializing())
         return {0, 0, -1, -1};
@@ -278,12 +272,11 @@ KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderSta
         if (single && (mode == 1 || mode == 2 || mode == 4 || mode == 5))
             break;
     }
-    std::lock_guard<std::recursive_mutex> cacheLock(_boundsCacheMutex);
-    std::erase_if(_boundsCache, [&](const auto& item) { return item.time == key; });
-    if (_boundsCache.size() >= 5)
-        _boundsCache.erase(_boundsCache.begin());
-    _boundsCache.push_back(QVBoundsCacheItem{key, result});
-    _cachedBoundsMode = mode;
+    QVBoundsCacheItem item;
+    item.key = key;
+    item.bounds = result;
+    _boundsCache.add(item);
+    _cachedBoundsMode.store(mode);
     return result;
 }
 

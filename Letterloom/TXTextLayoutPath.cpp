@@ -619,6 +619,10 @@ void TXTextLayout::getPathPositionOnGeometry(QVRotoshape* shape, double d, doubl
         m(0, 0) = shape->getPixelAspectRatioRN();
         const double length = shape->getReparametrizedContourLength(state, true, &m);
         const double u = std::fabs(length) >= kTiny ? std::fmod((d + s) / length, 100.0) : 0.0;
+        // u is a fraction of the whole loop's length, so a closed outline's
+        // closing sample (its first point again) is dropped: kept, it would
+        // add a segment that walks the first one again and stretch every
+        // distance by n / (n - 1) for a walk of n samples.
         double x0 = 0, y0 = 0, x = 0, y = 0, nx = 0, ny = 1;
         double n0x = 0, n0y = 1;
         shape->getReparametrizedPointOnContour(state, 0.0, &x0, &y0, &n0x, &n0y, true, &m, false);

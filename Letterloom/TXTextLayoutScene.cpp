@@ -160,7 +160,7 @@ void TXTextLayout::createSnapSetForCamera(const VxCamera* camera, QVSnapSet& sna
                                           bool centers, bool edges)
 {
     QVRenderState selection = state;
-    selection.setComponentMask(1);
+    selection.setModeWord(1);
     KWRect<double> r(0, 0, -1, -1);
     getSelectionBounds(&r, selection);
     KWMatrix44Tmpl<double> m;

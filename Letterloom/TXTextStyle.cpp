@@ -1445,9 +1445,16 @@ bool TXTextStyle::parseElement(KWSerializerReadStream& stream, KWStreamElement& 
             registerMaterial(material);
             stream.pushHandler(material->getSerializer());
         } catch (const std::exception& error) {
+            // The reading goes on without this material: the stream's own
+            // failure notice would end it. The scene being read takes the
+            // element into the document's load report instead.
             rt::Log::writef(rt::LogLevel::Warning, "text style: material \"%s\" not read (line %llu): %s",
                             name.toUTF8().c_str(), static_cast<unsigned long long>(element.getLineNumber()),
                             error.what());
+            if (QVScene* scene = QVScene::getSceneBeingRead())
+                scene->noteSkippedElement(element.getLineNumber(),
+                                          KWString::ssprintf("a text style's material \"%s\" could not be read: %s",
+                                                             name.toUTF8().c_str(), error.what()));
             stream.skip();
         }
         break;

@@ -91,7 +91,7 @@ public:
 
     const KWBox<double>& getTargetBox() const { return _targetBox; }
     void setTargetBox(const KWBox<double>& box) { _targetBox = box; }
-    const QVValueCache& getValueCache() const { return _cache; }
+    const QVValueCache<QVFramingCacheItem>& getValueCache() const { return _cache; }
     std::size_t getOriginCacheSize() const;
     /// The target's displacement from the frame before `t` to `t`, when it
     /// is cached (times equal in CMTimeCompare's order).
@@ -146,7 +146,7 @@ private:
 
     QVCamera* _camera = nullptr;
     QVTransformNode* _node = nullptr;
-    QVValueCache _cache{5};
+    QVValueCache<QVFramingCacheItem> _cache{5, QVValueCacheEdits::kFlushed};
     mutable KWMutex _originLock;
     // Guarded by _originLock; mutable so that a size query can drop
     // origins the edits made stale.

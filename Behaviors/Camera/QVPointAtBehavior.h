@@ -53,7 +53,7 @@ public:
     QVChannelEnum* getSpeedChannel() const { return _speed; }
     QVChannelEnum* getAxisChannel() const { return _axis; }
     QVChannelBool* getInvertAxisChannel() const { return _invert; }
-    const QVValueCache& getValueCache() const { return _cache; }
+    const QVValueCache<QVPointAtCacheItem>& getValueCache() const { return _cache; }
 
 private:
     void bindChannels();
@@ -64,6 +64,6 @@ private:
     QVChannelEnum* _axis = nullptr;
     QVChannelBool* _invert = nullptr;
     QVTransformNode* _node = nullptr;
-    QVValueCache _cache{5};
+    QVValueCache<QVPointAtCacheItem> _cache{5, QVValueCacheEdits::kFlushed};
     bool _attachedOnce = false;
 };

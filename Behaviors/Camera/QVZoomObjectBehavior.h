@@ -48,7 +48,7 @@ public:
     QVChannelPercent* getTransitionChannel() const { return _transition; }
     QVChannelEnum* getSpeedChannel() const { return _speed; }
     QVChannelDouble* getZoomChannel() const { return _zoom; }
-    const QVValueCache& getValueCache() const { return _cache; }
+    const QVValueCache<QVZoomObjectCacheItem>& getValueCache() const { return _cache; }
 
 private:
     void bindChannels();
@@ -58,5 +58,5 @@ private:
     QVChannelEnum* _speed = nullptr;
     QVChannelDouble* _zoom = nullptr;
     QVCamera* _camera = nullptr;
-    QVValueCache _cache{5};
+    QVValueCache<QVZoomObjectCacheItem> _cache{5, QVValueCacheEdits::kFlushed};
 };

@@ -138,6 +138,14 @@ bool QVNotificationManager::hasObserver(void* observer) const
     return findRecord(observer) != _observers.end();
 }
 
+std::optional<std::int64_t> QVNotificationManager::getObserverPriority(void* observer) const
+{
+    const auto record = findRecord(observer);
+    if (record == _observers.end())
+        return std::nullopt;
+    return (*record)->priority;
+}
+
 void QVNotificationManager::ignoreObserver(void* observer, bool ignore, unsigned int flags)
 {
     auto record = findRecord(observer);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -91,6 +92,9 @@ public:
     bool hasObjCObserver(void* observer) const;
     bool hasCPPObserver(QVCPPObserver* observer) const;
     bool hasObserver(void* observer) const;
+    /// The priority of the observer's first record; none when it has no
+    /// record.
+    std::optional<std::int64_t> getObserverPriority(void* observer) const;
 
     /// ORs flags into (ignore) or clears them from the ignore mask.
     void ignoreObserver(void* observer, bool ignore, unsigned int flags);

@@ -104,7 +104,7 @@ void QVChannelBehavior::addObserverIfNecessary()
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     if (!document)
         return;
-    document->addCPPObserver(this, kObserverOrder);
+    document->addCPPObserver(this, getObserverOrder());
     _observedDocument = document;
     _observing = true;
 }

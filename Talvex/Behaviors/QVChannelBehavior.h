@@ -119,8 +119,12 @@ public:
     void reorderChan(QVChannelBase* channel, const QVBehaviorList& list, QVBehavior* position);
     void reorderSingleChan(QVChannel* channel, const QVBehaviorList& list, QVBehavior* position);
     void reorderCurveNode(QVBehaviorCurveNode* node, const QVBehaviorList& list, QVBehavior* position);
-    /// Registers with the scene's document when needed and not yet done.
+    /// Registers with the scene's document when needed and not yet done, at
+    /// getObserverOrder.
     void addObserverIfNecessary();
+    /// The order this behaviour observes the document at: kObserverOrder
+    /// unless a behaviour must see a pass at another point.
+    virtual long getObserverOrder() const { return kObserverOrder; }
     /// Marks the cycle answer stale and, on an attached behaviour, computes
     /// it again (main thread).
     void dirtyIsEvalCyclicCache();

@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVAudioNimbrelNode.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -35,7 +36,10 @@ constexpr unsigned kGLModelView = Rasterine::GLenums::kModelview;
 
 QVAudioNimbrelNode::QVAudioNimbrelNode(const KWColorSpaceHandle& colorSpace) : NBNode(0, 0)
 {
-    const KWColor color(229.0f / 255.0f, 229.0f / 255.0f, 103.0f / 255.0f, 0.8f, KWColorSpaceCache::sRGB());
+    // The interface's colour for waveform channels (an sRGB colour).
+    const ui::Color line = ContextSpecificAdditions::qvAudioNimbrelNodeChannelColor();
+    const KWColor color(static_cast<float>(line.red), static_cast<float>(line.green), static_cast<float>(line.blue),
+                        static_cast<float>(line.alpha), KWColorSpaceCache::sRGB());
     color.getRGBA(colorSpace.isNull() ? KWColorSpaceCache::sRGB() : colorSpace, _color[0], _color[1], _color[2],
                   _color[3]);
 }

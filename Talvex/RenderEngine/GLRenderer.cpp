@@ -287,7 +287,7 @@ void isolateViewedNodes(VxGroup& world, const VxCamera* camera)
 
 const char* const GLRenderer::kUseROIParameter = "GLRenderer::useROIParameter";
 
-GLRenderer::GLRenderer(int, int)
+GLRenderer::GLRenderer(int width, int height) : _width(width), _height(height)
 {
     // The mask edge anti-aliasing program compiles lazily in each context
     // that uses it; here it is only made known once.

@@ -51,9 +51,10 @@ public:
     /// (750 MiB) puts its scene into desperation mode.
     static constexpr std::uint64_t kDesperationMemoryLimit = 786432000ull;
 
-    /// The two integers are not used. Makes sure the edge anti-aliasing
-    /// program is registered with the shader manager.
-    GLRenderer(int unused1 = 0, int unused2 = 0);
+    /// The size the renderer was made for: kept, not used by the renders,
+    /// which take their size from their params. Makes sure the edge
+    /// anti-aliasing program is registered with the shader manager.
+    GLRenderer(int width = 0, int height = 0);
     ~GLRenderer();
     GLRenderer(const GLRenderer&) = delete;
     GLRenderer& operator=(const GLRenderer&) = delete;
@@ -129,4 +130,11 @@ public:
     /// desperation mode above the limit, leaves it otherwise. True when the
     /// estimate is above the limit.
     static bool checkRenderMemory(QVScene* scene, std::uint64_t estimatedBytes);
+
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+
+private:
+    int _width = 0;
+    int _height = 0;
 };

@@ -101,6 +101,8 @@ public:
     bool getIgnoreCachedBounds() const { return ignoreCachedBounds; }
     void setIgnoreCachedBounds(bool on) { ignoreCachedBounds = on; }
     void setBoundsMode(std::uint32_t mode) { boundsMode = mode; }
+    std::uint32_t getModeWord() const { return modeWord; }
+    void setModeWord(std::uint32_t mode) { modeWord = mode; }
     bool getIncludeTransparentInBounds() const { return includeTransparentInBounds; }
     void setIncludeTransparentInBounds(bool on) { includeTransparentInBounds = on; }
     bool getIncludeTransparentInLocalVolume() const { return includeTransparentInLocalVolume; }
@@ -183,4 +185,9 @@ public:
     /// When present, the identifier of every node in it joins the parameters'
     /// hash.
     const std::set<QVSceneNode*>* nodeSet = nullptr;
+    /// A mode word carried and copied with the state; 0 by default. The
+    /// snap lines of a text layer ask for its selection bounds with it set
+    /// to 1. No transform, bounds or render query reads it: it leaves the
+    /// transform set (all parts) alone.
+    std::uint32_t modeWord = 0;
 };

@@ -265,7 +265,7 @@ ui::Color ContextSpecificAdditions::qvAudioBHGraphViewBarHUDColor() { return srg
 ui::Color ContextSpecificAdditions::qvAudioWaveformDividerColor() { return srgbWhite(0.3, 1.0); }
 ui::Color ContextSpecificAdditions::qvAudioWaveformRangeColor() { return srgb(0.3, 0.55, 1.0, 0.25); }
 ui::Color ContextSpecificAdditions::qvAudioWaveformRangeBorderColor() { return srgb(0.3, 0.55, 1.0, 0.8); }
-ui::Color ContextSpecificAdditions::qvAudioNimbrelNodeChannelColor() { return srgb(38.0 / 255.0, 136.0 / 255.0, 115.0 / 255.0, 1.0); }
+ui::Color ContextSpecificAdditions::qvAudioNimbrelNodeChannelColor() { return srgb(229.0 / 255.0, 229.0 / 255.0, 103.0 / 255.0, 0.8); }
 ui::Color ContextSpecificAdditions::qvAudioBHGraphViewLCDBGColor() { return calibrated(0.08, 0.1, 0.09, 1.0); }
 ui::Color ContextSpecificAdditions::qvAudioBHGraphViewLensBGColor() { return calibrated(0.12, 0.14, 0.13, 1.0); }
 ui::Color ContextSpecificAdditions::qvAudioBHGraphViewFadeInspectorColor() { return calibrated(0.4, 0.65, 0.9, 0.8); }

@@ -128,6 +128,49 @@ TEST(QVShapeGeometry, aPointQueryOnAShapeNeverValidatedValidatesItFirst)
     }
 }
 
+// A closed outline's walk ends on its closing sample (the first point
+// again). Text on a path measures its glyphs' distances along the length of
+// the whole loop, so it drops that sample: the n - 1 real segments then
+// share u evenly and u = 0.5 on the 100 x 50 rectangle is its far corner,
+// 150 along. Keeping the sample spreads u over n segments, the last of which
+// repeats the first, so every distance stretches by n / (n - 1) and the end
+// of the loop folds back onto its start.
+TEST(QVShapeGeometry, aClosedOutlineSpreadsUOverItsRealSegments)
+{
+    OwnedShape shape;
+    makeRectangle(shape, 100, 50);
+    QVShapeRenderState state;
+    QVShapeRenderParams& p = validated(shape, state);
+    const QVShapeReparametrizedContour* walk = shape.getReparametrizedContour(state, p);
+    ASSERT_NE(walk, nullptr);
+    const std::size_t n = walk->size();
+    ASSERT_GT(n, 3u);
+    ASSERT_NEAR(walk->xs.back(), walk->xs.front(), 1e-9) << "the walk ends on its closing sample";
+    ASSERT_NEAR(walk->ys.back(), walk->ys.front(), 1e-9);
+    ASSERT_NEAR(walk->length, 300.0, 1e-6);
+    auto at = [&](double u, bool keepClosingSample) {
+        double x = NAN, y = NAN;
+        shape.getReparametrizedPointOnContour(state, u, &x, &y, nullptr, nullptr, true, nullptr, keepClosingSample);
+        return std::array<double, 2>{x, y};
+    };
+    // Dropped: the far corner and the start of the bottom side.
+    const auto half = at(0.5, false);
+    EXPECT_NEAR(half[0], 50.0, 1e-9);
+    EXPECT_NEAR(half[1], -25.0, 1e-9);
+    const auto threeQuarters = at(0.75, false);
+    EXPECT_NEAR(threeQuarters[0], -25.0, 1e-9);
+    EXPECT_NEAR(threeQuarters[1], -25.0, 1e-9);
+    // Kept: u = 0.5 lies 150 n / (n - 1) along, 150 / (n - 1) past the
+    // corner on the bottom side, and the last 1/n of u walks the top side's
+    // start again.
+    const auto kept = at(0.5, true);
+    EXPECT_NEAR(kept[0], 50.0 - 150.0 / double(n - 1), 1e-6);
+    EXPECT_NEAR(kept[1], -25.0, 1e-9);
+    const auto folded = at(1.0 - 0.5 / double(n), true);
+    EXPECT_LT(folded[0], -40.0) << "back near the start (-50, 25)";
+    EXPECT_NEAR(folded[1], 25.0, 1e-9);
+}
+
 TEST(QVShapeGeometry, ellipseRegimes)
 {
     struct Case {

@@ -1345,3 +1345,21 @@ TEST_F(TXSequenceBehaviorTest, SequencedTrackingLaysOutEveryParagraphWhenTheText
 }
 
 } // namespace txsequencebehavior_test
+
+namespace txsequencebehavior_test {
+
+// The document delivers each pass to a sequence after the channel
+// behaviours (15000) and before the shape behaviours (1000): it observes at
+// 1001, not at the channel behaviours' order.
+TEST_F(TXSequenceBehaviorTest, ASequenceObservesTheDocumentAt1001)
+{
+    TXTextLayout* layer = makeLayer(u"Order");
+    SB* b = attach(layer);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(b->isObserving());
+    EXPECT_EQ(manager->getObserverPriority(static_cast<QVCPPObserver*>(b)), std::optional<std::int64_t>(1001));
+    EXPECT_EQ(manager->getObserverPriority(nullptr), std::nullopt);
+}
+
+} // namespace txsequencebehavior_test

@@ -11,7 +11,12 @@
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <paramlink/QVChannelFactory.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <paramlink/QVFactories.h>
+#include <kernwell/KWUUID.h>
 #include <cmtime/KWTimeRange.h>
 
 #include <paramlink/QVChannel.h>
@@ -21,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -271,6 +277,83 @@ TEST_F(TXTextFrameworkTest, ASequenceBehaviourOfAFlatTextWritesItsMaterialFolder
     const std::string extruded = save(reread);
     const std::string written = behaviorElement(extruded, "Sequence");
     EXPECT_NE(written.find("name=\"" + layerFolderName + "\""), std::string::npos) << written;
+}
+
+} // namespace txtextframework_test
+
+namespace txtextframework_test {
+
+/// A material factory whose materials cannot be made: it stands for a
+/// material a project names that fails while it is being created.
+class FailingMaterialFactory : public QVMaterialFactory {
+public:
+    static constexpr const char* kUUID = "5E1A6B0C-3D2F-4E8A-9B71-C0FFEE0DDBAD";
+    FailingMaterialFactory()
+        : QVMaterialFactory(KWUUID{0x5E1A6B0Cu, 0x3D2F4E8Au, 0x9B71C0FFu, 0xEE0DDBADu}, KWUUID{}, 0)
+    {
+    }
+    QVMaterialBase* createMaterial(const KWString&, std::uint32_t) override
+    {
+        throw std::runtime_error("this material cannot be made");
+    }
+    QVMaterialBase* createMaterialCopy(QVMaterialBase*, std::uint32_t) override { return nullptr; }
+    QVMaterialBase* createMaterialInstance(QVMaterialBase*) override { return nullptr; }
+};
+
+// A project whose text style names one material that fails to be made
+// reads on: the style keeps the material that could be read, every layer
+// is there, and the document's load report names the one left out with its
+// line.
+TEST_F(TXTextFrameworkTest, AMaterialThatFailsToReadIsReportedAndTheRestIsRead)
+{
+    FailingMaterialFactory failing;
+    ASSERT_TRUE(QVFactories::getInstance().addFactory(&failing));
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("solid.txt", "Solid"), writeFile("other.txt", "Other")});
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 2u);
+    for (TXTextInput* layer : layers)
+        layer->didToggleIs3D(true, true);
+    std::string xml = save(document);
+
+    // The layered material's entry of the factory table, and a second one
+    // for the failing factory under a number of its own.
+    const std::size_t entry = xml.find("<factory id=\"");
+    ASSERT_NE(entry, std::string::npos) << xml.substr(0, 2000);
+    const std::size_t entryEnd = xml.find('>', entry);
+    std::string table = xml.substr(entry, entryEnd - entry + 1);
+    const std::size_t uuidAt = table.find("uuid=\"");
+    ASSERT_NE(uuidAt, std::string::npos) << table;
+    table = "<factory id=\"9999\" " + table.substr(uuidAt, 6) + FailingMaterialFactory::kUUID +
+            table.substr(table.find('"', uuidAt + 6));
+    if (table.back() == '>' && table[table.size() - 2] != '/' && xml.compare(entryEnd + 1, 10, "</factory>") == 0)
+        table += "</factory>";
+    xml.insert(entry, table);
+    // The first text's style names the failing material before its own.
+    const std::size_t solid = xml.find("<scenenode name=\"solid.txt\"");
+    ASSERT_NE(solid, std::string::npos);
+    const std::size_t material = xml.find("<material ", solid);
+    ASSERT_NE(material, std::string::npos) << textLayerElement(xml, "solid.txt");
+    xml.insert(material, "<material factoryID=\"9999\" name=\"Broken\" id=\"987654\"><parameter name=\"x\"/></material>");
+
+    QVDocument& reread = read(xml);
+    const std::vector<TXTextInput*> again = textLayers(reread);
+    ASSERT_EQ(again.size(), 2u) << "the reading went on";
+    for (TXTextInput* layer : again) {
+        ASSERT_EQ(layer->getStyleList().size(), 1u);
+        const auto& materials = layer->getStyleList().front()->getMaterials();
+        EXPECT_EQ(materials.size(), 1u) << layer->getName().toUTF8();
+        for (QVMaterialBase* m : materials)
+            EXPECT_NE(m->getName(), KWString("Broken"));
+    }
+    std::size_t reported = 0;
+    for (const QVLoadProblem& problem : reread.getLoadReport())
+        if (problem.text.toUTF8().find("material \"Broken\" could not be read") != std::string::npos) {
+            ++reported;
+            EXPECT_EQ(problem.kind, QVLoadProblem::skippedElement);
+            EXPECT_GT(problem.line, 0u);
+        }
+    EXPECT_EQ(reported, 1u);
 }
 
 } // namespace txtextframework_test

@@ -343,7 +343,7 @@ TEST_F(TXTextInputScrollTest, EdgeSnapsStandInsideTheBoxUnlessItIsNarrow)
     layer->setSelection(0, 8);
     const QVRenderState state(kCMTimeZero);
     QVRenderState selection = state;
-    selection.setComponentMask(1);
+    selection.setModeWord(1);
     KWRect<double> r(0, 0, -1, -1);
     layer->getSelectionBounds(&r, selection);
     ASSERT_GT(r.width, 10.0);

@@ -28,8 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -114,6 +116,10 @@ TEST(TXColorConversionCache, TenEntriesLeastRecentlyUsedGoesFirst)
 {
     using ID = KWColorSpaceCache::ID;
     TXColorConversionCache cache;
+    // The kit's cache: no cost limit, ten entries, eviction on.
+    EXPECT_EQ(cache.getMaxCost(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(cache.getMaxCount(), 10u);
+    EXPECT_TRUE(cache.isEvictionEnabled());
     for (int i = 0; i < 10; ++i)
         cache.cacheColorConversion(gray(i / 100.0f), {float(i), 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
     EXPECT_EQ(cache.size(), 10u);
@@ -308,9 +314,9 @@ TEST_F(TXTextLayoutHashesTest, SnapLinesFrameTheSelectionAndTheirEdgesStepIn)
         const QVRenderState state(kCMTimeZero);
         layer->setSelection(0, 1);
         KWRect<double> r(0, 0, -1, -1);
-        QVRenderState masked = state;
-        masked.setComponentMask(1);
-        layer->getSelectionBounds(&r, masked);
+        QVRenderState selection = state;
+        selection.setModeWord(1);
+        layer->getSelectionBounds(&r, selection);
         ASSERT_GT(r.width, 0.0);
         ASSERT_GT(r.height, 0.0);
         // Outside a scene the film is the layer's own plane: the box scaled
@@ -347,6 +353,48 @@ TEST_F(TXTextLayoutHashesTest, SnapLinesFrameTheSelectionAndTheirEdgesStepIn)
     }
 }
 
+// The snap code asks for the selection bounds with the state's mode word at
+// 1, which leaves every part of the transform in: a layer that is moved,
+// turned, scaled and pivoted away from its origin snaps where its selection
+// box lands through its full matrix.
+TEST_F(TXTextLayoutHashesTest, SnapLinesOfAMovedTurnedLayerFollowItsWholeTransform)
+{
+    EXPECT_EQ(QVRenderState().getModeWord(), 0u);
+    QVRenderState marked;
+    marked.setModeWord(1);
+    EXPECT_EQ(marked.getComponentMask(), 0x3fffu) << "the mode word leaves the transform set whole";
+    {
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"kerned text", "DejaVuSans", 40.0);
+        layer->setTranslation(120.0, -40.0, 0.0, kCMTimeZero);
+        layer->setRotation(0.5, kCMTimeZero);
+        layer->setScale(1.5, 0.75, 1.0, kCMTimeZero);
+        layer->setPivot(30.0, 12.0, 0.0, kCMTimeZero);
+        layer->setSelection(2, 7);
+        const QVRenderState state(kCMTimeZero);
+        KWRect<double> r(0, 0, -1, -1);
+        layer->getSelectionBounds(&r, state);
+        ASSERT_GT(r.width, 3.0);
+        KWMatrix44Tmpl<double> m;
+        layer->getTransformMatrix(&m, state);
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const auto& [px, py] :
+             {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}}) {
+            const KWVector3<double> p = m.transform(KWVector3<double>(px, py, 0.0));
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        QVSnapSet snaps;
+        layer->createSnapSetForCamera(nullptr, snaps, state, true, false);
+        ASSERT_EQ(snaps.size(), 2u);
+        for (const QVSnap& snap : snaps) {
+            SCOPED_TRACE(snap.kind);
+            const bool vertical = snap.kind == kQVSnapCenterX;
+            EXPECT_NEAR(snap.position, vertical ? (x0 + x1) / 2.0 : (y0 + y1) / 2.0, 1e-4);
+            EXPECT_NEAR(snap.minimum, vertical ? y0 : x0, 1e-4);
+            EXPECT_NEAR(snap.maximum, vertical ? y1 : x1, 1e-4);
+        }
+    }
+}
+
 // Deleting a layer from its scene lets its style runs go, with the styles
 // they hold; the text stays.
 TEST_F(TXTextLayoutHashesTest, DeletingFromTheSceneDropsTheStyleRuns)
@@ -361,3 +409,4 @@ TEST_F(TXTextLayoutHashesTest, DeletingFromTheSceneDropsTheStyleRuns)
 }
 
 } // namespace txtextlayouthashes_test
+

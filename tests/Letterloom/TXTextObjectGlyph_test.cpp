@@ -1063,6 +1063,32 @@ TEST_F(TXTextLayerBoundsTest, TheTimeCacheHoldsFiveTimesAndOneMode)
     EXPECT_GT(capHeight.height, 0.0);
 }
 
+// The time cache is the core's value cache of five items keyed by the time
+// in seconds: the answer at a time is the one computed there, the oldest
+// goes for a sixth time, and dirtying the layer empties it.
+TEST_F(TXTextLayerBoundsTest, TheTimeCacheIsTheCoresValueCacheOfFive)
+{
+    auto layer = makeReadyLayer(u"ab");
+    const QVValueCache<TXTextLayout::QVBoundsCacheItem>& cache = layer->getBoundsCache();
+    EXPECT_EQ(cache.getCapacity(), 5);
+    EXPECT_EQ(cache.size(), 0);
+    std::vector<KWRect<double>> computed;
+    for (int t = 0; t < 6; ++t)
+        computed.push_back(layer->getBoundsIgnoringParagraphMargins(stateAt(t)));
+    EXPECT_EQ(cache.size(), 5);
+    TXTextLayout::QVBoundsCacheItem item;
+    EXPECT_FALSE(cache.find(0.0, item)) << "the oldest went";
+    for (int t = 1; t < 6; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(cache.find(double(t), item));
+        EXPECT_EQ(item.key, double(t));
+        EXPECT_EQ(item.bounds, computed[t]);
+    }
+    EXPECT_GT(computed[1].width, 0.0);
+    layer->dirty();
+    EXPECT_EQ(cache.size(), 0);
+}
+
 TEST_F(TXTextLayerBoundsTest, LocalVolumeAndSmallQueries)
 {
     auto layer = makeReadyLayer(u"Hi");

@@ -607,6 +607,9 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
     // processor road leaves it alone.
     // The plug-in's time in the media's.
     QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
+    // The retrieval renders with the parameter handler's scene renderer.
+    if (!handler.setupRenderer())
+        return false;
     const CMTime t = handler.fxTimeToMediaTime(time);
     // Outside a scene there is nothing to retrieve, which is no failure.
     if (!handler.scene())
@@ -628,7 +631,7 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
     VxAgent agent(*contextAgent);
     VxAgentRequestedColorSpaceSentry colorSpace(agent, space);
     // The parameters are set up for retrieving the node's picture at that time.
-    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
+    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, handler.getRenderer());
     // The picture comes as a texture or a bitmap, in the plug-in's desired colour space.
     return QVExtenda_TextureAndBitmapRetriever(image, node, t, time, type, useSource, true, params, agent,
                                                _threadContextManager, space,

@@ -4,6 +4,7 @@
 
 #include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/Host/QVQFChannelTimeConverter.h>
 
@@ -2656,9 +2657,9 @@ bool QVExtendaParameterHandler::setupRenderer()
 {
     std::call_once(_rendererOnce, [this] {
         try {
-            _renderer = NBMakeRef<NBCPURenderer>();
+            _renderer = std::make_unique<GLRenderer>(kRendererWidth, kRendererHeight);
         } catch (const std::exception& e) {
-            rt::Log::writef(rt::LogLevel::Error, "Extenda: the image renderer could not be made: %s", e.what());
+            rt::Log::writef(rt::LogLevel::Error, "Extenda: the scene renderer could not be made: %s", e.what());
         }
     });
     return bool(_renderer);
@@ -2824,7 +2825,7 @@ bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, 
     if (!contextAgent || !contextParams)
         return false;
     QVRenderParams params(*contextParams);
-    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
+    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, _renderer.get());
     const KWColorSpaceHandle working = params.getWorkingColorSpace();
 
     // The node as the render sees it: at the render's resolution, in the
@@ -2896,7 +2897,7 @@ bool QVExtendaParameterHandler::getNimbrelImage(FxNimbrelImage** image, double*,
     if (!contextAgent || !contextParams || !contextAgent->renderParameters)
         return false;
     QVRenderParams params(*contextParams);
-    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
+    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, _renderer.get());
     struct Cleanup {
         QVRenderParams& params;
         ~Cleanup() { QVExtendaSharedBase::cleanupRenderParams(&params); }
@@ -2972,9 +2973,14 @@ bool QVExtendaParameterHandler::getNimbrelImage(FxNimbrelImage** image, double*,
         return false;
     }
     made->setBoundsRect(unmapped.x, unmapped.y, unmapped.width, unmapped.height);
+    // The domain as the agent's image-graph renderer sees it; an agent
+    // without one gets the processor renderer's answer.
+    NBRef<NBRenderer> processor;
     NBRenderer* renderer = QVExtenda_RetrieveNBRenderer(nullptr, contextAgent);
-    if (!renderer)
-        renderer = _renderer.get();
+    if (!renderer) {
+        processor = NBMakeRef<NBCPURenderer>();
+        renderer = processor.get();
+    }
     const NBRect dod = renderer ? renderer->GetDOD(graph.get()) : NBRect{rect.x, rect.y, rect.x + rect.width,
                                                                          rect.y + rect.height};
     made->setBounds(FxRect{dod.x0, dod.y0, dod.x1, dod.y1});

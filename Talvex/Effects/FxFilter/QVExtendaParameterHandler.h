@@ -19,6 +19,7 @@
 #include <vector>
 
 struct CMTime;
+class GLRenderer;
 class NBRenderer;
 class QVChannel;
 class QVRenderParams;
@@ -141,6 +142,9 @@ public:
     /// The inspector controller class of a custom parameter declared with
     /// bit 0x40: the row that embeds the plug-in's own view.
     static constexpr const char* kCustomParameterControllerClass = "QVExtendaCustomParameterController";
+    /// The size the handler's scene renderer is made for.
+    static constexpr int kRendererWidth = 720;
+    static constexpr int kRendererHeight = 486;
     static constexpr std::uint32_t kMixID = 10001;
     static constexpr std::uint32_t kFlipID = 10002;
     static constexpr std::uint32_t kInputPointsID = 10003;
@@ -504,9 +508,12 @@ public:
     /// The application is quitting: image retrievals refuse from now on,
     /// before touching the scene.
     void appWillTerminate() { _appTerminating.store(true, std::memory_order_release); }
-    /// Makes the handler's own image renderer once, whichever thread asks
-    /// first; false when it could not be made.
+    /// Makes the handler's scene renderer (720 by 486) once, whichever
+    /// thread asks first; false when it could not be made. Image retrievals
+    /// hand it to the render parameters they prepare.
     bool setupRenderer();
+    /// The scene renderer, null until a retrieval made it.
+    GLRenderer* getRenderer() const { return _renderer.get(); }
     /// An element's image bounds with effects, another image node's bounds;
     /// (0, 0, −1, −1) for anything else. Inside the editing application a
     /// background drop zone filled with its media answers the pixel-space
@@ -823,7 +830,7 @@ private:
     QVExtendaRenderContextManager _threadContextManager;
     std::atomic<bool> _appTerminating{false};
     std::once_flag _rendererOnce;
-    NBRef<NBRenderer> _renderer;
+    std::unique_ptr<GLRenderer> _renderer;
 
     /// The channel under `parmId` that a value setter may write, or null
     /// (refused or unknown); counts the write in a custom-parameter action

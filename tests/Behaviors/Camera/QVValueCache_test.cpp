@@ -27,7 +27,12 @@ struct OtherItem : QVValueCacheItemOf<OtherItem> {
     using QVValueCacheItemOf::QVValueCacheItemOf;
 };
 
-bool has(const QVValueCache& cache, double key, double* value = nullptr)
+/// The behaviours' form: items of any class, flushed by channel edits.
+struct Cache : QVValueCache<QVValueCacheItem> {
+    Cache() : QVValueCache(5, QVValueCacheEdits::kFlushed) {}
+};
+
+bool has(const Cache& cache, double key, double* value = nullptr)
 {
     PoseItem out;
     if (!cache.find(key, out))
@@ -40,7 +45,7 @@ bool has(const QVValueCache& cache, double key, double* value = nullptr)
 
 TEST(QVValueCache, KeepsFiveExactKeysAndDropsTheOldest)
 {
-    QVValueCache cache;
+    Cache cache;
     EXPECT_EQ(cache.getCapacity(), 5);
     for (int i = 0; i < 5; ++i)
         cache.add(PoseItem(0.1 * i, i));
@@ -66,7 +71,7 @@ TEST(QVValueCache, KeepsFiveExactKeysAndDropsTheOldest)
 
 TEST(QVValueCache, AKeyAddedAgainIsReplacedWithoutEvicting)
 {
-    QVValueCache cache;
+    Cache cache;
     for (int i = 0; i < 5; ++i)
         cache.add(PoseItem(i, i));
     cache.add(PoseItem(2, 20));
@@ -83,7 +88,7 @@ TEST(QVValueCache, AKeyAddedAgainIsReplacedWithoutEvicting)
 
 TEST(QVValueCache, RemovesResizesAndKeepsClassesApart)
 {
-    QVValueCache cache;
+    Cache cache;
     cache.add(PoseItem(1, 1));
     cache.add(PoseItem(2, 2));
     cache.remove(PoseItem(1));
@@ -102,7 +107,7 @@ TEST(QVValueCache, RemovesResizesAndKeepsClassesApart)
 
 TEST(QVValueCache, AResultBegunBeforeAFlushIsNotKept)
 {
-    QVValueCache cache;
+    Cache cache;
     const std::uint64_t begun = cache.getFlushCount();
     cache.flush(); // an edit's notification while the pose was computed
     cache.add(PoseItem(0.5, 1), begun);
@@ -117,7 +122,7 @@ TEST(QVValueCache, AResultBegunBeforeAFlushIsNotKept)
 TEST(QVValueCache, AnEditOfAnyCurveFlushesTheCache)
 {
     QVCurveDouble curve;
-    QVValueCache cache;
+    Cache cache;
     cache.add(PoseItem(0.25, 1));
     const std::uint64_t begun = cache.getFlushCount();
     ASSERT_TRUE(has(cache, 0.25));
@@ -135,7 +140,7 @@ TEST(QVValueCache, AnEditOfAnyCurveFlushesTheCache)
 
 TEST(QVValueCache, ThreadsAddingOneKeyLeaveOneItem)
 {
-    QVValueCache cache;
+    Cache cache;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&cache, t] {

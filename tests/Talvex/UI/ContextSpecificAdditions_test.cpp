@@ -65,6 +65,10 @@ TEST(ContextSpecificAdditions, FixedColoursTakeTheirExactValues)
         {"box selection", C::qvTXGlyphOSCBoxSelectionColor(), ui::Color::white(230 / 255.0, 0.3)},
         {"box selection outline", C::qvTXGlyphOSCBoxSelectionOutlineColor(), ui::Color::white(230 / 255.0, 0.6)},
         {"glyph secondary lines", C::qvTXGlyphOSCSecondaryLineColor(), ui::Color::white(0.5, 1)},
+        // The canvas waveform node's lines; the timeline's waveform channels
+        // keep their own green.
+        {"waveform node lines", C::qvAudioNimbrelNodeChannelColor(), ui::Color::rgb(229 / 255.0, 229 / 255.0, 103 / 255.0, 0.8)},
+        {"waveform channels", C::qvAudioWaveformChannelColor(), ui::Color::rgb(38 / 255.0, 136 / 255.0, 115 / 255.0, 1)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name;

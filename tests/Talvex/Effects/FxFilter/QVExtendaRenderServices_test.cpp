@@ -25,6 +25,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/VxAgent.h>
@@ -927,9 +928,16 @@ TEST_F(RenderServicesTest, ImageGraphPicturesOfImageParameters)
     info.depth = kFxDepth_FLOAT32;
     FxNimbrelImage* image = reinterpret_cast<FxNimbrelImage*>(1);
 
+    // The handler's scene renderer is made on the first retrieval, at 720
+    // by 486, and kept for the next ones.
+    EXPECT_EQ(handler.getRenderer(), nullptr);
     // Outside a render: no images.
     EXPECT_FALSE(handler.getNimbrelImage(&image, nullptr, nullptr, info, 1, FxTime{}));
     EXPECT_EQ(image, nullptr);
+    GLRenderer* const sceneRenderer = handler.getRenderer();
+    ASSERT_NE(sceneRenderer, nullptr);
+    EXPECT_EQ(sceneRenderer->getWidth(), 720);
+    EXPECT_EQ(sceneRenderer->getHeight(), 486);
 
     const struct {
         const char* what;
@@ -979,6 +987,7 @@ TEST_F(RenderServicesTest, ImageGraphPicturesOfImageParameters)
         EXPECT_NEAR(px[0].w, 1.0f, 1e-6);
         manager->setIsRendering(false);
     }
+    EXPECT_EQ(handler.getRenderer(), sceneRenderer);
     EXPECT_TRUE(QVExtendaParameterHandler::restrictsNimbrelImage(layer));
     EXPECT_FALSE(QVExtendaParameterHandler::restrictsNimbrelImage(nullptr));
 }
