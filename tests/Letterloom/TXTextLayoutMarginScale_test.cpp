@@ -469,4 +469,45 @@ TEST_F(TXTextLayoutMarginScaleTest, ACrawlMeasuresItsParagraphsAlongTheLine)
     EXPECT_NEAR(found, box / full, 0.02) << "the extents follow the size";
 }
 
+// A glyph's format scale takes the margin scale of its axis only while the
+// layer scales to that pair of margins: fitted to narrow left and right (or
+// low top and bottom) margins, the style's (2, 1.5) is multiplied by the
+// fitted factor; with the scaling to margins switched off, before the next
+// layout pass, the glyph's scale is the style's alone.
+TEST_F(TXTextLayoutMarginScaleTest, AGlyphsScaleTakesTheMarginScaleOnlyWhileTheLayerScalesToThoseMargins)
+{
+    struct Row {
+        const char* name;
+        int mode;
+        double right, height;
+    };
+    const Row rows[] = {
+        {"left and right margins", 1, 99.0, 400.0},
+        {"top and bottom margins", 2, kWidth - 1.0, 20.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TXTextLayout> layer = paragraph(row.height, row.mode);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, row.right);
+        const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        style->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+        style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
+        layout(*layer);
+        const double fitted = row.mode == 1 ? layer->getXMarginScale() : layer->getYMarginScale();
+        ASSERT_LT(fitted, 1.0) << "the text was fitted";
+        const TXTextObject& glyph = *layer->getTextObjects().front();
+        const QVRenderParams params;
+        double sx = 0, sy = 0, sz = 0;
+        glyph.getScale(params, sx, sy, sz, false, true);
+        EXPECT_NEAR(sx, row.mode == 1 ? 2.0 * fitted : 2.0, 1e-9);
+        EXPECT_NEAR(sy, row.mode == 2 ? 1.5 * fitted : 1.5, 1e-9);
+        EXPECT_NEAR(sz, 1.0, 1e-9);
+
+        channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 0.0);
+        glyph.getScale(params, sx, sy, sz, false, true);
+        EXPECT_NEAR(sx, 2.0, 1e-9) << "no longer scaled to the margins";
+        EXPECT_NEAR(sy, 1.5, 1e-9) << "no longer scaled to the margins";
+    }
+}
+
 } // namespace txtextlayoutmarginscale_test
