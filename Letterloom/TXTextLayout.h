@@ -948,6 +948,10 @@ public:
     QVChannelDouble* getKerningChannelAtCurrentInsertionPoint();
     /// A change of a style's kerning channel dirties the cursor's paragraph.
     void didChangeChannelState(QVChannelBase* channel) override;
+    /// An undo or redo that puts back "Text Layout Scale Affects Layout"
+    /// (or a folder holding it) sets every line again: the switch decides
+    /// the fonts the lines are set in, and the text hash leaves it out.
+    void undoDidReplaceChannel(QVChannelBase& channel) override;
 
     // --- Layout state -----------------------------------------------------------------------------
 

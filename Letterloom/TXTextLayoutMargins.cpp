@@ -346,6 +346,18 @@ bool TXTextLayout::scaleAffectsLayout() const
     return layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0;
 }
 
+void TXTextLayout::undoDidReplaceChannel(QVChannelBase& channel)
+{
+    QVLockingElement::undoDidReplaceChannel(channel);
+    // An edit of the switch reaches the layer's notice as a modified
+    // channel; an undo copies the kept state back without that record.
+    for (const QVChannelBase* c = getObjectFolder().getDescendant(kScaleAffectsLayoutID); c; c = c->getParent())
+        if (c == &channel) {
+            setAllParagraphsDirty();
+            return;
+        }
+}
+
 void TXTextLayout::setScaleAffectsLayoutOverride(bool value)
 {
     _scaleAffectsLayout.store(value, std::memory_order_release);

@@ -115,9 +115,12 @@ void TXTextObject::getGlyphScale(const QVRenderParams& params, double& sx, doubl
         sx = componentOf(&style->getScaleChannel(), 0, t, 0.0, 1.0);
         sy = componentOf(&style->getScaleChannel(), 1, t, 0.0, 1.0);
         sz = componentOf(&style->getScaleChannel(), 2, t, 0.0, 1.0);
-        const bool vertical = layout->getDirectionChannel().getValueAsInt(kCMTimeZero) != 0;
-        sx *= vertical ? layout->getBlockMarginScale() : layout->getInlineMarginScale();
-        sy *= vertical ? layout->getInlineMarginScale() : layout->getBlockMarginScale();
+        // The fitted factor of a pair of margins, while the layer scales to
+        // them (the factors of an earlier pass may still be held).
+        if (layout->shouldScaleToLRMargins())
+            sx *= layout->getXMarginScale();
+        if (layout->shouldScaleToTBMargins())
+            sy *= layout->getYMarginScale();
     }
     if (style && isLowercase && style->getAllCapsChannel().getValueAsDouble(kCMTimeZero) != 0.0) {
         const double caps = style->getAllCapsSizeChannel().getValueAsDouble(t);

@@ -28,6 +28,8 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <typeset/TSAttributedString.h>
+#include <typeset/TSFont.h>
 
 #include <gtest/gtest.h>
 
@@ -467,6 +469,94 @@ TEST_F(TXTextLayoutMarginScaleTest, ACrawlMeasuresItsParagraphsAlongTheLine)
     EXPECT_LT(found, 1.0);
     EXPECT_LE(extent(*crawl), box) << "it fits";
     EXPECT_NEAR(found, box / full, 0.02) << "the extents follow the size";
+}
+
+// A glyph's format scale takes the margin scale of its axis only while the
+// layer scales to that pair of margins: fitted to narrow left and right (or
+// low top and bottom) margins, the style's (2, 1.5) is multiplied by the
+// fitted factor; with the scaling to margins switched off, before the next
+// layout pass, the glyph's scale is the style's alone.
+TEST_F(TXTextLayoutMarginScaleTest, AGlyphsScaleTakesTheMarginScaleOnlyWhileTheLayerScalesToThoseMargins)
+{
+    struct Row {
+        const char* name;
+        int mode;
+        double right, height;
+    };
+    const Row rows[] = {
+        {"left and right margins", 1, 99.0, 400.0},
+        {"top and bottom margins", 2, kWidth - 1.0, 20.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TXTextLayout> layer = paragraph(row.height, row.mode);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, row.right);
+        const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        style->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+        style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
+        layout(*layer);
+        const double fitted = row.mode == 1 ? layer->getXMarginScale() : layer->getYMarginScale();
+        ASSERT_LT(fitted, 1.0) << "the text was fitted";
+        const TXTextObject& glyph = *layer->getTextObjects().front();
+        const QVRenderParams params;
+        double sx = 0, sy = 0, sz = 0;
+        glyph.getScale(params, sx, sy, sz, false, true);
+        EXPECT_NEAR(sx, row.mode == 1 ? 2.0 * fitted : 2.0, 1e-9);
+        EXPECT_NEAR(sy, row.mode == 2 ? 1.5 * fitted : 1.5, 1e-9);
+        EXPECT_NEAR(sz, 1.0, 1e-9);
+
+        channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 0.0);
+        glyph.getScale(params, sx, sy, sz, false, true);
+        EXPECT_NEAR(sx, 2.0, 1e-9) << "no longer scaled to the margins";
+        EXPECT_NEAR(sy, 1.5, 1e-9) << "no longer scaled to the margins";
+    }
+}
+
+// The layout font of a paragraph fitted to its margins: with scale affecting
+// layout, its matrix carries the style's (2, 1.5) times the fitted factor of
+// the pair of margins the layer scales to; with the scaling to margins
+// switched off, before the next layout pass, the style's scale alone.
+TEST_F(TXTextLayoutMarginScaleTest, TheLayoutFontTakesTheFittedFactorOnlyWhileTheLayerScalesToThoseMargins)
+{
+    struct Row {
+        const char* name;
+        int mode;
+        double right, height;
+    };
+    const Row rows[] = {
+        {"left and right margins", 1, 99.0, 400.0},
+        {"top and bottom margins", 2, kWidth - 1.0, 20.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TXTextLayout> layer = paragraph(row.height, row.mode);
+        layer->getRightMarginChannel().setValue(kCMTimeZero, row.right);
+        auto* affects =
+            dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
+        ASSERT_NE(affects, nullptr);
+        affects->setValue(kCMTimeZero, 1.0);
+        const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        style->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+        style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
+        layout(*layer);
+        const double fitted = row.mode == 1 ? layer->getXMarginScale() : layer->getYMarginScale();
+        ASSERT_LT(fitted, 1.0) << "the text was fitted";
+        const auto matrix = [&] {
+            TSAttributedString text(u"ab");
+            layer->applyFontToAttributedString(text, style, {0, 2}, kCMTimeZero, false);
+            EXPECT_NE(text.fontAt(0), nullptr);
+            return text.fontAt(0) ? std::pair{text.fontAt(0)->matrix[0], text.fontAt(0)->matrix[3]}
+                                  : std::pair{0.0, 0.0};
+        };
+        const auto [a, d] = matrix();
+        EXPECT_NEAR(a, row.mode == 1 ? 2.0 * fitted : 2.0, 1e-9);
+        EXPECT_NEAR(d, row.mode == 2 ? 1.5 * fitted : 1.5, 1e-9);
+
+        channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 0.0);
+        const auto [a0, d0] = matrix();
+        EXPECT_NEAR(a0, 2.0, 1e-9) << "no longer scaled to the margins";
+        EXPECT_NEAR(d0, 1.5, 1e-9) << "no longer scaled to the margins";
+    }
 }
 
 } // namespace txtextlayoutmarginscale_test

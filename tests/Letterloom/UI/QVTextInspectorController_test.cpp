@@ -1093,6 +1093,47 @@ TEST_F(TextInspectorTest, AllCapsLaysTheLayerOutAtOnce)
     EXPECT_EQ(first->getDisplayString().toUTF8(), "ABCD");
 }
 
+// "Scale Affects Layout" switched from the inspector, and that edit undone
+// and redone: each time the next layout pass sets the line again, at the
+// style's format scale with the switch on and unscaled with it off.
+TEST_F(TextInspectorTest, ScaleAffectsLayoutSwitchedFromTheInspectorOrByUndoSetsTheLineAgain)
+{
+    TXTextInput* first = addLayer("first", "Hello world");
+    first->getStyleList().front()->setFont(KWString("DejaVu Sans"));
+    auto* affects =
+        dynamic_cast<QVChannel*>(first->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
+    ASSERT_NE(affects, nullptr);
+    affects->setValue(kCMTimeZero, 1.0);
+    const auto lineWidth = [&] {
+        first->doLayout(QVRenderState(kCMTimeZero));
+        return first->getParagraphStyles().front()->getWidth();
+    };
+    const double unscaled = lineWidth();
+    ASSERT_GT(unscaled, 0.0);
+    first->getStyleList().front()->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+    ASSERT_NEAR(lineWidth(), 2.0 * unscaled, 1e-6) << "the switch is on: the line is set at the scale";
+
+    first->setSelection(0, 0);
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    auto* row = dynamic_cast<QVLabeledParamController*>(inspector->formatController()->_scaleAffectsLayoutCtrl);
+    ASSERT_NE(row, nullptr);
+    window.undoManager()->removeAllActions();
+    ASSERT_TRUE(row->setValueFromString("off"));
+    loop.runUntilIdle();
+    ASSERT_FALSE(first->scaleAffectsLayout());
+    EXPECT_NEAR(lineWidth(), unscaled, 1e-6) << "switched off in the inspector";
+    ASSERT_EQ(undoSteps(), 1u);
+    window.undoManager()->undo();
+    loop.runUntilIdle();
+    ASSERT_TRUE(first->scaleAffectsLayout());
+    EXPECT_NEAR(lineWidth(), 2.0 * unscaled, 1e-6) << "undone";
+    window.undoManager()->redo();
+    loop.runUntilIdle();
+    ASSERT_FALSE(first->scaleAffectsLayout());
+    EXPECT_NEAR(lineWidth(), unscaled, 1e-6) << "redone";
+}
+
 TEST_F(TextInspectorTest, AlignmentSegmentsLightForEveryAlignmentOfTheSelectedParagraphs)
 {
     TXTextInput* first = addLayer("first", "ab\ncd\nef");
