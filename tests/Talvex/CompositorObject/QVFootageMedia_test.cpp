@@ -2,6 +2,7 @@
 // times, with the stand-in answers of a missing file.
 
 #include "ElementTestSupport.h"
+#include "QVSceneEditTestKit.h"
 
 #include <Talvex/Application/Factories/QVChannelEnumLayer_Factory.h>
 #include <Talvex/Application/QVCPPObserver.h>
@@ -11,6 +12,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -22,6 +24,7 @@
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
 #include <footloom/FLTestClip.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelCrop.h>
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
+#include <utime.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -945,6 +949,145 @@ TEST(QVFootageMedia, ANaturalDurationStoredAsAFrameCountBecomesTimeInItsScene)
         scene.addRootNodeBefore(footage, nullptr);
         EXPECT_NEAR(seconds(footage->getCreationDuration()), c.seconds, 1e-9) << c.sceneRate;
     }
+}
+
+namespace {
+
+/// A clip that records what the item passes on to it.
+class RecordingClip : public FLTestClip {
+public:
+    using FLTestClip::FLTestClip;
+    void makeIdle() override { ++idles; }
+    void setCachingHint(bool hint) override { hints.push_back(hint); }
+    int idles = 0;
+    std::vector<bool> hints;
+};
+
+void setModificationTime(const std::string& path, time_t seconds)
+{
+    utimbuf times{};
+    times.actime = seconds;
+    times.modtime = seconds;
+    ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
+
+} // namespace
+
+TEST(QVFootageMedia, IdleCachingHintAlphaFormatAndModificationDateGoToTheClip)
+{
+    // Without a clip there is nothing to pass on, and no date to take.
+    QVFootage empty(nullptr, "empty", 0);
+    empty.makeClipIdle();
+    empty.setCachingHint(true);
+    empty.setAlphaFormat(3, KWColor(1.0f, 1.0f, 1.0f, KWColorSpaceHandle()), true);
+    EXPECT_FALSE(empty.updateModifiedDate());
+    EXPECT_EQ(empty.getModificationDate(), 0);
+
+    // A clip over a real file, its modification time set by hand.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qvfootagemedia-dates";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "dated.mov").string();
+    std::ofstream(file, std::ios::binary) << "x";
+    setModificationTime(file, 1000000);
+    auto clip = std::make_shared<RecordingClip>(KWURL(KWString(file)));
+    clip->setVideo(64, 48, 10, CMTimeMake(1, 30));
+    QVFootage footage(nullptr, "dated", 0);
+    footage.setClip(clip, false, false, false);
+    EXPECT_EQ(footage.getModificationDate(), 1000000) << "taken when bound";
+    EXPECT_FALSE(footage.updateModifiedDate()) << "unchanged";
+    setModificationTime(file, 2000000);
+    EXPECT_TRUE(footage.updateModifiedDate());
+    EXPECT_EQ(footage.getModificationDate(), 2000000);
+    EXPECT_FALSE(footage.updateModifiedDate()) << "stored the first time";
+
+    EXPECT_EQ(clip->idles, 0);
+    footage.makeClipIdle();
+    EXPECT_EQ(clip->idles, 1);
+    footage.setCachingHint(false);
+    footage.setCachingHint(true);
+    EXPECT_EQ(clip->hints, (std::vector<bool>{false, true}));
+
+    // The format goes to the clip as given, for its frame requests.
+    struct Case {
+        std::int32_t type;
+        float red, green, blue;
+        bool invert;
+    };
+    const Case cases[] = {{3, 1.0f, 0.5f, 0.25f, true}, {0, 0.0f, 0.0f, 0.0f, false}, {2, 0.25f, 0.75f, 1.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        footage.setAlphaFormat(c.type, KWColor(c.red, c.green, c.blue, KWColorSpaceHandle()), c.invert);
+        const FLClip::AlphaFormat format = clip->getAlphaFormat();
+        EXPECT_EQ(format.type, c.type);
+        EXPECT_DOUBLE_EQ(format.matte[0], c.red);
+        EXPECT_DOUBLE_EQ(format.matte[1], c.green);
+        EXPECT_DOUBLE_EQ(format.matte[2], c.blue);
+        EXPECT_EQ(format.invert, c.invert);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(QVFootageMedia, TheReplaceButtonAsksToReconnectTheMissingSelectionOrTheWholeSelection)
+{
+    // Two selected items, one present and one missing. The missing one's
+    // button asks for the selected missing items, the present one's for
+    // every selected item; an item in no scene asks nothing.
+    QVMissingFootageSearch& search = QVMissingFootageSearch::sharedInstance();
+    search.clearRecords();
+    QVScene scene(nullptr);
+    auto* present = new QVFootage(nullptr, "present", 6601);
+    present->setClip(movie("/media/present.mov", 10, CMTimeMake(1, 30)));
+    auto* missing = new QVFootage(nullptr, "missing", 6602);
+    ASSERT_TRUE(missing->getIsFileMissing());
+    auto* unselected = new QVFootage(nullptr, "unselected", 6603);
+    for (QVFootage* footage : {present, missing, unselected})
+        scene.addRootNodeBefore(footage, nullptr);
+    present->select();
+    missing->select();
+
+    missing->getReplaceButton().press();
+    present->getReplaceButton().press();
+    QVFootage loose(nullptr, "loose", 0);
+    loose.getReplaceButton().press();
+    const auto& lists = search.getAskedLists();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], std::vector<QVFootage*>{missing});
+    EXPECT_EQ(lists[1], (std::vector<QVFootage*>{present, missing}));
+    search.clearRecords();
+}
+
+class QVFootageMediaUndo : public qvcommandtest::SceneCommandTest {};
+
+TEST_F(QVFootageMediaUndo, ARateChangeSetsTheElementsExtentsInOneUndoStep)
+{
+    // A 10 s movie at 30 fps and two elements showing it, one as long as
+    // the media and one held past its end. At 25 fps the media lasts 12 s:
+    // the first follows, the second keeps its 14 s; one undo step puts the
+    // first back.
+    auto* footage = new QVFootage(nullptr, "movie", 6701);
+    scene->addRootNodeBefore(footage, nullptr);
+    footage->setClip(movie("/media/rate.mov", 300, CMTimeMake(1, 30)));
+    ASSERT_NEAR(seconds(footage->getCreationDuration()), 10.0, 1e-9);
+    std::vector<QVImageElement*> elements;
+    std::uint32_t id = 6702;
+    for (const double length : {10.0, 14.0}) {
+        auto* element = new QVImageElement(nullptr, "shot", id++);
+        scene->addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(length, 600)));
+        elements.push_back(element);
+    }
+    scene->recalcDependencies();
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    footage->setUserFrameRate(25.0, false);
+    EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 12.0, 1e-6);
+    EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 14.0, 1e-6);
+    EXPECT_EQ(lastUndoName(), localized("Undo Footage Replace"));
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+    undo().undo();
+    EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 10.0, 1e-6) << "undone";
+    EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 14.0, 1e-6);
 }
 
 } // namespace qvfootagemediatest
