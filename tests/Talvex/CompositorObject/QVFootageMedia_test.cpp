@@ -725,6 +725,9 @@ class QVFootageMediaCurrentDocument : public elementtest::ElementFixture {
 protected:
     QVFootageMediaCurrentDocument()
     {
+        // A document that delivers its notices, so that a notice posted to
+        // it can be seen.
+        document = std::make_unique<QVDocument>(true);
         scene().getSettings().setFrameRate(25.0, false);
         _app.setCurrentDoc(document.get());
     }
@@ -745,11 +748,10 @@ TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneGoesByTheCurrentDocum
         unsigned all = 0;
         void notify(unsigned flags) override { all |= flags; }
     } seen;
-    if (manager) {
-        document->addCPPObserver(&seen, 0);
-        manager->processNotifications();
-        seen.all = 0;
-    }
+    ASSERT_NE(manager, nullptr);
+    document->addCPPObserver(&seen, 0);
+    manager->processNotifications();
+    seen.all = 0;
     auto clip = movie("/media/loose[001-010].png", 10, CMTimeMake(1, 30), 37, 23);
     footage.setClip(clip);
     EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0) << "the current document's display rate";
@@ -758,11 +760,18 @@ TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneGoesByTheCurrentDocum
     EXPECT_NEAR(seconds(footage.getTimeExtent().duration), seconds(footage.getDuration()), 1e-9)
         << "adjusted by the current scene";
     EXPECT_DOUBLE_EQ(footage.getMaximumDuration(), 10.0);
-    if (manager) {
-        manager->processNotifications();
-        EXPECT_EQ(seen.all & 0x1800u, 0u) << "an item in no scene tells no document";
-        document->removeCPPObserver(&seen);
-    }
+    manager->processNotifications();
+    EXPECT_EQ(seen.all & 0x1800u, 0u) << "an item in no scene tells no document";
+    // The same change to an item in the scene is told.
+    auto* placed = new QVFootage(nullptr, "placed", 6801);
+    scene().addRootNodeBefore(placed, nullptr);
+    placed->setClip(movie("/media/placed.mov", 10, CMTimeMake(1, 30)));
+    manager->processNotifications();
+    seen.all = 0;
+    placed->setUserFrameRate(15.0, false);
+    manager->processNotifications();
+    EXPECT_EQ(seen.all & 0x1800u, 0x1800u) << "an item in the scene tells its document";
+    document->removeCPPObserver(&seen);
 
     // Without a current document the item keeps the clip's rate.
     _app.setCurrentDoc(nullptr);
