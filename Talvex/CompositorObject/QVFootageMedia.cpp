@@ -668,8 +668,9 @@ void QVFootage::didAddToScene(QVScene* scene)
             setUserFrameRate(rate, false);
         }
     }
-    // A clip whose rate follows the project's plays at the scene's.
-    if (scene && hasMedia() && _clip->frameRateFollowsProject()) {
+    // A clip whose rate follows the project's plays at the scene's, also
+    // while still bound to a file gone missing.
+    if (scene && _clip && _clip->frameRateFollowsProject()) {
         const double rate = ftSceneRate(scene);
         // The same length in the scene's frames.
         const double clipRate = _clip->getFrameRate();

@@ -716,6 +716,19 @@ TEST(QVFootageMedia, AClipThatFollowsTheProjectCountsItsFramesAtTheScenesRate)
     own->setClip(kept);
     scene.addRootNodeBefore(own, nullptr);
     EXPECT_EQ(kept->getFrameCount(), 48u);
+
+    // Still bound to a file gone missing, it is counted anew all the same.
+    auto* lost = new QVFootage(nullptr, "lost", 6203);
+    auto follower = movie(file.c_str(), 48, CMTimeMake(1, 24));
+    follower->setFrameRateFollowsProject(true);
+    lost->setClip(follower);
+    ASSERT_NE(lost->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/count24.mov"))), 0);
+    ASSERT_TRUE(lost->getIsFileMissing());
+    ASSERT_EQ(lost->getClip(), follower);
+    scene.addRootNodeBefore(lost, nullptr);
+    EXPECT_DOUBLE_EQ(follower->getFrameRate(), 30.0);
+    EXPECT_EQ(follower->getFrameCount(), 60u);
+    EXPECT_DOUBLE_EQ(lost->getUserFrameRate(), 30.0);
 }
 
 namespace {
