@@ -1050,6 +1050,47 @@ TEST(QVFootageMedia, IdleCachingHintAlphaFormatAndModificationDateGoToTheClip)
     std::filesystem::remove_all(folder);
 }
 
+TEST(QVFootageMedia, AMinimalBindingTouchesNoChannel)
+{
+    // An item in a scene, its user rate 25, loses its file; a clip over a
+    // real file is bound without touching a channel: the file is no longer
+    // missing, the rate and the fixed size stay, the media identifier and
+    // the modification date are the new file's. Outside a scene the
+    // identifier is left alone.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qvfootagemedia-minimal";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "minimal.mov").string();
+    std::ofstream(file, std::ios::binary) << "minimal";
+    setModificationTime(file, 3000000);
+    for (const bool inScene : {true, false}) {
+        SCOPED_TRACE(inScene);
+        QVScene scene(nullptr);
+        scene.getSettings().setFrameRate(30.0, false);
+        auto* footage = new QVFootage(nullptr, "minimal", 0);
+        std::unique_ptr<QVFootage> owned(inScene ? nullptr : footage);
+        if (inScene)
+            scene.addRootNodeBefore(footage, nullptr);
+        footage->setClip(movie("/media/minimal-old.mov", 300, CMTimeMake(1, 30)));
+        footage->setUserFrameRate(25.0, false);
+        ASSERT_NE(footage->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/minimal-old.mov"))), 0);
+        ASSERT_TRUE(footage->getIsFileMissing());
+        const KWString before = footage->getMediaID();
+        auto clip = movie(file.c_str(), 48, CMTimeMake(1, 24), 320, 240);
+        footage->setClipMinimal(clip);
+        EXPECT_EQ(footage->getClip(), clip);
+        EXPECT_FALSE(footage->getIsFileMissing());
+        EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0) << "channels untouched";
+        EXPECT_EQ(footage->getFixedWidth(kCMTimeZero), 64u);
+        EXPECT_EQ(footage->getModificationDate(), 3000000);
+        ASSERT_FALSE(clip->getMediaID().empty());
+        if (inScene)
+            EXPECT_EQ(footage->getMediaID().toUTF8(), clip->getMediaID());
+        else
+            EXPECT_EQ(footage->getMediaID().toUTF8(), before.toUTF8());
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(QVFootageMedia, TheReplaceButtonAsksToReconnectTheMissingSelectionOrTheWholeSelection)
 {
     // Two selected items, one present and one missing. The missing one's
@@ -1077,6 +1118,46 @@ TEST(QVFootageMedia, TheReplaceButtonAsksToReconnectTheMissingSelectionOrTheWhol
     EXPECT_EQ(lists[0], std::vector<QVFootage*>{missing});
     EXPECT_EQ(lists[1], (std::vector<QVFootage*>{present, missing}));
     search.clearRecords();
+}
+
+TEST(QVFootageMedia, ThePixelAspectRatioComesFromTheClipElseFromASceneOfTheSameSize)
+{
+    // 37 x 23 matches no project preset. The clip's own ratio wins; without
+    // one the item takes 1, or the ratio of a scene of the media's size; a
+    // missing file changes nothing.
+    struct Case {
+        const char* what;
+        double clipRatio;
+        std::int32_t sceneWidth, sceneHeight; // 0: no scene
+        bool lose;
+        double ratio; // channel 104 afterwards
+    };
+    const Case cases[] = {
+        {"the clip's ratio", 0.9, 37, 23, false, 0.9},
+        {"no ratio of its own, no scene", 0.0, 0, 0, false, 1.0},
+        {"no ratio of its own, a scene of another size", 0.0, 64, 48, false, 1.0},
+        {"no ratio of its own, a scene of its size", 0.0, 37, 23, false, 2.0},
+        {"a missing file", 0.9, 37, 23, true, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVScene scene(nullptr);
+        scene.getSettings().width = c.sceneWidth;
+        scene.getSettings().height = c.sceneHeight;
+        scene.getSettings().pixelAspectRatio = 2.0;
+        auto* footage = new QVFootage(nullptr, "aspect", 0);
+        std::unique_ptr<QVFootage> owned(c.sceneWidth == 0 ? footage : nullptr);
+        if (c.sceneWidth != 0)
+            scene.addRootNodeBefore(footage, nullptr);
+        auto clip = movie("/media/aspect.mov", 10, CMTimeMake(1, 30), 37, 23);
+        clip->setPixelAspectRatio(c.clipRatio);
+        footage->setClip(clip, false, false, false);
+        if (c.lose)
+            ASSERT_NE(footage->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/aspect.mov"))), 0);
+        footage->getPixelAspectRatioChannel().setValue(kCMTimeZero, 1.5);
+        footage->setPixelAspectRatioFromFile(false);
+        EXPECT_DOUBLE_EQ(footage->getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.ratio);
+    }
 }
 
 class QVFootageMediaUndo : public qvcommandtest::SceneCommandTest {};
