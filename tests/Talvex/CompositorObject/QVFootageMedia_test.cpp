@@ -242,7 +242,7 @@ TEST(QVFootageMedia, A2997MovieCountsItsSecondsAtThirtyAndScalesTimesToTheUserRa
     const double to25 = (6400.0 / 256.0) / (7680000.0 / 256256.0);
     const Case cases[] = {
         {0.0, CMTimeMake(3, 1), 3.0},          // unset: the media's own
-        {25.0, CMTimeMake(3, 1), 3.0 * to25},  // the Part's example
+        {25.0, CMTimeMake(3, 1), 3.0 * to25},  // 25 over a 29.97 movie
         {25.0, CMTimeMake(-5, 1), 0.0},        // before the start
         {25.0, CMTimeMake(40, 1), 20.0 * to25}, // past the extent: its end
         {0.2, CMTimeMake(3, 1), 3.0},          // below 0.5 a second: the media's own
