@@ -614,11 +614,11 @@ void QVFootage::adjustDurationForChangedFrameRate(bool changeFlag)
                 if (!element || element->getFootage() != this)
                     continue;
                 const KWTimeRange own = element->getTimeExtent();
-                // Elements as long as the media was follow it; trimmed ones keep
-                // their length.
-                // Through the retiming rules, so that a retimed element's
-                // speed, loop and dependants follow.
-                if (std::fabs(CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration)) < 1e-4)
+                // Elements no longer than the media was follow its new length;
+                // those held past its end keep theirs. Through the retiming
+                // rules, so that a retimed element's speed, loop and
+                // dependants follow.
+                if (CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration) < 1e-4)
                     if (auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()))
                         QVRetimingUtil::SetTimeExtent(root, KWTimeRange(own.start, duration), frame);
             }
@@ -668,8 +668,9 @@ void QVFootage::didAddToScene(QVScene* scene)
             setUserFrameRate(rate, false);
         }
     }
-    // A clip whose rate follows the project's plays at the scene's.
-    if (scene && hasMedia() && _clip->frameRateFollowsProject()) {
+    // A clip whose rate follows the project's plays at the scene's, also
+    // while still bound to a file gone missing.
+    if (scene && _clip && _clip->frameRateFollowsProject()) {
         const double rate = ftSceneRate(scene);
         // The same length in the scene's frames.
         const double clipRate = _clip->getFrameRate();

@@ -2,6 +2,7 @@
 // times, with the stand-in answers of a missing file.
 
 #include "ElementTestSupport.h"
+#include "QVSceneEditTestKit.h"
 
 #include <Talvex/Application/Factories/QVChannelEnumLayer_Factory.h>
 #include <Talvex/Application/QVCPPObserver.h>
@@ -11,6 +12,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -22,6 +24,7 @@
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
 #include <footloom/FLTestClip.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelCrop.h>
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
+#include <utime.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -238,7 +242,7 @@ TEST(QVFootageMedia, A2997MovieCountsItsSecondsAtThirtyAndScalesTimesToTheUserRa
     const double to25 = (6400.0 / 256.0) / (7680000.0 / 256256.0);
     const Case cases[] = {
         {0.0, CMTimeMake(3, 1), 3.0},          // unset: the media's own
-        {25.0, CMTimeMake(3, 1), 3.0 * to25},  // the Part's example
+        {25.0, CMTimeMake(3, 1), 3.0 * to25},  // 25 over a 29.97 movie
         {25.0, CMTimeMake(-5, 1), 0.0},        // before the start
         {25.0, CMTimeMake(40, 1), 20.0 * to25}, // past the extent: its end
         {0.2, CMTimeMake(3, 1), 3.0},          // below 0.5 a second: the media's own
@@ -623,7 +627,7 @@ TEST(QVFootageMedia, AnImageElementListsTheLayersOfItsFootage)
 
 namespace qvfootagemediatest {
 
-TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsAsLongAsIt)
+TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsNoLongerThanIt)
 {
     QVScene scene(nullptr);
     scene.getSettings().setFrameRate(30.0, false);
@@ -637,15 +641,16 @@ TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsAsLongAsIt)
         double elementSeconds;
         double afterSeconds;
     };
-    // As long as the media: follows it; trimmed: keeps its length.
-    const Case cases[] = {{10.0, 12.0}, {4.0, 4.0}};
+    // As long as the media or shorter: follows it; held past its end: keeps
+    // its length.
+    const Case cases[] = {{10.0, 12.0}, {4.0, 12.0}, {10.0 - 5e-5, 12.0}, {10.0 + 2e-4, 10.0 + 2e-4}, {14.0, 14.0}};
     std::vector<QVImageElement*> elements;
     std::uint32_t id = 6002;
     for (const Case& c : cases) {
         auto* element = new QVImageElement(nullptr, "element", id++);
         scene.addRootNodeBefore(element, nullptr);
         element->setFootage(footage, false, 0);
-        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600)));
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600000)));
         elements.push_back(element);
     }
     scene.recalcDependencies();
@@ -711,6 +716,19 @@ TEST(QVFootageMedia, AClipThatFollowsTheProjectCountsItsFramesAtTheScenesRate)
     own->setClip(kept);
     scene.addRootNodeBefore(own, nullptr);
     EXPECT_EQ(kept->getFrameCount(), 48u);
+
+    // Still bound to a file gone missing, it is counted anew all the same.
+    auto* lost = new QVFootage(nullptr, "lost", 6203);
+    auto follower = movie(file.c_str(), 48, CMTimeMake(1, 24));
+    follower->setFrameRateFollowsProject(true);
+    lost->setClip(follower);
+    ASSERT_NE(lost->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/count24.mov"))), 0);
+    ASSERT_TRUE(lost->getIsFileMissing());
+    ASSERT_EQ(lost->getClip(), follower);
+    scene.addRootNodeBefore(lost, nullptr);
+    EXPECT_DOUBLE_EQ(follower->getFrameRate(), 30.0);
+    EXPECT_EQ(follower->getFrameCount(), 60u);
+    EXPECT_DOUBLE_EQ(lost->getUserFrameRate(), 30.0);
 }
 
 namespace {
@@ -720,6 +738,9 @@ class QVFootageMediaCurrentDocument : public elementtest::ElementFixture {
 protected:
     QVFootageMediaCurrentDocument()
     {
+        // A document that delivers its notices, so that a notice posted to
+        // it can be seen.
+        document = std::make_unique<QVDocument>(true);
         scene().getSettings().setFrameRate(25.0, false);
         _app.setCurrentDoc(document.get());
     }
@@ -740,11 +761,10 @@ TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneGoesByTheCurrentDocum
         unsigned all = 0;
         void notify(unsigned flags) override { all |= flags; }
     } seen;
-    if (manager) {
-        document->addCPPObserver(&seen, 0);
-        manager->processNotifications();
-        seen.all = 0;
-    }
+    ASSERT_NE(manager, nullptr);
+    document->addCPPObserver(&seen, 0);
+    manager->processNotifications();
+    seen.all = 0;
     auto clip = movie("/media/loose[001-010].png", 10, CMTimeMake(1, 30), 37, 23);
     footage.setClip(clip);
     EXPECT_DOUBLE_EQ(clip->getFrameRate(), 25.0) << "the current document's display rate";
@@ -753,11 +773,18 @@ TEST_F(QVFootageMediaCurrentDocument, AnItemOutsideAnySceneGoesByTheCurrentDocum
     EXPECT_NEAR(seconds(footage.getTimeExtent().duration), seconds(footage.getDuration()), 1e-9)
         << "adjusted by the current scene";
     EXPECT_DOUBLE_EQ(footage.getMaximumDuration(), 10.0);
-    if (manager) {
-        manager->processNotifications();
-        EXPECT_EQ(seen.all & 0x1800u, 0u) << "an item in no scene tells no document";
-        document->removeCPPObserver(&seen);
-    }
+    manager->processNotifications();
+    EXPECT_EQ(seen.all & 0x1800u, 0u) << "an item in no scene tells no document";
+    // The same change to an item in the scene is told.
+    auto* placed = new QVFootage(nullptr, "placed", 6801);
+    scene().addRootNodeBefore(placed, nullptr);
+    placed->setClip(movie("/media/placed.mov", 10, CMTimeMake(1, 30)));
+    manager->processNotifications();
+    seen.all = 0;
+    placed->setUserFrameRate(15.0, false);
+    manager->processNotifications();
+    EXPECT_EQ(seen.all & 0x1800u, 0x1800u) << "an item in the scene tells its document";
+    document->removeCPPObserver(&seen);
 
     // Without a current document the item keeps the clip's rate.
     _app.setCurrentDoc(nullptr);
@@ -945,6 +972,226 @@ TEST(QVFootageMedia, ANaturalDurationStoredAsAFrameCountBecomesTimeInItsScene)
         scene.addRootNodeBefore(footage, nullptr);
         EXPECT_NEAR(seconds(footage->getCreationDuration()), c.seconds, 1e-9) << c.sceneRate;
     }
+}
+
+namespace {
+
+/// A clip that records what the item passes on to it.
+class RecordingClip : public FLTestClip {
+public:
+    using FLTestClip::FLTestClip;
+    void makeIdle() override { ++idles; }
+    void setCachingHint(bool hint) override { hints.push_back(hint); }
+    int idles = 0;
+    std::vector<bool> hints;
+};
+
+void setModificationTime(const std::string& path, time_t seconds)
+{
+    utimbuf times{};
+    times.actime = seconds;
+    times.modtime = seconds;
+    ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
+
+} // namespace
+
+TEST(QVFootageMedia, IdleCachingHintAlphaFormatAndModificationDateGoToTheClip)
+{
+    // Without a clip there is nothing to pass on, and no date to take.
+    QVFootage empty(nullptr, "empty", 0);
+    empty.makeClipIdle();
+    empty.setCachingHint(true);
+    empty.setAlphaFormat(3, KWColor(1.0f, 1.0f, 1.0f, KWColorSpaceHandle()), true);
+    EXPECT_FALSE(empty.updateModifiedDate());
+    EXPECT_EQ(empty.getModificationDate(), 0);
+
+    // A clip over a real file, its modification time set by hand.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qvfootagemedia-dates";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "dated.mov").string();
+    std::ofstream(file, std::ios::binary) << "x";
+    setModificationTime(file, 1000000);
+    auto clip = std::make_shared<RecordingClip>(KWURL(KWString(file)));
+    clip->setVideo(64, 48, 10, CMTimeMake(1, 30));
+    QVFootage footage(nullptr, "dated", 0);
+    footage.setClip(clip, false, false, false);
+    EXPECT_EQ(footage.getModificationDate(), 1000000) << "taken when bound";
+    EXPECT_FALSE(footage.updateModifiedDate()) << "unchanged";
+    setModificationTime(file, 2000000);
+    EXPECT_TRUE(footage.updateModifiedDate());
+    EXPECT_EQ(footage.getModificationDate(), 2000000);
+    EXPECT_FALSE(footage.updateModifiedDate()) << "stored the first time";
+
+    EXPECT_EQ(clip->idles, 0);
+    footage.makeClipIdle();
+    EXPECT_EQ(clip->idles, 1);
+    footage.setCachingHint(false);
+    footage.setCachingHint(true);
+    EXPECT_EQ(clip->hints, (std::vector<bool>{false, true}));
+
+    // The format goes to the clip as given, for its frame requests.
+    struct Case {
+        std::int32_t type;
+        float red, green, blue;
+        bool invert;
+    };
+    const Case cases[] = {{3, 1.0f, 0.5f, 0.25f, true}, {0, 0.0f, 0.0f, 0.0f, false}, {2, 0.25f, 0.75f, 1.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        footage.setAlphaFormat(c.type, KWColor(c.red, c.green, c.blue, KWColorSpaceHandle()), c.invert);
+        const FLClip::AlphaFormat format = clip->getAlphaFormat();
+        EXPECT_EQ(format.type, c.type);
+        EXPECT_DOUBLE_EQ(format.matte[0], c.red);
+        EXPECT_DOUBLE_EQ(format.matte[1], c.green);
+        EXPECT_DOUBLE_EQ(format.matte[2], c.blue);
+        EXPECT_EQ(format.invert, c.invert);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(QVFootageMedia, AMinimalBindingTouchesNoChannel)
+{
+    // An item in a scene, its user rate 25, loses its file; a clip over a
+    // real file is bound without touching a channel: the file is no longer
+    // missing, the rate and the fixed size stay, the media identifier and
+    // the modification date are the new file's. Outside a scene the
+    // identifier is left alone.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qvfootagemedia-minimal";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "minimal.mov").string();
+    std::ofstream(file, std::ios::binary) << "minimal";
+    setModificationTime(file, 3000000);
+    for (const bool inScene : {true, false}) {
+        SCOPED_TRACE(inScene);
+        QVScene scene(nullptr);
+        scene.getSettings().setFrameRate(30.0, false);
+        auto* footage = new QVFootage(nullptr, "minimal", 0);
+        std::unique_ptr<QVFootage> owned(inScene ? nullptr : footage);
+        if (inScene)
+            scene.addRootNodeBefore(footage, nullptr);
+        footage->setClip(movie("/media/minimal-old.mov", 300, CMTimeMake(1, 30)));
+        footage->setUserFrameRate(25.0, false);
+        ASSERT_NE(footage->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/minimal-old.mov"))), 0);
+        ASSERT_TRUE(footage->getIsFileMissing());
+        const KWString before = footage->getMediaID();
+        auto clip = movie(file.c_str(), 48, CMTimeMake(1, 24), 320, 240);
+        footage->setClipMinimal(clip);
+        EXPECT_EQ(footage->getClip(), clip);
+        EXPECT_FALSE(footage->getIsFileMissing());
+        EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0) << "channels untouched";
+        EXPECT_EQ(footage->getFixedWidth(kCMTimeZero), 64u);
+        EXPECT_EQ(footage->getModificationDate(), 3000000);
+        ASSERT_FALSE(clip->getMediaID().empty());
+        if (inScene)
+            EXPECT_EQ(footage->getMediaID().toUTF8(), clip->getMediaID());
+        else
+            EXPECT_EQ(footage->getMediaID().toUTF8(), before.toUTF8());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(QVFootageMedia, TheReplaceButtonAsksToReconnectTheMissingSelectionOrTheWholeSelection)
+{
+    // Two selected items, one present and one missing. The missing one's
+    // button asks for the selected missing items, the present one's for
+    // every selected item; an item in no scene asks nothing.
+    QVMissingFootageSearch& search = QVMissingFootageSearch::sharedInstance();
+    search.clearRecords();
+    QVScene scene(nullptr);
+    auto* present = new QVFootage(nullptr, "present", 6601);
+    present->setClip(movie("/media/present.mov", 10, CMTimeMake(1, 30)));
+    auto* missing = new QVFootage(nullptr, "missing", 6602);
+    ASSERT_TRUE(missing->getIsFileMissing());
+    auto* unselected = new QVFootage(nullptr, "unselected", 6603);
+    for (QVFootage* footage : {present, missing, unselected})
+        scene.addRootNodeBefore(footage, nullptr);
+    present->select();
+    missing->select();
+
+    missing->getReplaceButton().press();
+    present->getReplaceButton().press();
+    QVFootage loose(nullptr, "loose", 0);
+    loose.getReplaceButton().press();
+    const auto& lists = search.getAskedLists();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], std::vector<QVFootage*>{missing});
+    EXPECT_EQ(lists[1], (std::vector<QVFootage*>{present, missing}));
+    search.clearRecords();
+}
+
+TEST(QVFootageMedia, ThePixelAspectRatioComesFromTheClipElseFromASceneOfTheSameSize)
+{
+    // 37 x 23 matches no project preset. The clip's own ratio wins; without
+    // one the item takes 1, or the ratio of a scene of the media's size; a
+    // missing file changes nothing.
+    struct Case {
+        const char* what;
+        double clipRatio;
+        std::int32_t sceneWidth, sceneHeight; // 0: no scene
+        bool lose;
+        double ratio; // channel 104 afterwards
+    };
+    const Case cases[] = {
+        {"the clip's ratio", 0.9, 37, 23, false, 0.9},
+        {"no ratio of its own, no scene", 0.0, 0, 0, false, 1.0},
+        {"no ratio of its own, a scene of another size", 0.0, 64, 48, false, 1.0},
+        {"no ratio of its own, a scene of its size", 0.0, 37, 23, false, 2.0},
+        {"a missing file", 0.9, 37, 23, true, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVScene scene(nullptr);
+        scene.getSettings().width = c.sceneWidth;
+        scene.getSettings().height = c.sceneHeight;
+        scene.getSettings().pixelAspectRatio = 2.0;
+        auto* footage = new QVFootage(nullptr, "aspect", 0);
+        std::unique_ptr<QVFootage> owned(c.sceneWidth == 0 ? footage : nullptr);
+        if (c.sceneWidth != 0)
+            scene.addRootNodeBefore(footage, nullptr);
+        auto clip = movie("/media/aspect.mov", 10, CMTimeMake(1, 30), 37, 23);
+        clip->setPixelAspectRatio(c.clipRatio);
+        footage->setClip(clip, false, false, false);
+        if (c.lose)
+            ASSERT_NE(footage->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/aspect.mov"))), 0);
+        footage->getPixelAspectRatioChannel().setValue(kCMTimeZero, 1.5);
+        footage->setPixelAspectRatioFromFile(false);
+        EXPECT_DOUBLE_EQ(footage->getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.ratio);
+    }
+}
+
+class QVFootageMediaUndo : public qvcommandtest::SceneCommandTest {};
+
+TEST_F(QVFootageMediaUndo, ARateChangeSetsTheElementsExtentsInOneUndoStep)
+{
+    // A 10 s movie at 30 fps and two elements showing it, one as long as
+    // the media and one held past its end. At 25 fps the media lasts 12 s:
+    // the first follows, the second keeps its 14 s; one undo step puts the
+    // first back.
+    auto* footage = new QVFootage(nullptr, "movie", 6701);
+    scene->addRootNodeBefore(footage, nullptr);
+    footage->setClip(movie("/media/rate.mov", 300, CMTimeMake(1, 30)));
+    ASSERT_NEAR(seconds(footage->getCreationDuration()), 10.0, 1e-9);
+    std::vector<QVImageElement*> elements;
+    std::uint32_t id = 6702;
+    for (const double length : {10.0, 14.0}) {
+        auto* element = new QVImageElement(nullptr, "shot", id++);
+        scene->addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(length, 600)));
+        elements.push_back(element);
+    }
+    scene->recalcDependencies();
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    footage->setUserFrameRate(25.0, false);
+    EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 12.0, 1e-6);
+    EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 14.0, 1e-6);
+    EXPECT_EQ(lastUndoName(), localized("Undo Footage Replace"));
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+    undo().undo();
+    EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 10.0, 1e-6) << "undone";
+    EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 14.0, 1e-6);
 }
 
 } // namespace qvfootagemediatest
