@@ -614,11 +614,11 @@ void QVFootage::adjustDurationForChangedFrameRate(bool changeFlag)
                 if (!element || element->getFootage() != this)
                     continue;
                 const KWTimeRange own = element->getTimeExtent();
-                // Elements no longer than the media was follow its new length;
-                // those held past its end keep theirs. Through the retiming
-                // rules, so that a retimed element's speed, loop and
-                // dependants follow.
-                if (CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration) < 1e-4)
+                // Elements as long as the media was follow it; trimmed ones keep
+                // their length.
+                // Through the retiming rules, so that a retimed element's
+                // speed, loop and dependants follow.
+                if (std::fabs(CMTimeGetSeconds(own.duration) - CMTimeGetSeconds(_naturalDuration)) < 1e-4)
                     if (auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()))
                         QVRetimingUtil::SetTimeExtent(root, KWTimeRange(own.start, duration), frame);
             }

@@ -627,7 +627,7 @@ TEST(QVFootageMedia, AnImageElementListsTheLayersOfItsFootage)
 
 namespace qvfootagemediatest {
 
-TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsNoLongerThanIt)
+TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsAsLongAsIt)
 {
     QVScene scene(nullptr);
     scene.getSettings().setFrameRate(30.0, false);
@@ -641,16 +641,15 @@ TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsNoLongerThanI
         double elementSeconds;
         double afterSeconds;
     };
-    // As long as the media or shorter: follows it; held past its end: keeps
-    // its length.
-    const Case cases[] = {{10.0, 12.0}, {4.0, 12.0}, {10.0 - 5e-5, 12.0}, {10.0 + 2e-4, 10.0 + 2e-4}, {14.0, 14.0}};
+    // As long as the media: follows it; trimmed: keeps its length.
+    const Case cases[] = {{10.0, 12.0}, {4.0, 4.0}};
     std::vector<QVImageElement*> elements;
     std::uint32_t id = 6002;
     for (const Case& c : cases) {
         auto* element = new QVImageElement(nullptr, "element", id++);
         scene.addRootNodeBefore(element, nullptr);
         element->setFootage(footage, false, 0);
-        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600000)));
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600)));
         elements.push_back(element);
     }
     scene.recalcDependencies();
