@@ -203,8 +203,8 @@ TEST_F(RenderViewTest, TheChannelViewsShowEachChannelsOwnValueAsGrey)
 {
     // Blocks of straight sRGB colours at several strengths: each colour
     // view shows the channel's straight value, in the file's encoding, as
-    // opaque grey: (255, 0, 0, 128) is white in the red view and black in
-    // the green one, not the red its alpha leaves.
+    // grey with the block's own alpha: (255, 0, 0, 128) is white at alpha
+    // 128 in the red view and black at alpha 128 in the green one.
     const unsigned char colours[][4] = {
         {255, 0, 0, 128}, {0, 255, 0, 255}, {40, 120, 200, 64}, {200, 100, 50, 255}, {10, 250, 130, 192}};
     constexpr int kBlock = 8;
@@ -250,7 +250,7 @@ TEST_F(RenderViewTest, TheChannelViewsShowEachChannelsOwnValueAsGrey)
                 const int want = colours[c][v.channel];
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(q[k], want, 2) << "block " << c << " component " << k;
-                EXPECT_EQ(q[3], 255) << "block " << c;
+                EXPECT_NEAR(q[3], colours[c][3], 1) << "block " << c;
             }
         }
     }
