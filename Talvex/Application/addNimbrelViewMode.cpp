@@ -49,12 +49,9 @@ NBRef<NBNode> addNimbrelViewMode(const NBRef<NBNode>& input, int viewMode, KWCol
     case kQVViewModeRed:
     case kQVViewModeGreen:
     case kQVViewModeBlue: {
-        // The channel's own value: taken from the unpremultiplied picture,
-        // whose alpha is 1 wherever there is anything. The matrix put on the
-        // premultiplied picture itself would show a translucent pixel's
-        // channel darkened and bent (full red at half cover as 191 of 255).
-        NBRef<NBNode> straight(new NbcStraight());
-        straight->SetInput(0, input);
+        // The chosen channel as grey, alpha kept: on the premultiplied
+        // picture this is the premultiplied form of the channel's straight
+        // value shown as grey at the pixel's own alpha.
         result = NBRef<NBNode>(new NBColorMatrix());
         const int channel = viewMode - kQVViewModeRed;
         for (int column = 0; column < 3; ++column) {
@@ -62,7 +59,7 @@ NBRef<NBNode> addNimbrelViewMode(const NBRef<NBNode>& input, int viewMode, KWCol
             result->SetParameter(column, v, v, v, 0.0f);
         }
         result->SetParameter(3, 0.0f, 0.0f, 0.0f, 1.0f);
-        result->SetInput(0, straight);
+        result->SetInput(0, input);
         break;
     }
     case kQVViewModeAlpha:

@@ -25,9 +25,10 @@ enum QVViewMode : int {
 };
 
 /// The displayed image of `input` (rendered in `workingColorSpace`) in view
-/// mode `viewMode`: unpremultiplied (3), one channel's straight value as
-/// opaque grey (4 red, 5 green, 6 blue: a half-transparent pure red shows
-/// white; a fully transparent pixel stays transparent), alpha as opaque grey
+/// mode `viewMode`: unpremultiplied (3), one channel as grey with the
+/// pixel's alpha kept (4 red, 5 green, 6 blue: a half-transparent pure red
+/// shows white at half alpha; a fully transparent pixel stays transparent),
+/// alpha as opaque grey
 /// over the whole plane (7, inverted 8), overexposed pixels striped red (9),
 /// pixels outside the view gamut `viewGamut` striped blue over the
 /// unconformed picture (10). Modes 0 to 2, and any other value, return

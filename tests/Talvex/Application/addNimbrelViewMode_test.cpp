@@ -57,12 +57,21 @@ TEST(addNimbrelViewMode, ChainsAndTheirParameters)
     for (const Case& c : cases) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, c.mode, kKWColorGamutRec709, working);
         EXPECT_EQ(className(tail.get()), c.head) << c.mode;
-        if (c.mode >= 4 && c.mode <= 6) {
-            // The channel views read the unpremultiplied picture.
-            EXPECT_EQ(className(tail->GetInput(0)), "NbcStraight") << c.mode;
-            EXPECT_EQ(tail->GetInput(0)->GetInput(0), source.get()) << c.mode;
-        } else if (c.mode < 9) {
+        if (c.mode < 9)
             EXPECT_EQ(tail->GetInput(0), source.get()) << c.mode;
+    }
+    // The channel views' matrix columns: the chosen channel's column feeds
+    // red, green and blue, the alpha column feeds alpha, the rest nothing.
+    for (int channel = 0; channel < 3; ++channel) {
+        NBRef<NBNode> tail = addNimbrelViewMode(source, 4 + channel, kKWColorGamutRec709, working);
+        for (int column = 0; column < 4; ++column) {
+            const NBVec4f p = parameter(tail.get(), column);
+            const float v = column == channel ? 1.0f : 0.0f;
+            const NBVec4f want = column == 3 ? NBVec4f{0, 0, 0, 1} : NBVec4f{v, v, v, 0};
+            EXPECT_EQ(p.x, want.x) << channel << " column " << column;
+            EXPECT_EQ(p.y, want.y) << channel << " column " << column;
+            EXPECT_EQ(p.z, want.z) << channel << " column " << column;
+            EXPECT_EQ(p.w, want.w) << channel << " column " << column;
         }
     }
     EXPECT_EQ(parameter(addNimbrelViewMode(source, 8, 0, working).get(), 0).x, 1.0f);
@@ -128,21 +137,27 @@ TEST(addNimbrelViewMode, CheckAndStripeParameters)
 TEST(addNimbrelViewMode, WhatTheChainsShow)
 {
     const KWColorSpaceHandle working = KWColorSpaceCache::linearRec709();
-    // Premultiplied: the first pixel is (0.2, 0.4, 0.6) at half strength.
-    Pixels picture = twoPixels({0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.1f, 0.2f, 1.0f});
+    // Premultiplied: (0.2, 0.4, 0.6) at half strength, opaque (0.4, 0.1,
+    // 0.2), and full red at half cover.
+    Pixels picture;
+    picture.rect = NBRectMake4i(0, 0, 3, 1);
+    picture.v = {{0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.1f, 0.2f, 1.0f}, {0.5f, 0, 0, 0.5f}};
     NBRef<NBNode> source = sourceOf(picture);
     const NBRect out = NBRectMake4i(0, 0, 2, 1);
-    const NBVec4f straight[] = {{0.2f, 0.4f, 0.6f, 1.0f}, picture.v[1]};
+    const NBRect three = NBRectMake4i(0, 0, 3, 1);
     for (int channel = 0; channel < 3; ++channel) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, 4 + channel, 0, working);
-        const Pixels p = renderPixelsCPU(tail.get(), out);
-        for (int x = 0; x < 2; ++x) {
-            // The channel's straight value, opaque.
-            const float v = channel == 0 ? straight[x].x : channel == 1 ? straight[x].y : straight[x].z;
-            EXPECT_NEAR(p.at(x, 0).x, v, 1e-3) << channel;
-            EXPECT_NEAR(p.at(x, 0).y, v, 1e-3) << channel;
-            EXPECT_NEAR(p.at(x, 0).z, v, 1e-3) << channel;
-            EXPECT_NEAR(p.at(x, 0).w, 1.0f, 1e-3) << channel;
+        const Pixels p = renderPixelsCPU(tail.get(), three);
+        for (int x = 0; x < 3; ++x) {
+            // The channel as grey at the pixel's own alpha, premultiplied:
+            // full red at half cover is (0.5, 0.5, 0.5, 0.5) in the red view,
+            // white at half cover once unpremultiplied.
+            const NBVec4f in = picture.v[static_cast<std::size_t>(x)];
+            const float v = channel == 0 ? in.x : channel == 1 ? in.y : in.z;
+            EXPECT_NEAR(p.at(x, 0).x, v, 1e-6) << channel << " at " << x;
+            EXPECT_NEAR(p.at(x, 0).y, v, 1e-6) << channel << " at " << x;
+            EXPECT_NEAR(p.at(x, 0).z, v, 1e-6) << channel << " at " << x;
+            EXPECT_EQ(p.at(x, 0).w, in.w) << channel << " at " << x;
         }
     }
     // Nothing at all stays nothing.

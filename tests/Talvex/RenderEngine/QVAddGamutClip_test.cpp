@@ -156,4 +156,66 @@ TEST(QVAddGamutClip, GoldenRec2020ColoursIntoRec709OnBothRenderers)
     }
 }
 
+TEST(QVAddGamutClip, TranslucentColoursKeepTheirColourOnBothRenderers)
+{
+    // The clip works on premultiplied pictures: a colour the gamut holds
+    // passes at any strength, one it cannot hold is clamped to the gamut's
+    // edge and keeps its alpha. The gamut space of colour gamut 0 is Rec. 709
+    // with its curve, so a premultiplied colour compared there as if it were
+    // straight would lose its highlights (full red at half cover, 0.5, is
+    // 0.73 after the curve and would be cut to the 0.5 alpha: 0.22 back in
+    // linear light).
+    const KWColorSpaceHandle gamut = KWGetGamutColorSpace(0);
+    const KWColorSpaceHandle rec709 = KWColorSpaceCache::linearRec709();
+    const KWColorSpaceHandle rec2020 = KWColorSpaceCache::linearRec2020();
+    struct Case {
+        const char* name;
+        const KWColorSpaceHandle* working;
+        Color straight; ///< straight colour in the working space (alpha unused)
+        Color expected; ///< straight colour expected back
+    };
+    // Linear Rec. 709 colours in Rec. 2020 by the BT.2087 matrix above:
+    // red (0.6274, 0.0691, 0.0164); (0.8, 0.3, 0.1) is (0.6050, 0.3323, 0.1291).
+    // Pure 2020 green lies outside Rec. 709 and is clamped to 709 green.
+    const Case cases[] = {
+        {"709 red in 709", &rec709, {1, 0, 0, 0}, {1, 0, 0, 0}},
+        {"709 orange in 709", &rec709, {0.8f, 0.3f, 0.1f, 0}, {0.8f, 0.3f, 0.1f, 0}},
+        {"709 red in 2020", &rec2020, {0.6274f, 0.0691f, 0.0164f, 0}, {0.6274f, 0.0691f, 0.0164f, 0}},
+        {"709 orange in 2020", &rec2020, {0.6050f, 0.3323f, 0.1291f, 0}, {0.6050f, 0.3323f, 0.1291f, 0}},
+        {"grey in 2020", &rec2020, {0.5f, 0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 0}},
+        {"2020 green", &rec2020, {0, 1, 0, 0}, {0.3293f, 0.9195f, 0.0880f, 0}},
+    };
+    for (bool cpu : {true, false}) {
+        NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(cpu);
+        ASSERT_TRUE(renderer) << (cpu ? "no processor renderer"
+                                      : "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed");
+        VxRenderingTechnology technology;
+        technology.setIsCPU(cpu);
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        for (const Case& c : cases) {
+            const bool outside = std::string(c.name) == "2020 green";
+            for (float alpha : {1.0f, 0.5f, 0.125f, 0.0f}) {
+                if (outside && alpha < 0.5f)
+                    continue;
+                SCOPED_TRACE(::testing::Message() << c.name << " at alpha " << alpha << (cpu ? " processor" : " GL"));
+                NBRef<NBNode> solid(new NBSolidColor(c.straight[0] * alpha, c.straight[1] * alpha,
+                                                     c.straight[2] * alpha, alpha));
+                std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+                    renderer.get(), QVAddGamutClip(solid, *c.working, gamut), KWRect<int>(0, 0, 4, 4),
+                    KWPixelFormat::kRGBAFloat, KWColorSpaceHandle(), technology);
+                ASSERT_TRUE(bitmap);
+                Color out;
+                std::memcpy(out.data(), bitmap->getRowAddress(2), sizeof out);
+                EXPECT_NEAR(out[3], alpha, 1e-6);
+                for (int i = 0; i < 3; ++i) {
+                    if (alpha == 0.0f)
+                        EXPECT_EQ(out[i], 0.0f) << "channel " << i;
+                    else
+                        EXPECT_NEAR(out[i] / alpha, c.expected[i], 1.0 / 255) << "channel " << i << ": " << out[i];
+                }
+            }
+        }
+    }
+}
+
 } // namespace qvaddgamutcliptest

@@ -1,8 +1,8 @@
 // The headset output over a fake headset: the requirement checks with
 // their alerts and the rendering flag, the forward rotation taken from a
-// reset, the three rotating pairs of eye images, the conversion into the
-// headset's colour space only on a shared virtual screen, and the fake's
-// frame thread beside the main thread.
+// reset, the three rotating pairs of eye images, the viewer's view mode on
+// the eye images, the conversion into the headset's colour space only on a
+// shared virtual screen, and the fake's frame thread beside the main thread.
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <latch>
@@ -317,6 +318,38 @@ TEST_F(QVHMDRenderGL, EyeImagesRotateThroughThreePairs)
     EXPECT_NEAR(seen[1], 200, 2);
     EXPECT_NEAR(seen[2], 100, 2);
     EXPECT_NEAR(seen[3], 50, 2);
+}
+
+TEST_F(QVHMDRenderGL, TheEyeImagesShowTheViewersViewMode)
+{
+    KWHMDRender::setRuntime(std::make_shared<FakeHeadset>());
+    QVHMDRender* render = QVHMDRender::instance();
+    render->initialize();
+    render->setEquirectTexture(solidFrame(200, 100, 50));
+    QVViewerState state;
+    render->setViewerState(&state);
+    KWHMDFrameMatrices poses;
+    struct Case {
+        int mode;
+        std::array<int, 4> argb;
+    };
+    // Normal colour, each channel as grey, and the alpha view (opaque: white).
+    const Case cases[] = {{0, {255, 200, 100, 50}},
+                          {4, {255, 200, 200, 200}},
+                          {5, {255, 100, 100, 100}},
+                          {6, {255, 50, 50, 50}},
+                          {7, {255, 255, 255, 255}}};
+    for (const Case& c : cases) {
+        state.setViewMode(static_cast<std::uint32_t>(c.mode));
+        const auto* pair = static_cast<const std::array<NBRef<NBBitmap>, 2>*>(render->frame(poses));
+        ASSERT_NE(pair, nullptr) << c.mode;
+        for (int e = 0; e < 2; ++e) {
+            const std::array<int, 4> seen = centre((*pair)[static_cast<std::size_t>(e)]);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(seen[static_cast<std::size_t>(i)], c.argb[static_cast<std::size_t>(i)], 2)
+                    << "mode " << c.mode << " eye " << e << " component " << i;
+        }
+    }
 }
 
 TEST_F(QVHMDRenderGL, OnlyASharedScreenConvertsIntoTheHeadsetsSpace)

@@ -67,6 +67,36 @@ protected:
         return static_cast<const unsigned char*>(b.getData()) + y * b.getBytesPerRow() + 4 * x;
     }
 
+    /// Straight sRGB colours at several strengths, for the blocks still.
+    static constexpr unsigned char kBlockColours[][4] = {
+        {255, 0, 0, 128}, {0, 255, 0, 255}, {40, 120, 200, 64}, {200, 100, 50, 255}, {10, 250, 130, 192}};
+    static constexpr int kBlock = 8;
+    /// Makes the project of one 8 x 8 block of each colour, side by side, and
+    /// returns its picture's object ID.
+    std::string importBlocks()
+    {
+        const int count = static_cast<int>(std::size(kBlockColours));
+        KWBitmap still(kBlock * count, kBlock, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+        for (int y = 0; y < kBlock; ++y)
+            for (int x = 0; x < kBlock * count; ++x)
+                std::copy_n(kBlockColours[x / kBlock], 4,
+                            static_cast<unsigned char*>(still.getData()) + y * still.getBytesPerRow() + 4 * x);
+        const std::string path = _folder + "/blocks.png";
+        KWImageIO::writePNG(still, KWURL(KWString(path)));
+        _project = _folder + "/blocks.plxn";
+        EXPECT_EQ(runPlexa("import " + quoted(path) + " -o " + quoted(_project)).exitCode, 0);
+        std::istringstream lines(runPlexa("info " + quoted(_project)).output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string id, className;
+            if (words >> id >> className && className == "QVImageElement")
+                return id;
+        }
+        ADD_FAILURE() << "no picture in the blocks project";
+        return {};
+    }
+
     std::string _project;
     std::map<std::string, std::string> _ids;
 };
@@ -203,21 +233,11 @@ TEST_F(RenderViewTest, TheChannelViewsShowEachChannelsOwnValueAsGrey)
 {
     // Blocks of straight sRGB colours at several strengths: each colour
     // view shows the channel's straight value, in the file's encoding, as
-    // opaque grey: (255, 0, 0, 128) is white in the red view and black in
-    // the green one, not the red its alpha leaves.
-    const unsigned char colours[][4] = {
-        {255, 0, 0, 128}, {0, 255, 0, 255}, {40, 120, 200, 64}, {200, 100, 50, 255}, {10, 250, 130, 192}};
-    constexpr int kBlock = 8;
+    // grey with the block's own alpha: (255, 0, 0, 128) is white at alpha
+    // 128 in the red view and black at alpha 128 in the green one.
+    const auto& colours = kBlockColours;
     const int count = static_cast<int>(std::size(colours));
-    KWBitmap still(kBlock * count, kBlock, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
-    for (int y = 0; y < kBlock; ++y)
-        for (int x = 0; x < kBlock * count; ++x)
-            std::copy_n(colours[x / kBlock], 4,
-                        static_cast<unsigned char*>(still.getData()) + y * still.getBytesPerRow() + 4 * x);
-    const std::string path = _folder + "/blocks.png";
-    KWImageIO::writePNG(still, KWURL(KWString(path)));
-    _project = _folder + "/blocks.plxn";
-    ASSERT_EQ(runPlexa("import " + quoted(path) + " -o " + quoted(_project)).exitCode, 0);
+    importBlocks();
 
     for (const char* renderer : {" --gl", " --cpu"}) {
         SCOPED_TRACE(std::string("renderer") + renderer);
@@ -250,8 +270,31 @@ TEST_F(RenderViewTest, TheChannelViewsShowEachChannelsOwnValueAsGrey)
                 const int want = colours[c][v.channel];
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(q[k], want, 2) << "block " << c << " component " << k;
-                EXPECT_EQ(q[3], 255) << "block " << c;
+                EXPECT_NEAR(q[3], colours[c][3], 1) << "block " << c;
             }
+        }
+    }
+}
+
+TEST_F(RenderViewTest, AThumbnailKeepsTranslucentColours)
+{
+    // The lists' thumbnails are gamut clipped: a colour the view gamut holds
+    // comes out as it went in at any strength, (255, 0, 0, 128) included.
+    const std::string id = importBlocks();
+    ASSERT_FALSE(id.empty());
+    const int count = static_cast<int>(std::size(kBlockColours));
+    for (const char* renderer : {" --gl", " --cpu"}) {
+        SCOPED_TRACE(std::string("renderer") + renderer);
+        // 40 on the longer side of the 40 x 8 still: 1:1.
+        const std::shared_ptr<KWBitmap> thumb = render("--node " + id + " --thumbnail 40" + renderer, "thumb.png");
+        ASSERT_TRUE(thumb);
+        ASSERT_EQ(thumb->getWidth(), kBlock * count);
+        ASSERT_EQ(thumb->getHeight(), kBlock);
+        for (int c = 0; c < count; ++c) {
+            const unsigned char* q = pixel(*thumb, c * kBlock + kBlock / 2, kBlock / 2);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(q[k], kBlockColours[c][k], 2) << "block " << c << " component " << k;
+            EXPECT_NEAR(q[3], kBlockColours[c][3], 1) << "block " << c;
         }
     }
 }
