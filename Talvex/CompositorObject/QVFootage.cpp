@@ -852,7 +852,7 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
 
 NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, const FLFrameRequest& request, NBRenderer*,
                                          KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
-                                         std::int32_t& result, bool)
+                                         std::int32_t& result, bool, const CMTime* retimed)
 {
     result = 0;
     if (_fileMissing) {
@@ -872,7 +872,10 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, const FLF
     // The render time is the element's footage time; the item's extent
     // and the user's frame rate turn it into the media's own.
     CMTime mediaTime = kCMTimeZero;
-    getFootageTime(params.getTime(), mediaTime);
+    if (retimed)
+        mediaTime = *retimed;
+    else
+        getFootageTime(params.getTime(), mediaTime);
     return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform, &prepared);
 }
 
