@@ -852,7 +852,7 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
 
 NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, const FLFrameRequest& request, NBRenderer*,
                                          KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
-                                         std::int32_t& result, bool)
+                                         std::int32_t& result, bool, const CMTime* retimed)
 {
     result = 0;
     if (_fileMissing) {
@@ -872,7 +872,10 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, const FLF
     // The render time is the element's footage time; the item's extent
     // and the user's frame rate turn it into the media's own.
     CMTime mediaTime = kCMTimeZero;
-    getFootageTime(params.getTime(), mediaTime);
+    if (retimed)
+        mediaTime = *retimed;
+    else
+        getFootageTime(params.getTime(), mediaTime);
     return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform, &prepared);
 }
 
@@ -1069,6 +1072,20 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     }
     pixelTransform[0][3] = (w / 2.0 + fixed.x * (left - right) / 2.0) * shrink;
     pixelTransform[1][3] = (h / 2.0 + fixed.y * (bottom - top) / 2.0) * shrink;
+    // Pixels the media states as of another shape than the item's
+    // interpretation: the frame's horizontal axis takes the ratio of the two.
+    // Interpreted as the media states them, nothing changes here; the item's
+    // own ratio is applied where its element is drawn.
+    if (!_fileMissing) {
+        const double stated = clipPixelAspectRatio();
+        const double interpreted = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
+        if (stated > 0.0 && interpreted > 0.0 && std::isfinite(stated / interpreted)) {
+            const double e = stated / interpreted;
+            if (e != 1.0)
+                for (int row = 0; row < 4; ++row)
+                    pixelTransform[row][0] *= e;
+        }
+    }
     return node;
 }
 

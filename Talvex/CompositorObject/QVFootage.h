@@ -521,10 +521,12 @@ public:
     /// copy of the request for the render (prepareFrameRequest): empty, with
     /// result 2, when that is refused. `ownRequest` is true when the item's
     /// own entry point made the request, false from an element's; both draw
-    /// alike.
+    /// alike. A retimed frame (blended, motion-blurred or moved along its
+    /// optical flow) gives its own media time in `mediaTime`, which then
+    /// stands for the footage time of the render time.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, const FLFrameRequest& request, NBRenderer* renderer,
                                   KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
-                                  std::int32_t& result, bool ownRequest);
+                                  std::int32_t& result, bool ownRequest, const CMTime* mediaTime = nullptr);
     /// The missing-media placeholder as a graph in the render's working
     /// colour space, centred on the origin like a frame (empty for a drop
     /// zone's missing placeholder media).

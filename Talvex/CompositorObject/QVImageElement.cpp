@@ -1682,13 +1682,17 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraph(QVFootage& footage, const Q
     const int sampling = params.getShowFrameBlending() && !footage.isSingleFrame()
                              ? _retimeSampling->getValueAsInt(kZero)
                              : 0;
+    // The page (of a document) and layer the element shows at this time,
+    // for every frame the retiming asks of the footage.
+    FLFrameRequest seed;
+    fillFrameRequest(params.getTime(), seed);
     switch (sampling) {
     case 0: return getRetimedNimbrelGraphNoInterpolation(footage, params, footageParams, colorSpace, pixelTransform);
-    case 1: return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
-    case 2: return getRetimedNimbrelGraphMotionBlur(footage, params, footageParams, colorSpace, pixelTransform);
+    case 1: return getRetimedNimbrelGraphBlending(footage, footageParams, seed, colorSpace, pixelTransform);
+    case 2: return getRetimedNimbrelGraphMotionBlur(footage, params, footageParams, seed, colorSpace, pixelTransform);
     // Optical flow has no vectors to follow until its analysis wrote a
     // cache file: it blends the frames meanwhile.
-    case 3: return getRetimedNimbrelGraphOpticalFlow(footage, footageParams, colorSpace, pixelTransform);
+    case 3: return getRetimedNimbrelGraphOpticalFlow(footage, footageParams, seed, colorSpace, pixelTransform);
     default: return NBRef<NBNode>();
     }
 }
@@ -1705,9 +1709,20 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphNoInterpolation(QVFootage& f
     return footage.getNimbrelGraph(footageParams, seed, nullptr, colorSpace, pixelTransform, result, false);
 }
 
+NBRef<NBNode> QVImageElement::retimedFrame(QVFootage& footage, const QVRenderParams& footageParams,
+                                           const FLFrameRequest& request, const CMTime& mediaTime,
+                                           KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
+{
+    // Through the footage's request form, so that missing media draws as
+    // it does for a frame alone (nothing in the host's renders).
+    std::int32_t result = 0;
+    return footage.getNimbrelGraph(footageParams, request, nullptr, colorSpace, pixelTransform, result, false,
+                                   &mediaTime);
+}
+
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footage, const QVRenderParams& params,
                                                       const QVRenderParams& footageParams,
-                                                      KWColorSpaceHandle& colorSpace,
+                                                      const FLFrameRequest& request, KWColorSpaceHandle& colorSpace,
                                                       KWMatrix44Tmpl<double>& pixelTransform)
 {
     std::vector<MotionBlurSample> samples;
@@ -1715,14 +1730,14 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footag
                        params.getShowMotionBlur());
     if (samples.size() < 2) {
         const CMTime time = samples.empty() ? kZero : samples.front().time;
-        return footage.getNimbrelGraphInternal(footageParams, time, colorSpace, pixelTransform);
+        return retimedFrame(footage, footageParams, request, time, colorSpace, pixelTransform);
     }
     KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
     std::vector<QVBlendRecord> records;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         KWColorSpaceHandle space;
         KWMatrix44Tmpl<double> transform;
-        NBRef<NBNode> node = footage.getNimbrelGraphInternal(footageParams, samples[i].time, space, transform);
+        NBRef<NBNode> node = retimedFrame(footage, footageParams, request, samples[i].time, space, transform);
         if (!node)
             return NBRef<NBNode>();
         if (i == 0) {
@@ -1876,13 +1891,14 @@ KWHash128 QVImageElement::OpticalFlowVectorsKey(const KWString& cacheFilePath, d
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
+                                                                const FLFrameRequest& request,
                                                                 KWColorSpaceHandle& colorSpace,
                                                                 KWMatrix44Tmpl<double>& pixelTransform)
 {
     openOpticalFlowCacheFileWhileRendering();
     std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
     if (!file)
-        return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+        return getRetimedNimbrelGraphBlending(footage, footageParams, request, colorSpace, pixelTransform);
     // A new interpretation of the footage (fields, pulldown, rate) names
     // other motion vectors: the file opened for the old one is let go and
     // the one for the new opened.
@@ -1896,7 +1912,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
         openOpticalFlowCacheFile();
         file = getOpticalFlowCacheFile();
         if (!file)
-            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+            return getRetimedNimbrelGraphBlending(footage, footageParams, request, colorSpace, pixelTransform);
     }
 
     CMTime t0 = kZero, t1 = kZero;
@@ -1915,14 +1931,14 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
 
     // Frame A places the picture; on a media frame it is the picture, and
     // no vectors are needed (nor asked of the analysis).
-    NBRef<NBNode> a = footage.getNimbrelGraphInternal(flowParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = retimedFrame(footage, flowParams, request, t0, colorSpace, pixelTransform);
     if (!a || !between)
         return a;
     // Without the frame's vectors the two frames are blended, in the space
     // the caller asked for.
     auto blendFrames = [&] {
         colorSpace = asked;
-        return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+        return getRetimedNimbrelGraphBlending(footage, footageParams, request, colorSpace, pixelTransform);
     };
 
     // The vectors of the frame at t0, converted once per frame and shared
@@ -1983,7 +1999,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     // another size in a sequence) is moved into A's pixels first.
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getNimbrelGraphInternal(flowParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = retimedFrame(footage, flowParams, request, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     if (!samePlaneMapping(transformB, pixelTransform)) {
@@ -2035,14 +2051,14 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage, const QVRenderParams& footageParams,
-                                                   KWColorSpaceHandle& colorSpace,
+                                                   const FLFrameRequest& request, KWColorSpaceHandle& colorSpace,
                                                    KWMatrix44Tmpl<double>& pixelTransform)
 {
     const KWColorSpaceHandle asked = colorSpace;
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w);
-    NBRef<NBNode> a = footage.getNimbrelGraphInternal(footageParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = retimedFrame(footage, footageParams, request, t0, colorSpace, pixelTransform);
     if (!a || (w > -1e-7 && w < 1e-7))
         return a;
     // Both frames are blended in the working space.
@@ -2051,7 +2067,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage,
         working = colorSpace;
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getNimbrelGraphInternal(footageParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = retimedFrame(footage, footageParams, request, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {

@@ -611,13 +611,20 @@ public:
     /// the footage time's two neighbouring media frames blended by its
     /// fraction of the frame; on a whole frame, that frame alone.
     NBRef<NBNode> getRetimedNimbrelGraphBlending(QVFootage& footage, const QVRenderParams& footageParams,
-                                       KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
+                                                 const FLFrameRequest& request, KWColorSpaceHandle& colorSpace,
+                                                 KWMatrix44Tmpl<double>& pixelTransform);
     /// With motion blur as the retime sampling (2), the weighted average
     /// of the media frames that the render's motion-blur samples across its
     /// shutter fall on (getMotionBlurTimes).
     NBRef<NBNode> getRetimedNimbrelGraphMotionBlur(QVFootage& footage, const QVRenderParams& params,
-                                          const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
-                                          KWMatrix44Tmpl<double>& pixelTransform);
+                                                   const QVRenderParams& footageParams, const FLFrameRequest& request,
+                                                   KWColorSpaceHandle& colorSpace,
+                                                   KWMatrix44Tmpl<double>& pixelTransform);
+    /// One media frame of a retimed road: the footage's graph for the
+    /// element's request (its layer and page) at the media time.
+    NBRef<NBNode> retimedFrame(QVFootage& footage, const QVRenderParams& footageParams, const FLFrameRequest& request,
+                               const CMTime& mediaTime, KWColorSpaceHandle& colorSpace,
+                               KWMatrix44Tmpl<double>& pixelTransform);
 
     // --- The drop zone's source area (QVImageElementDropZoneSource.cpp) ------------------------
 
@@ -691,7 +698,7 @@ public:
     /// The footage graph between two frames along the cache file's vectors;
     /// frame blending while the file or the frame's vectors are missing.
     NBRef<NBNode> getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
-                                                    KWColorSpaceHandle& colorSpace,
+                                                    const FLFrameRequest& request, KWColorSpaceHandle& colorSpace,
                                                     KWMatrix44Tmpl<double>& pixelTransform);
 
 public:

@@ -51,6 +51,9 @@ struct MovieSpec {
     /// Tags the picture as an equirectangular 360° one (the container's
     /// spherical-video metadata, which the Matroska writer stores).
     bool spherical = false;
+    /// The picture's pixel aspect ratio as the stream states it; {0, 1}:
+    /// none stated.
+    AVRational pixelAspect{0, 1};
     std::vector<AudioTrackSpec> audio;
     /// MOV and MP4: the index before the media ("faststart"), so that a
     /// file cut short still opens with its stated length.
@@ -155,10 +158,14 @@ inline void writeMovie(const std::string& path, const MovieSpec& spec)
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (spec.pixelAspect.num > 0)
+            c->sample_aspect_ratio = spec.pixelAspect;
         check(avcodec_open2(c, codec, nullptr), "open video encoder");
         check(avcodec_parameters_from_context(video.stream->codecpar, c), "video parameters");
         video.stream->time_base = c->time_base;
         video.stream->avg_frame_rate = spec.rate;
+        if (spec.pixelAspect.num > 0)
+            video.stream->sample_aspect_ratio = spec.pixelAspect;
         video.stream->codecpar->field_order =
             spec.fieldOrder == 1 ? AV_FIELD_TT : spec.fieldOrder == 2 ? AV_FIELD_BB : AV_FIELD_PROGRESSIVE;
         if (spec.spherical) {

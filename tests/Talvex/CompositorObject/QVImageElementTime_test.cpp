@@ -617,4 +617,40 @@ TEST(QVImageElementTime, RetimedFramesComeInTheSpaceAskedFor)
     }
 }
 
+TEST(QVImageElementTime, ARetimedElementShowingMissingMediaDrawsThePlaceholderExceptInTheHostsRenders)
+{
+    // A three-frame 64 x 48 clip at 24 fps in a 30 fps scene whose file is
+    // gone: scene frame 1 lies between two media frames, so every retimed
+    // road asks for two frames (or more) of the missing media. The
+    // application's renders show the placeholder at the remembered 64 x 48,
+    // centred; the host's draw nothing.
+    for (const int sampling : {1, 2, 3}) {
+        for (const bool host : {false, true}) {
+            SCOPED_TRACE(std::string("sampling ") + std::to_string(sampling) + (host ? ", host" : ", application"));
+            Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
+            shot.place(0, 0, 60);
+            shot.footage->setClip(nullptr);
+            ASSERT_TRUE(shot.footage->getIsFileMissing());
+            ASSERT_FALSE(shot.footage->isSingleFrame());
+            shot.element->getRetimeSampling()->setValue(kCMTimeZero, sampling);
+            QVRenderParams params;
+            params.setMotionBlurSamples(2);
+            params.setMotionBlurDuration(1.0);
+            params.setTime(shot.frames(1));
+            params.setShowFrameBlending(true);
+            params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+            if (host)
+                params.setPlaybackEngine(QVPlaybackEngine(kQVPlaybackEngineTypeHost));
+            KWColorSpaceHandle space;
+            KWMatrix44Tmpl<double> transform;
+            const NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
+            ASSERT_EQ(static_cast<bool>(node), !host);
+            if (host)
+                continue;
+            EXPECT_DOUBLE_EQ(transform[0][3], 32.0);
+            EXPECT_DOUBLE_EQ(transform[1][3], 24.0);
+        }
+    }
+}
+
 } // namespace qvimageelementtimetest

@@ -191,6 +191,91 @@ TEST_F(RenderFootageFramesTest, AStillAtAFixedSizeOtherThanItsOwnRendersAtThatSi
     }
 }
 
+TEST_F(RenderFootageFramesTest, PixelsInterpretedOtherThanTheMediaStatesChangeTheDrawnWidthByTheirRatio)
+{
+    // A 64 x 32 movie, red on the left half and blue on the right, whose
+    // stream states its pixel aspect ratio, made a project of its own with
+    // square pixels. Interpreted as the media states it, the picture fills
+    // the frame; interpreted otherwise, its width is divided by (stated /
+    // interpreted), centred: 64 / 1.5 = 42.7 columns, 64 x 0.9 / 1.5 = 38.4,
+    // 64 x 0.9 = 57.6; a picture widened instead runs past both sides.
+    struct Row {
+        const char* name;
+        AVRational stated;
+        const char* interpreted; // nullptr: as the import set it
+        double width;
+    };
+    const Row rows[] = {
+        {"0.9 as stated", {9, 10}, nullptr, 64.0},
+        {"0.9 taken as 0.6", {9, 10}, "0.6", 64.0 / 1.5},
+        {"1.5 as stated", {3, 2}, nullptr, 64.0},
+        {"1.5 taken as square", {3, 2}, "1", 64.0 / 1.5},
+        {"1.5 taken as 0.9", {3, 2}, "0.9", 64.0 * 0.9 / 1.5},
+        {"square taken as 0.9", {1, 1}, "0.9", 64.0 * 0.9},
+        {"square taken as 1.5, widened", {1, 1}, "1.5", 64.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        mediafixtures::MovieSpec movie;
+        movie.codec = "ffv1";
+        movie.width = 64;
+        movie.height = 32;
+        movie.frames = 2;
+        movie.pixelAspect = row.stated;
+        movie.pixel = [](int, int x, int, std::uint8_t out[4]) {
+            out[0] = x < 32 ? 255 : 0;
+            out[1] = 0;
+            out[2] = x < 32 ? 0 : 255;
+            out[3] = 255;
+        };
+        mediafixtures::writeMovie(at("halves.mov"), movie);
+        ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("halves.mov")) + " -o " + quoted(at("a.plxn")) +
+                                      " --overwrite")
+                      .exitCode,
+                  0);
+        std::stringstream text;
+        text << std::ifstream(at("a.plxn")).rdbuf();
+        std::string project = text.str();
+        const std::regex channel("(name=\"Pixel Aspect Ratio\" id=\"104\"[^>]*value=\")[^\"]*");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(project, found, channel)) << "the footage's pixel aspect ratio is saved";
+        if (row.interpreted)
+            project.replace(static_cast<std::size_t>(found.position(0)), static_cast<std::size_t>(found.length(0)),
+                            found.str(1) + row.interpreted);
+        project = std::regex_replace(project, std::regex("<pixelAspectRatio>[^<]*</pixelAspectRatio>"),
+                                     "<pixelAspectRatio>1</pixelAspectRatio>");
+        std::ofstream(at("b.plxn"), std::ios::binary) << project;
+        for (const char* options : {"--cpu", "--gl"}) {
+            SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
+            const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("b.plxn")) + " -o " +
+                                                                quoted(at("b.png")) + " --frames 0 --overwrite " + options);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(at("b.png"))));
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->getWidth(), 64);
+            ASSERT_EQ(got->getHeight(), 32);
+            ASSERT_EQ(got->getBytesPerRow(), 64u * 4u);
+            // The drawn columns of the middle row, and their colours.
+            const unsigned char* line = got->getRowAddress(16);
+            int first = -1, last = -1;
+            for (int x = 0; x < 64; ++x)
+                if (line[4 * x + 3] > 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            ASSERT_GE(first, 0);
+            EXPECT_NEAR(last - first + 1, row.width, 1.0);
+            EXPECT_NEAR(first + last + 1, 64, 1) << "centred";
+            const unsigned char* left = line + 4 * (first + 1);
+            const unsigned char* right = line + 4 * (last - 1);
+            EXPECT_GT(left[0], 200);
+            EXPECT_LT(left[2], 60);
+            EXPECT_LT(right[0], 60);
+            EXPECT_GT(right[2], 200);
+        }
+    }
+}
+
 TEST_F(RenderFootageFramesTest, MissingMediaRendersThePlaceholderPattern)
 {
     // A 256 x 64 still whose file is gone by the time the project renders.
