@@ -90,6 +90,50 @@ protected:
         return h;
     }
     static void layout(TXTextLayout& layer) { layer.doLayout(QVRenderState(kCMTimeZero)); }
+
+    /// For a paragraph fitted to narrow left and right margins, then to low
+    /// top and bottom ones, its style scaled (2, 1.5) and laid out: `probe`
+    /// (layer, style) answers an x and a y factor, which must carry the fitted
+    /// factor on the fitted axis only; with the scaling to margins switched
+    /// off, before the next layout pass, they must be the style's alone.
+    template <class Probe>
+    static void expectTheFittedFactorOnlyWhileScaledToMargins(bool scaleAffectsLayout, Probe probe)
+    {
+        struct Row {
+            const char* name;
+            int mode;
+            double right, height;
+        };
+        const Row rows[] = {
+            {"left and right margins", 1, 99.0, 400.0},
+            {"top and bottom margins", 2, kWidth - 1.0, 20.0},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::unique_ptr<TXTextLayout> layer = paragraph(row.height, row.mode);
+            layer->getRightMarginChannel().setValue(kCMTimeZero, row.right);
+            if (scaleAffectsLayout) {
+                auto* affects = dynamic_cast<QVChannel*>(
+                    layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
+                ASSERT_NE(affects, nullptr);
+                affects->setValue(kCMTimeZero, 1.0);
+            }
+            const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+            style->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+            style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
+            layout(*layer);
+            const double fitted = row.mode == 1 ? layer->getXMarginScale() : layer->getYMarginScale();
+            ASSERT_LT(fitted, 1.0) << "the text was fitted";
+            const auto [x, y] = probe(*layer, style);
+            EXPECT_NEAR(x, row.mode == 1 ? 2.0 * fitted : 2.0, 1e-9);
+            EXPECT_NEAR(y, row.mode == 2 ? 1.5 * fitted : 1.5, 1e-9);
+
+            channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 0.0);
+            const auto [x0, y0] = probe(*layer, style);
+            EXPECT_NEAR(x0, 2.0, 1e-9) << "no longer scaled to the margins";
+            EXPECT_NEAR(y0, 1.5, 1e-9) << "no longer scaled to the margins";
+        }
+    }
 };
 
 TEST_F(TXTextLayoutMarginScaleTest, TheScaleStepsUntilTheTextJustFits)
@@ -478,38 +522,13 @@ TEST_F(TXTextLayoutMarginScaleTest, ACrawlMeasuresItsParagraphsAlongTheLine)
 // layout pass, the glyph's scale is the style's alone.
 TEST_F(TXTextLayoutMarginScaleTest, AGlyphsScaleTakesTheMarginScaleOnlyWhileTheLayerScalesToThoseMargins)
 {
-    struct Row {
-        const char* name;
-        int mode;
-        double right, height;
-    };
-    const Row rows[] = {
-        {"left and right margins", 1, 99.0, 400.0},
-        {"top and bottom margins", 2, kWidth - 1.0, 20.0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::unique_ptr<TXTextLayout> layer = paragraph(row.height, row.mode);
-        layer->getRightMarginChannel().setValue(kCMTimeZero, row.right);
-        const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
-        style->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
-        style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
-        layout(*layer);
-        const double fitted = row.mode == 1 ? layer->getXMarginScale() : layer->getYMarginScale();
-        ASSERT_LT(fitted, 1.0) << "the text was fitted";
-        const TXTextObject& glyph = *layer->getTextObjects().front();
-        const QVRenderParams params;
+    expectTheFittedFactorOnlyWhileScaledToMargins(false, [](TXTextLayout& layer, const std::shared_ptr<TXTextStyle>&) {
+        const TXTextObject& glyph = *layer.getTextObjects().front();
         double sx = 0, sy = 0, sz = 0;
-        glyph.getScale(params, sx, sy, sz, false, true);
-        EXPECT_NEAR(sx, row.mode == 1 ? 2.0 * fitted : 2.0, 1e-9);
-        EXPECT_NEAR(sy, row.mode == 2 ? 1.5 * fitted : 1.5, 1e-9);
+        glyph.getScale(QVRenderParams(), sx, sy, sz, false, true);
         EXPECT_NEAR(sz, 1.0, 1e-9);
-
-        channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 0.0);
-        glyph.getScale(params, sx, sy, sz, false, true);
-        EXPECT_NEAR(sx, 2.0, 1e-9) << "no longer scaled to the margins";
-        EXPECT_NEAR(sy, 1.5, 1e-9) << "no longer scaled to the margins";
-    }
+        return std::pair{sx, sy};
+    });
 }
 
 // The layout font of a paragraph fitted to its margins: with scale affecting
@@ -518,45 +537,13 @@ TEST_F(TXTextLayoutMarginScaleTest, AGlyphsScaleTakesTheMarginScaleOnlyWhileTheL
 // switched off, before the next layout pass, the style's scale alone.
 TEST_F(TXTextLayoutMarginScaleTest, TheLayoutFontTakesTheFittedFactorOnlyWhileTheLayerScalesToThoseMargins)
 {
-    struct Row {
-        const char* name;
-        int mode;
-        double right, height;
+    const auto fontScale = [](TXTextLayout& layer, const std::shared_ptr<TXTextStyle>& style) {
+        TSAttributedString text(u"ab");
+        layer.applyFontToAttributedString(text, style, {0, 2}, kCMTimeZero, false);
+        EXPECT_NE(text.fontAt(0), nullptr);
+        return text.fontAt(0) ? std::pair{text.fontAt(0)->matrix[0], text.fontAt(0)->matrix[3]} : std::pair{0.0, 0.0};
     };
-    const Row rows[] = {
-        {"left and right margins", 1, 99.0, 400.0},
-        {"top and bottom margins", 2, kWidth - 1.0, 20.0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::unique_ptr<TXTextLayout> layer = paragraph(row.height, row.mode);
-        layer->getRightMarginChannel().setValue(kCMTimeZero, row.right);
-        auto* affects =
-            dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
-        ASSERT_NE(affects, nullptr);
-        affects->setValue(kCMTimeZero, 1.0);
-        const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
-        style->getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
-        style->getScaleChannel().getY().setValue(kCMTimeZero, 1.5);
-        layout(*layer);
-        const double fitted = row.mode == 1 ? layer->getXMarginScale() : layer->getYMarginScale();
-        ASSERT_LT(fitted, 1.0) << "the text was fitted";
-        const auto matrix = [&] {
-            TSAttributedString text(u"ab");
-            layer->applyFontToAttributedString(text, style, {0, 2}, kCMTimeZero, false);
-            EXPECT_NE(text.fontAt(0), nullptr);
-            return text.fontAt(0) ? std::pair{text.fontAt(0)->matrix[0], text.fontAt(0)->matrix[3]}
-                                  : std::pair{0.0, 0.0};
-        };
-        const auto [a, d] = matrix();
-        EXPECT_NEAR(a, row.mode == 1 ? 2.0 * fitted : 2.0, 1e-9);
-        EXPECT_NEAR(d, row.mode == 2 ? 1.5 * fitted : 1.5, 1e-9);
-
-        channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 0.0);
-        const auto [a0, d0] = matrix();
-        EXPECT_NEAR(a0, 2.0, 1e-9) << "no longer scaled to the margins";
-        EXPECT_NEAR(d0, 1.5, 1e-9) << "no longer scaled to the margins";
-    }
+    expectTheFittedFactorOnlyWhileScaledToMargins(true, fontScale);
 }
 
 } // namespace txtextlayoutmarginscale_test
