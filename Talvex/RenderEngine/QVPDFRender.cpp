@@ -41,7 +41,12 @@ bool QVPDFRender::getBoundary(VxAgent&, KWRect<double>* out)
     return true;
 }
 
-int QVPDFRender::pixelTransformSupport(const VxRenderParameters&) { return pdfFixedResolution(_element) ? 0 : 6; }
+// A fixed-scale render (a shadow pass) and media drawn at a fixed resolution
+// take no pixel transform.
+int QVPDFRender::pixelTransformSupport(const VxRenderParameters& parameters)
+{
+    return parameters.fixedScale || pdfFixedResolution(_element) ? 0 : 6;
+}
 
 int QVPDFRender::limitScale(const KWRect<double>& bounds, const KWRect<int>& region, double& sx, double& sy,
                             int limit, int maxPasses)
@@ -80,7 +85,7 @@ int QVPDFRender::limitScale(const KWRect<double>& bounds, const KWRect<int>& reg
 void QVPDFRender::fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, const VxRenderParameters& parameters)
 {
     VxImageSource::fixPixelTransform(agent, m, parameters);
-    if (!m || !_element)
+    if (!m || !_element || parameters.fixedScale)
         return;
     QVFootage* footage = _element->getFootage();
     if (!footage)

@@ -350,6 +350,36 @@ TEST(QVPDFRender, ThePageIsDrawnAtTheScaleOfItsPixelTransform)
     EXPECT_FALSE(dynamic_cast<QVPDFRender*>(none.element->makeRenderImageSource(params, state, false).get()));
 }
 
+// A render at a fixed scale (a shadow pass) takes no pixel transform from
+// the page source either: the source asks for none, and the transform it is
+// handed comes back as the identity, whatever the page's own scale.
+TEST(QVPDFRender, AFixedScaleRenderTakesNoPixelTransform)
+{
+    Document document;
+    QVRenderParams params;
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> source = document.element->makeRenderImageSource(params, state, false);
+    ASSERT_TRUE(dynamic_cast<QVPDFRender*>(source.get()));
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+    parameters.fixedScale = true;
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed resolution" : "resolution independent");
+        document.footage->getFixedResolutionChannel().setValue(kCMTimeZero, fixed ? 1.0 : 0.0);
+        if (fixed)
+            document.footage->setFixedResolution(80, 20, kCMTimeZero);
+        EXPECT_EQ(source->pixelTransformSupport(parameters), 0);
+        VxAgent agent(parameters, false);
+        KWMatrix44Tmpl<double> m;
+        m[0][0] = 4.0;
+        m[1][1] = 3.0;
+        m[0][3] = 7.0;
+        source->fixPixelTransform(agent, &m, parameters);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(m[r][c], r == c ? 1.0 : 0.0) << r << "," << c;
+    }
+}
+
 TEST(QVPDFRender, TheBoundaryIsTheWholePageTheSourceDraws)
 {
     // The page source draws the whole 40 x 20 page centred on the origin;

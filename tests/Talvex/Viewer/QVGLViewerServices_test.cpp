@@ -6,6 +6,8 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -258,6 +260,79 @@ TEST_F(QVGLViewerServices, ComponentsMakeTheirControlsWithTheViewerAndAnObjectDe
     NothingComponent nothing;
     EXPECT_EQ(viewer.createOverlayWithComponent(&nothing), nullptr) << "no control: nothing is answered";
     EXPECT_EQ(viewer.createOverlayWithComponent(static_cast<QVOverlayComponent*>(nullptr)), nullptr);
+}
+
+// The notices the host-delegate services post, each alone: a drag step 4, a
+// finished change 8, the scene list 16, the inspector 0x80000, a path and a
+// shape the same 0x1000000; the end of a proxy render posts 2 every time,
+// also when it was not counted.
+TEST_F(QVGLViewerServices, EachNoticeServicePostsItsOwnWord)
+{
+    // Notices are delivered only while an application takes them.
+    QVApplication app{nullptr};
+    app.noUI = true;
+    QVApplication* const previousApp = theApp;
+    theApp = &app;
+    struct Restore {
+        QVApplication* previous;
+        ~Restore() { theApp = previous; }
+    } restore{previousApp};
+    // The words each delivery brings, ORed together since the last look.
+    struct Recorder : QVNotificationManager::QVInterfaceObserver {
+        std::uint32_t flags = 0;
+        void notify(std::uint32_t f) override { flags |= f; }
+    } recorder;
+    QVNotificationManager* manager = document().getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->setIsProcessingAutomatically(false);
+    manager->processNotifications();
+    manager->addObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder), 0,
+                         QVNotificationManager::QVObserver::interfaceObserver);
+    ServicesViewer viewer(document());
+    const struct {
+        const char* what;
+        void (*post)(QVGLViewer&);
+        std::uint32_t flags;
+    } rows[] = {
+        {"notifyChangeDelta", [](QVGLViewer& v) { v.notifyChangeDelta(); }, 4u},
+        {"notifyChangeDone", [](QVGLViewer& v) { v.notifyChangeDone(); }, 8u},
+        {"notifySceneChange", [](QVGLViewer& v) { v.notifySceneChange(); }, 16u},
+        {"notifyInspectorContentsChanged", [](QVGLViewer& v) { v.notifyInspectorContentsChanged(); }, 0x80000u},
+        {"notifyPathChanged", [](QVGLViewer& v) { v.notifyPathChanged(); }, 0x1000000u},
+        {"notifyShapeChanged", [](QVGLViewer& v) { v.notifyShapeChanged(); }, 0x1000000u},
+        {"postNotification", [](QVGLViewer& v) { v.postNotification(0x40); }, 0x40u},
+        {"decProxyRend uncounted", [](QVGLViewer& v) { v.decProxyRend(); }, 2u},
+        {"decProxyRend after one inc",
+         [](QVGLViewer& v) {
+             v.incProxyRend();
+             v.decProxyRend();
+         },
+         2u},
+        {"incProxyRend twice",
+         [](QVGLViewer& v) {
+             v.incProxyRend();
+             v.incProxyRend();
+         },
+         0u},
+        {"decProxyRend from two", [](QVGLViewer& v) { v.decProxyRend(); }, 0u},
+        {"decProxyRend from one", [](QVGLViewer& v) { v.decProxyRend(); }, 2u},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        recorder.flags = 0;
+        r.post(viewer);
+        manager->processNotifications();
+        EXPECT_EQ(recorder.flags, r.flags);
+    }
+    manager->removeObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder));
+    EXPECT_EQ(viewer.proxyRendCount(), 0);
+    EXPECT_TRUE(viewer.channelChanged(4));
+    EXPECT_TRUE(viewer.channelChanged(8));
+    EXPECT_FALSE(viewer.channelChanged(16));
+    EXPECT_TRUE(viewer.sceneListChanged(16));
+    EXPECT_FALSE(viewer.sceneListChanged(8));
+    EXPECT_FALSE(viewer.timeRangeChanged(0xFFFFFFFFu));
+    EXPECT_FALSE(viewer.objectEnableChanged(0xFFFFFFFFu));
 }
 
 } // namespace qvglviewerservicestest
