@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,8 @@ public:
             _gate.notify_all();
             _gate.wait(lock, [this] { return !_held; });
         }
+        if (duringRender)
+            duringRender(request);
         ++renders;
         lastInputPixels = request.inputPixels;
         lastOutputPixels = request.outputPixels;
@@ -136,6 +139,9 @@ public:
     int grow = 0;
     bool fails = false;
     float color[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    /// Called inside each render, past the hold (a render it makes there
+    /// is nested in the plug-in's).
+    std::function<void(const QVEffectPlugInRender&)> duringRender;
 
     /// Renders that begin from now on wait inside the plug-in until let go.
     void hold()

@@ -614,18 +614,24 @@ bool QVExtendaSharedBase::isPKPlugIn() const
     return bundle && bundle->record().service;
 }
 
+QVExtendaRenderLock& QVExtendaSharedBase::serialRenderLock()
+{
+    static QVExtendaRenderLock lock;
+    return lock;
+}
+
 void QVExtendaSharedBase::destroyPluginInstance()
 {
     // The plug-in object is not released under a render of it: the lock its
     // renders hold when it cannot render thread-safely is taken first. Lock
-    // order: the serial render lock of filters before any instance lock. A
-    // filter's render holds the serial lock (and takes generators' instance
-    // locks under it when it pulls them); a generator's render holds its
-    // instance lock and may take the serial lock under it when it pulls a
-    // filter. So a generator is released under its instance lock alone (its
-    // render lock) and never takes the serial lock here, which would invert
-    // that order; a filter takes the serial lock, then its instance lock,
-    // which no render holds. Nothing is rendered while they are held.
+    // order: the serial render lock before any instance lock. Every render
+    // of a plug-in that cannot render thread-safely holds the serial lock,
+    // a generator's its instance lock under it too; a render that pulls
+    // another (a filter its input, a plug-in an image parameter's layer)
+    // takes the serial lock again on its thread and the pulled generator's
+    // instance lock under it. So instance locks are only taken under the
+    // serial lock, and here too: the serial lock, then the instance lock.
+    // Nothing is rendered while they are held.
     std::unique_lock<QVExtendaRenderLock> render(renderLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         render.lock();

@@ -249,10 +249,13 @@ public:
     /// then on. It waits for a render under way that holds the instance's
     /// render lock (renderLock) and takes the instance lock.
     void destroyPluginInstance();
+    /// The lock that every plug-in which cannot render thread-safely, filter
+    /// or generator, renders under: one for the process (recursive: a
+    /// render nested in another on the same thread takes it again).
+    static QVExtendaRenderLock& serialRenderLock();
     /// The lock the instance's renders take when its plug-in cannot render
-    /// thread-safely: the instance lock; a filter's is the process-wide
-    /// serial render lock.
-    virtual QVExtendaRenderLock& renderLock() const { return _instanceLock; }
+    /// thread-safely: the serial render lock.
+    QVExtendaRenderLock& renderLock() const { return serialRenderLock(); }
     /// Hands a push button's action name to a plug-in that takes them
     /// (nothing for others).
     void setSelectorNameForParameterID(const std::string& selectorName, std::uint32_t parmId);
@@ -364,8 +367,8 @@ public:
     bool filteredEdges() const { return _filteredEdges.load(std::memory_order_relaxed); }
     void setFilteredEdges(bool on) { _filteredEdges.store(on, std::memory_order_relaxed); }
     /// The instance's recursive lock: held for a whole render by generators
-    /// whose plug-ins cannot render thread-safely, and while the plug-in
-    /// object is released.
+    /// whose plug-ins cannot render thread-safely (under the serial render
+    /// lock), and while the plug-in object is released.
     QVExtendaRenderLock& getInstanceLock() const { return _instanceLock; }
     /// The plug-in's bounds for the absolute-points conversion: the
     /// generator's element bounds or the filter's bounds for `state`;

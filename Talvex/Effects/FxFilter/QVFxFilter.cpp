@@ -756,12 +756,6 @@ bool QVFxFilter::adjustAgent(VxAgent& agent, const FxRenderInfo& info)
     return true;
 }
 
-QVExtendaRenderLock& QVFxFilter::serialRenderLock()
-{
-    static QVExtendaRenderLock lock;
-    return lock;
-}
-
 FxTime QVFxFilter::plugInTime(const CMTime& t, CMTime& storage) const
 {
     FxTime time{};

@@ -235,12 +235,6 @@ public:
     /// `depth` bits.
     FxRenderInfo calculateRenderInfo(const FxTime& time, double scaleX, double scaleY, int depth,
                                      std::uint32_t fieldType) const;
-    /// The lock that plug-ins which cannot render thread-safely render
-    /// under, one for the process (recursive: a render nested in another
-    /// on the same thread takes it again).
-    static QVExtendaRenderLock& serialRenderLock();
-    /// The serial render lock.
-    QVExtendaRenderLock& renderLock() const override { return serialRenderLock(); }
     /// Whether a render of a filter on `node` hands its plug-in the input
     /// centred on the origin: for a special layer whose input cannot follow
     /// pixel transforms (support below 3). `offset` then moves the input

@@ -357,12 +357,20 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
                                     getStoredPluginName().toUTF8());
         return {};
     }
-    // Recursive: a render of the generator nested in one of its own (an
-    // image parameter naming its layer) takes it again. (Lock order with
-    // the filters' serial lock: destroyPluginInstance.)
+    // A plug-in that cannot render thread-safely renders one at a time in
+    // the whole process, as filters of such plug-ins do: under the serial
+    // render lock, then its instance lock. Both are recursive: a render of
+    // the generator nested in one of its own (an image parameter naming its
+    // layer) takes them again. One lock for generators and filters, so a
+    // generator that pulls a filter while that filter's render on another
+    // thread pulls the generator cannot deadlock. (Lock order:
+    // destroyPluginInstance.)
+    std::unique_lock<QVExtendaRenderLock> serial(renderLock(), std::defer_lock);
     std::unique_lock<QVExtendaRenderLock> lock(getInstanceLock(), std::defer_lock);
-    if (!canRenderThreadSafely())
+    if (!canRenderThreadSafely()) {
+        serial.lock();
         lock.lock();
+    }
     // The render's context on this thread, for the plug-in's call-backs.
     QVExtendaRenderContextSentinel context(*this, params);
     getParameterHandler().setIsRendering(true);

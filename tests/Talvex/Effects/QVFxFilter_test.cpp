@@ -17,12 +17,14 @@
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/Effects/QVCIPluginEffect.h>
 #include <Talvex/Effects/QVCrystineReplacementEffect.h>
 #include <Talvex/Effects/QVPrimatteRT.h>
 
 #include <Talvex/CompositorObject/QVCIPluginGenerator.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVVxFxGenerator.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -48,6 +50,10 @@
 #include <nimbrel/gl/NBGLRenderer.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -973,6 +979,75 @@ TEST_F(QVFxFilterRenderTest, ClosingADocumentReleasesANotThreadSafePlugInOnlyOnc
     EXPECT_EQ(plugIn.destroyedWhileRendering.load(), 0);
     EXPECT_EQ(_filter->getPlugInObject(), nullptr);
     EXPECT_EQ(plugIn.renders.load(), 1);
+}
+
+TEST_F(QVFxFilterRenderTest, AGeneratorAndAFilterThatCannotRenderThreadSafelyPullingEachOtherOnTwoThreadsBothFinish)
+{
+    setMix(_filter, 1.0);
+    TestRenderPlugIn& plugIn = *_served.plugIn;
+    // A generator of the same plug-in, 8 x 4 pixels.
+    QVFxGenerator generator{nullptr, KWString(TestRenderPlugInScope::kUUID), 0, 0, false};
+    generator.initializeGeneratorBounds(8.0f, 4.0f, 1.0f);
+    ASSERT_FALSE(_filter->canRenderThreadSafely());
+    ASSERT_FALSE(generator.canRenderThreadSafely());
+    const auto pullFilter = [this] {
+        filtertest::CPUParameters cpu;
+        KWPtr<filtertest::BoxSource> box(
+            new filtertest::BoxSource(KWRect<int>(0, 0, 8, 4), NBVec4f{0, 1, 0, 1}));
+        KWPtr<QVVxNbFilter> filter(new QVVxNbFilter(_filter, QVRenderParams(), false));
+        filter->setInput(box.get());
+        VxAgent agent(cpu.p, true);
+        return bool(agent.getNimbrel(filter.get()));
+    };
+    const auto pullGenerator = [&generator] {
+        filtertest::CPUParameters cpu;
+        KWPtr<QVVxFxGenerator> source(new QVVxFxGenerator(&generator, QVRenderParams(), false));
+        VxAgent agent(cpu.p, true);
+        return bool(agent.getNimbrel(source.get()));
+    };
+    // Each thread's first render, inside the plug-in, waits until the other
+    // thread's first render is inside the plug-in too or waits at the serial
+    // render lock, then pulls the other effect: the generator's pulls the
+    // filter, the filter's the generator. Renders nested in them pull
+    // nothing more.
+    std::atomic<bool> generatorIn{false};
+    std::atomic<bool> filterIn{false};
+    std::atomic<int> pulled{0};
+    plugIn.duringRender = [&](const QVEffectPlugInRender& request) {
+        static thread_local bool crossed = false;
+        if (crossed)
+            return;
+        crossed = true;
+        const bool isGenerator = request.instance == &generator;
+        (isGenerator ? generatorIn : filterIn) = true;
+        const std::atomic<bool>& other = isGenerator ? filterIn : generatorIn;
+        waitUntil([&] { return other.load() || QVFxFilter::serialRenderLock().waiting() > 0; });
+        if (isGenerator ? pullFilter() : pullGenerator())
+            ++pulled;
+    };
+    std::atomic<int> drawn{0};
+    std::promise<void> finished;
+    std::future<void> bothFinished = finished.get_future();
+    std::thread renders([&] {
+        std::thread a([&] { drawn += pullGenerator(); });
+        std::thread b([&] { drawn += pullFilter(); });
+        a.join();
+        b.join();
+        finished.set_value();
+    });
+    // A watchdog only: two renders that wait for each other never finish,
+    // and the test fails instead of hanging.
+    if (bothFinished.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the generator's and the filter's renders wait for each other";
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    renders.join();
+    EXPECT_EQ(drawn.load(), 2);
+    EXPECT_EQ(pulled.load(), 2) << "each render pulled the other effect";
+    EXPECT_EQ(plugIn.renders.load(), 4);
+    EXPECT_TRUE(generatorIn.load() && filterIn.load());
 }
 
 TEST_F(QVFxFilterRenderTest, AnInstanceLockIsTakenAgainByTheThreadHoldingIt)
