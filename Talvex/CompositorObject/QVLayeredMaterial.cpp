@@ -445,7 +445,10 @@ void QVLayeredMaterial::writeBody(KWSerializerWriteStream& stream, bool a, bool 
         return;
     stream.pushScope(QVLayeredMaterialScope);
     stream.startElement(kQvJitterSeedElement);
-    stream.writeValue(static_cast<std::int32_t>(style->getSeedChannel().getValueAsDouble(kCMTimeZero)));
+    // The seed is unsigned 32-bit: seeds above the signed range are written
+    // as they are.
+    const double seed = std::clamp(style->getSeedChannel().getValueAsDouble(kCMTimeZero), 0.0, 4294967295.0);
+    stream.writeValue(static_cast<std::uint32_t>(seed));
     stream.endElement();
     stream.popScope();
 }
@@ -467,9 +470,14 @@ bool QVLayeredMaterial::parseBegin(KWSerializerReadStream& stream)
 bool QVLayeredMaterial::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
     if (element.getScopeTable() == QVLayeredMaterialScope && element.getTag() == kQvJitterSeedElement) {
-        std::int32_t seed = 0;
-        if (stream.getAsInt32(element, seed)) {
+        // Unsigned; a seed written as a signed number is read as its 32 bits.
+        std::uint32_t seed = 0;
+        std::int32_t signedSeed = 0;
+        if (stream.getAsUInt32(element, seed)) {
             _loadedSeed = seed;
+            _hasLoadedSeed = true;
+        } else if (stream.getAsInt32(element, signedSeed)) {
+            _loadedSeed = static_cast<std::uint32_t>(signedSeed);
             _hasLoadedSeed = true;
         }
         return true;

@@ -264,7 +264,7 @@ public:
                                                      QVChannelRotation3D& rotation, QVChannelScale& scale);
     /// Whether a "styleJitterRandomSeed" was read, and its value.
     bool hasLoadedSeed() const { return _hasLoadedSeed; }
-    std::int32_t loadedSeed() const { return _loadedSeed; }
+    std::uint32_t loadedSeed() const { return _loadedSeed; }
 
     /// A layer dragged onto another layer of the material (position other
     /// than 1): move; otherwise the base's answer.
@@ -300,7 +300,7 @@ private:
 
     mutable std::int32_t _assignDepth = 0;
     bool _hasLoadedSeed = false;
-    std::int32_t _loadedSeed = 0;
+    std::uint32_t _loadedSeed = 0;
     mutable KWSpinLock _textureTokensLock;
     mutable std::map<KWHash128, VxTextureStoreToken> _textureTokens;
 };

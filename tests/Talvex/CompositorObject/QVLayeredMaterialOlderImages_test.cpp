@@ -422,7 +422,7 @@ TEST_F(QVLayeredMaterialOlderImagesTest, APresetFromAMaterialThatReadASeedGivesT
     ASSERT_NE(out.str().find("styleJitterRandomSeed"), std::string::npos);
     auto source = read(out.str());
     ASSERT_TRUE(source->hasLoadedSeed());
-    EXPECT_EQ(source->loadedSeed(), 12345);
+    EXPECT_EQ(source->loadedSeed(), 12345u);
 
     OwningStyle second("second");
     QVLayeredMaterial* target = empty("target").release();

@@ -1196,13 +1196,46 @@ TEST_F(QVLayeredMaterialTest, TheStylesSeedIsWrittenReadAndTakenByAPreset)
     // material gives the owning style that seed.
     auto read = readMaterial(withSeed, seeded);
     EXPECT_TRUE(read->hasLoadedSeed());
-    EXPECT_EQ(read->loadedSeed(), 12345);
+    EXPECT_EQ(read->loadedSeed(), 12345u);
     EXPECT_FALSE(alone->hasLoadedSeed());
     style.getSeedChannel().setValue(kCMTimeZero, 7.0);
     seeded.setPresetFromMaterial(*read);
     EXPECT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 12345.0);
     seeded.setPresetFromMaterial(*alone);
     EXPECT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 12345.0) << "no seed read: the style keeps its own";
+}
+
+// The seed is unsigned 32-bit: one above the largest signed value goes out
+// and comes back whole, and a file whose seed was written signed reads as the
+// same 32 bits.
+TEST_F(QVLayeredMaterialTest, AStyleSeedAboveTheSignedRangeSurvivesTheFileAndThePreset)
+{
+    QVStyle style(nullptr, KWString("style"), 0);
+    style.getSeedChannel().setValue(kCMTimeZero, 4000000000.0);
+    ASSERT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 4000000000.0);
+    QVMaterialBase* owned = make("seeded").release();
+    style.addMaterial(owned);
+    auto& seeded = dynamic_cast<QVLayeredMaterial&>(*owned);
+
+    const std::string written = plexa::test::writeWithFactoryTable(seeded, true);
+    EXPECT_NE(written.find("<styleJitterRandomSeed>4000000000</styleJitterRandomSeed>"), std::string::npos)
+        << written;
+    auto read = readMaterial(written, seeded);
+    ASSERT_TRUE(read->hasLoadedSeed());
+    EXPECT_EQ(read->loadedSeed(), 4000000000u);
+    style.getSeedChannel().setValue(kCMTimeZero, 7.0);
+    seeded.setPresetFromMaterial(*read);
+    EXPECT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 4000000000.0);
+
+    // The same seed as a signed 32-bit number.
+    std::string older = written;
+    const std::string unsignedText = "<styleJitterRandomSeed>4000000000</styleJitterRandomSeed>";
+    const std::size_t at = older.find(unsignedText);
+    ASSERT_NE(at, std::string::npos);
+    older.replace(at, unsignedText.size(), "<styleJitterRandomSeed>-294967296</styleJitterRandomSeed>");
+    auto signedRead = readMaterial(older, seeded);
+    ASSERT_TRUE(signedRead->hasLoadedSeed());
+    EXPECT_EQ(signedRead->loadedSeed(), 4000000000u);
 }
 
 TEST_F(QVLayeredMaterialTest, StacksOfCompoundKindsAreSimilarAndSimpleKindsNever)

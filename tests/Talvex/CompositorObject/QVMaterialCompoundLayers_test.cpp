@@ -42,6 +42,7 @@
 #include <Vantrix/Shading/SurfaceProperties.h>
 #include <Vantrix/Shading/YDNode.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <kernwell/KWVector3.h>
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
@@ -2998,6 +2999,65 @@ TEST_F(QVMaterialFinishTest, TheBrushedBuildSetsEachModelsHighlight)
     QVMaterialLayerBase::LayeredMaterialInfo none;
     EXPECT_THROW(finish.appendBrushedToMaterial(none, parts, 0.5, 1.0, 1.0, 0.0, F::kLinear, false),
                  KWNullPointerException);
+}
+
+// An object-wide cylinder (transform mode 0) places its axis in the object:
+// the point is Tv · R1 · Ty · M2 · Tc · R · S of the origin, with Tv the
+// object's translation with its x weighed by the camera's crop fraction, R1
+// the rotation of the first matrix, Ty the first matrix's y less the
+// object's, M2 the second matrix; the per-glyph cylinder sits at c alone.
+TEST_F(QVMaterialFinishTest, AnObjectWideCylinderIsPlacedThroughTheBuildsMatricesAndTheCrop)
+{
+    using F = QVMaterialFinishLayer;
+    const PL parts = array({dict({{"type", "specular"}})});
+    KWMatrix44Tmpl<double> first;
+    first.leftRotate(M_PI / 2.0, KWMatrix44Tmpl<double>::kZAxis);
+    first.leftTranslate(0.0, 5.0, 0.0); // T(0, 5, 0) · Rz(90°)
+    KWMatrix44Tmpl<double> second;
+    second.leftTranslate(1.0, 0.0, 0.0);
+    const KWVector3<double> translation(2.0, 3.0, 4.0);
+    struct Case {
+        const char* what;
+        bool objectWide;
+        int crop; // -1: no camera
+        double x, y, z;
+    } cases[] = {
+        // M2 · 0 = (1, 0, 0); Ty: (1, 2, 0); R1: (-2, 1, 0); Tv = (2f, 3, 4).
+        {"object-wide, cropped camera", true, 1, 0.0, 4.0, 4.0},
+        {"object-wide, camera without crop", true, 0, -2.0, 4.0, 4.0},
+        {"object-wide, no camera", true, -1, 0.0, 4.0, 4.0},
+        {"per glyph", false, 0, 0.0, 0.0, 0.0},
+    };
+    const KWPtr<VxCamera> kept = params.getCamera();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxCamera> camera;
+        if (c.crop >= 0) {
+            KWPtr<VxSimpleCamera> simple(new VxSimpleCamera());
+            simple->setCrop(c.crop != 0);
+            camera = simple;
+        }
+        params.setCamera(camera);
+        std::unique_ptr<QVChannelBase> made(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 82));
+        auto& finish = dynamic_cast<F&>(*made);
+        KWPtr<VxLayeredMaterial> m(new VxLayeredMaterial());
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.layeredMaterial = m;
+        info.renderParams = &params;
+        info.firstMatrix = &first;
+        info.secondMatrix = &second;
+        info.translation = &translation;
+        finish.appendBrushedToMaterial(info, parts, 0.5, 1.0, 1.0, 0.0, F::kCylindrical, c.objectWide);
+        ASSERT_GE(m->getLayers().size(), 1u);
+        auto* s = dynamic_cast<SpecularMaterialLayer*>(m->getLayers()[0].get());
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->cylindricalPerGlyph, !c.objectWide);
+        const auto& u = *VxMaterialLayerUniform::get(m.get(), m->getLayers()[0]);
+        EXPECT_NEAR(value(*m, u.anisotropicPoint, 0), c.x, 1e-9);
+        EXPECT_NEAR(value(*m, u.anisotropicPoint, 1), c.y, 1e-9);
+        EXPECT_NEAR(value(*m, u.anisotropicPoint, 2), c.z, 1e-9);
+    }
+    params.setCamera(kept);
 }
 
 } // namespace qvmaterialcompoundlayers_test

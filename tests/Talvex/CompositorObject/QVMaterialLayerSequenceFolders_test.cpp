@@ -24,6 +24,7 @@
 #include <Talvex/Application/Factories/QVMaterialSpecularLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayerSequenceFolder_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialBumpMapLayerSequenceFolder.h>
@@ -53,6 +54,12 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCurveNode.h>
@@ -193,6 +200,167 @@ TEST_F(QVMaterialLayerSequenceFoldersTest, EachKindHasItsChannelsAndInitialState
         EXPECT_EQ(folder->rotationChannel() != nullptr, c.textureAccessors) << c.kind;
         if (c.textureAccessors) {
             EXPECT_EQ(folder->translationChannel()->getParent(), folder.get()) << c.kind;
+        }
+    }
+}
+
+// Each kind's channels in order of creation: the key each is named by, its
+// type, its ID and the value it starts with (none where the type's own
+// default is taken).
+TEST_F(QVMaterialLayerSequenceFoldersTest, EveryKindsChannelsCarryTheirKeysTypesIDsAndDefaults)
+{
+    enum Type { Percent, Double, Colour, Position, Scale, Rotation };
+    struct Row {
+        const char* key;
+        Type type;
+        std::uint32_t id;
+        std::vector<double> value; // empty: the type's own default
+    };
+    auto lit = [](const char* intensity, const char* alpha, const char* color, const char* environment) {
+        return std::vector<Row>{
+            {intensity, Percent, 1, {1}},
+            {alpha, Percent, 2, {1}},
+            {color, Colour, 3, {1, 1, 1}},
+            {environment, Double, 4, {1}},
+            {"Material Layer Sequence Texture Position", Position, 5, {}},
+            {"Material Layer Sequence Texture Scale", Scale, 6, {}},
+            {"Material Layer Sequence Texture Rotation", Rotation, 7, {}},
+        };
+    };
+    auto tint = [](const char* color, const char* alpha, double grey) {
+        return std::vector<Row>{
+            {color, Colour, 1, {grey, grey, grey}},
+            {alpha, Percent, 2, {1}},
+            {"Channel Map Position Label", Position, 3, {0, 0}},
+            {"Channel Map Scale Label", Scale, 4, {1, 1}},
+            {"Channel Map Rotation Label", Rotation, 5, {0, 0, 0}},
+        };
+    };
+    struct Kind {
+        const char* kind;
+        QVMaterialLayerSequenceFolder* folder;
+        std::vector<Row> rows;
+    };
+    const KWString n("K");
+    Kind kinds[] = {
+        {"diffuse", new QVMaterialDiffuseLayerSequenceFolder(n, nullptr, 5, 0),
+         lit("Material Diffuse Intensity", "Material Diffuse Alpha", "Material Diffuse Color",
+             "Material Diffuse Environment Intensity")},
+        {"emit", new QVMaterialEmitLayerSequenceFolder(n, nullptr, 5, 0),
+         lit("Material Emit Intensity", "Material Emit Alpha", "Material Emit Color",
+             "Material Emit Environment Intensity")},
+        {"emissive", new QVMaterialEmissiveLayerSequenceFolder(n, nullptr, 5, 0),
+         tint("Material Glow Color", "Material Glow Alpha", 1.0)},
+        {"paint", new QVMaterialPaintLayerSequenceFolder(n, nullptr, 5, 0),
+         tint("Material Paint Color", "Material Paint Alpha", 1.0)},
+        {"substance", new QVMaterialSubstanceLayerSequenceFolder(n, nullptr, 5, 0),
+         tint("Material Plastic Color", "Material Generic Alpha", 0.8)},
+        {"distress",
+         new QVMaterialDistressLayerSequenceFolder(n, nullptr, 5, 0),
+         {{"Material Distress Gain", Double, 1, {1}},
+          {"Material Distress Opacity", Percent, 2, {1}},
+          {"Channel Map Position Label", Position, 3, {0, 0}},
+          {"Channel Map Scale Label", Scale, 4, {1, 1}},
+          {"Channel Map Rotation Label", Rotation, 5, {0, 0, 0}}}},
+        {"bump map",
+         new QVMaterialBumpMapLayerSequenceFolder(n, nullptr, 5, 0),
+         {{"Material Bump Map Diffuse Gain", Percent, 1, {1}},
+          {"Material Layer Sequence Texture Position", Position, 2, {}},
+          {"Material Layer Sequence Texture Scale", Scale, 3, {}},
+          {"Material Layer Sequence Texture Rotation", Rotation, 4, {}}}},
+        {"Fresnel",
+         new QVMaterialFresnelLayerSequenceFolder(n, nullptr, 5, 0),
+         {{"Material Fresnel Color", Colour, 1, {1, 1, 1}},
+          {"Material Fresnel Diffuse Brightness", Percent, 2, {1}},
+          {"Material Fresnel Specular Brightness", Percent, 3, {1}},
+          {"Material Fresnel Shininess", Percent, 4, {0.5}},
+          {"Material Fresnel Face Opacity", Percent, 5, {0.2}},
+          {"Material Fresnel Edge Opacity", Percent, 7, {0.9}},
+          {"Material Fresnel Fresnel Exponent", Double, 9, {5}}}},
+        {"specular",
+         new QVMaterialSpecularLayerSequenceFolder(n, nullptr, 5, 0),
+         {{"Material Specular Intensity", Percent, 1, {1}},
+          {"Material Specular Shininess", Percent, 2, {1}},
+          {"Material Specular Metallic", Percent, 3, {1}},
+          {"Material Specular Environment Intensity", Double, 4, {0}},
+          {"Material Specular Environment Shininess", Double, 5, {0}}}},
+        {"finish",
+         new QVMaterialFinishLayerSequenceFolder(n, nullptr, 5, 0),
+         {{"Material Specular Brightness", Scale, 1, {1, 1}},
+          {"Material Specular Shininess", Scale, 2, {1, 1}},
+          {"Material Specular Metallic", Percent, 3, {1}},
+          {"Material Layer Sequence Specular Metallic Color", Colour, 4, {1, 1, 1}},
+          {"Material Layer Sequence Specular Brightness Texture Position", Position, 5, {0, 0}},
+          {"Material Layer Sequence Specular Brightness Texture Scale", Scale, 6, {1, 1}},
+          {"Material Layer Sequence Specular Brightness Texture Rotation", Rotation, 7, {0, 0, 0}},
+          {"Material Layer Sequence Specular Shininess Texture Position", Position, 8, {0, 0}},
+          {"Material Layer Sequence Specular Shininess Texture Scale", Scale, 9, {1, 1}},
+          {"Material Layer Sequence Specular Shininess Texture Rotation", Rotation, 10, {0, 0, 0}},
+          {"Material Layer Sequence Specular Metallic Texture Position", Position, 11, {0, 0}},
+          {"Material Layer Sequence Specular Metallic Texture Scale", Scale, 12, {1, 1}},
+          {"Material Layer Sequence Specular Metallic Texture Rotation", Rotation, 13, {0, 0, 0}}}},
+    };
+    auto values = [](const QVChannelBase& c, Type type) {
+        std::vector<double> out;
+        switch (type) {
+        case Percent:
+        case Double:
+            out.push_back(dynamic_cast<const QVChannel&>(c).getValueAsDouble(kCMTimeZero));
+            break;
+        case Colour: {
+            const KWColor color = dynamic_cast<const QVChannelColorNoAlpha&>(c).getColor(kCMTimeZero);
+            out = {color.getRed(), color.getGreen(), color.getBlue()};
+            break;
+        }
+        case Position:
+        case Scale: {
+            const auto& pair = dynamic_cast<const QVChannel2D&>(c);
+            out = {pair.getX().getValueAsDouble(kCMTimeZero), pair.getY().getValueAsDouble(kCMTimeZero)};
+            break;
+        }
+        case Rotation: {
+            const auto& r = dynamic_cast<const QVChannel3D&>(c);
+            out = {r.getX().getValueAsDouble(kCMTimeZero), r.getY().getValueAsDouble(kCMTimeZero),
+                   r.getZ().getValueAsDouble(kCMTimeZero)};
+            break;
+        }
+        }
+        return out;
+    };
+    auto isOfType = [](const QVChannelBase* c, Type type) {
+        switch (type) {
+        case Percent:
+            return dynamic_cast<const QVChannelPercent*>(c) != nullptr;
+        case Double:
+            return dynamic_cast<const QVChannelDouble*>(c) != nullptr;
+        case Colour:
+            return dynamic_cast<const QVChannelColorNoAlpha*>(c) != nullptr;
+        case Position:
+            return dynamic_cast<const QVChannelPosition*>(c) != nullptr;
+        case Scale:
+            return dynamic_cast<const QVChannelScale*>(c) != nullptr;
+        case Rotation:
+            return dynamic_cast<const QVChannelRotation3D*>(c) != nullptr;
+        }
+        return false;
+    };
+    for (Kind& k : kinds) {
+        std::unique_ptr<QVMaterialLayerSequenceFolder> folder(k.folder);
+        const auto& children = folder->getChildren();
+        ASSERT_EQ(children.size(), k.rows.size()) << k.kind;
+        std::size_t i = 0;
+        for (const QVChannelBase* child : children) {
+            const Row& row = k.rows[i++];
+            SCOPED_TRACE(std::string(k.kind) + ": " + row.key);
+            EXPECT_EQ(child->getName(), QVLocalizedString(KWString(row.key)));
+            EXPECT_EQ(child->getID(), row.id);
+            ASSERT_TRUE(isOfType(child, row.type));
+            if (!row.value.empty()) {
+                const std::vector<double> got = values(*child, row.type);
+                ASSERT_EQ(got.size(), row.value.size());
+                for (std::size_t j = 0; j < got.size(); ++j)
+                    EXPECT_NEAR(got[j], row.value[j], 1e-6) << j;
+            }
         }
     }
 }
