@@ -626,6 +626,36 @@ TEST_F(QVOpticalFlowAnalyzerTest, ACancelInTheMiddleRestartsTheLoopFromTheMainLo
     EXPECT_LE(analyzer->getRestartCount(), 2);
 }
 
+TEST_F(QVOpticalFlowAnalyzerTest, ASecondCancelRestartsTheLoopFromTheMainLoop)
+{
+    // The first cancel follows the analyzer's own change of its scene (the
+    // clip it added) and restarts the loop at once; a second one, with no
+    // change of the analyzer's own, leaves the restart to the main loop.
+    loop = std::make_unique<rt::ManualLoop>();
+    rt::MainLoop::install(loop.get());
+    QVImageElement* element = addElement("twice", 12, 7341);
+    std::atomic<int> estimates{0};
+    {
+        std::lock_guard<std::mutex> lock(estimatorLog->mutex);
+        estimatorLog->onEstimate = [&estimates] {
+            const int n = ++estimates;
+            if (n == 1 || n == 3)
+                RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_opticalFlowQueueID, true);
+        };
+    }
+    analyzer->analyze(element);
+    drive();
+    {
+        std::lock_guard<std::mutex> lock(estimatorLog->mutex);
+        estimatorLog->onEstimate = nullptr;
+    }
+    EXPECT_GE(estimates.load(), 3);
+    EXPECT_FALSE(analyzer->isAnalyzing());
+    EXPECT_EQ(presentFields(*element->getFootage()), interval(0, 11));
+    EXPECT_TRUE(analyzer->getJobOrder().empty());
+    EXPECT_EQ(analyzer->getRestartCount(), 1) << "one restart from the main loop";
+}
+
 TEST_F(QVOpticalFlowAnalyzerTest, ARecordedErrorIsShownFromTheMainLoopAndItsClipBlendsFrames)
 {
     loop = std::make_unique<rt::ManualLoop>();
