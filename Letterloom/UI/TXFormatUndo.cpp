@@ -6,7 +6,6 @@
 
 #include <kernwell/KWString.h>
 
-#include <runtime/MainLoop.h>
 
 TXFormatUndo::TXFormatUndo(QVScene* scene, std::uint32_t objectID)
     : QVUndoAction(KWString(), kQVUndoState, objectID), _scene(scene)
@@ -16,20 +15,12 @@ TXFormatUndo::TXFormatUndo(QVScene* scene, std::uint32_t objectID)
 void TXFormatUndo::Swap()
 {
     QVUndoAction::Swap();
-    // The channels of the same step are put back after this record (or
-    // before it, on redo): the layer is laid out again once the whole step
-    // is done, on the next pass of the main loop.
-    QVScene* scene = _scene;
-    const std::uint32_t id = getObjectID();
-    auto rebuild = [scene, id] {
-        auto* layer = scene ? dynamic_cast<TXTextLayout*>(scene->getObject(id)) : nullptr;
-        if (!layer)
-            return;
-        layer->updateDisplayString(kCMTimeZero);
-        layer->setAllParagraphsDirty();
-    };
-    if (rt::MainLoop* loop = rt::MainLoop::main())
-        loop->post(rebuild);
-    else
-        rebuild();
+    // The channels of the same step are put back beside this record, before
+    // or after it: the layer only learns that its next layout builds the
+    // display string and measures its bounds again.
+    auto* layer = _scene ? dynamic_cast<TXTextLayout*>(_scene->getObject(getObjectID())) : nullptr;
+    if (!layer)
+        return;
+    layer->forceDisplayString();
+    layer->invalidateCachedOriginalBounds();
 }
