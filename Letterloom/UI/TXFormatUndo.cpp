@@ -6,6 +6,8 @@
 
 #include <kernwell/KWString.h>
 
+#include <runtime/MainLoop.h>
+
 
 TXFormatUndo::TXFormatUndo(QVScene* scene, std::uint32_t objectID)
     : QVUndoAction(KWString(), kQVUndoState, objectID), _scene(scene)
@@ -15,12 +17,25 @@ TXFormatUndo::TXFormatUndo(QVScene* scene, std::uint32_t objectID)
 void TXFormatUndo::Swap()
 {
     QVUndoAction::Swap();
-    // The channels of the same step are put back beside this record, before
-    // or after it: the layer only learns that its next layout builds the
-    // display string and measures its bounds again.
-    auto* layer = _scene ? dynamic_cast<TXTextLayout*>(_scene->getObject(getObjectID())) : nullptr;
+    QVScene* scene = _scene;
+    const std::uint32_t id = getObjectID();
+    auto* layer = scene ? dynamic_cast<TXTextLayout*>(scene->getObject(id)) : nullptr;
     if (!layer)
         return;
+    // The next layout builds the display string and measures the bounds
+    // again, whichever order the channels of the same step come back in.
     layer->forceDisplayString();
     layer->invalidateCachedOriginalBounds();
+    // Those who read the display string before the next layout see it
+    // rebuilt once the whole step is done, on the next pass of the main loop.
+    auto rebuild = [scene, id] {
+        if (auto* text = dynamic_cast<TXTextLayout*>(scene->getObject(id))) {
+            text->updateDisplayString(kCMTimeZero);
+            text->setAllParagraphsDirty();
+        }
+    };
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->post(rebuild);
+    else
+        rebuild();
 }

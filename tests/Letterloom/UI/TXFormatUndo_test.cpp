@@ -35,7 +35,8 @@ TEST_F(TXFormatUndoTest, SwapForcesTheDisplayStringAndForgetsTheCachedBoundsEach
         record.Swap();
         EXPECT_TRUE(layer->isDisplayStringForced());
         EXPECT_FALSE(layer->hasCachedOriginalBounds());
-        // Nothing waits for the main loop: the marks are all the record makes.
+        // The display string rebuilt once the step is done leaves the mark
+        // for the next layout.
         loop.runUntilIdle();
         EXPECT_TRUE(layer->isDisplayStringForced());
         KWRect<double> again;
