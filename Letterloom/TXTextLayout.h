@@ -353,6 +353,10 @@ public:
     KWString getDisplayString() const;
     /// updateDisplayString, rebuildParagraphStyles, every paragraph dirty.
     virtual void updateDisplayStringAndAffectedState(const CMTime& time);
+    /// The next layout builds the display string again (the layout clears
+    /// the flag).
+    void forceDisplayString() { _displayStringDirty = true; }
+    bool isDisplayStringForced() const { return _displayStringDirty; }
 
     /// The automatic layer name from the string (nothing once the user named
     /// the layer).
@@ -1231,6 +1235,8 @@ public:
     void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
     /// Forgets the cached original bounds: the next query measures again.
     void invalidateCachedOriginalBounds() { _cachedTypographicBounds.width = _cachedTypographicBounds.height = -1; }
+    /// Whether original bounds are cached for the next query.
+    bool hasCachedOriginalBounds() const { return !_cachedTypographicBounds.isEmpty(); }
     /// The glyphs' attribute boxes through m × the layer's transform × each
     /// glyph's transform; false before the layer finished initialising.
     bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& m,

@@ -8,6 +8,7 @@
 
 #include <runtime/MainLoop.h>
 
+
 TXFormatUndo::TXFormatUndo(QVScene* scene, std::uint32_t objectID)
     : QVUndoAction(KWString(), kQVUndoState, objectID), _scene(scene)
 {
@@ -16,17 +17,22 @@ TXFormatUndo::TXFormatUndo(QVScene* scene, std::uint32_t objectID)
 void TXFormatUndo::Swap()
 {
     QVUndoAction::Swap();
-    // The channels of the same step are put back after this record (or
-    // before it, on redo): the layer is laid out again once the whole step
-    // is done, on the next pass of the main loop.
     QVScene* scene = _scene;
     const std::uint32_t id = getObjectID();
+    auto* layer = scene ? dynamic_cast<TXTextLayout*>(scene->getObject(id)) : nullptr;
+    if (!layer)
+        return;
+    // The next layout builds the display string and measures the bounds
+    // again, whichever order the channels of the same step come back in.
+    layer->forceDisplayString();
+    layer->invalidateCachedOriginalBounds();
+    // Those who read the display string before the next layout see it
+    // rebuilt once the whole step is done, on the next pass of the main loop.
     auto rebuild = [scene, id] {
-        auto* layer = scene ? dynamic_cast<TXTextLayout*>(scene->getObject(id)) : nullptr;
-        if (!layer)
-            return;
-        layer->updateDisplayString(kCMTimeZero);
-        layer->setAllParagraphsDirty();
+        if (auto* text = dynamic_cast<TXTextLayout*>(scene->getObject(id))) {
+            text->updateDisplayString(kCMTimeZero);
+            text->setAllParagraphsDirty();
+        }
     };
     if (rt::MainLoop* loop = rt::MainLoop::main())
         loop->post(rebuild);

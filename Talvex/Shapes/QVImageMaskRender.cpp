@@ -93,7 +93,7 @@ KWPtr<VxImageSource> QVImageMaskRender::makeImageSource(const QVRenderParams& so
     element->buildRenderGraph(params, builder, graphState);
     const KWPtr<VxRendererBase> rendered = builder.render();
     if (!rendered)
-        return {};
+        throw_KWNullPointerException(false);
     KWPtr<VxImageSource> image(rendered);
     if (params.getRenderState().get360()) {
         // The equirectangular render is carried onto the masked element's
@@ -171,6 +171,9 @@ KWMatrix44Tmpl<double> QVImageMaskRender::calcStretch(VxAgent& agent)
     if (!_mask || !_mask->getStretch())
         return m;
     KWRect<double> a(0, 0, -1, -1), b(0, 0, -1, -1);
+    // Outside a compositor the source image stands for the masked input.
+    if (!_compositor && !_sourceImage)
+        throw_KWNullPointerException(false);
     VxImageSource* inputImage = _compositor ? _compositor->getInput() : _sourceImage.get();
     if (!inputImage || !inputImage->getBoundary(agent, &a))
         KW_THROW(KWException, "QVImageMaskRender::getNimbrel: couldn't get input boundary");
@@ -305,8 +308,8 @@ NBRef<NBNode> QVImageMaskRender::getWrapNode(VxAgent& agent)
 
 NBRef<NBNode> QVImageMaskRender::getNimbrel(VxAgent& agent)
 {
-    if (!_sourceImage)
-        return NBMakeRef<NBNode>();
+    // Without a source image the agent gives no node, except where the
+    // placement needs the image itself (a stretch outside a compositor).
     if (!_ownSource)
         return agent.getNimbrel(_sourceImage.get());
     const int wrap = _mask->getWrapMode();

@@ -2,6 +2,7 @@
 
 #include <Talvex/UI/QVSmallParamControllers.h>
 
+#include <paneline/QVChanParamControllers.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -180,7 +181,7 @@ QVEnableColorParamCtrl::QVEnableColorParamCtrl(QVChannelBase* folder, QVChannelC
             _pCheckButton->setTitle(pChan->getName().toUTF8());
         if (_pColorWell) {
             if (_pColorChan)
-                _pColorWell->setColorSpaceID(_pColorChan->getColorSpaceID());
+                _pColorWell->setColorSpaceID(QVColorWellSpaceIDForChannel(*_pColorChan));
             _pColorWell->setShowsAlpha(dynamic_cast<QVChannelColor*>(_pColorChan) != nullptr);
             _pColorWell->setAction([this](WGColorWell& well) { setColorChannelValue(static_cast<QVColorWell&>(well)); });
             // A drag in the colour panel is one undo step named for the
@@ -204,7 +205,7 @@ void QVEnableColorParamCtrl::update()
     if (_pColorWell && _pColorChan) {
         QVViewCtlrDelegate* d = delegate();
         const CMTime t = d ? d->currentTimeForChannel(_pColorChan) : kCMTimeZero;
-        const KWColor c = _pColorChan->getColor(t);
+        const KWColor c = QVColorWellColorOfChannel(*_pColorChan, t, _pColorWell->colorSpaceID());
         _pColorWell->setColor(ui::Color::rgb(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()));
     }
 }
@@ -264,8 +265,8 @@ void QVEnableColorParamCtrl::setColorChannelValue(QVColorWell& well)
     QVViewCtlrDelegate* d = delegate();
     const CMTime t = d ? d->currentTimeForChannel(_pColorChan) : kCMTimeZero;
     const ui::Color c = well.color();
-    const KWColor colour(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-                         static_cast<float>(c.alpha), _pColorChan->getColorSpace());
+    // The well's colour, in the well's space, carried into the channel's.
+    const KWColor colour = QVColorWellColorForChannel(c, well.colorSpaceID(), *_pColorChan);
     aboutToChangeController();
     aboutToChangeChannel(_pColorChan);
     _pColorChan->setColor(t, colour, true);

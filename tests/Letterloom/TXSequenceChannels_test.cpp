@@ -331,4 +331,21 @@ TEST_F(TXSequenceChannelsTest, RenamingAMaterialFolderWithUndoIsOneStepBack)
     _app.setCurrentDoc(nullptr);
 }
 
+TEST_F(TXSequenceChannelsTest, RemovingAMaterialLayerTakesTheMaterialIndexThenTheLayerIndex)
+{
+    TXSequenceChannels set(nullptr, 0);
+    set.pushChannelIntoChannelListAtPosition(folderOf(2000), 6);
+    set.pushChannelIntoChannelListAtPosition(folderOf(2200), 7);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        set.appendMaterialLayerChannels(folderOf(10 + i), 0);
+        set.appendMaterialLayerChannels(folderOf(20 + i), 1);
+    }
+    RemoveMaterialLayerFromSequenceChannels(set, 1, 0);
+    EXPECT_EQ(ids(set.getFolder(6)->getChildren()), (std::vector<std::uint32_t>{10, 11, 12}));
+    EXPECT_EQ(ids(set.getFolder(7)->getChildren()), (std::vector<std::uint32_t>{21, 22}));
+    RemoveMaterialLayerFromSequenceChannels(set, 0, 2);
+    EXPECT_EQ(ids(set.getFolder(6)->getChildren()), (std::vector<std::uint32_t>{10, 11}));
+    EXPECT_EQ(ids(set.getFolder(7)->getChildren()), (std::vector<std::uint32_t>{21, 22}));
+}
+
 } // namespace txsequencechannels_test

@@ -593,3 +593,61 @@ TEST(QVImageMaskRender, AStencilFromA360GroupIsCarriedOntoTheOwnerThroughTheAgen
                 EXPECT_NEAR(copied(r, k), original(r, k), 1e-9);
     }
 }
+
+TEST(QVImageMaskRender, ASourceThatRendersNothingGivesNoNodeUnlessAStretchOutsideACompositorNeedsIt)
+{
+    // A named source whose render is empty: the placements pull no image and
+    // the agent gives no node; only a stretch with no compositor, which
+    // measures the source image in place of the masked input, has nothing to
+    // measure.
+    class Blank : public BoxElement {
+    public:
+        Blank() : BoxElement(KWString("Blank"), KWRect<double>(10, 20, 30, 40)) {}
+        KWPtr<VxImageSource> makeRender(const QVRenderParams&, QVRenderGraphState&, bool) override { return {}; }
+    };
+    struct Case {
+        int wrap;
+        bool stencil, stretch, compositor, throws;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false, "clamp"},
+        {0, false, true, false, true, "clamp, stretched outside a compositor"},
+        {0, false, true, true, false, "clamp, stretched over the compositor's input"},
+        {1, true, true, true, false, "wrap of a stencilled source"},
+        {1, false, false, true, false, "wrap"},
+        {2, false, true, false, true, "wrap outside a compositor: a stretched clamp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderScene s;
+        auto* blank = new Blank();
+        blank->setFactory(&renderElementFactory());
+        s.scene.addRootNode(blank);
+        s.mask->getSourceChannel().getImage().setObjectID(blank->getInstanceID());
+        s.mask->getStencilChannel().setValue(kCMTimeZero, c.stencil ? 1 : 0);
+        s.mask->getSourceChannel().getWrapMode().setValue(kCMTimeZero, c.wrap);
+        s.mask->getStretchChannel().setValue(kCMTimeZero, c.stretch ? 1 : 0);
+        QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+        ASSERT_TRUE(render.hasOwnSource());
+        ASSERT_FALSE(render.getSourceImage());
+        QVMaskComp comp;
+        KWPtr<Bounded> input(new Bounded());
+        comp.setInput(input.get());
+        if (c.compositor)
+            render.setCompositor(&comp);
+        VxRenderParameters p;
+        VxAgent agent(p, true);
+        if (c.throws) {
+            EXPECT_THROW(render.getNimbrel(agent), KWNullPointerException);
+        } else {
+            EXPECT_FALSE(render.getNimbrel(agent)) << "no node";
+        }
+    }
+    // Neither a source of its own nor an owner: nothing to show, no node.
+    QVImageMask loose(nullptr, KWString("Loose"), 0);
+    QVImageMaskRender render(&loose, QVRenderParams(), 1);
+    VxRenderParameters p;
+    VxAgent agent(p, true);
+    EXPECT_FALSE(render.getNimbrel(agent));
+}

@@ -11,14 +11,17 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 
 #include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <widgetry/WGButton.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,4 +199,58 @@ TEST(QVEnableFolderParamCtrl, TheBoxLinesUpWithTheValueColumnAndCarriesItsAccess
     YNBuildContext context(false, KWString("test"));
     QVEnableColorParamCtrl colour(&c.folder, c.colour, &context);
     EXPECT_EQ(colour.minWidth(), 150);
+}
+
+// A shadow of an object whose root reports Rec. 2020 for parameter colours
+// while the shadow's colour keeps sRGB: the well works in the root's space
+// (the channel's colour shown converted into it), and a colour chosen there
+// reaches every selected shadow converted back into sRGB.
+TEST(QVEnableColorParamCtrl, TheWellTakesTheColourSpaceTheColourChannelsRootReports)
+{
+    class WideRoot final : public QVChannelObjectRootBase {
+    public:
+        WideRoot() : QVChannelObjectRootBase(nullptr, KWString("Layer"), 2) {}
+        std::uint32_t getDefaultParameterColorSpaceID() const override { return KWColorSpaceCache::kRec2020; }
+    };
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    const KWColorSpaceHandle wide = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kRec2020);
+    WideRoot rootA, rootB;
+    std::vector<QVChannelFolder*> folders;
+    std::vector<QVChannelColor*> colours;
+    for (WideRoot* root : {&rootA, &rootB}) {
+        auto* folder = new QVChannelFolder(nullptr, KWString("Drop Shadow"), root, 300, 0);
+        auto* colour = new QVChannelColor(KWString("Color"), folder, 7, 0);
+        colour->setColorSpaceID(KWColorSpaceCache::kSRGB);
+        colour->setColor(kCMTimeZero, KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb), false);
+        folders.push_back(folder);
+        colours.push_back(colour);
+    }
+    YNBuildContext context(false, KWString("test"));
+    QVEnableColorParamCtrl row(folders[0], colours[0], &context);
+    row.addAssociatedChannel(folders[1]);
+    ASSERT_NE(row.colorWell(), nullptr);
+    EXPECT_EQ(row.colorWell()->colorSpaceID(), KWColorSpaceCache::kRec2020);
+    float r = 0, g = 0, b = 0, a = 0;
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb).getRGBA(wide, r, g, b, a);
+    ASSERT_GT(std::abs(r - 0.8f), 0.02f) << "the two spaces give different components";
+    EXPECT_NEAR(row.colorWell()->color().red, r, 1e-5);
+    EXPECT_NEAR(row.colorWell()->color().green, g, 1e-5);
+    EXPECT_NEAR(row.colorWell()->color().blue, b, 1e-5);
+
+    row.colorWell()->takeColor(ui::Color::rgb(0.8, 0.4, 0.2, 1));
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, wide).getRGBA(srgb, r, g, b, a);
+    for (QVChannelColor* colour : colours) {
+        const KWColor stored = colour->getColor(kCMTimeZero);
+        EXPECT_NEAR(stored.getRed(), r, 1e-4);
+        EXPECT_NEAR(stored.getGreen(), g, 1e-4);
+        EXPECT_NEAR(stored.getBlue(), b, 1e-4);
+    }
+    row.update();
+    EXPECT_NEAR(row.colorWell()->color().red, 0.8, 1e-4) << "shown back as chosen";
+
+    // A shadow outside any object keeps its colour's own space.
+    Shadow loose(true);
+    loose.colour->setColorSpaceID(KWColorSpaceCache::kSRGB);
+    QVEnableColorParamCtrl looseRow(&loose.folder, loose.colour, &context);
+    EXPECT_EQ(looseRow.colorWell()->colorSpaceID(), KWColorSpaceCache::kSRGB);
 }

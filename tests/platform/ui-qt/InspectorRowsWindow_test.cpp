@@ -44,10 +44,13 @@
 
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -299,6 +302,70 @@ TEST_F(InspectorRowsWindowTest, OpacityPositionBlendAndShadowChangeTheCanvasAndU
     const ui::Image shadowed = grab();
     shot("inspector-rows-shadow.png");
     EXPECT_GT(canvasChange(blended, shadowed), 200) << "the drop shadow shows";
+}
+
+// In a project that works in a wide gamut the still's drop-shadow colour
+// (an sRGB colour) shows in its inspector row's well as the Rec. 2020 colour
+// the still's root reports for parameters; clicked, the well opens the
+// colour panel, and a colour chosen there reaches the channel as sRGB.
+TEST_F(InspectorRowsWindowTest, AWideProjectsColourRowShowsTheColourInTheRootsColourSpace)
+{
+    scene->setWorkingGamut(kKWWorkingGamutLinearRec2020);
+    ASSERT_NE(openProperties(), nullptr);
+    ASSERT_NE(still, nullptr);
+    QVChannelColorNoAlpha& colour = still->getDropShadowColorChannel();
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    const KWColorSpaceHandle wide = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kRec2020);
+    ASSERT_EQ(colour.getColorSpaceID(), KWColorSpaceCache::kSRGB);
+    colour.setColor(kCMTimeZero, KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb), false);
+    auto* row = rowFor<QVChanColorController>(colour);
+    ASSERT_NE(row, nullptr);
+    row->update();
+    ASSERT_NE(row->colorWell(), nullptr);
+    EXPECT_EQ(row->colorWell()->colorSpaceID(), KWColorSpaceCache::kRec2020);
+    float r = 0, g = 0, b = 0, a = 0;
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb).getRGBA(wide, r, g, b, a);
+    EXPECT_NEAR(row->colorWell()->color().red, r, 1e-4);
+    EXPECT_NEAR(row->colorWell()->color().green, g, 1e-4);
+    EXPECT_NEAR(row->colorWell()->color().blue, b, 1e-4);
+
+    // Transform closed and Drop Shadow opened by their disclosure triangles:
+    // the colour row comes into view.
+    for (QVChannelFolder* folder : {&still->getTransformFolder(), &still->getDropShadowFolder()}) {
+        auto* heading = rowFor<QVChanFolderController>(*folder);
+        ASSERT_NE(heading, nullptr);
+        QVFolderLabelController* label = dynamic_cast<QVFolderLabelController*>(heading->heading());
+        for (const auto& k : heading->controllers())
+            if (!label)
+                label = dynamic_cast<QVFolderLabelController*>(k.get());
+        if (!label && heading->heading())
+            for (const auto& k : heading->heading()->controllers())
+                if (!label)
+                    label = dynamic_cast<QVFolderLabelController*>(k.get());
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->disclosureButton(), nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*label->disclosureButton()));
+        settle();
+    }
+    row = rowFor<QVChanColorController>(colour);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->colorWell()->window(), nullptr);
+    EXPECT_EQ(row->colorWell()->colorSpaceID(), KWColorSpaceCache::kRec2020);
+    grab();
+    shot("inspector-rows-wide-colour-open.png");
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*row->colorWell()));
+    settle();
+    ASSERT_EQ(interaction.colorPanelOwner(), row->colorWell());
+    interaction.colorPanelDidChangeColor({0.8, 0.4, 0.2, 1});
+    interaction.colorPanelDidClose();
+    settle();
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, wide).getRGBA(srgb, r, g, b, a);
+    const KWColor stored = colour.getColor(kCMTimeZero);
+    EXPECT_NEAR(stored.getRed(), r, 1e-4);
+    EXPECT_NEAR(stored.getGreen(), g, 1e-4);
+    EXPECT_NEAR(stored.getBlue(), b, 1e-4);
+    grab();
+    shot("inspector-rows-wide-colour.png");
 }
 
 // The other still's Opacity dragged onto the first still's Opacity row: the label is the drop target under the pointer, the drag

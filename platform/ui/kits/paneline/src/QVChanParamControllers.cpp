@@ -14,11 +14,13 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDecibel.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelTimecode.h>
 #include <paramlink/QVChannelUint32.h>
 
 #include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <ui/Menu.h>
 #include <ui/Window.h>
@@ -286,17 +288,67 @@ bool QVChanBoolController::setValueFromString(const std::string& text)
 
 // --- Colours ---------------------------------------------------------------------------------
 
+namespace {
+
+/// The colour space of an identifier, none for an identifier outside the cache.
+KWColorSpaceHandle colorSpaceOrNone(int id)
+{
+    if (id != KWColorSpaceCache::kInterfaceColorSpace &&
+        (id < KWColorSpaceCache::kFirstColorSpaceID || id > KWColorSpaceCache::kLastColorSpaceID))
+        return KWColorSpaceHandle();
+    return KWColorSpaceCache::getColorSpaceByID(id);
+}
+
+} // namespace
+
+int QVColorWellSpaceIDForChannel(const QVChannelColorNoAlpha& channel)
+{
+    if (const QVChannelObjectRootBase* root = channel.getChannelRoot())
+        return static_cast<int>(root->getDefaultParameterColorSpaceID());
+    return channel.getColorSpaceID();
+}
+
+KWColor QVColorWellColorOfChannel(const QVChannelColorNoAlpha& channel, const CMTime& t, int wellSpaceID)
+{
+    const KWColorSpaceHandle space = colorSpaceOrNone(wellSpaceID);
+    if (space.isNull() || channel.getColorSpace().isNull()) {
+        const KWColor own = channel.getColor(t);
+        return KWColor(own.getRed(), own.getGreen(), own.getBlue(), own.getAlpha(), space);
+    }
+    return channel.getColorInColorSpace(t, space);
+}
+
+KWColor QVColorWellColorForChannel(const ui::Color& c, int wellSpaceID, const QVChannelColorNoAlpha& channel)
+{
+    const KWColorSpaceHandle to = channel.getColorSpace();
+    const KWColorSpaceHandle from = colorSpaceOrNone(wellSpaceID);
+    const auto red = static_cast<float>(c.red), green = static_cast<float>(c.green);
+    const auto blue = static_cast<float>(c.blue), alpha = static_cast<float>(c.alpha);
+    if (to.isNull() || from.isNull())
+        return KWColor(red, green, blue, alpha, to);
+    float r = 0, g = 0, b = 0, a = 0;
+    KWColor(red, green, blue, alpha, from).getRGBA(to, r, g, b, a);
+    return KWColor(r, g, b, a, to);
+}
+
 QVChanColorController::QVChanColorController(QVChannelBase* channel, YNBuildContext* context)
     : QVLabeledParamController(channel, context)
 {
     buildRow(context, true, false);
     _well = std::make_shared<QVColorWell>();
     if (auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(channel))
-        _well->setColorSpaceID(colour->getColorSpaceID());
+        _well->setColorSpaceID(QVColorWellSpaceIDForChannel(*colour));
     _well->setShowsAlpha(dynamic_cast<QVChannelColor*>(channel) != nullptr);
     _well->setAction([this](WGColorWell& w) {
+        // The well's colour, in its own space, carried into the channel's.
         const ui::Color c = w.color();
-        setChannelColor(c.red, c.green, c.blue, c.alpha);
+        auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(pChan);
+        if (!colour) {
+            setChannelColor(c.red, c.green, c.blue, c.alpha);
+            return;
+        }
+        const KWColor k = QVColorWellColorForChannel(c, w.colorSpaceID(), *colour);
+        setChannelColor(k.getRed(), k.getGreen(), k.getBlue(), k.getAlpha());
     });
     // A drag in the colour panel is one undo step, as a slider's drag.
     _well->setTrackingActions([this](WGColorWell& w) { startSliderAction(&w); },
@@ -345,7 +397,8 @@ void QVChanColorController::update()
                 equal = equal && oc.getRed() == c.getRed() && oc.getGreen() == c.getGreen() &&
                         oc.getBlue() == c.getBlue() && oc.getAlpha() == c.getAlpha();
             }
-        _well->setColor(ui::Color::rgb(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()));
+        const KWColor shown = QVColorWellColorOfChannel(*colour, currentTime(), _well->colorSpaceID());
+        _well->setColor(ui::Color::rgb(shown.getRed(), shown.getGreen(), shown.getBlue(), shown.getAlpha()));
         _well->setMixed(!equal);
     }
     QVLabeledParamController::update();

@@ -20,6 +20,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColor.h>
 #include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -1696,4 +1697,53 @@ TEST_F(KitTest, ARowsLabelDraggedCarriesTheRowsChannelsToTheRowItIsDroppedOn)
     root.reset();
     rt::MainLoop::install(nullptr);
     context.setDelegate(&delegate);
+}
+
+// A colour channel of an object whose root reports Rec. 2020 for its
+// parameter colours while the channel keeps sRGB: the row's well works in
+// the root's space, showing the channel's colour converted into it, and a
+// colour chosen there reaches the channel converted back.
+TEST_F(KitTest, AColourRowsWellTakesTheColourSpaceItsObjectsRootReports)
+{
+    class WideRoot final : public QVChannelObjectRootBase {
+    public:
+        WideRoot() : QVChannelObjectRootBase(nullptr, KWString("Layer"), 2) {}
+        std::uint32_t getDefaultParameterColorSpaceID() const override { return KWColorSpaceCache::kRec2020; }
+    };
+    WideRoot root;
+    auto* properties = new QVChannelFolder(nullptr, KWString("Properties"), &root, 3, 0);
+    auto* colour = new QVChannelColor("Color", properties, 310, 0);
+    colour->setColorSpaceID(KWColorSpaceCache::kSRGB);
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    const KWColorSpaceHandle wide = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kRec2020);
+    colour->setColor(kCMTimeZero, KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb), false);
+
+    QVChanColorController row(colour, &context);
+    ASSERT_NE(row.colorWell(), nullptr);
+    EXPECT_EQ(row.colorWell()->colorSpaceID(), KWColorSpaceCache::kRec2020);
+    float r = 0, g = 0, b = 0, a = 0;
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb).getRGBA(wide, r, g, b, a);
+    ASSERT_GT(std::abs(r - 0.8f), 0.02f) << "the two spaces give different components";
+    const ui::Color shown = row.colorWell()->color();
+    EXPECT_NEAR(shown.red, r, 1e-5);
+    EXPECT_NEAR(shown.green, g, 1e-5);
+    EXPECT_NEAR(shown.blue, b, 1e-5);
+
+    // (0.8, 0.4, 0.2) chosen in the well is a Rec. 2020 colour.
+    row.colorWell()->takeColor(ui::Color::rgb(0.8, 0.4, 0.2, 1));
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, wide).getRGBA(srgb, r, g, b, a);
+    const KWColor stored = colour->getColor(kCMTimeZero);
+    EXPECT_NEAR(stored.getRed(), r, 1e-4);
+    EXPECT_NEAR(stored.getGreen(), g, 1e-4);
+    EXPECT_NEAR(stored.getBlue(), b, 1e-4);
+    EXPECT_NEAR(row.colorWell()->color().red, 0.8, 1e-4) << "shown back as chosen";
+
+    // A channel outside any object: the well keeps the channel's own space.
+    QVChannelFolder loose{nullptr, KWString("Loose"), nullptr, 1, 0};
+    auto* plain = new QVChannelColor("Color", &loose, 311, 0);
+    plain->setColorSpaceID(KWColorSpaceCache::kSRGB);
+    plain->setColor(kCMTimeZero, KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb), false);
+    QVChanColorController looseRow(plain, &context);
+    EXPECT_EQ(looseRow.colorWell()->colorSpaceID(), KWColorSpaceCache::kSRGB);
+    EXPECT_NEAR(looseRow.colorWell()->color().red, 0.8, 1e-6);
 }

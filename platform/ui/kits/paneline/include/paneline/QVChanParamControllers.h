@@ -4,12 +4,16 @@
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVLabeledParamController.h>
 
+#include <ui/Color.h>
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class KWColor;
 class QVChannel;
+class QVChannelColorNoAlpha;
 class QVColorWell;
 class QVInspNumberFormatter;
 class WGButton;
@@ -81,8 +85,21 @@ private:
     std::shared_ptr<WGButton> _box;
 };
 
-/// A colour channel's row: a colour well in the channel's colour space,
-/// with alpha only for a full colour channel (QVChannelColor).
+/// The colour space a colour well shows a colour channel in: the one the
+/// channel's object root reports for parameter colours, else (a channel
+/// outside any object) the channel's own.
+PN_EXPORT int QVColorWellSpaceIDForChannel(const QVChannelColorNoAlpha& channel);
+/// The channel's colour at t in the well's colour space (its components as
+/// they stand for a channel without a colour space).
+PN_EXPORT KWColor QVColorWellColorOfChannel(const QVChannelColorNoAlpha& channel, const CMTime& t, int wellSpaceID);
+/// A well's colour (in the well's colour space) as a colour of the channel's
+/// colour space.
+PN_EXPORT KWColor QVColorWellColorForChannel(const ui::Color& color, int wellSpaceID,
+                                             const QVChannelColorNoAlpha& channel);
+
+/// A colour channel's row: a colour well in the colour space of the
+/// channel's object root, with alpha only for a full colour channel
+/// (QVChannelColor).
 class PN_EXPORT QVChanColorController : public QVLabeledParamController {
 public:
     QVChanColorController(QVChannelBase* channel, YNBuildContext* context);
