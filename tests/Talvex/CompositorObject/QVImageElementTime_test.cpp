@@ -12,6 +12,7 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLTestClip.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -21,6 +22,7 @@
 #include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxRenderingTechnology.h>
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLLayerDescription.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -650,6 +652,55 @@ TEST(QVImageElementTime, ARetimedElementShowingMissingMediaDrawsThePlaceholderEx
             EXPECT_DOUBLE_EQ(transform[0][3], 32.0);
             EXPECT_DOUBLE_EQ(transform[1][3], 24.0);
         }
+    }
+}
+
+} // namespace qvimageelementtimetest
+
+namespace qvimageelementtimetest {
+
+TEST(QVImageElementTime, ARetimedElementAsksEveryFrameForTheLayerItShows)
+{
+    // A three-frame layered clip at 24 fps in a 30 fps scene whose element
+    // shows layer 2 (40 x 30): scene frame 1 lies between two media frames,
+    // and every frame that blending, motion blur or optical flow (blending
+    // while it has no vectors) reads is of that layer, placed centred on
+    // the layer's size.
+    for (const int sampling : {1, 2, 3}) {
+        SCOPED_TRACE(std::string("sampling ") + std::to_string(sampling));
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
+        auto clip = std::make_shared<FLTestClip>(
+            KWURL(KWString("/media/retimed-layers-" + std::to_string(sampling) + ".psd")));
+        clip->setVideo(64, 48, 3, CMTimeMake(1, 24));
+        FLLayerDescription one, two;
+        one.width = 20;
+        one.height = 10;
+        two.width = 40;
+        two.height = 30;
+        clip->setLayers({one, two});
+        shot.footage->setClip(clip);
+        shot.place(0, 0, 60);
+        shot.element->updateLayerChannel(false);
+        auto* layer = dynamic_cast<QVChannel*>(
+            shot.element->getPropertiesFolder().getChildWithID(QVImageElement::kLayerNumberID));
+        ASSERT_NE(layer, nullptr);
+        layer->setValue(kCMTimeZero, 2.0);
+        shot.element->getRetimeSampling()->setValue(kCMTimeZero, sampling);
+        QVRenderParams params;
+        params.setMotionBlurSamples(2);
+        params.setMotionBlurDuration(1.0);
+        params.setTime(shot.frames(1));
+        params.setShowFrameBlending(true);
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        ASSERT_TRUE(shot.element->getNimbrelGraph(params, nullptr, space, transform));
+        const std::vector<FLFrameRequest> requests = clip->getFrameRequests();
+        ASSERT_GE(requests.size(), 2u);
+        for (const FLFrameRequest& request : requests)
+            EXPECT_EQ(request.layer, 2);
+        EXPECT_DOUBLE_EQ(transform[0][3], 20.0);
+        EXPECT_DOUBLE_EQ(transform[1][3], 15.0);
     }
 }
 
