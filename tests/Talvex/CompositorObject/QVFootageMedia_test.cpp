@@ -641,15 +641,18 @@ TEST(QVFootageMedia, AChangedUserRateStretchesTheItemAndTheElementsAsLongAsIt)
         double elementSeconds;
         double afterSeconds;
     };
-    // As long as the media: follows it; trimmed: keeps its length.
-    const Case cases[] = {{10.0, 12.0}, {4.0, 4.0}};
+    // As long as the media (within 1e-4 s either way): follows it; trimmed
+    // or held past its end: keeps its length.
+    const Case cases[] = {{10.0, 12.0},        {4.0, 4.0},           {10.0 - 5e-5, 12.0},
+                          {10.0 + 5e-5, 12.0}, {10.0 - 2e-4, 10.0 - 2e-4}, {10.0 + 2e-4, 10.0 + 2e-4},
+                          {14.0, 14.0}};
     std::vector<QVImageElement*> elements;
     std::uint32_t id = 6002;
     for (const Case& c : cases) {
         auto* element = new QVImageElement(nullptr, "element", id++);
         scene.addRootNodeBefore(element, nullptr);
         element->setFootage(footage, false, 0);
-        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600)));
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(c.elementSeconds, 600000)));
         elements.push_back(element);
     }
     scene.recalcDependencies();
@@ -894,8 +897,9 @@ TEST(QVFootageMedia, GammaFromTheFileAndTheFixedSizeSwitchFollowTheClip)
         clip->setGamma(c.clipGamma);
         footage.setClip(clip, false, false, false);
         footage.getGammaChannel().setValue(kCMTimeZero, 1.8);
-        if (c.lose)
+        if (c.lose) {
             ASSERT_NE(footage.openURL(KWURL(KWString("/nonexistent/qvfootagemedia/gamma.png"))), 0);
+        }
         footage.setGammaFromFile(false);
         EXPECT_DOUBLE_EQ(footage.getGammaChannel().getValueAsDouble(kCMTimeZero), c.gamma);
         footage.showFixedResolutionParams(true);
@@ -1151,8 +1155,9 @@ TEST(QVFootageMedia, ThePixelAspectRatioComesFromTheClipElseFromASceneOfTheSameS
         auto clip = movie("/media/aspect.mov", 10, CMTimeMake(1, 30), 37, 23);
         clip->setPixelAspectRatio(c.clipRatio);
         footage->setClip(clip, false, false, false);
-        if (c.lose)
+        if (c.lose) {
             ASSERT_NE(footage->openURL(KWURL(KWString("/nonexistent/qvfootagemedia/aspect.mov"))), 0);
+        }
         footage->getPixelAspectRatioChannel().setValue(kCMTimeZero, 1.5);
         footage->setPixelAspectRatioFromFile(false);
         EXPECT_DOUBLE_EQ(footage->getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.ratio);

@@ -35,6 +35,7 @@
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
+#include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWURL.h>
@@ -851,6 +852,62 @@ TEST_F(GLRendererTest, ARenderNodeIsFramedByItsOwnBounds)
                     EXPECT_NEAR(pixel(*bitmap, x, y)[3], want, 3.0) << what << " at " << x << ", " << y;
                 }
             }
+        }
+    }
+}
+
+TEST_F(GLRendererTest, AGamutClipKeepsTranslucentColoursTheGamutHolds)
+{
+    // A ramp of white from transparent to opaque, premultiplied in linear
+    // light, output in linear light and clipped to the Rec. 709 view gamut
+    // (whose space carries the Rec. 709 curve): white is inside the gamut,
+    // so every pixel keeps colour equal to its alpha, as a frame and as a
+    // node framed by its bounds. Clamping the curved premultiplied values as
+    // if they were straight would darken it (white at half cover to about
+    // 66 of 255 rather than 128).
+    auto* centred = new CentredGradientElement(40, 20);
+    scene().addRootNode(centred);
+    centred->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+    addGradient();
+    const KWColorSpaceHandle gamut = KWGetGamutColorSpace(kKWColorGamutRec709);
+    for (bool cpu : {true, false}) {
+        if (!cpu) {
+            ASSERT_TRUE(RSNimbrel::Instance().acquireRenderer(false))
+                << "no GL renderer: an OpenGL context (Mesa llvmpipe through EGL) is needed";
+        }
+        for (bool asNode : {true, false}) {
+            const std::string what = std::string(cpu ? "processor" : "GL") + (asNode ? ", node" : ", frame");
+            QVRenderParams params = nodeParams(cpu);
+            if (!asNode) {
+                params = frameParams(cpu);
+                params.setOutputColorSpace(linearSpace());
+                params.setBackgroundMode(0);
+                // The frame holds both ramps, over each other at one
+                // place: still white, at more cover.
+            }
+            params.setGamutClipColorSpace(gamut);
+            params.clearHashes();
+            GLRenderer renderer;
+            std::shared_ptr<KWBitmap> bitmap;
+            if (asNode) {
+                ASSERT_EQ(renderer.render(static_cast<QVRenderNode*>(centred), params), GLRenderer::kSucceeded) << what;
+                ASSERT_TRUE(params.getRenderedImage()) << what;
+                bitmap = params.getRenderedImage()->toBitmap();
+            } else {
+                bitmap = renderScene(params);
+            }
+            ASSERT_TRUE(bitmap) << what;
+            int worst = 0, translucent = 0;
+            for (int y = 0; y < bitmap->getHeight(); ++y)
+                for (int x = 0; x < bitmap->getWidth(); ++x) {
+                    const std::array<int, 4> p = pixel(*bitmap, x, y);
+                    if (p[3] > 16 && p[3] < 240)
+                        ++translucent;
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(p[k] - p[3]));
+                }
+            EXPECT_GT(translucent, 100) << what << ": the ramp is there";
+            EXPECT_LE(worst, 2) << what << ": colour differs from alpha";
         }
     }
 }
