@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <paneline/QVChanParamControllers.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/YNBuildContext.h>
 
@@ -74,8 +75,10 @@ TXHUDColorController::TXHUDColorController(QVChannelBase* channel, YNBuildContex
     _colorWell->setTrackingActions([this](WGColorWell& w) { startColorChange(&w); },
                                    [this](WGColorWell& w) { endColorChange(&w); });
     _colorWell->setShowsAlpha(dynamic_cast<QVChannelColor*>(channel) != nullptr);
+    // The well works in the colour space the channel's object reports for
+    // parameter colours.
     if (auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(channel))
-        _colorWell->setColorSpaceID(colour->getColorSpaceID());
+        _colorWell->setColorSpaceID(QVColorWellSpaceIDForChannel(*colour));
     updateColorWell();
 }
 
@@ -94,11 +97,9 @@ void TXHUDColorController::setChannelColor(const KWColor& colour)
     if (!dynamic_cast<QVChannelColorNoAlpha*>(associatedChannel()))
         return;
     performEdit([&](QVChannelBase* channel) {
-        if (auto* each = dynamic_cast<QVChannelColorNoAlpha*>(channel)) {
-            const KWColor c(colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha(),
-                            each->getColorSpace());
-            each->setColor(currentTime(), c, true);
-        }
+        // Each channel takes the colour converted into its own space.
+        if (auto* each = dynamic_cast<QVChannelColorNoAlpha*>(channel))
+            each->setColor(currentTime(), colour, true);
     });
 }
 
@@ -107,9 +108,8 @@ void TXHUDColorController::setColorValue(QVColorWell* well)
     auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(associatedChannel());
     if (!well || !colour || _isUpdatingColorWell)
         return;
-    const ui::Color& c = well->color();
-    setChannelColor(KWColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-                            static_cast<float>(c.alpha), colour->getColorSpace()));
+    // The well's colour, in the well's space, carried into the channel's.
+    setChannelColor(QVColorWellColorForChannel(well->color(), well->colorSpaceID(), *colour));
 }
 
 void TXHUDColorController::startColorChange(void* sender)
@@ -135,7 +135,7 @@ void TXHUDColorController::updateColorWell()
     if (!colour || !_colorWell)
         return;
     _isUpdatingColorWell = true;
-    const KWColor c = colour->getColor(currentTime());
+    const KWColor c = QVColorWellColorOfChannel(*colour, currentTime(), _colorWell->colorSpaceID());
     _colorWell->setColor(ui::Color::rgb(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()));
     _isUpdatingColorWell = false;
 }

@@ -1645,6 +1645,10 @@ TEST_F(TextInspectorTest, TurningThreeDOnRebuildsTheInspectorAndTheAlignmentRowE
 
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+
+#include <kernwell/KWColorGamut.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <widgetry/WGMenu.h>
 
@@ -1899,6 +1903,57 @@ TEST_F(TextInspectorTest, TheHUDRowLightsItsFourParagraphSegmentsAndFillsItsWell
     window.undoManager()->undo();
     EXPECT_NEAR(colour->getColor(kCMTimeZero).getRed(), 0.25, 1e-6);
     EXPECT_NEAR(otherColour->getColor(kCMTimeZero).getBlue(), 0.75, 1e-6);
+}
+
+// In a project that works in Rec. 2020 the HUD row's well shows the text's
+// sRGB face colour in the Rec. 2020 space the layer's root reports for
+// parameter colours; a colour chosen in the well reaches both selected
+// layers converted back into sRGB.
+TEST_F(TextInspectorTest, TheHUDRowsWellWorksInTheColourSpaceTheLayersRootReports)
+{
+    scene->setWorkingGamut(kKWWorkingGamutLinearRec2020);
+    TXTextInput* first = addLayer("first", "ab");
+    TXTextInput* second = addLayer("second", "xy");
+    QVChannelColorNoAlpha* colour = first->getStyleList().front()->getColorChannel(0);
+    QVChannelColorNoAlpha* otherColour = second->getStyleList().front()->getColorChannel(0);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(otherColour, nullptr);
+    ASSERT_NE(colour->getChannelRoot(), nullptr);
+    ASSERT_EQ(colour->getChannelRoot()->getDefaultParameterColorSpaceID(),
+              static_cast<std::uint32_t>(KWColorSpaceCache::kRec2020));
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
+    const KWColorSpaceHandle wide = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kRec2020);
+    for (QVChannelColorNoAlpha* c : {colour, otherColour}) {
+        c->setColorSpaceID(KWColorSpaceCache::kSRGB);
+        c->setColor(kCMTimeZero, KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb), false);
+    }
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    TXAlignmentColorController row(&first->getAlignmentCompound(), colour, &context);
+    row.setDelegate(&delegate);
+    ASSERT_TRUE(row.addOrResetAssociatedChannel(&second->getAlignmentCompound(), true, false));
+    ASSERT_TRUE(row.addOrResetAssociatedColorChannel(otherColour, true, false));
+    TXHUDColorController* well = row.colorController();
+    ASSERT_NE(well, nullptr);
+    ASSERT_NE(well->colorWell(), nullptr);
+    EXPECT_EQ(well->colorWell()->colorSpaceID(), KWColorSpaceCache::kRec2020);
+    float r = 0, g = 0, b = 0, a = 0;
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb).getRGBA(wide, r, g, b, a);
+    ASSERT_GT(std::abs(r - 0.8f), 0.02f) << "the two spaces give different components";
+    well->update();
+    EXPECT_NEAR(well->colorWell()->color().red, r, 1e-4);
+    EXPECT_NEAR(well->colorWell()->color().green, g, 1e-4);
+    EXPECT_NEAR(well->colorWell()->color().blue, b, 1e-4);
+
+    well->colorWell()->takeColor(ui::Color::rgb(0.8, 0.4, 0.2));
+    KWColor(0.8f, 0.4f, 0.2f, 1.0f, wide).getRGBA(srgb, r, g, b, a);
+    for (QVChannelColorNoAlpha* c : {colour, otherColour}) {
+        const KWColor stored = c->getColor(kCMTimeZero);
+        EXPECT_NEAR(stored.getRed(), r, 1e-4);
+        EXPECT_NEAR(stored.getGreen(), g, 1e-4);
+        EXPECT_NEAR(stored.getBlue(), b, 1e-4);
+    }
+    well->update();
+    EXPECT_NEAR(well->colorWell()->color().red, 0.8, 1e-4) << "shown back as chosen";
 }
 
 TEST_F(TextInspectorTest, PathVertexRowsShowTheLayersOwnSpaceAndRoundTripTypedValues)
