@@ -40,9 +40,14 @@
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <pictora/RSNimbrel.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
+#include "../../RenderEngine/FilterSourceTestKit.h"
 #include <support/TestParticleEmitter.h>
 #include <support/TestRenderPlugIn.h>
 
@@ -447,6 +452,13 @@ struct RoadProbe {
     int cleanups = 0;
     bool handlersSetAtCleanup = false;
     std::size_t imagesAtCleanup = 0;
+    // Seen by a render into a texture: whether it ran in the thread's own
+    // context; the viewport; the texture it was given.
+    bool inOwnContext = false;
+    std::array<int, 4> viewport{};
+    std::uint32_t outputTexture = 0;
+    /// The plug-in says it can render on GL as well as on the processor.
+    bool hardware = false;
 
     void reset() { *this = RoadProbe(); }
 };
@@ -500,6 +512,12 @@ public:
         probe().filteredEdgesAsked = true;
         return true;
     }
+    bool frameSetup(const FxRenderInfo&, const FxImageInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = probe().hardware;
+        *software = true;
+        return true;
+    }
     bool frameCleanup() override
     {
         RoadProbe& p = probe();
@@ -529,6 +547,16 @@ public:
         p.inputDomain = input->bounds();
         p.outputDomain = output->bounds();
         p.inputTransform = input->pixelTransform();
+        if (output->kind() == FxImage::kTexture) {
+            // Fills what it draws into with (0.25, 0.5, 0.75, 1).
+            p.inOwnContext = Rasterine::currentContext() && Rasterine::currentContext() == Rasterine::findPerThreadContext();
+            p.outputTexture = static_cast<const FxTexture*>(output)->textureID;
+            Rasterine::GL gl;
+            gl.getIntegerv(0x0BA2, p.viewport.data()); // GL_VIEWPORT
+            gl.clearColor(0.25f, 0.5f, 0.75f, 1.0f);
+            gl.clear(Rasterine::GLenums::kColorBufferBit);
+            return true;
+        }
         if (input->kind() != FxImage::kBitmap || output->kind() != FxImage::kBitmap)
             return false;
         const auto* in = static_cast<const FxBitmap*>(input);
@@ -988,6 +1016,48 @@ TEST_F(QVFxFilterRoadTest, WithoutAnInputImageTheFrameIsCleanedUpAndTheInputShow
     EXPECT_EQ(probe().renders, 0);
     EXPECT_EQ(probe().cleanups, 1);
     EXPECT_FALSE(filter.getParameterHandler().isRendering());
+}
+
+TEST_F(QVFxFilterRoadTest, OnGLThePlugInDrawsInTheThreadsOwnContextIntoAFramebufferTextureOfItsOutput)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent());
+    struct Clear {
+        ~Clear() { Rasterine::Context::clearCurrent(); }
+    } clear;
+    probe().reset();
+    probe().properties = {{"PixelIndependent", 1}, {"PixelTransformSupport", 6}};
+    probe().hardware = true;
+    QVFxFilter& filter = filterOnNode();
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    parameters.setNimbrelRenderer(gl.get());
+    KWPtr<BoxSource> source(new BoxSource(KWRect<int>(0, 0, 6, 4)));
+    const Matrix pixel;
+    VxAgent agent(parameters, &pixel, true);
+    QVRenderParams params;
+    const NBRef<NBNode> node = filter.getNimbrel(agent, KWPtr<VxImageSource>(source.get()), params.getTime(), params);
+    ASSERT_TRUE(node);
+    const RoadProbe& p = probe();
+    ASSERT_EQ(p.renders, 1);
+    ASSERT_EQ(p.inputKind, FxImage::kTexture);
+    EXPECT_TRUE(p.inOwnContext) << "the plug-in draws in the thread's own context";
+    EXPECT_EQ(p.viewport, (std::array<int, 4>{0, 0, 6, 4}));
+    EXPECT_NE(p.outputTexture, 0u);
+    // The host's context is current again.
+    EXPECT_EQ(Rasterine::currentContext(), context.get());
+    // What it cleared is the output: the framebuffer held the output's texture.
+    const NBRect rect{0, 0, 6, 4};
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), rect);
+    ASSERT_EQ(px.size(), 24u);
+    for (const NBVec4f& v : {px[0], px[23]}) {
+        EXPECT_NEAR(v.x, 0.25f, 2e-3f);
+        EXPECT_NEAR(v.y, 0.5f, 2e-3f);
+        EXPECT_NEAR(v.z, 0.75f, 2e-3f);
+        EXPECT_NEAR(v.w, 1.0f, 2e-3f);
+    }
 }
 
 TEST(QVFxFilterRoadTransforms, TheReturnedTransformComesBackThroughTheInverseImageAndOffsetMatrices)
