@@ -524,6 +524,13 @@ QVExtendaTemporalImageHandler::QVExtendaTemporalImageHandler(QVExtendaSharedBase
 
 QVExtendaTemporalImageHandler::~QVExtendaTemporalImageHandler() { removeGlobalObserver(); }
 
+void QVExtendaTemporalImageHandler::clearImageList()
+{
+    if (std::vector<std::shared_ptr<KWImage>>* images = _threadContextManager.getImageList())
+        while (!images->empty())
+            images->pop_back();
+}
+
 namespace {
 
 /// What the application posts as it ends (ui::Application::kWillTerminate;

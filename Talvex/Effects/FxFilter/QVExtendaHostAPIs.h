@@ -238,6 +238,9 @@ public:
     void appWillTerminate() { _appTerminating->store(true, std::memory_order_release); }
     /// The render contexts of the threads that ask for images.
     QVExtendaRenderContextManager* contextManager() { return &_threadContextManager; }
+    /// Lets go, last first, of the images this thread's render context
+    /// holds for the plug-in.
+    void clearImageList();
 
 private:
     void addGlobalObserver();

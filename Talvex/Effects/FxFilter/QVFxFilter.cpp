@@ -42,8 +42,10 @@
 #include <kernwell/KWVector3.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
 #include <runtime/MainLoop.h>
 #include <runtime/Log.h>
 #include <kernwell/KWBlendOptions.h>
@@ -916,11 +918,27 @@ public:
     }
     FxHandlersScope(const FxHandlersScope&) = delete;
     FxHandlersScope& operator=(const FxHandlersScope&) = delete;
-    ~FxHandlersScope() { _base.cleanupHandlersAfterRendering(); }
+    ~FxHandlersScope()
+    {
+        if (_active)
+            _base.cleanupHandlersAfterRendering();
+    }
+    /// Someone else cleans the handlers up from now on (the render does,
+    /// right after the plug-in's call).
+    void handOver() { _active = false; }
 
 private:
     QVExtendaSharedBase& _base;
+    bool _active = true;
 };
+
+/// Lets go of the images the handlers hold for this thread's render.
+void fxClearImageLists(QVExtendaParameterHandler& parameters, QVExtendaTemporalImageHandler* temporal)
+{
+    parameters.clearImageList();
+    if (temporal)
+        temporal->clearImageList();
+}
 
 /// The plug-in object's frame clean-up, once, at the end of the scope (or
 /// when asked earlier).
@@ -1252,10 +1270,38 @@ std::shared_ptr<FxImage> QVFxFilter::createOutputFxImage(const FxRenderInfo& inf
     return image;
 }
 
-bool QVFxFilter::render(FxFilter& object, FxImage* inputImage, FxImage* outputImage, const FxRenderInfo& info)
+bool QVFxFilter::render(FxFilter& object, bool gpu, const FilterBounds& bounds, const QVRenderParams& params,
+                        const VxAgent& agent, FxImage* inputImage, FxImage* outputImage, const FxRenderInfo& info,
+                        Rasterine::TextureHandle* texture, Rasterine::Framebuffer* framebuffer,
+                        QVExtendaGLWrapper* wrapper)
 {
-    const bool succeeded = QVExtenda_CallRender(object, outputImage, inputImage, info);
-    return succeeded;
+    // The handlers' render state goes as soon as the plug-in has rendered,
+    // on every path.
+    struct Cleanup {
+        QVExtendaSharedBase& base;
+        ~Cleanup() { base.cleanupHandlersAfterRendering(); }
+    } cleanup{*this};
+    if (gpu && outputImage && !doesSupportNimbrelRendering(params.getTime())) {
+        // The plug-in draws into a new texture over the output's domain,
+        // bound to the framebuffer. When none can be made it draws into the
+        // output's own texture.
+        const FxRect dod = outputImage->bounds();
+        const int order = agent.renderParameters ? int(agent.renderParameters->pixelFormat)
+                                                 : int(KWPixelFormat::kRGBAFloat);
+        Rasterine::TextureHandle drawn = QVExtenda_BeginRenderingToContext(
+            KWRect<double>(dod.left, dod.bottom, dod.right - dod.left, dod.top - dod.bottom), order,
+            params.getWorkingColorSpace(), bounds.outputPixels.width, bounds.outputPixels.height, framebuffer,
+            wrapper);
+        if (!drawn.isNull()) {
+            if (auto* target = dynamic_cast<FxTexture*>(outputImage))
+                target->setTextureId(drawn.getName());
+            if (texture)
+                *texture = drawn;
+            Rasterine::GL gl;
+            gl.flush();
+        }
+    }
+    return QVExtenda_CallRender(object, outputImage, inputImage, info);
 }
 
 NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeeded, const FxImage* inputImage,
@@ -1406,7 +1452,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         return centred && result ? unOffsetNode(result, offset, params) : result;
     };
     // The plug-in's handlers serve its calls during the render with the agent, the input and the matrices.
-    const FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
+    FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
     // The pixel transform the plug-in is handed: the drawing offset, the agent's, and the image's.
     const KWMatrix44Tmpl<double> handedPixel = offsetMatrix * fxPixelOf(agent) * imageMatrix;
     const FxMatrix44 handed = FxMatrixFromKWMatrix(handedPixel);
@@ -1446,7 +1492,9 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         if (!succeeded || !request.output)
             QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
                                         getStoredPluginName().toUTF8());
-        return unOffset(mix(agent, outputPixels, time, request.input, succeeded, request.output));
+        NBRef<NBNode> result = unOffset(mix(agent, outputPixels, time, request.input, succeeded, request.output));
+        fxClearImageLists(getParameterHandler(), temporal);
+        return result;
     }
 
     const auto failed = [&](const NBRef<NBNode>& in) {
@@ -1512,11 +1560,42 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
             FxRect{outputPixels.x, outputPixels.y, outputPixels.x + outputPixels.width,
                    outputPixels.y + outputPixels.height});
     }
-    // The plug-in renders with the host's GL state saved around it.
+    // The plug-in renders with the host's GL state saved around it; on GL
+    // it draws in this thread's own context, into a framebuffer made there,
+    // and everything it drew with goes before the host's context is back.
     bool succeeded = false;
+    Rasterine::TextureHandle drawn;
     {
         Rasterine::SavedContext saved;
-        succeeded = render(*object, inputImage.get(), outputImage.get(), info);
+        std::unique_ptr<Rasterine::Framebuffer> framebuffer;
+        QVExtendaGLWrapper wrapper;
+        if (gpu) {
+            Rasterine::Context* own = nullptr;
+            try {
+                own = Rasterine::getPerThreadContext();
+            } catch (const KWException&) {
+                // The host's context stays current.
+            }
+            if (own && own->makeCurrent()) {
+                Rasterine::GL gl;
+                framebuffer = std::make_unique<Rasterine::Framebuffer>(gl);
+            }
+        }
+        struct End {
+            Rasterine::Framebuffer* framebuffer;
+            QVExtendaGLWrapper* wrapper;
+            ~End()
+            {
+                if (!wrapper->begun)
+                    return;
+                QVExtenda_EndRenderingToContext(framebuffer, wrapper);
+                Rasterine::GL gl;
+                gl.flush();
+            }
+        } end{framebuffer.get(), &wrapper};
+        handlers.handOver();
+        succeeded = render(*object, gpu, bounds, params, agent, inputImage.get(), outputImage.get(), info, &drawn,
+                           framebuffer.get(), &wrapper);
     }
     if (!succeeded)
         QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
@@ -1532,7 +1611,10 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     NBRef<NBNode> result =
         nimbrel ? nimbrelMix(agent, amount, succeeded, inputImage.get(), outputImage.get(), time, outputPixels)
                 : rawMix(agent, outputPixels, preparedInput, amount, gpu, succeeded, outputImage, params);
-    // Free what the render borrowed; a centred plug-in's result moves back from its drawing offset.
+    // A centred plug-in's result moves back from its drawing offset.
+    result = unOffset(result);
+    // The images the handlers held for the plug-in go, then the frame's clean-up.
+    fxClearImageLists(getParameterHandler(), temporal);
     cleanup.now();
-    return unOffset(result);
+    return result;
 }

@@ -34,6 +34,11 @@ class QVElement;
 class QVGroup;
 class VxAgent;
 class VxImageSource;
+struct QVExtendaGLWrapper;
+namespace Rasterine {
+class Framebuffer;
+class TextureHandle;
+} // namespace Rasterine
 
 /// A filter whose image an effects plug-in computes. The plug-in is named by
 /// the string the filter is made with (a plug-in UUID or class name), which
@@ -315,8 +320,17 @@ public:
                           const QVRenderParams& params) const;
     /// The output's domain: `pixels`' size centred on the origin.
     static void setOutputImageDOD(const KWRect<int>& pixels, FxImage& image);
-    /// The plug-in's render of `outputImage` from `inputImage`.
-    static bool render(FxFilter& object, FxImage* inputImage, FxImage* outputImage, const FxRenderInfo& info);
+    /// The plug-in's render of `outputImage` from `inputImage`. On GL (a
+    /// plug-in that does not render image-graph images), the plug-in draws
+    /// into a new texture over the output's domain, attached to
+    /// `framebuffer` with the state kept in `wrapper`: the texture goes to
+    /// `texture` and its name to the output image. The handlers' render
+    /// state is cleaned up right after the plug-in's render (also when it
+    /// throws). Returns whether the plug-in rendered.
+    bool render(FxFilter& object, bool gpu, const FilterBounds& bounds, const QVRenderParams& params,
+                const VxAgent& agent, FxImage* inputImage, FxImage* outputImage, const FxRenderInfo& info,
+                Rasterine::TextureHandle* texture, Rasterine::Framebuffer* framebuffer,
+                QVExtendaGLWrapper* wrapper);
     /// The image-graph plug-in's output over its input by the mix amount,
     /// clamped first when the channel order of the agent's render
     /// parameters needs it.

@@ -8,6 +8,9 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -37,8 +40,14 @@
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
 #include <pictora/RSNimbrel.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
+#include "../../RenderEngine/FilterSourceTestKit.h"
 #include <support/TestParticleEmitter.h>
 #include <support/TestRenderPlugIn.h>
 
@@ -432,6 +441,25 @@ struct RoadProbe {
     std::array<float, 4> inputMiddle{};
     bool filteredEdgesAsked = false;
 
+    /// The filter rendering, when the render leaves an image in each of
+    /// its handlers' image lists.
+    QVFxFilter* filter = nullptr;
+    /// Whether the render's handlers served the plug-in's render; the
+    /// images its handlers held.
+    bool handlersSetInRender = false;
+    std::size_t imagesInRender = 0;
+    // Seen by each frame clean-up.
+    int cleanups = 0;
+    bool handlersSetAtCleanup = false;
+    std::size_t imagesAtCleanup = 0;
+    // Seen by a render into a texture: whether it ran in the thread's own
+    // context; the viewport; the texture it was given.
+    bool inOwnContext = false;
+    std::array<int, 4> viewport{};
+    std::uint32_t outputTexture = 0;
+    /// The plug-in says it can render on GL as well as on the processor.
+    bool hardware = false;
+
     void reset() { *this = RoadProbe(); }
 };
 
@@ -439,6 +467,15 @@ RoadProbe& probe()
 {
     static RoadProbe p;
     return p;
+}
+
+/// The images the render's handlers hold for the calling thread.
+std::size_t heldImages(QVFxFilter& filter)
+{
+    std::size_t held = filter.getParameterHandler().contextManager()->getImageList()->size();
+    if (QVExtendaTemporalImageHandler* temporal = filter.getTemporalImageHandler())
+        held += temporal->contextManager()->getImageList()->size();
+    return held;
 }
 
 float componentOf(const FxBitmap& bitmap, int x, int y, int c)
@@ -475,10 +512,34 @@ public:
         probe().filteredEdgesAsked = true;
         return true;
     }
+    bool frameSetup(const FxRenderInfo&, const FxImageInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = probe().hardware;
+        *software = true;
+        return true;
+    }
+    bool frameCleanup() override
+    {
+        RoadProbe& p = probe();
+        ++p.cleanups;
+        p.handlersSetAtCleanup = QVFxPixelTransformsHandler::threadData().agent != nullptr;
+        if (p.filter)
+            p.imagesAtCleanup = heldImages(*p.filter);
+        return true;
+    }
     bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
     {
         RoadProbe& p = probe();
         ++p.renders;
+        p.handlersSetInRender = QVFxPixelTransformsHandler::threadData().agent != nullptr;
+        if (p.filter) {
+            // As an image parameter's picture fetched during the render would.
+            const auto picture = std::make_shared<KWBitmap>(2, 2, KWPixelFormat::kRGBAFloat, KWColorSpaceHandle());
+            p.filter->getParameterHandler().contextManager()->getImageList()->push_back(picture);
+            if (QVExtendaTemporalImageHandler* temporal = p.filter->getTemporalImageHandler())
+                temporal->contextManager()->getImageList()->push_back(picture);
+            p.imagesInRender = heldImages(*p.filter);
+        }
         p.info = info;
         p.inputInfo = input->info();
         p.outputInfo = output->info();
@@ -486,6 +547,16 @@ public:
         p.inputDomain = input->bounds();
         p.outputDomain = output->bounds();
         p.inputTransform = input->pixelTransform();
+        if (output->kind() == FxImage::kTexture) {
+            // Fills what it draws into with (0.25, 0.5, 0.75, 1).
+            p.inOwnContext = Rasterine::currentContext() && Rasterine::currentContext() == Rasterine::findPerThreadContext();
+            p.outputTexture = static_cast<const FxTexture*>(output)->textureID;
+            Rasterine::GL gl;
+            gl.getIntegerv(0x0BA2, p.viewport.data()); // GL_VIEWPORT
+            gl.clearColor(0.25f, 0.5f, 0.75f, 1.0f);
+            gl.clear(Rasterine::GLenums::kColorBufferBit);
+            return true;
+        }
         if (input->kind() != FxImage::kBitmap || output->kind() != FxImage::kBitmap)
             return false;
         const auto* in = static_cast<const FxBitmap*>(input);
@@ -525,16 +596,28 @@ public:
 /// Opaque grey pixels over `box` (red 0.5, green 0.25, blue 0.125).
 class BoxSource : public VxImageSource {
 public:
-    explicit BoxSource(const KWRect<int>& box) : box(box) {}
+    explicit BoxSource(const KWRect<int>& box) : box(box), boundary(box.x, box.y, box.width, box.height) {}
     int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
     bool getBoundary(VxAgent&, KWRect<double>* out) override
     {
-        *out = KWRect<double>(box.x, box.y, box.width, box.height);
+        *out = boundary;
         return true;
     }
     bool filteredEdges() override { return true; }
     using VxImageSource::filteredEdges;
-    NBRef<NBNode> getNimbrel(VxAgent&) override
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override
+    {
+        requested = agent.getRequestedColorSpace();
+        last = makeNode();
+        if (emptyCrop) {
+            // Nothing of the box shows.
+            NBRef<NBNode> crop(new NBCrop(box.x, box.y, box.x, box.y + box.height));
+            crop->SetInput(0, last);
+            last = crop;
+        }
+        return last;
+    }
+    NBRef<NBNode> makeNode()
     {
         auto bitmap = std::make_shared<KWBitmap>(box.width, box.height, KWPixelFormat::kRGBAFloat,
                                                  KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
@@ -546,6 +629,13 @@ public:
         return RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(box.x, box.y), false);
     }
     KWRect<int> box;
+    /// What it says its boundary is (the box unless a test says otherwise).
+    KWRect<double> boundary;
+    /// Its node is cropped to nothing.
+    bool emptyCrop = false;
+    // Seen by the last pull: the colour space asked for; the node given.
+    KWColorSpaceHandle requested;
+    NBRef<NBNode> last;
 };
 
 QVFactory& roadEmitterFactory()
@@ -797,6 +887,176 @@ TEST_F(QVFxFilterRoadTest, APixelTransformThePlugInChangesByMoreThanATenMilliont
         Matrix after;
         ASSERT_TRUE(render(filter, KWRect<int>(0, 0, 4, 4), pixel, QVRenderParams(), &after));
         EXPECT_DOUBLE_EQ(after(0, 3), c.expectedTx);
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, TheHandlersAreCleanedUpAndTheirImagesLetGoBeforeTheFramesCleanUp)
+{
+    probe().reset();
+    probe().properties = {{"PixelIndependent", 1}, {"PixelTransformSupport", 6}};
+    QVFxFilter& filter = filterOnNode();
+    probe().filter = &filter;
+    ASSERT_TRUE(render(filter, KWRect<int>(0, 0, 4, 4), Matrix()));
+    const RoadProbe& p = probe();
+    ASSERT_EQ(p.renders, 1);
+    ASSERT_EQ(p.cleanups, 1);
+    // The plug-in's render finds the handlers serving it and its pictures held.
+    EXPECT_TRUE(p.handlersSetInRender);
+    EXPECT_EQ(p.imagesInRender, filter.getTemporalImageHandler() ? 2u : 1u);
+    // By the frame's clean-up both are gone.
+    EXPECT_FALSE(p.handlersSetAtCleanup);
+    EXPECT_EQ(p.imagesAtCleanup, 0u);
+}
+
+TEST_F(QVFxFilterRoadTest, APixelIndependentPlugInWithoutARegionOfInterestPassesItsParentsThrough)
+{
+    const KWRect<int> roi(1, 1, 4, 3);
+    const struct {
+        const char* what;
+        bool pixelIndependent;
+        bool clientROI;
+        bool passed;
+    } cases[] = {
+        {"pixel independent", true, false, true},
+        {"pixel independent with a region of its own", true, true, false},
+        {"not pixel independent", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {{"PixelIndependent", c.pixelIndependent ? 1.0 : 0.0}, {"PixelTransformSupport", 6}};
+        QVFxFilter& filter = filterOnNode();
+        KWPtr<BoxSource> source(new BoxSource(KWRect<int>(0, 0, 8, 4)));
+        const Matrix pixel;
+        VxAgent parent(_parameters, &pixel, true);
+        parent.setInputROI(roi);
+        VxAgent agent(source.get(), &parent);
+        if (c.clientROI)
+            agent.setClientROI(KWRect<int>(0, 0, 2, 2));
+        QVRenderParams params;
+        ASSERT_TRUE(filter.getNimbrel(agent, KWPtr<VxImageSource>(source.get()), params.getTime(), params));
+        EXPECT_EQ(agent.inputROISet, c.passed);
+        if (c.passed) {
+            EXPECT_EQ(std::vector<int>({agent.inputROI.x, agent.inputROI.y, agent.inputROI.width,
+                                        agent.inputROI.height}),
+                      std::vector<int>({1, 1, 4, 3}));
+        }
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, TheInputIsPulledInTheColourSpaceThePlugInWantsForTheCallOnly)
+{
+    const KWColorSpaceHandle linear709 = KWGetWorkingColorSpace(kKWWorkingGamutLinearRec709);
+    const KWColorSpaceHandle gamma709 = KWGetWorkingColorSpaceGammaEquivalent(kKWWorkingGamutLinearRec709);
+    const struct {
+        const char* what;
+        double colorInfo;
+        KWColorSpaceHandle expected;
+    } cases[] = {
+        {"linear", 0, linear709},
+        {"gamma", 2, gamma709},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {
+            {"PixelIndependent", 1}, {"PixelTransformSupport", 6}, {"DesiredProcessingColorInfo", c.colorInfo}};
+        QVFxFilter& filter = filterOnNode();
+        KWPtr<BoxSource> source(new BoxSource(KWRect<int>(0, 0, 4, 4)));
+        const Matrix pixel;
+        VxAgent agent(_parameters, &pixel, true);
+        const KWColorSpaceHandle before = agent.getRequestedColorSpace();
+        QVRenderParams params;
+        params.setWorkingColorSpace(linear709);
+        ASSERT_TRUE(filter.getNimbrel(agent, KWPtr<VxImageSource>(source.get()), params.getTime(), params));
+        ASSERT_TRUE(source->requested);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(source->requested, c.expected));
+        // The agent asks for what it asked for before once the call is over.
+        EXPECT_EQ(agent.getRequestedColorSpace().getImpl(), before.getImpl());
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, AnInputWithAnEmptyDomainRendersAsAnEmptyNodeWithoutThePlugIn)
+{
+    probe().reset();
+    probe().properties = {{"PixelIndependent", 0}, {"PixelTransformSupport", 6}};
+    probe().grow = 2;
+    QVFxFilter& filter = filterOnNode();
+    KWPtr<BoxSource> source(new BoxSource(KWRect<int>(0, 0, 4, 4)));
+    source->emptyCrop = true;
+    const Matrix pixel;
+    VxAgent agent(_parameters, &pixel, true);
+    QVRenderParams params;
+    const NBRef<NBNode> node = filter.getNimbrel(agent, KWPtr<VxImageSource>(source.get()), params.getTime(), params);
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(source->last);
+    EXPECT_NE(node.get(), source->last.get()) << "a new empty node, not the input";
+    EXPECT_EQ(node->GetNumInputs(), 0);
+    EXPECT_EQ(probe().renders, 0);
+    EXPECT_EQ(probe().cleanups, 0);
+    EXPECT_FALSE(filter.getParameterHandler().isRendering());
+}
+
+TEST_F(QVFxFilterRoadTest, WithoutAnInputImageTheFrameIsCleanedUpAndTheInputShows)
+{
+    // The source's boundary has no width: the plug-in's input has no
+    // pixels, while its output grows to 2 × 2 more than a pixel.
+    probe().reset();
+    probe().properties = {{"PixelIndependent", 0}, {"PixelTransformSupport", 6}};
+    probe().grow = 2;
+    QVFxFilter& filter = filterOnNode();
+    KWPtr<BoxSource> source(new BoxSource(KWRect<int>(0, 0, 4, 4)));
+    source->boundary = KWRect<double>(0.0, 0.0, 0.0, 4.0);
+    const Matrix pixel;
+    VxAgent agent(_parameters, &pixel, true);
+    QVRenderParams params;
+    const NBRef<NBNode> node = filter.getNimbrel(agent, KWPtr<VxImageSource>(source.get()), params.getTime(), params);
+    ASSERT_TRUE(source->last);
+    EXPECT_EQ(node.get(), source->last.get()) << "the input node unchanged";
+    EXPECT_EQ(probe().renders, 0);
+    EXPECT_EQ(probe().cleanups, 1);
+    EXPECT_FALSE(filter.getParameterHandler().isRendering());
+}
+
+TEST_F(QVFxFilterRoadTest, OnGLThePlugInDrawsInTheThreadsOwnContextIntoAFramebufferTextureOfItsOutput)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent());
+    struct Clear {
+        ~Clear() { Rasterine::Context::clearCurrent(); }
+    } clear;
+    probe().reset();
+    probe().properties = {{"PixelIndependent", 1}, {"PixelTransformSupport", 6}};
+    probe().hardware = true;
+    QVFxFilter& filter = filterOnNode();
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    VxRenderParameters parameters(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    parameters.setNimbrelRenderer(gl.get());
+    KWPtr<BoxSource> source(new BoxSource(KWRect<int>(0, 0, 6, 4)));
+    const Matrix pixel;
+    VxAgent agent(parameters, &pixel, true);
+    QVRenderParams params;
+    const NBRef<NBNode> node = filter.getNimbrel(agent, KWPtr<VxImageSource>(source.get()), params.getTime(), params);
+    ASSERT_TRUE(node);
+    const RoadProbe& p = probe();
+    ASSERT_EQ(p.renders, 1);
+    ASSERT_EQ(p.inputKind, FxImage::kTexture);
+    EXPECT_TRUE(p.inOwnContext) << "the plug-in draws in the thread's own context";
+    EXPECT_EQ(p.viewport, (std::array<int, 4>{0, 0, 6, 4}));
+    EXPECT_NE(p.outputTexture, 0u);
+    // The host's context is current again.
+    EXPECT_EQ(Rasterine::currentContext(), context.get());
+    // What it cleared is the output: the framebuffer held the output's texture.
+    const NBRect rect{0, 0, 6, 4};
+    const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), rect);
+    ASSERT_EQ(px.size(), 24u);
+    for (const NBVec4f& v : {px[0], px[23]}) {
+        EXPECT_NEAR(v.x, 0.25f, 2e-3f);
+        EXPECT_NEAR(v.y, 0.5f, 2e-3f);
+        EXPECT_NEAR(v.z, 0.75f, 2e-3f);
+        EXPECT_NEAR(v.w, 1.0f, 2e-3f);
     }
 }
 
