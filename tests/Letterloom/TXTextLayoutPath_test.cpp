@@ -267,7 +267,10 @@ TEST_F(TXTextLayoutPathTest, TrackingMovesGlyphsOnThePathWithoutWideningThem)
     constexpr double kRadius = 150.0;
     constexpr double kW = 400.0, kH = 200.0;
     std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Round about", "DejaVuSans", 24.0);
+    // 100 % of the size after each character; the paragraphs set again
+    // with it.
     set(*layer, TXTextLayout::kTrackingID, 1.0);
+    layer->setAllParagraphsDirty();
     relayOut(*layer);
     line.clear();
     double widest = 0.0;
@@ -276,8 +279,9 @@ TEST_F(TXTextLayoutPathTest, TrackingMovesGlyphsOnThePathWithoutWideningThem)
         line.push_back({p.x, p.y, glyph->advance, glyph->getAdvanceWidth(kCMTimeZero)});
         widest = std::max(widest, glyph->advance - line.back().w);
     }
-    // The case tells the two apart only where the tracking opens a gap.
-    ASSERT_GT(widest, 10.0) << "tracking widens the line advances";
+    // Half a pixel between width and advance turns a glyph by more than
+    // 1e-3 on this circle and moves it by more than 0.05.
+    ASSERT_GT(widest, 20.0) << "tracking widens the line advances";
 
     set(*layer, TXTextLayout::kPathShapeID, 2);
     set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
