@@ -700,10 +700,12 @@ void TXTextLayout::performLayoutWithPath(const CMTime& time)
             d = L - d;
         if (wrap && std::fabs(L) >= kTiny && (d <= 0.0 || d >= L))
             d = (d / L - std::floor(d / L)) * L;
-        // The advance the line layout gave the glyph: its font carries the
-        // format and margin scales already where scale affects layout, and
-        // is unscaled where it does not.
-        const double w = glyph->advance;
+        // The glyph's own width (its padded bitmap's, scaled by the format
+        // and margin scales where scale affects layout), not its line
+        // advance: kerning and tracking space glyphs apart on the line but
+        // do not widen them, so they neither move a glyph's centre nor its
+        // turn on the path.
+        const double w = glyph->getAdvanceWidth(time);
         placeGlyph(*this, settings, d, w, time, inside, position, rx, ry, rz, alignToText, up);
         // Across the path by the line offset (none on a first line).
         double x = position.x, y = position.y;

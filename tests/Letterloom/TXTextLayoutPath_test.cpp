@@ -49,9 +49,11 @@ double angleBetween(double a, double b)
     return d;
 }
 
-/// A glyph's place on its line before the path takes it, and its advance.
+/// A glyph's place on its line before the path takes it, its line advance
+/// (kerning and tracking included) and its own width w, which centres it on
+/// the path: its padded bitmap's width (scaled where scale affects layout).
 struct LineGlyph {
-    double x = 0.0, y = 0.0, advance = 0.0;
+    double x = 0.0, y = 0.0, advance = 0.0, w = 0.0;
 };
 
 /// Where a glyph is expected: its origin and its turn about z.
@@ -98,7 +100,7 @@ protected:
         line.clear();
         for (const auto& glyph : layer->getTextObjects()) {
             const KWVector3<double> p = glyph->getPosition(kCMTimeZero);
-            line.push_back({p.x, p.y, glyph->advance});
+            line.push_back({p.x, p.y, glyph->advance, glyph->getAdvanceWidth(kCMTimeZero)});
         }
         set(*layer, TXTextLayout::kPathShapeID, shape);
         layer->setLayoutMethod(TXTextLayout::kLayoutPath);
@@ -149,11 +151,11 @@ protected:
 
 /// A circle of radius r through the origin, centred at (r, 0), run through
 /// its top first: the glyph's centre at arc c = leading edge + half its
-/// advance, its origin half an advance back along the tangent there, its
-/// line offset across the path.
+/// width, its origin half its width back along the tangent there, its line
+/// offset across the path.
 Placed onCircle(double r, double d, const LineGlyph& g, bool align, bool inside)
 {
-    const double s = align ? g.advance / 2 : 0.0;
+    const double s = align ? g.w / 2 : 0.0;
     const double c = inside ? d - s : d + s;
     const double theta = c / r;
     const double px = r - r * std::cos(theta), py = r * std::sin(theta);
@@ -212,13 +214,16 @@ TEST_F(TXTextLayoutPathTest, GlyphsOnACircleStandAtTheirArcAndTurnWithIt)
 }
 
 // A style scaled by 2 in x. Where scale affects layout, the line is set at the
-// scale, so the advance the path centres each glyph by is the scaled one,
-// taken once; where it does not, the line and the advance are the unscaled
-// ones.
-TEST_F(TXTextLayoutPathTest, OnACircleAScaledGlyphIsCentredByItsLineAdvanceOnce)
+// scale and the glyph's width that centres it on the path is its padded
+// bitmap's width times the format scale and the margin scale, taken once;
+// where it does not, the line and the width are the unscaled ones.
+TEST_F(TXTextLayoutPathTest, OnACircleAScaledGlyphIsCentredByItsScaledWidthOnce)
 {
     constexpr double kRadius = 150.0;
     const std::unique_ptr<TXTextLayout> plain = laidOutLayer(u"Round about", "DejaVuSans", 24.0);
+    // Without scale in the layout, a glyph's width is its bitmap's own.
+    set(*plain, TXTextLayout::kScaleAffectsLayoutID, 0.0);
+    relayOut(*plain);
     for (const bool switchOn : {true, false}) {
         SCOPED_TRACE(switchOn ? "switch on" : "switch off");
         std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Round about", "DejaVuSans", 24.0);
@@ -227,13 +232,14 @@ TEST_F(TXTextLayoutPathTest, OnACircleAScaledGlyphIsCentredByItsLineAdvanceOnce)
         relayOut(*layer);
         line.clear();
         const double k = switchOn ? 2.0 : 1.0;
+        const double widthScale = switchOn ? 2.0 * layer->getXMarginScale() : 1.0;
         for (std::size_t i = 0; i < layer->getTextObjects().size(); ++i) {
             const TXTextObject& glyph = *layer->getTextObjects()[i];
-            const TXTextObject& unscaled = *plain->getTextObjects()[i];
+            TXTextObject& unscaled = *plain->getTextObjects()[i];
             const KWVector3<double> p = glyph.getPosition(kCMTimeZero);
             EXPECT_NEAR(glyph.advance, k * unscaled.advance, 1e-6) << i;
             EXPECT_NEAR(p.x, k * unscaled.getPosition(kCMTimeZero).x, 1e-6) << i;
-            line.push_back({p.x, p.y, k * unscaled.advance});
+            line.push_back({p.x, p.y, k * unscaled.advance, widthScale * unscaled.getAdvanceWidth(kCMTimeZero)});
         }
         set(*layer, TXTextLayout::kPathShapeID, 2);
         set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
@@ -250,6 +256,82 @@ TEST_F(TXTextLayoutPathTest, OnACircleAScaledGlyphIsCentredByItsLineAdvanceOnce)
     }
 }
 
+// Tracking spaces the glyphs apart on their line but does not widen them:
+// on a circle each glyph is centred by its own width, not by its line
+// advance (which carries the tracking after it, none after the last), so
+// it turns to the tangent at its leading edge plus half its width and
+// stands there on the circle. On a rectangle with one side mirrored, the
+// glyph is moved on along its side by its width, not its advance.
+TEST_F(TXTextLayoutPathTest, TrackingMovesGlyphsOnThePathWithoutWideningThem)
+{
+    constexpr double kRadius = 150.0;
+    constexpr double kW = 400.0, kH = 200.0;
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Round about", "DejaVuSans", 24.0);
+    // 100 % of the size after each character; the paragraphs set again
+    // with it.
+    set(*layer, TXTextLayout::kTrackingID, 1.0);
+    layer->setAllParagraphsDirty();
+    relayOut(*layer);
+    line.clear();
+    double widest = 0.0;
+    for (const auto& glyph : layer->getTextObjects()) {
+        const KWVector3<double> p = glyph->getPosition(kCMTimeZero);
+        line.push_back({p.x, p.y, glyph->advance, glyph->getAdvanceWidth(kCMTimeZero)});
+        widest = std::max(widest, glyph->advance - line.back().w);
+    }
+    // Half a pixel between width and advance turns a glyph by more than
+    // 1e-3 on this circle and moves it by more than 0.05.
+    ASSERT_GT(widest, 20.0) << "tracking widens the line advances";
+
+    set(*layer, TXTextLayout::kPathShapeID, 2);
+    set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
+    layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+    relayOut(*layer);
+    for (std::size_t i : inked(*layer)) {
+        SCOPED_TRACE(i);
+        const LineGlyph& g = line[i];
+        // The centre on the circle at arc x + w/2; the leading edge half the
+        // width back along the tangent there.
+        const double theta = (g.x + g.w / 2) / kRadius;
+        const double tx = std::sin(theta), ty = std::cos(theta);
+        const double ex = kRadius - kRadius * std::cos(theta) - g.w / 2 * tx;
+        const double ey = kRadius * std::sin(theta) - g.w / 2 * ty;
+        const double rz = std::atan2(ty, tx);
+        const Placed got = placed(*layer, i);
+        EXPECT_NEAR(got.x, ex - g.y * std::sin(rz), 0.05);
+        EXPECT_NEAR(got.y, ey + g.y * std::cos(rz), 0.05);
+        EXPECT_NEAR(angleBetween(got.rz, rz), 0.0, 1e-3);
+    }
+
+    // The rectangle 400 × 200 with its width mirrored: each glyph's place on
+    // the side its centre falls on, moved on by w along that side, then x
+    // and the direction's y negated.
+    set(*layer, TXTextLayout::kPathShapeID, 3);
+    set2D(*layer, TXTextLayout::kRectSizeID, -kW, kH);
+    relayOut(*layer);
+    int onTop = 0;
+    for (std::size_t i : inked(*layer)) {
+        SCOPED_TRACE(i);
+        const LineGlyph& g = line[i];
+        const double d = g.x, c = d + g.w / 2;
+        double x = 0, y = 0, tx = 0, ty = 0;
+        if (c <= kH / 2)
+            x = 0, y = d, tx = 0, ty = 1;
+        else if (c <= kW + kH / 2)
+            x = d - kH / 2, y = kH / 2, tx = 1, ty = 0, ++onTop;
+        else
+            FAIL() << "the text is shorter than the left side and the top";
+        x += g.w * tx, y += g.w * ty;
+        x = -x, ty = -ty;
+        const double rz = std::atan2(ty, tx);
+        const Placed got = placed(*layer, i);
+        EXPECT_NEAR(got.x, x - g.y * std::sin(rz), 1e-9);
+        EXPECT_NEAR(got.y, y + g.y * std::cos(rz), 1e-9);
+        EXPECT_NEAR(angleBetween(got.rz, rz), 0.0, 1e-12);
+    }
+    EXPECT_GT(onTop, 3);
+}
+
 TEST_F(TXTextLayoutPathTest, VerticalTextRunsDownThePathTurnedAQuarterMore)
 {
     constexpr double kRadius = 150.0;
@@ -260,7 +342,7 @@ TEST_F(TXTextLayoutPathTest, VerticalTextRunsDownThePathTurnedAQuarterMore)
     for (std::size_t i = 0; i < line.size(); ++i) {
         const Placed p = placed(*layer, i);
         EXPECT_NEAR(angleBetween(p.rz, 0.0), 0.0, 1e-6) << i;
-        line[i] = {p.x, p.y, layer->getTextObjects()[i]->advance};
+        line[i] = {p.x, p.y, layer->getTextObjects()[i]->advance, layer->getTextObjects()[i]->getAdvanceWidth(kCMTimeZero)};
     }
     ASSERT_EQ(line.size(), 2u);
     EXPECT_LT(line[1].y, line[0].y) << "vertical text runs down";
@@ -271,7 +353,7 @@ TEST_F(TXTextLayoutPathTest, VerticalTextRunsDownThePathTurnedAQuarterMore)
         const LineGlyph& g = line[i];
         // Along the path by −y; the line offset x goes across along the
         // turned glyph's x axis.
-        Placed want = onCircle(kRadius, -g.y, LineGlyph{0.0, 0.0, g.advance}, true, false);
+        Placed want = onCircle(kRadius, -g.y, LineGlyph{0.0, 0.0, g.advance, g.w}, true, false);
         want.rz += kPi / 2;
         want.x += g.x * std::cos(want.rz);
         want.y += g.x * std::sin(want.rz);
@@ -372,10 +454,10 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowADampedWave)
     for (std::size_t i : inked(*layer)) {
         SCOPED_TRACE(i);
         const LineGlyph& g = line[i];
-        const double s = g.advance / 2;
+        const double s = g.w / 2;
         const Placed centre = onWave(40.0, 1.5, 0.7, 400.0, g.x + s);
         const Placed got = placed(*layer, i);
-        // The origin half an advance back along the direction at the centre.
+        // The origin half its width back along the direction at the centre.
         EXPECT_NEAR(got.x, -100.0 + centre.x - s * std::cos(got.rz), 0.5);
         EXPECT_NEAR(got.y, centre.y - s * std::sin(got.rz), 0.5);
         EXPECT_NEAR(angleBetween(got.rz, centre.rz), 0.0, 0.02);
@@ -386,10 +468,10 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowADampedWave)
     relayOut(*layer);
     const double length = layer->getPathLength(kCMTimeZero);
     const std::size_t first = inked(*layer).front();
-    const Placed centre = onWave(40.0, 1.5, 0.7, 400.0, line[first].x + line[first].advance / 2);
+    const Placed centre = onWave(40.0, 1.5, 0.7, 400.0, line[first].x + line[first].w / 2);
     const Placed got = placed(*layer, first);
     EXPECT_GT(length, 400.0);
-    EXPECT_NEAR(got.x + line[first].advance / 2 * std::cos(got.rz), -100.0 + 400.0 + centre.x, 0.5);
+    EXPECT_NEAR(got.x + line[first].w / 2 * std::cos(got.rz), -100.0 + 400.0 + centre.x, 0.5);
 }
 
 TEST_F(TXTextLayoutPathTest, AWaveOfNoLengthGivesFinitePlaces)
@@ -431,9 +513,9 @@ TEST_F(TXTextLayoutPathTest, TheDefaultOpenSplineIsTheTextsOwnLine)
         EXPECT_NEAR(layer->getPathLength(kCMTimeZero), width, 1.0);
         for (std::size_t i : inked(*layer)) {
             const Placed got = placed(*layer, i);
-            // Aligned: the centre's point less half an advance along the
+            // Aligned: the centre's point less half the width along the
             // tangent, the leading edge. Not aligned: the centre's point.
-            const double want = line[i].x + (align ? 0.0 : line[i].advance / 2);
+            const double want = line[i].x + (align ? 0.0 : line[i].w / 2);
             EXPECT_NEAR(got.x, want, 0.01) << i;
             EXPECT_NEAR(got.y, line[i].y, 0.01) << i;
             EXPECT_NEAR(got.rz, 0.0, 1e-6) << i;
@@ -616,7 +698,7 @@ TEST_F(TXTextLayoutPathTest, AFlippedBinormalTurnsTheGlyphsOfItsSegmentOver)
         EXPECT_NEAR(got.x, before[i].x, 1e-6);
         EXPECT_NEAR(got.y, before[i].y, 1e-6);
         const KWMatrix44Tmpl<double> m = turnOf(i);
-        const bool first = line[i].x + line[i].advance / 2 < middle;
+        const bool first = line[i].x + line[i].w / 2 < middle;
         // The glyph's x axis along the path either way, its y axis up or,
         // turned over, down; its z axis with it.
         EXPECT_NEAR(m(0, 0), 1.0, 1e-6);
@@ -647,7 +729,7 @@ TEST_F(TXTextLayoutPathTest, OnTheDefaultLoopTheLeadingEdgesLieOnTheCircle)
         const Placed got = placed(*layer, i);
         EXPECT_NEAR(std::hypot(got.x - r, got.y), r, 0.003 * r);
         // Turned to the tangent at the glyph's centre.
-        const double centreTheta = (line[i].x + line[i].advance / 2) / r;
+        const double centreTheta = (line[i].x + line[i].w / 2) / r;
         EXPECT_NEAR(angleBetween(got.rz, std::atan2(std::cos(centreTheta), std::sin(centreTheta))), 0.0, 0.01);
     }
     // Emptied, the line path is built again at the next layout.
@@ -722,7 +804,7 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
             SCOPED_TRACE(i);
             // Centre distance on the perimeter from the first vertex; the
             // side it falls on gives the point and the direction.
-            const double s = line[i].advance / 2;
+            const double s = line[i].w / 2;
             const double c = std::fmod(0.95 * 800.0 + line[i].x + s, 800.0);
             const int side = static_cast<int>(c / 200.0);
             const double along = c - side * 200.0;

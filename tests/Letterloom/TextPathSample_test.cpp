@@ -7,11 +7,13 @@
 //
 // The frame is first held to a reference worked out here without the
 // layout: each line shaped by HarfBuzz, each glyph's leading edge at its
-// pen position along the path, its centre half an advance on; on the
-// circle the arc gives the centre's point and tangent, on the wave the sine
-// formula measured in fine steps. Each glyph's FreeType outline, turned by
-// the tangent angle and put with its origin half an advance back along the
-// tangent from the centre, is rasterised by FreeType (FT_Outline_Render).
+// pen position along the path, its centre half its width on (the width of
+// its padded image, worked out from the outline's box, not its advance);
+// on the circle the arc gives the centre's point and tangent, on the wave
+// the sine formula measured in fine steps. Each glyph's FreeType outline,
+// turned by the tangent angle and put with its origin half its width back
+// along the tangent from the centre, is rasterised by FreeType
+// (FT_Outline_Render).
 // Every glyph's ink centre in the render lies within 0.5 pixel of the
 // reference's, its ink is turned as the reference's (the axis of its second
 // moments within 2 degrees, for glyphs whose ink is at least twice as long one way as the other), and its
@@ -38,6 +40,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_BBOX_H
 
 #include <gtest/gtest.h>
 
@@ -220,12 +223,23 @@ protected:
             const double originY = kHeight / 2.0 + (onCircle ? kCircleY : kWaveY);
             double pen = 0.0;
             for (std::size_t g = 0; g < shaped.glyphs.size(); ++g) {
-                const double w = shaped.advances[g];
-                const double centre = pen + w / 2;
-                pen += w;
                 const char16_t c = text[shaped.clusters[g]];
-                if (c == u' ')
+                if (c == u' ') {
+                    pen += shaped.advances[g];
                     continue;
+                }
+                // The glyph's width on the path: its image's, the outline's
+                // tight box in font units at the size, from the origin or
+                // from the ink's left where that lies left of it, with a
+                // 2-pixel margin either side, rounded up to whole pixels.
+                EXPECT_EQ(FT_Load_Glyph(face, shaped.glyphs[g], FT_LOAD_NO_SCALE), 0);
+                FT_BBox box{};
+                FT_Outline_Get_BBox(&face->glyph->outline, &box);
+                const double unit = kSize / face->units_per_EM;
+                const double w =
+                    std::ceil(std::fabs(box.xMin * unit) + static_cast<double>(box.xMax - box.xMin) * unit + 4.0);
+                const double centre = pen + w / 2;
+                pen += shaped.advances[g];
                 double px = 0, py = 0, angle = 0;
                 if (onCircle) {
                     const double theta = centre / kRadius;
