@@ -243,11 +243,14 @@ public:
     virtual void getUIBounds(KWRect<double>* rect, const QVRenderState& state);
     /// (0, 0).
     virtual KWVector2<double> gridFitOffset(const KWRect<double>& rect);
-    /// The scale the element's own pixels are drawn at when a render
-    /// proposes `proposed` as their pixel transform: 1 (the element draws
-    /// at its own size and the render resamples it) unless the element
-    /// shows media that it reads smaller when shown small.
-    virtual double reducedPixelScale(const KWMatrix44Tmpl<double>& proposed) const;
+    /// The graph pixels per unit, along x and y, the element's pixels are
+    /// drawn at when a render of `params` proposes `proposed` (from the
+    /// element's units to the render's pixels) as their pixel transform:
+    /// (1, 1) (the element draws at its own size and the render resamples
+    /// it) unless the element shows media that it reads at another scale
+    /// than its units (a large still decoded at the size it is shown at).
+    virtual KWVector2<double> reducedPixelScale(const KWMatrix44Tmpl<double>& proposed,
+                                                const QVRenderParams& params) const;
     /// getOriginalBounds.
     void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override;
     /// getBounds through `matrix` times the element's transform (its scale

@@ -196,7 +196,10 @@ KWRect<double> QVElement::getBoundsForLinkBehavior(const QVRenderState& state)
 
 KWVector2<double> QVElement::gridFitOffset(const KWRect<double>&) { return KWVector2<double>(0.0, 0.0); }
 
-double QVElement::reducedPixelScale(const KWMatrix44Tmpl<double>&) const { return 1.0; }
+KWVector2<double> QVElement::reducedPixelScale(const KWMatrix44Tmpl<double>&, const QVRenderParams&) const
+{
+    return KWVector2<double>(1.0, 1.0);
+}
 
 void QVElement::getDimensions(float* width, float* height, const QVRenderState& state)
 {

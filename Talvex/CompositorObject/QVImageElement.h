@@ -405,11 +405,18 @@ public:
     virtual void gridFit(QVFootage* footage);
     /// (0, 0) for a drop zone; else the fractions of the rectangle's corner.
     KWVector2<double> gridFitOffset(const KWRect<double>& rect) override;
-    /// 1/2^k for a large still (FLStillClip::decodesAtFrameSize) that
-    /// `proposed` shows at that scale or smaller
-    /// (QVFootage::stillReductionFor); 1 for other media, missing media and
-    /// drop zones (whose zone moves the footage again).
-    double reducedPixelScale(const KWMatrix44Tmpl<double>& proposed) const override;
+    /// For a large still (FLStillClip::decodesAtFrameSize): the graph
+    /// pixels per unit of the picture decoded at the reduction `proposed`
+    /// allows, that is the picture's pixels per unit at the footage time of
+    /// `params` (more than 1 for a picture fitted to a smaller fixed size,
+    /// QVFootage::fixedSizeScale) over the reduction 2^k at which its
+    /// pixels, carried through `proposed`, still fill the render's
+    /// (QVFootage::stillReductionFor). A still shown at its own pixels is
+    /// then asked for whole, one shown smaller as reduced as its drawn size
+    /// allows. (1, 1) for other media, missing media and drop zones (whose
+    /// zone moves the footage again).
+    KWVector2<double> reducedPixelScale(const KWMatrix44Tmpl<double>& proposed,
+                                        const QVRenderParams& params) const override;
 
     /// The empty zone's grid: a bitmap of the parameters' size times their
     /// resolution (at least 1 x 1), opaque grey (150, 150, 150 of linear

@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <footloom/FLClip.h>
@@ -252,18 +253,34 @@ KWVector2<double> QVImageElement::gridFitOffset(const KWRect<double>& rect)
     return KWVector2<double>(fraction(rect.x), fraction(rect.y));
 }
 
-double QVImageElement::reducedPixelScale(const KWMatrix44Tmpl<double>& proposed) const
+KWVector2<double> QVImageElement::reducedPixelScale(const KWMatrix44Tmpl<double>& proposed,
+                                                    const QVRenderParams& params) const
 {
+    const KWVector2<double> whole(1.0, 1.0);
     if (isDropZone())
-        return 1.0;
+        return whole;
     const QVFootage* footage = getFootage();
     if (!footage || footage->getIsFileMissing())
-        return 1.0;
+        return whole;
     const std::shared_ptr<FLClip> clip = footage->getClip();
     const auto* still = dynamic_cast<const FLStillClip*>(clip.get());
     if (!still || !still->decodesAtFrameSize())
-        return 1.0;
-    return 1.0 / QVFootage::stillReductionFor(proposed);
+        return whole;
+    // The picture's pixels per unit of the element, as the footage scales
+    // its frame to the item's fixed size for this render.
+    FLFrameRequest request;
+    fillFrameRequest(params.getTime(), request);
+    CMTime mediaTime = ieZero;
+    footage->getFootageTime(globalToFootageTime(params.getTime()), mediaTime);
+    const QVFootage::FixedSizeScale fixed = footage->fixedSizeScale(mediaTime, request, params);
+    // The render's pixels per picture pixel, and the reduction they allow.
+    KWMatrix44Tmpl<double> shown = proposed;
+    for (int row = 0; row < 4; ++row) {
+        shown[row][0] /= fixed.x;
+        shown[row][1] /= fixed.y;
+    }
+    const double reduction = QVFootage::stillReductionFor(shown);
+    return KWVector2<double>(fixed.x / reduction, fixed.y / reduction);
 }
 
 void QVImageElement::gridFit(const KWRect<double>& rect)

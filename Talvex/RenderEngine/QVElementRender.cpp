@@ -57,21 +57,22 @@ void QVElementRender::fixPixelTransform(VxAgent&, KWMatrix44Tmpl<double>* m, con
     if (!m)
         return;
     KWVector2<double> offset(0.0, 0.0);
-    // 1 but for media the element reads smaller when shown small: then the
-    // element's pixels are asked for at that scale.
-    double scale = 1.0;
+    // 1 but for media the element reads at another scale than its units
+    // (a large still decoded at the size it is shown at): then the
+    // element's pixels are asked for at that scale, each axis its own.
+    KWVector2<double> scale(1.0, 1.0);
     if (_element) {
         KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
         _element->getOriginalBounds(bounds, _params.state);
         offset = _element->gridFitOffset(bounds);
-        scale = _element->reducedPixelScale(*m);
+        scale = _element->reducedPixelScale(*m, _params);
     }
     // Written two elements at a time: the agent and the image-node source
     // read the matrix in pairs, and a pair is handed on only from a store as
     // wide.
     using Pair = double __attribute__((vector_size(16)));
-    const Pair rows[8] = {{scale, 0.0}, {0.0, offset.x}, {0.0, scale}, {0.0, offset.y},
-                          {0.0, 0.0}, {1.0, 0.0},      {0.0, 0.0}, {0.0, 1.0}};
+    const Pair rows[8] = {{scale.x, 0.0}, {0.0, offset.x}, {0.0, scale.y}, {0.0, offset.y},
+                          {0.0, 0.0},     {1.0, 0.0},      {0.0, 0.0},     {0.0, 1.0}};
     static_assert(sizeof rows == sizeof(KWMatrix44Tmpl<double>));
     std::memcpy(m->data(), rows, sizeof rows);
 }

@@ -20,8 +20,10 @@ public:
     bool getBoundary(VxAgent& agent, KWRect<double>* out) override;
     /// The image-node source's level (3).
     int pixelTransformSupport(const VxRenderParameters& parameters) override;
-    /// Ignores the incoming matrix: the identity moved by the element's
-    /// gridFitOffset of its original bounds.
+    /// The identity moved by the element's gridFitOffset of its original
+    /// bounds, scaled by the element's reducedPixelScale for the incoming
+    /// matrix and the copied parameters ((1, 1), ignoring the matrix, for
+    /// all but media read at another scale than the element's units).
     void fixPixelTransform(VxAgent& agent, KWMatrix44Tmpl<double>* m, const VxRenderParameters& parameters) override;
 
     QVElement* getElement() const { return _element; }

@@ -31,17 +31,17 @@ inline void appendChunk(std::vector<unsigned char>& out, const char* type, const
 
 } // namespace zerostill_detail
 
-/// An 8-bit RGBA PNG of side x side zero pixels, its rows compressed one at
-/// a time (only one row is ever held uncompressed).
-inline std::vector<unsigned char> zeroPNG(std::uint32_t side)
+/// An 8-bit RGBA PNG of width x height zero pixels, its rows compressed one
+/// at a time (only one row is ever held uncompressed).
+inline std::vector<unsigned char> zeroPNG(std::uint32_t width, std::uint32_t height)
 {
     using namespace zerostill_detail;
     z_stream stream{};
     deflateInit(&stream, 9);
-    std::vector<unsigned char> row(1 + std::size_t(side) * 4, 0);
+    std::vector<unsigned char> row(1 + std::size_t(width) * 4, 0);
     std::vector<unsigned char> packed, buffer(1 << 16);
-    for (std::uint32_t y = 0; y <= side; ++y) {
-        const bool last = y == side;
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
         stream.next_in = last ? nullptr : row.data();
         stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
         int status = Z_OK;
@@ -55,13 +55,16 @@ inline std::vector<unsigned char> zeroPNG(std::uint32_t side)
     deflateEnd(&stream);
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<unsigned char> header;
-    appendBE32(header, side);
-    appendBE32(header, side);
+    appendBE32(header, width);
+    appendBE32(header, height);
     header.insert(header.end(), {8, 6, 0, 0, 0});
     appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", packed);
     appendChunk(png, "IEND", {});
     return png;
 }
+
+/// The same, side x side.
+inline std::vector<unsigned char> zeroPNG(std::uint32_t side) { return zeroPNG(side, side); }
 
 } // namespace plexa::test

@@ -2,8 +2,12 @@
 // picture of a gigabyte takes megabytes of the image cache, and drawn as the
 // whole picture scaled would be.
 
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVElementRender.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <footloom/FLMediaLimits.h>
@@ -16,7 +20,9 @@
 #include <kernwell/KWPixelFormat.h>
 #include <kernwell/KWRect.h>
 
+#include <Vantrix/VxAgent.h>
 #include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
@@ -204,6 +210,93 @@ TEST_F(ReducedStillTest, AStillDecodedReducedDrawsAsItsWholePictureScaledWithinT
         EXPECT_TRUE(d.withinGoldenBounds()) << "worst " << d.worst << " at " << d.worstX << ", " << d.worstY
                                             << " channel " << d.worstChannel << "; " << d.beyondOne << " of "
                                             << d.pixels << " pixels beyond 1";
+    }
+}
+
+TEST_F(ReducedStillTest, AnElementShowingAStillFittedToItsFixedSizeAsksForThePixelsItsDrawnSizeNeeds)
+{
+    // Stills larger than the largest fixed size, 8192, are fitted to it: two
+    // picture pixels to a unit of the item. Shown at element scale 2 (its
+    // own pixels) a still is decoded whole, shown smaller as reduced as its
+    // drawn size allows. Each case goes the way a render pulls the element:
+    // its source fixes the proposed pixel transform, then draws through it.
+    const std::string square = path("square.png"), panorama = path("panorama.png");
+    writeFile(square, plexa::test::zeroPNG(16384));
+    writeFile(panorama, plexa::test::zeroPNG(16384, 2000));
+    struct Case {
+        const char* what;
+        const std::string* file;
+        std::uint32_t fixedWidth, fixedHeight;
+        double scale;
+        // Graph pixels per unit the element asks for and the frame comes at
+        // (2 picture pixels a unit, decoded at 1/reduction).
+        double asked;
+        std::uint32_t reduction; // 0: refused over the still budget
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"the square still at its own pixels", &square, 8192, 8192, 2.0, 2.0, 0,
+         "(16384 x 16384, 8 bits a component) would take 1024 MiB decoded at the size the frame shows it, more "
+         "than the 512 MiB a still may take"},
+        {"the square still at half the item's size", &square, 8192, 8192, 0.5, 0.5, 4, nullptr},
+        {"the panorama at its own pixels", &panorama, 8192, 1000, 2.0, 2.0, 1, nullptr},
+        {"the panorama at the item's size", &panorama, 8192, 1000, 1.0, 1.0, 2, nullptr},
+    };
+    QVCacheManager* cache = QVCacheManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cache->clearImageCache();
+        std::shared_ptr<FLStillClip> clip;
+        std::string reason;
+        ASSERT_EQ(FLStillClip::open(KWURL(KWString::fromUTF8(*c.file)), FLMediaLimits{}, clip, &reason), kFLNoErr)
+            << reason;
+        ASSERT_TRUE(clip->decodesAtFrameSize());
+        qvnodetest::NodeTestScene scene(nullptr, CMTimeMake(1, 25));
+        auto* footage = new QVFootage(nullptr, "still", 9301);
+        scene.addRootNodeBefore(footage, nullptr);
+        footage->setClip(clip);
+        EXPECT_EQ(footage->getFixedWidth(kCMTimeZero), c.fixedWidth);
+        EXPECT_EQ(footage->getFixedHeight(kCMTimeZero), c.fixedHeight);
+        auto* element = new QVImageElement(nullptr, "still", 9302);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+
+        QVRenderParams params;
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(true);
+        params.setRenderingTechnology(technology);
+        QVElementRender source(element, element, params);
+        VxRenderParameters vx(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        VxAgent agent(vx, true);
+        KWMatrix44Tmpl<double> m = drawnAt(c.scale);
+        source.fixPixelTransform(agent, &m, vx);
+        EXPECT_EQ(m[0][0], c.asked);
+        EXPECT_EQ(m[1][1], c.asked);
+        agent.setPixelTransform(m);
+
+        const std::uint64_t before = cache->getImageBytes();
+        const NBRef<NBNode> node = source.getNimbrel(agent);
+        const std::uint64_t added = cache->getImageBytes() - before;
+        if (c.reduction == 0) {
+            EXPECT_FALSE(node);
+            EXPECT_NE(clip->getLastError().find(c.refusal), std::string::npos) << clip->getLastError();
+            EXPECT_EQ(added, 0u) << "nothing cached";
+            continue;
+        }
+        ASSERT_TRUE(node) << clip->getLastError();
+        ASSERT_NE(agent.pixelTransform, nullptr);
+        EXPECT_EQ((*agent.pixelTransform)[0][0], 2.0 / c.reduction);
+        EXPECT_EQ((*agent.pixelTransform)[1][1], 2.0 / c.reduction);
+        // The picture's pixels at that reduction, rounded up, four bytes each.
+        const std::uint64_t w = (clip->getWidth() + c.reduction - 1) / c.reduction;
+        const std::uint64_t h = (clip->getHeight() + c.reduction - 1) / c.reduction;
+        EXPECT_GE(added, w * h * 4);
+        EXPECT_LE(added, w * h * 4 + 4096);
+        const std::shared_ptr<KWBitmap> corner = renderGraph(node, 16, 16);
+        ASSERT_TRUE(corner);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(std::memcmp(corner->getRowAddress(y) + 4 * x, "\0\0\0\0", 4), 0) << x << ", " << y;
     }
 }
 

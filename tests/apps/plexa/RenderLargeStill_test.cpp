@@ -3,7 +3,8 @@
 // decoded at the size the frame needs, so the render takes well under the
 // gigabyte its whole picture would. Its fixed size is held to the largest,
 // 8192 x 8192, and the picture is fitted to it: shown at twice that size,
-// at its own pixels, it is still decoded at half its size and renders.
+// at its own pixels, it would be decoded whole and is refused with the
+// reason.
 
 #include "PlexaTestRun.h"
 
@@ -112,7 +113,7 @@ constexpr long kPeakLimitKiB = 2048L * 1024;
 constexpr long kPeakLimitKiB = 768L * 1024;
 #endif
 
-TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndShownAtItsOwnPixelsItIsDecodedAtHalf)
+TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndShownAtItsOwnPixelsItIsRefused)
 {
     // The item is 8192 units high: 1080 / 8192; 2 shows its own pixels.
     const std::string fitted = project("fitted", "0.1318");
@@ -130,11 +131,15 @@ TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndSh
     EXPECT_EQ(frame->getWidth(), 1920);
     EXPECT_EQ(frame->getHeight(), 1080);
 
-    // Decoded whole it would take more than the 512 MiB a still may take
-    // and be refused; at half its size it is a quarter of that.
+    // At its own pixels it is decoded whole: more than the 512 MiB a still
+    // may take, so the render is refused before the pixels are decoded.
     const Run large = render(whole, _folder + "/whole.%04d.png");
-    EXPECT_EQ(large.exitCode, 0) << large.errors;
-    EXPECT_EQ(large.errors.find("would take"), std::string::npos) << large.errors;
+    EXPECT_EQ(large.exitCode, 1);
+    EXPECT_NE(large.errors.find("(16384 x 16384, 8 bits a component) would take 1024 MiB decoded at the size the "
+                                "frame shows it, more than the 512 MiB a still may take"),
+              std::string::npos)
+        << large.errors;
+    EXPECT_LT(large.peakKiB, kPeakLimitKiB) << "peak resident memory in KiB";
 }
 
 } // namespace renderlargestilltest
