@@ -1077,13 +1077,15 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     // across. The item's interpretation then replaces that ratio by its own
     // (the ratio of the two below), and the element that draws the item
     // takes its pixels back at the interpreted shape.
+    // A stream that states no ratio has square pixels.
     if (!_fileMissing) {
-        const double stated = clipPixelAspectRatio();
-        if (stated > 0.0 && stated != 1.0 && std::isfinite(1.0 / stated))
+        const double given = clipPixelAspectRatio();
+        const double stated = given > 0.0 && std::isfinite(1.0 / given) ? given : 1.0;
+        if (stated != 1.0)
             for (int row = 0; row < 4; ++row)
                 pixelTransform[row][0] /= stated;
         const double interpreted = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
-        if (stated > 0.0 && interpreted > 0.0 && std::isfinite(stated / interpreted)) {
+        if (interpreted > 0.0 && std::isfinite(stated / interpreted)) {
             const double e = stated / interpreted;
             if (e != 1.0)
                 for (int row = 0; row < 4; ++row)

@@ -214,6 +214,7 @@ TEST_F(RenderFootageFramesTest, PixelsInterpretedOtherThanTheMediaStatesTakeTheI
         {"1.5 taken as 0.9", {3, 2}, "0.9", 64.0 * 0.9},
         {"square taken as 0.9", {1, 1}, "0.9", 64.0 * 0.9},
         {"square taken as 1.5, widened", {1, 1}, "1.5", 64.0},
+        {"none stated, taken as 0.9", {0, 1}, "0.9", 64.0 * 0.9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
