@@ -1072,14 +1072,20 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     }
     pixelTransform[0][3] = (w / 2.0 + fixed.x * (left - right) / 2.0) * shrink;
     pixelTransform[1][3] = (h / 2.0 + fixed.y * (bottom - top) / 2.0) * shrink;
-    // Pixels the media states as of another shape than the item's
-    // interpretation: the frame's horizontal axis takes the ratio of the two.
-    // Interpreted as the media states them, nothing changes here; the item's
-    // own ratio is applied where its element is drawn.
+    // The media's frame comes in the shape its stream states: its object
+    // units are square, so a stated ratio r makes one unit 1/r of a pixel
+    // across. The item's interpretation then replaces that ratio by its own
+    // (the ratio of the two below), and the element that draws the item
+    // takes its pixels back at the interpreted shape.
+    // A stream that states no ratio has square pixels.
     if (!_fileMissing) {
-        const double stated = clipPixelAspectRatio();
+        const double given = clipPixelAspectRatio();
+        const double stated = given > 0.0 && std::isfinite(1.0 / given) ? given : 1.0;
+        if (stated != 1.0)
+            for (int row = 0; row < 4; ++row)
+                pixelTransform[row][0] /= stated;
         const double interpreted = _pixelAspectRatio->getValueAsDouble(kCMTimeZero);
-        if (stated > 0.0 && interpreted > 0.0 && std::isfinite(stated / interpreted)) {
+        if (interpreted > 0.0 && std::isfinite(stated / interpreted)) {
             const double e = stated / interpreted;
             if (e != 1.0)
                 for (int row = 0; row < 4; ++row)

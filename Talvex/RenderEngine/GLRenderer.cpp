@@ -706,16 +706,13 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
         NBRef<NBNode> node = footage->getNimbrelGraph(copy, renderer, colorSpace, N);
         if (!node)
             return emptyNode();
-        // An explicit pixel transform maps the footage as it is shown, its
-        // bounds widened by its pixel aspect ratio, onto the bitmap. Without
-        // one the bitmap's first pixel is the corner of the footage's bounds.
+        // An explicit pixel transform maps the footage as it is shown onto
+        // the bitmap: the frame's object units already have the shape of its
+        // pixels. Without one the bitmap's first pixel is the corner of the
+        // footage's bounds.
         Matrix P;
         if (params.hasPixelTransform()) {
-            const double aspect = params.state.pixelAspectRatio;
-            Matrix widen;
-            if (std::isfinite(aspect) && aspect > 0.0)
-                widen[0][0] = aspect;
-            P = params.getPixelTransform() * widen;
+            P = params.getPixelTransform();
         } else {
             Matrix corner;
             corner[0][3] = -rect.x;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -191,14 +192,14 @@ TEST_F(RenderFootageFramesTest, AStillAtAFixedSizeOtherThanItsOwnRendersAtThatSi
     }
 }
 
-TEST_F(RenderFootageFramesTest, PixelsInterpretedOtherThanTheMediaStatesChangeTheDrawnWidthByTheirRatio)
+TEST_F(RenderFootageFramesTest, PixelsInterpretedOtherThanTheMediaStatesTakeTheInterpretedShape)
 {
     // A 64 x 32 movie, red on the left half and blue on the right, whose
     // stream states its pixel aspect ratio, made a project of its own with
-    // square pixels. Interpreted as the media states it, the picture fills
-    // the frame; interpreted otherwise, its width is divided by (stated /
-    // interpreted), centred: 64 / 1.5 = 42.7 columns, 64 x 0.9 / 1.5 = 38.4,
-    // 64 x 0.9 = 57.6; a picture widened instead runs past both sides.
+    // square pixels. The item's interpretation alone decides the shape of
+    // its pixels, whatever the stream states: the picture is 64 x the
+    // interpreted ratio columns wide, centred: 0.9 gives 57.6, 0.6 gives
+    // 38.4; a ratio above 1 widens it past both sides.
     struct Row {
         const char* name;
         AVRational stated;
@@ -206,13 +207,14 @@ TEST_F(RenderFootageFramesTest, PixelsInterpretedOtherThanTheMediaStatesChangeTh
         double width;
     };
     const Row rows[] = {
-        {"0.9 as stated", {9, 10}, nullptr, 64.0},
-        {"0.9 taken as 0.6", {9, 10}, "0.6", 64.0 / 1.5},
-        {"1.5 as stated", {3, 2}, nullptr, 64.0},
-        {"1.5 taken as square", {3, 2}, "1", 64.0 / 1.5},
-        {"1.5 taken as 0.9", {3, 2}, "0.9", 64.0 * 0.9 / 1.5},
+        {"0.9 as stated", {9, 10}, nullptr, 64.0 * 0.9},
+        {"0.9 taken as 0.6", {9, 10}, "0.6", 64.0 * 0.6},
+        {"1.5 as stated, widened", {3, 2}, nullptr, 64.0},
+        {"1.5 taken as square", {3, 2}, "1", 64.0},
+        {"1.5 taken as 0.9", {3, 2}, "0.9", 64.0 * 0.9},
         {"square taken as 0.9", {1, 1}, "0.9", 64.0 * 0.9},
         {"square taken as 1.5, widened", {1, 1}, "1.5", 64.0},
+        {"none stated, taken as 0.9", {0, 1}, "0.9", 64.0 * 0.9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -272,6 +274,96 @@ TEST_F(RenderFootageFramesTest, PixelsInterpretedOtherThanTheMediaStatesChangeTh
             EXPECT_LT(left[2], 60);
             EXPECT_LT(right[0], 60);
             EXPECT_GT(right[2], 200);
+        }
+    }
+}
+
+TEST_F(RenderFootageFramesTest, AMovieWhosePixelsHaveItsProjectsShapeFillsTheFrameAndASquareProjectScalesItByItsRatio)
+{
+    // A 64 x 32 movie, red left of x = 16, green from 16 to 48, blue from 48,
+    // whose stream states its pixel aspect ratio, imported as a project of
+    // its own (so the project takes that ratio too), and the same project
+    // with square pixels. Pixels of the project's own shape fill the frame;
+    // in the square project the picture's width is multiplied by the ratio,
+    // centred: the green band is 32 x ratio columns wide and a picture
+    // widened past 64 columns covers the whole row.
+    struct Row {
+        const char* name;
+        AVRational stated;
+        bool squareProject;
+        double scale;
+    };
+    const Row rows[] = {
+        {"square in its own project", {1, 1}, false, 1.0},
+        {"0.9 in its own project", {9, 10}, false, 1.0},
+        {"1.5 in its own project", {3, 2}, false, 1.0},
+        {"square in a square project", {1, 1}, true, 1.0},
+        {"0.9 in a square project, narrowed", {9, 10}, true, 0.9},
+        {"1.5 in a square project, widened", {3, 2}, true, 1.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        mediafixtures::MovieSpec movie;
+        movie.codec = "ffv1";
+        movie.width = 64;
+        movie.height = 32;
+        movie.frames = 2;
+        movie.pixelAspect = row.stated;
+        movie.pixel = [](int, int x, int, std::uint8_t out[4]) {
+            out[0] = x < 16 ? 255 : 0;
+            out[1] = x >= 16 && x < 48 ? 255 : 0;
+            out[2] = x >= 48 ? 255 : 0;
+            out[3] = 255;
+        };
+        mediafixtures::writeMovie(at("bands.mov"), movie);
+        ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("bands.mov")) + " -o " + quoted(at("a.plxn")) +
+                                      " --overwrite")
+                      .exitCode,
+                  0);
+        std::stringstream text;
+        text << std::ifstream(at("a.plxn")).rdbuf();
+        std::string project = text.str();
+        const double stated = static_cast<double>(row.stated.num) / row.stated.den;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(project, found, std::regex("<pixelAspectRatio>([^<]*)</pixelAspectRatio>")));
+        EXPECT_NEAR(std::stod(found.str(1)), stated, 1e-6) << "the project takes the movie's ratio";
+        if (row.squareProject)
+            project = std::regex_replace(project, std::regex("<pixelAspectRatio>[^<]*</pixelAspectRatio>"),
+                                         "<pixelAspectRatio>1</pixelAspectRatio>");
+        std::ofstream(at("b.plxn"), std::ios::binary) << project;
+        for (const char* options : {"--cpu", "--gl"}) {
+            SCOPED_TRACE(options);
+            const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("b.plxn")) + " -o " +
+                                                                quoted(at("b.png")) + " --frames 0 --overwrite " + options);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(at("b.png"))));
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->getWidth(), 64);
+            ASSERT_EQ(got->getHeight(), 32);
+            ASSERT_EQ(got->getBytesPerRow(), 64u * 4u);
+            // The drawn columns and the green ones of the middle row.
+            const unsigned char* line = got->getRowAddress(16);
+            int first = -1, last = -1, greenFirst = -1, greenLast = -1;
+            for (int x = 0; x < 64; ++x) {
+                const unsigned char* p = line + 4 * x;
+                if (p[3] > 128) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+                if (p[3] > 128 && p[1] > 128) {
+                    greenFirst = greenFirst < 0 ? x : greenFirst;
+                    greenLast = x;
+                }
+            }
+            ASSERT_GE(first, 0);
+            ASSERT_GE(greenFirst, 0);
+            EXPECT_NEAR(last - first + 1, std::min(64.0, 64.0 * row.scale), 1.0);
+            EXPECT_NEAR(first + last + 1, 64, 1) << "centred";
+            // Two filtered edges: up to a column more than the band covers.
+            EXPECT_NEAR(greenLast - greenFirst + 1, 32.0 * row.scale, 1.5);
+            EXPECT_NEAR(greenFirst + greenLast + 1, 64, 1) << "the green band centred";
+            EXPECT_GT(line[4 * first], 200) << "red at the left edge";
+            EXPECT_GT(line[4 * last + 2], 200) << "blue at the right edge";
         }
     }
 }
