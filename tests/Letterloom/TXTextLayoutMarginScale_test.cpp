@@ -546,4 +546,31 @@ TEST_F(TXTextLayoutMarginScaleTest, TheLayoutFontTakesTheFittedFactorOnlyWhileTh
     expectTheFittedFactorOnlyWhileScaledToMargins(true, fontScale);
 }
 
+// The pinned typographic corners of a paragraph fitted to its margins, with
+// scale affecting layout: the glyph's box is set at the style's (2, 1.5)
+// times the fitted factor, so the corners take the box back by that factor
+// on the fitted axis only (carried back through the glyph's own matrix, the
+// box is the typographic box divided by it); with the scaling to margins
+// switched off, before the next layout pass, by the style's scale alone.
+TEST_F(TXTextLayoutMarginScaleTest, PinnedTypographicCornersTakeTheFittedFactorOutOnlyWhileScaledToMargins)
+{
+    const auto divisor = [](TXTextLayout& layer, const std::shared_ptr<TXTextStyle>&) {
+        TXTextObject& glyph = *layer.getTextObjects().front();
+        EXPECT_NE(glyph.uniChar, u'\n');
+        const QVRenderParams params{QVRenderState(kCMTimeZero)};
+        KWVector3<double> quad[4];
+        glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+        KWMatrix44Tmpl<double> inverse;
+        glyph.getInvTransformMatrix(inverse, params, true);
+        const KWVector3<double> low = inverse.transform(quad[0]);
+        const KWVector3<double> high = inverse.transform(quad[2]);
+        const KWRect<double>& box = glyph.getTypographicBounds();
+        EXPECT_GT(box.width, 0.0);
+        EXPECT_GT(box.height, 0.0);
+        EXPECT_NEAR(low.x * (box.width / (high.x - low.x)), box.x, 1e-6) << "the origin is divided alike";
+        return std::pair{box.width / (high.x - low.x), box.height / (high.y - low.y)};
+    };
+    expectTheFittedFactorOnlyWhileScaledToMargins(true, divisor);
+}
+
 } // namespace txtextlayoutmarginscale_test
