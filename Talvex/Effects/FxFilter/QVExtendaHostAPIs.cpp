@@ -655,6 +655,9 @@ bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRe
     if (!bitmap || _appTerminating->load(std::memory_order_acquire))
         return false;
     *bitmap = nullptr;
+    // The retrieval renders with the parameter handler's scene renderer.
+    if (_plugin && !_plugin->getParameterHandler().setupRenderer())
+        return false;
     auto* effect = dynamic_cast<QVEffect*>(_plugin);
     if (!effect)
         return false;
@@ -695,6 +698,9 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     if (!image || _appTerminating->load(std::memory_order_acquire))
         return false;
     *image = nullptr;
+    // The retrieval renders with the parameter handler's scene renderer.
+    if (_plugin && !_plugin->getParameterHandler().setupRenderer())
+        return false;
     auto* effect = dynamic_cast<QVEffect*>(_plugin);
     if (!effect)
         return false;
@@ -734,6 +740,7 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     QVRenderParams params(*contextParams);
     const std::int64_t fieldOrder = getFootageFieldOrder(params);
     params.setProcessControl(new QVProcessControl);
+    params.setSceneRenderer(handler.getRenderer());
     cleanup.params = &params;
     // The unfiltered source is the object's own picture; the input is
     // what the effects before this one make of it.

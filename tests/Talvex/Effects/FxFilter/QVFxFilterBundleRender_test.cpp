@@ -25,6 +25,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
 #include <Vantrix/VxSimpleCamera.h>
 
@@ -1112,6 +1113,60 @@ TEST_F(BundleRenderTest, TheInputAndTheSourceAtOtherTimesComeFromTheRendersInput
     EXPECT_TRUE(source->asked.empty());
     temporal->setIsRendering(0);
     temporal->contextManager()->popContext();
+}
+
+// Every input the temporal image API hands out is retrieved with the
+// parameter handler's scene renderer: the first retrieval of each kind makes
+// it, at 720 by 486, as an image parameter's first retrieval does.
+TEST_F(BundleRenderTest, EveryTemporalInputMakesTheHandlersSceneRenderer)
+{
+    const struct {
+        const char* what;
+        bool (*retrieve)(QVExtendaTemporalImageHandler&, const FxRenderInfo&, FxTime);
+    } kinds[] = {
+        {"a bitmap of the input",
+         [](QVExtendaTemporalImageHandler& t, const FxRenderInfo& info, FxTime time) {
+             FxBitmap* bitmap = nullptr;
+             return t.getInputBitmap(&bitmap, info, time) && bitmap;
+         }},
+        {"a region of the input",
+         [](QVExtendaTemporalImageHandler& t, const FxRenderInfo& info, FxTime time) {
+             FxBitmap* bitmap = nullptr;
+             const FxRect roi{1, 1, 4, 3};
+             return t.getInputBitmap(&bitmap, info, time, &roi, nullptr) && bitmap;
+         }},
+        {"an image-graph image of the input",
+         [](QVExtendaTemporalImageHandler& t, const FxRenderInfo& info, FxTime time) {
+             FxNimbrelImage* image = nullptr;
+             return t.getNimbrelImage(&image, false, info, time) && image;
+         }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        QVFxFilter* filter = echoOnClockLayer(_scene);
+        ASSERT_NE(filter, nullptr);
+        QVExtendaTemporalImageHandler* temporal = filter->getTemporalImageHandler();
+        ASSERT_NE(temporal, nullptr);
+        ASSERT_EQ(filter->getParameterHandler().getRenderer(), nullptr) << "none before the first retrieval";
+        filtertest::CPUParameters cpu;
+        KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
+        QVRenderParams params;
+        params.setTime(CMTimeMake(5, 25));
+        VxAgent agent(cpu.p, true);
+        temporal->setVantrixInput(KWPtr<VxImageSource>(source.get()), &agent, &params);
+        temporal->setIsRendering(1);
+        FxRenderInfo info;
+        info.depth = kFxDepth_FLOAT32;
+        FxTime time;
+        time.frame = 2.0;
+        EXPECT_TRUE(k.retrieve(*temporal, info, time));
+        const GLRenderer* renderer = filter->getParameterHandler().getRenderer();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->getWidth(), 720);
+        EXPECT_EQ(renderer->getHeight(), 486);
+        temporal->setIsRendering(0);
+        temporal->contextManager()->popContext();
+    }
 }
 
 /// A layer of the scene whose picture is the test pattern over `box`,
