@@ -57,8 +57,9 @@ TEST(addNimbrelViewMode, ChainsAndTheirParameters)
     for (const Case& c : cases) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, c.mode, kKWColorGamutRec709, working);
         EXPECT_EQ(className(tail.get()), c.head) << c.mode;
-        if (c.mode < 9)
+        if (c.mode < 9) {
             EXPECT_EQ(tail->GetInput(0), source.get()) << c.mode;
+        }
     }
     // The channel views' matrix columns: the chosen channel's column feeds
     // red, green and blue, the alpha column feeds alpha, the rest nothing.
