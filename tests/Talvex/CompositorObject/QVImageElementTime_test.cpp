@@ -64,6 +64,19 @@ struct Shot {
     }
     QVChannelObjectRoot* root() const { return dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel()); }
     CMTime frames(double n) const { return CMTimeMultiplyByFloat64(scene.getFrameDuration(), n); }
+    /// Render parameters at scene frame 1 with frame blending shown and two
+    /// motion-blur samples over a whole frame, in an sRGB working space: what
+    /// every retimed road needs to ask for frames of its own.
+    QVRenderParams retimedParams() const
+    {
+        QVRenderParams params;
+        params.setMotionBlurSamples(2);
+        params.setMotionBlurDuration(1.0);
+        params.setTime(frames(1));
+        params.setShowFrameBlending(true);
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        return params;
+    }
     /// Binds the footage, places the element (scene frames) and gives it
     /// its default retiming there.
     void place(std::int64_t offset, std::int64_t start, std::int64_t duration)
@@ -600,12 +613,7 @@ TEST(QVImageElementTime, RetimedFramesComeInTheSpaceAskedFor)
         // element would start an analysis of the clip on the analyser's thread,
         // whose vectors these frames are not about.
         shot.element->getRetimeSampling()->setValue(kCMTimeZero, sampling);
-        QVRenderParams params;
-        params.setMotionBlurSamples(2);
-        params.setMotionBlurDuration(1.0);
-        params.setTime(shot.frames(1));
-        params.setShowFrameBlending(true);
-        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        QVRenderParams params = shot.retimedParams();
         KWColorSpaceHandle space = KWColorSpaceCache::linearRec709();
         KWMatrix44Tmpl<double> transform;
         NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
@@ -635,12 +643,7 @@ TEST(QVImageElementTime, ARetimedElementShowingMissingMediaDrawsThePlaceholderEx
             ASSERT_TRUE(shot.footage->getIsFileMissing());
             ASSERT_FALSE(shot.footage->isSingleFrame());
             shot.element->getRetimeSampling()->setValue(kCMTimeZero, sampling);
-            QVRenderParams params;
-            params.setMotionBlurSamples(2);
-            params.setMotionBlurDuration(1.0);
-            params.setTime(shot.frames(1));
-            params.setShowFrameBlending(true);
-            params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+            QVRenderParams params = shot.retimedParams();
             if (host)
                 params.setPlaybackEngine(QVPlaybackEngine(kQVPlaybackEngineTypeHost));
             KWColorSpaceHandle space;
@@ -686,12 +689,7 @@ TEST(QVImageElementTime, ARetimedElementAsksEveryFrameForTheLayerItShows)
         ASSERT_NE(layer, nullptr);
         layer->setValue(kCMTimeZero, 2.0);
         shot.element->getRetimeSampling()->setValue(kCMTimeZero, sampling);
-        QVRenderParams params;
-        params.setMotionBlurSamples(2);
-        params.setMotionBlurDuration(1.0);
-        params.setTime(shot.frames(1));
-        params.setShowFrameBlending(true);
-        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        QVRenderParams params = shot.retimedParams();
         KWColorSpaceHandle space;
         KWMatrix44Tmpl<double> transform;
         ASSERT_TRUE(shot.element->getNimbrelGraph(params, nullptr, space, transform));
