@@ -574,6 +574,40 @@ TEST_F(TXTextLayoutPathTest, OtherMethodValuesActAsThePathAndTextWithoutWidthGet
     EXPECT_NEAR(blank->getPathLength(kCMTimeZero), 300.0, 1e-6);
 }
 
+// The path layout itself runs for the path method only: under any other
+// method value it neither builds the splines nor moves a glyph, even when
+// called directly (as text input does); under the path method the same
+// call carries the glyphs onto the circle.
+TEST_F(TXTextLayoutPathTest, ThePathLayoutLeavesGlyphsAloneUnderAnyOtherMethod)
+{
+    for (const int method : {0, 1, 3, 4, 7, 2}) {
+        SCOPED_TRACE(method);
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Round about", "DejaVuSans", 24.0);
+        set(*layer, TXTextLayout::kPathShapeID, 2);
+        set2D(*layer, TXTextLayout::kCircleRadiusID, 150.0, 150.0);
+        set(*layer, TXTextLayout::kLayoutMethodID, method);
+        ASSERT_EQ(layer->getLayoutMethod(), method);
+        ASSERT_FALSE(layer->isPathInitialized());
+        std::vector<KWVector3<double>> before;
+        for (const auto& glyph : layer->getTextObjects())
+            before.push_back(glyph->getPosition(kCMTimeZero));
+        layer->performLayoutWithPath(kCMTimeZero);
+        double moved = 0.0;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const KWVector3<double> p = layer->getTextObjects()[i]->getPosition(kCMTimeZero);
+            moved = std::max({moved, std::fabs(p.x - before[i].x), std::fabs(p.y - before[i].y),
+                              std::fabs(p.z - before[i].z)});
+        }
+        if (method == TXTextLayout::kLayoutPath) {
+            EXPECT_TRUE(layer->isPathInitialized());
+            EXPECT_GT(moved, 10.0) << "on the path the glyphs leave their line";
+        } else {
+            EXPECT_FALSE(layer->isPathInitialized());
+            EXPECT_EQ(moved, 0.0);
+        }
+    }
+}
+
 // On the path a glyph answers its path rotation; once the layer is
 // flattened only the turn about z is kept.
 TEST_F(TXTextLayoutPathTest, AFlattenedPathLayerKeepsOnlyTheTurnAboutZ)

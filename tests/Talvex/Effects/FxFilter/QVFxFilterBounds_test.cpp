@@ -456,6 +456,7 @@ struct RoadProbe {
     // context; the viewport; the texture it was given.
     bool inOwnContext = false;
     std::array<int, 4> viewport{};
+    std::array<float, 16> projection{};
     std::uint32_t outputTexture = 0;
     /// The plug-in says it can render on GL as well as on the processor.
     bool hardware = false;
@@ -553,6 +554,7 @@ public:
             p.outputTexture = static_cast<const FxTexture*>(output)->textureID;
             Rasterine::GL gl;
             gl.getIntegerv(0x0BA2, p.viewport.data()); // GL_VIEWPORT
+            gl.getFloatv(0x0BA7, p.projection.data()); // GL_PROJECTION_MATRIX
             gl.clearColor(0.25f, 0.5f, 0.75f, 1.0f);
             gl.clear(Rasterine::GLenums::kColorBufferBit);
             return true;
@@ -1045,6 +1047,12 @@ TEST_F(QVFxFilterRoadTest, OnGLThePlugInDrawsInTheThreadsOwnContextIntoAFramebuf
     ASSERT_EQ(p.inputKind, FxImage::kTexture);
     EXPECT_TRUE(p.inOwnContext) << "the plug-in draws in the thread's own context";
     EXPECT_EQ(p.viewport, (std::array<int, 4>{0, 0, 6, 4}));
+    // It draws in the output's domain, centred on the origin: x over
+    // [-3, 3], y over [-2, 2] (column-major ortho).
+    EXPECT_NEAR(p.projection[0], 2.0f / 6.0f, 1e-6f);
+    EXPECT_NEAR(p.projection[5], 2.0f / 4.0f, 1e-6f);
+    EXPECT_NEAR(p.projection[12], 0.0f, 1e-6f);
+    EXPECT_NEAR(p.projection[13], 0.0f, 1e-6f);
     EXPECT_NE(p.outputTexture, 0u);
     // The host's context is current again.
     EXPECT_EQ(Rasterine::currentContext(), context.get());
