@@ -326,6 +326,21 @@ void QVRigWidget::dropWidgetChannels()
     _snapshots.clear();
 }
 
+void QVRigWidget::dropSnapshotChannels()
+{
+    dropWidgetChannels();
+    for (QVChannelBase* channel : {static_cast<QVChannelBase*>(_activeSnapshotID),
+                                   static_cast<QVChannelBase*>(_snapshotsFolder)}) {
+        if (!channel)
+            continue;
+        if (QVChannelFolder* parent = channel->getParent())
+            parent->removeDescendant(channel);
+        delete channel;
+    }
+    _activeSnapshotID = nullptr;
+    _snapshotsFolder = nullptr;
+}
+
 QVSceneNode& QVRigWidget::operator=(const QVSceneNode& other)
 {
     const auto& source = dynamic_cast<const QVRigWidget&>(other);

@@ -730,6 +730,48 @@ TEST_F(RigWidgetTest, TheAspectRatioWidgetsFirstSnapshotIsTheActiveOne)
     EXPECT_NE(other->getValueAsDouble(kCMTimeZero), 70.0) << "the other ratio keeps its state";
 }
 
+TEST_F(RigWidgetTest, TheAspectRatioWidgetsValueIsReadBackWithoutAStoredRatio)
+{
+    ASSERT_NE(scene, nullptr);
+    // A project that never used the widget reads back without its channels
+    // (its body stays as it was).
+    QVScene* untouched = roundTrip("rig-aspect-untouched");
+    ASSERT_NE(untouched, nullptr);
+    QVRigWidgetAspectRatio* plain = aspectRatioWidget(*untouched);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getValueChannel(), nullptr);
+    EXPECT_EQ(plain->getActiveSnapshotChannel(), nullptr);
+    EXPECT_EQ(plain->getSnapshotsFolder(), nullptr);
+
+    // The project's ratio set to 2 with no ratio stored: the file holds the
+    // widget's value, and reading it back keeps it.
+    QVRigWidgetAspectRatio* ratio = aspectRatioWidget(*scene);
+    ASSERT_NE(ratio, nullptr);
+    bool changed = false;
+    ASSERT_TRUE(scene->setTargetDisplayAspectRatio(2.0, true, &changed));
+    ASSERT_TRUE(changed);
+    ASSERT_NE(ratio->getValueChannel(), nullptr);
+    ASSERT_EQ(ratio->numberOfSnapshots(), 0u);
+    ASSERT_EQ(ratio->getActiveSnapshotID(), 0u);
+    QVScene* read = roundTrip("rig-aspect-value");
+    ASSERT_NE(read, nullptr);
+    QVRigWidgetAspectRatio* readRatio = aspectRatioWidget(*read);
+    ASSERT_NE(readRatio, nullptr);
+    ASSERT_NE(readRatio->getValueChannel(), nullptr) << "the value is read back";
+    EXPECT_EQ(readRatio->getValueChannel()->getValueAsDouble(kCMTimeZero), 2.0);
+    ASSERT_NE(readRatio->getActiveSnapshotChannel(), nullptr);
+    EXPECT_EQ(readRatio->getActiveSnapshotID(), 0u);
+    ASSERT_NE(readRatio->getSnapshotsFolder(), nullptr);
+    EXPECT_EQ(readRatio->numberOfSnapshots(), 0u);
+
+    // The first ratio stored later starts from the value read.
+    QVRigSnapshot* first = readRatio->createSnapshotWithValue(16.0 / 9.0, kCMTimeZero);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(readRatio->getValueChannel()->getValueAsDouble(kCMTimeZero), 2.0);
+    EXPECT_EQ(readRatio->getActiveSnapshotID(), 0u);
+    EXPECT_FALSE(readRatio->doPassThrough(kCMTimeZero));
+}
+
 TEST_F(RigWidgetTest, EvaluationOnAnotherThreadWhileTheActiveSnapshotChanges)
 {
     ASSERT_NE(rig, nullptr);
