@@ -2186,9 +2186,15 @@ private:
     /// A glyph record's extrusion values, bevel profile, font and identity.
     void describeSolidGlyph(TXExtrude3DGlyph& record, TXTextObject& glyph, TXTextStyle& style,
                             const QV3DExtrusionProperties& extrusion, std::size_t position, const CMTime& time);
-    /// Extrudes the records into the builder's current group.
-    void extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuilder& builder, const QVRenderGraphState& state,
-                            TXExtrude3DGlyphSequence& sequence);
+    /// Opens the builder's 3D pass for the solid group, through the render's
+    /// camera when it has one, lit by the scene's lights when nothing above
+    /// the layer chose lights; returns the builder's lights before.
+    VxLightSet prepareSolidPass(const QVRenderParams& params, VxGraphBuilder& builder,
+                                const QVRenderGraphState& state);
+    /// Extrudes the records into the builder's current group, then gives the
+    /// builder its lights back and leaves the group.
+    void extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuilder& builder, TXExtrude3DGlyphSequence& sequence,
+                            const VxLightSet& builderLights);
     /// Reports the glyphs the extruder made nothing of.
     void reportGlyphsThatDidNotExtrude(TXExtrude3DGlyphSequence& sequence);
     /// The 3D geode that shows the solids: unlit, casting and receiving no

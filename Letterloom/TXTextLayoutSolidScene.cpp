@@ -151,6 +151,15 @@ VxLightSet lightsMovedBy(const KWMatrix44Tmpl<double>& worldToLayer, const VxLig
     return out;
 }
 
+/// The scene's frame size, the size of the 360-degree image a partition is
+/// rendered into inside an equirectangular group; 0, 0 outside a scene.
+std::pair<int, int> solidSceneSize(const QVScene* scene)
+{
+    if (!scene)
+        return {0, 0};
+    return {static_cast<int>(scene->getSettings().width), static_cast<int>(scene->getSettings().height)};
+}
+
 } // namespace
 
 void getBevelSize(double* width, double* depth, unsigned side, const QV3DExtrusionProperties& properties,
@@ -207,6 +216,7 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
 
     updateReferenceGlyphPositions(params);
     KWPtr<VxSolidGroup> group = makeSolidGroup(params, state, local);
+    const VxLightSet builderLights = prepareSolidPass(params, *builder, state);
     builder->addGroupAndMakeCurrent(KWPtr<VxGroup>(group));
 
     // Pan and ticker.
@@ -220,7 +230,7 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
 
     TXExtrude3DGlyphSequence sequence(getInstanceID(), state);
     addSolidGlyphs(params, state, pan, ticker, sequence, statistics);
-    extrudeSolidGlyphs(params, *builder, state, sequence);
+    extrudeSolidGlyphs(params, *builder, sequence, builderLights);
     reportGlyphsThatDidNotExtrude(sequence);
     setSolidGeodeProperties(params, state, *builder);
 }
@@ -529,11 +539,11 @@ void TXTextLayout::describeSolidGlyph(TXExtrude3DGlyph& record, TXTextObject& gl
     record.index = glyph.getID();
 }
 
-void TXTextLayout::extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuilder& solidBuilder,
-                                      const QVRenderGraphState& state, TXExtrude3DGlyphSequence& sequence)
+VxLightSet TXTextLayout::prepareSolidPass(const QVRenderParams& params, VxGraphBuilder& solidBuilder,
+                                          const QVRenderGraphState& state)
 {
-    // The 3D pass the glyphs open is lit by the scene's lights as well when
-    // nothing above the layer chose lights for it.
+    // The 3D pass is lit by the scene's lights as well when nothing above
+    // the layer chose lights for it.
     VxGraphBuilder* builder = &solidBuilder;
     const VxLightSet builderLights = builder->getLights();
     if (params.getShowLighting() && builderLights.lights.empty() && !state.shadowLights.lights.empty()) {
@@ -554,13 +564,26 @@ void TXTextLayout::extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuild
             builder->setLights(state.shadowLights);
         }
     }
+    // Through a camera inside a 360-degree group the pass is rendered into
+    // that group.
     const KWPtr<VxCamera>& camera = params.getCamera();
     if (camera) {
-        // The scene's frame size: the size of the 360-degree image a drop
-        // shadow's partition is rendered into inside an equirectangular group.
-        const QVScene* scene = getScene();
-        const int width = scene ? static_cast<int>(scene->getSettings().width) : 0;
-        const int height = scene ? static_cast<int>(scene->getSettings().height) : 0;
+        const auto [width, height] = solidSceneSize(getScene());
+        builder->prepare3d(params.getWorkingGamut(), KWPtr<const VxCamera>(camera), params.getLights(), width, height,
+                           false);
+    } else {
+        builder->prepare3d(params.getWorkingGamut(), KWPtr<const VxCamera>(), VxLightSet(), 0, 0, false);
+    }
+    return builderLights;
+}
+
+void TXTextLayout::extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuilder& solidBuilder,
+                                      TXExtrude3DGlyphSequence& sequence, const VxLightSet& builderLights)
+{
+    VxGraphBuilder* builder = &solidBuilder;
+    const KWPtr<VxCamera>& camera = params.getCamera();
+    if (camera) {
+        const auto [width, height] = solidSceneSize(getScene());
         sequence.process(builder, params.getWorkingGamut(), KWPtr<const VxCamera>(camera), params.getLights(), width,
                          height);
     } else {

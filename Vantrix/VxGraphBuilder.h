@@ -83,6 +83,13 @@ public:
     /// used when the partition lies inside an equirectangular group.
     void add3dFilter(VxImageFilter* filter, KWWorkingGamutValue workingGamut, const KWPtr<const VxCamera>& camera,
                      const VxLightSet& lights, int width, int height, bool equirect);
+    /// Opens a 3D partition for the objects that follow, unless one is open
+    /// and no new partition was asked for. With a camera inside an
+    /// equirectangular group, the partition's geode goes into that group, or
+    /// with equirect into a new equirectangular group of the camera, lights,
+    /// width and height; otherwise it goes into the partition group.
+    void prepare3d(KWWorkingGamutValue workingGamut, const KWPtr<const VxCamera>& camera, const VxLightSet& lights,
+                   int width, int height, bool equirect);
     /// The next flat object, group or 3D object starts a new partition.
     void partitionWorld();
     /// Replaces the lights placed into every new 3D partition.
@@ -146,8 +153,6 @@ private:
     KWPtr<VxGroup> createPartition();
     void makeNewPartition(bool attach);
     void prepare2d();
-    void prepare3d(KWWorkingGamutValue workingGamut, const KWPtr<const VxCamera>& camera, const VxLightSet& lights,
-                   int width, int height, bool equirect);
     void addChild(const KWPtr<VxSceneObject>& object);
     void push(const KWPtr<VxGroup>& group, bool synthesised);
     /// T(a)·VP(a)·T(a+1)·VP(a+1)·…·T(b) over the stack groups.

@@ -326,6 +326,21 @@ void QVRigWidget::dropWidgetChannels()
     _snapshots.clear();
 }
 
+void QVRigWidget::dropSnapshotChannels()
+{
+    dropWidgetChannels();
+    for (QVChannelBase* channel : {static_cast<QVChannelBase*>(_activeSnapshotID),
+                                   static_cast<QVChannelBase*>(_snapshotsFolder)}) {
+        if (!channel)
+            continue;
+        if (QVChannelFolder* parent = channel->getParent())
+            parent->removeDescendant(channel);
+        delete channel;
+    }
+    _activeSnapshotID = nullptr;
+    _snapshotsFolder = nullptr;
+}
+
 QVSceneNode& QVRigWidget::operator=(const QVSceneNode& other)
 {
     const auto& source = dynamic_cast<const QVRigWidget&>(other);
@@ -517,10 +532,16 @@ void QVRigWidget::setActiveSnapshot(std::uint32_t id, bool keepEdits)
     const std::uint32_t old = getActiveSnapshotID();
     if (old == id)
         return;
+    // The snapshots are looked up by their folders: a snapshot hidden from
+    // the list while it is dragged keeps its folder and its stored states.
+    const auto hasFolder = [this](std::uint32_t snapshotID) {
+        return snapshotID != 0 && _snapshotsFolder && _snapshotsFolder->getChildWithID(snapshotID);
+    };
+    const bool oldHasFolder = hasFolder(old);
     // An ID that names no snapshot (a stale file or undo) would leave the
     // rigged channels editing nothing: the active snapshot stays.
     QVRigSnapshot* snapshot = getSnapshotWithID(id);
-    if (id != 0 && !snapshot)
+    if (id != 0 && !snapshot && !hasFolder(id))
         return;
     makeSnapshotChannels();
     const bool opened = !_inActiveSnapshotChange;
@@ -536,7 +557,7 @@ void QVRigWidget::setActiveSnapshot(std::uint32_t id, bool keepEdits)
     if (QVScene* scene = getScene()) {
         scene->abortRenders(true);
         const std::vector<QVRigBehavior*> behaviors = getRigBehaviors();
-        const bool saveOld = old != 0 && getSnapshotWithID(old) && keepEdits;
+        const bool saveOld = oldHasFolder && keepEdits;
         for (QVRigBehavior* behavior : behaviors) {
             if (saveOld)
                 behavior->copyTargetToSnapshot(old);

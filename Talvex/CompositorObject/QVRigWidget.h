@@ -247,6 +247,9 @@ protected:
     void setKind(std::uint32_t kind) { _kind = kind; }
     /// Makes the snapshots folder and the active snapshot when missing.
     virtual void makeSnapshotChannels();
+    /// Removes and deletes the value channel, the active snapshot and the
+    /// snapshots folder with every snapshot.
+    void dropSnapshotChannels();
 
 private:
     /// Takes over the channels a copy of the node brought, or makes them.

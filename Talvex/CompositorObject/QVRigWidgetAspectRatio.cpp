@@ -9,9 +9,11 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint32.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,8 +124,51 @@ bool QVRigWidgetAspectRatio::setTargetDisplayAspectRatio(double ratio, bool keep
     return true;
 }
 
+namespace {
+
+// The widget's own channels in its object folder.
+std::vector<QVChannelBase*> arOwnChannels(QVRigWidgetAspectRatio& widget)
+{
+    std::vector<QVChannelBase*> channels;
+    for (QVChannelBase* channel : {static_cast<QVChannelBase*>(widget.getValueChannel()),
+                                   static_cast<QVChannelBase*>(widget.getActiveSnapshotChannel()),
+                                   static_cast<QVChannelBase*>(widget.getSnapshotsFolder())})
+        if (channel)
+            channels.push_back(channel);
+    return channels;
+}
+
+} // namespace
+
+bool QVRigWidgetAspectRatio::parseBegin(KWSerializerReadStream& stream)
+{
+    // The folder reader reads only into channels that exist, and a file
+    // saved after the ratio was set holds these without a snapshot element
+    // that would make them. They are made now, carrying the name-unset mark
+    // that reading a channel clears, so parseEnd can tell whether the file
+    // held them.
+    if (arOwnChannels(*this).empty()) {
+        makeSnapshotChannels();
+        for (QVChannelBase* channel : arOwnChannels(*this))
+            channel->setNameUnset(true);
+    }
+    return QVRigWidget::parseBegin(stream);
+}
+
 bool QVRigWidgetAspectRatio::parseEnd(KWSerializerReadStream& stream)
 {
+    const std::vector<QVChannelBase*> own = arOwnChannels(*this);
+    const bool noneRead = !own.empty() && std::all_of(own.begin(), own.end(), [](const QVChannelBase* channel) {
+        return channel->isNameUnset();
+    });
+    if (noneRead) {
+        // A project that never used the widget: it stays without them, and
+        // its body as it was.
+        dropSnapshotChannels();
+    } else {
+        for (QVChannelBase* channel : own)
+            channel->setNameUnset(false);
+    }
     for (const auto& snapshot : getSnapshots())
         snapshot->getRootFolder().setName(GetNameForAspectRatio(snapshot->getPosition()), false);
     return QVRigWidget::parseEnd(stream);

@@ -30,7 +30,12 @@ public:
     /// active. True.
     virtual bool setTargetDisplayAspectRatio(double ratio, bool keepEdits);
 
-    /// Names each snapshot from its position, then the widget's parseEnd.
+    /// Makes the value channel, the snapshots folder and the active snapshot
+    /// for the file's values to be read into, when the widget has none yet.
+    bool parseBegin(KWSerializerReadStream& stream) override;
+    /// Lets go of the channels parseBegin made when the file held none of
+    /// them; names each snapshot from its position; then the widget's
+    /// parseEnd.
     bool parseEnd(KWSerializerReadStream& stream) override;
     void didFinishLoadingIntoPlexaEffect() override;
 

@@ -317,13 +317,22 @@ std::map<std::uint32_t, Matrix> placedGlyphGroups(const VxSceneObject* scene)
 }
 
 /// The scene of the solid renderer below the first geode of a scene that
-/// shows one.
+/// shows glyphs, else below the first that shows one. (Text whose glyphs
+/// share one glow opens its 3D pass for the solid group first, then puts
+/// the glyphs into a partition of their own that carries the glow: the
+/// first partition holds only the group's lights.)
 const VxSceneObject* solidsBelow(const VxSceneObject* scene)
 {
+    const VxSceneObject* first = nullptr;
     for (VxSceneIterator<VxGeode, VxSceneIteratorAlways> it(const_cast<VxSceneObject*>(scene)); it; ++it)
-        if (const auto* inner = dynamic_cast<const VxRendererBase*>(it->texture().get()))
-            return inner->getScene().get();
-    return nullptr;
+        if (const auto* inner = dynamic_cast<const VxRendererBase*>(it->texture().get())) {
+            const VxSceneObject* solids = inner->getScene().get();
+            if (!placedGlyphGroups(solids).empty())
+                return solids;
+            if (!first)
+                first = solids;
+        }
+    return first;
 }
 
 TEST_F(TXTextLayoutSolidSceneSpacesTest, ALayerPrecomposedThroughTheScenesCameraStandsWhereTheLayerPutsIt)

@@ -280,6 +280,62 @@ TEST_F(TXTextLayoutSolidSceneTest, ADropShadowSeenThroughACameraIn360TakesTheSce
     }
 }
 
+/// Whether `object` holds `child` as one of its own children.
+bool holds(const VxSceneObject* object, const VxSceneObject* child)
+{
+    if (const auto* group = dynamic_cast<const VxGroup*>(object))
+        for (const KWPtr<VxSceneObject>& c : group->children())
+            if (c.get() == child)
+                return true;
+    return false;
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, PlainTextThroughACameraIn360IsRenderedIntoThe360Group)
+{
+    // Two glyphs without glow or shadow, built through a camera: inside a
+    // 360 group the geode that shows them is a child of that group; in a
+    // flat scene it stays where a flat scene puts it, in the partition
+    // group, and no equirectangular group appears.
+    for (const bool in360 : {true, false}) {
+        SCOPED_TRACE(in360 ? "inside a 360 group" : "flat scene");
+        std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB");
+        VxGraphBuilder::reserveAutomaticCompositeOrders();
+        KWPtr<VxGroup> world(new VxGroup());
+        VxAASettings antialiasing;
+        VxGraphBuilder builder(world, antialiasing);
+        KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+        KWPtr<Vx3DGroupForEquirect> around(
+            new Vx3DGroupForEquirect(KWPtr<const VxCamera>(camera), VxLightSet(), 1000, 500));
+        if (in360)
+            builder.addGroupAndMakeCurrent(KWPtr<VxGroup>(around));
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        params.setShowLighting(true);
+        params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+        params.setCamera(KWPtr<VxCamera>(camera));
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        layer->buildSolidScene(params, &builder, state);
+        if (in360)
+            builder.endInsertingIntoGroup();
+
+        const KWPtr<VxGeode>& geode = builder.get3dGeode();
+        ASSERT_TRUE(geode);
+        EXPECT_EQ(geode->numFilters(), 0);
+        const std::string all = VxGraphBuilder::dump(*builder.worldRoot());
+        EXPECT_EQ(count(all, "VxSolidRendererImageSource"), 1) << all;
+        EXPECT_EQ(count(all, "VxSolidGroup"), 1) << all;
+        const Vx3DGroupForEquirect* output = equirectHolding(builder.worldRoot().get(), geode.get());
+        if (in360) {
+            EXPECT_EQ(output, around.get()) << all;
+        } else {
+            EXPECT_EQ(output, nullptr) << all;
+            EXPECT_TRUE(holds(builder.worldRoot().get(), geode.get())) << all;
+            EXPECT_EQ(all.find("Vx3DGroupForEquirect"), std::string::npos) << all;
+        }
+    }
+}
+
 /// What a render thread builds of the layer at a time: the layer's own
 /// graph, the way the frame's build asks for it (under the layer's lock).
 std::string buildAt(TXTextLayout& layer, const CMTime& time)

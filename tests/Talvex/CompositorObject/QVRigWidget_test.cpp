@@ -303,6 +303,47 @@ TEST_F(RigWidgetTest, TheActiveSnapshotMovesOnlyToAKnownOtherSnapshot)
     EXPECT_EQ(slider->getActiveSnapshotID(), 0u);
 }
 
+TEST_F(RigWidgetTest, TheEditsOfAHiddenActiveSnapshotAreSavedIntoIt)
+{
+    ASSERT_NE(rig, nullptr);
+    // Snapshot 1 stores 10 and snapshot 2 stores 20; 1 is active and the
+    // rigged channel is edited to 33. While 1 is hidden from the list (a
+    // drag), making 2 active still saves the edit into 1: its folder and
+    // stored states are there. Without keeping edits nothing is saved.
+    for (const bool keepEdits : {true, false}) {
+        SCOPED_TRACE(keepEdits ? "keeping edits" : "not keeping edits");
+        QVRigWidget* slider = widget(keepEdits ? "Kept" : "Dropped", QVRigWidget::kSlider);
+        // Each case rigs a channel of its own.
+        QVChannel* rigged = component(keepEdits ? 0 : 1);
+        const auto value = [rigged] { return rigged->getValueAsDouble(kCMTimeZero); };
+        const auto set = [rigged](double v) { rigged->setValue(kCMTimeZero, v); };
+        QVRigBehavior* behavior = slider->addChannel(rigged, nullptr);
+        ASSERT_NE(behavior, nullptr);
+        set(10);
+        slider->setActiveSnapshot(2, true);
+        set(20);
+        slider->setActiveSnapshot(1, true);
+        ASSERT_EQ(value(), 10.0);
+        set(33);
+
+        QVRigSnapshot* first = slider->getSnapshotWithID(1);
+        ASSERT_NE(first, nullptr);
+        std::unique_ptr<QVRigSnapshot> hidden = slider->hideSnapshot(first);
+        ASSERT_EQ(hidden.get(), first);
+        ASSERT_EQ(slider->getSnapshotWithID(1), nullptr);
+        slider->setActiveSnapshot(2, keepEdits);
+        EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
+        EXPECT_EQ(value(), 20.0) << "snapshot 2's state is loaded";
+        slider->showSnapshot(std::move(hidden));
+
+        auto* stored = dynamic_cast<QVChannel*>(behavior->getChannelForSnapshot(1));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->getValueAsDouble(kCMTimeZero), keepEdits ? 33.0 : 10.0);
+        slider->setActiveSnapshot(1, true);
+        EXPECT_EQ(value(), keepEdits ? 33.0 : 10.0);
+    }
+}
+
 TEST_F(RigWidgetTest, MakingASnapshotActiveMovesAStillValueOntoItButLeavesAKeyedValueAsItIs)
 {
     ASSERT_NE(rig, nullptr);
@@ -687,6 +728,48 @@ TEST_F(RigWidgetTest, TheAspectRatioWidgetsFirstSnapshotIsTheActiveOne)
     auto* other = dynamic_cast<QVChannel*>(behavior->getChannelForSnapshot(2));
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other->getValueAsDouble(kCMTimeZero), 70.0) << "the other ratio keeps its state";
+}
+
+TEST_F(RigWidgetTest, TheAspectRatioWidgetsValueIsReadBackWithoutAStoredRatio)
+{
+    ASSERT_NE(scene, nullptr);
+    // A project that never used the widget reads back without its channels
+    // (its body stays as it was).
+    QVScene* untouched = roundTrip("rig-aspect-untouched");
+    ASSERT_NE(untouched, nullptr);
+    QVRigWidgetAspectRatio* plain = aspectRatioWidget(*untouched);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getValueChannel(), nullptr);
+    EXPECT_EQ(plain->getActiveSnapshotChannel(), nullptr);
+    EXPECT_EQ(plain->getSnapshotsFolder(), nullptr);
+
+    // The project's ratio set to 2 with no ratio stored: the file holds the
+    // widget's value, and reading it back keeps it.
+    QVRigWidgetAspectRatio* ratio = aspectRatioWidget(*scene);
+    ASSERT_NE(ratio, nullptr);
+    bool changed = false;
+    ASSERT_TRUE(scene->setTargetDisplayAspectRatio(2.0, true, &changed));
+    ASSERT_TRUE(changed);
+    ASSERT_NE(ratio->getValueChannel(), nullptr);
+    ASSERT_EQ(ratio->numberOfSnapshots(), 0u);
+    ASSERT_EQ(ratio->getActiveSnapshotID(), 0u);
+    QVScene* read = roundTrip("rig-aspect-value");
+    ASSERT_NE(read, nullptr);
+    QVRigWidgetAspectRatio* readRatio = aspectRatioWidget(*read);
+    ASSERT_NE(readRatio, nullptr);
+    ASSERT_NE(readRatio->getValueChannel(), nullptr) << "the value is read back";
+    EXPECT_EQ(readRatio->getValueChannel()->getValueAsDouble(kCMTimeZero), 2.0);
+    ASSERT_NE(readRatio->getActiveSnapshotChannel(), nullptr);
+    EXPECT_EQ(readRatio->getActiveSnapshotID(), 0u);
+    ASSERT_NE(readRatio->getSnapshotsFolder(), nullptr);
+    EXPECT_EQ(readRatio->numberOfSnapshots(), 0u);
+
+    // The first ratio stored later starts from the value read.
+    QVRigSnapshot* first = readRatio->createSnapshotWithValue(16.0 / 9.0, kCMTimeZero);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(readRatio->getValueChannel()->getValueAsDouble(kCMTimeZero), 2.0);
+    EXPECT_EQ(readRatio->getActiveSnapshotID(), 0u);
+    EXPECT_FALSE(readRatio->doPassThrough(kCMTimeZero));
 }
 
 TEST_F(RigWidgetTest, EvaluationOnAnotherThreadWhileTheActiveSnapshotChanges)
