@@ -94,6 +94,8 @@ TEST(QVValueCache, RemovesResizesAndKeepsClassesApart)
     cache.remove(PoseItem(1));
     EXPECT_FALSE(has(cache, 1));
     EXPECT_TRUE(has(cache, 2));
+    cache.remove(PoseItem(std::nextafter(2.0, 3.0)));
+    EXPECT_TRUE(has(cache, 2)) << "remove takes the exact key only";
     OtherItem other;
     EXPECT_FALSE(cache.find(2, other)) << "an item of another class is not copied";
     cache.resize(0);
@@ -136,6 +138,23 @@ TEST(QVValueCache, AnEditOfAnyCurveFlushesTheCache)
     double value = 0;
     ASSERT_TRUE(has(cache, 0.5, &value));
     EXPECT_EQ(value, 3.0);
+}
+
+// Made to keep its items through edits (the text layer's bounds by time,
+// which its owner flushes), the cache holds a result across a curve edit.
+TEST(QVValueCache, ACacheThatKeepsItsItemsIgnoresCurveEdits)
+{
+    QVCurveDouble curve;
+    QVValueCache<QVValueCacheItem> cache(5, QVValueCacheEdits::kKept);
+    cache.add(PoseItem(0.25, 1));
+    const std::uint64_t begun = cache.getFlushCount();
+    curve.setKeyframe(CMTimeMake(0, 30), 5.0);
+    PoseItem out;
+    EXPECT_TRUE(cache.find(0.25, out)) << "kept through the edit";
+    EXPECT_EQ(out.value, 1.0);
+    EXPECT_EQ(cache.getFlushCount(), begun);
+    cache.add(PoseItem(0.5, 2), begun);
+    EXPECT_EQ(cache.size(), 2);
 }
 
 TEST(QVValueCache, ThreadsAddingOneKeyLeaveOneItem)

@@ -1908,7 +1908,8 @@ TEST_F(TextInspectorTest, TheHUDRowLightsItsFourParagraphSegmentsAndFillsItsWell
 // In a project that works in Rec. 2020 the HUD row's well shows the text's
 // sRGB face colour in the Rec. 2020 space the layer's root reports for
 // parameter colours; a colour chosen in the well reaches both selected
-// layers converted back into sRGB.
+// layers, each converted into its own space (sRGB for the first, linear
+// Rec. 709 for the second).
 TEST_F(TextInspectorTest, TheHUDRowsWellWorksInTheColourSpaceTheLayersRootReports)
 {
     scene->setWorkingGamut(kKWWorkingGamutLinearRec2020);
@@ -1923,10 +1924,10 @@ TEST_F(TextInspectorTest, TheHUDRowsWellWorksInTheColourSpaceTheLayersRootReport
               static_cast<std::uint32_t>(KWColorSpaceCache::kRec2020));
     const KWColorSpaceHandle srgb = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB);
     const KWColorSpaceHandle wide = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kRec2020);
-    for (QVChannelColorNoAlpha* c : {colour, otherColour}) {
-        c->setColorSpaceID(KWColorSpaceCache::kSRGB);
+    colour->setColorSpaceID(KWColorSpaceCache::kSRGB);
+    otherColour->setColorSpaceID(KWColorSpaceCache::kLinearRec709);
+    for (QVChannelColorNoAlpha* c : {colour, otherColour})
         c->setColor(kCMTimeZero, KWColor(0.8f, 0.4f, 0.2f, 1.0f, srgb), false);
-    }
     YNBuildContext context(true, KWString("org.plexa.Talvex"));
     TXAlignmentColorController row(&first->getAlignmentCompound(), colour, &context);
     row.setDelegate(&delegate);
@@ -1945,8 +1946,9 @@ TEST_F(TextInspectorTest, TheHUDRowsWellWorksInTheColourSpaceTheLayersRootReport
     EXPECT_NEAR(well->colorWell()->color().blue, b, 1e-4);
 
     well->colorWell()->takeColor(ui::Color::rgb(0.8, 0.4, 0.2));
-    KWColor(0.8f, 0.4f, 0.2f, 1.0f, wide).getRGBA(srgb, r, g, b, a);
     for (QVChannelColorNoAlpha* c : {colour, otherColour}) {
+        SCOPED_TRACE(c->getColorSpaceID());
+        KWColor(0.8f, 0.4f, 0.2f, 1.0f, wide).getRGBA(c->getColorSpace(), r, g, b, a);
         const KWColor stored = c->getColor(kCMTimeZero);
         EXPECT_NEAR(stored.getRed(), r, 1e-4);
         EXPECT_NEAR(stored.getGreen(), g, 1e-4);
