@@ -126,6 +126,15 @@ protected:
         layer.invalidateLayout();
         layer.doLayout(QVRenderState(kCMTimeZero));
     }
+    /// Lays a layer already laid out in a line out again on a circle of
+    /// `radius` (path shape 2).
+    static void moveOntoACircle(TXTextLayout& layer, double radius)
+    {
+        set(layer, TXTextLayout::kPathShapeID, 2);
+        set2D(layer, TXTextLayout::kCircleRadiusID, radius, radius);
+        layer.setLayoutMethod(TXTextLayout::kLayoutPath);
+        relayOut(layer);
+    }
 
     static Placed placed(const TXTextLayout& layer, std::size_t i)
     {
@@ -241,10 +250,7 @@ TEST_F(TXTextLayoutPathTest, OnACircleAScaledGlyphIsCentredByItsScaledWidthOnce)
             EXPECT_NEAR(p.x, k * unscaled.getPosition(kCMTimeZero).x, 1e-6) << i;
             line.push_back({p.x, p.y, k * unscaled.advance, widthScale * unscaled.getAdvanceWidth(kCMTimeZero)});
         }
-        set(*layer, TXTextLayout::kPathShapeID, 2);
-        set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
-        layer->setLayoutMethod(TXTextLayout::kLayoutPath);
-        relayOut(*layer);
+        moveOntoACircle(*layer, kRadius);
         for (std::size_t i : inked(*layer)) {
             SCOPED_TRACE(i);
             const Placed want = onCircle(kRadius, line[i].x, line[i], true, false);
@@ -283,10 +289,7 @@ TEST_F(TXTextLayoutPathTest, TrackingMovesGlyphsOnThePathWithoutWideningThem)
     // 1e-3 on this circle and moves it by more than 0.05.
     ASSERT_GT(widest, 20.0) << "tracking widens the line advances";
 
-    set(*layer, TXTextLayout::kPathShapeID, 2);
-    set2D(*layer, TXTextLayout::kCircleRadiusID, kRadius, kRadius);
-    layer->setLayoutMethod(TXTextLayout::kLayoutPath);
-    relayOut(*layer);
+    moveOntoACircle(*layer, kRadius);
     for (std::size_t i : inked(*layer)) {
         SCOPED_TRACE(i);
         const LineGlyph& g = line[i];

@@ -227,6 +227,18 @@ const Vx3DGroupForEquirect* equirectHolding(const VxSceneObject* object, const V
     return nullptr;
 }
 
+/// Render parameters at time zero, lit, in linear Rec. 709, seen through
+/// `camera`.
+QVRenderParams litThrough(const KWPtr<VxSimpleCamera>& camera)
+{
+    QVRenderParams params;
+    params.setTime(kCMTimeZero);
+    params.setShowLighting(true);
+    params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+    params.setCamera(KWPtr<VxCamera>(camera));
+    return params;
+}
+
 TEST_F(TXTextLayoutSolidSceneTest, ADropShadowSeenThroughACameraIn360TakesTheScenesFrameSize)
 {
     // Two glyphs with one drop shadow, built through a camera inside a 360
@@ -259,11 +271,7 @@ TEST_F(TXTextLayoutSolidSceneTest, ADropShadowSeenThroughACameraIn360TakesTheSce
         KWPtr<Vx3DGroupForEquirect> around(
             new Vx3DGroupForEquirect(KWPtr<const VxCamera>(camera), VxLightSet(), 1000, 500));
         builder.addGroupAndMakeCurrent(KWPtr<VxGroup>(around));
-        QVRenderParams params;
-        params.setTime(kCMTimeZero);
-        params.setShowLighting(true);
-        params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
-        params.setCamera(KWPtr<VxCamera>(camera));
+        QVRenderParams params = litThrough(camera);
         QVRenderGraphState state;
         state.graphBuilder = &builder;
         layer->buildSolidScene(params, &builder, state);
@@ -308,11 +316,7 @@ TEST_F(TXTextLayoutSolidSceneTest, PlainTextThroughACameraIn360IsRenderedIntoThe
             new Vx3DGroupForEquirect(KWPtr<const VxCamera>(camera), VxLightSet(), 1000, 500));
         if (in360)
             builder.addGroupAndMakeCurrent(KWPtr<VxGroup>(around));
-        QVRenderParams params;
-        params.setTime(kCMTimeZero);
-        params.setShowLighting(true);
-        params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
-        params.setCamera(KWPtr<VxCamera>(camera));
+        QVRenderParams params = litThrough(camera);
         QVRenderGraphState state;
         state.graphBuilder = &builder;
         layer->buildSolidScene(params, &builder, state);
