@@ -21,6 +21,7 @@
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Shapes/PTTriangle.h>
 #include <Talvex/Shapes/QVQuadraticPath.h>
 
 #include <Vantrix/VxAgent.h>
@@ -395,6 +396,70 @@ TEST_F(TXShaderRenderTest, ANodeWithoutTrianglesOnlyClears)
     ASSERT_TRUE(drawnFromOutline(node));
     EXPECT_TRUE(static_cast<NBGLNode*>(node.get())->ClearsFirst());
     EXPECT_TRUE(static_cast<NBGLNode*>(node.get())->GetPrimitives().empty());
+}
+
+TEST_F(TXShaderRenderTest, EachVertexCarriesItsCurvePointItsPixelAndTheWayBackToTheCurve)
+{
+    // A front view and one whose perspective puts the glyph's right part
+    // behind the eye (w = 1 − 0.05 x, x in points): each vertex carries its
+    // pixel as set 1 (w 1), its shading as set 2, and rows 0, 1 and 3 of the
+    // map from pixels to curve space as sets 3 to 5, which take that pixel
+    // back to the vertex's own curve point (set 0). A triangle with a vertex
+    // behind the eye is left out, the rest of the glyph drawn.
+    Matrix front = scaleAndMove(14.0, 30, 40);
+    Matrix behind = front;
+    behind(3, 0) = -0.05;
+    QVRenderParams params = bestQuality(false);
+    params.setParameter(TXShaderRender::kForceCurvePathKey, nullptr);
+    for (const bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "part behind the eye" : "front view");
+        const Matrix& m = perspective ? behind : front;
+        TXShaderRender render(glyph, params);
+        const NBRef<NBNode> node = pull(render, m);
+        ASSERT_TRUE(drawnFromOutline(node));
+        ASSERT_NE(render.curveGlyph, nullptr);
+        const double c = 48.0 / 1000.0; // the glyph scale: points per path unit
+        std::size_t shaded = 0, inFront = 0;
+        for (const PTTriangle* t : render.curveGlyph->triangles()) {
+            if (!TXShaderRender::shadingOf(t->kind, t->shadingKind, true).drawn)
+                continue;
+            ++shaded;
+            bool visible = true;
+            for (const auto& v : t->v)
+                visible = visible && m(3, 0) * c * v.x + m(3, 1) * c * v.y + m(3, 3) > 0.0;
+            inFront += visible;
+        }
+        const auto& primitives = static_cast<NBGLNode*>(node.get())->GetPrimitives();
+        ASSERT_EQ(primitives.size(), 1u);
+        const NBGLNode::Primitive& p = primitives[0];
+        ASSERT_EQ(p.coordSets, 6);
+        EXPECT_EQ(p.vertices.size(), 3 * inFront);
+        if (perspective) {
+            EXPECT_GT(inFront, 0u);
+            EXPECT_LT(inFront, shaded) << "the glyph reaches behind the eye";
+        } else {
+            EXPECT_EQ(inFront, shaded);
+        }
+        ASSERT_EQ(p.sets.size(), 5 * p.vertices.size());
+        int wrong = 0;
+        for (std::size_t i = 0; i < p.vertices.size(); ++i) {
+            const NBGLNode::Vertex& v = p.vertices[i];
+            const NBVec4f* s = &p.sets[5 * i]; // sets 1 to 5
+            const NBVec4f pixel = s[0];
+            wrong += pixel.x != v.x || pixel.y != v.y || pixel.w != 1.0f;
+            wrong += (s[1].x != 0 && s[1].x != 1) || std::fabs(s[1].y) != 1 || (s[1].z != 0 && s[1].z != 1) ||
+                     s[1].w != 0;
+            auto dot = [&](const NBVec4f& r) {
+                return double(r.x) * pixel.x + double(r.y) * pixel.y + double(r.z) * pixel.z + double(r.w) * pixel.w;
+            };
+            const double w = dot(s[4]);
+            const double u = dot(s[2]) / w, vv = dot(s[3]) / w;
+            const double u0 = v.s / v.q, v0 = v.t / v.q;
+            wrong += std::fabs(u - u0) > 1e-3 * std::max(1.0, std::fabs(u0)) ||
+                     std::fabs(vv - v0) > 1e-3 * std::max(1.0, std::fabs(v0));
+        }
+        EXPECT_EQ(wrong, 0) << "of " << p.vertices.size() << " vertices";
+    }
 }
 
 TEST_F(TXShaderRenderTest, ObliqueViewsAreDrawnFinerAndEdgeOnNotAtAll)
