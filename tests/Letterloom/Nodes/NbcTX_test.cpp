@@ -153,6 +153,66 @@ TEST(NbcTX, ParametersAnswerChangedUnchangedAndMissing)
     EXPECT_EQ(rows[1][0], 0.0f);
 }
 
+TEST(NbcTX, AChangedParameterDropsCachedResultsAndAnUnchangedOneKeepsThem)
+{
+    // Each member and parameter: the value is set, set again, then changed
+    // in a way the member's change test sees. Only the answers 1 raise the
+    // node's generation (its cached results dropped).
+    struct Step {
+        Kind kind;
+        int index;
+        NBVec4f first, same, changed;
+        NBVec4f readBack; // what GetParameter answers after `changed`
+    };
+    const Step steps[] = {
+        {Kind::Alpha, 0, {1, 1, 1, 0.5f}, {7, 7, 7, 0.5f}, {1, 1, 1, 0.25f}, {1, 1, 1, 0.25f}},
+        {Kind::Color, 0, {1, 0.5f, 0.25f, 1}, {1, 0.5f, 0.25f, 1}, {1, 0.5f, 0.5f, 1}, {1, 0.5f, 0.5f, 1}},
+        {Kind::GlowMix, 0, {2, 3, 4, 5}, {2, 0, 0, 0}, {3, 0, 0, 0}, {3, 0, 0, 0}},
+        {Kind::GlowMix, 1, {0.5f, 1, 0.25f, 0.8f}, {0.5f, 1, 0.25f, 0.8f}, {0.5f, 1, 0.25f, 0.7f},
+         {0.5f, 1, 0.25f, 0.7f}},
+        {Kind::Modulate, 0, {1, 0.5f, 1, 0.5f}, {1, 0.5f, 1, 0.5f}, {0, 0.5f, 1, 0.5f}, {0, 0.5f, 1, 0.5f}},
+        {Kind::PremulColor, 0, {1, 0, 0, 0.5f}, {1, 0, 0, 0.5f}, {1, 0, 0, 1}, {1, 0, 0, 1}},
+    };
+    for (const Step& s : steps) {
+        NBRef<NBNode> n = makeNode(s.kind);
+        SCOPED_TRACE(::testing::Message() << n->GetClassName() << " parameter " << s.index);
+        auto set = [&](const NBVec4f& v) { return n->SetParameter(s.index, v.x, v.y, v.z, v.w); };
+        ASSERT_EQ(set(s.first), 1);
+        const unsigned long long g = n->GetGeneration();
+        EXPECT_EQ(set(s.same), 0);
+        EXPECT_EQ(n->GetGeneration(), g) << "cached results kept";
+        EXPECT_EQ(set(s.changed), 1);
+        EXPECT_GT(n->GetGeneration(), g) << "cached results dropped";
+        float out[4];
+        ASSERT_EQ(n->GetParameter(s.index, out), 0);
+        EXPECT_EQ(px(NBVec4f{out[0], out[1], out[2], out[3]}), px(s.readBack));
+        const unsigned long long h = n->GetGeneration();
+        EXPECT_EQ(n->SetParameter(5, 1, 1, 1, 1), -1);
+        EXPECT_EQ(n->GetGeneration(), h) << "a missing index changes nothing";
+    }
+}
+
+TEST(NbcTX, PixelForPixelMembersPassTheRectangleThroughForTheirInputsOnly)
+{
+    const NBRect r = NBRectMake4i(-3, 2, 6, 7);
+    for (Kind k : {Kind::Alpha, Kind::Color, Kind::GlowMix, Kind::Modulate, Kind::Subtract}) {
+        NBRef<NBNode> n = makeNode(k);
+        SCOPED_TRACE(n->GetClassName());
+        for (int input = 0; input < 3; ++input) {
+            const bool reads = input < inputsOf(k);
+            EXPECT_EQ(NBRectIsNull(n->GetDOD(nullptr, input, r)), !reads) << "input " << input;
+            EXPECT_EQ(NBRectIsNull(n->GetROI(nullptr, input, r)), !reads) << "input " << input;
+            if (reads) {
+                EXPECT_EQ(n->GetDOD(nullptr, input, r), r);
+                EXPECT_EQ(n->GetROI(nullptr, input, r), r);
+            }
+        }
+        EXPECT_EQ(n->GetOutput(nullptr), n.get());
+    }
+    NBRef<NBNode> fill = makeNode(Kind::PremulColor);
+    EXPECT_TRUE(NBRectIsNull(fill->GetROI(nullptr, 0, r)));
+}
+
 // The curve function's values, set on a node: the colour, (curve, sign, aa)
 // and the rows of the pixel-to-curve map.
 struct CurveCase {
