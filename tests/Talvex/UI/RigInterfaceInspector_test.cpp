@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/UI/QVRigEditWindowCtlr.h>
 #include <Talvex/UI/QVRigHUDCtlr.h>
+#include <Talvex/UI/QVRigWidgetHUDCtlr.h>
 #include <Talvex/UI/QVRigInspectorController.h>
 #include <Talvex/UI/QVRigSliderMaxCtlr.h>
 #include <Talvex/UI/QVRigSliderMinCtlr.h>
@@ -277,6 +278,37 @@ TEST_F(RigInterfaceInspectorTest, TheRigHUDShowsOneValuePerWidgetAndRebuildsOnWi
     EXPECT_EQ(rows().size(), 3u);
     EXPECT_GE(hud->viewController()->view()->frame().width(),
               QVAutoHUDController::defaultLabelWidth() + QVAutoHUDController::defaultParamWidth());
+}
+
+TEST_F(RigInterfaceInspectorTest, AWidgetsHUDShowsItsValueAndFollowsTheValueChannelWhenItIsMadeAgain)
+{
+    auto hud = QVHUDController::make<QVRigWidgetHUDCtlr>({slider});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    ASSERT_NE(hud->viewController(), nullptr);
+    std::vector<QVRigWidgetInspectorCtlr*> rows;
+    for (const auto& c : hud->viewController()->controllers())
+        if (auto* w = dynamic_cast<QVRigWidgetInspectorCtlr*>(c.get()))
+            rows.push_back(w);
+    ASSERT_EQ(rows.size(), 1u) << "one value row, for the widget";
+    QVRigWidgetInspectorCtlr* row = rows.front();
+    EXPECT_TRUE(row->isHUDForm());
+    EXPECT_EQ(row->widget(), slider);
+    ASSERT_NE(row->valueController(), nullptr);
+    EXPECT_EQ(row->valueController()->associatedChannel(), slider->getValueChannel());
+    EXPECT_EQ(row->editModeController(), nullptr) << "the value control only";
+    EXPECT_EQ(row->snapshotControllers(), nullptr);
+
+    // The widget takes another's kind (as undo restores it): its value
+    // channel is made again, and the HUD's next update follows it.
+    QVRigWidget* checkbox = rig->createWidget(QVRigWidget::kCheckbox);
+    ASSERT_NE(checkbox, nullptr);
+    const QVChannelBase* before = slider->getValueChannel();
+    static_cast<QVSceneNode&>(*slider) = static_cast<const QVSceneNode&>(*checkbox);
+    ASSERT_NE(slider->getValueChannel(), nullptr);
+    ASSERT_NE(slider->getValueChannel(), before);
+    row->update();
+    EXPECT_EQ(row->valueController()->associatedChannel(), slider->getValueChannel());
 }
 
 // --- Edit mode ----------------------------------------------------------------------------
