@@ -56,6 +56,7 @@
 #include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 #include <widgetry/WGTextField.h>
 
 #include <kernwell/KWHash128.h>
@@ -493,6 +494,33 @@ TEST_F(RigInterfaceTest, ADisabledStripIgnoresTheMouse)
     EXPECT_TRUE(made->isKindOfClass("QVRigWidgetSliderCtlr"));
 }
 
+TEST_F(RigInterfaceTest, TheStripSitsUnderTheSliderAndTheSliderBracketsItsActiveSnapshotChanges)
+{
+    makeSlider({0.2, 0.7}, 0.0);
+    // A row as the inspector makes it (the fixture's own strip is resized):
+    // the strip reaches three points past the slider on either side and
+    // three points up into it, 24 points high, beside the slider in its view.
+    QVRigWidgetSliderCtlr row(slider->getValueChannel(), &context);
+    const WGSlider* track = row.slider();
+    ASSERT_NE(track, nullptr);
+    ASSERT_GT(track->frame().width(), 0.0);
+    const ui::Rect s = track->frame();
+    const ui::Rect t = row.tagsView()->frame();
+    EXPECT_DOUBLE_EQ(t.minX(), s.minX() - 3);
+    EXPECT_DOUBLE_EQ(t.minY(), s.minY() + s.height() - 3);
+    EXPECT_DOUBLE_EQ(t.width(), s.width() + 6);
+    EXPECT_DOUBLE_EQ(t.height(), 24.0);
+    EXPECT_EQ(row.tagsView()->superview(), track->superview());
+
+    // A change of the value opens the widget's bracket of active-snapshot
+    // changes and its end closes it.
+    EXPECT_FALSE(slider->isInActiveSnapshotChange());
+    controller->aboutToChangeChannel(slider->getValueChannel());
+    EXPECT_TRUE(slider->isInActiveSnapshotChange());
+    controller->didChangeChannel();
+    EXPECT_FALSE(slider->isInActiveSnapshotChange());
+}
+
 // --- Creating widgets -------------------------------------------------------------------------------
 
 TEST_F(RigInterfaceTest, TheCreateButtonsAddOneWidgetEachInOneStep)
@@ -583,6 +611,48 @@ TEST_F(RigInterfaceTest, ParametersDroppedOnARigOfferTheRigItemsOfTheDropMenu)
     QVRigDropMenuTarget::rigDropMenuTargetForRig(rig).pasteToNewSlider();
     EXPECT_EQ(rig->descendantList().size(), 2u);
     scene->registerNode(rig);
+}
+
+TEST_F(RigInterfaceTest, ARigOffersItsItemsOnlyForItselfOrItsRootChannelAndForParametersAlone)
+{
+    QVDragManager& manager = QVDragManager::dragManager();
+    auto listOf = [](std::vector<QVFactoryBase*> objects) {
+        auto list = std::make_shared<QVPasteList>();
+        for (QVFactoryBase* o : objects)
+            list->append(new QVPasteEntry(o, dynamic_cast<KWSerializer*>(o), nullptr, KWString(), KWString(), 0));
+        return list;
+    };
+    struct Case {
+        const char* what;
+        QVObjectManipulator* target;
+        QVChannelBase* channel;
+        std::vector<QVFactoryBase*> dropped;
+        std::uint32_t answer;
+        std::size_t items;
+    };
+    const Case cases[] = {
+        {"on the rig", rig, nullptr, {component(0)}, 1, 3},
+        {"on the rig's root channel of another target", layer, rig->getRootChannel(), {component(0)}, 1, 3},
+        {"on another channel of the rig itself", rig, component(1), {component(0)}, 1, 3},
+        {"on another object's channel", layer, component(1), {component(0)}, 0, 0},
+        {"a parameter with a layer", rig, nullptr, {component(0), layer}, 0, 0},
+        {"nothing dropped", rig, nullptr, {}, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDropTargetInfo info;
+        info.scene = scene;
+        info.target = c.target;
+        info.channel = c.channel;
+        info.dragOperation = 1;
+        info.dropLocation = 1;
+        manager.clearDropMenu();
+        auto list = listOf(c.dropped);
+        EXPECT_EQ(rig->overrideDragManagerValidate(manager, *list, info), c.answer);
+        EXPECT_EQ(manager.dropMenuItemCount(), c.items);
+    }
+    manager.clearDropMenu();
+    QVRigDropMenuTarget::rigDropMenuTargetForRig(nullptr);
 }
 
 // --- The aspect-ratio list --------------------------------------------------------------------------
