@@ -259,6 +259,58 @@ TEST_F(QVFxFilterBoundsTest, TheRenderRectanglesFollowThePlugInsOutputAndThePixe
     expectRect(QVFxFilter::getAgentROI(bare), 0, 0, -1, -1, "no region");
 }
 
+TEST_F(QVFxFilterBoundsTest, TheOutputImageFollowsThePlugInsSizeOrKeepsTheInput)
+{
+    // An input of 100 × 80 at (4, 6): what the filter's output image is for
+    // each state of the filter and answer of its plug-in.
+    struct Case {
+        const char* what;
+        bool textLayer;
+        double mix;
+        int grow;           // the plug-in's growth; 0 declines the question
+        bool screenSpace;   // the plug-in works in the scene's frame
+        CMTime at;
+        KWRect<double> expected;
+    };
+    const KWRect<double> input(4.0, 6.0, 100.0, 80.0);
+    const CMTime inside = CMTimeMake(10, 25), outside = CMTimeMake(200, 25);
+    const Case cases[] = {
+        {"grown by 20 about the input", false, 1.0, 20, false, inside, {-6.0, -4.0, 120.0, 100.0}},
+        {"mix 0", false, 0.0, 20, false, inside, input},
+        {"outside the filter's time", false, 1.0, 20, false, outside, input},
+        {"the plug-in declines", false, 1.0, 0, false, inside, input},
+        {"an output of no width: the record's own origin", false, 1.0, -100, false, inside, {0.0, 0.0, -1.0, -1.0}},
+        {"the scene's frame", false, 1.0, 20, true, inside, {4.0 - 270.0, 6.0 - 140.0, 640.0, 360.0}},
+        {"the scene's frame, under text", true, 1.0, 20, true, inside, {4.0 - 270.0, 6.0 - 140.0 - 40.0, 640.0, 360.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* node = c.textLayer ? new QVTransformNode(&factoryOf(0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au),
+                                                       KWString("Title"), 0)
+                                 : new QVTransformNode(nullptr, KWString("Node"), 0);
+        QVFxFilter& filter = filterOn(node);
+        _served.plugIn->grow = c.grow;
+        _served.plugIn->properties.clear();
+        if (c.screenSpace)
+            _served.plugIn->properties = {{"TransformsFromLocalToScreenSpace", 1}};
+        auto* mix = dynamic_cast<QVChannel*>(
+            filter.getParameterHandler().channelWithID(QVExtendaParameterHandler::kMixID));
+        ASSERT_NE(mix, nullptr);
+        mix->setValue(kCMTimeZero, c.mix);
+        ASSERT_EQ(filter.getMixAmount(c.at), c.mix);
+        QVFxFilter::FilterBounds bounds;
+        bounds.inputImage = input;
+        filter.getBoundsWithInput(QVRenderState(c.at), bounds, 4096);
+        const KWRect<double>& r = bounds.outputImage;
+        EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}),
+                  std::vector<double>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}));
+        filter.setOwner(nullptr);
+        _scene.removeRootNode(node);
+        _filter.reset();
+        delete node;
+    }
+}
+
 TEST_F(QVFxFilterBoundsTest, ScreenSpacePlugInsGetTheScenesFrameAtTheRendersResolution)
 {
     QVFxFilter& filter = filterOn(new QVTransformNode(nullptr, KWString("Node"), 0));
