@@ -586,6 +586,24 @@ TEST(QVChannelMaterialMapTransform, ANewFolderAndItsChannels)
     EXPECT_EQ(copy.getNumberOfChildren(), folder.getNumberOfChildren());
 }
 
+// Taking the current placement as the defaults takes its values, down the
+// tree: a reset afterwards keeps them.
+TEST(QVChannelMaterialMapTransform, TheCurrentValuesBecomeTheDefaultsAndAlwaysSaved)
+{
+    QVChannelMaterialMapTransform folder(nullptr, KWString("t"), 7, 0);
+    folder.getTransformMode().setValue(kCMTimeZero, 1.0);
+    folder.getScale().getX().setValue(kCMTimeZero, 2.5);
+    ASSERT_EQ(folder.getTransformMode().getValueAsInt(kCMTimeZero), 1);
+    folder.setCurrentTransformValuesAsDefault();
+    EXPECT_TRUE(folder.testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_TRUE(folder.getScale().getX().testFlag(kQVChannelFlagAlwaysSave)) << "at any depth";
+    folder.getTransformMode().setValue(kCMTimeZero, 0.0);
+    folder.getScale().getX().setValue(kCMTimeZero, 4.0);
+    folder.resetToDefault();
+    EXPECT_EQ(folder.getTransformMode().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_DOUBLE_EQ(folder.getScale().getX().getValueAsDouble(kCMTimeZero), 2.5) << "a channel inside a folder too";
+}
+
 TEST(QVChannelMaterialMapTransform, SwitchingFontFollowingKeepsTheVisibleSize)
 {
     Placement p;
