@@ -2049,6 +2049,33 @@ TEST_F(QVMaterialPaintAndDistressTest, ThePaintsBumpGainIsTheStrokeGainByThePart
     }
 }
 
+// A paint's absorb part with a texture maps the texture's fixed average
+// (0.44, 0.45, 0.49) onto the paint colour and switches the adjustment on.
+TEST_F(QVMaterialPaintAndDistressTest, APaintsTexturedAbsorbAdjustsTheTextureToThePaintColour)
+{
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured);
+        FixturePaint paint;
+        paint.setPaintType(0);
+        paint.parts = textured ? array({dict({{"type", "absorb"}, {"image asset", asset("Combed", "Paint")}})})
+                               : array({part("absorb")});
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint);
+        ASSERT_EQ(m->getLayers().size(), 1u);
+        auto* absorb = dynamic_cast<AbsorbLayer*>(m->getLayers()[0].get());
+        ASSERT_TRUE(absorb);
+        EXPECT_EQ(absorb->useExtraTexture, textured) << "the colour-adjustment switch";
+        const auto& u = uniformsOf(*m, 0);
+        EXPECT_EQ(m->containsUniform(u.averageColor), textured);
+        if (!textured)
+            continue;
+        float lin[4];
+        KWColor(0.44f, 0.45f, 0.49f, 1.0f, KWColorSpaceCache::getColorSpaceByID(3))
+            .getRGBA(KWColorSpaceCache::linearRec709(), lin[0], lin[1], lin[2], lin[3]);
+        const double luma = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+        EXPECT_NEAR(value(*m, u.averageColor, 0), luma, 1e-4) << "the average's luma";
+    }
+}
+
 TEST_F(QVMaterialPaintAndDistressTest, TheNineCarPaintPresetsAndTheCustomFresnel)
 {
     // "Metal" from HSB (0.5, 0.5, 0.5).
