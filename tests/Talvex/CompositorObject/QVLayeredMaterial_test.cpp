@@ -445,6 +445,9 @@ TEST_F(QVLayeredMaterialTest, ReadingSetsUpEveryChannelOfTheMaterialWhateverTheF
         root.resetFoldFlag(0x400000 | 0x80000);
         root.resetFlag(0x8);
         root.setFlag(0x20 | 0x1);
+        m.getLayersFolder().resetFoldFlag(0x80000);
+        m.getSharedTransform()->setFoldFlag(0x400000);
+        m.getSharedTransform()->getTransformSource().resetFlag(kQVChannelFlagHidden);
     };
     auto m = make("chrome");
     upset(*m);
@@ -478,6 +481,11 @@ TEST_F(QVLayeredMaterialTest, ReadingSetsUpEveryChannelOfTheMaterialWhateverTheF
     EXPECT_EQ(read->presetChannel().getFlags(), kQVChannelFlagHidden | kQVChannelFlagNotSaved);
     EXPECT_TRUE(root.testFoldFlag(0x400000));
     EXPECT_TRUE(root.testFoldFlag(0x80000));
+    // The layered material's own: the layers folder, the shared placement
+    // and its source.
+    EXPECT_TRUE(read->getLayersFolder().testFoldFlag(0x80000));
+    EXPECT_FALSE(read->getSharedTransform()->testFoldFlag(0x400000));
+    EXPECT_TRUE(read->getSharedTransform()->getTransformSource().testFlag(kQVChannelFlagHidden));
 }
 
 } // namespace qvlayeredmaterial_test
