@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -176,8 +177,27 @@ void QVChannelMaterialMapTransform::updateLocalTransformChannelsVisibility()
     }
 }
 
+namespace {
+
+/// Every value channel below the folder, at any depth, takes its current
+/// value as its default.
+void qvSetDefaultsToCurrentValues(QVChannelFolder& folder)
+{
+    for (QVChannelBase* child : folder.getChildren()) {
+        if (auto* value = dynamic_cast<QVChannel*>(child))
+            value->setDefaultToCurrentValue();
+        if (auto* inner = dynamic_cast<QVChannelFolder*>(child))
+            qvSetDefaultsToCurrentValues(*inner);
+    }
+}
+
+} // namespace
+
 void QVChannelMaterialMapTransform::setCurrentTransformValuesAsDefault()
 {
+    // A reset goes back to the placement the folder holds now: its values
+    // and its state.
+    qvSetDefaultsToCurrentValues(*this);
     saveStateAsDefault();
     setFlag(kQVChannelFlagAlwaysSave);
     SetAlwaysSaveFlagOnDescendants(this);

@@ -874,6 +874,10 @@ KWPtr<VxMaterialLayer> QVMaterialPaintLayer::createAbsorbLayer(LayeredMaterialIn
                                                                     {"avgG", rt::PropertyList(double(0.45f))},
                                                                     {"avgB", rt::PropertyList(double(0.49f))}});
         setupTextureColorAdjustment(info, time, average, u);
+        // The absorb layer's colour-adjustment switch: the adjustment just
+        // set applies to its texture.
+        if (auto* absorb = dynamic_cast<AbsorbLayer*>(layer.get()))
+            absorb->useExtraTexture = true;
     }
     float c[4];
     paintComponents(getColor(info), paintWorkingSpace(info), c);

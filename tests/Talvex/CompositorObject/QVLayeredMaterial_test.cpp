@@ -430,6 +430,64 @@ TEST_F(QVLayeredMaterialTest, AMaterialReadFromAFileIsSetUpTheSameWayAndKeepsIts
     EXPECT_FALSE(read->isEdited()) << "reading marks nothing edited";
 }
 
+TEST_F(QVLayeredMaterialTest, ReadingSetsUpEveryChannelOfTheMaterialWhateverTheFileAndTheMaterialHeld)
+{
+    // Both the file and the material read into carry the opposite of every
+    // state the reading sets up.
+    auto upset = [](QVLayeredMaterial& m) {
+        m.facetAssignmentChannel().resetFlag(kQVChannelFlagHidden);
+        m.facetAssignmentChannel().setFlag(0x400000);
+        m.wrapAroundChannel().resetFlag(kQVChannelFlagHidden);
+        m.wrapAroundChannel().setFlag(0x400000);
+        m.presetChannel().setFlags(0x400000 | 0x4 | 0x10);
+        m.sequenceIDChannel().resetFlag(kQVChannelFlagNotHashed);
+        QVChannelFolder& root = *m.getRootChannel();
+        root.resetFoldFlag(0x400000 | 0x80000);
+        root.resetFlag(0x8);
+        root.setFlag(0x20 | 0x1);
+        m.getLayersFolder().resetFoldFlag(0x80000);
+        m.getSharedTransform()->setFoldFlag(0x400000);
+        m.getSharedTransform()->getTransformSource().resetFlag(kQVChannelFlagHidden);
+    };
+    auto m = make("chrome");
+    upset(*m);
+    const std::string file = write(*m);
+    auto read = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("chrome"), m->getInstanceID())));
+    upset(*read);
+    KWXMLReadStream stream(file.data(), file.size());
+    Reader reader(*read, QVMaterialBaseScope);
+    stream.pushHandler(&reader);
+    ASSERT_TRUE(stream.parse());
+
+    const QVChannelFolder& root = *read->getRootChannel();
+    struct Case {
+        const char* name;
+        const QVChannelBase& channel;
+        std::uint64_t flag;
+        bool set;
+    } cases[] = {{"facets hidden", read->facetAssignmentChannel(), kQVChannelFlagHidden, true},
+                 {"facets shown in the inspector", read->facetAssignmentChannel(), 0x400000, false},
+                 {"wrap around hidden", read->wrapAroundChannel(), kQVChannelFlagHidden, true},
+                 {"wrap around shown in the inspector", read->wrapAroundChannel(), 0x400000, false},
+                 {"root 0x8", root, 0x8, true},
+                 {"root 0x20 cleared", root, 0x20, false},
+                 {"root deselected", root, 0x1, false},
+                 {"sequence ID 0x80", read->sequenceIDChannel(), kQVChannelFlagNotHashed, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.channel.testFlag(c.flag), c.set) << c.name;
+    // "Material" carries the hidden flag and, as it was made, stays out of
+    // the file; nothing else.
+    EXPECT_EQ(read->presetChannel().getFlags(), kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+    EXPECT_TRUE(root.testFoldFlag(0x400000));
+    EXPECT_TRUE(root.testFoldFlag(0x80000));
+    // The layered material's own: the layers folder, the shared placement
+    // and its source.
+    EXPECT_TRUE(read->getLayersFolder().testFoldFlag(0x80000));
+    EXPECT_FALSE(read->getSharedTransform()->testFoldFlag(0x400000));
+    EXPECT_TRUE(read->getSharedTransform()->getTransformSource().testFlag(kQVChannelFlagHidden));
+}
+
 } // namespace qvlayeredmaterial_test
 
 namespace qvlayeredmaterial_test {
@@ -1203,6 +1261,33 @@ TEST_F(QVLayeredMaterialTest, TheStylesSeedIsWrittenReadAndTakenByAPreset)
     EXPECT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 12345.0);
     seeded.setPresetFromMaterial(*alone);
     EXPECT_EQ(style.getSeedChannel().getValueAsDouble(kCMTimeZero), 12345.0) << "no seed read: the style keeps its own";
+}
+
+// A preset is taken whole but as a preset: the material keeps its own ID and
+// root state, ends not edited whatever the source was, and the placements it
+// took are its defaults.
+TEST_F(QVLayeredMaterialTest, APresetKeepsTheRootsIDAndStateAndLeavesTheMaterialNotEditedWithItsPlacementsAsDefaults)
+{
+    auto m = make("target");
+    auto other = make("source");
+    other->getSharedTransform()->getTransformMode().setValue(kCMTimeZero, 1.0);
+    ASSERT_EQ(other->getSharedTransform()->getTransformMode().getValueAsInt(kCMTimeZero), 1);
+    other->setIsEdited(true, false);
+    ASSERT_NE(other->getInstanceID(), m->getInstanceID());
+    ASSERT_TRUE(m->getRootChannel()->testFlag(kQVChannelFlagNotSaved));
+    other->getRootChannel()->resetFlag(kQVChannelFlagNotSaved);
+    const std::uint32_t id = m->getInstanceID();
+
+    m->setPresetFromMaterial(*other);
+    EXPECT_EQ(m->getInstanceID(), id) << "the root keeps its ID";
+    EXPECT_TRUE(m->getRootChannel()->testFlag(kQVChannelFlagNotSaved)) << "and its 0x8";
+    EXPECT_FALSE(m->isEdited()) << "an edited source leaves a preset not edited";
+    EXPECT_EQ(m->getMaterialRoot().getMaterial(), m.get());
+    QVChannelEnum& mode = m->getSharedTransform()->getTransformMode();
+    EXPECT_EQ(mode.getValueAsInt(kCMTimeZero), 1);
+    mode.resetToDefault();
+    EXPECT_EQ(mode.getValueAsInt(kCMTimeZero), 1) << "the preset's placement is the default";
+    EXPECT_TRUE(m->getSharedTransform()->testFlag(kQVChannelFlagAlwaysSave));
 }
 
 // The seed is unsigned 32-bit: one above the largest signed value goes out

@@ -51,17 +51,30 @@ namespace qvmaterialbase_test {
 class ResettingOwner : public QVObjectManipulator {
 public:
     ResettingOwner() : QVObjectManipulator(nullptr) {}
-    void willResetMaterial(std::uint32_t) override { ++steps; }
+    void willResetMaterial(std::uint32_t) override
+    {
+        ++steps;
+        order += "will ";
+    }
     void doResetMaterial(std::uint32_t) override
     {
         ++steps;
+        order += "do ";
         for (QVChannelBase* c : material->getRootChannel()->getChildren())
             c->resetToDefault();
     }
-    void didResetMaterial(std::uint32_t) override { ++steps; }
+    void didResetMaterial(std::uint32_t) override
+    {
+        ++steps;
+        order += "did";
+        // The facets are back before the owner hears that the reset is done.
+        facetsAtDid = material->facetAssignmentChannel().getValueAsInt(kCMTimeZero);
+    }
     std::uint32_t getIndexOfMaterial(QVMaterialBase*) override { return 0; }
     QVMaterialBase* material = nullptr;
     int steps = 0;
+    std::string order;
+    int facetsAtDid = -1;
 };
 
 class QVMaterialBaseTest : public doctest::ProjectFileFixture {
@@ -131,9 +144,11 @@ TEST_F(QVMaterialBaseTest, AResetKeepsTheFacets)
     m->wrapAroundChannel().setValue(kCMTimeZero, 1.0);
     m->getRootChannel()->reset();
     EXPECT_EQ(owner.steps, 3);
+    EXPECT_EQ(owner.order, "will do did");
+    EXPECT_EQ(owner.facetsAtDid, 6);
     EXPECT_EQ(m->facetAssignmentChannel().getValueAsDouble(kCMTimeZero), 6.0);
     EXPECT_EQ(m->wrapAroundChannel().getValueAsDouble(kCMTimeZero), 0.0) << "the owner reset the rest";
-    EXPECT_FALSE(m->getDefaultName().empty());
+    EXPECT_EQ(m->getDefaultName(), QVLocalizedString("Material Default Name"));
     m->setOwner(nullptr);
 }
 
@@ -441,6 +456,120 @@ TEST_F(QVMaterialBaseTest, NoModificationIsAnnouncedWhileAMetalGradientLoads)
     m->getMaterialRoot().willModifyChannel(wrap, 0);
     EXPECT_GT(m->getStaticHashGeneration(), loading);
     m->setOwner(nullptr);
+}
+
+} // namespace qvmaterialbase_test
+
+#include <Talvex/CompositorObject/QVLightingStyle.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLightSet.h>
+#include <Vantrix/VxPolyMesh.h>
+#include <Vantrix/VxVramLimitsExceededMaterial.h>
+
+#include <kernwell/KWException.h>
+
+namespace qvmaterialbase_test {
+
+/// A material whose renderer material is made, refused or missing as the
+/// test says, and which keeps what the preview asked it for.
+class PreviewedMaterial : public QVLayeredMaterial {
+public:
+    enum class Answer { material, exception, nothing };
+    PreviewedMaterial() : QVLayeredMaterial(QVLayeredMaterial_Factory::getInstance(), KWString("p"), 0) {}
+    KWPtr<VxMaterial> makeVxMaterial(const QVRenderParams&, const QVRenderGraphState&,
+                                     const QVMaterialConstructionInfo& info, QVMaterialStatistics&) const override
+    {
+        asked = info;
+        ++calls;
+        if (answer == Answer::exception)
+            throw KWNullPointerException();
+        if (answer == Answer::nothing)
+            return KWPtr<VxMaterial>();
+        made = KWPtr<VxVramLimitsExceededMaterial>(new VxVramLimitsExceededMaterial());
+        made->color = KWVector4<double>(0.0, 0.5, 1.0, 1.0);
+        return made;
+    }
+    Answer answer = Answer::material;
+    mutable QVMaterialConstructionInfo asked;
+    mutable KWPtr<VxVramLimitsExceededMaterial> made;
+    mutable int calls = 0;
+};
+
+TEST_F(QVMaterialBaseTest, ThePreviewDrawsTheMaterialOnTheBlockUnderTheFirstLightSetWithoutShadows)
+{
+    const VxLightSet set = QVLightingStyle::getLightSet(1, KWGetWorkingColorSpace());
+    ASSERT_TRUE(std::any_of(set.lights.begin(), set.lights.end(), [](const VxLight& l) { return l.castsShadows; }))
+        << "the set itself has a light that casts shadows";
+    struct Case {
+        const char* name;
+        PreviewedMaterial::Answer answer;
+        KWVector4<double> color; // of the material drawn
+    } cases[] = {{"made", PreviewedMaterial::Answer::material, KWVector4<double>(0.0, 0.5, 1.0, 1.0)},
+                 {"refused: the flat yellow stand-in", PreviewedMaterial::Answer::exception,
+                  KWVector4<double>(1.0, 1.0, 0.0, 1.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewedMaterial m;
+        m.answer = c.answer;
+        QVRenderParams params;
+        QVRenderGraphState state;
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        m.buildRenderGraph(params, builder, state);
+
+        ASSERT_EQ(m.calls, 1);
+        const QVMaterialConstructionInfo& info = m.asked;
+        EXPECT_EQ(info.alpha.first, 1.0);
+        EXPECT_EQ(info.alpha.second, 1.0);
+        EXPECT_EQ(info.alpha.third, 1.0);
+        EXPECT_FALSE(info.shadowsOnly);
+        EXPECT_EQ(info.fontSize, 72.0);
+        EXPECT_EQ(info.matrixA, KWMatrix44Tmpl<double>());
+        EXPECT_EQ(info.matrixB, KWMatrix44Tmpl<double>());
+        EXPECT_EQ(info.position, KWVector3<double>(0.0, 0.0, 0.0));
+        EXPECT_EQ(info.bounds, KWRect<double>(-40.0, -40.0, 80.0, 80.0));
+        EXPECT_EQ(info.sequenceIndex, -1.0);
+        EXPECT_EQ(info.extrusionDepth, 20.0);
+        EXPECT_TRUE(info.preview);
+
+        ASSERT_EQ(builder.getLights().lights.size(), set.lights.size()) << "light set 1";
+        for (std::size_t i = 0; i < set.lights.size(); ++i) {
+            EXPECT_FALSE(builder.getLights().lights[i].castsShadows) << i;
+            EXPECT_EQ(builder.getLights().lights[i].intensity, set.lights[i].intensity) << i;
+        }
+
+        // Added as a 3D object: the last object of the 3D partition.
+        const VxGroup* group = dynamic_cast<const VxGroup*>(builder.getLastChildInCurrentGroup().get());
+        ASSERT_NE(group, nullptr) << "the group is added as a 3D object";
+        ASSERT_EQ(group->numChildren(), 2);
+        auto* material = dynamic_cast<const VxVramLimitsExceededMaterial*>(group->child(0).get());
+        ASSERT_NE(material, nullptr) << "the material first";
+        EXPECT_EQ(material->color, c.color);
+        EXPECT_EQ(material->parts(), 0xFF);
+        auto* mesh = dynamic_cast<VxPolyMesh*>(group->child(1).get());
+        ASSERT_NE(mesh, nullptr) << "then the block";
+        EXPECT_EQ(mesh, VxPolyMesh::superquadric(KWVector3<double>(40.0, 40.0, 20.0), KWVector3<double>(0.5, 0.5, 1.0),
+                                                 100)
+                            .get())
+            << "half-extents (40, 40, 20), exponents (0.5, 0.5, 1), 100 subdivisions";
+        EXPECT_EQ(mesh->getColor(), KWVector4<float>(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+
+    // No material at all is a fault of the build.
+    PreviewedMaterial m;
+    m.answer = PreviewedMaterial::Answer::nothing;
+    QVRenderParams params;
+    QVRenderGraphState state;
+    KWPtr<VxGroup> root(new VxGroup());
+    VxGraphBuilder builder(root, VxAASettings());
+    EXPECT_THROW(m.buildRenderGraph(params, builder, state), KWNullPointerException);
 }
 
 } // namespace qvmaterialbase_test

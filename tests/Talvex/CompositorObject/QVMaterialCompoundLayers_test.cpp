@@ -561,6 +561,78 @@ TEST_F(QVMaterialCompoundLayerTest, AbsorbLevelsAndBumpTexturesByQuality)
     }
 }
 
+TEST_F(QVMaterialCompoundLayerTest, ASpecularPartsColourModelAndItsShininessLevels)
+{
+    struct Case {
+        const char* model; // null: no "color model"
+        std::int32_t colorModel;
+        double shininessBlack, shininessWhite;
+    } cases[] = {{"surface", VxMaterialLayer::LerpWhiteToDiffuse, 0.0, 1.0},
+                 {"solid", VxMaterialLayer::Solid, 0.25, 1.0},
+                 {"image", VxMaterialLayer::Map, 0.0, 0.5},
+                 {"chrome", VxMaterialLayer::LerpWhiteToDiffuse, 0.1, 0.9}};
+    for (const Case& c : cases) {
+        PL::Dictionary entries{{"type", PL("specular")},
+                               {"color model", PL(c.model)},
+                               {"specular shininess black point", PL(c.shininessBlack)},
+                               {"specular shininess white point", PL(c.shininessWhite)}};
+        std::unique_ptr<QVLayeredMaterial> m;
+        FixtureLayer* layer = nullptr;
+        KWPtr<VxLayeredMaterial> made = buildParts(array({PL(entries)}), m, layer);
+        auto* s = dynamic_cast<SpecularMaterialLayer*>(made->getLayers()[0].get());
+        ASSERT_TRUE(s) << c.model;
+        EXPECT_EQ(s->colorModel, c.colorModel) << c.model;
+        EXPECT_TRUE(s->colorOperator) << c.model;
+        const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_NEAR(value(*made, u.specularShininessBlackLevel), c.shininessBlack, 1e-6) << c.model;
+        EXPECT_NEAR(value(*made, u.specularShininessWhiteLevel), c.shininessWhite, 1e-6) << c.model;
+        EXPECT_FALSE(made->containsUniform(u.specularIntensityBlackLevel)) << "no intensity map: no intensity levels";
+    }
+    // A view-dependent part takes its shininess from the layer's metal channel.
+    struct Metal : FixtureLayer {
+        Metal() : FixtureLayer(PL(), 41)
+        {
+            shiny = new QVChannelPercent(0.3, KWString("shiny"), this, 900, 0);
+        }
+        const QVChannelBase* getMetalShinyPercentChannel() const override { return shiny; }
+        QVChannelPercent* shiny = nullptr;
+    };
+    auto m = material();
+    auto* metal = new Metal;
+    metal->descriptions = array({dict({{"layers", array({dict({{"type", "specular"},
+                                                                 {"viewDependent", true},
+                                                                 {"specular shininess", 0.9}})})}})});
+    m->appendLayer(metal);
+    KWPtr<VxLayeredMaterial> made = build(*m);
+    ASSERT_EQ(made->getLayers().size(), 1u);
+    const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+    EXPECT_NEAR(value(*made, u.shininess), 0.3, 1e-6) << "the metal channel, not the part's shininess";
+}
+
+TEST_F(QVMaterialCompoundLayerTest, ABumpPartsGainAndWhetherItsMapIsAHeightMap)
+{
+    params.setRenderQuality(6);
+    struct Case {
+        const char* mapType; // null: none
+        bool height;
+    } cases[] = {{nullptr, true}, {"height map", true}, {"normal map", false}};
+    for (const Case& c : cases) {
+        PL::Dictionary entries{{"type", PL("bump")}, {"image asset", asset("Stone_bump", "Substance")}};
+        if (c.mapType)
+            entries.emplace("map type", PL(c.mapType));
+        std::unique_ptr<QVLayeredMaterial> m;
+        FixtureLayer* layer = nullptr;
+        KWPtr<VxLayeredMaterial> made = buildParts(array({PL(entries)}), m, layer);
+        ASSERT_EQ(made->getLayers().size(), 1u);
+        const auto& u = *VxMaterialLayerUniform::get(made.get(), made->getLayers()[0]);
+        EXPECT_NEAR(value(*made, u.bumpMapGain), 1.0, 1e-12) << "the layer's gain";
+        for (const SamplerAttributes* a : {attributes(*made, u.bumpMapLean1), attributes(*made, u.bumpMapLean2)}) {
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->bumpIsHeight, c.height) << (c.mapType ? c.mapType : "none");
+        }
+    }
+}
+
 TEST_F(QVMaterialCompoundLayerTest, PlacementModesAndTheRetiredPlacementOfOlderFiles)
 {
     FixtureLayer layer(PL(), 1);
@@ -1907,6 +1979,103 @@ TEST_F(QVMaterialPaintAndDistressTest, PaintAbsorbsItsColourAndWatercolorStartsW
     EXPECT_EQ(buildAlone(water, 1)->getLayers().size(), own + 1);
 }
 
+// The paint's diffuse part blends over or simple-multiplies; a "simple" part
+// is the compound layer's own, with every blend mode of the list.
+TEST_F(QVMaterialPaintAndDistressTest, APaintsDiffuseBlendsOverOrSimpleMultipliesUnlessThePartIsSimple)
+{
+    using Op = DiffuseMaterialLayer::ColorOperator;
+    struct Case {
+        PL part;
+        Op mode;
+        bool envIntensityOne;
+        const char* what;
+    } cases[] = {
+        {part("diffuse"), Op::OverDiffuseColor, true, "no blend mode"},
+        {dict({{"type", "diffuse"}, {"blend mode", "simple multiply"}}), Op::SimpleMultiplyDiffuseColor, true,
+         "simple multiply"},
+        {dict({{"type", "diffuse"}, {"blend mode", "multiply"}}), Op::OverDiffuseColor, true,
+         "any other mode is over"},
+        {dict({{"type", "diffuse"}, {"blend mode", "multiply"}, {"simple", true}, {"brightness", 0.5}}),
+         Op::MultiplyDiffuseColor, false, "a simple part: the compound layer's modes and brightness"},
+    };
+    for (const Case& c : cases) {
+        FixturePaint paint;
+        paint.setPaintType(0);
+        paint.parts = array({c.part});
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint);
+        ASSERT_EQ(m->getLayers().size(), 1u) << c.what;
+        auto* d = dynamic_cast<DiffuseMaterialLayer*>(m->getLayers()[0].get());
+        ASSERT_TRUE(d) << c.what;
+        EXPECT_EQ(d->getBlendMode(), static_cast<std::int32_t>(c.mode)) << c.what;
+        EXPECT_NEAR(value(*m, uniformsOf(*m, 0).envIntensity), c.envIntensityOne ? 1.0 : 0.5, 1e-12) << c.what;
+    }
+}
+
+// From the third enabled layer on, every renderer layer a paint part makes
+// draws only where the layers below are opaque; below that it keeps the
+// renderer's default.
+TEST_F(QVMaterialPaintAndDistressTest, PaintPartsDrawOnlyWhereOpaqueFromTheThirdEnabledLayerOn)
+{
+    const PL cases[] = {part("diffuse"), part("specular"), part("absorb")};
+    for (const PL& c : cases)
+        for (int before : {0, 1, 2, 3}) {
+            const std::string what = QVDescriptionString(c, "type") + " after " + std::to_string(before);
+            FixturePaint paint;
+            paint.setPaintType(0);
+            paint.parts = array({c});
+            KWPtr<VxLayeredMaterial> m = buildAlone(paint, before);
+            ASSERT_EQ(m->getLayers().size(), static_cast<std::size_t>(before + 1)) << what;
+            EXPECT_EQ(m->getLayers().back()->onlyWhereOpaque, before >= 2) << what;
+        }
+}
+
+// The bump gain takes the alpha clamped to [0, 1]; the part's "bump gain"
+// only when it has one.
+TEST_F(QVMaterialPaintAndDistressTest, ThePaintsBumpGainIsTheStrokeGainByThePartsGainAndTheClampedAlpha)
+{
+    struct Case {
+        double gain, alpha;
+        PL part;
+        double expected;
+    } cases[] = {{0.4, 1.0, dict({}), 0.4},
+                 {0.4, 0.5, dict({}), 0.2},
+                 {0.4, 0.5, dict({{"bump gain", 3.0}}), 0.6},
+                 {-2.0, 0.25, dict({{"bump gain", 0.5}}), -0.25}};
+    for (const Case& c : cases) {
+        FixturePaint paint;
+        paint.set(QVMaterialPaintLayer::kStrokeMapGainID, c.gain);
+        paint.set(QVMaterialPaintLayer::kAlphaID, c.alpha);
+        EXPECT_NEAR(paint.getBumpGain(c.part, kCMTimeZero, {}), c.expected, 1e-12) << c.gain << " " << c.alpha;
+    }
+}
+
+// A paint's absorb part with a texture maps the texture's fixed average
+// (0.44, 0.45, 0.49) onto the paint colour and switches the adjustment on.
+TEST_F(QVMaterialPaintAndDistressTest, APaintsTexturedAbsorbAdjustsTheTextureToThePaintColour)
+{
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured);
+        FixturePaint paint;
+        paint.setPaintType(0);
+        paint.parts = textured ? array({dict({{"type", "absorb"}, {"image asset", asset("Combed", "Paint")}})})
+                               : array({part("absorb")});
+        KWPtr<VxLayeredMaterial> m = buildAlone(paint);
+        ASSERT_EQ(m->getLayers().size(), 1u);
+        auto* absorb = dynamic_cast<AbsorbLayer*>(m->getLayers()[0].get());
+        ASSERT_TRUE(absorb);
+        EXPECT_EQ(absorb->useExtraTexture, textured) << "the colour-adjustment switch";
+        const auto& u = uniformsOf(*m, 0);
+        EXPECT_EQ(m->containsUniform(u.averageColor), textured);
+        if (!textured)
+            continue;
+        float lin[4];
+        KWColor(0.44f, 0.45f, 0.49f, 1.0f, KWColorSpaceCache::getColorSpaceByID(3))
+            .getRGBA(KWColorSpaceCache::linearRec709(), lin[0], lin[1], lin[2], lin[3]);
+        const double luma = 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+        EXPECT_NEAR(value(*m, u.averageColor, 0), luma, 1e-4) << "the average's luma";
+    }
+}
+
 TEST_F(QVMaterialPaintAndDistressTest, TheNineCarPaintPresetsAndTheCustomFresnel)
 {
     // "Metal" from HSB (0.5, 0.5, 0.5).
@@ -2221,6 +2390,128 @@ TEST_F(QVMaterialFinishTest, AFactoryMadeLayerHoldsItsChannelsWithTheirDefaults)
     findSpecularLayers(*built, found);
     ASSERT_FALSE(found.empty());
     EXPECT_TRUE(found.front()->reflectivityOperator);
+}
+
+// The ranges, names and map set-ups a finish layer's initialisation gives its
+// channels.
+TEST_F(QVMaterialFinishTest, TheFinishChannelsRangesNamesAndMapSetUps)
+{
+    using F = QVMaterialFinishLayer;
+    std::unique_ptr<QVChannelBase> made(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 64));
+    auto* layer = dynamic_cast<F*>(made.get());
+    ASSERT_TRUE(layer);
+    auto& folder = dynamic_cast<QVChannelFolder&>(*layer->getChildWithID(F::kAnisotropicFolderID));
+    auto valueChannel = [&](QVChannelBase* c) -> QVChannel& { return dynamic_cast<QVChannel&>(*c); };
+
+    struct Range {
+        const char* what;
+        QVChannel& channel;
+        double min, max, sliderMin, sliderMax; // NaN: not fixed here
+    };
+    const double any = std::nan("");
+    const Range ranges[] = {
+        {"reflectivity", valueChannel(layer->getChildWithID(F::kReflectivityID)), any, 3.4028234663852886e38, any, any},
+        {"bump depth", valueChannel(layer->getChildWithID(F::kBumpDepthID)), 0.0, 1000000.0, any, any},
+        {"grooviness", valueChannel(folder.getChildWithID(F::kGroovinessID)), -1.0, 1.0, -1.0, 1.0},
+    };
+    for (const Range& r : ranges) {
+        if (!std::isnan(r.min)) {
+            EXPECT_DOUBLE_EQ(r.channel.getMin(), r.min) << r.what;
+        }
+        EXPECT_DOUBLE_EQ(r.channel.getMax(), r.max) << r.what;
+        if (!std::isnan(r.sliderMin)) {
+            EXPECT_DOUBLE_EQ(r.channel.getSliderMin(), r.sliderMin) << r.what;
+        }
+        if (!std::isnan(r.sliderMax)) {
+            EXPECT_DOUBLE_EQ(r.channel.getSliderMax(), r.sliderMax) << r.what;
+        }
+    }
+
+    // The two-component channels: their components' names and ranges.
+    struct Component {
+        std::uint32_t id;
+        int index;
+        const char* name;
+        bool maxOne;
+    } components[] = {{F::kSpecularBrightnessID, 0, "Material Specular Brightness Lights", false},
+                      {F::kSpecularBrightnessID, 1, "Material Specular Brightness Environment", false},
+                      {F::kSpecularShininessID, 0, "Material Specular Shininess Lights", true},
+                      {F::kSpecularShininessID, 1, "Material Specular Shininess Environment", true}};
+    for (const Component& c : components) {
+        auto& part = dynamic_cast<QVChannel&>(
+            *dynamic_cast<QVChannelFolder&>(*layer->getChildWithID(c.id)).getChild(static_cast<std::size_t>(c.index)));
+        EXPECT_EQ(part.getName(), QVLocalizedString(c.name));
+        EXPECT_DOUBLE_EQ(part.getMin(), 0.0) << c.name;
+        EXPECT_DOUBLE_EQ(part.getSliderMax(), 1.0) << c.name;
+        if (c.maxOne) {
+            EXPECT_DOUBLE_EQ(part.getMax(), 1.0) << c.name;
+        }
+    }
+
+    // The anisotropic folder is open on fold flags 0x20004.
+    EXPECT_EQ(folder.getFoldFlags() & 0x20004u, 0x20004u);
+
+    // The maps: A for the two current value maps, B for the metallic map, C
+    // for the angle map; the retired maps wrap with item 1.
+    struct Map {
+        const char* what;
+        QVChannelMaterialLayerMap* map;
+        bool setUpA;
+    } maps[] = {{"intensity (A)", layer->specularIntensityImageChannel(), true},
+                {"shininess (A)", layer->specularShininessImageChannel(), true},
+                {"metallic (B)", layer->specularMetallicImageChannel(), false},
+                {"angle (C)", layer->anisotropicAngleImageChannel(), false}};
+    for (const Map& m : maps) {
+        ASSERT_TRUE(m.map) << m.what;
+        EXPECT_TRUE(m.map->getInvert().testFlag(kQVChannelFlagHidden)) << m.what;
+        EXPECT_DOUBLE_EQ(m.map->getWrapMode().getDefaultValue(), 1.0) << m.what;
+        const std::uint32_t fold = m.map->getFoldFlags();
+        EXPECT_EQ(fold & 0xBu, 0u) << m.what << ": fold flags 15 cleared";
+        EXPECT_EQ((fold & 0x4u) != 0, m.setUpA) << m.what;
+        EXPECT_EQ((fold & 0x20000u) != 0, m.setUpA) << m.what;
+        EXPECT_EQ(m.map->isEnabled(), !m.setUpA) << m.what;
+        EXPECT_EQ(m.map->testFlag(kQVChannelFlagAlwaysSave), m.setUpA) << m.what;
+    }
+    for (std::uint32_t id : {F::kIntensityImageDeprecatedID, F::kShininessImageDeprecatedID}) {
+        auto& retired = dynamic_cast<QVChannelMaterialLayerMap&>(*layer->getChildWithID(id));
+        EXPECT_DOUBLE_EQ(retired.getWrapMode().getValueAsDouble(kCMTimeZero), 1.0) << id;
+        EXPECT_EQ(retired.getFlags() & 0xAu, 0xAu) << id << " deprecated";
+    }
+    EXPECT_EQ(layer->getLastShownType(), -1);
+    std::unique_ptr<QVChannelBase> copy(layer->clone());
+    EXPECT_EQ(dynamic_cast<F&>(*copy).getLastShownType(), -1) << "a copy shows nothing yet";
+}
+
+// An older file's shininess pair converts as the intensity pair does; the
+// converted maps and the retired grooviness leave the inspector's hiding.
+TEST_F(QVMaterialFinishTest, AnOlderFilesShininessMapAndSelectionConvertLikeTheIntensitys)
+{
+    using F = QVMaterialFinishLayer;
+    std::unique_ptr<QVChannelBase> made(QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("x"), 65));
+    auto* layer = dynamic_cast<F*>(made.get());
+    ASSERT_TRUE(layer);
+    // As an older version wrote them: in use, and each carrying flags the
+    // conversion clears.
+    for (std::uint32_t id : {F::kShininessSelectionDeprecatedID, F::kShininessImageDeprecatedID,
+                             F::kIntensityImageDeprecatedID, F::kGroovinessDeprecatedID}) {
+        layer->getChildWithID(id)->resetFlag(0x2);
+        layer->getChildWithID(id)->setFlag(0x400000 | 0x8);
+    }
+    auto& oldShininess = dynamic_cast<QVChannelMaterialLayerMap&>(*layer->getChildWithID(F::kShininessImageDeprecatedID));
+    oldShininess.getWrapMode().setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel&>(*layer->getChildWithID(F::kShininessSelectionDeprecatedID)).setValue(kCMTimeZero, 1.0);
+    layer->convertDeprecatedChannels();
+
+    QVChannelMaterialLayerMap* shininess = layer->specularShininessImageChannel();
+    EXPECT_DOUBLE_EQ(shininess->getWrapMode().getValueAsDouble(kCMTimeZero), 2.0) << "map 13 taken into map 14";
+    EXPECT_TRUE(shininess->isEnabled()) << "the selection was on";
+    EXPECT_EQ(shininess->getFlags() & 0x40000Au, 0u);
+    EXPECT_EQ(layer->specularIntensityImageChannel()->getFlags() & 0x40000Au, 0u);
+    EXPECT_FALSE(layer->specularIntensityImageChannel()->isEnabled()) << "its selection was not in use";
+    for (std::uint32_t id : {F::kShininessSelectionDeprecatedID, F::kShininessImageDeprecatedID,
+                             F::kIntensityImageDeprecatedID, F::kGroovinessDeprecatedID})
+        EXPECT_EQ(layer->getChildWithID(id)->getFlags() & 0xAu, 0xAu) << id << " deprecated again";
+    EXPECT_FALSE(layer->getChildWithID(F::kGroovinessDeprecatedID)->testFlag(0x400000));
 }
 
 TEST_F(QVMaterialFinishTest, TheBumpGainAndInversionFollowTheKind)

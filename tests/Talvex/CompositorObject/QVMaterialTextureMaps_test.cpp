@@ -428,6 +428,120 @@ TEST_F(QVMaterialGradientTest, AGradientSelectionBindsItsTexture)
     EXPECT_FALSE(textureOf(*wider, topLayer(*wider))->getTextureToken().sameAs(disc->getTextureToken()));
 }
 
+// A radial gradient is drawn around the image's centre: the placement puts
+// the start at the centre, half the bounds' height up, scaled by 512 / L
+// beyond 512; the gradient's transform mode gives the basis.
+TEST_F(QVMaterialGradientTest, ARadialGradientsPlacementAndItsSettings)
+{
+    std::unique_ptr<QVLayeredMaterial> m(dynamic_cast<QVLayeredMaterial*>(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0)));
+    m->deleteDefaultLayers();
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("D"), 12);
+    m->pushLayer(diffuse);
+    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 1.0);
+    auto& gradient = dynamic_cast<QVChannelGradientWithTransform&>(*diffuse->gradientChannel());
+    gradient.getTypeChannel().setValue(kCMTimeZero, 1.0);
+    struct Case {
+        double sx, sy, ex, ey;
+        int transformMode;
+        double k, tx, ty; // bounds 200 × 100
+    } cases[] = {{0.0, 0.0, 100.0, 0.0, 0, 1.0, 0.0, 50.0}, {10.0, 20.0, 1034.0, 20.0, 1, 0.5, -5.0, 15.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ex);
+        gradient.getStartChannel().getX().setValue(kCMTimeZero, c.sx);
+        gradient.getStartChannel().getY().setValue(kCMTimeZero, c.sy);
+        gradient.getEndChannel().getX().setValue(kCMTimeZero, c.ex);
+        gradient.getEndChannel().getY().setValue(kCMTimeZero, c.ey);
+        gradient.getMapTransformMode().setValue(kCMTimeZero, c.transformMode);
+        KWPtr<VxLayeredMaterial> made = build(*m);
+        ASSERT_TRUE(made);
+        const KWPtr<VxMaterialLayer> top = made->getLayers().back();
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(made.get(), top);
+        double placement[16] = {};
+        ASSERT_TRUE(made->get(u.textureMapMatrix, placement));
+        const double expected[16] = {c.k, 0, 0, c.tx, 0, c.k, 0, c.ty, 0, 0, 1, 0, 0, 0, 0, 1};
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(placement[i], expected[i], 1e-9) << i;
+        double rect[4] = {};
+        ASSERT_TRUE(made->get(u.textureMap.textureRect, rect));
+        EXPECT_EQ(rect[0], 0.0);
+        EXPECT_EQ(rect[1], 0.0);
+        EXPECT_EQ(rect[2], 1024.0);
+        EXPECT_EQ(rect[3], 1024.0);
+        const VxMaterialSamplerInfo* disc = made->getSamplerInfo(u.textureMap.get());
+        ASSERT_TRUE(disc);
+        EXPECT_EQ(disc->getPixelTransform()(1, 3), 512.0);
+        EXPECT_EQ(disc->attributes.wrapMode, Tintwork::WrapClamp);
+        EXPECT_FALSE(disc->attributes.triplanar);
+        EXPECT_FALSE(disc->attributes.invert);
+        EXPECT_FALSE(disc->attributes.rotateSideTexture);
+        EXPECT_EQ(static_cast<int>(disc->attributes.placementBasis), c.transformMode);
+    }
+}
+
+// The noise is one texture per amount, 2048 by 16, placed by the matrix it
+// is given; its settings follow the placement of the map's own transform,
+// or of the other one when the map takes its transform from elsewhere.
+TEST(QVMaterialTextureMaps, TheNoiseIsBoundOncePerAmountWithTheSettingsOfItsPlacement)
+{
+    QVChannelMaterialMapTransform own(KWString("own"), nullptr, 1, 0, 0);
+    QVChannelMaterialMapTransform other(KWString("other"), nullptr, 2, 0, 0);
+    KWMatrix44Tmpl<double> placement;
+    placement(0, 3) = 7.0;
+    struct Case {
+        int ownPlacement, otherPlacement, source;
+        bool triplanar, quarterTurn;
+    } cases[] = {{0, 2, 0, true, true}, {1, 2, 0, true, false}, {2, 0, 0, false, false},
+                 {2, 0, 1, true, true},  {0, 2, 1, false, false}};
+    VxTextureStoreToken first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ownPlacement) + " " + std::to_string(c.otherPlacement) + " " +
+                     std::to_string(c.source));
+        own.getPlacement().setValue(kCMTimeZero, c.ownPlacement);
+        other.getPlacement().setValue(kCMTimeZero, c.otherPlacement);
+        own.getTransformSource().setValue(kCMTimeZero, c.source);
+        KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+        KWPtr<VxMaterialLayer> layer(new DiffuseMaterialLayer(5));
+        material->appendLayer(layer);
+        VxMaterialLayerUniform& u = const_cast<VxMaterialLayerUniform&>(*VxMaterialLayerUniform::get(material.get(), layer));
+        Add1DNoiseToMaterial(material.get(), &own, &other, 0.25f, u.textureMap, u.textureMapMatrix, placement,
+                             static_cast<Tintwork::TextureTransformBasis>(1));
+        const VxMaterialSamplerInfo* noise = material->getSamplerInfo(u.textureMap.get());
+        ASSERT_TRUE(noise);
+        EXPECT_TRUE(noise->attributes.used);
+        EXPECT_EQ(noise->attributes.triplanar, c.triplanar);
+        EXPECT_EQ(noise->attributes.rotateSideTexture, c.quarterTurn);
+        EXPECT_FALSE(noise->attributes.invert);
+        EXPECT_EQ(noise->attributes.wrapMode, Tintwork::WrapRepeat);
+        EXPECT_EQ(static_cast<int>(noise->attributes.placementBasis), 1);
+        EXPECT_FALSE(noise->attributes.gradient);
+        EXPECT_FALSE(noise->attributes.checkTransparency);
+        double rect[4] = {};
+        ASSERT_TRUE(material->get(u.textureMap.textureRect, rect));
+        EXPECT_EQ(rect[2], 2048.0);
+        EXPECT_EQ(rect[3], 16.0);
+        double matrix[16] = {};
+        ASSERT_TRUE(material->get(u.textureMapMatrix, matrix));
+        EXPECT_EQ(matrix[3], 7.0) << "the placement given";
+        double texture[16] = {};
+        ASSERT_TRUE(material->get(u.textureMap.textureMatrix, texture));
+        EXPECT_EQ(texture[0], 1.0);
+        EXPECT_EQ(texture[3], 0.0);
+        ASSERT_FALSE(noise->getTextureToken().empty());
+        if (first.empty())
+            first = noise->getTextureToken();
+        EXPECT_TRUE(noise->getTextureToken().sameAs(first)) << "one texture for the amount";
+    }
+    KWPtr<VxLayeredMaterial> material(new VxLayeredMaterial());
+    KWPtr<VxMaterialLayer> layer(new DiffuseMaterialLayer(5));
+    material->appendLayer(layer);
+    VxMaterialLayerUniform& u = const_cast<VxMaterialLayerUniform&>(*VxMaterialLayerUniform::get(material.get(), layer));
+    Add1DNoiseToMaterial(material.get(), &own, &other, 0.5f, u.textureMap, u.textureMapMatrix, placement,
+                         static_cast<Tintwork::TextureTransformBasis>(0));
+    EXPECT_FALSE(material->getSamplerInfo(u.textureMap.get())->getTextureToken().sameAs(first))
+        << "another amount, another texture";
+}
+
 TEST(QVChannelMaterialMapTransform, ANewFolderAndItsChannels)
 {
     QVChannelMaterialMapTransform folder(nullptr, KWString("t"), 7, 0);
@@ -470,6 +584,24 @@ TEST(QVChannelMaterialMapTransform, ANewFolderAndItsChannels)
     EXPECT_DOUBLE_EQ(copy.getFontScaleRatio(), 2.0);
     EXPECT_DOUBLE_EQ(copy.getScale().getBasisFontSize().getValueAsDouble(kCMTimeZero), 144.0);
     EXPECT_EQ(copy.getNumberOfChildren(), folder.getNumberOfChildren());
+}
+
+// Taking the current placement as the defaults takes its values, down the
+// tree: a reset afterwards keeps them.
+TEST(QVChannelMaterialMapTransform, TheCurrentValuesBecomeTheDefaultsAndAlwaysSaved)
+{
+    QVChannelMaterialMapTransform folder(nullptr, KWString("t"), 7, 0);
+    folder.getTransformMode().setValue(kCMTimeZero, 1.0);
+    folder.getScale().getX().setValue(kCMTimeZero, 2.5);
+    ASSERT_EQ(folder.getTransformMode().getValueAsInt(kCMTimeZero), 1);
+    folder.setCurrentTransformValuesAsDefault();
+    EXPECT_TRUE(folder.testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_TRUE(folder.getScale().getX().testFlag(kQVChannelFlagAlwaysSave)) << "at any depth";
+    folder.getTransformMode().setValue(kCMTimeZero, 0.0);
+    folder.getScale().getX().setValue(kCMTimeZero, 4.0);
+    folder.resetToDefault();
+    EXPECT_EQ(folder.getTransformMode().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_DOUBLE_EQ(folder.getScale().getX().getValueAsDouble(kCMTimeZero), 2.5) << "a channel inside a folder too";
 }
 
 TEST(QVChannelMaterialMapTransform, SwitchingFontFollowingKeepsTheVisibleSize)
