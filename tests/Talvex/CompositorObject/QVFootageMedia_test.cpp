@@ -1350,22 +1350,24 @@ TEST_F(QVFootageMediaPresets, AMovieOfAPresetsSizeKeepsItsRateAndTakesThePresets
 
 TEST_F(QVFootageMediaPresets, APresetsRateStretchesTheElementsAsLongAsTheMediaAndKeepsTrimmedOnes)
 {
-    // A 25 fps scene of another size shows ten frames of a sequence of no
-    // preset's size at its rate (0.4 s). The sequence is replaced by one of
-    // the 24 fps preset's size: the element as long as the media follows to
-    // 10/24 s, the one trimmed to 0.2 s keeps its length.
+    // A 48 fps scene of another size shows twelve frames of a sequence of
+    // no preset's size at its rate (0.25 s). The sequence is replaced by one
+    // of the 24 fps preset's size (0.5 s): the element as long as the media
+    // follows, the one trimmed to 0.125 s keeps its length.
     QVScene scene(nullptr);
     scene.getSettings().width = 64;
     scene.getSettings().height = 48;
-    scene.getSettings().setFrameRate(25.0, false);
+    scene.getSettings().setFrameRate(48.0, false);
     auto* footage = new QVFootage(nullptr, "sequence", 6901);
     scene.addRootNodeBefore(footage, nullptr);
-    footage->setClip(movie("/media/first[001-010].png", 10, CMTimeMake(1, 30), 37, 23));
-    ASSERT_DOUBLE_EQ(footage->getUserFrameRate(), 25.0);
-    ASSERT_NEAR(seconds(footage->getTimeExtent().duration), 0.4, 1e-9);
+    // Test clips keep their frame duration when given a rate: each is made
+    // at the rate it is to take.
+    footage->setClip(movie("/media/first[001-012].png", 12, CMTimeMake(1, 48), 37, 23));
+    ASSERT_DOUBLE_EQ(footage->getUserFrameRate(), 48.0);
+    ASSERT_NEAR(seconds(footage->getTimeExtent().duration), 0.25, 1e-9);
     std::vector<QVImageElement*> elements;
     std::uint32_t id = 6902;
-    for (const double length : {0.4, 0.2}) {
+    for (const double length : {0.25, 0.125}) {
         auto* element = new QVImageElement(nullptr, "shot", id++);
         scene.addRootNodeBefore(element, nullptr);
         element->setFootage(footage, false, 0);
@@ -1374,11 +1376,11 @@ TEST_F(QVFootageMediaPresets, APresetsRateStretchesTheElementsAsLongAsTheMediaAn
     }
     scene.recalcDependencies();
 
-    footage->setClip(movie("/media/second[001-010].png", 10, CMTimeMake(1, 30), 150, 90));
+    footage->setClip(movie("/media/second[001-012].png", 12, CMTimeMake(1, 24), 150, 90));
     EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 24.0);
-    EXPECT_NEAR(seconds(footage->getTimeExtent().duration), 10.0 / 24.0, 1e-9);
-    EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 10.0 / 24.0, 1e-6) << "as long as the media";
-    EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 0.2, 1e-6) << "trimmed";
+    EXPECT_NEAR(seconds(footage->getTimeExtent().duration), 0.5, 1e-9);
+    EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 0.5, 1e-6) << "as long as the media";
+    EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 0.125, 1e-6) << "trimmed";
 }
 
 } // namespace qvfootagemediatest
