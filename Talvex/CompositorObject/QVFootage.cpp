@@ -947,7 +947,10 @@ NBRef<NBNode> QVFootage::getPlaceHolderNimbrelGraph(const QVRenderParams& params
 NBRef<NBNode> QVFootage::getErrorNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,
                                               KWMatrix44Tmpl<double>& pixelTransform)
 {
-    return centredPictureGraph(createErrorBitmap(params, params.getWorkingColorSpace()), colorSpace, pixelTransform);
+    // Drawn in the space the caller asks for; without one, in linear
+    // Rec. 709, which the caller is then told.
+    const KWColorSpaceHandle space = colorSpace.isNull() ? KWColorSpaceCache::linearRec709() : colorSpace;
+    return centredPictureGraph(createErrorBitmap(params, space), colorSpace, pixelTransform);
 }
 
 NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, const CMTime& mediaTime,

@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/state/QVProjectPresetManager.h>
@@ -63,6 +64,13 @@ bool ftSceneHasSize(const QVScene* scene, std::int32_t width, std::int32_t heigh
     return bounds.width == width && bounds.height == height;
 }
 
+/// The rate a scene shows its frames at: 29.97 for an NTSC 30 (the rate
+/// project presets are matched against); 0 without a scene.
+double ftSceneDisplayRate(const QVScene* scene)
+{
+    return scene ? scene->getSettings().getDisplayFrameRate() : 0.0;
+}
+
 /// The rate an image sequence (or a still of many frames) takes from the
 /// project: a preset of its size (or the scene's own display rate when the
 /// scene has that size), else the scene's display rate; `fallback` without
@@ -70,13 +78,16 @@ bool ftSceneHasSize(const QVScene* scene, std::int32_t width, std::int32_t heigh
 double ftProjectRateForSize(const QVScene* scene, std::int32_t width, std::int32_t height, double fallback)
 {
     double rate = 0.0;
-    if (GetMatchingPresetInfo(width, height, scene, &rate, nullptr, nullptr) && ftUsableRate(rate))
-        return rate;
-    if (scene) {
-        const double display = scene->getDisplayRate(kFtZero);
-        if (ftUsableRate(display))
-            return display;
+    if (GetMatchingPresetInfo(width, height, scene, &rate, nullptr, nullptr)) {
+        // A scene of the media's own size is the project the media was made
+        // for: its rate wins over a preset's of another rate.
+        if (ftSceneHasSize(scene, width, height) && ftUsableRate(ftSceneDisplayRate(scene)))
+            return ftSceneDisplayRate(scene);
+        if (ftUsableRate(rate))
+            return rate;
     }
+    if (ftUsableRate(ftSceneDisplayRate(scene)))
+        return ftSceneDisplayRate(scene);
     return fallback;
 }
 
@@ -239,7 +250,7 @@ void QVFootage::setClip(std::shared_ptr<FLClip> clip, bool guessAlpha, bool gamm
         // Without a scene of its own (and no preset of its size) the
         // sequence goes by the current document's.
         QVScene* current = getScene() ? nullptr : sceneOrCurrentDocument();
-        const double fallback = current ? current->getDisplayRate(kFtZero) : 0.0;
+        const double fallback = ftSceneDisplayRate(current);
         const double rate = ftProjectRateForSize(getScene(), _missingWidth, _missingHeight, fallback);
         if (ftUsableRate(rate) && _clip->setFrameRate(rate))
             mediaRate = _clip->getFrameRate();

@@ -1671,42 +1671,40 @@ NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, con
     float width = 0.0f, height = 0.0f;
     calculateFrameRequestSettings(params, *footage, adjusted, request, width, height);
     const std::unique_ptr<QVRenderParams> footageParams(adjusted);
-    return getRetimedNimbrelGraph(*footage, params, *footageParams, colorSpace, pixelTransform);
+    return getRetimedNimbrelGraph(*footage, params, *footageParams, request, colorSpace, pixelTransform);
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraph(QVFootage& footage, const QVRenderParams& params,
-                                                     const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
+                                                     const QVRenderParams& footageParams, const FLFrameRequest& request,
+                                                     KWColorSpaceHandle& colorSpace,
                                                      KWMatrix44Tmpl<double>& pixelTransform)
 {
     // A single frame has nothing to blend between.
     const int sampling = params.getShowFrameBlending() && !footage.isSingleFrame()
                              ? _retimeSampling->getValueAsInt(kZero)
                              : 0;
-    // The page (of a document) and layer the element shows at this time,
-    // for every frame the retiming asks of the footage.
-    FLFrameRequest seed;
-    fillFrameRequest(params.getTime(), seed);
+    // Every frame the retiming asks of the footage is of the element's
+    // request: its page (of a document) and layer at this time, its size,
+    // matte colour, colour spaces and the host's stream.
     switch (sampling) {
-    case 0: return getRetimedNimbrelGraphNoInterpolation(footage, params, footageParams, colorSpace, pixelTransform);
-    case 1: return getRetimedNimbrelGraphBlending(footage, footageParams, seed, colorSpace, pixelTransform);
-    case 2: return getRetimedNimbrelGraphMotionBlur(footage, params, footageParams, seed, colorSpace, pixelTransform);
+    case 0: return getRetimedNimbrelGraphNoInterpolation(footage, footageParams, request, colorSpace, pixelTransform);
+    case 1: return getRetimedNimbrelGraphBlending(footage, footageParams, request, colorSpace, pixelTransform);
+    case 2: return getRetimedNimbrelGraphMotionBlur(footage, params, footageParams, request, colorSpace, pixelTransform);
     // Optical flow has no vectors to follow until its analysis wrote a
     // cache file: it blends the frames meanwhile.
-    case 3: return getRetimedNimbrelGraphOpticalFlow(footage, footageParams, seed, colorSpace, pixelTransform);
+    case 3: return getRetimedNimbrelGraphOpticalFlow(footage, footageParams, request, colorSpace, pixelTransform);
     default: return NBRef<NBNode>();
     }
 }
 
-NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphNoInterpolation(QVFootage& footage, const QVRenderParams& params,
+NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphNoInterpolation(QVFootage& footage,
                                                                     const QVRenderParams& footageParams,
+                                                                    const FLFrameRequest& request,
                                                                     KWColorSpaceHandle& colorSpace,
                                                                     KWMatrix44Tmpl<double>& pixelTransform)
 {
-    // The page (of a document) and layer the element shows at this time.
-    FLFrameRequest seed;
-    fillFrameRequest(params.getTime(), seed);
     std::int32_t result = 0;
-    return footage.getNimbrelGraph(footageParams, seed, nullptr, colorSpace, pixelTransform, result, false);
+    return footage.getNimbrelGraph(footageParams, request, nullptr, colorSpace, pixelTransform, result, false);
 }
 
 NBRef<NBNode> QVImageElement::retimedFrame(QVFootage& footage, const QVRenderParams& footageParams,

@@ -605,13 +605,14 @@ public:
     /// sampling while the render shows frame blending (else none): 0 the
     /// frame alone, 1 frame blending, 2 motion blur, 3 optical flow, any
     /// other value nothing. Footage of a single frame is never blended.
+    /// Every frame asked of the footage starts from `request`
+    /// (calculateFrameRequestSettings).
     NBRef<NBNode> getRetimedNimbrelGraph(QVFootage& footage, const QVRenderParams& params,
-                                         const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
-                                         KWMatrix44Tmpl<double>& pixelTransform);
-    /// The media frame of the footage time alone, with the element's page
-    /// and layer at the render time.
-    NBRef<NBNode> getRetimedNimbrelGraphNoInterpolation(QVFootage& footage, const QVRenderParams& params,
-                                                        const QVRenderParams& footageParams,
+                                         const QVRenderParams& footageParams, const FLFrameRequest& request,
+                                         KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
+    /// The media frame of the footage time alone, for the element's request.
+    NBRef<NBNode> getRetimedNimbrelGraphNoInterpolation(QVFootage& footage, const QVRenderParams& footageParams,
+                                                        const FLFrameRequest& request,
                                                         KWColorSpaceHandle& colorSpace,
                                                         KWMatrix44Tmpl<double>& pixelTransform);
     /// With frame blending on (retime sampling 1 and the render's switch),

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -177,6 +178,47 @@ TEST(FootagePlaceholder, TheMissingPatternAtScales1AndHalf)
     EXPECT_EQ(rgbAt(*error, 0, 0), (std::array<unsigned char, 3>{204, 204, 0}));
     EXPECT_EQ(rgbAt(*error, 10, 10), (std::array<unsigned char, 3>{100, 200, 100}));
     EXPECT_EQ(rgbAt(*error, 30, 10), (std::array<unsigned char, 3>{204, 100, 222}));
+}
+
+TEST(FootagePlaceholder, TheErrorGraphIsDrawnInTheSpaceAskedForElseInLinearRec709)
+{
+    // A 100 x 50 render whose working space is sRGB. The error pattern's
+    // border, (204, 204, 0) in linear Rec. 709, comes as 231, 231, 0 in
+    // sRGB.
+    struct Row {
+        const char* name;
+        KWColorSpaceHandle asked;
+        KWColorSpaceHandle delivered;
+        std::array<unsigned char, 3> border;
+    };
+    const Row rows[] = {
+        {"none asked for", KWColorSpaceHandle(), KWColorSpaceCache::linearRec709(), {204, 204, 0}},
+        {"linear Rec. 709", KWColorSpaceCache::linearRec709(), KWColorSpaceCache::linearRec709(), {204, 204, 0}},
+        {"sRGB", KWColorSpaceCache::sRGB(), KWColorSpaceCache::sRGB(), {231, 231, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVRenderParams params;
+        params.setWidth(100);
+        params.setHeight(50);
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        KWColorSpaceHandle space = row.asked;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = QVFootage::getErrorNimbrelGraph(params, space, transform);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, row.delivered));
+        EXPECT_EQ(transform[0][3], 50.0);
+        EXPECT_EQ(transform[1][3], 25.0);
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, 100, 50), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap);
+        const unsigned char* pixel = bitmap->getRowAddress(0);
+        EXPECT_EQ((std::array<unsigned char, 3>{pixel[0], pixel[1], pixel[2]}), row.border);
+        EXPECT_EQ(pixel[3], 255);
+    }
 }
 
 TEST(FootagePlaceholder, AMissingItemRendersThePatternAndABadLayerReadsAsIt)

@@ -3,6 +3,8 @@
 
 #include "ElementTestSupport.h"
 #include "QVSceneEditTestKit.h"
+#include "platform/runtime/fixtures/ScopedEnvironment.h"
+#include "platform/runtime/fixtures/TempFolder.h"
 
 #include <Talvex/Application/Factories/QVChannelEnumLayer_Factory.h>
 #include <Talvex/Application/QVCPPObserver.h>
@@ -18,6 +20,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLFrameRequest.h>
@@ -34,6 +37,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelUint32.h>
+#include <runtime/PropertyList.h>
+#include <runtime/UserDefaults.h>
 
 #include <gtest/gtest.h>
 
@@ -1196,6 +1201,186 @@ TEST_F(QVFootageMediaUndo, ARateChangeSetsTheElementsExtentsInOneUndoStep)
     undo().undo();
     EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 10.0, 1e-6) << "undone";
     EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 14.0, 1e-6);
+}
+
+} // namespace qvfootagemediatest
+
+namespace qvfootagemediatest {
+
+namespace {
+
+/// Project presets of sizes no other preset has, in a data home of the
+/// test's own, as the shared preset manager's: 150 x 90 at 24 fps with
+/// pixel aspect 2, and 90 x 150 at 30 and at 50 fps, both with pixel
+/// aspect 0.5.
+class QVFootageMediaPresets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.set("XDG_DATA_HOME", root / "data");
+        env.set("XDG_DATA_DIRS", root / "shared");
+        env.set("XDG_CONFIG_HOME", root / "config");
+        preset("Wide 24", 150, 90, 24.0, 2.0);
+        preset("Tall 30", 90, 150, 30.0, 0.5);
+        preset("Tall 50", 90, 150, 50.0, 0.5);
+        store = std::make_unique<rt::UserDefaults>(root / "store");
+        previous = QVProjectPresetManager::replaceSharedInstance(std::make_shared<QVProjectPresetManager>(store.get()));
+        double rate = 0.0;
+        ASSERT_TRUE(GetMatchingPresetInfo(150, 90, nullptr, &rate, nullptr, nullptr));
+        ASSERT_DOUBLE_EQ(rate, 24.0);
+        ASSERT_FALSE(GetMatchingPresetInfo(37, 23, nullptr, nullptr, nullptr, nullptr));
+    }
+    void TearDown() override { QVProjectPresetManager::replaceSharedInstance(previous); }
+
+    void preset(const std::string& name, int width, int height, double rate, double aspect)
+    {
+        rt::PropertyList::Dictionary d;
+        d["Width"] = rt::PropertyList(width);
+        d["Height"] = rt::PropertyList(height);
+        d["FrameRate"] = rt::PropertyList(rate);
+        d["PixelAspect"] = rt::PropertyList(aspect);
+        d["FieldDominance"] = rt::PropertyList(0);
+        d["Projection"] = rt::PropertyList(0);
+        d["IsHidden"] = rt::PropertyList(false);
+        d["IsRegionalDefault"] = rt::PropertyList(false);
+        std::string xml;
+        rt::PropertyList::writeXML(rt::PropertyList(d), xml);
+        root.write("data/plexa/Presets/Project/" + name + ".preset", xml);
+    }
+
+    rt::test::TempFolder root;
+    rt::test::ScopedEnvironment env;
+    std::unique_ptr<rt::UserDefaults> store;
+    std::shared_ptr<QVProjectPresetManager> previous;
+};
+
+} // namespace
+
+TEST_F(QVFootageMediaPresets, ASequenceTakesTheRateAndPixelAspectOfAPresetOfItsSizeOrOfASceneOfItsSize)
+{
+    // Ten frames of a sequence without a pixel aspect of its own, bound in
+    // its scene, or bound outside any scene and then joining it: the same
+    // rate (clip and user rate) and channel 104 either way; the scene keeps
+    // its own settings.
+    struct Case {
+        const char* what;
+        std::int32_t width, height;   // the media's
+        std::int32_t sceneWidth, sceneHeight; // 0 x 0: no scene
+        double sceneRate;                     // as set on the scene; 29.97 is NTSC 30
+        double rate;                          // the item's afterwards
+        double aspect;                        // channel 104 afterwards
+    };
+    const Case cases[] = {
+        {"a preset of its size, a scene of another size", 150, 90, 64, 48, 25.0, 24.0, 2.0},
+        {"a preset of its size, a scene of its size", 150, 90, 150, 90, 25.0, 25.0, 1.5},
+        {"a preset of its size, an NTSC scene of its size", 150, 90, 150, 90, 29.97, 29.97, 1.5},
+        {"two presets of its size, the one of the scene's rate", 90, 150, 64, 48, 50.0, 50.0, 0.5},
+        {"two presets of its size, a scene of its size", 90, 150, 90, 150, 25.0, 25.0, 1.5},
+        {"no preset of its size, a scene of another size", 37, 23, 64, 48, 25.0, 25.0, 1.0},
+        {"no preset of its size, an NTSC scene", 37, 23, 64, 48, 29.97, 29.97, 1.0},
+        {"no preset of its size, a scene of its size", 37, 23, 37, 23, 25.0, 25.0, 1.5},
+        {"a preset of its size, no scene", 150, 90, 0, 0, 0.0, 24.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        for (const bool joinAfter : {false, true}) {
+            if (c.sceneWidth == 0 && joinAfter)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + (joinAfter ? ", bound before joining" : ", bound in the scene"));
+            QVScene scene(nullptr);
+            QVSceneSettings& settings = scene.getSettings();
+            settings.width = c.sceneWidth;
+            settings.height = c.sceneHeight;
+            settings.pixelAspectRatio = 1.5;
+            if (c.sceneWidth != 0)
+                settings.setFrameRate(c.sceneRate, false);
+            const double storedRate = settings.frameRate;
+            auto* footage = new QVFootage(nullptr, "sequence", 0);
+            std::unique_ptr<QVFootage> owned(c.sceneWidth == 0 ? footage : nullptr);
+            if (c.sceneWidth != 0 && !joinAfter)
+                scene.addRootNodeBefore(footage, nullptr);
+            auto clip = movie("/media/preset[001-010].png", 10, CMTimeMake(1, 30), c.width, c.height);
+            clip->setPixelAspectRatio(0.0);
+            footage->setClip(clip);
+            if (joinAfter)
+                scene.addRootNodeBefore(footage, nullptr);
+            EXPECT_NEAR(clip->getFrameRate(), c.rate, 1e-9);
+            EXPECT_NEAR(footage->getUserFrameRate(), c.rate, 1e-9);
+            EXPECT_NEAR(footage->getSeconds(), 10.0 / (c.rate == 29.97 ? 30.0 : c.rate), 1e-9);
+            EXPECT_DOUBLE_EQ(footage->getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.aspect);
+            // The preset's values land on the item alone.
+            EXPECT_EQ(settings.width, c.sceneWidth);
+            EXPECT_EQ(settings.height, c.sceneHeight);
+            EXPECT_DOUBLE_EQ(settings.frameRate, storedRate);
+            EXPECT_DOUBLE_EQ(settings.pixelAspectRatio, 1.5);
+        }
+    }
+}
+
+TEST_F(QVFootageMediaPresets, AMovieOfAPresetsSizeKeepsItsRateAndTakesThePresetsPixelAspect)
+{
+    // Only sequences take a project's rate; a movie without a pixel aspect
+    // of its own takes the preset's, or its scene's when the scene has its
+    // size.
+    struct Case {
+        const char* what;
+        std::int32_t sceneWidth, sceneHeight;
+        double aspect;
+    };
+    const Case cases[] = {
+        {"a scene of another size", 64, 48, 2.0},
+        {"a scene of its size", 150, 90, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVScene scene(nullptr);
+        scene.getSettings().width = c.sceneWidth;
+        scene.getSettings().height = c.sceneHeight;
+        scene.getSettings().pixelAspectRatio = 1.5;
+        scene.getSettings().setFrameRate(25.0, false);
+        auto* footage = new QVFootage(nullptr, "movie", 0);
+        scene.addRootNodeBefore(footage, nullptr);
+        auto clip = movie("/media/preset.mov", 10, CMTimeMake(1, 30), 150, 90);
+        clip->setPixelAspectRatio(0.0);
+        footage->setClip(clip);
+        EXPECT_DOUBLE_EQ(clip->getFrameRate(), 30.0);
+        EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 30.0);
+        EXPECT_DOUBLE_EQ(footage->getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.aspect);
+    }
+}
+
+TEST_F(QVFootageMediaPresets, APresetsRateStretchesTheElementsAsLongAsTheMediaAndKeepsTrimmedOnes)
+{
+    // A 48 fps scene of another size shows twelve frames of a sequence of
+    // no preset's size at its rate (0.25 s). The sequence is replaced by one
+    // of the 24 fps preset's size (0.5 s): the element as long as the media
+    // follows, the one trimmed to 0.125 s keeps its length.
+    QVScene scene(nullptr);
+    scene.getSettings().width = 64;
+    scene.getSettings().height = 48;
+    scene.getSettings().setFrameRate(48.0, false);
+    auto* footage = new QVFootage(nullptr, "sequence", 6901);
+    scene.addRootNodeBefore(footage, nullptr);
+    // Test clips keep their frame duration when given a rate: each is made
+    // at the rate it is to take.
+    footage->setClip(movie("/media/first[001-012].png", 12, CMTimeMake(1, 48), 37, 23));
+    ASSERT_DOUBLE_EQ(footage->getUserFrameRate(), 48.0);
+    ASSERT_NEAR(seconds(footage->getTimeExtent().duration), 0.25, 1e-9);
+    std::vector<QVImageElement*> elements;
+    std::uint32_t id = 6902;
+    for (const double length : {0.25, 0.125}) {
+        auto* element = new QVImageElement(nullptr, "shot", id++);
+        scene.addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(length, 600000)));
+        elements.push_back(element);
+    }
+    scene.recalcDependencies();
+
+    footage->setClip(movie("/media/second[001-012].png", 12, CMTimeMake(1, 24), 150, 90));
+    EXPECT_DOUBLE_EQ(footage->getUserFrameRate(), 24.0);
+    EXPECT_NEAR(seconds(footage->getTimeExtent().duration), 0.5, 1e-9);
+    EXPECT_NEAR(seconds(elements[0]->getTimeExtent().duration), 0.5, 1e-6) << "as long as the media";
+    EXPECT_NEAR(seconds(elements[1]->getTimeExtent().duration), 0.125, 1e-6) << "trimmed";
 }
 
 } // namespace qvfootagemediatest

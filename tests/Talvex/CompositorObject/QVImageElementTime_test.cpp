@@ -24,6 +24,7 @@
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLLayerDescription.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -699,6 +700,39 @@ TEST(QVImageElementTime, ARetimedElementAsksEveryFrameForTheLayerItShows)
             EXPECT_EQ(request.layer, 2);
         EXPECT_DOUBLE_EQ(transform[0][3], 20.0);
         EXPECT_DOUBLE_EQ(transform[1][3], 15.0);
+    }
+}
+
+TEST(QVImageElementTime, EveryFrameTheElementAsksOfItsFootageCarriesTheElementsRequest)
+{
+    // A 320 x 240 render in the linear Rec. 2020 working gamut: the frame
+    // alone, and every frame that blending, motion blur or optical flow
+    // (blending while it has no vectors) reads, is asked at the render's
+    // size in the render's working gamut, besides the element's layer.
+    for (const int sampling : {0, 1, 2, 3}) {
+        SCOPED_TRACE(std::string("sampling ") + std::to_string(sampling));
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
+        auto clip = std::make_shared<FLTestClip>(
+            KWURL(KWString("/media/retimed-request-" + std::to_string(sampling) + ".mov")));
+        clip->setVideo(64, 48, 3, CMTimeMake(1, 24));
+        shot.footage->setClip(clip);
+        shot.place(0, 0, 60);
+        shot.element->getRetimeSampling()->setValue(kCMTimeZero, sampling);
+        QVRenderParams params = shot.retimedParams();
+        params.setWidth(320);
+        params.setHeight(240);
+        params.setWorkingGamut(kKWWorkingGamutLinearRec2020);
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        ASSERT_TRUE(shot.element->getNimbrelGraph(params, nullptr, space, transform));
+        const std::vector<FLFrameRequest> requests = clip->getFrameRequests();
+        ASSERT_GE(requests.size(), sampling == 0 ? 1u : 2u);
+        for (const FLFrameRequest& request : requests) {
+            EXPECT_EQ(request.requestedWidth, 320u);
+            EXPECT_EQ(request.requestedHeight, 240u);
+            EXPECT_EQ(request.workingColorSpace, static_cast<std::uint32_t>(kKWWorkingGamutLinearRec2020));
+            EXPECT_EQ(request.layer, 0);
+        }
     }
 }
 
