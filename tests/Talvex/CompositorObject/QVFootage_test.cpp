@@ -321,4 +321,39 @@ TEST(FootagePixelAspect, TheChannelHoldsTheInterpretationAndZeroDefersToTheMedia
     }
 }
 
+TEST(FootagePixelAspect, AFramesUnitsTakeTheInterpretedShapeWhateverTheMediaStates)
+{
+    // A 4 x 4 frame's graph: one unit of the item is 1 / interpreted pixels
+    // across (the element that draws it takes the ratio back), centred on
+    // the frame; a clip that states no ratio has square pixels.
+    const struct {
+        const char* what;
+        double clipRatio; // 0: says nothing
+        double interpreted;
+    } cases[] = {
+        {"as stated", 0.9, 0.9},       {"stated 0.9, taken as 0.6", 0.9, 0.6},
+        {"square taken as 1.5", 1.0, 1.5}, {"none stated, taken as 0.9", 0.0, 0.9},
+        {"none stated, left square", 0.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clip = std::make_shared<FLTestClip>();
+        clip->setVideo(4, 4);
+        clip->setPixelAspectRatio(c.clipRatio);
+        QVFootage footage(nullptr, "clip", 0);
+        footage.setClip(clip, true, true, false);
+        footage.getPixelAspectRatioChannel().setValue(kCMTimeZero, c.interpreted);
+        QVRenderParams params;
+        params.setWidth(4);
+        params.setHeight(4);
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        ASSERT_TRUE(footage.getNimbrelGraph(params, nullptr, space, transform));
+        EXPECT_NEAR(transform[0][0], 1.0 / c.interpreted, 1e-12);
+        EXPECT_NEAR(transform[1][1], 1.0, 1e-12);
+        EXPECT_NEAR(transform[0][3], 2.0, 1e-12) << "the frame's centre at the origin";
+        EXPECT_NEAR(transform[1][3], 2.0, 1e-12);
+    }
+}
+
 } // namespace qvfootagetest

@@ -1,10 +1,13 @@
 // plexa flow: a cache file written here byte by byte reported as text and
-// JSON, a damaged one refused, template times mapped both ways, and the
+// JSON, a damaged one refused, template times mapped both ways, the
 // analysis of the optical-flow sample, whose retimed frame then follows the
-// motion instead of blending.
+// motion instead of blending, and the analysis of a movie of wide pixels,
+// whose vectors are the moves in its own pixels.
 
 #include "PlexaTestRun.h"
 #include "support/GoldenImage.h"
+
+#include <support/MediaFixtures.h>
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
@@ -17,7 +20,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace flowcommandtest {
 
@@ -158,6 +164,65 @@ TEST_F(FlowCommandTest, AnalyzeRefusesWhatItCannotAnalyse)
     EXPECT_EQ(runPlexa("flow analyze " + quoted(flow) + " --object nothing", true, environment).exitCode, 2);
     EXPECT_EQ(runPlexa("flow analyze " + quoted(_folder + "/none.plxn"), true, environment).exitCode, 2);
     EXPECT_EQ(runPlexa("flow analyze", true, environment).exitCode, 2);
+}
+
+TEST_F(FlowCommandTest, AMovieOfWidePixelsIsAnalysedInItsOwnPixels)
+{
+    // A textured 16 x 16 square moving 3 pixels right a frame over a 96 x 48
+    // movie, once with square pixels and once with pixels stated twice as
+    // wide. The analysis reads each frame at the clip's own pixels, so both
+    // movies give the same largest move in every field; a frame widened by
+    // the pixel shape on the way would double it.
+    const auto analyse = [&](const char* name, AVRational aspect) {
+        mediafixtures::MovieSpec movie;
+        movie.codec = "ffv1";
+        movie.width = 96;
+        movie.height = 48;
+        movie.frames = 6;
+        movie.pixelAspect = aspect;
+        movie.pixel = [](int n, int x, int y, std::uint8_t out[4]) {
+            const int u = x - (10 + 3 * n), v = y - 16;
+            const bool inside = u >= 0 && u < 16 && v >= 0 && v < 16;
+            const std::uint8_t value = inside ? std::uint8_t(55 + 50 * ((u * 7 + v * 13) % 5)) : 0;
+            out[0] = out[1] = out[2] = value;
+            out[3] = 255;
+        };
+        const std::string file = _folder + "/" + name + ".mov";
+        mediafixtures::writeMovie(file, movie);
+        const std::string project = _folder + "/" + name + ".plxn";
+        EXPECT_EQ(runPlexa("import --as-project " + quoted(file) + " -o " + quoted(project) + " --overwrite").exitCode,
+                  0);
+        // The layer's retiming by optical flow.
+        std::stringstream text;
+        text << std::ifstream(project).rdbuf();
+        std::string body = text.str();
+        const std::regex sampling("(id=\"305\" flags=\"[0-9]*\" factoryID=\"1\" value=\")0");
+        EXPECT_TRUE(std::regex_search(body, sampling)) << "the layer's retime sampling";
+        body = std::regex_replace(body, sampling, "$013");
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << body;
+        const std::string environment = "XDG_CACHE_HOME=" + quoted(_folder + "/cache-" + name) + " ";
+        const plexatest::PlexaRun analysis = runPlexa("flow analyze " + quoted(project) + " --json", false, environment);
+        EXPECT_EQ(analysis.exitCode, 0) << analysis.output;
+        std::smatch cache;
+        std::vector<double> moves;
+        if (!std::regex_search(analysis.output, cache, std::regex("\"cache\": \"([^\"]*)\"")))
+            return moves;
+        const plexatest::PlexaRun info = runPlexa("flow info --json " + quoted(cache.str(1)));
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        const std::regex largest("\"maxDisplacement\": \\[([-0-9.e]+),");
+        for (auto it = std::sregex_iterator(info.output.begin(), info.output.end(), largest);
+             it != std::sregex_iterator(); ++it)
+            moves.push_back(std::stod((*it).str(1)));
+        return moves;
+    };
+    const std::vector<double> square = analyse("square", {1, 1});
+    const std::vector<double> wide = analyse("wide", {2, 1});
+    ASSERT_EQ(square.size(), 5u);
+    ASSERT_EQ(wide.size(), square.size());
+    for (std::size_t field = 0; field < square.size(); ++field) {
+        EXPECT_GT(square[field], 1.0) << "field " << field << ": the square moves";
+        EXPECT_NEAR(wide[field], square[field], 0.25) << "field " << field;
+    }
 }
 
 } // namespace flowcommandtest
