@@ -259,6 +259,19 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
     copyLayout(source);
     setATSUSoftLineBreaks();
     updateHiddenChannels(true);
+    // The caret's place, the scroll the source still owes, its source-object
+    // request and the glyph positions it last measured go with the copy.
+    _cursorAtStart = source._cursorAtStart;
+    _caretAtRunEdge = source._caretAtRunEdge;
+    _markedText = source._markedText;
+    _pendingScrollCharOffset = source._pendingScrollCharOffset;
+    _pendingScrollFlag = source._pendingScrollFlag;
+    _srcObjectState = source._srcObjectState;
+    _srcObjectRequest = source._srcObjectRequest;
+    _srcObjectResponse = source._srcObjectResponse;
+    _referenceGlyphPositions = source._referenceGlyphPositions;
+    _referenceImageOffsets = source._referenceImageOffsets;
+    _referenceCenterY = source._referenceCenterY;
     _pathFolder->setResetCallback(&TXPathResetCallback, nullptr);
 }
 

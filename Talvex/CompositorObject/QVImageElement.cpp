@@ -1726,10 +1726,11 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footag
     std::vector<MotionBlurSample> samples;
     getMotionBlurTimes(samples, params.getTime(), params.getMotionBlurSamples(), params.getMotionBlurDuration(),
                        params.getShowMotionBlur());
-    if (samples.size() < 2) {
-        const CMTime time = samples.empty() ? kZero : samples.front().time;
-        return retimedFrame(footage, footageParams, request, time, colorSpace, pixelTransform);
-    }
+    // No samples across the shutter: no frame to show.
+    if (samples.empty())
+        return NBRef<NBNode>();
+    if (samples.size() < 2)
+        return retimedFrame(footage, footageParams, request, samples.front().time, colorSpace, pixelTransform);
     KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
     std::vector<QVBlendRecord> records;
     for (std::size_t i = 0; i < samples.size(); ++i) {

@@ -237,6 +237,20 @@ TEST_F(TXMaterialChangeUndoTest, DroppedMaterialsAndStylesPostTheMaterialNotific
     undo().closeEventGroup();
 }
 
+// Deleting a material layer posts the material notification.
+TEST_F(TXMaterialChangeUndoTest, DeletingAMaterialLayerPostsTheMaterialNotification)
+{
+    TXTextLayout* layer = textInScene();
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    std::unique_ptr<QVChannelFolder> added(newSubstanceLayer("Added"));
+    layer->addNewMaterialLayer(added.get(), 0, 0);
+    manager->processNotifications();
+    ASSERT_EQ(manager->getPendingFlags() & 0x80000u, 0u);
+    layer->deleteMaterialLayer(0, 0);
+    EXPECT_NE(manager->getPendingFlags() & 0x80000u, 0u);
+}
+
 // A text style dropped on the layer is copied into the layer's styles in
 // place (as a text style preset is applied): undo brings back what they
 // held, redo the dropped style again, for a whole style and for its face

@@ -14,6 +14,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWRect.h>
@@ -530,6 +531,41 @@ TEST_F(TXTextLayoutChannelsTest, ACopyKeepsTheIdentifiersAndTheTextAndHasStylesO
 } // namespace txtextlayoutchannels_test
 
 namespace txtextlayoutchannels_test {
+
+TEST_F(TXTextLayoutChannelsTest, ACopyTakesTheSourcesLineBreaksCaretScrollRequestAndMeasuredGlyphs)
+{
+    std::unique_ptr<TXTextInput> source(TXTextInput::create(KWString("Source"), 0));
+    source->setText(kCMTimeZero, KWString("one\ntwo\nthree"));
+    source->doLayout(QVRenderState(kCMTimeZero));
+    QVRenderParams params;
+    source->recomputeGlyphPositions(params);
+    ASSERT_FALSE(source->getReferenceGlyphPositions().empty());
+    // The scale a search for both margins found (a layout without one
+    // sets it back to 1).
+    dynamic_cast<QVChannel*>(find(source->getObjectFolder(), TXTextLayout::kMarginScaleID))
+        ->setValueAndIgnoreRecordOption(kCMTimeZero, 0.625);
+    source->setMarkedText(true);
+    source->setPendingScrollTarget(5, false);
+    source->setSrcObjectStringResponseString(KWString("answer"));
+
+    std::unique_ptr<TXTextInput> copy(
+        dynamic_cast<TXTextInput*>(TXTextInput_Factory::_instance->createCopy(source.get(), 0)));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getSoftLineBreaks(), (std::vector<std::uint64_t>{4, 8}));
+    EXPECT_EQ(dynamic_cast<QVChannel*>(find(copy->getObjectFolder(), TXTextLayout::kMarginScaleID))
+                  ->getValueAsDouble(kCMTimeZero),
+              0.625);
+    EXPECT_TRUE(copy->isMarkedText());
+    EXPECT_EQ(copy->isCursorAtStart(), source->isCursorAtStart());
+    EXPECT_EQ(copy->isCaretAtRunEdge(), source->isCaretAtRunEdge());
+    EXPECT_EQ(copy->getPendingScrollCharOffset(), 5u);
+    EXPECT_FALSE(copy->getPendingScrollFlag());
+    EXPECT_EQ(copy->getSrcObjectStringResponseString(), KWString("answer"));
+    EXPECT_EQ(copy->getReferenceGlyphPositions(), source->getReferenceGlyphPositions());
+    EXPECT_EQ(copy->getReferenceImageOffsets(), source->getReferenceImageOffsets());
+    EXPECT_EQ(copy->getReferenceCenterY(), source->getReferenceCenterY());
+    EXPECT_TRUE(copy->getGlyphGroups().empty());
+}
 
 TEST_F(TXTextLayoutChannelsTest, TheStringChannelSetsThroughItsEditableOwner)
 {

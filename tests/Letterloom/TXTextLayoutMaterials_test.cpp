@@ -17,6 +17,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
@@ -141,6 +142,74 @@ protected:
         return pair;
     }
 };
+
+/// A layered material that keeps what it is asked to build from.
+class ConstructionRecorder : public QVLayeredMaterial {
+public:
+    ConstructionRecorder()
+        : QVLayeredMaterial(QVLayeredMaterial_Factory::getInstance(), KWString("Recorder"), QVChannelBase::nextID())
+    {
+    }
+    KWPtr<VxMaterial> makeVxMaterial(const QVRenderParams&, const QVRenderGraphState&,
+                                     const QVMaterialConstructionInfo& info, QVMaterialStatistics&) const override
+    {
+        seen.push_back(info);
+        return KWPtr<VxMaterial>();
+    }
+    mutable std::vector<QVMaterialConstructionInfo> seen;
+};
+
+TEST_F(TXTextLayoutMaterialsTest, AGlyphsMaterialIsBuiltFromTheGlyphTheLayerAndItsStyle)
+{
+    // Per glyph: the alpha given, whether the layer receives shadows, its
+    // style's size, the two matrices, the layer's position, the glyph's image
+    // bounds, character index and extrusion depth; never a preview.
+    for (const bool receive : {true, false}) {
+        SCOPED_TRACE(receive ? "receives shadows" : "receives none");
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abc", "NimbusSans-Bold", 48.0);
+        layer->didToggleIs3D(true, false);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer->setTranslation(12.0, -7.0, 3.0, kCMTimeZero);
+        auto* shadows = dynamic_cast<QVFolderElementShadows*>(&layer->getElementShadowsFolder());
+        ASSERT_NE(shadows, nullptr);
+        shadows->receive().setValue(kCMTimeZero, receive ? 1.0 : 0.0);
+        ASSERT_EQ(layer->getTextObjects().size(), 3u);
+        ConstructionRecorder material;
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        QVRenderGraphState state;
+        KWMatrix44Tmpl<double> a, b;
+        a[0][3] = 5.0;
+        b[1][1] = 2.0;
+        VxMaterialAlpha alpha;
+        alpha.second = 0.25;
+        for (const auto& glyph : layer->getTextObjects()) {
+            SCOPED_TRACE(glyph->charIndex);
+            QVMaterialStatistics statistics;
+            material.seen.clear();
+            layer->makeLayeredMaterial(params, state, &material, kCMTimeZero, a, b, *glyph, alpha, statistics);
+            ASSERT_EQ(material.seen.size(), 1u);
+            const QVMaterialConstructionInfo& info = material.seen.front();
+            EXPECT_EQ(info.alpha.second, 0.25);
+            EXPECT_EQ(info.receivesShadows, receive);
+            EXPECT_DOUBLE_EQ(info.fontSize, 48.0);
+            EXPECT_EQ(info.matrixA[0][3], 5.0);
+            EXPECT_EQ(info.matrixB[1][1], 2.0);
+            EXPECT_DOUBLE_EQ(info.position.x, 12.0);
+            EXPECT_DOUBLE_EQ(info.position.y, -7.0);
+            EXPECT_DOUBLE_EQ(info.position.z, 3.0);
+            const KWRect<double> bounds = glyph->getImageBounds(params.getRenderState());
+            EXPECT_EQ(info.bounds.x, bounds.x);
+            EXPECT_EQ(info.bounds.y, bounds.y);
+            EXPECT_EQ(info.bounds.width, bounds.width);
+            EXPECT_EQ(info.bounds.height, bounds.height);
+            EXPECT_GT(info.bounds.width, 0.0);
+            EXPECT_DOUBLE_EQ(info.sequenceIndex, static_cast<double>(glyph->charIndex));
+            EXPECT_DOUBLE_EQ(info.extrusionDepth, glyph->getExtrusionDepth(kCMTimeZero));
+            EXPECT_FALSE(info.preview);
+        }
+    }
+}
 
 TEST_F(TXTextLayoutMaterialsTest, TheFlatFaceColourBecomesTheFrontSubstancesColourAndBack)
 {

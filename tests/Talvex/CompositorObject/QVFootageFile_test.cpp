@@ -448,6 +448,51 @@ TEST_F(FootageFileTest, UnusableLocationsLeaveTheItemMissing)
     }
 }
 
+TEST_F(FootageFileTest, BookmarksInAFileAreNotReadOutsideASandbox)
+{
+    // A process that is never sandboxed finds its media by its paths: a
+    // file whose locations are bookmarks only (of the media that is there)
+    // leaves the item missing, and a bookmark of another file beside a
+    // path does not move the item away from the path.
+    const std::string project = _folder + "/b/p.plxn", media = _folder + "/b/red.png";
+    const std::string other = _folder + "/b/other.png";
+    writeStill(media);
+    writeStill(other);
+    const std::uint32_t id = saveProject(project, media);
+    const std::string text = readText(project);
+    const std::string absolute = QVFootage::getBookmarkForURL(KWString(media), KWString()).toUTF8();
+    const std::string relative = QVFootage::getBookmarkForURL(KWString("red.png"), KWString(_folder + "/b")).toUTF8();
+    const std::string elsewhere = QVFootage::getBookmarkForURL(KWString(other), KWString()).toUTF8();
+    ASSERT_FALSE(absolute.empty() || relative.empty() || elsewhere.empty());
+    ASSERT_EQ(QVFootage::resolveBookmark(KWString(relative), KWString(_folder + "/b")).getPath().toUTF8(), media);
+    const struct {
+        const char* what;
+        std::string path, relativePath; // replacements of the two path elements
+        bool missing;
+    } cases[] = {
+        {"bookmarks only", "<bookmark>" + absolute + "</bookmark>",
+         "<relativeBookmark>" + relative + "</relativeBookmark>", true},
+        {"a bookmark of another file after the path",
+         "<pathURL>" + media + "</pathURL><bookmark>" + elsewhere + "</bookmark>",
+         "<relativeBookmark>" + elsewhere + "</relativeBookmark>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The replacements hold hexadecimal digits and paths: no "$".
+        std::string changed = std::regex_replace(text, std::regex("<pathURL>[^<]*</pathURL>"), c.path);
+        changed = std::regex_replace(changed, std::regex("<relativeURL>[^<]*</relativeURL>"), c.relativePath);
+        ASSERT_NE(changed.find("ookmark>"), std::string::npos);
+        const std::string file = _folder + "/b/bookmarks.plxn";
+        writeText(file, changed);
+        QVFootage* footage = open(file, id);
+        ASSERT_NE(footage, nullptr);
+        EXPECT_EQ(footage->getIsFileMissing(), c.missing);
+        if (!c.missing) {
+            EXPECT_EQ(footage->getFilename().toUTF8(), media);
+        }
+    }
+}
+
 TEST_F(FootageFileTest, ALocationThatIsNotAbsoluteIsTakenBesideTheProject)
 {
     // Hand-made projects name their media by file name alone; the working

@@ -312,6 +312,105 @@ TEST(QVImageElementHost, AnInputAskedAtAnotherTimeIsAFrameOfTheHostStream)
     }
 }
 
+TEST(QVImageElementHost, TheHostsInputScaleAndTheScenesPixelAspectScaleTheInputsPlacement)
+{
+    // A re-timed frame of the input's stream is scaled by s / p across and
+    // s up (s the input scale, p the scene's pixel aspect ratio); the input
+    // node by s both ways, except in the host's render with inputs.
+    struct Row {
+        const char* name;
+        bool retimed;    // asked at another time: a frame of the stream
+        bool hostRender; // the host's render with inputs
+        double scale, sceneAspect;
+        double across, up; // what columns 0 and 1 are multiplied by
+    };
+    const Row rows[] = {
+        {"input node", false, false, 2.0, 1.0, 2.0, 2.0},
+        {"input node, anamorphic scene", false, false, 2.0, 2.0, 2.0, 2.0},
+        {"input node, the host's render", false, true, 2.0, 1.0, 1.0, 1.0},
+        {"stream frame", true, false, 3.0, 1.0, 3.0, 3.0},
+        {"stream frame, anamorphic scene", true, false, 3.0, 2.0, 1.5, 3.0},
+        {"stream frame, scale 1", true, false, 1.0, 2.0, 0.5, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // What the zone's transform is with the input scale 1: the same
+        // road, the same zone, only the scale differs.
+        KWMatrix44Tmpl<double> transforms[2];
+        std::optional<KWMatrix44Tmpl<double>> asked[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            HostInput in;
+            HostBridge::Scope scope(in.host);
+            Zone zone(QVImageElement::kDropZoneTransitionA, 64, 36);
+            zone.scene.setPixelAspectRatio(row.sceneAspect);
+            if (row.retimed)
+                in.params.setHostInputTime(0, CMTimeMake(2, 1));
+            if (row.hostRender)
+                in.params.setPlaybackEngine(QVPlaybackEngine(kQVPlaybackEngineTypeHost));
+            in.params.setHostInputScale(pass == 0 ? 1.0 : row.scale);
+            KWColorSpaceHandle space;
+            ASSERT_TRUE(zone.element->getNimbrelGraph(in.params, nullptr, space, transforms[pass]));
+            if (row.retimed) {
+                ASSERT_EQ(in.image->askedTransforms.size(), 1u);
+                asked[pass] = in.image->askedTransforms[0];
+                ASSERT_TRUE(asked[pass]);
+            }
+        }
+        if (row.retimed) {
+            // The stream's frame comes without a transform of its own: the
+            // frame is asked for through the scaled identity.
+            const KWMatrix44Tmpl<double>& m = *asked[1];
+            EXPECT_DOUBLE_EQ(m[0][0], row.across);
+            EXPECT_DOUBLE_EQ(m[1][1], row.up);
+            EXPECT_DOUBLE_EQ(m[2][2], 1.0);
+            EXPECT_DOUBLE_EQ(m[3][3], 1.0);
+            EXPECT_DOUBLE_EQ(m[0][1], 0.0);
+            EXPECT_DOUBLE_EQ(m[1][0], 0.0);
+        }
+        // The placement that comes back is the scaled one times the
+        // zone's inverse: rows 0 and 1 of the unscaled result, scaled.
+        const double expected[2] = {row.retimed ? row.across / (*asked[0])[0][0] : row.across,
+                                    row.retimed ? row.up / (*asked[0])[1][1] : row.up};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(transforms[1][r][c], transforms[0][r][c] * (r < 2 ? expected[r] : 1.0), 1e-9)
+                    << r << "," << c;
+    }
+}
+
+TEST(QVImageElementHost, AnOpaqueHostZoneDrawsItsInputOverItsFillInTheWorkingSpace)
+{
+    for (const bool fill : {false, true}) {
+        SCOPED_TRACE(fill ? "filled" : "not filled");
+        HostInput in;
+        HostBridge::Scope scope(in.host);
+        Zone zone(QVImageElement::kDropZoneTransitionA, 64, 36);
+        zone.element->getDropFillOpaqueChannel().setValue(kCMTimeZero, fill ? 1 : 0);
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = zone.element->getNimbrelGraph(in.params, nullptr, space, transform);
+        ASSERT_TRUE(node);
+        NBNode* shown = underCrop(node);
+        ASSERT_NE(shown, nullptr);
+        if (!fill) {
+            EXPECT_EQ(shown, in.inputNode.get());
+            continue;
+        }
+        // The fill colour cut to the zone, with the input over it.
+        EXPECT_STREQ(shown->GetClassName(), "NBGLMultiBlend");
+        bool input = false, solid = false;
+        for (int i = 0; i < 2; ++i) {
+            NBNode* layer = shown->GetInput(i);
+            ASSERT_NE(layer, nullptr) << i;
+            input = input || layer == in.inputNode.get();
+            solid = solid || (std::string(layer->GetClassName()) == "NBCrop" && layer->GetInput(0) &&
+                              std::string(layer->GetInput(0)->GetClassName()) == "NBSolidColor");
+        }
+        EXPECT_TRUE(input && solid);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, in.params.getWorkingColorSpace()));
+    }
+}
+
 TEST(QVImageElementHost, TheHostsFrameCropsTheZone)
 {
     struct Row {

@@ -628,6 +628,43 @@ TEST(QVImageElementTime, RetimedFramesComeInTheSpaceAskedFor)
     }
 }
 
+TEST(QVImageElementTime, ASamplingWithoutFramesToShowDrawsNothing)
+{
+    // A retime sampling the element does not know, and motion blur with no
+    // samples across its shutter, have no frame to show: nothing is drawn
+    // (never the media's first frame). The same element with one sample
+    // shows the frame of its time.
+    const struct {
+        const char* what;
+        int sampling;
+        int samples;
+        bool drawn;
+    } rows[] = {
+        {"unknown sampling 4", 4, 2, false},
+        {"motion blur without samples", 2, 0, false},
+        {"motion blur with one sample", 2, 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 24), 3);
+        shot.footage->setClipMinimal(std::make_shared<GreyIndexClip>(CMTimeMake(1, 24)));
+        shot.place(0, 0, 60);
+        shot.element->getRetimeSampling()->setValue(kCMTimeZero, row.sampling);
+        QVRenderParams params = shot.retimedParams();
+        params.setMotionBlurSamples(row.samples);
+        params.setTime(shot.frames(2.0)); // 0.6 into media frame 1
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        NBRef<NBNode> node = shot.element->getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_EQ(static_cast<bool>(node), row.drawn);
+        if (!row.drawn)
+            continue;
+        std::shared_ptr<KWBitmap> bitmap = renderedOnTheCPU(node);
+        ASSERT_TRUE(bitmap);
+        EXPECT_NEAR(bitmap->getRowAddress(1)[4 * 3], 100, 1) << "media frame 1";
+    }
+}
+
 TEST(QVImageElementTime, ARetimedElementShowingMissingMediaDrawsThePlaceholderExceptInTheHostsRenders)
 {
     // A three-frame 64 x 48 clip at 24 fps in a 30 fps scene whose file is
