@@ -44,8 +44,11 @@ QVImportGuesses::MediaGuess QVImportGuesses::guessMedia(const std::vector<std::s
 bool QVImportGuesses::hasEquirectangularShape(const FLClip& clip)
 {
     FLVideoDescription video;
-    return clip.getVideoDescription(video) == kFLNoErr &&
-           std::fabs(video.width * video.pixelAspectRatio - 2.0 * video.height) < 1e-7;
+    if (clip.getVideoDescription(video) != kFLNoErr)
+        return false;
+    // A file that does not say the shape of its pixels has square ones.
+    const double aspect = video.pixelAspectRatio > 0.0 ? video.pixelAspectRatio : 1.0;
+    return std::fabs(video.width * aspect - 2.0 * video.height) < 1e-7;
 }
 
 namespace {

@@ -124,7 +124,10 @@ Report describe(FLClip& clip)
             r.add("duration", probeTimeJSON(duration), probeNumber(CMTimeGetSeconds(duration)) + " s");
         }
         r.add("fields", jsonText(probeFieldName(video.fieldRenderingMode)), probeFieldName(video.fieldRenderingMode));
-        r.add("pixelAspect", probeNumber(video.pixelAspectRatio), probeNumber(video.pixelAspectRatio));
+        // A file that does not say the shape of its pixels (a still) is
+        // drawn with square ones.
+        const double aspect = video.pixelAspectRatio > 0.0 ? video.pixelAspectRatio : 1.0;
+        r.add("pixelAspect", probeNumber(aspect), probeNumber(aspect));
         std::uint32_t depth = clip.getComponentDepth();
         if (still)
             depth = still->getImageHeader().bitsPerComponent;

@@ -69,7 +69,9 @@ std::int32_t FLSequenceClip::getVideoDescription(FLVideoDescription& description
     description.layerCount = 1;
     description.frameCount = _frames;
     description.displayFrameRate = getFrameRate();
-    description.pixelAspectRatio = 1.0;
+    // Numbered stills say nothing of the shape of their pixels (0), as a
+    // single still does not.
+    description.pixelAspectRatio = 0.0;
     description.duration = _frames;
     return kFLNoErr;
 }

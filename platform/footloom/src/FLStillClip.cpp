@@ -257,7 +257,9 @@ std::int32_t FLStillClip::getVideoDescription(FLVideoDescription& description) c
     description.layerCount = _layers.empty() ? 1 : static_cast<std::uint32_t>(_layers.size());
     description.frameCount = 1;
     description.displayFrameRate = 30.0;
-    description.pixelAspectRatio = 1.0;
+    // A still file says nothing of the shape of its pixels: 0, so that the
+    // item showing it takes the shape of the project it is made for.
+    description.pixelAspectRatio = 0.0;
     description.duration = 1;
     return kFLNoErr;
 }

@@ -70,6 +70,9 @@ TEST(QVImportGuesses, AudioTracksAnd360Guesses)
     };
     FLTestClip::AudioTrack surround;
     surround.channels = {{"L", 1}, {"R", 2}, {"C", 3}};
+    // A still's file does not say the shape of its pixels: square ones.
+    const std::shared_ptr<FLTestClip> unsaid = clipWith({}, 200, 100);
+    unsaid->setPixelAspectRatio(0.0);
     struct Case {
         const char* name;
         std::vector<std::shared_ptr<FLClip>> clips;
@@ -84,6 +87,7 @@ TEST(QVImportGuesses, AudioTracksAnd360Guesses)
         {"picture 2:1, no guessing", {clipWith({}, 200, 100)}, false, true, true, false},
         {"picture 2:1, guessing", {clipWith({}, 200, 100)}, true, true, true, true},
         {"picture 16:9, guessing", {clipWith({}, 1920, 1080)}, true, true, true, false},
+        {"picture 2:1 that does not say its pixels' shape, guessing", {unsaid}, true, true, true, true},
         {"a file that did not open", {nullptr, clipWith({stereo()}, 4, 4)}, true, true, true, false},
     };
     for (const Case& c : cases) {

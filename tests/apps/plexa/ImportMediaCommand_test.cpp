@@ -2,6 +2,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <support/ImageFixtures.h>
 #include <support/MediaFixtures.h>
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace importmediatest {
@@ -183,4 +188,77 @@ TEST_F(ImportMediaTest, AsProjectTakesTheFirstFilesFormat)
                       .exitCode,
             2)
             << bad;
+}
+
+TEST_F(ImportMediaTest, AStillMadeAProjectWithAPixelAspectIsInterpretedWithIt)
+{
+    // A 64 x 32 still (or a sequence of two), red left of x = 16, green from
+    // 16 to 48, blue from 48, made a project of its own with --pixel-aspect:
+    // the footage takes the project's ratio as a movie that states it does,
+    // so the layer is not refitted and its pixels, of the project's shape,
+    // fill the frame, the green band 32 columns wide and every row drawn.
+    // Interpreted as square, the 0.9 still would be fitted into the frame
+    // at 0.9 (58 x 29), the 1.5 one drawn 43 columns wide and a 0.9
+    // sequence widened, its green band 36 columns.
+    KWBitmap bands(64, 32, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = bands.getRowAddress(y) + 4 * x;
+            p[0] = x < 16 ? 255 : 0;
+            p[1] = x >= 16 && x < 48 ? 255 : 0;
+            p[2] = x >= 48 ? 255 : 0;
+            p[3] = 255;
+        }
+    for (const char* name : {"bands.png", "seq_0001.png", "seq_0002.png"})
+        KWImageIO::writePNG(bands, KWURL(KWString(at(name))));
+    struct Row {
+        const char* aspect;
+        bool sequence;
+    };
+    const Row rows[] = {{"0.9", false}, {"1.5", false}, {"0.9", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.sequence ? "sequence at " : "still at ") + row.aspect);
+        const std::string project = at("still.plxn");
+        const plexatest::PlexaRun made = plexatest::runPlexa(
+            std::string("import --as-project --overwrite ") + (row.sequence ? "--sequence " : "") + "--pixel-aspect " +
+            row.aspect + " " + quoted(at(row.sequence ? "seq_0001.png" : "bands.png")) + " -o " + quoted(project));
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::stringstream text;
+        text << std::ifstream(project).rdbuf();
+        const std::string saved = text.str();
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(saved, found, std::regex("<pixelAspectRatio>([^<]*)</pixelAspectRatio>")));
+        EXPECT_NEAR(std::stod(found.str(1)), std::stod(row.aspect), 1e-6) << "the project's ratio";
+        ASSERT_TRUE(std::regex_search(saved, found,
+                                      std::regex("name=\"Pixel Aspect Ratio\" id=\"104\"[^>]*value=\"([^\"]*)\"")));
+        EXPECT_NEAR(std::stod(found.str(1)), std::stod(row.aspect), 1e-6) << "the footage's ratio";
+        for (const char* options : {"--cpu", "--gl"}) {
+            SCOPED_TRACE(options);
+            const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(project) + " -o " +
+                                                                quoted(at("still.png")) + " --frames 0 --overwrite " +
+                                                                options);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(at("still.png"))));
+            ASSERT_TRUE(got);
+            ASSERT_EQ(got->getWidth(), 64);
+            ASSERT_EQ(got->getHeight(), 32);
+            ASSERT_EQ(got->getBytesPerRow(), 64u * 4u);
+            int rowsDrawn = 0;
+            for (int y = 0; y < 32; ++y)
+                rowsDrawn += got->getRowAddress(y)[4 * 32 + 3] > 128 ? 1 : 0;
+            EXPECT_EQ(rowsDrawn, 32) << "every row of the middle column";
+            const unsigned char* line = got->getRowAddress(16);
+            int drawn = 0, green = 0;
+            for (int x = 0; x < 64; ++x) {
+                const unsigned char* p = line + 4 * x;
+                drawn += p[3] > 128 ? 1 : 0;
+                green += p[3] > 128 && p[1] > 128 ? 1 : 0;
+            }
+            EXPECT_EQ(drawn, 64) << "the middle row filled";
+            // Two filtered edges: up to a column more than the band covers.
+            EXPECT_NEAR(green, 32, 1.5) << "the green band";
+            EXPECT_GT(line[0], 200) << "red at the left edge";
+            EXPECT_GT(line[4 * 63 + 2], 200) << "blue at the right edge";
+        }
+    }
 }

@@ -124,8 +124,8 @@ TEST_F(ProbeCommandTest, JsonOfEveryKindMatchesHowTheFixturesWereMade)
       {"readable": true, "kind": "audio",
        "audioTracks": [{"channels": 1, "sampleRate": 44100, "samples": 4410, "positions": [3]}]},
       {"readable": true, "kind": "sequence", "format": "PNG", "width": 5, "height": 4, "frames": 3, "depth": 16,
-       "frameRate": 30, "frameDuration": {"exact": "1/30"}, "duration": {"seconds": 0.1}, "audioTracks": []},
-      {"readable": true, "kind": "layeredStill", "format": "PSD", "width": 8, "height": 6, "depth": 8,
+       "pixelAspect": 1, "frameRate": 30, "frameDuration": {"exact": "1/30"}, "duration": {"seconds": 0.1}, "audioTracks": []},
+      {"readable": true, "kind": "layeredStill", "format": "PSD", "width": 8, "height": 6, "depth": 8, "pixelAspect": 1,
        "layers": [
          {"index": 1, "name": "Back", "x": 0, "y": 0, "width": 8, "height": 6, "hidden": false,
           "groupStart": false, "groupEnd": false, "opacity": 1, "blendMode": "norm"},

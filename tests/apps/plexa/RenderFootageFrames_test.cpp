@@ -286,12 +286,16 @@ TEST_F(RenderFootageFramesTest, AMovieWhosePixelsHaveItsProjectsShapeFillsTheFra
     // with square pixels. Pixels of the project's own shape fill the frame;
     // in the square project the picture's width is multiplied by the ratio,
     // centred: the green band is 32 x ratio columns wide and a picture
-    // widened past 64 columns covers the whole row.
+    // widened past 64 columns covers the whole row. A still of the same
+    // bands, which states no ratio, made a project with that ratio
+    // (--pixel-aspect) and its footage interpreted with it, is drawn as the
+    // movie is.
     struct Row {
         const char* name;
         AVRational stated;
         bool squareProject;
         double scale;
+        bool still = false;
     };
     const Row rows[] = {
         {"square in its own project", {1, 1}, false, 1.0},
@@ -300,7 +304,21 @@ TEST_F(RenderFootageFramesTest, AMovieWhosePixelsHaveItsProjectsShapeFillsTheFra
         {"square in a square project", {1, 1}, true, 1.0},
         {"0.9 in a square project, narrowed", {9, 10}, true, 0.9},
         {"1.5 in a square project, widened", {3, 2}, true, 1.5},
+        {"a 0.9 still in its own project", {9, 10}, false, 1.0, true},
+        {"a 1.5 still in its own project", {3, 2}, false, 1.0, true},
+        {"a 0.9 still in a square project, narrowed", {9, 10}, true, 0.9, true},
+        {"a 1.5 still in a square project, widened", {3, 2}, true, 1.5, true},
     };
+    KWBitmap still(64, 32, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = still.getRowAddress(y) + 4 * x;
+            p[0] = x < 16 ? 255 : 0;
+            p[1] = x >= 16 && x < 48 ? 255 : 0;
+            p[2] = x >= 48 ? 255 : 0;
+            p[3] = 255;
+        }
+    KWImageIO::writePNG(still, KWURL(KWString(at("bands.png"))));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         mediafixtures::MovieSpec movie;
@@ -315,18 +333,31 @@ TEST_F(RenderFootageFramesTest, AMovieWhosePixelsHaveItsProjectsShapeFillsTheFra
             out[2] = x >= 48 ? 255 : 0;
             out[3] = 255;
         };
-        mediafixtures::writeMovie(at("bands.mov"), movie);
-        ASSERT_EQ(plexatest::runPlexa("import --as-project " + quoted(at("bands.mov")) + " -o " + quoted(at("a.plxn")) +
+        const double stated = static_cast<double>(row.stated.num) / row.stated.den;
+        std::string media = at("bands.png"), aspectOption;
+        if (row.still) {
+            std::ostringstream aspect;
+            aspect << stated;
+            aspectOption = "--pixel-aspect " + aspect.str() + " ";
+        } else {
+            media = at("bands.mov");
+            mediafixtures::writeMovie(media, movie);
+        }
+        ASSERT_EQ(plexatest::runPlexa("import --as-project " + aspectOption + quoted(media) + " -o " + quoted(at("a.plxn")) +
                                       " --overwrite")
                       .exitCode,
                   0);
         std::stringstream text;
         text << std::ifstream(at("a.plxn")).rdbuf();
         std::string project = text.str();
-        const double stated = static_cast<double>(row.stated.num) / row.stated.den;
         std::smatch found;
         ASSERT_TRUE(std::regex_search(project, found, std::regex("<pixelAspectRatio>([^<]*)</pixelAspectRatio>")));
         EXPECT_NEAR(std::stod(found.str(1)), stated, 1e-6) << "the project takes the movie's ratio";
+        if (row.still) {
+            ASSERT_TRUE(std::regex_search(
+                project, found, std::regex("name=\"Pixel Aspect Ratio\" id=\"104\"[^>]*value=\"([^\"]*)\"")));
+            EXPECT_NEAR(std::stod(found.str(1)), stated, 1e-6) << "the still's footage takes the project's ratio";
+        }
         if (row.squareProject)
             project = std::regex_replace(project, std::regex("<pixelAspectRatio>[^<]*</pixelAspectRatio>"),
                                          "<pixelAspectRatio>1</pixelAspectRatio>");
