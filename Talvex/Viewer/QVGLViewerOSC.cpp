@@ -276,16 +276,16 @@ bool QVGLViewerOSC::setCurrentToolID(const KWUUID& classID, QVChannelBase* chann
     return true;
 }
 
-// Unlike QVGLViewer::createToolWithComponent, the tool gets the channel from
-// its component's create, not through its object delegate: the text tool
-// reads the layer it edits there.
+// As QVGLViewer::createToolWithComponent: the channel is the subject of the
+// tool's object delegate; the component's create gets none (tools keep no
+// channel of their own).
 std::shared_ptr<QVTool> QVGLViewerOSC::makeTool(QVToolComponent* component, QVChannelBase* channel)
 {
     auto* viewer = dynamic_cast<QVGLViewer*>(this);
     if (!component || !viewer)
         return nullptr;
-    auto delegate = std::make_unique<QVOSCObjectDelegate>(nullptr, viewer, viewer);
-    std::unique_ptr<QVUIObject> made = component->create(viewer, channel, viewer, viewer, delegate.get());
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(channel, viewer, viewer);
+    std::unique_ptr<QVUIObject> made = component->create(viewer, nullptr, viewer, viewer, delegate.get());
     auto* tool = dynamic_cast<QVTool*>(made.get());
     if (!tool)
         return nullptr;
