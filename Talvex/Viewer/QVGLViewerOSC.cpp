@@ -16,7 +16,6 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelGradientPositionedOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
-#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -276,23 +275,19 @@ bool QVGLViewerOSC::setCurrentToolID(const KWUUID& classID, QVChannelBase* chann
     return true;
 }
 
-// Unlike QVGLViewer::createToolWithComponent, the tool gets the channel from
-// its component's create, not through its object delegate: the text tool
-// reads the layer it edits there.
+// Made by QVGLViewer::createToolWithComponent: the channel is the subject of
+// the tool's object delegate, which the tool keeps.
 std::shared_ptr<QVTool> QVGLViewerOSC::makeTool(QVToolComponent* component, QVChannelBase* channel)
 {
     auto* viewer = dynamic_cast<QVGLViewer*>(this);
     if (!component || !viewer)
         return nullptr;
-    auto delegate = std::make_unique<QVOSCObjectDelegate>(nullptr, viewer, viewer);
-    std::unique_ptr<QVUIObject> made = component->create(viewer, channel, viewer, viewer, delegate.get());
+    std::unique_ptr<HKOnScreenControl> made = viewer->createToolWithComponent(component, channel);
     auto* tool = dynamic_cast<QVTool*>(made.get());
     if (!tool)
         return nullptr;
     made.release();
-    std::shared_ptr<QVTool> shared(tool);
-    shared->retainObject(std::move(delegate));
-    return shared;
+    return std::shared_ptr<QVTool>(tool);
 }
 
 KWUUID QVGLViewerOSC::currentOSCClass() const

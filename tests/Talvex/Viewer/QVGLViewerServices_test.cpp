@@ -14,6 +14,7 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <handlewick/HKOnScreenControl.h>
 #include <runtime/UndoManager.h>
@@ -333,6 +334,56 @@ TEST_F(QVGLViewerServices, EachNoticeServicePostsItsOwnWord)
     EXPECT_FALSE(viewer.sceneListChanged(8));
     EXPECT_FALSE(viewer.timeRangeChanged(0xFFFFFFFFu));
     EXPECT_FALSE(viewer.objectEnableChanged(0xFFFFFFFFu));
+}
+
+// A tool made current by identifier works on the given channel's object:
+// the channel goes to its object delegate, the component's create gets none.
+class MadeTool : public QVTool {
+public:
+    MadeTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel)
+        : QVTool(host, view, object, channel)
+    {
+    }
+    KWUUID getClassID() const override { return KWUUID(1, 2, 3, 4); }
+};
+
+class MadeToolComponent : public QVToolComponent {
+public:
+    MadeToolComponent() : QVToolComponent(KWUUID(1, 2, 3, 4), KWUUID()) {}
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
+    {
+        ++made.calls;
+        made.channel = channel;
+        made.object = object;
+        return std::make_unique<MadeTool>(host, view, object, channel);
+    }
+    Made made;
+};
+
+TEST_F(QVGLViewerServices, AToolMadeForAChannelHasItAsItsObjectDelegatesSubject)
+{
+    auto* box = new qvcanvastest::StubElement("box", nullptr);
+    scene().addRootNodeBefore(box, nullptr);
+    QVChannelBase* channel = box->getRootChannel();
+    ServicesViewer viewer(document());
+
+    MadeToolComponent component;
+    std::shared_ptr<QVTool> tool = viewer.makeTool(&component, channel);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(component.made.calls, 1);
+    EXPECT_EQ(component.made.channel, nullptr) << "the component's create gets no channel";
+    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(component.made.object);
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(tool->objectDelegate(), component.made.object) << "the tool keeps the delegate it was made with";
+    EXPECT_EQ(delegate->getChannel(), channel);
+    EXPECT_EQ(delegate->getObjectManipulator(), static_cast<QVObjectManipulator*>(box));
+
+    std::shared_ptr<QVTool> plain = viewer.makeTool(&component, nullptr);
+    ASSERT_NE(plain, nullptr);
+    auto* none = dynamic_cast<QVOSCObjectDelegate*>(plain->objectDelegate());
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getChannel(), nullptr);
 }
 
 } // namespace qvglviewerservicestest
