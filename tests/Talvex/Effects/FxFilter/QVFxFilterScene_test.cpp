@@ -19,6 +19,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <cmtime/KWTimeRange.h>
@@ -47,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -265,6 +267,27 @@ TEST_F(FilterSceneTest, LayerKindsThatKeepTheirOwnResolutionAreKnownByTheirFacto
             loose.reset(node);
         EXPECT_EQ(QVExtenda_EmitterThatNeedsResampling(node), c.resampled);
     }
+}
+
+TEST_F(FilterSceneTest, ThePlugInCancelsItsScenesRendersFromTheMainThreadOnly)
+{
+    struct CountingRenders : QVRenderManager {
+        using QVRenderManager::QVRenderManager;
+        void abort(bool includeRunning) override { aborts.push_back(includeRunning); }
+        std::vector<bool> aborts;
+    };
+    QVFxFilter* filter = make(kParameterUUID);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    handler.abortAndWait(); // not in a scene yet: nothing to cancel
+    _layer->addEffect(filter, nullptr);
+    handler.abortAndWait(); // a scene without a render manager
+    auto* renders = new CountingRenders(_scene);
+    _scene->setRenderManager(renders);
+    handler.abortAndWait();
+    EXPECT_EQ(renders->aborts, std::vector<bool>{true}) << "running renders too";
+    std::thread other([&] { handler.abortAndWait(); });
+    other.join();
+    EXPECT_EQ(renders->aborts.size(), 1u) << "not from another thread";
 }
 
 TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
