@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
@@ -451,6 +452,32 @@ TEST_F(FilterSceneTest, EveryFilterAndEveryCopyRegistersItsHandlerForMixing)
     EXPECT_EQ(fxAPI<FxMixingAPI>(copy->getAPIManager()), static_cast<FxMixingAPI*>(&copy->getParameterHandler()))
         << "the source's going leaves the copy's registration";
     delete copy;
+}
+
+TEST_F(FilterSceneTest, MovingTheDocumentToATimeStopsItsWindowsPlaybackFirst)
+{
+    int stops = 0;
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.stopPlayback = [&](QVObjCDocument&) { ++stops; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    {
+        QVObjCDocument window;
+        QVScene* scene = window.getDocument()->getScene();
+        scene->getSettings().setFrameRate(25, false);
+        QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        scene->addRootNodeBefore(layer, nullptr);
+        QVFxFilter* filter = make(kParameterUUID);
+        layer->addEffect(filter, nullptr);
+        auto* host = fxAPI<FxHostPrivateAPI>(filter->getAPIManager());
+        ASSERT_NE(host, nullptr);
+        EXPECT_FALSE(host->navigateToTime(FxTime{-2.0}));
+        EXPECT_EQ(stops, 0) << "a time before zero leaves playback alone";
+        EXPECT_TRUE(host->navigateToTime(FxTime{5.0}));
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), CMTimeMake(5, 25)), 0);
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
 }
 
 TEST_F(FilterSceneTest, ThePlugInMovesTheDocumentToATimeAndSelectsItsFilter)
