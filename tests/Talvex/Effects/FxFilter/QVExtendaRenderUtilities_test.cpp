@@ -485,6 +485,70 @@ TEST_F(QVExtendaRenderUtilitiesGL, ThePlugInsRenderKeepsTheCallersContextAndIsTi
     EXPECT_EQ(Rasterine::currentContext(), &context());
 }
 
+/// A plug-in whose frame set-up answers as told, saying it can render on
+/// both processors, and keeps the input description it was given.
+class SettingUpFilter : public FxFilter {
+public:
+    SettingUpFilter() : FxFilter(nullptr) {}
+    bool frameSetup(const FxRenderInfo&, const FxImageInfo& inputInfo, bool* hardware, bool* software) override
+    {
+        given = inputInfo;
+        *hardware = *software = true;
+        return answer;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+    bool answer = true;
+    FxImageInfo given;
+};
+
+class SettingUpGenerator : public FxGenerator {
+public:
+    SettingUpGenerator() : FxGenerator(nullptr) {}
+    bool frameSetup(const FxRenderInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = *software = true;
+        return answer;
+    }
+    bool renderOutput(FxImage*, const FxRenderInfo&) override { return false; }
+    bool answer = true;
+};
+
+TEST(QVExtendaRenderUtilities, AFrameSetUpAnsweredNoLeavesNeitherProcessor)
+{
+    FxImageInfo input;
+    input.width = 64;
+    input.height = 32;
+    input.pixelAspect = 2.0;
+    struct Case {
+        const char* what;
+        bool generator, answer, withInput;
+    };
+    const Case cases[] = {
+        {"filter, yes, with input", false, true, true},   {"filter, no, with input", false, false, true},
+        {"filter, yes, no input", false, true, false},    {"filter, no, no input", false, false, false},
+        {"generator, yes", true, true, false},            {"generator, no", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool hardware = false, software = false, answered = false;
+        if (c.generator) {
+            SettingUpGenerator generator;
+            generator.answer = c.answer;
+            answered = QVExtenda_CallFrameSetup(generator, FxRenderInfo{}, &hardware, &software);
+        } else {
+            SettingUpFilter filter;
+            filter.answer = c.answer;
+            answered = QVExtenda_CallFrameSetup(filter, FxRenderInfo{}, c.withInput ? &input : nullptr, &hardware,
+                                                &software);
+            EXPECT_EQ(filter.given.width, c.withInput ? 64 : 0);
+            EXPECT_EQ(filter.given.pixelAspect, c.withInput ? 2.0 : 1.0);
+        }
+        EXPECT_EQ(answered, c.answer);
+        EXPECT_EQ(hardware, c.answer);
+        EXPECT_EQ(software, c.answer);
+    }
+}
+
 TEST(QVExtendaRenderUtilities, TheInputNodeIsPulledInTheSourcesPixelSpaceUnlessTheAgentTakesTransforms)
 {
     KWMatrix44Tmpl<double> twice;
