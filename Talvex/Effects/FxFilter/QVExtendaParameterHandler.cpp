@@ -48,6 +48,7 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -2277,6 +2278,15 @@ void QVExtendaParameterHandler::softDisableAllChannels()
     // The inspector draws the plug-in's label with the effect warning.
     if (QVChannelFolder* base = _folderStack.empty() ? nullptr : _folderStack.front())
         base->setLabelCtlrClassName(kEffectWarningControllerClassName);
+}
+
+void QVExtendaParameterHandler::abortAndWait()
+{
+    if (!rt::MainLoop::isMainThread())
+        return;
+    if (QVScene* s = scene())
+        if (QVRenderManager* renders = s->getRenderManager())
+            renders->abort(true);
 }
 
 // --- The other kinds ---------------------------------------------------------------------------

@@ -707,6 +707,9 @@ public:
     /// Hides and disables every channel (a plug-in that misbehaves), and
     /// gives the base folder the effect-warning label controller.
     void softDisableAllChannels();
+    /// Cancels the scene's renders, running ones too (main thread only;
+    /// nothing elsewhere or without a scene or render manager).
+    void abortAndWait();
     /// The write counter of custom-parameter actions.
     void actionStarted()
     {

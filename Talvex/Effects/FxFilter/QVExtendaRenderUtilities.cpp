@@ -29,6 +29,7 @@
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxRenderingTechnology.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 
@@ -40,6 +41,7 @@
 #include <kernwell/KWLightWrapOptions.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWRenderModel.h>
+#include <kernwell/KWTimer.h>
 #include <kernwell/KWUUID.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <paramlink/QVFactory.h>
@@ -63,6 +65,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -316,24 +319,45 @@ bool QVExtenda_CallFrameSetup(FxGenerator& plugIn, const FxRenderInfo& info, boo
     return ok;
 }
 
-bool QVExtenda_CallRender(FxFilter& plugIn, FxImage* output, const FxImage* input, const FxRenderInfo& info)
+namespace {
+
+/// A plug-in's render call: the thread's GL context is put back should the
+/// plug-in make another one current, and the call is timed when the render
+/// logs plug-in render times.
+template <class Render>
+bool callPlugInRender(const QVRenderParams* params, Render&& render)
 {
+    const Rasterine::SavedContext savedContext;
+    const bool logTime = params && params->getRenderingTechnology().getLogExtendaRenderTimeEnabled();
+    KWTimer timer;
+    if (logTime)
+        timer.start();
+    bool ok = false;
     try {
-        return plugIn.renderOutput(output, input, info);
+        ok = render();
     } catch (const std::exception& e) {
         rt::Log::writef(rt::LogLevel::Error, "Extenda: render threw: %s", e.what());
     }
-    return false;
+    if (logTime) {
+        timer.stop();
+        std::printf("Extenda Graph Building Time (ms) : %g\n", timer.elapsedSeconds() * 1000.0);
+        std::fflush(stdout);
+    }
+    return ok;
 }
 
-bool QVExtenda_CallRender(FxGenerator& plugIn, FxImage* output, const FxRenderInfo& info)
+} // namespace
+
+bool QVExtenda_CallRender(FxFilter& plugIn, FxImage* output, const FxImage* input, const FxRenderInfo& info,
+                          const QVRenderParams* params)
 {
-    try {
-        return plugIn.renderOutput(output, info);
-    } catch (const std::exception& e) {
-        rt::Log::writef(rt::LogLevel::Error, "Extenda: render threw: %s", e.what());
-    }
-    return false;
+    return callPlugInRender(params, [&] { return plugIn.renderOutput(output, input, info); });
+}
+
+bool QVExtenda_CallRender(FxGenerator& plugIn, FxImage* output, const FxRenderInfo& info,
+                          const QVRenderParams* params)
+{
+    return callPlugInRender(params, [&] { return plugIn.renderOutput(output, info); });
 }
 
 KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect, int maxSize)

@@ -83,6 +83,7 @@ class FxGenerator;
 class KWBitmap;
 class NBNode;
 class QVExtendaSharedBase;
+class QVRenderParams;
 class QVSceneNode;
 struct CMTime;
 
@@ -108,10 +109,14 @@ QV_EXPORT bool QVExtenda_CallFrameSetup(FxFilter& plugIn, const FxRenderInfo& in
                                         bool* hardware, bool* software);
 QV_EXPORT bool QVExtenda_CallFrameSetup(FxGenerator& plugIn, const FxRenderInfo& info, bool* hardware,
                                         bool* software);
-/// The render call; false when the plug-in fails or throws.
+/// The render call; false when the plug-in fails or throws. The calling
+/// thread's current GL context is current again afterwards, whatever the
+/// plug-in made current. When `params`' rendering technology logs plug-in
+/// render times, the call's time is printed to standard output.
 QV_EXPORT bool QVExtenda_CallRender(FxFilter& plugIn, FxImage* output, const FxImage* input,
-                                    const FxRenderInfo& info);
-QV_EXPORT bool QVExtenda_CallRender(FxGenerator& plugIn, FxImage* output, const FxRenderInfo& info);
+                                    const FxRenderInfo& info, const QVRenderParams* params = nullptr);
+QV_EXPORT bool QVExtenda_CallRender(FxGenerator& plugIn, FxImage* output, const FxRenderInfo& info,
+                                    const QVRenderParams* params = nullptr);
 
 /// `rect` shrunk to `maxSize` in each dimension, centred: a width above it
 /// loses 2e pixels and moves right by e, e = ceil((width − max) / 2); the

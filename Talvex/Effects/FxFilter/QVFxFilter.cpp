@@ -1301,7 +1301,7 @@ bool QVFxFilter::render(FxFilter& object, bool gpu, const FilterBounds& bounds, 
             gl.flush();
         }
     }
-    return QVExtenda_CallRender(object, outputImage, inputImage, info);
+    return QVExtenda_CallRender(object, outputImage, inputImage, info, &params);
 }
 
 NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeeded, const FxImage* inputImage,

@@ -678,7 +678,7 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
         NBRef<NBNode> node;
         {
             End end{framebuffer.get(), &wrapper};
-            const bool rendered = !texture.isNull() && QVExtenda_CallRender(*generator, output.get(), info);
+            const bool rendered = !texture.isNull() && QVExtenda_CallRender(*generator, output.get(), info, &params);
             if (!rendered)
                 QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
                                             getStoredPluginName().toUTF8());
@@ -693,7 +693,7 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     if (doesSupportNimbrelRendering(time)) {
         // The plug-in leaves an image-graph node in its output, cut to the
         // generator's pixels unless its pixel transforms crop it later.
-        const bool rendered = QVExtenda_CallRender(*generator, output.get(), info);
+        const bool rendered = QVExtenda_CallRender(*generator, output.get(), info, &params);
         const NBRef<NBNode> node = QVExtendaFxNimbrelImage::takeOutputNode(output.get());
         if (!rendered || !node)
             return failed();
@@ -705,7 +705,7 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
     }
 
     auto* bitmapOutput = static_cast<QVExtendaFxBitmap*>(output.get());
-    if (!QVExtenda_CallRender(*generator, bitmapOutput, info))
+    if (!QVExtenda_CallRender(*generator, bitmapOutput, info, &params))
         return failed();
 
     // Plug-in bitmaps are alpha first; the node reads red, green, blue, alpha.

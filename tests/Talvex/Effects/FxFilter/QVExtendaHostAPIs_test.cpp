@@ -200,6 +200,24 @@ TEST(QVExtendaHostAPIs, PrivateHostCallsWithoutAFilterAndResourcesOfABundle)
                                                                    sizeof path));
     }
     rt::Bundle::unregisterBundle("com.orvane.plexa.test.resources");
+
+    // Without a bundle, a bundle identifier or a known one: the main
+    // bundle's resources.
+    const std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle();
+    rt::Bundle::setMainBundle(opened);
+    const std::string want = fs::canonical(folder / "Bundle.qvb" / "Resources" / "Shaders" / "blur.frag").string();
+    path[0] = '\0';
+    EXPECT_TRUE(host.URLForHostResource("blur", "frag", "Shaders", nullptr, path, sizeof path));
+    EXPECT_EQ(std::string(path), want);
+    for (const char* identifier : {static_cast<const char*>(nullptr), "com.orvane.plexa.test.unknown"}) {
+        path[0] = '\0';
+        EXPECT_TRUE(host.URLForHostResourceInBundleWithIdentifier("blur", "frag", "Shaders", identifier, path,
+                                                                  sizeof path))
+            << (identifier ? identifier : "null");
+        EXPECT_EQ(std::string(path), want);
+    }
+    EXPECT_FALSE(host.URLForHostResource("../secret", "txt", nullptr, nullptr, path, sizeof path));
+    rt::Bundle::setMainBundle(main);
     fs::remove_all(folder);
 }
 

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -267,6 +268,33 @@ TEST_F(KindsTest, HiddenChannelsReportTheirOtherBitsToTheFullFlagWord)
     EXPECT_EQ(flags & 0x20202u, 0x2u);
     const std::uint32_t full = QVExtendaParameterHandler::fxParameterFlagsForChannel(*handler.channelWithID(3));
     EXPECT_EQ(full & 0x20202u, 0x20202u);
+}
+
+TEST_F(KindsTest, OnlyTheFullFlagWordReportsAnUnlimitedRange)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    struct Case {
+        const char* what;
+        double minimum, maximum;
+        bool unlimited;
+    };
+    const Case cases[] = {
+        {"unlimited", -kMax, kMax, true},
+        {"limited below", -1000.0, kMax, false},
+        {"limited above", -kMax, 1000.0, false},
+        {"limited", 0.0, 1.0, false},
+    };
+    std::uint32_t id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(handler.addFloatSlider("Amount", id, 0.5, c.minimum, c.maximum, 0, 1, 0.1, 0));
+        const std::uint32_t full = QVExtendaParameterHandler::fxParameterFlagsForChannel(*handler.channelWithID(id));
+        EXPECT_EQ((full & 0x100u) != 0, c.unlimited);
+        std::uint32_t flags = 0;
+        ASSERT_TRUE(handler.getParameterFlags(&flags, id));
+        EXPECT_EQ(flags & 0x100u, 0u) << "the plug-in's own reading never has it";
+        ++id;
+    }
 }
 
 TEST_F(KindsTest, ThePointNearestInThePlugInsCoordinatesIsFoundFirstOfEqualOnes)

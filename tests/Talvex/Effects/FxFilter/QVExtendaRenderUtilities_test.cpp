@@ -16,6 +16,7 @@
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderingTechnology.h>
 
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
@@ -34,6 +35,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWPixelFormat.h>
+#include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/RSTexture.h>
@@ -408,6 +410,144 @@ public:
     bool throws;
     std::vector<std::pair<CMTime, bool>> asked;
 };
+
+/// A plug-in whose render leaves no GL context current, answering as told.
+class ContextDroppingFilter : public FxFilter {
+public:
+    ContextDroppingFilter() : FxFilter(nullptr) {}
+    bool renderOutput(FxImage*, const FxImage* input, const FxRenderInfo&) override
+    {
+        Rasterine::Context::clearCurrent();
+        sawInput = input != nullptr;
+        return answer;
+    }
+    bool answer = true;
+    bool sawInput = false;
+};
+
+class ContextDroppingGenerator : public FxGenerator {
+public:
+    ContextDroppingGenerator() : FxGenerator(nullptr) {}
+    bool renderOutput(FxImage*, const FxRenderInfo&) override
+    {
+        Rasterine::Context::clearCurrent();
+        return true;
+    }
+};
+
+TEST_F(QVExtendaRenderUtilitiesGL, ThePlugInsRenderKeepsTheCallersContextAndIsTimedWhenTheRenderLogsPlugInTimes)
+{
+    struct Case {
+        const char* what;
+        bool generator, answer, logged;
+    };
+    const Case cases[] = {
+        {"filter, not logged", false, true, false},
+        {"filter, logged", false, true, true},
+        {"filter failing, logged", false, false, true},
+        {"generator, not logged", true, true, false},
+        {"generator, logged", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(context().makeCurrent());
+        QVRenderParams params;
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setLogExtendaRenderTimeEnabled(c.logged);
+        params.setRenderingTechnology(technology);
+        testing::internal::CaptureStdout();
+        bool rendered = false;
+        if (c.generator) {
+            ContextDroppingGenerator generator;
+            rendered = QVExtenda_CallRender(generator, nullptr, FxRenderInfo{}, &params);
+        } else {
+            ContextDroppingFilter filter;
+            filter.answer = c.answer;
+            rendered = QVExtenda_CallRender(filter, nullptr, nullptr, FxRenderInfo{}, &params);
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rendered, c.answer);
+        EXPECT_EQ(Rasterine::currentContext(), &context()) << "the plug-in's change of context is undone";
+        const std::string prefix = "Extenda Graph Building Time (ms) : ";
+        if (c.logged) {
+            ASSERT_EQ(printed.compare(0, prefix.size(), prefix), 0) << printed;
+            EXPECT_EQ(printed.back(), '\n');
+            EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line";
+        } else {
+            EXPECT_EQ(printed, "");
+        }
+    }
+    // Without render parameters nothing is timed.
+    ContextDroppingFilter filter;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(QVExtenda_CallRender(filter, nullptr, nullptr, FxRenderInfo{}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Rasterine::currentContext(), &context());
+}
+
+/// A plug-in whose frame set-up answers as told, saying it can render on
+/// both processors, and keeps the input description it was given.
+class SettingUpFilter : public FxFilter {
+public:
+    SettingUpFilter() : FxFilter(nullptr) {}
+    bool frameSetup(const FxRenderInfo&, const FxImageInfo& inputInfo, bool* hardware, bool* software) override
+    {
+        given = inputInfo;
+        *hardware = *software = true;
+        return answer;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+    bool answer = true;
+    FxImageInfo given;
+};
+
+class SettingUpGenerator : public FxGenerator {
+public:
+    SettingUpGenerator() : FxGenerator(nullptr) {}
+    bool frameSetup(const FxRenderInfo&, bool* hardware, bool* software) override
+    {
+        *hardware = *software = true;
+        return answer;
+    }
+    bool renderOutput(FxImage*, const FxRenderInfo&) override { return false; }
+    bool answer = true;
+};
+
+TEST(QVExtendaRenderUtilities, AFrameSetUpAnsweredNoLeavesNeitherProcessor)
+{
+    FxImageInfo input;
+    input.width = 64;
+    input.height = 32;
+    input.pixelAspect = 2.0;
+    struct Case {
+        const char* what;
+        bool generator, answer, withInput;
+    };
+    const Case cases[] = {
+        {"filter, yes, with input", false, true, true},   {"filter, no, with input", false, false, true},
+        {"filter, yes, no input", false, true, false},    {"filter, no, no input", false, false, false},
+        {"generator, yes", true, true, false},            {"generator, no", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool hardware = false, software = false, answered = false;
+        if (c.generator) {
+            SettingUpGenerator generator;
+            generator.answer = c.answer;
+            answered = QVExtenda_CallFrameSetup(generator, FxRenderInfo{}, &hardware, &software);
+        } else {
+            SettingUpFilter filter;
+            filter.answer = c.answer;
+            answered = QVExtenda_CallFrameSetup(filter, FxRenderInfo{}, c.withInput ? &input : nullptr, &hardware,
+                                                &software);
+            EXPECT_EQ(filter.given.width, c.withInput ? 64 : 0);
+            EXPECT_EQ(filter.given.pixelAspect, c.withInput ? 2.0 : 1.0);
+        }
+        EXPECT_EQ(answered, c.answer);
+        EXPECT_EQ(hardware, c.answer);
+        EXPECT_EQ(software, c.answer);
+    }
+}
 
 TEST(QVExtendaRenderUtilities, TheInputNodeIsPulledInTheSourcesPixelSpaceUnlessTheAgentTakesTransforms)
 {

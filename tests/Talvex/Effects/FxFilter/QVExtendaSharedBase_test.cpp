@@ -23,6 +23,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGradientPositioned.h>
 #include <rasterine/Context.h>
 #include <runtime/Log.h>
 
@@ -30,6 +31,7 @@
 
 #include <thread>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -380,6 +382,97 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     render.join();
     EXPECT_FALSE(refused);
     EXPECT_TRUE(effect->calls().empty());
+}
+
+TEST_F(SharedBaseTest, EachKindOfWriteBracketsItsChannelLockAndTimingInItsOwnOrderAndCountsWhereItIsAnEdit)
+{
+    auto host = std::make_shared<HostBridgeFake>();
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(effect);
+    const HostBridge::Scope hosted(host);
+    const auto instance = make(kFilterUUID);
+    QVExtendaParameterHandler& handler = instance->getParameterHandler();
+    constexpr std::uint32_t kPoint = 50, kCustom = 51, kHistogram = 52, kLevels = 53, kText = 54, kGradient = 55,
+                            kPath = 56;
+    const std::uint8_t byte = 7;
+    ASSERT_TRUE(handler.addPointParameter("Centre", kPoint, 0.5, 0.5, 0));
+    ASSERT_TRUE(handler.addCustomParameter("Custom", kCustom, &byte, 1, 0));
+    ASSERT_TRUE(handler.addHistogram("Histogram", kHistogram, 0));
+    ASSERT_TRUE(handler.addLevels("Levels", kLevels, false, 0));
+    ASSERT_TRUE(handler.addStringParameter("Text", kText, "hello", 0));
+    ASSERT_TRUE(handler.addGradient("Gradient", kGradient, 0));
+    ASSERT_TRUE(handler.addPathPicker("Path", kPath, 0));
+    auto* gradient = dynamic_cast<QVChannelGradientPositioned*>(handler.channelWithID(kGradient));
+    ASSERT_NE(gradient, nullptr);
+    const auto id = [](const QVChannelBase& c) { return std::to_string(c.getID()); };
+    const std::string start = id(gradient->getStartChannel()), end = id(gradient->getEndChannel()),
+                      type = id(gradient->getTypeChannel());
+
+    const std::string begin = "beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]";
+    const auto pre = [&](const std::string& channel, const char* flags = "") {
+        return std::vector<std::string>{begin, "willSetChannel " + channel + flags};
+    };
+    const auto post = [&](const std::string& channel, const char* flags = "") {
+        return std::vector<std::string>{"didSetChannel " + channel + flags, "endChannelChanges"};
+    };
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const auto lock = [](const std::string& parm) {
+        return std::vector<std::string>{"writeLock", "beginTimingOperation " + parm};
+    };
+    const std::vector<std::string> unlock = {"endTimingOperation", "writeUnlock"};
+    const std::string point = std::to_string(kPoint), custom = std::to_string(kCustom),
+                      histogram = std::to_string(kHistogram), levels = std::to_string(kLevels),
+                      text = std::to_string(kText), gradientID = std::to_string(kGradient),
+                      path = std::to_string(kPath);
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        std::vector<std::string> calls;
+        int counted; // the writes a custom-parameter action counts
+    };
+    const Case cases[] = {
+        {"point: lock and timing, then the bracket",
+         [&] { return handler.setXYValue(0.25, 0.75, kPoint, FxTime{0.0}); },
+         join({lock(point), pre(point), post(point), unlock}), 1},
+        {"custom, untimed: the bracket round the lock, no timing",
+         [&] { return handler.setCustomParameterValue(&byte, 1, kCustom); },
+         join({pre(custom), {"writeLock", "writeUnlock"}, post(custom)}), 1},
+        {"custom, timed: lock and timing, then the bracket",
+         [&] { return handler.setCustomParameterValue(&byte, 1, kCustom, FxTime{0.0}); },
+         join({lock(custom), pre(custom), post(custom), unlock}), 1},
+        {"histogram: the bracket round lock and timing",
+         [&] { return handler.setHistogram(0.1, 0.2, 0.8, 0.9, 1.2, 2, kHistogram, FxTime{0.0}); },
+         join({pre(histogram), lock(histogram), unlock, post(histogram)}), 1},
+        {"levels: lock and timing, then the bracket",
+         [&] { return handler.setLevels(0.1, 0.9, 1.5, kLevels, FxTime{0.0}); },
+         join({lock(levels), pre(levels), post(levels), unlock}), 1},
+        {"string: the bracket round the lock, no timing", [&] { return handler.setStringValue("changed", kText); },
+         join({pre(text), {"writeLock", "writeUnlock"}, post(text)}), 1},
+        {"gradient ends: one bracket per end inside lock and timing",
+         [&] { return handler.setGradientStartEnd(0.1, 0.2, 0.8, 0.9, kGradient, FxTime{0.0}); },
+         join({lock(gradientID), pre(start), post(start), pre(end), post(end), unlock}), 0},
+        {"gradient flags: three flag brackets inside the lock, no timing",
+         [&] { return handler.setGradientFlags(false, kGradient); },
+         join({{"writeLock"}, pre(start, " flags"), post(start, " flags"), pre(end, " flags"), post(end, " flags"),
+               pre(type, " flags"), post(type, " flags"), {"writeUnlock"}}),
+         0},
+        {"path: lock and timing, then the bracket", [&] { return handler.setPathID(0, kPath, FxTime{0.0}); },
+         join({lock(path), pre(path), post(path), unlock}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        handler.actionStarted();
+        effect->clearCalls();
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(effect->calls(), c.calls);
+        EXPECT_EQ(handler.numWriteActions(), c.counted);
+        handler.actionEnded();
+    }
 }
 
 TEST_F(SharedBaseTest, TheChangeControllerAnnouncesAWriteOnTheEffectsTimelineObjectAndWithoutOneNothingIs)

@@ -3,19 +3,24 @@
 // renumbering, channel references of other versions and hashing.
 
 #include "../EffectTestKit.h"
+#include "support/TestParticleEmitter.h"
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <cmtime/KWTimeRange.h>
@@ -24,12 +29,14 @@
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWRenderModel.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
+#include <paramlink/QVFactory.h>
 #include <runtime/Document.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -38,9 +45,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -122,6 +131,164 @@ TEST_F(FilterSceneTest, AFilterObservesItsDocumentWhileOnANodeWhenItsPlugInAnswe
         filter->willRemoveSceneNodeFromScene(_scene);
         EXPECT_FALSE(filter->isObserving());
     }
+}
+
+TEST_F(FilterSceneTest, EachKindOfValueWriteIsAnUndoStepOrNotByItsKind)
+{
+    QVObjCDocument window;
+    QVDocument* document = window.getDocument();
+    rt::UndoManager* undo = document->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    document->getScene()->addRootNodeBefore(layer, nullptr);
+    QVFxFilter* filter = make(kParameterUUID);
+    layer->addEffect(filter, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    constexpr std::uint32_t kFloat = 1, kColor = 60, kPoint = 61, kCustom = 62, kHistogram = 63, kLevels = 64,
+                            kText = 65, kGradient = 66, kPath = 67;
+    const std::uint8_t byte = 7;
+    ASSERT_TRUE(handler.addColorParameter("Tint", kColor, 1, 0, 0, 0));
+    ASSERT_TRUE(handler.addPointParameter("Centre", kPoint, 0.5, 0.5, 0));
+    ASSERT_TRUE(handler.addCustomParameter("Custom", kCustom, &byte, 1, 0));
+    ASSERT_TRUE(handler.addHistogram("Histogram", kHistogram, 0));
+    ASSERT_TRUE(handler.addLevels("Levels", kLevels, false, 0));
+    ASSERT_TRUE(handler.addStringParameter("Text", kText, "hello", 0));
+    ASSERT_TRUE(handler.addGradient("Gradient", kGradient, 0));
+    ASSERT_TRUE(handler.addPathPicker("Path", kPath, 0));
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        bool step;
+    };
+    const FxTime zero{0.0};
+    const Case cases[] = {
+        {"float", [&] { return handler.setFloatValue(0.25, kFloat, zero); }, true},
+        {"integer", [&] { return handler.setIntValue(1, kFloat, zero); }, true},
+        {"boolean", [&] { return handler.setBoolValue(false, kFloat, zero); }, true},
+        {"colour", [&] { return handler.setRGBColor(0, 1, 0, kColor, zero); }, true},
+        {"colour with alpha", [&] { return handler.setRGBAColor(0, 0, 1, 0.5, kColor, zero); }, true},
+        {"point", [&] { return handler.setXYValue(0.25, 0.75, kPoint, zero); }, true},
+        {"custom, untimed", [&] { return handler.setCustomParameterValue(&byte, 1, kCustom); }, true},
+        {"custom, timed", [&] { return handler.setCustomParameterValue(&byte, 1, kCustom, zero); }, false},
+        {"histogram", [&] { return handler.setHistogram(0.1, 0.2, 0.8, 0.9, 1.2, 0, kHistogram, zero); }, true},
+        {"levels", [&] { return handler.setLevels(0.1, 0.9, 1.5, kLevels, zero); }, true},
+        {"string", [&] { return handler.setStringValue("changed", kText); }, true},
+        {"gradient ends", [&] { return handler.setGradientStartEnd(0.1, 0.2, 0.8, 0.9, kGradient, zero); }, false},
+        {"gradient flags", [&] { return handler.setGradientFlags(false, kGradient); }, false},
+        {"path", [&] { return handler.setPathID(0, kPath, zero); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo->closeEventGroup();
+        const std::size_t before = undo->undoCount();
+        EXPECT_TRUE(c.write());
+        undo->closeEventGroup();
+        EXPECT_EQ(undo->undoCount(), before + (c.step ? 1 : 0));
+    }
+}
+
+TEST_F(FilterSceneTest, LayerKindsThatKeepTheirOwnResolutionAreKnownByTheirFactoriesAndAClonesSource)
+{
+    static const KWUUID kTextLayer(0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au);
+    static const KWUUID kTextGenerator(0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u);
+    static const KWUUID kLayer(0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu);
+    static const KWUUID kEmitter(0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u);
+    static const KWUUID kReplicator(0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au);
+    static const KWUUID kShape(0x712462A4u, 0x323911D7u, 0x8F840003u, 0x9389B702u);
+    static const KWUUID kOther(0x01020304u, 0x05060708u, 0x090A0B0Cu, 0x0D0E0F10u);
+    static QVFactory textLayer(kTextLayer, KWUUID(), 0), textChild(kOther, kTextGenerator, 0),
+        layers(kLayer, KWUUID(), 0), emitters(kEmitter, KWUUID(), 0), replicators(kReplicator, KWUUID(), 0), shapes(kShape, KWUUID(), 0),
+        other(kOther, KWUUID(), 0), textLayerChild(kOther, kTextLayer, 0), generatorItself(kTextGenerator, KWUUID(), 0);
+    struct Case {
+        const char* what;
+        QVFactory* factory;
+        bool cloned; // a clone of a node of that factory
+        bool text, clone, special, scaled, emitter;
+    };
+    const Case cases[] = {
+        {"text layer", &textLayer, false, true, false, true, false, false},
+        {"a text generator's kind", &textChild, false, true, false, true, false, false},
+        {"the text generator's own identifier", &generatorItself, false, false, false, false, false, false},
+        {"a kind under the text layer's identifier", &textLayerChild, false, false, false, false, false, false},
+        {"layer", &layers, false, false, false, true, true, false},
+        {"particle emitter", &emitters, false, false, false, true, true, true},
+        {"replicator", &replicators, false, false, false, true, true, false},
+        {"shape", &shapes, false, false, false, true, true, false},
+        {"other", &other, false, false, false, false, false, false},
+        {"clone of a text layer", &textLayer, true, true, true, true, false, false},
+        {"clone of a text generator's kind", &textChild, true, true, true, true, false, false},
+        {"clone of a layer", &layers, true, false, false, false, false, false},
+        {"clone of another kind", &other, true, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* node = new plexa::test::TestParticleEmitter(c.factory);
+        _scene->addRootNodeBefore(node, nullptr);
+        QVSceneNode* asked = node;
+        if (c.cloned) {
+            QVCloneGenerator* clone = QVCloneGenerator::createClone(KWString("Clone"), 0);
+            ASSERT_NE(clone, nullptr);
+            _scene->addRootNodeBefore(clone, nullptr);
+            clone->setSourceNode(node);
+            ASSERT_EQ(clone->getSourceNode(), node);
+            asked = clone;
+        }
+        EXPECT_EQ(QVExtenda_IsTextLayer(asked), c.text);
+        EXPECT_EQ(QVExtenda_IsCloneTextSceneNode(asked), c.clone);
+        EXPECT_EQ(QVExtenda_IsSpecialLayer(asked), c.special);
+        EXPECT_EQ(QVExtenda_InputWillBeScaledBasedOnChannel(asked), c.scaled);
+        EXPECT_EQ(QVExtenda_IsEmitter(asked), c.emitter);
+    }
+    EXPECT_FALSE(QVExtenda_IsSpecialLayer(nullptr));
+    EXPECT_FALSE(QVExtenda_IsTextLayer(nullptr));
+
+    // An emitter is resampled when its scene asks for high-quality
+    // resampling, unless it is 3D; outside a scene it is not.
+    struct Resampling {
+        const char* what;
+        QVFactory* factory;
+        bool inScene, highQuality, threeD, resampled;
+    };
+    const Resampling resampling[] = {
+        {"2D emitter, high quality", &emitters, true, true, false, true},
+        {"2D emitter, normal quality", &emitters, true, false, false, false},
+        {"3D emitter, high quality", &emitters, true, true, true, false},
+        {"emitter outside a scene", &emitters, false, true, false, false},
+        {"replicator, high quality", &replicators, true, true, false, false},
+    };
+    for (const Resampling& c : resampling) {
+        SCOPED_TRACE(c.what);
+        _scene->getExportSettingsRef().setUseHighQualityResampling(c.highQuality);
+        auto* node = new plexa::test::TestParticleEmitter(c.factory);
+        node->threeD = c.threeD;
+        std::unique_ptr<plexa::test::TestParticleEmitter> loose;
+        if (c.inScene)
+            _scene->addRootNodeBefore(node, nullptr);
+        else
+            loose.reset(node);
+        EXPECT_EQ(QVExtenda_EmitterThatNeedsResampling(node), c.resampled);
+    }
+}
+
+TEST_F(FilterSceneTest, ThePlugInCancelsItsScenesRendersFromTheMainThreadOnly)
+{
+    struct CountingRenders : QVRenderManager {
+        using QVRenderManager::QVRenderManager;
+        void abort(bool includeRunning) override { aborts.push_back(includeRunning); }
+        std::vector<bool> aborts;
+    };
+    QVFxFilter* filter = make(kParameterUUID);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    handler.abortAndWait(); // not in a scene yet: nothing to cancel
+    _layer->addEffect(filter, nullptr);
+    handler.abortAndWait(); // a scene without a render manager
+    auto* renders = new CountingRenders(_scene);
+    _scene->setRenderManager(renders);
+    handler.abortAndWait();
+    EXPECT_EQ(renders->aborts, std::vector<bool>{true}) << "running renders too";
+    std::thread other([&] { handler.abortAndWait(); });
+    other.join();
+    EXPECT_EQ(renders->aborts.size(), 1u) << "not from another thread";
 }
 
 TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
@@ -287,6 +454,32 @@ TEST_F(FilterSceneTest, EveryFilterAndEveryCopyRegistersItsHandlerForMixing)
     delete copy;
 }
 
+TEST_F(FilterSceneTest, MovingTheDocumentToATimeStopsItsWindowsPlaybackFirst)
+{
+    int stops = 0;
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.stopPlayback = [&](QVObjCDocument&) { ++stops; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    {
+        QVObjCDocument window;
+        QVScene* scene = window.getDocument()->getScene();
+        scene->getSettings().setFrameRate(25, false);
+        QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+        scene->addRootNodeBefore(layer, nullptr);
+        QVFxFilter* filter = make(kParameterUUID);
+        layer->addEffect(filter, nullptr);
+        auto* host = fxAPI<FxHostPrivateAPI>(filter->getAPIManager());
+        ASSERT_NE(host, nullptr);
+        EXPECT_FALSE(host->navigateToTime(FxTime{-2.0}));
+        EXPECT_EQ(stops, 0) << "a time before zero leaves playback alone";
+        EXPECT_TRUE(host->navigateToTime(FxTime{5.0}));
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), CMTimeMake(5, 25)), 0);
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
+}
+
 TEST_F(FilterSceneTest, ThePlugInMovesTheDocumentToATimeAndSelectsItsFilter)
 {
     struct Seen : QVCPPObserver {
@@ -335,6 +528,13 @@ TEST_F(FilterSceneTest, ThePlugInMovesTheDocumentToATimeAndSelectsItsFilter)
     notifications->processNotifications();
     EXPECT_TRUE(seen.saw(32));
     document.removeCPPObserver(&seen);
+
+    // The blending gamma is the scene's, through the filter's layer.
+    auto* renderModel = fxAPI<FxRenderModelAPIPrivate>(filter->getAPIManager());
+    ASSERT_NE(renderModel, nullptr);
+    EXPECT_EQ(renderModel->blendingGamma(), KWRenderModel::getDefaultBlendingGamma());
+    scene->setRenderModel(KWRenderModel(0, scene->getRenderModel().getWorkingColorSpace(), 1.8f));
+    EXPECT_FLOAT_EQ(renderModel->blendingGamma(), 1.8f);
 
     // The host's time base: 1 inside the editing application, 0 here.
     auto* properties = fxAPI<FxHostPropertiesAPI>(filter->getAPIManager());
