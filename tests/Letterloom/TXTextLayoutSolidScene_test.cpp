@@ -24,6 +24,8 @@
 #include <Talvex/CompositorObject/QVLightingStyle.h>
 #include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxSolidGroup.h>
+#include <Letterloom/TXExtrude3DGlyphSequence.h>
+#include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelPercent.h>
 
@@ -672,6 +674,59 @@ TEST_F(TXTextLayoutSolidSceneTest, TheGeodeShowingTheSolidsTakesTheLayersIndexAn
         EXPECT_FALSE(geode.getLightFilter()->material.receivesShadows);
         EXPECT_FALSE(geode.needsLights());
     });
+}
+
+} // namespace txsolidscene_test
+
+namespace txsolidscene_test {
+
+/// The scene objects under `object` that carry a placement jitter, in order.
+void jitteredIn(const VxSceneObject* object, std::vector<const VxSceneObject*>& out)
+{
+    if (!object)
+        return;
+    if (object->placementJitterX.isSet)
+        out.push_back(object);
+    if (const auto* group = dynamic_cast<const VxGroup*>(object))
+        for (const KWPtr<VxSceneObject>& child : group->children())
+            jitteredIn(child.get(), out);
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, EachGlyphIsJitteredByItsOrdinalsHashesOfTheStylesSeedScaledByTheSize)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    const struct {
+        std::uint32_t seed;
+    } cases[] = {{7}, {0}, {123456}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        style->getSeedChannel().setValue(kCMTimeZero, double(c.seed));
+        ASSERT_EQ(std::uint32_t(style->getSeedChannel().getValueAsInt(kCMTimeZero)), c.seed);
+        // 72 points: R = 72 / 48 x 32 = 48.
+        const double R = double(style->getSize(kCMTimeZero)) / 48.0 * 32.0;
+        ASSERT_DOUBLE_EQ(R, 48.0);
+        buildAndLook(*layer, QVRenderParams(), QVRenderGraphState(), [&](const VxSolidGroup& group, const VxGeode&) {
+            std::vector<const VxSceneObject*> glyphs;
+            jitteredIn(&group, glyphs);
+            ASSERT_EQ(glyphs.size(), 2u);
+            for (std::uint32_t k = 1; k <= 2; ++k) {
+                SCOPED_TRACE(k);
+                const std::uint32_t key = c.seed * k;
+                auto h = [&](std::uint32_t a, std::uint32_t b) {
+                    return double(TXExtrude3DGlyphSequence::hash(key, a, b)) / 4294967295.0 * R;
+                };
+                const VxSceneObject& glyph = *glyphs[k - 1];
+                EXPECT_DOUBLE_EQ(glyph.placementJitterX.value.x, h(k, 2 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterX.value.y, h(3 * k, 4 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterY.value.x, h(5 * k, 6 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterY.value.y, h(7 * k, 8 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterZ.value.x, h(9 * k, 10 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterZ.value.y, h(11 * k, 12 * k));
+                EXPECT_LE(glyph.placementJitterZ.value.y, R);
+            }
+        });
+    }
 }
 
 } // namespace txsolidscene_test
