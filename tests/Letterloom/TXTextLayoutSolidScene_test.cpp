@@ -19,6 +19,15 @@
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
+#include <Talvex/CompositorObject/QVLightingFolder.h>
+#include <Talvex/CompositorObject/QVLightingStyle.h>
+#include <Vantrix/VxLightFilter.h>
+#include <Vantrix/VxSolidGroup.h>
+#include <Letterloom/TXExtrude3DGlyphSequence.h>
+#include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelPercent.h>
 
 #include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxAASettings.h>
@@ -40,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <latch>
 #include <regex>
 #include <string>
@@ -93,6 +103,44 @@ protected:
         return scene == std::string::npos ? std::string() : all.substr(scene);
     }
 };
+
+/// The solid group under `object` (through the scenes its renderer images
+/// show), or null.
+const VxSolidGroup* solidGroupIn(const VxSceneObject* object)
+{
+    if (!object)
+        return nullptr;
+    if (const auto* solid = dynamic_cast<const VxSolidGroup*>(object))
+        return solid;
+    if (const auto* geode = dynamic_cast<const VxGeode*>(object))
+        if (const auto* renderer = dynamic_cast<const VxRendererBase*>(geode->texture().get()))
+            return solidGroupIn(renderer->getScene().get());
+    if (const auto* group = dynamic_cast<const VxGroup*>(object))
+        for (const KWPtr<VxSceneObject>& child : group->children())
+            if (const VxSolidGroup* found = solidGroupIn(child.get()))
+                return found;
+    return nullptr;
+}
+
+/// Builds the layer's solid scene into a fresh builder with `params` and
+/// `state` and hands the solid group and the builder's 3D geode to `look`.
+void buildAndLook(TXTextLayout& layer, QVRenderParams params, QVRenderGraphState state,
+                  const std::function<void(const VxSolidGroup&, const VxGeode&)>& look)
+{
+    VxGraphBuilder::reserveAutomaticCompositeOrders();
+    KWPtr<VxGroup> root(new VxGroup());
+    VxAASettings antialiasing;
+    VxGraphBuilder builder(root, antialiasing);
+    params.setTime(kCMTimeZero);
+    params.setWorkingColorSpace(KWColorSpaceCache::cgRec709Linear());
+    state.graphBuilder = &builder;
+    layer.buildSolidScene(params, &builder, state);
+    const KWPtr<VxGeode>& geode = builder.get3dGeode();
+    ASSERT_NE(geode, nullptr);
+    const VxSolidGroup* group = solidGroupIn(geode.get());
+    ASSERT_NE(group, nullptr);
+    look(*group, *geode);
+}
 
 struct BevelCase {
     const char* name;
@@ -464,6 +512,220 @@ TEST_F(TXTextLayoutSolidSceneTest, SceneLightsStayWhereTheyAreInTheWorldWhenTheL
         EXPECT_NEAR(spot.direction.x, c.direction.x, 1e-9);
         EXPECT_NEAR(spot.direction.y, c.direction.y, 1e-9);
         EXPECT_NEAR(spot.direction.z, c.direction.z, 1e-9);
+    }
+}
+
+} // namespace txsolidscene_test
+
+namespace txsolidscene_test {
+
+TEST_F(TXTextLayoutSolidSceneTest, TheSolidGroupTakesTheLayersIndexTheGraphsRenderModeAndItsShadowSwitches)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"A");
+    auto* shadows = dynamic_cast<QVFolderElementShadows*>(&layer->getElementShadowsFolder());
+    ASSERT_NE(shadows, nullptr);
+    const struct {
+        const char* what;
+        bool graphFlag;
+        int graphValue;
+        bool showShadows;
+        bool cast, receive, only;
+        int renderMode;
+        bool castShadows, receiveShadows, shadowsOnly;
+    } cases[] = {
+        {"no flag: mode 0", false, 7, true, false, false, false, 0, false, false, false},
+        {"the flag brings its value", true, 7, true, false, false, false, 7, false, false, false},
+        {"cast and receive, shadows shown", false, 0, true, true, true, false, 0, true, true, false},
+        {"cast and receive, shadows not shown", false, 0, false, true, true, false, 0, false, false, false},
+        {"shadows only, shadows not shown", false, 0, false, false, false, true, 0, false, false, true},
+        {"receive only, shadows shown", false, 0, true, false, true, true, 0, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shadows->cast().setValue(kCMTimeZero, c.cast ? 1.0 : 0.0);
+        shadows->receive().setValue(kCMTimeZero, c.receive ? 1.0 : 0.0);
+        shadows->only().setValue(kCMTimeZero, c.only ? 1.0 : 0.0);
+        QVRenderParams params;
+        params.setShowShadows(c.showShadows);
+        QVRenderGraphState state;
+        state.graphFlag = c.graphFlag;
+        state.graphValue = c.graphValue;
+        buildAndLook(*layer, params, state, [&](const VxSolidGroup& group, const VxGeode&) {
+            EXPECT_TRUE(group.index().isSet);
+            EXPECT_EQ(group.index().value, layer->getInstanceID());
+            EXPECT_EQ(group.renderMode, c.renderMode);
+            EXPECT_EQ(group.castShadows, c.castShadows);
+            EXPECT_EQ(group.receiveShadows, c.receiveShadows);
+            EXPECT_EQ(group.shadowsOnly, c.shadowsOnly);
+        });
+    }
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, TheLayersLightingSwitchLightsOrUnlightsTheGroup)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"A");
+    auto* lighting = dynamic_cast<QVLightingFolder*>(&layer->getLightingFolder());
+    ASSERT_NE(lighting, nullptr);
+    const struct {
+        int value;
+        bool showLighting;
+        bool lit;
+    } cases[] = {
+        {1, true, true}, {2, true, false}, {0, true, true}, {3, true, true}, {1, false, false},
+    };
+    for (const auto& c : cases) {
+        lighting->lighting().setValue(kCMTimeZero, double(c.value));
+        ASSERT_EQ(layer->getObjectLighting(kCMTimeZero), c.value == 2 ? 2 : 1) << c.value;
+        QVRenderParams params;
+        params.setShowLighting(c.showLighting);
+        buildAndLook(*layer, params, QVRenderGraphState(), [&](const VxSolidGroup& group, const VxGeode&) {
+            EXPECT_EQ(group.lit, c.lit) << c.value << " " << c.showLighting;
+        });
+    }
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, LitTheGroupTakesTheStylesLightsScaledByItsIntensityWithItsSelfShadows)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"A");
+    QV3DExtrusionProperties& p = layer->getStyleList().front()->getExtrusionProperties();
+    p.getLightingStyleChannel().setInitialValue(2);
+    p.getLightingIntensityChannel().setValue(kCMTimeZero, 0.5);
+    p.getSelfShadowsOpacityChannel().setValue(kCMTimeZero, 0.25);
+    p.getSelfShadowsSoftnessChannel().setValue(kCMTimeZero, 50.0);
+    const VxLightSet set = QVLightingStyle::getLightSet(2, KWColorSpaceCache::cgRec709Linear());
+    ASSERT_EQ(set.lights.size(), 4u);
+    const struct {
+        const char* what;
+        bool selfShadows;
+        bool showShadows;
+    } cases[] = {
+        {"self shadows, shadows shown", true, true},
+        {"self shadows, shadows not shown", true, false},
+        {"no self shadows", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.getSelfShadowsFolder().enable(c.selfShadows, false);
+        QVRenderParams params;
+        params.setShowLighting(true);
+        params.setShowShadows(c.showShadows);
+        buildAndLook(*layer, params, QVRenderGraphState(), [&](const VxSolidGroup& group, const VxGeode&) {
+            std::vector<const VxLight*> lights;
+            for (const KWPtr<VxSceneObject>& child : group.children())
+                if (const auto* light = dynamic_cast<const VxLight*>(child.get()))
+                    lights.push_back(light);
+            ASSERT_EQ(lights.size(), set.lights.size());
+            for (std::size_t i = 0; i < lights.size(); ++i) {
+                const VxLight& source = set.lights[i];
+                const VxLight& light = *lights[i];
+                SCOPED_TRACE(i);
+                EXPECT_EQ(light.type, source.type);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_FLOAT_EQ(light.color[k], float(source.color[k] * 0.5));
+                const bool keeps = c.selfShadows && c.showShadows && source.type >= VxLight::kDirectional &&
+                                   source.type <= VxLight::kSpot && source.castsShadows;
+                EXPECT_EQ(light.castsShadows, keeps);
+                EXPECT_FLOAT_EQ(light.shadowColor[3], 0.25f);
+                EXPECT_DOUBLE_EQ(light.shadowSoftness, 0.5 * 20.0);
+                EXPECT_TRUE(light.uniformSoftness);
+            }
+        });
+    }
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, HiddenGlyphsLineFeedsAndMissingGlyphsAddNoRecord)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB");
+    const int groupsWithBoth = count(build(*layer), "VxGroup");
+    const struct {
+        const char* what;
+        std::function<void(TXTextObject&)> change;
+    } cases[] = {
+        {"hidden", [](TXTextObject& g) { g.visible = false; }},
+        {"a line feed", [](TXTextObject& g) { g.uniChar = 10; }},
+        {"the missing glyph", [](TXTextObject& g) { g.glyphID = 65535; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTextObject& second = *layer->getTextObjects()[1];
+        const bool visible = second.visible;
+        const std::uint16_t character = second.uniChar, glyph = second.glyphID;
+        c.change(second);
+        const std::string one = build(*layer);
+        EXPECT_EQ(count(one, "VxGroup"), groupsWithBoth - 2) << one;
+        second.visible = visible;
+        second.uniChar = character;
+        second.glyphID = glyph;
+        EXPECT_EQ(count(build(*layer), "VxGroup"), groupsWithBoth);
+    }
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, TheGeodeShowingTheSolidsTakesTheLayersIndexAndReflectionFlagsAndNoLightFilterSwitch)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"A");
+    QVRenderGraphState state;
+    state.castsReflection = false;
+    state.showsDirectly = false;
+    buildAndLook(*layer, QVRenderParams(), state, [&](const VxSolidGroup&, const VxGeode& geode) {
+        EXPECT_TRUE(geode.index().isSet);
+        EXPECT_EQ(geode.index().value, layer->getInstanceID());
+        EXPECT_TRUE(geode.doesReflect) << "set whatever the graph state says";
+        EXPECT_TRUE(geode.visibleOutsideReflection);
+        EXPECT_FALSE(geode.getLightFilter()->material.receivesShadows);
+        EXPECT_FALSE(geode.needsLights());
+    });
+}
+
+} // namespace txsolidscene_test
+
+namespace txsolidscene_test {
+
+/// The scene objects under `object` that carry a placement jitter, in order.
+void jitteredIn(const VxSceneObject* object, std::vector<const VxSceneObject*>& out)
+{
+    if (!object)
+        return;
+    if (object->placementJitterX.isSet)
+        out.push_back(object);
+    if (const auto* group = dynamic_cast<const VxGroup*>(object))
+        for (const KWPtr<VxSceneObject>& child : group->children())
+            jitteredIn(child.get(), out);
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, EachGlyphIsJitteredByItsOrdinalsHashesOfTheStylesSeedScaledByTheSize)
+{
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    const struct {
+        std::uint32_t seed;
+    } cases[] = {{7}, {0}, {123456}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        style->getSeedChannel().setValue(kCMTimeZero, double(c.seed));
+        ASSERT_EQ(std::uint32_t(style->getSeedChannel().getValueAsInt(kCMTimeZero)), c.seed);
+        // 72 points: R = 72 / 48 x 32 = 48.
+        const double R = double(style->getSize(kCMTimeZero)) / 48.0 * 32.0;
+        ASSERT_DOUBLE_EQ(R, 48.0);
+        buildAndLook(*layer, QVRenderParams(), QVRenderGraphState(), [&](const VxSolidGroup& group, const VxGeode&) {
+            std::vector<const VxSceneObject*> glyphs;
+            jitteredIn(&group, glyphs);
+            ASSERT_EQ(glyphs.size(), 2u);
+            for (std::uint32_t k = 1; k <= 2; ++k) {
+                SCOPED_TRACE(k);
+                const std::uint32_t key = c.seed * k;
+                auto h = [&](std::uint32_t a, std::uint32_t b) {
+                    return double(TXExtrude3DGlyphSequence::hash(key, a, b)) / 4294967295.0 * R;
+                };
+                const VxSceneObject& glyph = *glyphs[k - 1];
+                EXPECT_DOUBLE_EQ(glyph.placementJitterX.value.x, h(k, 2 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterX.value.y, h(3 * k, 4 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterY.value.x, h(5 * k, 6 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterY.value.y, h(7 * k, 8 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterZ.value.x, h(9 * k, 10 * k));
+                EXPECT_DOUBLE_EQ(glyph.placementJitterZ.value.y, h(11 * k, 12 * k));
+                EXPECT_LE(glyph.placementJitterZ.value.y, R);
+            }
+        });
     }
 }
 

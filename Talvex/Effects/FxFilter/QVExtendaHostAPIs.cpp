@@ -33,6 +33,8 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <kernwell/KWException.h>
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <cmath>
 
 #include <algorithm>
@@ -570,6 +572,38 @@ bool retrieveAs(QVExtendaTemporalImageHandler& handler, Image** out, const FxRen
 
 /// A context a host call pushes for itself (outside a render) goes with the
 /// call.
+/// Saves the calling thread's GL matrix mode and blending switch, when a GL
+/// context is current, and restores them at the end of the scope.
+class KeepMatrixModeAndBlending {
+public:
+    KeepMatrixModeAndBlending() : _active(Rasterine::currentContext() != nullptr)
+    {
+        if (!_active)
+            return;
+        Rasterine::GL gl;
+        gl.getIntegerv(Rasterine::GLenums::kMatrixMode, &_matrixMode);
+        _blending = gl.isEnabled(Rasterine::GLenums::kBlend) != 0;
+    }
+    ~KeepMatrixModeAndBlending()
+    {
+        if (!_active || !Rasterine::currentContext())
+            return;
+        Rasterine::GL gl;
+        gl.matrixMode(unsigned(_matrixMode));
+        if (_blending)
+            gl.enable(Rasterine::GLenums::kBlend);
+        else
+            gl.disable(Rasterine::GLenums::kBlend);
+    }
+    KeepMatrixModeAndBlending(const KeepMatrixModeAndBlending&) = delete;
+    KeepMatrixModeAndBlending& operator=(const KeepMatrixModeAndBlending&) = delete;
+
+private:
+    bool _active;
+    int _matrixMode = int(Rasterine::GLenums::kModelview);
+    bool _blending = false;
+};
+
 struct PopUnlessRendering {
     QVExtendaRenderContextManager& contexts;
     ~PopUnlessRendering()
@@ -610,13 +644,15 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
     *image = nullptr;
     if (!_plugin)
         return false;
-    // The GL state the retrieval may touch is our context's own; the
-    // processor road leaves it alone.
     // The plug-in's time in the media's.
     QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
     // The retrieval renders with the parameter handler's scene renderer.
     if (!handler.setupRenderer())
         return false;
+    // The input's own drawing may go through the calling thread's GL
+    // context (an image graph drawn by GL, a texture made): the caller's
+    // matrix mode and blending come back whatever the outcome.
+    const KeepMatrixModeAndBlending keepGL;
     const CMTime t = handler.fxTimeToMediaTime(time);
     // Outside a scene there is nothing to retrieve, which is no failure.
     if (!handler.scene())
@@ -781,10 +817,10 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     KWRect<double> placed = bounds;
     if (QVExtenda_IsSpecialLayer(node) && !QVExtenda_IsCloneTextSceneNode(node) &&
         contextAgent->pixelTransformSupport < 3) {
-        const KWRect<int> whole(int(bounds.x), int(bounds.y), int(bounds.width), int(bounds.height));
-        graph = QVExtendaParameterHandler::centredOnOrigin(graph, whole);
-        placed.x -= whole.x + whole.width * 0.5;
-        placed.y -= whole.y + whole.height * 0.5;
+        // About the bounds' own centre, fractions of a pixel included.
+        graph = QVExtendaParameterHandler::centredOnOrigin(graph, bounds);
+        placed.x -= bounds.x + bounds.width * 0.5;
+        placed.y -= bounds.y + bounds.height * 0.5;
     }
     // The image the plug-in gets, with the input's pixel aspect, its fields, colour and bounds; the context keeps it
     // alive.

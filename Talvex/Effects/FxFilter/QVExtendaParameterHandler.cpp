@@ -981,8 +981,8 @@ const QVChannel* QVExtendaParameterHandler::valueChannelIn(const ChannelMap& map
     return found != map.end() ? found->second->value : dynamic_cast<const QVChannel*>(parameterChannel(id));
 }
 
-template <class Read>
-bool QVExtendaParameterHandler::readValueChannel(std::uint32_t id, Read&& read) const
+template <class At, class Read>
+bool QVExtendaParameterHandler::readValueChannel(std::uint32_t id, At&& at, Read&& read) const
 {
     // The map copy is held for the read: a channel taken out meanwhile lives on.
     const auto map = snapshot();
@@ -990,27 +990,37 @@ bool QVExtendaParameterHandler::readValueChannel(std::uint32_t id, Read&& read) 
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
-    read(*channel);
+    read(*channel, at());
     return true;
 }
 
 bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t id, const CMTime& t) const
 {
-    return readValueChannel(id, [&](const QVChannel& channel) {
-        if (value)
-            *value = channel.getValueAsDouble(t);
-    });
+    return readValueChannel(
+        id, [&] { return t; },
+        [&](const QVChannel& channel, const CMTime& at) {
+            if (value)
+                *value = channel.getValueAsDouble(at);
+        });
 }
 
 bool QVExtendaParameterHandler::getIntegerValue(std::int32_t* value, std::uint32_t id, const CMTime& t) const
 {
-    return readValueChannel(id, [&](const QVChannel& channel) {
-        if (value)
-            *value = channel.getValueAsInt(t);
-    });
+    return readValueChannel(
+        id, [&] { return t; },
+        [&](const QVChannel& channel, const CMTime& at) {
+            if (value)
+                *value = channel.getValueAsInt(at);
+        });
 }
 
 bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id, const CMTime& t) const
+{
+    return readPoint(x, y, id, [&] { return t; });
+}
+
+template <class At>
+bool QVExtendaParameterHandler::readPoint(double* x, double* y, std::uint32_t id, At&& at) const
 {
     if (x)
         *x = 0.0;
@@ -1020,6 +1030,7 @@ bool QVExtendaParameterHandler::getXValue(double* x, double* y, std::uint32_t id
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
+    const CMTime t = at();
     double px = 0.0, py = 0.0;
     channel->getValue(t, px, py);
     double width = -1.0, height = -1.0;
@@ -1866,24 +1877,37 @@ void QVExtendaParameterHandler::setColorFromExtendaColorSpace(KWColor& color, fl
     color = KWColor(red, green, blue, alpha, knownPlugInColorSpace(*this, t));
 }
 
+// The plug-in's time is converted under the host's read lock the read
+// holds (the conversion reads the host's timeline), and the lock is taken
+// once: a second read lock on this thread could wait behind a writer.
 bool QVExtendaParameterHandler::_getFloatValue(double* value, std::uint32_t parmId, FxTime time)
 {
-    return getFloatValue(value, parmId, fxTimeToMediaTime(time));
+    return readValueChannel(
+        parmId, [&] { return fxTimeToMediaTime(time); },
+        [&](const QVChannel& channel, const CMTime& at) {
+            if (value)
+                *value = channel.getValueAsDouble(at);
+        });
 }
 
 bool QVExtendaParameterHandler::_getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
 {
-    return getIntegerValue(value, parmId, fxTimeToMediaTime(time));
+    return readValueChannel(
+        parmId, [&] { return fxTimeToMediaTime(time); },
+        [&](const QVChannel& channel, const CMTime& at) {
+            if (value)
+                *value = channel.getValueAsInt(at);
+        });
 }
 
 bool QVExtendaParameterHandler::_getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
 {
-    std::int32_t v = 0;
-    if (!getIntegerValue(&v, parmId, fxTimeToMediaTime(time)))
-        return false;
-    if (value)
-        *value = v != 0;
-    return true;
+    return readValueChannel(
+        parmId, [&] { return fxTimeToMediaTime(time); },
+        [&](const QVChannel& channel, const CMTime& at) {
+            if (value)
+                *value = channel.getValueAsInt(at) != 0;
+        });
 }
 
 bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double* blue, double* alpha,
@@ -1921,7 +1945,7 @@ bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double*
 
 bool QVExtendaParameterHandler::_getXValue(double* x, double* y, std::uint32_t parmId, FxTime time)
 {
-    return getXValue(x, y, parmId, fxTimeToMediaTime(time));
+    return readPoint(x, y, parmId, [&] { return fxTimeToMediaTime(time); });
 }
 
 bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uint32_t parmId)
@@ -2345,7 +2369,7 @@ bool QVExtendaParameterHandler::getAngle(double* degrees, std::uint32_t parmId, 
     if (degrees)
         *degrees = 0.0;
     double radians = 0.0;
-    if (!getFloatValue(&radians, parmId, fxTimeToMediaTime(time)))
+    if (!_getFloatValue(&radians, parmId, time))
         return false;
     if (degrees)
         *degrees = radians * kDegreesPerRadian;
@@ -2874,6 +2898,11 @@ bool QVExtendaParameterHandler::restrictsNimbrelImage(const QVSceneNode* node)
 }
 
 NBRef<NBNode> QVExtendaParameterHandler::centredOnOrigin(const NBRef<NBNode>& node, const KWRect<int>& rect)
+{
+    return centredOnOrigin(node, KWRect<double>(rect.x, rect.y, rect.width, rect.height));
+}
+
+NBRef<NBNode> QVExtendaParameterHandler::centredOnOrigin(const NBRef<NBNode>& node, const KWRect<double>& rect)
 {
     KWMatrix44Tmpl<double> move;
     move(0, 3) = -(rect.x + rect.width * 0.5);

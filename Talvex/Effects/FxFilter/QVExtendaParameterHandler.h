@@ -490,6 +490,9 @@ public:
     static bool restrictsNimbrelImage(const QVSceneNode* node);
     /// `node` moved so that the centre of `rect` lies at the origin.
     static NBRef<NBNode> centredOnOrigin(const NBRef<NBNode>& node, const KWRect<int>& rect);
+    /// The same about the centre of a rectangle that need not lie on whole
+    /// pixels.
+    static NBRef<NBNode> centredOnOrigin(const NBRef<NBNode>& node, const KWRect<double>& rect);
     /// Finds the scene node the image parameter names at `time` and renders
     /// it through a copy of this thread's render agent (image space 0, the
     /// pixel transform scaling by the render's resolution) over its domain,
@@ -786,10 +789,15 @@ private:
     /// The value channel of a parameter: the one the map holds, else the one
     /// under the base folder; null when neither is a value channel.
     const QVChannel* valueChannelIn(const ChannelMap& map, std::uint32_t id) const;
-    /// Calls read with the parameter's value channel, the channel map held
-    /// and the hosted effect read-locked; false when there is no such channel.
-    template <class Read>
-    bool readValueChannel(std::uint32_t id, Read&& read) const;
+    /// Calls read with the parameter's value channel and the time `at`
+    /// gives, the channel map held and the hosted effect read-locked before
+    /// `at` is asked (a plug-in time is converted on the host's timeline
+    /// under the lock the read holds); false when there is no such channel.
+    template <class At, class Read>
+    bool readValueChannel(std::uint32_t id, At&& at, Read&& read) const;
+    /// getXValue with the time `at` gives, converted under the read lock.
+    template <class At>
+    bool readPoint(double* x, double* y, std::uint32_t id, At&& at) const;
     /// Common steps after validation: ID check, the channel made by `make`
     /// in the current folder, always-save, reset, flags, dynamic-parameter
     /// placement, map and factory entries.

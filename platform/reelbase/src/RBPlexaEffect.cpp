@@ -1,5 +1,46 @@
 #include <reelbase/RBPlexaEffect.h>
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+/// The effects whose lock the calling thread holds through RBPlexaEffectLock,
+/// innermost last.
+std::vector<const RBPlexaEffect*>& heldByThisThread()
+{
+    thread_local std::vector<const RBPlexaEffect*> held;
+    return held;
+}
+
+} // namespace
+
+RBPlexaEffectLock::RBPlexaEffectLock(RBPlexaEffect* effect, bool write) : _effect(effect), _write(write)
+{
+    if (!_effect || (!_write && isHeldByThisThread(_effect)))
+        return;
+    _write ? _effect->writeLock() : _effect->readLock();
+    _taken = true;
+    heldByThisThread().push_back(_effect);
+}
+
+RBPlexaEffectLock::~RBPlexaEffectLock()
+{
+    if (!_taken)
+        return;
+    auto& held = heldByThisThread();
+    const auto last = std::find(held.rbegin(), held.rend(), _effect);
+    if (last != held.rend())
+        held.erase(std::next(last).base());
+    _write ? _effect->writeUnlock() : _effect->readUnlock();
+}
+
+bool RBPlexaEffectLock::isHeldByThisThread(const RBPlexaEffect* effect)
+{
+    const auto& held = heldByThisThread();
+    return effect && std::find(held.begin(), held.end(), effect) != held.end();
+}
+
 QVScene* RBPlexaEffect::scene() const { return nullptr; }
 
 void RBPlexaEffect::readLock() {}

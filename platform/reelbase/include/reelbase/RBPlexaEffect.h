@@ -133,25 +133,26 @@ RB_EXPORT std::string RBDefaultActionName(const char* method);
 RB_EXPORT void RBPostChannelChangedNotification(RBPlexaEffect* effect, std::uint32_t channelID);
 
 /// Holds the read or the write lock of a hosted effect for a scope; nothing
-/// for a null effect.
-class RBPlexaEffectLock {
+/// for a null effect. The application's lock is not recursive (a second read
+/// on one thread waits behind a waiting writer, for good): a read asked for
+/// on a thread that already holds the effect's read or write lock through
+/// one of these takes nothing and rides on the outer hold.
+class RB_EXPORT RBPlexaEffectLock {
 public:
-    RBPlexaEffectLock(RBPlexaEffect* effect, bool write) : _effect(effect), _write(write)
-    {
-        if (_effect)
-            _write ? _effect->writeLock() : _effect->readLock();
-    }
-    ~RBPlexaEffectLock()
-    {
-        if (_effect)
-            _write ? _effect->writeUnlock() : _effect->readUnlock();
-    }
+    RBPlexaEffectLock(RBPlexaEffect* effect, bool write);
+    ~RBPlexaEffectLock();
     RBPlexaEffectLock(const RBPlexaEffectLock&) = delete;
     RBPlexaEffectLock& operator=(const RBPlexaEffectLock&) = delete;
+
+    /// Whether the calling thread holds `effect`'s read or write lock
+    /// through one of these.
+    static bool isHeldByThisThread(const RBPlexaEffect* effect);
 
 private:
     RBPlexaEffect* _effect;
     bool _write;
+    /// Whether this scope took the application's lock itself.
+    bool _taken = false;
 };
 
 /// A timing operation for a scope (none for a null effect or a 0 token).

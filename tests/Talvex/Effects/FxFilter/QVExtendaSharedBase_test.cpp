@@ -29,6 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include <functional>
@@ -473,6 +477,172 @@ TEST_F(SharedBaseTest, EachKindOfWriteBracketsItsChannelLockAndTimingInItsOwnOrd
         EXPECT_EQ(handler.numWriteActions(), c.counted);
         handler.actionEnded();
     }
+}
+
+/// A hosted effect with the application's lock as it is there: a readers-
+/// writer lock that lets no new reader in while a writer waits. The clip's
+/// frames are converted through unclampedPlexaTimeFromComponentTime, which
+/// notes whether the converting thread holds the read lock and runs what
+/// the test hooks in there.
+class TimelineEffect : public RBPlexaEffectFake {
+public:
+    void readLock() override
+    {
+        std::unique_lock<std::mutex> lock(_state);
+        if (_readsHere[std::this_thread::get_id()] > 0)
+            ++nestedReads; // the application's lock would wait here behind a waiting writer
+        else
+            _changed.wait(lock, [&] { return !_writing && _waitingWriters == 0; });
+        ++_readers;
+        ++_readsHere[std::this_thread::get_id()];
+    }
+    void readUnlock() override
+    {
+        std::lock_guard<std::mutex> lock(_state);
+        --_readers;
+        --_readsHere[std::this_thread::get_id()];
+        _changed.notify_all();
+    }
+    void writeLock() override
+    {
+        std::unique_lock<std::mutex> lock(_state);
+        ++_waitingWriters;
+        _changed.notify_all();
+        _changed.wait(lock, [&] { return !_writing && _readers == 0; });
+        --_waitingWriters;
+        _writing = true;
+    }
+    void writeUnlock() override
+    {
+        std::lock_guard<std::mutex> lock(_state);
+        _writing = false;
+        _changed.notify_all();
+    }
+    CMTime unclampedPlexaTimeFromComponentTime(const CMTime& time) const override
+    {
+        {
+            std::lock_guard<std::mutex> lock(_state);
+            const auto here = _readsHere.find(std::this_thread::get_id());
+            conversions.push_back(here != _readsHere.end() && here->second > 0);
+        }
+        if (duringConversion) {
+            const std::function<void()> hook = std::move(duringConversion);
+            duringConversion = nullptr;
+            hook();
+        }
+        return time;
+    }
+    /// Blocks until a writer waits for the lock or has had it.
+    void awaitWriter(const bool& written)
+    {
+        std::unique_lock<std::mutex> lock(_state);
+        _changed.wait(lock, [&] { return _waitingWriters > 0 || written; });
+    }
+    void wrote(bool& written)
+    {
+        std::lock_guard<std::mutex> lock(_state);
+        written = true;
+        _changed.notify_all();
+    }
+
+    /// Per conversion, whether its thread held the read lock.
+    mutable std::vector<bool> conversions;
+    mutable std::function<void()> duringConversion;
+    int nestedReads = 0;
+
+private:
+    mutable std::mutex _state;
+    mutable std::condition_variable _changed;
+    int _readers = 0;
+    int _waitingWriters = 0;
+    bool _writing = false;
+    std::map<std::thread::id, int> _readsHere;
+};
+
+TEST_F(SharedBaseTest, HostedReadsConvertTheirTimeUnderTheReadLockTheyTakeOnce)
+{
+    auto host = std::make_shared<HostBridgeFake>();
+    auto effect = std::make_shared<TimelineEffect>();
+    host->setPlexaEffect(effect);
+    const HostBridge::Scope hosted(host);
+    const auto instance = make(kFilterUUID);
+    ASSERT_EQ(instance->getPlexaEffect(), effect.get());
+    QVExtendaParameterHandler& handler = instance->getParameterHandler();
+    ASSERT_FALSE(handler.usesRationalTime());
+
+    // Every timed read of a value: the plug-in's frame is put on the host's
+    // timeline while the read lock is held, and the lock is taken once.
+    double number = 0, x = 0, y = 0;
+    std::int32_t integer = 0;
+    bool flag = false;
+    const struct {
+        const char* what;
+        std::function<bool()> read;
+    } reads[] = {
+        {"float", [&] { return handler.getFloatValue(&number, 1, FxTime{3.0}); }},
+        {"integer", [&] { return handler.getIntValue(&integer, 2, FxTime{3.0}); }},
+        {"boolean", [&] { return handler.getBoolValue(&flag, 3, FxTime{3.0}); }},
+        {"angle", [&] { return handler.getAngle(&number, 4, FxTime{3.0}); }},
+        {"point", [&] { return handler.getXYValue(&x, &y, 7, FxTime{3.0}); }},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.what);
+        effect->conversions.clear();
+        ASSERT_TRUE(r.read());
+        EXPECT_EQ(effect->conversions, std::vector<bool>{true});
+    }
+    EXPECT_EQ(number, 90.0) << "the angle in degrees";
+    EXPECT_EQ(integer, 3);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(effect->nestedReads, 0);
+
+    // The application writing the parameter once the frame was converted
+    // waits for the read to finish: the value read is the one of before.
+    auto* amount = dynamic_cast<QVChannel*>(handler.channelWithID(1));
+    ASSERT_NE(amount, nullptr);
+    bool written = false;
+    std::thread writer;
+    effect->duringConversion = [&] {
+        writer = std::thread([&] {
+            effect->writeLock();
+            amount->setValue(kCMTimeZero, 0.75);
+            effect->writeUnlock();
+            effect->wrote(written);
+        });
+        effect->awaitWriter(written);
+    };
+    number = 0;
+    ASSERT_TRUE(handler.getFloatValue(&number, 1, FxTime{3.0}));
+    writer.join();
+    EXPECT_EQ(number, 0.5) << "the value before the application's write";
+    EXPECT_EQ(amount->getValueAsDouble(kCMTimeZero), 0.75);
+    EXPECT_EQ(effect->nestedReads, 0);
+}
+
+TEST(PlexaEffectLockTest, AThreadTakesTheReadLockOnceUnderItsOwnReadOrWriteHold)
+{
+    RBPlexaEffectFake effect, other;
+    {
+        const RBPlexaEffectLock outer(&effect, false);
+        EXPECT_TRUE(RBPlexaEffectLock::isHeldByThisThread(&effect));
+        EXPECT_FALSE(RBPlexaEffectLock::isHeldByThisThread(&other));
+        const RBPlexaEffectLock inner(&effect, false);
+        const RBPlexaEffectLock otherRead(&other, false);
+        bool heldElsewhere = true;
+        std::thread([&] { heldElsewhere = RBPlexaEffectLock::isHeldByThisThread(&effect); }).join();
+        EXPECT_FALSE(heldElsewhere) << "another thread takes its own";
+    }
+    EXPECT_FALSE(RBPlexaEffectLock::isHeldByThisThread(&effect));
+    {
+        const RBPlexaEffectLock write(&effect, true);
+        const RBPlexaEffectLock read(&effect, false);
+    }
+    {
+        const RBPlexaEffectLock none(nullptr, false);
+        EXPECT_FALSE(RBPlexaEffectLock::isHeldByThisThread(nullptr));
+    }
+    EXPECT_EQ(effect.calls(), (std::vector<std::string>{"readLock", "readUnlock", "writeLock", "writeUnlock"}));
+    EXPECT_EQ(other.calls(), (std::vector<std::string>{"readLock", "readUnlock"}));
 }
 
 TEST_F(SharedBaseTest, TheChangeControllerAnnouncesAWriteOnTheEffectsTimelineObjectAndWithoutOneNothingIs)

@@ -44,6 +44,7 @@
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/Interaction.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/NotificationCenter.h>
@@ -742,12 +743,13 @@ public:
         : QVLayer(QVFactories::getInstance().findFactory(fxtest::classOf("QVLayer_Factory")), KWString("Clock"), 0)
     {
     }
-    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(0, 0, 6, 4); }
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = box; }
     void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override { getBounds(rect, state); }
     void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override
     {
         getBounds(rect, state);
     }
+    KWRect<double> box{0, 0, 6, 4};
 };
 
 /// The echo filter on a clock layer of `scene`.
@@ -1113,6 +1115,131 @@ TEST_F(BundleRenderTest, TheInputAndTheSourceAtOtherTimesComeFromTheRendersInput
     EXPECT_TRUE(source->asked.empty());
     temporal->setIsRendering(0);
     temporal->contextManager()->popContext();
+}
+
+// A layer's input is centred about the centre of its bounds as they are,
+// fractions of a pixel included, for an agent that takes no pixel
+// transforms.
+TEST_F(BundleRenderTest, TheTemporalImageGraphInputIsCentredOnItsFractionalBounds)
+{
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
+    auto* layer = dynamic_cast<ClockLayer*>(filter->getPlugInSceneNode());
+    ASSERT_NE(layer, nullptr);
+    QVExtendaTemporalImageHandler* temporal = filter->getTemporalImageHandler();
+    ASSERT_NE(temporal, nullptr);
+    filtertest::CPUParameters cpu;
+    KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
+    QVRenderParams params;
+    params.setTime(CMTimeMake(5, 25));
+    VxAgent agent(cpu.p, true);
+    agent.pixelTransformSupport = 2;
+    temporal->setVantrixInput(KWPtr<VxImageSource>(source.get()), &agent, &params);
+    temporal->setIsRendering(1);
+    FxRenderInfo info;
+    info.depth = kFxDepth_FLOAT32;
+    const struct {
+        const char* what;
+        KWRect<double> box;
+        std::vector<double> placed; // x, y, width, height
+        FxRect dod;
+    } cases[] = {
+        {"whole pixels", {0, 0, 6, 4}, {-3, -2, 6, 4}, {-3, -2, 3, 2}},
+        {"half a pixel left, a quarter up", {-0.5, 0.25, 6, 4}, {-3, -2, 6, 4}, {-3, -2, 3, 2}},
+        {"a fractional size", {1, 2, 5.5, 3.5}, {-2.75, -1.75, 5.5, 3.5}, {-3, -2, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer->box = c.box;
+        FxNimbrelImage* graph = nullptr;
+        FxTime time;
+        time.frame = 2.0;
+        ASSERT_TRUE(temporal->getNimbrelImage(&graph, false, info, time));
+        ASSERT_NE(graph, nullptr);
+        const double* r = graph->boundsRect();
+        EXPECT_EQ(std::vector<double>(r, r + 4), c.placed);
+        EXPECT_EQ(graph->bounds().left, c.dod.left);
+        EXPECT_EQ(graph->bounds().bottom, c.dod.bottom);
+        EXPECT_EQ(graph->bounds().right, c.dod.right);
+        EXPECT_EQ(graph->bounds().top, c.dod.top);
+    }
+    temporal->setIsRendering(0);
+    temporal->contextManager()->popContext();
+}
+
+/// A clock whose picture is drawn through the calling thread's GL context,
+/// leaving the matrix mode and blending as its drawing needs them.
+class GLDrawnClockSource : public ClockSource {
+public:
+    using ClockSource::ClockSource;
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override
+    {
+        Rasterine::GL gl;
+        gl.matrixMode(Rasterine::GLenums::kModelview);
+        gl.disable(Rasterine::GLenums::kBlend);
+        return ClockSource::getNimbrel(agent);
+    }
+    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool, const QVRenderParams&) override
+    {
+        return KWPtr<VxImageSource>(new GLDrawnClockSource(t));
+    }
+};
+
+TEST_F(BundleRenderTest, TemporalBitmapsAndTexturesGiveTheCallerBackItsMatrixModeAndBlending)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    const Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent());
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
+    QVExtendaTemporalImageHandler* temporal = filter->getTemporalImageHandler();
+    ASSERT_NE(temporal, nullptr);
+    filtertest::CPUParameters cpu;
+    KWPtr<GLDrawnClockSource> source(new GLDrawnClockSource(CMTimeMake(5, 25)));
+    QVRenderParams params;
+    params.setTime(CMTimeMake(5, 25));
+    VxAgent agent(cpu.p, true);
+    temporal->setVantrixInput(KWPtr<VxImageSource>(source.get()), &agent, &params);
+    temporal->setIsRendering(1);
+    FxRenderInfo info;
+    info.depth = kFxDepth_FLOAT32;
+    Rasterine::GL gl;
+    const struct {
+        const char* what;
+        unsigned mode;
+        bool blending;
+        bool texture;
+    } cases[] = {
+        {"a bitmap, texture matrix, blending on", Rasterine::GLenums::kTexture, true, false},
+        {"a texture, projection, blending on", Rasterine::GLenums::kProjection, true, true},
+        {"a bitmap, model-view, blending off", Rasterine::GLenums::kModelview, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gl.matrixMode(c.mode);
+        c.blending ? gl.enable(Rasterine::GLenums::kBlend) : gl.disable(Rasterine::GLenums::kBlend);
+        FxTime time;
+        time.frame = 2.0;
+        bool made = false;
+        if (c.texture) {
+            FxTexture* texture = nullptr;
+            made = temporal->getInputTexture(&texture, info, time) && texture;
+        } else {
+            FxBitmap* bitmap = nullptr;
+            made = temporal->getInputBitmap(&bitmap, info, time) && bitmap;
+        }
+        EXPECT_TRUE(made);
+        int mode = 0;
+        gl.getIntegerv(Rasterine::GLenums::kMatrixMode, &mode);
+        EXPECT_EQ(unsigned(mode), c.mode);
+        EXPECT_EQ(gl.isEnabled(Rasterine::GLenums::kBlend) != 0, c.blending);
+    }
+    temporal->setIsRendering(0);
+    temporal->contextManager()->popContext();
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.disable(Rasterine::GLenums::kBlend);
+    Rasterine::Context::clearCurrent();
 }
 
 // Every input the temporal image API hands out is retrieved with the
