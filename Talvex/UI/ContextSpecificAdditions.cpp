@@ -307,19 +307,19 @@ ui::Color ContextSpecificAdditions::qvHUDRovingBackgroundColor() { return calibr
 ui::Color ContextSpecificAdditions::qvNavigatorBlackColor() { return calibratedWhite(0.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvRovingTipTextColor() { return calibratedWhite(0.95, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollEmptySpaceColor() { return srgbWhite(0.12, 1.0); }
-ui::Color ContextSpecificAdditions::qvTXParagraphNonScrollSpaceColor() { return srgbWhite(0.18, 1.0); }
-ui::Color ContextSpecificAdditions::qvTXParagraphScrollContainerColor() { return srgbWhite(0.28, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphNonScrollSpaceColor() { return srgbWhite(0.14, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphScrollContainerColor() { return srgbWhite(0.0, 0.387); }
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollContainerEdgeColor() { return srgbWhite(0.45, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollFadedContainerColor() { return srgbWhite(0.28, 0.5); }
-ui::Color ContextSpecificAdditions::qvTXParagraphScrollPreviewContainerColor() { return srgb(0.3, 0.45, 0.7, 0.6); }
-ui::Color ContextSpecificAdditions::qvTXParagraphScrollBarHoverColor() { return srgbWhite(0.7, 1.0); }
-ui::Color ContextSpecificAdditions::qvTXParagraphScrollBarNoHoverColor() { return srgbWhite(0.5, 1.0); }
-ui::Color ContextSpecificAdditions::qvTXParagraphScrollBarGapColor() { return srgbWhite(0.1, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphScrollPreviewContainerColor() { return srgbWhite(0.4, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphScrollBarHoverColor() { return srgbWhite(0.938, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphScrollBarNoHoverColor() { return srgbWhite(0.68, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphScrollBarGapColor() { return srgbWhite(0.238, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollButtonBackgroundColor() { return srgbWhite(0.22, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollButtonArrowColor() { return srgbWhite(0.8, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollButtonSeparatorColor() { return srgbWhite(0.1, 1.0); }
-ui::Color ContextSpecificAdditions::qvTXParagraphScrollGreekGlyphColor() { return srgbWhite(0.6, 0.8); }
-ui::Color ContextSpecificAdditions::qvTXParagraphRulerColor() { return calibratedWhite(0.2, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphScrollGreekGlyphColor() { return srgbWhite(0.52, 1.0); }
+ui::Color ContextSpecificAdditions::qvTXParagraphRulerColor() { return calibratedWhite(1.0, 0.8); }
 ui::Color ContextSpecificAdditions::qvCompassOverlayOutlineColor() { return srgbWhite(0.15, 1.0); }
 ui::Color ContextSpecificAdditions::qvCompassOverlayViewColor() { return srgbWhite(0.4, 1.0); }
 ui::Color ContextSpecificAdditions::qvExposeOverlaySelectionColor() { return srgb(182.0 / 255.0, 214.0 / 255.0, 1.0, 0.5); }

@@ -98,6 +98,19 @@ TEST(ContextSpecificAdditions, TheCanvasOverlaysColoursAreTheCanvasOwn)
         {"active camera", C::qvCameraOverlayActiveColor(), 0.9, 0.9, 0.5, 1},
         {"light", C::qvLightOverlayColor(), 0, 1, 1, 1},
         {"inset camera shadow", C::qvInsetViewCameraShadowColor(), 0, 0, 0, 0.75},
+        // The text layer's scroll bars and rulers (sRGB greys; the ruler
+        // background is calibrated white).
+        {"scroll bar hover", C::qvTXParagraphScrollBarHoverColor(), 0.938, 0.938, 0.938, 1},
+        {"scroll bar", C::qvTXParagraphScrollBarNoHoverColor(), 0.68, 0.68, 0.68, 1},
+        {"scroll bar gap", C::qvTXParagraphScrollBarGapColor(), 0.238, 0.238, 0.238, 1},
+        {"scroll white", C::qvTXParagraphScrollWhiteColor(), 1, 1, 1, 1},
+        {"preview container", C::qvTXParagraphScrollPreviewContainerColor(), 0.4, 0.4, 0.4, 1},
+        {"container pit", C::qvTXParagraphScrollContainerColor(), 0, 0, 0, 0.387},
+        {"non-scroll space", C::qvTXParagraphNonScrollSpaceColor(), 0.14, 0.14, 0.14, 1},
+        {"greeked lines", C::qvTXParagraphScrollGreekGlyphColor(), 0.52, 0.52, 0.52, 1},
+        {"search highlight", C::qvTXSearchOverlayColor(), 1, 1, 0.4, 0.5},
+        {"ruler text", C::qvTXParagraphRulerTextColor(), 0, 0, 0, 1},
+        {"ruler marks", C::qvTXParagraphRulerHashColor(), 0, 0, 0, 1},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(c.got.red, c.r, 1e-6) << c.name;
@@ -105,6 +118,18 @@ TEST(ContextSpecificAdditions, TheCanvasOverlaysColoursAreTheCanvasOwn)
         EXPECT_NEAR(c.got.blue, c.b, 1e-6) << c.name;
         EXPECT_NEAR(c.got.alpha, c.a, 1e-6) << c.name;
     }
+}
+
+TEST(ContextSpecificAdditions, TheTextRulerBackgroundIsCalibratedWhiteAtEightyPercent)
+{
+    const ui::Color ruler = C::qvTXParagraphRulerColor();
+    const std::optional<ui::Color> expected = getNSColorInColorSpace(
+        1, 1, 1, 0.8, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kGenericRGB));
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_NEAR(ruler.red, expected->red, 1e-6);
+    EXPECT_NEAR(ruler.green, expected->green, 1e-6);
+    EXPECT_NEAR(ruler.blue, expected->blue, 1e-6);
+    EXPECT_NEAR(ruler.alpha, 0.8, 1e-6);
 }
 
 TEST(ContextSpecificAdditions, DerivedColoursFollowTheirSources)
