@@ -1,18 +1,22 @@
 // What a drop zone draws: the empty zone's grid, its footage through the
 // zone's transform (pan, scale and fit), nothing for a singular transform,
-// and the fit scale of zones that are not background zones.
+// the fill beneath an opaque zone's footage, and the fit scale of zones
+// that are not background zones.
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
 
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelUint32.h>
 
@@ -191,6 +195,84 @@ TEST(ImageElementDropZoneGraph, FootageWithAlphaThrowsItsShadowTwiceAsFar)
         QVRenderParams params = paramsOf(64, 36, 1.0);
         params.setRenderQuality(row.quality);
         EXPECT_DOUBLE_EQ(zone.element->castShadowMaxScale(params), row.scale);
+    }
+}
+
+/// A movie whose every frame is transparent on its left half and opaque
+/// grey 100 on its right half.
+class HalfClearClip : public FLTestClip {
+public:
+    HalfClearClip() : FLTestClip(KWURL(KWString("/media/half-clear.mov"))) { setVideo(8, 4, 3, CMTimeMake(1, 30)); }
+    std::int32_t getFrameAsBitmap(CMTime, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        auto frame = std::make_shared<KWBitmap>(8, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::linearRec709(), true);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x) {
+                unsigned char* pixel = frame->getRowAddress(y) + 4 * x;
+                const unsigned char value = x < 4 ? 0 : 100;
+                pixel[0] = pixel[1] = pixel[2] = value;
+                pixel[3] = x < 4 ? 0 : 255;
+            }
+        bitmap = frame;
+        return 0;
+    }
+};
+
+TEST(ImageElementDropZoneGraph, AnOpaqueZoneDrawsItsFootageOverItsFillAcrossItsBounds)
+{
+    // An 8 x 4 zone of footage clear on its left half. Filled opaque with
+    // linear (0.4, 0, 0), the fill shows through the clear half and the
+    // footage covers it on the other, in the working space or conformed to
+    // the space asked for; not filled, the footage alone is drawn, clear
+    // where it is clear, in its own space.
+    struct Row {
+        const char* what;
+        bool fill;
+        KWColorSpaceHandle asked;
+        KWColorSpaceHandle delivered;
+        int left[4];  // red, green, blue, alpha at pixel (1, 1)
+        int right[4]; // at pixel (6, 1)
+    };
+    const int fillRed = 102; // 0.4 of 255
+    const Row rows[] = {
+        {"filled, no space asked for", true, KWColorSpaceHandle(), KWColorSpaceCache::linearRec709(),
+         {fillRed, 0, 0, 255}, {100, 100, 100, 255}},
+        {"filled, sRGB asked for", true, KWColorSpaceCache::sRGB(), KWColorSpaceCache::sRGB(),
+         {srgbByte(fillRed), 0, 0, 255}, {srgbByte(100), srgbByte(100), srgbByte(100), 255}},
+        {"not filled", false, KWColorSpaceHandle(), KWColorSpaceCache::linearRec709(), {0, 0, 0, 0},
+         {100, 100, 100, 255}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Zone zone(0, 0);
+        zone.footage = new QVFootage(nullptr, "media", 7201);
+        zone.scene.addRootNodeBefore(zone.footage, nullptr);
+        zone.footage->setClip(std::make_shared<HalfClearClip>());
+        zone.footage->getAlphaTypeChannel().setValue(kCMTimeZero, 1);
+        zone.element->setFootage(zone.footage, false, 0);
+        zone.element->setIsDropZone(1);
+        zone.element->setDropZoneType(QVImageElement::kDropZonePlain);
+        zone.element->getDropFillOpaqueChannel().setValue(kCMTimeZero, row.fill ? 1 : 0);
+        zone.element->getDropFillColorChannel().setColor(
+            kCMTimeZero, KWColor(0.4f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::linearRec709()));
+        QVRenderParams params = paramsOf(8, 4, 1.0);
+        KWColorSpaceHandle space = row.asked;
+        KWMatrix44Tmpl<double> m;
+        NBRef<NBNode> node = zone.element->getNimbrelGraph(params, nullptr, space, m);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, row.delivered));
+        NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+        VxRenderingTechnology technology;
+        technology.setBitDepth(KWBitDepth::k32Bit);
+        std::shared_ptr<KWBitmap> bitmap = VxNimbrel::renderNodeToBitmap(
+            cpu.get(), node, KWRect<int>(0, 0, 8, 4), KWPixelFormat::kRGBA8, KWColorSpaceHandle(), technology);
+        ASSERT_TRUE(bitmap);
+        const unsigned char* left = bitmap->getRowAddress(1) + 4 * 1;
+        const unsigned char* right = bitmap->getRowAddress(1) + 4 * 6;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(left[c], row.left[c], 1) << "left, component " << c;
+            EXPECT_NEAR(right[c], row.right[c], 1) << "right, component " << c;
+        }
     }
 }
 
