@@ -297,7 +297,9 @@ void TXTextLayout::addNewMaterialLayer(QVChannelFolder* layer, std::uint32_t pos
         if (length > 0) {
             const std::uint64_t first = run->getOffset();
             const std::uint64_t last = first + run->getLength(); // one past the run
-            active = first < std::uint64_t(lo) + length && last > lo && run->getLength() > 0;
+            // An empty run counts as ending just before its offset, so one
+            // strictly inside the selection takes the layer switched on.
+            active = first < std::uint64_t(lo) + length && last > lo;
         } else {
             active = style == current;
         }

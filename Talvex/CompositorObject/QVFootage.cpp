@@ -579,6 +579,13 @@ KWColorSpaceHandle QVFootage::getOverrideColorSpace() const
     return getOverrideColorSpaceFromTag(_colorSpaceOverride->getValueAsInt(kCMTimeZero));
 }
 
+std::uint32_t QVFootage::getOverrideColorSpaceTag() const
+{
+    if (getOverrideColorSpace().isNull())
+        return 0;
+    return static_cast<std::uint32_t>(_colorSpaceOverride->getValueAsInt(kCMTimeZero));
+}
+
 bool QVFootage::isResolutionIndependent() const { return hasMedia() && _clip->isResolutionIndependent(); }
 
 bool QVFootage::isOpenEXR() const { return hasMedia() && _clip->isOpenEXR(); }

@@ -204,6 +204,9 @@ public:
     /// The override colour space the user chose; none when unset, while
     /// missing, or when the enumeration has no tags.
     KWColorSpaceHandle getOverrideColorSpace() const;
+    /// The table tag of getOverrideColorSpace (what a frame request
+    /// carries); 0 when there is none.
+    std::uint32_t getOverrideColorSpaceTag() const;
     static const std::vector<ColorSpaceOverride>& getColorSpaceOverrides();
     /// The table's colour space of the tag; none for 0 or an unknown tag.
     static KWColorSpaceHandle getOverrideColorSpaceFromTag(std::int32_t tag);

@@ -1270,9 +1270,11 @@ void QVImageElement::calculateFrameRequestSettings(const QVRenderParams& params,
     const int imageWidth = params.getWidth(), imageHeight = params.getHeight();
     request.requestedWidth = static_cast<std::uint32_t>(std::max(imageWidth, 0));
     request.requestedHeight = static_cast<std::uint32_t>(std::max(imageHeight, 0));
+    request.renderFlag = params.getRenderFlag();
     if (const QVScene* scene = getScene())
         request.frameDuration = scene->getFrameDuration();
     request.workingColorSpace = static_cast<std::uint32_t>(params.getWorkingGamut());
+    request.overrideColorSpace = footage.getOverrideColorSpaceTag();
     request.setImageLocationHint(!params.getRenderingTechnology().getIsCPU(), params.getVirtualScreen());
     request.hostStream = params.getRBOpenStream();
     request.hostContext = params.getRBInputContext();
@@ -1292,8 +1294,10 @@ std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRende
     copy.setTime(globalToFootageTime(params.getTime()));
     copy.clearHashes();
     FLFrameRequest request;
+    request.workingColorSpace = static_cast<std::uint32_t>(params.getWorkingGamut());
     fillFrameRequest(params.getTime(), request);
     request.matteColor = matteAt(*_backgroundColor, copy.getTime());
+    request.renderFlag = params.getRenderFlag();
     // Missing media still draws its placeholder.
     if (footage->prepareFrameRequest(copy, request) != 0 && !footage->getIsFileMissing()) {
         value = 2;

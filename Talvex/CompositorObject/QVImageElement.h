@@ -256,7 +256,8 @@ public:
     /// (fillFrameRequest at the render time), the render's image size as
     /// its requested size (and, for resolution-independent footage whose
     /// size differs from it, the scale from the footage's size to it), the
-    /// scene's frame duration, the working gamut, where the image is to live
+    /// scene's frame duration, the render flag of params, the working gamut,
+    /// the footage's override colour space (its tag), where the image is to live
     /// (0 the processor, 1 the graphics card) and the host's stream and
     /// input context. width and height: the footage's size for the request.
     void calculateFrameRequestSettings(const QVRenderParams& params, QVFootage& footage, QVRenderParams*& adjusted,

@@ -76,11 +76,13 @@ void NBLazyPDFBitmapLoader::rasterise()
 {
     if (!_needsRender)
         return;
-    _needsRender = false;
     NBRect region = GetDOD(nullptr, 0, NBRectNull());
     _region = region;
-    if (!_element || region.x1 <= region.x0 || region.y1 <= region.y0)
+    // Nothing to draw is an answer, not a failure: it is not asked again.
+    if (!_element || region.x1 <= region.x0 || region.y1 <= region.y0) {
+        _needsRender = false;
         return;
+    }
     const int limit = _params.getDoHighQualityResampling() ? kHighQualityLimit : kLimit;
     KWMatrix44Tmpl<double> m = _pixelTransform;
     double sx = 1.0, sy = 1.0;
@@ -90,8 +92,10 @@ void NBLazyPDFBitmapLoader::rasterise()
         m[1][column] *= sy;
     }
     const int width = region.x1 - region.x0, height = region.y1 - region.y0;
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0) {
+        _needsRender = false;
         return;
+    }
     // The region's corner becomes the drawing's origin.
     for (int column = 0; column < 4; ++column) {
         m[0][column] -= region.x0 * m[3][column];
@@ -101,13 +105,22 @@ void NBLazyPDFBitmapLoader::rasterise()
     params.setWidth(width);
     params.setHeight(height);
     params.setImageType(1);
+    params.setImageRequest(true);
     params.clearHashes();
     std::int32_t value = 0;
     std::shared_ptr<KWBitmap> page = _element->getResIndependentNimbrel(params, _colorSpace, m, value);
     ++_rasterCount;
-    if (!page || page->getWidth() < 1 || page->getHeight() < 1)
+    if (page && page->getWidth() >= 1 && page->getHeight() >= 1 &&
+        fillPlaceHolder(page,
+                        NBRect{region.x0, region.y0, region.x0 + page->getWidth(), region.y0 + page->getHeight()})) {
+        _needsRender = false;
         return;
-    fillPlaceHolder(page, NBRect{region.x0, region.y0, region.x0 + page->getWidth(), region.y0 + page->getHeight()});
+    }
+    // An element without footage has no page to give. A failed drawing is
+    // tried again by a later request, a few times at most: a page that
+    // never draws must not cost every tile a drawing.
+    if (!_element->getFootage() || ++_failedDraws >= kMaxFailedDraws)
+        _needsRender = false;
 }
 
 bool NBLazyPDFBitmapLoader::fillPlaceHolder(const std::shared_ptr<KWBitmap>& bitmap, const NBRect& rect)

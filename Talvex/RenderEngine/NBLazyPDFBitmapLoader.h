@@ -28,6 +28,9 @@ public:
     /// Largest rasterised side, and with high-quality resampling.
     static constexpr int kLimit = 2000;
     static constexpr int kHighQualityLimit = 3000;
+    /// Drawings tried for a page that keeps failing before the loader stays
+    /// empty.
+    static constexpr int kMaxFailedDraws = 3;
 
     /// The element is not owned; the parameters are copied.
     NBLazyPDFBitmapLoader(QVImageElement* element, const QVRenderParams& params, const KWColorSpaceHandle& colorSpace);
@@ -48,7 +51,8 @@ public:
 
     /// Rasterises the page unless that was done.
     void RenderPDF();
-    /// Times the page was rasterised (at most once a loader).
+    /// Times the page was drawn: once when it succeeds, up to
+    /// kMaxFailedDraws while it fails.
     int getRasterCount() const;
     /// Whether a rasterised page is held.
     bool hasPage() const;
@@ -80,5 +84,7 @@ private:
     /// The domain the page covers (the rasterised pixels may be fewer).
     NBRect _region{0, 0, 0, 0};
     int _rasterCount = 0;
+    /// Drawings that gave no page; at kMaxFailedDraws the loader gives up.
+    int _failedDraws = 0;
     mutable std::mutex _lock;
 };

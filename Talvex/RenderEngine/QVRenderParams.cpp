@@ -159,6 +159,7 @@ void QVRenderParams::copyFrom(const QVRenderParams& other)
     setSharedObject(other._sharedObject);
     _shareEquirectWithHMD = other._shareEquirectWithHMD;
     _flag4 = other._flag4;
+    _renderFlag = other._renderFlag;
     _isCurrentDocument = other._isCurrentDocument;
 }
 

@@ -479,6 +479,10 @@ public:
     const bool* getFlags2() const { return _flags2; }
     bool getFlag3() const { return _flag3; }
     void setFlag3(bool on) { _flag3 = on; }
+    /// The render flag every footage frame request of the render carries
+    /// (not hashed: the frame keys take it from the request).
+    bool getRenderFlag() const { return _renderFlag; }
+    void setRenderFlag(bool on) { _renderFlag = on; }
 
     /// Does nothing.
     void print() const {}
@@ -576,6 +580,7 @@ private:
     bool _flag3 = false;
     bool _shareEquirectWithHMD = false;
     bool _flag4 = false;
+    bool _renderFlag = false;
     bool _isCurrentDocument = false;
     std::shared_ptr<KWImage> _renderedImage;
     KWPtr<SharedInfo> _sharedInfo;

@@ -642,6 +642,38 @@ TEST_F(TXTextLayoutMaterialsTest, NewMaterialsAndLayersStayParallelAcrossStylesA
     EXPECT_THROW(t.layer->deleteMaterialLayer(static_cast<std::uint32_t>(materials + 1), 0), std::out_of_range);
 }
 
+TEST_F(TXTextLayoutMaterialsTest, AnEmptyRunStrictlyInsideTheSelectionTakesTheNewLayerSwitchedOn)
+{
+    // "abcdef" with "def" selected as [3, 5) and an empty run of the back
+    // style after the others: an empty run ends just before its offset, so
+    // it overlaps the selection only strictly inside it.
+    struct Case {
+        std::uint32_t offset;
+        bool enabled;
+    };
+    for (const Case& c : {Case{3, false}, Case{4, true}, Case{5, false}}) {
+        SCOPED_TRACE(c.offset);
+        TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+        ASSERT_TRUE(t.front && t.back && t.front != t.back);
+        t.layer->appendStyleRun(std::make_unique<TXTextStyleRun>(t.back, c.offset, 0));
+        std::unique_ptr<QVMaterialBase> added(
+            QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+        dynamic_cast<QVLayeredMaterial&>(*added).deleteDefaultLayers();
+        t.layer->addNewMaterial(added.get());
+        const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
+        std::unique_ptr<QVChannelFolder> shine(newSubstanceLayer("Shine"));
+        t.layer->setSelection(3, 5);
+        t.layer->addNewMaterialLayer(shine.get(), index);
+        // The back style holds the copy of "def" and, on top, the empty run's.
+        QVLayeredMaterial& back = layered(t.back, index);
+        ASSERT_EQ(back.getNumberOfLayers(), 2u);
+        EXPECT_EQ(back.getLayer(0)->isEnabled(), c.enabled) << "the empty run's copy";
+        EXPECT_TRUE(back.getLayer(1)->isEnabled()) << "the copy of \"def\"";
+        ASSERT_EQ(layered(t.front, index).getNumberOfLayers(), 1u);
+        EXPECT_FALSE(layered(t.front, index).getLayer(0)->isEnabled());
+    }
+}
+
 TEST_F(TXTextLayoutMaterialsTest, AStyleThatReplacesTheMaterialsRebuildsTheSequenceFoldersFromItsOwn)
 {
     // A style turned 3D replaces the materials of a flat layer; a font-only

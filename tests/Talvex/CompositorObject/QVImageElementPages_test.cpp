@@ -14,6 +14,7 @@
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLPDFClip.h>
 #include <footloom/FLResult.h>
+#include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -21,6 +22,7 @@
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
@@ -238,6 +240,51 @@ TEST_F(PagesTest, TheFrameRequestTakesTheElementsBackgroundColourAsItsMatte)
         const std::unique_ptr<QVRenderParams> owned(adjusted);
         for (int i = 0; i < 4; ++i)
             EXPECT_FLOAT_EQ(request.matteColor[i], c.matte[i]) << c.what << " component " << i;
+    }
+}
+
+TEST_F(PagesTest, TheFrameRequestCarriesTheRenderFlagAndTheFootagesOverrideColourSpace)
+{
+    // A 64 x 48 movie offering Rec. 709 (tag 3) and sRGB (tag 5) as
+    // override spaces; each case sets the render's flag and the item's
+    // override, and the request carries both into the frame key.
+    NodeTestScene scene(nullptr, CMTimeMake(1, 25));
+    auto* footage = new QVFootage(nullptr, "movie", 7131);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/override.mov")));
+    clip->setVideo(64, 48, 10, CMTimeMake(1, 25));
+    clip->setSupportedColorSpaces({KWColorSpaceCache::kRec709, KWColorSpaceCache::kSRGB});
+    footage->setClip(clip);
+    auto* element = new QVImageElement(nullptr, "movie", 7132);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    struct Case {
+        bool renderFlag;
+        std::int32_t tag;
+        std::uint32_t expectedOverride;
+    } cases[] = {{false, 0, 0}, {true, 5, 5}, {false, 3, 3}, {true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "render flag " << c.renderFlag << ", override tag " << c.tag);
+        footage->getColorSpaceOverrideChannel().setValue(kCMTimeZero, static_cast<double>(c.tag));
+        QVRenderParams params;
+        params.setTime(CMTimeMake(3, 25));
+        params.setWidth(64);
+        params.setHeight(48);
+        params.setRenderFlag(c.renderFlag);
+        FLFrameRequest request;
+        QVRenderParams* adjusted = nullptr;
+        float width = 0, height = 0;
+        element->calculateFrameRequestSettings(params, *footage, adjusted, request, width, height);
+        ASSERT_NE(adjusted, nullptr);
+        const std::unique_ptr<QVRenderParams> owned(adjusted);
+        EXPECT_EQ(adjusted->getRenderFlag(), c.renderFlag) << "the adjusted copy keeps the flag";
+        EXPECT_EQ(request.renderFlag, c.renderFlag);
+        EXPECT_EQ(request.overrideColorSpace, c.expectedOverride);
+        // The footage keys frames of the two flags apart.
+        FLFrameRequest other = request;
+        other.renderFlag = !request.renderFlag;
+        EXPECT_NE(footage->getCacheHashKey(kCMTimeZero, request, *adjusted),
+                  footage->getCacheHashKey(kCMTimeZero, other, *adjusted));
     }
 }
 

@@ -16,6 +16,8 @@
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxRenderParameters.h>
 
+#include <footloom/FLClip.h>
+#include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
 #include <paramlink/QVChannelBool.h>
 #include <footloom/FLResult.h>
@@ -47,15 +49,66 @@ using namespace vxnodetest;
 constexpr int kBackground[3] = {230, 204, 51};
 constexpr int kBand[3] = {26, 77, 204};
 
+/// A clip that shows another clip's pictures, denying it has the layer
+/// asked for while `layerGone` is set (the footage then refuses to prepare
+/// the request), and notes each frame request.
+class FlakyClip : public FLClip {
+public:
+    explicit FlakyClip(std::shared_ptr<FLClip> inner) : FLClip(inner->getURL()), _inner(std::move(inner)) {}
+
+    bool layerGone = false;
+    int framesAsked = 0;
+    bool lastSecondRenderFlag = false;
+
+    std::string getFormatName() const override { return _inner->getFormatName(); }
+    std::uint32_t getPageCount() const override { return _inner->getPageCount(); }
+    bool isResolutionIndependent() const override { return _inner->isResolutionIndependent(); }
+    std::int32_t getVideoDescription(FLVideoDescription& description) const override
+    {
+        return _inner->getVideoDescription(description);
+    }
+    std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override
+    {
+        return layerGone ? kFLErrNoSuchItem : _inner->getLayerDescription(layer, description);
+    }
+    CMTime getFrameDuration() const override { return _inner->getFrameDuration(); }
+    CMTime getDuration() const override { return _inner->getDuration(); }
+    std::string getColorSpaceDescription() const override { return _inner->getColorSpaceDescription(); }
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest& request,
+                                  std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        ++framesAsked;
+        lastSecondRenderFlag = request.secondRenderFlag;
+        return _inner->getFrameAsBitmap(time, request, bitmap);
+    }
+    std::uint32_t getAudioTrackCount() const override { return 0; }
+    std::int32_t getAudioDescription(std::uint32_t track, FLAudioDescription& description) const override
+    {
+        return _inner->getAudioDescription(track, description);
+    }
+    std::string getAudioChannelName(std::uint32_t track, std::uint32_t channel) const override
+    {
+        return _inner->getAudioChannelName(track, channel);
+    }
+    std::uint32_t getAudioChannelSpeakerPosition(std::uint32_t track, std::uint32_t channel) const override
+    {
+        return _inner->getAudioChannelSpeakerPosition(track, channel);
+    }
+
+private:
+    std::shared_ptr<FLClip> _inner;
+};
+
 /// A scene with an element showing one 40 x 20 page: background corners,
-/// the band through the centre.
+/// the band through the centre. With `flaky`, the page comes through a
+/// FlakyClip left there.
 struct Document {
     qvnodetest::NodeTestScene scene{nullptr, CMTimeMake(1, 25)};
     QVFootage* footage = nullptr;
     QVImageElement* element = nullptr;
     std::string folder;
 
-    explicit Document(bool bind = true)
+    explicit Document(bool bind = true, std::shared_ptr<FlakyClip>* flaky = nullptr)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "nblazypdf-XXXXXX").string();
         if (mkdtemp(pattern.data()))
@@ -76,6 +129,10 @@ struct Document {
             << reason;
         footage = new QVFootage(nullptr, "document", 7201);
         scene.addRootNodeBefore(footage, nullptr);
+        if (flaky && clip) {
+            *flaky = std::make_shared<FlakyClip>(clip);
+            clip = *flaky;
+        }
         footage->setClip(clip);
         element = new QVImageElement(nullptr, "page", 7202);
         scene.addRootNodeBefore(element, nullptr);
@@ -272,6 +329,64 @@ TEST(NBLazyPDFBitmapLoader, WithoutAPageItDrawsNothing)
         ASSERT_EQ(v.w, 0.0f) << px(v);
     renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     EXPECT_EQ(loader->getRasterCount(), 1);
+}
+
+TEST(NBLazyPDFBitmapLoader, ADrawingThatFailsIsTriedAgainByTheNextRequest)
+{
+    // The first drawing fails (the media lacks the layer for a moment):
+    // that request stays transparent, the next one draws the page, and
+    // later ones reuse it.
+    std::shared_ptr<FlakyClip> clip;
+    Document document(true, &clip);
+    ASSERT_TRUE(clip);
+    NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    clip->layerGone = true;
+    const Pixels first = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
+    clip->layerGone = false;
+    EXPECT_EQ(loader->getRasterCount(), 1);
+    EXPECT_EQ(clip->framesAsked, 0);
+    EXPECT_FALSE(loader->hasPage());
+    for (const NBVec4f& v : first.v)
+        ASSERT_EQ(v.w, 0.0f) << px(v);
+    const Pixels second = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
+    EXPECT_EQ(loader->getRasterCount(), 2);
+    EXPECT_EQ(clip->framesAsked, 1);
+    ASSERT_TRUE(loader->hasPage());
+    expectColour(second.at(-19, -9), kBackground, "bottom left");
+    expectColour(second.at(0, 0), kBand, "centre");
+    renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
+    EXPECT_EQ(loader->getRasterCount(), 2) << "a drawn page is not drawn again";
+}
+
+TEST(NBLazyPDFBitmapLoader, APageThatNeverDrawsIsTriedAFewTimesAtMost)
+{
+    std::shared_ptr<FlakyClip> clip;
+    Document document(true, &clip);
+    ASSERT_TRUE(clip);
+    NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    clip->layerGone = true;
+    for (int pass = 0; pass < NBLazyPDFBitmapLoader::kMaxFailedDraws + 3; ++pass) {
+        const Pixels cpu = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
+        for (const NBVec4f& v : cpu.v)
+            ASSERT_EQ(v.w, 0.0f) << "pass " << pass << " " << px(v);
+    }
+    EXPECT_FALSE(loader->hasPage());
+    EXPECT_EQ(loader->getRasterCount(), NBLazyPDFBitmapLoader::kMaxFailedDraws);
+    EXPECT_EQ(clip->framesAsked, 0);
+}
+
+TEST(NBLazyPDFBitmapLoader, ThePageIsAskedForWithTheFrameRequestSwitchOn)
+{
+    // The loader's own parameters leave the switch off; the drawing turns
+    // it on, and the footage's request carries it to the clip.
+    std::shared_ptr<FlakyClip> clip;
+    Document document(true, &clip);
+    ASSERT_TRUE(clip);
+    NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    loader->RenderPDF();
+    ASSERT_TRUE(loader->hasPage());
+    ASSERT_EQ(clip->framesAsked, 1);
+    EXPECT_TRUE(clip->lastSecondRenderFlag);
 }
 
 TEST(NBLazyPDFBitmapLoader, ABitmapFilledInBecomesItsPixelsOverTheRectangle)
