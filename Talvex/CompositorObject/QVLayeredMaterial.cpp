@@ -1034,11 +1034,12 @@ void QVLayeredMaterial::setPresetFromMaterial(const QVMaterialBase& other)
 {
     QVChannelFolder& root = *getRootChannel();
     const std::uint32_t rootID = root.getID();
-    const bool notSaved = root.testFlag(kQVChannelFlagNotSaved);
     const AssignScope assigning(*this);
     assignMaterial(other);
     root.setID(rootID);
-    root.setFlag(kQVChannelFlagNotSaved, notSaved);
+    // The root takes its own ID back and, whatever either root held, stays
+    // out of the file as a root.
+    root.setFlag(kQVChannelFlagNotSaved);
     const auto* layered = dynamic_cast<const QVLayeredMaterial*>(&other);
     if (auto* style = dynamic_cast<QVStyle*>(getOwner()); style && layered && layered->hasLoadedSeed())
         style->getSeedChannel().setValue(kCMTimeZero, static_cast<double>(layered->loadedSeed()));

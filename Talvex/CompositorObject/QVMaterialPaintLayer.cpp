@@ -444,8 +444,16 @@ void QVMaterialPaintLayer::makePaintChannels(bool factoryForm)
     specular->setMax(1000000.0);
 }
 
+KWString QVMaterialPaintLayer::getLayerTypes() const
+{
+    return QVLocalizedString("Material Paint Selection Enum");
+}
+
 void QVMaterialPaintLayer::initPaint()
 {
+    // The layer's base set-up first: its pop-ups, defaults and inspector
+    // controllers, as every layer kind has them.
+    initBase();
     auto* exponent = dynamic_cast<QVChannel*>(getChildWithID(kFresnelExponentID));
     auto* gain = dynamic_cast<QVChannel*>(getChildWithID(kStrokeMapGainID));
     if (exponent)

@@ -208,6 +208,8 @@ public:
 
     /// Shows the channels the kind uses and hides the others.
     void layerUIParameterChanged();
+    /// The paint kinds: smooth latex, textured latex, watercolor, car paint.
+    KWString getLayerTypes() const override;
     void hideOrShowChannel(const QVPaintLayer& kind, std::uint32_t id);
 
     /// A kind above 3 reads as 0 with subtype 0; textured latex with surface

@@ -1288,6 +1288,17 @@ TEST_F(QVLayeredMaterialTest, APresetKeepsTheRootsIDAndStateAndLeavesTheMaterial
     mode.resetToDefault();
     EXPECT_EQ(mode.getValueAsInt(kCMTimeZero), 1) << "the preset's placement is the default";
     EXPECT_TRUE(m->getSharedTransform()->testFlag(kQVChannelFlagAlwaysSave));
+
+    // The root carries 0x8 after a preset whatever either root held.
+    for (bool mine : {false, true})
+        for (bool theirs : {false, true}) {
+            auto a = make("a");
+            auto b = make("b");
+            a->getRootChannel()->setFlag(kQVChannelFlagNotSaved, mine);
+            b->getRootChannel()->setFlag(kQVChannelFlagNotSaved, theirs);
+            a->setPresetFromMaterial(*b);
+            EXPECT_TRUE(a->getRootChannel()->testFlag(kQVChannelFlagNotSaved)) << mine << " " << theirs;
+        }
 }
 
 // The seed is unsigned 32-bit: one above the largest signed value goes out

@@ -2767,6 +2767,29 @@ TEST_F(QVMaterialPaintAndDistressTest, AFactoryMadeDistressLayerHasItsBaseSetUpB
     EXPECT_TRUE(layer->getChildWithID(QVMaterialDistressLayer::kOpacityID)->testFlag(kQVChannelFlagHiddenForNow));
 }
 
+TEST_F(QVMaterialPaintAndDistressTest, EveryPaintLayerFormHasTheLayersBaseSetUp)
+{
+    // Paint has no subtypes: its subtype pop-up stays hidden.
+    QVChannelFolder parent(nullptr, KWString("Layers"), 1);
+    auto* withFactory = new QVMaterialPaintLayer(QVMaterialPaintLayer_Factory::getInstance(), KWString("x"),
+                                                 &parent, 65, 0);
+    auto* byName = new QVMaterialPaintLayer(KWString("y"), &parent, 66, 0);
+    std::unique_ptr<QVChannelBase> plain(QVMaterialPaintLayer_Factory::getInstance()->createChannel(KWString("z"), 67));
+    auto* made = dynamic_cast<QVMaterialPaintLayer*>(plain.get());
+    ASSERT_TRUE(made);
+    for (QVMaterialPaintLayer* layer : {withFactory, byName, made}) {
+        SCOPED_TRACE(layer->getID());
+        expectLayerSetUp(*layer, false);
+        EXPECT_EQ(QVChannelEnum::splitStrings(layer->getLayerTypes()),
+                  QVChannelEnum::splitStrings(QVLocalizedString("Material Paint Selection Enum")));
+        // The layer's own steps follow the base's: a reset selects textured
+        // latex.
+        layer->getLayerTypeChannel()->setValue(kCMTimeZero, 0.0);
+        layer->getLayerTypeChannel()->resetToDefault();
+        EXPECT_EQ(layer->getPaintType(), 1);
+    }
+}
+
 TEST_F(QVMaterialFinishTest, TheTwoOtherConstructorFormsBuildTheSameLayer)
 {
     QVChannelFolder parent(nullptr, KWString("Layers"), 1);

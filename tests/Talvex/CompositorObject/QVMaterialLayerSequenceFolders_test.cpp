@@ -630,4 +630,57 @@ TEST_F(QVMaterialLayerSequenceFoldersTest, APaintGlyphsColourAndOpacityComeFromT
     EXPECT_EQ(paint->getSequenceColorChannel(), nullptr) << "no folder, no sequence colour";
 }
 
+// The paint's diffuse part carries the paint's alpha times the glyph's
+// sequence opacity, painted with the colour or with the gradient; outside a
+// sequence, or with the sequence opacity off, the alpha alone.
+TEST_F(QVMaterialLayerSequenceFoldersTest, APaintGlyphsDiffuseOpacityIsTheAlphaTimesTheSequenceOpacity)
+{
+    FolderStyle style;
+    QVLayeredMaterial* m = material().release();
+    style.addMaterial(m);
+    auto* paint = new QVMaterialPaintLayer(QVMaterialPaintLayer_Factory::getInstance(), KWString("Paint"), 13);
+    m->appendLayer(paint);
+    paint->setPaintType(0);
+    dynamic_cast<QVChannel&>(*paint->getChildWithID(QVMaterialPaintLayer::kAlphaID)).setValue(kCMTimeZero, 0.8);
+    std::unique_ptr<QVMaterialLayerSequenceFolder> folder(paint->makeMaterialLayerSequenceChannelFolder());
+    auto& typed = dynamic_cast<QVMaterialPaintLayerSequenceFolder&>(*folder);
+    style.folder = folder.get();
+    ASSERT_EQ(paint->getSequenceOpacityChannel(), &typed.alphaChannel());
+    typed.alphaChannel().setValue(kCMTimeZero, 0.5);
+    const rt::PropertyList part(rt::PropertyList::Dictionary{{"type", rt::PropertyList(std::string("diffuse"))}});
+
+    struct Case {
+        const char* what;
+        double colorType;
+        double index;
+        bool sequenceOn;
+        double alpha;
+    } cases[] = {
+        {"colour, not glyph by glyph", 0, -1.0, true, 0.8},
+        {"colour, a glyph", 0, 3.0, true, 0.4},
+        {"colour, the sequence opacity off", 0, 3.0, false, 0.8},
+        {"gradient, not glyph by glyph", 1, -1.0, true, 0.8},
+        {"gradient, a glyph", 1, 3.0, true, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dynamic_cast<QVChannel&>(*paint->getChildWithID(QVMaterialPaintLayer::kColorTypeID)).setValue(kCMTimeZero, c.colorType);
+        typed.alphaChannel().enable(c.sequenceOn, false);
+        KWPtr<VxLayeredMaterial> made(new VxLayeredMaterial());
+        QVMaterialLayerBase::LayeredMaterialInfo info;
+        info.layeredMaterial = made;
+        info.renderParams = &params;
+        info.sequenceIndex = c.index;
+        KWPtr<VxMaterialLayer> layer = paint->appendDiffuseLayer(info, kCMTimeZero, part);
+        ASSERT_TRUE(layer);
+        // The value in force: the last one set for the uniform.
+        const Tintwork::Value* alpha = made->getInForce(VxMaterialLayerUniform::get(made.get(), layer)->diffuseAlpha);
+        ASSERT_NE(alpha, nullptr);
+        double v[16] = {};
+        alpha->get(Tintwork::TypeFloat, v);
+        EXPECT_NEAR(v[0], c.alpha, 1e-6);
+    }
+    style.folder = nullptr;
+}
+
 } // namespace qvmateriallayersequencefolders_test

@@ -445,18 +445,23 @@ TEST(QVImageMaskRender, AStencilledTextLayerDrawnInItsOwnSpaceKeepsTheOwnersPixe
         bool shouldDoLocalRender() override { return local; }
         bool flat, local;
     };
+    // Without an owner the render's own pixel aspect stands in for the
+    // owner's.
     struct Case {
         const char* what;
         QVFactory* factory;
-        bool flat, local;
-        double ownerAspect, scale;
+        bool flat, local, owned;
+        double ownerAspect, renderAspect, scale;
     } const cases[] = {
-        {"a text layer drawn in its own space", &textFactory, false, true, 2.0, 2.0},
-        {"a narrower owner", &textFactory, false, true, 0.5, 0.5},
-        {"flattened", &textFactory, true, true, 2.0, 1.0},
-        {"rendered in the scene", &textFactory, false, false, 2.0, 1.0},
-        {"the owner at square pixels", &textFactory, false, true, 1.0, 1.0},
-        {"another kind of element", &renderElementFactory(), false, true, 2.0, 1.0},
+        {"a text layer drawn in its own space", &textFactory, false, true, true, 2.0, 3.0, 2.0},
+        {"a narrower owner", &textFactory, false, true, true, 0.5, 1.0, 0.5},
+        {"flattened", &textFactory, true, true, true, 2.0, 1.0, 1.0},
+        {"rendered in the scene", &textFactory, false, false, true, 2.0, 1.0, 1.0},
+        {"the owner at square pixels", &textFactory, false, true, true, 1.0, 3.0, 1.0},
+        {"another kind of element", &renderElementFactory(), false, true, true, 2.0, 1.0, 1.0},
+        {"no owner: the render's aspect", &textFactory, false, true, false, 2.0, 3.0, 3.0},
+        {"no owner, a square render", &textFactory, false, true, false, 2.0, 1.0, 1.0},
+        {"no owner, rendered in the scene", &textFactory, false, false, false, 2.0, 3.0, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,10 +470,17 @@ TEST(QVImageMaskRender, AStencilledTextLayerDrawnInItsOwnSpaceKeepsTheOwnersPixe
         text->setFactory(c.factory);
         s.scene.addRootNode(text);
         s.owner->setPixelAspectRatio(c.ownerAspect);
+        if (!c.owned) {
+            s.owner->removeMask(s.mask);
+            s.scene.addRootNode(s.mask);
+            ASSERT_EQ(dynamic_cast<QVTransformNode*>(s.mask->getParent()), nullptr);
+        }
         s.mask->getSourceChannel().getImage().setObjectID(text->getInstanceID());
         ASSERT_TRUE(s.mask->getStencil());
         ASSERT_EQ(s.mask->getWrapMode(), 0);
-        QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+        QVRenderParams params;
+        params.getRenderState().setPixelAspectRatio(c.renderAspect);
+        QVImageMaskRender render(s.mask, params, 1);
         ASSERT_TRUE(render.hasOwnSource());
         VxRenderParameters p;
         VxAgent agent(p, true);
