@@ -536,6 +536,11 @@ bool QVGLViewerOSC::quickSwitchToolEvent(const ui::Event& e)
         } else {
             spaceKeyDown = true;
             engaged = command || e.isARepeat;
+            // Whoever the space press turns out to belong to, the key command
+            // bound to it does not run its up action when the key comes up.
+            WGCommandsController& commands = WGCommandsController::sharedController();
+            if (const std::shared_ptr<const WGCommand> bound = commands.commandForEvent(e))
+                commands._setCanPerformKeyUp(*bound, false);
         }
         break;
     }

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -84,6 +85,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -2641,6 +2643,11 @@ std::uint32_t QVExtendaParameterHandler::fxParameterFlagsForChannel(const QVChan
 std::vector<std::unique_ptr<FxParameterTransaction>> QVExtendaParameterHandler::getAllParameterValuesAtTime(
     const CMTime& t)
 {
+    // The values are read in a render context of the plug-in's own (its
+    // node's working colour space and blending gamma), closed again after.
+    std::optional<QVExtendaRenderContextSentinel> context;
+    if (_base)
+        context.emplace(*_base);
     std::vector<std::unique_ptr<FxParameterTransaction>> list;
     const auto map = snapshot();
     list.reserve(map->size());

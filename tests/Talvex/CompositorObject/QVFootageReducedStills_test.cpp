@@ -3,6 +3,7 @@
 // whole picture scaled would be.
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
+#include "Talvex/RenderEngine/ImageCacheTestKit.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -50,6 +51,8 @@ protected:
     {
         _folder = std::filesystem::temp_directory_path() / ("plexa-reduced-stills-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_folder);
+        // The application's own image cache, whatever ran before (_ownCache).
+        ASSERT_FALSE(QVCacheManager::isHosted());
         QVCacheManager* cache = QVCacheManager::Instance();
         _cacheLimit = cache->getImageCacheLimit();
         cache->clearImageCache();
@@ -72,6 +75,7 @@ protected:
     }
 
     std::filesystem::path _folder;
+    qvtest::OwnImageCache _ownCache;
     std::uint64_t _cacheLimit = 0;
 };
 

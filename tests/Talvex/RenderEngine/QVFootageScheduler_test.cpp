@@ -1,3 +1,5 @@
+#include "Talvex/RenderEngine/ImageCacheTestKit.h"
+
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
@@ -45,6 +47,9 @@ protected:
         scene.setPlayRange(KWTimeRange(fsFrame(0), fsFrame(100)));
     }
 
+    // First made, last gone: the cache the scheduler consults is the
+    // application's own.
+    qvtest::OwnImageCache ownCache;
     QVScene scene{nullptr};
     QVFootageScheduler scheduler{std::make_shared<QVIdentityTimeStrategy>(), nullptr};
 };

@@ -1,3 +1,5 @@
+#include "Talvex/RenderEngine/ImageCacheTestKit.h"
+
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -101,6 +103,9 @@ protected:
         manager->renderNodeFinished(nullptr, &result);
     }
 
+    // First made, last gone: the frames the manager caches go to the
+    // application's own image cache.
+    qvtest::OwnImageCache ownCache;
     rt::ManualLoop loop;
     QVScene scene{nullptr};
     SilentProgressView view;

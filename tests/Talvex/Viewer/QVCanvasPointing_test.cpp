@@ -38,6 +38,7 @@
 #include <ui/GLView.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGFont.h>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,61 @@ TEST_F(PointingTest, HoldingSpaceSwitchesToPanAndBackAndCommandToZoom)
         EXPECT_FALSE(viewer->quickSwitchToolEvent(space(ui::EventType::keyDown, true)));
         EXPECT_FALSE(viewer->quickSwitchToolEvent(press));
     }
+}
+
+TEST_F(PointingTest, EverySpacePressHoldsBackTheUpActionOfTheSpaceCommand)
+{
+    // A small command table with a space command that has an up action.
+    struct Heard : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name == "playUp:"; }
+        bool validate(const std::string&, ui::MenuItem*) override { return true; }
+        bool perform(const std::string& name, void*) override
+        {
+            performed.push_back(name);
+            return true;
+        }
+        std::vector<std::string> performed;
+    } heard;
+    WGCommandsController table;
+    table.addCommand({" ", 0, "play:", "playUp:", 0});
+    table.addCommand({" ", ui::kCommandKeyMask, "play:", "playUp:", 1});
+    WGCommandsController::setSharedController(&table);
+    struct Uninstall {
+        ~Uninstall() { WGCommandsController::setSharedController(nullptr); }
+    } uninstall;
+    const auto spaceUp = [&](ui::ModifierFlags flags) {
+        const auto command = table.commandForEvent(space(ui::EventType::keyUp, false, flags));
+        return command && table.performUpCommand(*command, heard);
+    };
+
+    // The first press (not the switch's), an auto-repeat (the switch's) and a
+    // press with Command (the zoom switch) each hold the up action back.
+    struct Press {
+        bool repeat;
+        ui::ModifierFlags flags;
+    };
+    for (const Press press : {Press{false, 0u}, Press{true, 0u}, Press{false, ui::kCommandKeyMask}}) {
+        SCOPED_TRACE(testing::Message() << "repeat " << press.repeat << " flags " << press.flags);
+        viewer->quickSwitchToolEvent(space(ui::EventType::keyDown, press.repeat, press.flags));
+        const auto bound = table.commandForEvent(space(ui::EventType::keyDown, false, press.flags));
+        ASSERT_NE(bound, nullptr);
+        EXPECT_FALSE(table.canPerformKeyUp(*bound));
+        viewer->quickSwitchToolEvent(space(ui::EventType::keyUp, false, press.flags));
+        EXPECT_FALSE(spaceUp(press.flags));
+        EXPECT_TRUE(heard.performed.empty());
+        EXPECT_TRUE(table.canPerformKeyUp(*bound)) << "the key-up spent the hold";
+    }
+    // A space key-up without a press through the canvas runs the up action.
+    EXPECT_TRUE(spaceUp(0));
+    EXPECT_EQ(heard.performed, (std::vector<std::string>{"playUp:"}));
+    // Other keys and space key-ups leave the table alone.
+    table.addCommand({"a", 0, "select:", "selectUp:", 0});
+    ui::Event other = space(ui::EventType::keyDown);
+    other.characters = other.charactersIgnoringModifiers = "a";
+    viewer->quickSwitchToolEvent(other);
+    EXPECT_TRUE(table.canPerformKeyUp(*table.commandForEvent(other)));
+    viewer->quickSwitchToolEvent(space(ui::EventType::keyUp));
+    EXPECT_TRUE(table.canPerformKeyUp(*table.commandForEvent(space(ui::EventType::keyUp))));
 }
 
 TEST_F(PointingTest, HidingThePointerIsOneStepEachWay)

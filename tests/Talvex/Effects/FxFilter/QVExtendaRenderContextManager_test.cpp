@@ -24,6 +24,7 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxRenderParameters.h>
 
+#include <cmtime/CMTime.h>
 #include <kernwell/KWRenderModel.h>
 
 #include <thread>
@@ -72,6 +73,7 @@ protected:
     }
 
     QVExtendaRenderContextManager& manager() { return *_filter->getParameterHandler().contextManager(); }
+    QVExtendaTemporalImageHandler* temporal() { return _filter->getTemporalImageHandler(); }
 
     plexa::test::TestRenderPlugInScope _served;
     QVDocument _document{false};
@@ -190,6 +192,28 @@ TEST_F(RenderContextTest, TheSentinelPushesOnBothManagersInTheSceneNodesSettings
     }
     EXPECT_EQ(manager().depthForCurrentThread(), 0u);
     EXPECT_EQ(temporal->contextManager()->depthForCurrentThread(), 0u);
+}
+
+TEST_F(RenderContextTest, AllParameterValuesAreReadInAContextOfTheFiltersOwn)
+{
+    ASSERT_NE(temporal(), nullptr);
+    QVExtendaParameterHandler& handler = _filter->getParameterHandler();
+    ASSERT_TRUE(handler.addFloatSlider("Amount", 901, 0.5, 0, 1, 0, 1, 0.1, 0));
+    ASSERT_TRUE(handler.addColorParameter("Tint", 902, 0.25, 0.5, 0.75, 0));
+    // The managers start out in other colour settings than the layer's.
+    const float layerGamma = float(_layer->getBlendingGamma());
+    const float otherGamma = layerGamma == 1.3f ? 1.7f : 1.3f;
+    manager().setBlendingGamma(otherGamma);
+    temporal()->contextManager()->setBlendingGamma(otherGamma);
+
+    const auto list = handler.getAllParameterValuesAtTime(kCMTimeZero);
+    EXPECT_GE(list.size(), 2u);
+    // The read pushed a context on both managers in the layer's settings
+    // and popped it again; the colour's lookup left no context behind.
+    EXPECT_EQ(manager().getBlendingGamma(), layerGamma);
+    EXPECT_EQ(temporal()->contextManager()->getBlendingGamma(), layerGamma);
+    EXPECT_EQ(manager().depthForCurrentThread(), 0u);
+    EXPECT_EQ(temporal()->contextManager()->depthForCurrentThread(), 0u);
 }
 
 TEST_F(RenderContextTest, ThreadsSeeOnlyTheirOwnContexts)

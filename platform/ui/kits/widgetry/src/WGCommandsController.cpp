@@ -160,6 +160,9 @@ ui::Responder* WGCommandsController::menuTargetForCommand(const WGCommand& comma
 
 bool WGCommandsController::performUpCommand(const WGCommand& command, ui::Responder& from)
 {
+    // A held-back key-up is spent by this key coming up, run or not.
+    if (_keyUpHeld.erase({wgLowered(command.key), command.modifiers & wgKeyMask}) != 0)
+        return false;
     const std::string& up = command.upSelector;
     if (up.empty())
         return false;
@@ -172,6 +175,20 @@ bool WGCommandsController::performUpCommand(const WGCommand& command, ui::Respon
     if (!target->validate(up, &stand))
         return false;
     return target->perform(up, &stand);
+}
+
+bool WGCommandsController::canPerformKeyUp(const WGCommand& command) const
+{
+    return _keyUpHeld.count({wgLowered(command.key), command.modifiers & wgKeyMask}) == 0;
+}
+
+void WGCommandsController::_setCanPerformKeyUp(const WGCommand& command, bool canPerform)
+{
+    const std::pair<std::string, ui::ModifierFlags> binding{wgLowered(command.key), command.modifiers & wgKeyMask};
+    if (canPerform)
+        _keyUpHeld.erase(binding);
+    else
+        _keyUpHeld.insert(binding);
 }
 
 void WGCommandsController::setMenuDelegateForCommandEditor(ui::Menu* menu)

@@ -99,4 +99,40 @@ TEST(WGCommandsController, AnUpActionGoesAlongTheChainWithItsTagUnlessRefused)
     EXPECT_EQ(far.performed.size(), 1u);
 }
 
+TEST(WGCommandsController, AHeldBackKeyUpSendsNothingOnceThenTheUpActionRunsAgain)
+{
+    struct Heard : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name == "playUp:"; }
+        bool validate(const std::string&, ui::MenuItem*) override { return true; }
+        bool perform(const std::string& name, void*) override
+        {
+            performed.push_back(name);
+            return true;
+        }
+        std::vector<std::string> performed;
+    } far;
+    ui::Responder near;
+    near.setNextResponder(&far);
+    WGCommandsController table;
+    const WGCommand play{" ", 0, "play:", "playUp:", 7};
+    const WGCommand shiftPlay{" ", ui::kShiftKeyMask, "play:", "playUp:", 8};
+    EXPECT_TRUE(table.canPerformKeyUp(play)) << "may perform until told otherwise";
+
+    table._setCanPerformKeyUp(play, false);
+    EXPECT_FALSE(table.canPerformKeyUp(play));
+    EXPECT_TRUE(table.canPerformKeyUp(shiftPlay)) << "another mask is another command";
+    EXPECT_FALSE(table.performUpCommand(play, near)) << "held back";
+    EXPECT_TRUE(far.performed.empty());
+    // That key-up spent the hold.
+    EXPECT_TRUE(table.canPerformKeyUp(play));
+    EXPECT_TRUE(table.performUpCommand(play, near));
+    EXPECT_EQ(far.performed, (std::vector<std::string>{"playUp:"}));
+
+    // Lifting the hold before the key comes up lets the up action run.
+    table._setCanPerformKeyUp(play, false);
+    table._setCanPerformKeyUp(play, true);
+    EXPECT_TRUE(table.performUpCommand(play, near));
+    EXPECT_EQ(far.performed.size(), 2u);
+}
+
 } // namespace wgslidercell_test

@@ -6,6 +6,7 @@
 #include <ui/Menu.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,8 +77,18 @@ public:
     /// for the command, else to the first responder from `from` along its
     /// chain that answers it. The target validates a stand-in item that
     /// carries the up action and the command's tag; false when there is no
-    /// up action or target, or it refused.
+    /// up action or target, or it refused. A command whose key-up was held
+    /// back (`_setCanPerformKeyUp` with false) sends nothing and answers
+    /// false; that key-up spends the hold, so the next one is sent again.
     bool performUpCommand(const WGCommand& command, ui::Responder& from);
+
+    /// Whether the command's up action may run when its key comes up (yes
+    /// unless held back). Commands are told apart by key and modifier mask.
+    bool canPerformKeyUp(const WGCommand& command) const;
+    /// With false the command's next key-up does not send its up action
+    /// (whoever took the key down, the canvas's quick switch say, keeps the
+    /// press to itself); true lifts the hold.
+    void _setCanPerformKeyUp(const WGCommand& command, bool canPerform);
 
     /// The menu's items (and their submenus') take the key of the command
     /// bound to their action and tag (the menu is not kept).
@@ -85,4 +96,6 @@ public:
 
 private:
     std::vector<WGCommand> _commands;
+    /// Key and modifier mask of the commands whose next key-up is held back.
+    std::set<std::pair<std::string, ui::ModifierFlags>> _keyUpHeld;
 };
