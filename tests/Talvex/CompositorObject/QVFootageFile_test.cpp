@@ -333,7 +333,8 @@ TEST_F(FootageFileTest, ThePixelAspectRatioIsSavedAndWinsOverTheMediaOnReading)
         QVFootage* again = open(project, id);
         ASSERT_NE(again, nullptr);
         EXPECT_FALSE(again->getIsFileMissing());
-        // The still states 1 when bound; the saved value comes after it.
+        // Bound, the still states no ratio and would take its project's;
+        // the saved value comes after it.
         EXPECT_DOUBLE_EQ(again->getPixelAspectRatioChannel().getValueAsDouble(kCMTimeZero), c.value);
         EXPECT_DOUBLE_EQ(again->getPixelAspectRatio(), c.reported);
         ASSERT_TRUE(resave(project));

@@ -3045,6 +3045,60 @@ TEST_F(CanvasToolsWindowTest, ARectangleDrawnOnTheCanvasOffersNoControlPoints)
         ui::offscreen::writePNG(withControl, std::string(dir) + "/rectangle-with-its-control.png");
 }
 
+// A double click with the edit tool on a rectangle keeps the edit tool with
+// the rectangle's own control, and the new edit tool works on that rectangle:
+// its object delegate has the shape's channel.
+TEST_F(CanvasToolsWindowTest, ADoubleClickOnARectangleGivesAnEditToolForThatRectangle)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVRectTool"), nullptr, true));
+    const QPoint from = windowPointOf(*viewer, 100, 100), to = windowPointOf(*viewer, 300, 200);
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    auto* rect = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(rect, nullptr);
+    ASSERT_EQ(rect->getInterpolationModeChannel().getValueAsInt(kCMTimeZero), QVShape::kRectangle);
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    settle();
+    QVTool* first = canvas->getCurrentTool();
+    ASSERT_NE(first, nullptr);
+    auto* none = dynamic_cast<QVOSCObjectDelegate*>(first->objectDelegate());
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getChannel(), nullptr) << "made current for no object";
+
+    const QPoint at = windowPointOf(*viewer, 200, 150);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    settle();
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+
+    QVTool* tool = canvas->getCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_NE(dynamic_cast<QVEditTool*>(tool), nullptr) << "still the edit tool";
+    EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVRectangleOSC_UIComponent"))
+        << "the rectangle's own control";
+    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(tool->objectDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->getChannel(), static_cast<QVChannelBase*>(rect->getRootChannel()))
+        << "the edit tool works on the rectangle double-clicked";
+    EXPECT_EQ(delegate->getObjectManipulator(), static_cast<QVObjectManipulator*>(rect));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/rectangle-double-clicked.png");
+}
+
 // In the real window the circle tool's rubber band is outlined in its
 // three-quarter opaque green, and the rectangle control's handles sit on
 // half-transparent dark rims: on the screen each is mixed with the canvas
