@@ -250,10 +250,10 @@ ui::Color ContextSpecificAdditions::qvTimelineRowDisabledColor() { return calibr
 ui::Color ContextSpecificAdditions::qvTimelineBarOverlapTextColor() { return calibratedWhite(0.9, 1.0); }
 ui::Color ContextSpecificAdditions::qvTimelineBackgroundZeroLineColor() { return calibratedWhite(0.45, 1.0); }
 ui::Color ContextSpecificAdditions::qvTimeAxisBaselineColor() { return srgbWhite(0.35, 1.0); }
-ui::Color ContextSpecificAdditions::qvTimebarViewTopLineColor() { return calibratedWhite(0.3, 1.0); }
-ui::Color ContextSpecificAdditions::qvTimebarViewVerticalLineColor() { return calibratedWhite(0.25, 1.0); }
+ui::Color ContextSpecificAdditions::qvTimebarViewTopLineColor() { return calibrated(31.0 / 255.0, 34.0 / 255.0, 45.0 / 255.0, 1.0); }
+ui::Color ContextSpecificAdditions::qvTimebarViewVerticalLineColor() { return calibrated(98.0 / 255.0, 105.0 / 255.0, 117.0 / 255.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvTimeAxisBottomLineColor() { return calibratedWhite(0.1, 1.0); }
-ui::Color ContextSpecificAdditions::qvTimingMarkersTextColor() { return calibratedWhite(0.85, 1.0); }
+ui::Color ContextSpecificAdditions::qvTimingMarkersTextColor() { return calibrated(0.125, 0.133, 0.149, 1.0); }
 ui::Color ContextSpecificAdditions::qvRulerTextColor() { return srgbWhite(135.0 / 255.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvRulerBaselineColor() { return srgbWhite(0.35, 1.0); }
 ui::Color ContextSpecificAdditions::qvRulerMajorTickMark() { return srgbWhite(78.0 / 255.0, 1.0); }
@@ -295,13 +295,13 @@ ui::Color ContextSpecificAdditions::qvPSEmissionHUD2DRangeColor() { return calib
 ui::Color ContextSpecificAdditions::qvPSEmissionHUD3DSphereColor() { return calibratedWhite(0.8, 0.5); }
 ui::Color ContextSpecificAdditions::qvPSEmissionHUD3DInnerSphereColor() { return calibrated(0.4, 0.6, 1.0, 0.5); }
 ui::Color ContextSpecificAdditions::qvPSEmissionHUD3DOuterSphereColor() { return calibrated(0.3, 0.45, 0.8, 0.35); }
-ui::Color ContextSpecificAdditions::qvVelocityBackgroundCircleFillColor() { return calibratedWhite(0.1, 1.0); }
-ui::Color ContextSpecificAdditions::qvVelocityPrimaryGridColor() { return calibratedWhite(0.5, 1.0); }
-ui::Color ContextSpecificAdditions::qvVelocitySecondaryGridColor() { return calibratedWhite(0.35, 1.0); }
-ui::Color ContextSpecificAdditions::qvVelocityTertiaryGridColor() { return calibratedWhite(0.22, 1.0); }
+ui::Color ContextSpecificAdditions::qvVelocityBackgroundCircleFillColor() { return calibratedWhite(0.0788, 1.0); }
+ui::Color ContextSpecificAdditions::qvVelocityPrimaryGridColor() { return calibratedWhite(0.2427, 1.0); }
+ui::Color ContextSpecificAdditions::qvVelocitySecondaryGridColor() { return calibratedWhite(0.1506, 1.0); }
+ui::Color ContextSpecificAdditions::qvVelocityTertiaryGridColor() { return calibratedWhite(0.0977, 1.0); }
 ui::Color ContextSpecificAdditions::qvVelocity2DArrowColor() { return calibratedWhite(0.9, 1.0); }
 ui::Color ContextSpecificAdditions::qvVelocity3DSphereColor() { return calibratedWhite(0.7, 1.0); }
-ui::Color ContextSpecificAdditions::qvVelocity3DArrowColor() { return calibrated(0.95, 0.85, 0.3, 1.0); }
+ui::Color ContextSpecificAdditions::qvVelocity3DArrowColor() { return calibrated(0.0845, 0.3267, 0.7041, 1.0); }
 ui::Color ContextSpecificAdditions::qvHUDRovingTipDefaultTextColor() { return calibratedWhite(0.9, 1.0); }
 ui::Color ContextSpecificAdditions::qvHUDRovingBackgroundColor() { return calibratedWhite(0.05, 0.8); }
 ui::Color ContextSpecificAdditions::qvNavigatorBlackColor() { return calibratedWhite(0.0, 1.0); }

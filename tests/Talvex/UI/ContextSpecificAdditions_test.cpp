@@ -225,6 +225,15 @@ TEST(ContextSpecificAdditions, TheHUDColoursTakeTheirCalibratedValues)
         {"qvFadeInOutHUDInBetweenColor", C::qvFadeInOutHUDInBetweenColor(), 0.3, 0.3, 0.3, 0.8},
         {"qvSpinHUD3DArrowColor", C::qvSpinHUD3DArrowColor(), 0.0845, 0.3267, 0.7041, 1},
         {"qvVelocity3DSphereColor", C::qvVelocity3DSphereColor(), 0.7, 0.7, 0.7, 1},
+        {"qvVelocityBackgroundCircleFillColor", C::qvVelocityBackgroundCircleFillColor(), 0.0788, 0.0788, 0.0788, 1},
+        {"qvVelocityPrimaryGridColor", C::qvVelocityPrimaryGridColor(), 0.2427, 0.2427, 0.2427, 1},
+        {"qvVelocitySecondaryGridColor", C::qvVelocitySecondaryGridColor(), 0.1506, 0.1506, 0.1506, 1},
+        {"qvVelocityTertiaryGridColor", C::qvVelocityTertiaryGridColor(), 0.0977, 0.0977, 0.0977, 1},
+        {"qvVelocity3DArrowColor", C::qvVelocity3DArrowColor(), 0.0845, 0.3267, 0.7041, 1},
+        // The time bar's lines and the marker labels.
+        {"qvTimebarViewTopLineColor", C::qvTimebarViewTopLineColor(), 31 / 255.0, 34 / 255.0, 45 / 255.0, 1},
+        {"qvTimebarViewVerticalLineColor", C::qvTimebarViewVerticalLineColor(), 98 / 255.0, 105 / 255.0, 117 / 255.0, 1},
+        {"qvTimingMarkersTextColor", C::qvTimingMarkersTextColor(), 0.125, 0.133, 0.149, 1},
     };
     for (const auto& c : cases) {
         const std::optional<ui::Color> expected = getNSColorInColorSpace(c.red, c.green, c.blue, c.alpha, genericRGB);

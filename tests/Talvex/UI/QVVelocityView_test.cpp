@@ -409,9 +409,9 @@ TEST_F(VelocityViewPictureTest, TheSolidArrowAndItsSphereWhileTurning)
     KWVector3<double> v(50, 0, 0);
     view.setVelocity(&v);
     std::shared_ptr<KWBitmap> solid = draw(view);
-    // The shaft along +x, lit yellow.
+    // The shaft along +x, lit blue.
     std::vector<int> shaft = pixel(*solid, 60 + 20, 60);
-    EXPECT_GT(shaft[0], shaft[2] + 60) << "yellow arrow along +x";
+    EXPECT_GT(shaft[2], shaft[0] + 60) << "blue arrow along +x";
     std::vector<int> left = pixel(*solid, 60 - 20, 60);
     EXPECT_LT(left[0], left[2] + 20) << "nothing of the arrow to the left";
     plexa::test::expectGoldenImage(solid, golden("velocity-3d.png"), "3D arrow");
