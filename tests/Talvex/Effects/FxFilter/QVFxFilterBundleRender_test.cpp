@@ -36,6 +36,7 @@
 #include <extenda/FxAPI.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/nodes/NBXForm.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -1143,10 +1144,11 @@ TEST_F(BundleRenderTest, TheTemporalImageGraphInputIsCentredOnItsFractionalBound
         KWRect<double> box;
         std::vector<double> placed; // x, y, width, height
         FxRect dod;
+        std::vector<double> move; // the graph's translation, x and y
     } cases[] = {
-        {"whole pixels", {0, 0, 6, 4}, {-3, -2, 6, 4}, {-3, -2, 3, 2}},
-        {"half a pixel left, a quarter up", {-0.5, 0.25, 6, 4}, {-3, -2, 6, 4}, {-3, -2, 3, 2}},
-        {"a fractional size", {1, 2, 5.5, 3.5}, {-2.75, -1.75, 5.5, 3.5}, {-3, -2, 2, 1}},
+        {"whole pixels", {0, 0, 6, 4}, {-3, -2, 6, 4}, {-3, -2, 3, 2}, {-3, -2}},
+        {"half a pixel left, a quarter up", {-0.5, 0.25, 6, 4}, {-3, -2, 6, 4}, {-3, -2, 3, 2}, {-2.5, -2.25}},
+        {"a fractional size", {1, 2, 5.5, 3.5}, {-2.75, -1.75, 5.5, 3.5}, {-3, -2, 2, 1}, {-3.75, -3.75}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1162,6 +1164,11 @@ TEST_F(BundleRenderTest, TheTemporalImageGraphInputIsCentredOnItsFractionalBound
         EXPECT_EQ(graph->bounds().bottom, c.dod.bottom);
         EXPECT_EQ(graph->bounds().right, c.dod.right);
         EXPECT_EQ(graph->bounds().top, c.dod.top);
+        // The picture itself moves by the same amount: a pure translation.
+        const auto* move = dynamic_cast<const NBXForm*>(static_cast<NBNode*>(graph->node));
+        ASSERT_NE(move, nullptr);
+        const double* h = move->GetTransform().H();
+        EXPECT_EQ(std::vector<double>(h, h + 9), (std::vector<double>{1, 0, c.move[0], 0, 1, c.move[1], 0, 0, 1}));
     }
     temporal->setIsRendering(0);
     temporal->contextManager()->popContext();
