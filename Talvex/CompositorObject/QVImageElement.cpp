@@ -1288,7 +1288,8 @@ std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRende
     value = 0;
     QVFootage* footage = getFootage();
     const int width = params.getWidth(), height = params.getHeight();
-    if (!footage || width <= 0 || height <= 0)
+    // A size of 0 asks for the page at its own size.
+    if (!footage || width < 0 || height < 0)
         return nullptr;
     QVRenderParams copy = params;
     copy.setTime(globalToFootageTime(params.getTime()));

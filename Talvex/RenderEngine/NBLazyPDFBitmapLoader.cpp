@@ -17,9 +17,38 @@ NBLazyPDFBitmapLoader::NBLazyPDFBitmapLoader(QVImageElement* element, const QVRe
                                              const KWColorSpaceHandle& colorSpace)
     : NBBitmapLoader(nullptr, true), _element(element), _params(params), _colorSpace(colorSpace)
 {
+    // The placeholder: the page as the element gives it at its own size
+    // (no size asked, the identity transform), held with an empty rectangle
+    // until a renderer asks for pixels.
+    if (_element) {
+        QVRenderParams placeholder = _params;
+        placeholder.setWidth(0);
+        placeholder.setHeight(0);
+        placeholder.setImageType(1);
+        placeholder.setImageRequest(true);
+        placeholder.clearHashes();
+        std::int32_t value = 0;
+        std::shared_ptr<KWBitmap> page =
+            _element->getResIndependentNimbrel(placeholder, _colorSpace, KWMatrix44Tmpl<double>(), value);
+        const NBFormat format = page ? RSNimbrel::makeFormat(page->getChannelOrder()) : kNBFormatNone;
+        if (format != kNBFormatNone) {
+            NBRef<NBBitmap> empty =
+                NBMakeRef<NBBitmap>(page->getData(), page->getBytesPerRow(), NBRect{0, 0, 0, 0}, format);
+            empty->SetStorage(page);
+            _page = page;
+            SetBitmap(empty.get());
+        }
+    }
+    _needsRender = true;
 }
 
 NBLazyPDFBitmapLoader::~NBLazyPDFBitmapLoader() = default;
+
+namespace {
+
+bool isEmpty(const NBRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
+
+} // namespace
 
 void NBLazyPDFBitmapLoader::setPDFSize(int width, int height)
 {
@@ -144,7 +173,20 @@ int NBLazyPDFBitmapLoader::getRasterCount() const
 bool NBLazyPDFBitmapLoader::hasPage() const
 {
     std::lock_guard<std::mutex> lock(_lock);
-    return _page != nullptr;
+    const NBBitmap* bitmap = GetBitmap();
+    return _page != nullptr && bitmap && !isEmpty(bitmap->GetRect());
+}
+
+std::shared_ptr<const KWBitmap> NBLazyPDFBitmapLoader::getPage() const
+{
+    std::lock_guard<std::mutex> lock(_lock);
+    return _page;
+}
+
+bool NBLazyPDFBitmapLoader::getNeedsRender() const
+{
+    std::lock_guard<std::mutex> lock(_lock);
+    return _needsRender;
 }
 
 int NBLazyPDFBitmapLoader::RenderTile(NBTile* tile)
@@ -157,8 +199,9 @@ int NBLazyPDFBitmapLoader::RenderTile(NBTile* tile)
     if (r.y0 >= r.y1 || r.x0 >= r.x1)
         return 0;
     NBBitmap* bitmap = GetBitmap();
-    if (!bitmap) {
-        // Without a page the loader is transparent.
+    if (!bitmap || isEmpty(bitmap->GetRect())) {
+        // Without a page (or with the placeholder only) the loader is
+        // transparent.
         for (int y = r.y0; y < r.y1; ++y)
             std::fill(tile->OutputRow(y), tile->OutputRow(y) + (r.x1 - r.x0), NBVec4f{0.0f, 0.0f, 0.0f, 0.0f});
         return 0;
@@ -199,7 +242,7 @@ int NBLazyPDFBitmapLoader::RenderPage(NBPage* page)
     }
     NBBitmap* bitmap = GetBitmap();
     const NBGLPath* path = NBFindGLPath("NBBitmapLoader");
-    if (!bitmap)
+    if (!bitmap || isEmpty(bitmap->GetRect()))
         return 0; // transparent
     if (!path || !path->renderPage)
         return -1;

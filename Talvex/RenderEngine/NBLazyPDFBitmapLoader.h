@@ -20,7 +20,8 @@ class QVImageElement;
 /// for its pixels: at the scale of its pixel transform, over its domain, at
 /// most 2000 pixels a side (3000 with high-quality resampling; a larger
 /// domain is drawn smaller and read back scaled). Until then it holds no
-/// pixels. Tiles of one loader on several threads rasterise once: the first
+/// pixels but a placeholder: the page at its own size, held with an empty
+/// rectangle. Tiles of one loader on several threads rasterise once: the first
 /// draws under the loader's lock, the others wait and share the page. A page
 /// that cannot be drawn renders transparent.
 class QV_EXPORT NBLazyPDFBitmapLoader : public NBBitmapLoader {
@@ -54,8 +55,15 @@ public:
     /// Times the page was drawn: once when it succeeds, up to
     /// kMaxFailedDraws while it fails.
     int getRasterCount() const;
-    /// Whether a rasterised page is held.
+    /// Whether a page drawn for the renderer is held (the placeholder is
+    /// not one).
     bool hasPage() const;
+    /// The page whose pixels the loader holds: from construction the
+    /// placeholder, the page at its own size, which the first drawing
+    /// replaces; none when the element gave no bitmap.
+    std::shared_ptr<const KWBitmap> getPage() const;
+    /// Set from construction until a drawing succeeds (or is given up).
+    bool getNeedsRender() const;
 
     int RenderTile(NBTile* tile) override;
     int RenderPage(NBPage* page) override;

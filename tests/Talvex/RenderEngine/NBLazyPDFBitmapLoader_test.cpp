@@ -26,6 +26,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/core/NBTile.h>
 #include <nimbrel/gl/NBGLRenderer.h>
+#include <pictora/RSNimbrel.h>
 
 #include <support/GLTestContext.h>
 #include <support/PDFFixture.h>
@@ -59,6 +60,7 @@ public:
     bool layerGone = false;
     int framesAsked = 0;
     bool lastSecondRenderFlag = false;
+    FLFrameRequest lastRequest;
 
     std::string getFormatName() const override { return _inner->getFormatName(); }
     std::uint32_t getPageCount() const override { return _inner->getPageCount(); }
@@ -79,6 +81,7 @@ public:
     {
         ++framesAsked;
         lastSecondRenderFlag = request.secondRenderFlag;
+        lastRequest = request;
         return _inner->getFrameAsBitmap(time, request, bitmap);
     }
     std::uint32_t getAudioTrackCount() const override { return 0; }
@@ -340,17 +343,18 @@ TEST(NBLazyPDFBitmapLoader, ADrawingThatFailsIsTriedAgainByTheNextRequest)
     Document document(true, &clip);
     ASSERT_TRUE(clip);
     NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    const int placeholder = clip->framesAsked;
     clip->layerGone = true;
     const Pixels first = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     clip->layerGone = false;
     EXPECT_EQ(loader->getRasterCount(), 1);
-    EXPECT_EQ(clip->framesAsked, 0);
+    EXPECT_EQ(clip->framesAsked, placeholder);
     EXPECT_FALSE(loader->hasPage());
     for (const NBVec4f& v : first.v)
         ASSERT_EQ(v.w, 0.0f) << px(v);
     const Pixels second = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     EXPECT_EQ(loader->getRasterCount(), 2);
-    EXPECT_EQ(clip->framesAsked, 1);
+    EXPECT_EQ(clip->framesAsked, placeholder + 1);
     ASSERT_TRUE(loader->hasPage());
     expectColour(second.at(-19, -9), kBackground, "bottom left");
     expectColour(second.at(0, 0), kBand, "centre");
@@ -364,6 +368,7 @@ TEST(NBLazyPDFBitmapLoader, APageThatNeverDrawsIsTriedAFewTimesAtMost)
     Document document(true, &clip);
     ASSERT_TRUE(clip);
     NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    const int placeholder = clip->framesAsked;
     clip->layerGone = true;
     for (int pass = 0; pass < NBLazyPDFBitmapLoader::kMaxFailedDraws + 3; ++pass) {
         const Pixels cpu = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
@@ -372,7 +377,7 @@ TEST(NBLazyPDFBitmapLoader, APageThatNeverDrawsIsTriedAFewTimesAtMost)
     }
     EXPECT_FALSE(loader->hasPage());
     EXPECT_EQ(loader->getRasterCount(), NBLazyPDFBitmapLoader::kMaxFailedDraws);
-    EXPECT_EQ(clip->framesAsked, 0);
+    EXPECT_EQ(clip->framesAsked, placeholder);
 }
 
 TEST(NBLazyPDFBitmapLoader, ThePageIsAskedForWithTheFrameRequestSwitchOn)
@@ -383,10 +388,78 @@ TEST(NBLazyPDFBitmapLoader, ThePageIsAskedForWithTheFrameRequestSwitchOn)
     Document document(true, &clip);
     ASSERT_TRUE(clip);
     NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    const int placeholder = clip->framesAsked;
     loader->RenderPDF();
     ASSERT_TRUE(loader->hasPage());
-    ASSERT_EQ(clip->framesAsked, 1);
+    ASSERT_EQ(clip->framesAsked, placeholder + 1);
     EXPECT_TRUE(clip->lastSecondRenderFlag);
+}
+
+TEST(NBLazyPDFBitmapLoader, ItStartsWithThePageAtItsOwnSizeAsAnEmptyPlaceholder)
+{
+    // A new loader asks the element once for the page at no size, with the
+    // identity transform and the frame-request switch on: the 40 x 20 page
+    // at its own size. It holds that bitmap behind an empty rectangle, in
+    // the bitmap's format, and still needs drawing; the first drawing
+    // replaces it by the page over its domain.
+    std::shared_ptr<FlakyClip> clip;
+    Document document(true, &clip);
+    ASSERT_TRUE(clip);
+    QVRenderParams params;
+    params.setWidth(300);
+    params.setHeight(200);
+    NBRef<NBLazyPDFBitmapLoader> loader =
+        NBMakeRef<NBLazyPDFBitmapLoader>(document.element, params, KWColorSpaceCache::sRGB());
+    EXPECT_EQ(clip->framesAsked, 1);
+    EXPECT_TRUE(clip->lastSecondRenderFlag);
+    EXPECT_EQ(clip->lastRequest.requestedWidth, 0u);
+    EXPECT_EQ(clip->lastRequest.requestedHeight, 0u);
+    EXPECT_EQ(clip->lastRequest.transform[0], 1.0);
+    EXPECT_EQ(clip->lastRequest.transform[4], 1.0);
+    const std::shared_ptr<const KWBitmap> placeholder = loader->getPage();
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->getWidth(), 40);
+    EXPECT_EQ(placeholder->getHeight(), 20);
+    const NBBitmap* base = loader->GetBitmap();
+    ASSERT_TRUE(base);
+    const NBRect r = base->GetRect();
+    EXPECT_EQ(r.x0, 0);
+    EXPECT_EQ(r.y0, 0);
+    EXPECT_EQ(r.x1, 0);
+    EXPECT_EQ(r.y1, 0);
+    EXPECT_EQ(base->GetFormat(), RSNimbrel::makeFormat(placeholder->getChannelOrder()));
+    EXPECT_EQ(base->GetData(), placeholder->getData());
+    EXPECT_TRUE(loader->getNeedsRender());
+    EXPECT_FALSE(loader->hasPage());
+    EXPECT_EQ(loader->getRasterCount(), 0);
+
+    // The placeholder draws nothing; the first request draws the page.
+    loader->setPDFSize(40, 20);
+    KWMatrix44Tmpl<double> m;
+    m[0][0] = m[1][1] = 2.0;
+    loader->setPixelTransform(m);
+    const Pixels cpu = renderPixelsCPU(loader.get(), NBRect{-40, -20, 40, 20});
+    EXPECT_EQ(clip->framesAsked, 2);
+    EXPECT_FALSE(loader->getNeedsRender());
+    ASSERT_TRUE(loader->hasPage());
+    ASSERT_NE(loader->getPage(), placeholder);
+    EXPECT_EQ(loader->getPage()->getWidth(), 80);
+    EXPECT_EQ(loader->getPage()->getHeight(), 40);
+    const NBRect drawn = loader->GetBitmap()->GetRect();
+    EXPECT_EQ(drawn.x0, -40);
+    EXPECT_EQ(drawn.y0, -20);
+    EXPECT_EQ(drawn.x1, 40);
+    EXPECT_EQ(drawn.y1, 20);
+    expectColour(cpu.at(-39, -19), kBackground, "bottom left");
+    expectColour(cpu.at(0, 0), kBand, "centre");
+
+    // Without footage the element gives no bitmap: no placeholder.
+    Document none(false);
+    NBRef<NBLazyPDFBitmapLoader> empty =
+        NBMakeRef<NBLazyPDFBitmapLoader>(none.element, params, KWColorSpaceCache::sRGB());
+    EXPECT_FALSE(empty->getPage());
+    EXPECT_FALSE(empty->GetBitmap());
+    EXPECT_TRUE(empty->getNeedsRender());
 }
 
 TEST(NBLazyPDFBitmapLoader, ABitmapFilledInBecomesItsPixelsOverTheRectangle)
