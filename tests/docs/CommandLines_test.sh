@@ -75,6 +75,20 @@ export HOME="$work/home" PATH="$work/bin:$PATH"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_VIDEOS_DIR PLEXA_THREADS PLEXA_BITDEPTH
 export XDG_DATA_DIRS="$work/none"
 
+# The threads of every plexa process whose working folder is $1.
+stacks() {
+    local pid
+    for pid in $(pgrep -x plexa); do
+        [[ $(readlink "/proc/$pid/cwd" 2>/dev/null) == "$1" ]] || continue
+        echo "plexa $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+        if command -v gdb >/dev/null; then
+            gdb -p "$pid" -batch -ex "thread apply all bt 30" 2>/dev/null | grep -E '^(Thread|#)'
+        else
+            cat "/proc/$pid/task/"*/wchan 2>/dev/null; echo
+        fi
+    done
+}
+
 # Command lines as "DOCUMENT<TAB>LINE<TAB>COMMAND", one a line.
 extract() {
     awk -v document="$1" '
@@ -122,12 +136,27 @@ while IFS=$'\t' read -r document number text; do
     fi
     count=$((count + 1))
     status=0
+    # A line still running after nearly ten minutes has hung: before it is
+    # killed, the threads of every plexa working in this checkout are written
+    # down, so that the failure says where it stopped.
+    (
+        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+        sleep 590 &
+        nap=$!
+        wait "$nap" && stacks "$work/checkout" >"$work/stacks" 2>&1
+    ) &
+    watcher=$!
     (cd "$work/checkout" && timeout 600 bash -c "$command" </dev/null >"$work/stdout" 2>"$work/stderr") ||
         status=$?
+    kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null || true
     echo "$document:$number: [$status] $text"
     if [[ $status != 0 && $status != 1 ]]; then
         echo "FAIL: $document:$number: exited with $status" >&2
         sed 's/^/    /' "$work/stderr" | head -20 >&2
+        if [[ $status == 124 && -s $work/stacks ]]; then
+            sed 's/^/    /' "$work/stacks" | head -200 >&2
+        fi
+        rm -f "$work/stacks"
         failures=$((failures + 1))
     fi
 done <<<"$commands"
