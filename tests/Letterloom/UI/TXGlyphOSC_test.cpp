@@ -757,6 +757,38 @@ TEST_F(TXGlyphOSCTest, ADropShadowMoveDividesItsHorizontalStepByThePixelAspect)
     scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
 }
 
+// A fixed-source drop shadow stands off its glyph in view units: in the
+// drop-shadow mode, at zoom 2 with distance 10 and angle 0, every handle
+// sits 20 view pixels further along the view's X than with the source free.
+TEST_F(TXGlyphOSCTest, AFixedSourceShadowShiftsTheHandlesByDistanceTimesZoom)
+{
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kFourCornerDropShadow);
+    select({3}, 3);
+    auto control = makeControl();
+    ASSERT_EQ(control->getOSCMode(), TXGlyphOSC::kFourCornerDropShadow);
+    viewer->setZoom(2.0);
+    TXTextStyle& style = *glyph(3)->styleRun->style;
+    style.getDropShadowDistanceChannel().setValue(kCMTimeZero, 10);
+    style.getDropShadowAngleChannel().setValue(kCMTimeZero, 0);
+    ASSERT_NE(style.getDropShadowFixedSource(), nullptr);
+    const auto handlesWith = [&](double fixed) {
+        style.getDropShadowFixedSource()->setValue(kCMTimeZero, fixed);
+        control->hitCheck(atView(ui::EventType::mouseMoved, KWVector2<double>(1, 1)));
+        return control->handlePoints();
+    };
+    const std::vector<KWVector2<double>> free = handlesWith(0);
+    const std::vector<KWVector2<double>> fixed = handlesWith(1);
+    ASSERT_EQ(free.size(), 8u);
+    ASSERT_EQ(fixed.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_NEAR(fixed[i].x - free[i].x, 20.0, 1.0) << i;
+        EXPECT_NEAR(fixed[i].y - free[i].y, 0.0, 1.0) << i;
+    }
+    style.getDropShadowFixedSource()->setValue(kCMTimeZero, 0);
+    viewer->setZoom(1.0);
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
 // A move in the glow mode moves the glyph's glow from the offset it had at
 // the drag's start, and switches the glow on; in the drop-shadow and face
 // modes the move switches the shadow or the face on.
