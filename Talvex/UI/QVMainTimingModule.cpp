@@ -95,7 +95,7 @@ double QVMainTimingModule::getSplitViewDividerPosition() const
 {
     QVSplitView* split = _timingControlModule->splitView();
     if (!split || split->subviews().empty())
-        return QVTimingControlModule::kDefaultDividerPosition;
+        return 0;
     return split->subviews()[0]->frame().width();
 }
 

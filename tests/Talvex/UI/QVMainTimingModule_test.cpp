@@ -8,6 +8,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVPlaylineView.h>
 #include <Talvex/UI/QVPlaylineWindow.h>
 #include <Talvex/UI/QVSplitView.h>
@@ -129,6 +130,15 @@ TEST_F(QVMainTimingModuleTest, DraggingTheDividerStopsAtTheLimitsAndMovesEveryDi
         EXPECT_FALSE(timeline->externalModuleIsSettingDividerPosition());
         EXPECT_FALSE(curves->externalModuleIsSettingDividerPosition());
     }
+}
+
+TEST(QVMainTimingModuleAlone, WithoutItsStripsSplitTheDividerPositionIsZero)
+{
+    // The strip's split view is made with its view; until then the area has
+    // no divider to report.
+    QVMainTimingModule alone;
+    ASSERT_EQ(alone.timingControlModule()->splitView(), nullptr);
+    EXPECT_DOUBLE_EQ(alone.getSplitViewDividerPosition(), 0);
 }
 
 TEST_F(QVMainTimingModuleTest, MovingTheTimelinesDividerMovesTheStripsWithoutEcho)
