@@ -1254,6 +1254,21 @@ void QVGLViewerOSC::keyDown(const ui::Event& e)
 
 void QVGLViewerOSC::keyUp(const ui::Event& e)
 {
+    // The space press went through the canvas, which held back the up action
+    // of the key command bound to it; this key-up ends that press, so the hold
+    // ends with it however the key-up is handled (the switch back, a control,
+    // the chain). A later space key-up elsewhere runs its up action again.
+    struct EndSpaceHold {
+        const ui::Event& e;
+        ~EndSpaceHold()
+        {
+            if (e.charactersIgnoringModifiers.empty() || e.charactersIgnoringModifiers[0] != ' ')
+                return;
+            WGCommandsController& commands = WGCommandsController::sharedController();
+            if (const std::shared_ptr<const WGCommand> bound = commands.commandForEvent(e))
+                commands._setCanPerformKeyUp(*bound, true);
+        }
+    } endSpaceHold{e};
     if (quickSwitchToolEvent(e))
         return;
     if (_pHitControl && _pHitControl->keyUpOSC(e))

@@ -203,6 +203,53 @@ TEST_F(PointingTest, EverySpacePressHoldsBackTheUpActionOfTheSpaceCommand)
     EXPECT_TRUE(table.canPerformKeyUp(*table.commandForEvent(space(ui::EventType::keyUp))));
 }
 
+TEST_F(PointingTest, ASpaceKeyUpThroughTheCanvasEndsTheHoldItsPressTook)
+{
+    struct Heard : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name == "playUp:"; }
+        bool validate(const std::string&, ui::MenuItem*) override { return true; }
+        bool perform(const std::string& name, void*) override
+        {
+            performed.push_back(name);
+            return true;
+        }
+        std::vector<std::string> performed;
+    } elsewhere;
+    WGCommandsController table;
+    table.addCommand({" ", 0, "play:", "playUp:", 0});
+    table.addCommand({" ", ui::kCommandKeyMask, "play:", "playUp:", 1});
+    WGCommandsController::setSharedController(&table);
+    struct Uninstall {
+        ~Uninstall() { WGCommandsController::setSharedController(nullptr); }
+    } uninstall;
+    const KWUUID edit = QVToolClassID("QVEditTool");
+
+    // A press the canvas keeps to itself: the first press alone (the key goes
+    // on), the press with its auto-repeat (the switch to pan, whose key-up the
+    // switch back consumes), and Command with space (the zoom switch).
+    struct Press {
+        std::vector<bool> repeats;
+        ui::ModifierFlags flags;
+    };
+    const Press presses[] = {{{false}, 0u}, {{false, true}, 0u}, {{false}, ui::kCommandKeyMask}};
+    for (const Press& press : presses) {
+        SCOPED_TRACE(testing::Message() << "presses " << press.repeats.size() << " flags " << press.flags);
+        for (const bool repeat : press.repeats)
+            viewer->keyDown(space(ui::EventType::keyDown, repeat, press.flags));
+        const auto bound = table.commandForEvent(space(ui::EventType::keyUp, false, press.flags));
+        ASSERT_NE(bound, nullptr);
+        EXPECT_FALSE(table.canPerformKeyUp(*bound)) << "held while the key is down";
+        viewer->keyUp(space(ui::EventType::keyUp, false, press.flags));
+        EXPECT_EQ(current(), edit);
+        EXPECT_TRUE(table.canPerformKeyUp(*bound)) << "the canvas's key-up ended the hold";
+        // The next space press and release in another view (the layer list,
+        // the audio list) runs its up action.
+        elsewhere.performed.clear();
+        EXPECT_TRUE(table.performUpCommand(*bound, elsewhere));
+        EXPECT_EQ(elsewhere.performed, (std::vector<std::string>{"playUp:"}));
+    }
+}
+
 TEST_F(PointingTest, HidingThePointerIsOneStepEachWay)
 {
     const std::string before = application.currentCursor();
