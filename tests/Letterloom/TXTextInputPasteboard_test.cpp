@@ -244,6 +244,8 @@ TEST_F(TXTextInputPasteboardTest, ADroppedTextFilesExtentFollowsTheStillAndDropT
         preferences->setUseProjectDurationForStills(c.projectDuration);
         preferences->setDropAtTime(c.dropAt);
         scene->setCurrentTime(CMTimeMake(30, 30));
+        // Each case is a new drag: no list of an earlier case stays associated.
+        QVPasteList::freePasteBoard();
         rt::Pasteboard board("dropped extent");
         board.declareTypes({rt::Pasteboard::kTypeFileNames});
         board.setString(path, rt::Pasteboard::kTypeFileNames);
