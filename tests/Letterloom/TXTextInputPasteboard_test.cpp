@@ -7,6 +7,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -190,6 +191,78 @@ TEST_F(TXTextInputPasteboardTest, ADroppedTextFileBecomesAnEditableTextLayerAtTh
     EXPECT_GT(CMTimeGetSeconds(text->getTimeExtent().duration), 0.0);
     board.clearContents();
     manager.convertPasteboard(board, false);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(TXTextInputPasteboardTest, ADroppedTextFilesExtentFollowsTheStillAndDropTimePreferences)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    struct Restore {
+        QVPreferenceManager* p;
+        QVPreferenceManager::QVDropAtTime dropAt;
+        bool projectDuration, inFrames;
+        double still;
+        ~Restore()
+        {
+            p->setDropAtTime(dropAt);
+            p->setUseProjectDurationForStills(projectDuration);
+            p->setIsDefaultStillDurInFrames(inFrames);
+            p->setDefaultStillDuration(still);
+        }
+    } restore{preferences, preferences->getDropAtTime(), preferences->getUseProjectDurationForStills(),
+              preferences->getIsDefaultStillDurInFrames(), preferences->getRawDefaultStillDuration()};
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("plexa-dropped-extent-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "Words.rtf").string();
+    {
+        std::ofstream out(path);
+        out << kRichHello;
+    }
+    // A ten-second scene at one second; stills last four seconds.
+    QVScene* scene = window.getDocument()->getScene();
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    preferences->setIsDefaultStillDurInFrames(false);
+    preferences->setDefaultStillDuration(4.0);
+    struct Case {
+        const char* name;
+        bool projectDuration;
+        QVPreferenceManager::QVDropAtTime dropAt;
+        double start, duration;
+    };
+    const Case cases[] = {
+        {"the current time, the still duration", false, QVPreferenceManager::kQVDropAtCurrentTime, 1.0, 4.0},
+        {"time zero, the still duration", false, QVPreferenceManager::kQVDropAtTimeZero, 0.0, 4.0},
+        {"the current time, the project's duration cut at the scene's end", true,
+         QVPreferenceManager::kQVDropAtCurrentTime, 1.0, 9.0},
+        {"time zero, the project's duration", true, QVPreferenceManager::kQVDropAtTimeZero, 0.0, 10.0},
+    };
+    QVDragManager& manager = QVDragManager::dragManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setUseProjectDurationForStills(c.projectDuration);
+        preferences->setDropAtTime(c.dropAt);
+        scene->setCurrentTime(CMTimeMake(30, 30));
+        // Each case is a new drag: no list of an earlier case stays associated.
+        QVPasteList::freePasteBoard();
+        rt::Pasteboard board("dropped extent");
+        board.declareTypes({rt::Pasteboard::kTypeFileNames});
+        board.setString(path, rt::Pasteboard::kTypeFileNames);
+        manager.convertPasteboard(board, false);
+        manager.waitForConversionToComplete(board, false);
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->getEntries().size(), 1u);
+        EXPECT_TRUE(list->at(0)->isOwnedByPasteboard());
+        auto* text = dynamic_cast<TXTextInput*>(list->at(0)->getInstance());
+        ASSERT_NE(text, nullptr) << "an rtf file no media reader takes";
+        EXPECT_EQ(text->getName(), KWString("Words.rtf"));
+        EXPECT_NEAR(CMTimeGetSeconds(text->getTimeExtent().start), c.start, 1e-9);
+        EXPECT_NEAR(CMTimeGetSeconds(text->getTimeExtent().duration), c.duration, 1e-9);
+        board.clearContents();
+        manager.convertPasteboard(board, false);
+    }
     std::filesystem::remove_all(folder);
 }
 

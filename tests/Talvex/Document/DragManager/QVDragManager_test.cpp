@@ -2733,6 +2733,72 @@ TEST_F(QVDragConversionTest, FootageOnTheBoardTakesItsOpenedClipOnTheMainThreadO
     EXPECT_EQ(_opens, 1);
 }
 
+TEST_F(QVDragConversionTest, TheStartWalksThePasteListForWhatItHoldsAndStopsAtFootageToOpen)
+{
+    // Each case is a paste list on the board: whether the thread starts and
+    // the three "pasting only" answers the walk leaves.
+    enum Kind { kLightNode, kCameraNode, kGroupNode, kAudio, kOpenedFootage, kFootageToOpen, kElement };
+    struct Case {
+        const char* name;
+        std::vector<Kind> kinds;
+        bool starts, onlyAudio, onlyLightsOrCameras, onlyFootage;
+    };
+    const Case cases[] = {
+        {"a light and a group", {kLightNode, kGroupNode}, false, false, true, false},
+        {"a camera", {kCameraNode}, false, false, true, false},
+        {"an audio track", {kAudio}, false, true, false, false},
+        {"footage with its clip", {kOpenedFootage}, false, false, false, true},
+        {"an image and a light", {kElement, kLightNode}, false, false, false, false},
+        {"a camera, footage to open, then an image: the walk stops at the footage",
+         {kCameraNode, kFootageToOpen, kElement}, true, false, true, false},
+        {"footage to open first: nothing is cleared", {kFootageToOpen, kElement}, true, true, true, true},
+    };
+    std::shared_ptr<FLClip> opened;
+    ASSERT_EQ(FLMediaManager::getInstance().open(KWURL(KWString("/media/one.mov")), opened), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::Pasteboard& board = files();
+        QVPasteList list;
+        for (Kind kind : c.kinds) {
+            QVSceneNode* node = nullptr;
+            switch (kind) {
+            case kLightNode: node = theApp->createSceneNode(qvChanRefClassID::kLight, KWString("Light"), 0); break;
+            case kCameraNode: node = theApp->createSceneNode(qvChanRefClassID::kCamera, KWString("Camera"), 0); break;
+            case kGroupNode: node = make<QVGroup>(kLayerClass, "Group"); break;
+            case kAudio: node = theApp->createSceneNode(qvChanRefClassID::kAudioTrack, KWString("Voice"), 0); break;
+            case kElement: node = make<QVImageElement>(kImageElementClass, "Image"); break;
+            case kOpenedFootage:
+            case kFootageToOpen: {
+                node = theApp->createSceneNode(qvChanRefClassID::kFootage, KWString("/media/two.png"), 0);
+                auto* footage = dynamic_cast<QVFootage*>(node);
+                ASSERT_NE(footage, nullptr);
+                if (kind == kOpenedFootage)
+                    footage->setClip(opened, false, true, false);
+                break;
+            }
+            }
+            ASSERT_NE(node, nullptr);
+            QVPasteEntry* entry = node->getPasteEntry(node->getRootChannel());
+            ASSERT_NE(entry, nullptr);
+            entry->setOwnedByPasteboard(true);
+            list.append(entry);
+        }
+        list.associateWithPasteboard(board);
+        const int opensBefore = _opens;
+        hold();
+        manager().convertPasteboard(board, false);
+        EXPECT_EQ(manager().isConvertingPasteboard(), c.starts);
+        EXPECT_EQ(manager().isPastingOnlyAudioTracks(), c.onlyAudio);
+        EXPECT_EQ(manager().isPastingOnlyLightsOrCameras(), c.onlyLightsOrCameras);
+        EXPECT_EQ(manager().isPastingOnlyFootage(), c.onlyFootage);
+        release();
+        manager().waitForConversionToComplete(board, false);
+        EXPECT_EQ(_opens - opensBefore, c.starts ? 1 : 0) << "only footage to open is opened";
+        board.clearContents();
+        manager().convertPasteboard(board, false); // joins the finished thread, starts nothing
+    }
+}
+
 /// A clip that notes, each time its alpha format is guessed, whether the
 /// application's lock is held meanwhile.
 class AlphaGuessProbe : public FLTestClip {
