@@ -26,6 +26,7 @@
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -303,10 +304,12 @@ TEST_F(RigInterfaceInspectorTest, AWidgetsHUDShowsItsValueAndFollowsTheValueChan
     // channel is made again, and the HUD's next update follows it.
     QVRigWidget* checkbox = rig->createWidget(QVRigWidget::kCheckbox);
     ASSERT_NE(checkbox, nullptr);
-    const QVChannelBase* before = slider->getValueChannel();
     static_cast<QVSceneNode&>(*slider) = static_cast<const QVSceneNode&>(*checkbox);
     ASSERT_NE(slider->getValueChannel(), nullptr);
-    ASSERT_NE(slider->getValueChannel(), before);
+    // Known by its kind, not its address: the new channel may take the old
+    // one's place in memory.
+    ASSERT_NE(dynamic_cast<const QVChannelBool*>(slider->getValueChannel()), nullptr)
+        << "the value channel is made again as the checkbox's";
     row->update();
     EXPECT_EQ(row->valueController()->associatedChannel(), slider->getValueChannel());
 }
