@@ -170,6 +170,13 @@ void expectColour(const NBVec4f& v, const int (&rgb)[3], const char* what)
     EXPECT_NEAR(v.w, 1.0f, 0.01f) << what << " " << px(v);
 }
 
+// Every pixel of a render is clear: the loader had no page to show.
+void expectTransparent(const Pixels& pixels, const std::string& what = std::string())
+{
+    for (const NBVec4f& v : pixels.v)
+        ASSERT_EQ(v.w, 0.0f) << what << px(v);
+}
+
 TEST(NBLazyPDFBitmapLoader, ThePageRectangleAndItsDomain)
 {
     NBLazyPDFBitmapLoader loader(nullptr, QVRenderParams(), KWColorSpaceHandle());
@@ -328,8 +335,7 @@ TEST(NBLazyPDFBitmapLoader, WithoutAPageItDrawsNothing)
     NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
     const Pixels cpu = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     EXPECT_FALSE(loader->hasPage());
-    for (const NBVec4f& v : cpu.v)
-        ASSERT_EQ(v.w, 0.0f) << px(v);
+    ASSERT_NO_FATAL_FAILURE(expectTransparent(cpu));
     renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     EXPECT_EQ(loader->getRasterCount(), 1);
 }
@@ -350,8 +356,7 @@ TEST(NBLazyPDFBitmapLoader, ADrawingThatFailsIsTriedAgainByTheNextRequest)
     EXPECT_EQ(loader->getRasterCount(), 1);
     EXPECT_EQ(clip->framesAsked, placeholder);
     EXPECT_FALSE(loader->hasPage());
-    for (const NBVec4f& v : first.v)
-        ASSERT_EQ(v.w, 0.0f) << px(v);
+    ASSERT_NO_FATAL_FAILURE(expectTransparent(first));
     const Pixels second = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     EXPECT_EQ(loader->getRasterCount(), 2);
     EXPECT_EQ(clip->framesAsked, placeholder + 1);
@@ -372,8 +377,7 @@ TEST(NBLazyPDFBitmapLoader, APageThatNeverDrawsIsTriedAFewTimesAtMost)
     clip->layerGone = true;
     for (int pass = 0; pass < NBLazyPDFBitmapLoader::kMaxFailedDraws + 3; ++pass) {
         const Pixels cpu = renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
-        for (const NBVec4f& v : cpu.v)
-            ASSERT_EQ(v.w, 0.0f) << "pass " << pass << " " << px(v);
+        ASSERT_NO_FATAL_FAILURE(expectTransparent(cpu, "pass " + std::to_string(pass) + " "));
     }
     EXPECT_FALSE(loader->hasPage());
     EXPECT_EQ(loader->getRasterCount(), NBLazyPDFBitmapLoader::kMaxFailedDraws);
